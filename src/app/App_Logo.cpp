@@ -16,6 +16,8 @@ public:
     }
     int32_t Width() override { return FBitmap.Width(); }
     int32_t Height() override { return FBitmap.Height(); }
+    // The renderer's logo build pairs these around its copy (the pair spans
+    // the interface's two calls).
     bool EnterImageAccessArea() override { return FBitmap.EnterImageAccessArea(true, nullptr); }
     void LeaveImageAccessArea() override { FBitmap.LeaveImageAccessArea(); }
     TQMX_TransferBitmap* TransferSource() override { return FBitmap.TransferSource(); }

@@ -412,7 +412,8 @@ void InstallScreenEntries() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (output && index < std::size(Calls)) (output->*Calls[index])();
     };
-    // Multi-head: the preset manager's lock and heads to show, the warp
+    // Multi-head: the preset manager's lock (its callers pair the two
+    // entries across the service boundary) and heads to show, the warp
     // manager's global screen warp.
     screen.LockPresets = [] {
         if (auto* presets = MultiheadPresetManager()) presets->Lock();

@@ -178,7 +178,8 @@ void InstallMultiheadServices() {
         Objects.NullSRV_Tex2D = renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
     };
     // The warp and mask editors' previews: the renderer's soft-edge/warp
-    // techniques per pass.
+    // techniques per pass (the technique's use the begin starts, the end
+    // ends: the editors pair them around a pass's draw).
     multihead.BeginSoftedgeWarpPass = [](void* Renderer, TQMX_D3D12_Renderer_CommandManager* CmdManager,
                                          const TQMX_SoftedgeWarpPass& Pass) {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();

@@ -23,9 +23,7 @@
 #include "webserver/WebServer_Services.h"
 
 #include <QAction>
-#include <QScopeGuard>
 
-#include <limits>
 #include <memory>
 
 namespace {
@@ -45,8 +43,9 @@ std::vector<TZELWebControlState> ControlStatesAtPlayPosition() {
     TGlobalMediaManager* media = GlobalMediaManager;
     if (!media || media->IsProjectLoading() || !media->MehrSpurProjekt()) return states;
     TCommandListmanager* lists = media->CommandListManager();
-    if (!lists || !lists->Enter_CS_CommandListManager(false, std::numeric_limits<uint32_t>::max())) return states;
-    const auto leave = qScopeGuard([lists] { lists->Leave_CS_CommandListManager(false); });
+    if (!lists) return states;
+    const TCommandAccess access(lists, false);
+    if (!access.Granted()) return states;
     TCommandList* list = lists->GetCommandList(TZELWebControlStateCommand::Class(), 0, false);
     if (!list || list->CommandCount() == 0) return states;
     const int64_t position = media->PlayPosition();

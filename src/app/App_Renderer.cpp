@@ -390,6 +390,9 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? ColormanagementShaderStatusToString(r->ColormanagementShaderStatus()) : QString();
     };
+    // The rendering lock's entries: their callers pair them (the renderer's
+    // users outside src/renderer take it through these, across the service
+    // boundary by design).
     renderer.EnterRendering = [](uint32_t TimeOutMS) {
         TQMX_D3D_Renderer* r = liveRenderer();
         return !r || r->EnterCriticalSection_Rendering(TimeOutMS);

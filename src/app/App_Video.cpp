@@ -1,5 +1,6 @@
 #include "app/App_Video.h"
 
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "media/QMX_StreamingMediaDataObject.h"
@@ -15,6 +16,14 @@
 
 namespace {
 
+// The loop players' list under its read lock, and a reader's frames while
+// their data is ready (only tried, never waited for), for a scope.
+using TLoopPlayersLock = TQMXAccessGuard<TQMX_AV_LoopAndPlaylistPlayerlist, &TQMX_AV_LoopAndPlaylistPlayerlist::Lock,
+                                         &TQMX_AV_LoopAndPlaylistPlayerlist::Unlock>;
+using TReaderFramesLock =
+    TQMXAccessGuard<TQMX_VideoGraphicDataStreamReader, &TQMX_VideoGraphicDataStreamReader::LockIfDataReady,
+                    &TQMX_VideoGraphicDataStreamReader::UnLock>;
+
 // The video-thumbnail worker, made at start-up beside the waveform worker.
 std::unique_ptr<TQMX_VideoGraphicDataStreamReaderManager> g_videoThumbnailWorker;
 
@@ -29,7 +38,8 @@ TQMX_VideoGraphicDataStreamReaderManager* videoThumbnailWorker() {
 template <typename TAction>
 bool withLoopPlayerAtAddress(int Address, TAction Action) {
     TQMX_AV_LoopAndPlaylistPlayerlist& players = Global_VideoLoopPlayers()->Players();
-    if (!players.Lock()) return false;
+    const TLoopPlayersLock lock(players);
+    if (!lock) return false;
     bool found = false;
     for (TQMX_AV_LoopAndPlaylist_Player* player : players.LockedPlayers())
         if (player && player->UsedAddress() == Address) {
@@ -37,7 +47,6 @@ bool withLoopPlayerAtAddress(int Address, TAction Action) {
             found = true;
             break;
         }
-    players.Unlock();
     return found;
 }
 
@@ -115,14 +124,15 @@ void InstallVideoServices() {
         TQMX_VideoGraphicDataStreamReader* reader = nullptr;
         if (!worker->AddOrUpdateVideoGraphicDataStream(reader, media->SourceName(), nullptr,
                                                        media->VideoSourceIndex()) ||
-            !reader || !reader->LockIfDataReady())
+            !reader)
             return {};
+        const TReaderFramesLock lock(*reader);
+        if (!lock) return {};
         QImage frame;
         int index = -1;
         if (reader->FindGraphicDataImage(index, Position - load->StartZeit(), media, 0) &&
             reader->ReadGraphicDataImage(index))
             frame = reader->ActualFrame_Image();
-        reader->UnLock();
         return frame;
     };
     // A load-object command's own reader of its source's thumbnails.

@@ -85,10 +85,8 @@ double keptOutputAspectRatio() {
     if (r->FUseMultiheadMode.load()) {
         auto* presets = r->AdapterConfigurator();
         if (auto* preset = presets ? presets->CurrentPreset() : nullptr) {
-            preset->ObjectCS_Enter();
-            const double ratio = preset->FAspectratio_Resulting;
-            preset->ObjectCS_Leave();
-            return ratio;
+            const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock lock(*preset);
+            return preset->FAspectratio_Resulting;
         }
     }
     return r->FAspectRatio_Screen.load();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class TCustomCommand;
 class TCustomCommandClass;
@@ -151,19 +152,22 @@ public:
     virtual void ContainsASCsNeedsUpdate() = 0;
 };
 
-// The manager's command access for one scope (waiting without limit).
+// The manager's command access for one scope (waiting at most TimeOutMS,
+// by default without limit). It leaves when it goes out of scope, on every
+// way out, or earlier with Unlock; a refused access leaves nothing.
 class TCommandAccess {
 public:
-    TCommandAccess(TCustomCommandListmanager* Manager, bool Exclusive)
+    TCommandAccess(TCustomCommandListmanager* Manager, bool Exclusive, uint32_t TimeOutMS = cInfiniteWaitingTime)
         : FManager(Manager),
           FExclusive(Exclusive),
-          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, cInfiniteWaitingTime)) {}
-    ~TCommandAccess() {
-        if (FGranted) FManager->Leave_CS_CommandListManager(FExclusive);
-    }
+          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, TimeOutMS)) {}
+    ~TCommandAccess() { Unlock(); }
     TCommandAccess(const TCommandAccess&) = delete;
     TCommandAccess& operator=(const TCommandAccess&) = delete;
     bool Granted() const { return FGranted; }
+    void Unlock() {
+        if (std::exchange(FGranted, false)) FManager->Leave_CS_CommandListManager(FExclusive);
+    }
 
 private:
     TCustomCommandListmanager* FManager;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TCachedFileAccessManager;
@@ -268,4 +269,35 @@ private:
     bool DecodeRetryPending();
     void NoteDecodeFailure();
     TTransferSource FTransferSource{*this};
+};
+
+// A bitmap's raw-data access for the guard's lifetime (ForTransfer as
+// EnterImageAccessArea's). It leaves when it goes out of scope, on every way
+// out, or earlier with Unlock; a refused entry owns nothing and leaves
+// nothing (test it). Moves, does not copy.
+class TQMX_BitmapAccess {
+public:
+    TQMX_BitmapAccess() = default;
+    TQMX_BitmapAccess(TQMX_Bitmap& Bitmap, bool ForTransfer) {
+        if (Bitmap.EnterImageAccessArea(ForTransfer)) FBitmap = &Bitmap;
+    }
+    ~TQMX_BitmapAccess() { Unlock(); }
+    TQMX_BitmapAccess(const TQMX_BitmapAccess&) = delete;
+    TQMX_BitmapAccess& operator=(const TQMX_BitmapAccess&) = delete;
+    TQMX_BitmapAccess(TQMX_BitmapAccess&& Other) noexcept : FBitmap(std::exchange(Other.FBitmap, nullptr)) {}
+    TQMX_BitmapAccess& operator=(TQMX_BitmapAccess&& Other) noexcept {
+        if (this != &Other) {
+            Unlock();
+            FBitmap = std::exchange(Other.FBitmap, nullptr);
+        }
+        return *this;
+    }
+    void Unlock() {
+        if (TQMX_Bitmap* Bitmap = std::exchange(FBitmap, nullptr)) Bitmap->LeaveImageAccessArea();
+    }
+    bool OwnsLock() const { return FBitmap != nullptr; }
+    explicit operator bool() const { return OwnsLock(); }
+
+private:
+    TQMX_Bitmap* FBitmap = nullptr;
 };

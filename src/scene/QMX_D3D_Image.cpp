@@ -55,12 +55,12 @@ TQMX_D3D_Image::~TQMX_D3D_Image() {
     const QString who =
         FAssigned_ObjectDrawer ? QString::number(FAssigned_ObjectDrawer->Address()) : QStringLiteral("NIL");
     try {
-        const bool entered = FAssigned_Keeper && Enter_ObjectAccessAreaExclusive(-1);
+        TQMX_ObjectWriteAccess access(*this);
         UnloadObject(false);
         // A player never outlives the object whose texture it fills.
         stopVideoPlayers();
         D3D12_ReleaseObjects();
-        if (entered) Leave_ObjectAccessAreaExclusive();
+        access.Unlock();
     } catch (...) {
         RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who + QStringLiteral("].Destroy exception: ") +
                                   imageExceptionText(std::current_exception()),
@@ -191,7 +191,9 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
     if (!ForcedUnload && !FObjectLoaded.load() && FActualObjectID.load() == FForcedObjectID.load()) return;
     try {
         FObjectLoaded.store(false);
-        if (!Enter_ObjectAccessAreaExclusive(-1) && FAssigned_Keeper) return;
+        // Without keeper there is no area to enter: the unload runs unguarded.
+        TQMX_ObjectWriteAccess access(*this);
+        if (!access && FAssigned_Keeper) return;
         FObjectLoaded.store(false);
         THighPerformanceTimer timer(true);
         RendererHintText(QStringLiteral("Unloading Dev[") + FBasicObjectAddressStr + QStringLiteral("]..."));
@@ -231,12 +233,9 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
             });
             unloadStep(21, QStringLiteral("]).UpdateStatistics exception: "), [this] {
                 if (!FAssigned_Keeper) return;
-                FAssigned_Keeper->Statistics_Enter();
-                {
-                    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
-                    FAssigned_Values.Statistics_Pointer = nullptr;
-                }
-                FAssigned_Keeper->Statistics_Leave();
+                const TQMX_KeeperStatisticsLock statistics(*FAssigned_Keeper);
+                std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+                FAssigned_Values.Statistics_Pointer = nullptr;
             });
         } catch (...) {
             // The bookkeeping below runs whatever escaped.
@@ -245,7 +244,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
         }
         FActualObjectID.store(FForcedObjectID.load());
         if (!FHas_AssignedData.load() && FAssigned_Keeper) FAssigned_Keeper->CheckRemoveReference();
-        if (FAssigned_Keeper) Leave_ObjectAccessAreaExclusive();
+        access.Unlock();
         RendererHintText(QStringLiteral("Unloading Dev[") + FBasicObjectAddressStr + QStringLiteral("] DONE in ") +
                          QString::number(double(timer.ElapsedMikroseconds()) / 1000.0, 'f', 3) + QStringLiteral("ms"));
     } catch (...) {
@@ -289,11 +288,8 @@ void TQMX_D3D_Image::SetSurfaceFont_TextData(const QString& Value) {
 
 void TQMX_D3D_Image::ResetStatisticPointers() {
     if (!FAssigned_Keeper) return;
-    FAssigned_Keeper->Statistics_Enter();
-    {
-        std::lock_guard<std::recursive_mutex> guard(FValues_CS);
-        FAssigned_Values.Statistics_Pointer = nullptr;
-        FNext_Values.Statistics_Pointer = nullptr;
-    }
-    FAssigned_Keeper->Statistics_Leave();
+    const TQMX_KeeperStatisticsLock statistics(*FAssigned_Keeper);
+    std::lock_guard<std::recursive_mutex> guard(FValues_CS);
+    FAssigned_Values.Statistics_Pointer = nullptr;
+    FNext_Values.Statistics_Pointer = nullptr;
 }

@@ -40,6 +40,7 @@ class TQMX_VideoOnTexture_Player;
 struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
 struct TQMX_D3D12_DXR_RASSBT;
+struct TQMX_TechniqueDraw;
 
 // The size of the texture a video of size Picture is drawn into for a
 // screen (all heads) of size Screen: no larger than the screen shows of it.
@@ -348,6 +349,22 @@ public:
     bool drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World, const TD3DXMATRIX& View,
                               const TD3DXMATRIX& Projection, const TMirevo_CompleteObjectDeviceStatus& Status,
                               float Alpha, bool RaytracedOnly = false);
+    // The steps of that draw (QMX_D3D_Image_TechniquePasses.cpp, under the
+    // passes' lock): the pipeline description with the per-pass table; the
+    // draw's textures, matrices, root constants, target sources and
+    // viewport; the resolve of what the preceding pass drew multisampled; a
+    // ray-traced pass (left out with its reason when it cannot trace); a
+    // screen or 3D pass (false when the technique cannot activate it, which
+    // ends the draw), its targets bound (their number) and its viewport.
+    void describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit, const TMirevo_CompleteObjectDeviceStatus& Status);
+    void beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection, float Alpha);
+    void resolveTechniquePrecedingPasses(TQMX_TechniqueDraw& D, int32_t p);
+    void drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p);
+    bool drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
+                                 const TQMX_D3D12_Shader_Technique_Pass_Settings& pass);
+    int32_t bindTechniquePassTargets(TQMX_TechniqueDraw& D, zelgpu::TGpuCpuDescriptorHandle* views,
+                                     zelgpu::TGpuCpuDescriptorHandle& depth);
+    void setTechniquePassViewport(TQMX_TechniqueDraw& D, int32_t p);
     // A text's or a model's draw runs its technique's ray-traced passes
     // after its own letters or mesh (while the device can trace); true
     // when one traced.

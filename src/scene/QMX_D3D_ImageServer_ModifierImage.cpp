@@ -28,23 +28,21 @@ TQMX_D3D_ImageServer_ModifierImage::~TQMX_D3D_ImageServer_ModifierImage() {
 
 bool TQMX_D3D_ImageServer_ModifierImage::Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMX_Bitmap* aImage,
                                                               bool Mode_CheckForAlreadyLoadedObjects) {
-    if (!Enter_ObjectAccessArea(0)) return false;
-    if (aImage == FNext_ModifierImage.load() && FForcedObjectID.load() == FActualObjectID.load()) {
-        Leave_ObjectAccessArea();
-        return true;
-    }
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access) return false;
+    if (aImage == FNext_ModifierImage.load() && FForcedObjectID.load() == FActualObjectID.load()) return true;
     LoadTimeStamp.store(int64_t(aLoadTimeStamp));
     LoadTickCountStamp.store(GlobalGetTickCount());
     FNext_ModifierImage.store(aImage);
     FForcedObjectID.store(QMX_NextObjectID());
     SetHas_AssignedData(aImage != nullptr);
     if (!Mode_CheckForAlreadyLoadedObjects) Force_UpdateObject(aLoadTimeStamp, false, false);
-    Leave_ObjectAccessArea();
     return true;
 }
 
 bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
-    if (!Enter_ObjectAccessArea(-1)) return false;
+    const TQMX_ObjectReadAccess access(*this);
+    if (!access) return false;
     bool result = false;
     if (FAssigned_ModifierImage.load() == FNext_ModifierImage.load() &&
         FForcedObjectID.load() == FActualObjectID.load() && FObjectLoaded.load()) {
@@ -61,6 +59,7 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
                            MSToTimeStr(FAssigned_Renderer->FActualPlayPosition) + QStringLiteral(": ");
             FAssigned_Renderer->SetLoadingTextureInfoStr(text);
             RendererLogOrHintText(text, true, false);
+            // Held while the server is loaded: its unload leaves it.
             if (bitmap->EnterImageAccessArea(false)) {
                 FObjectLoaded.store(true);
                 result = true;
@@ -77,16 +76,17 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
             RendererHintText(text);
         }
     }
-    Leave_ObjectAccessArea();
     return result;
 }
 
 void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
-    if (!Enter_ObjectAccessArea(-1)) return;
+    const TQMX_ObjectReadAccess access(*this);
+    if (!access) return;
     if (ForcedUnload || FObjectLoaded.load() || FAssigned_ModifierImage.load()) {
         const int64_t start = GlobalGetTickCount();
         if (TQMX_Bitmap* bitmap = FAssigned_ModifierImage.load()) {
-            // Only a loaded server holds the bitmap's access area.
+            // Only a loaded server holds the bitmap's access area (entered
+            // by its load).
             if (FObjectLoaded.load()) {
                 QString text = QStringLiteral("Unloading Modifier-Image Dev[") + FBasicObjectAddressStr +
                                QStringLiteral("] at Position: ") +
@@ -114,7 +114,6 @@ void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
     }
     SetHas_AssignedData(FNext_ModifierImage.load() != nullptr);
     FActualObjectID.store(FForcedObjectID.load());
-    Leave_ObjectAccessArea();
 }
 
 bool TQMX_D3D_ImageServer_ModifierImage::Can_UpdateObject(bool /*CheckWithinLoader*/) {

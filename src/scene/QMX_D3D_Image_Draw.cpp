@@ -374,11 +374,11 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     // joins its scene, prepared as for a draw).
     const bool throughScene = QMX_DXR_DrawnOnlyThroughScene(R, Status.S.SetParametersStatus, FAddress);
     // The loader holds the object exclusively while it loads: skip it then.
-    if (!Enter_ObjectAccessArea(0)) return false;
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access) return false;
     // An object of a ray-tracing object's scene joins it in every head.
     if (PrepareDrawing()) dxrJoinConnectedScene(Status);
     if (throughScene) {
-        Leave_ObjectAccessArea();
         return false;
     }
     FDrawIntoTarget = Kit.IntoRenderTarget() ? Kit.TargetSurface() : nullptr;
@@ -419,10 +419,8 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         TQMX_D3D_Renderer* renderer = Kit.Renderer();
         if (renderer) levelTargetsChooseEyes(*renderer);
         const size_t eye = renderer && renderer->FStereo3D_EyeBoolIndex ? 1 : 0;
-        if (FIsFirstTimeDrawingInThisFrameForEye[eye].exchange(false) && !levelTargetsBeforeDraw(Kit, Status)) {
-            Leave_ObjectAccessArea();
+        if (FIsFirstTimeDrawingInThisFrameForEye[eye].exchange(false) && !levelTargetsBeforeDraw(Kit, Status))
             return false;
-        }
         // Levels that sample another object's texture, for this draw.
         FBorrowedThisDraw = borrowedTexturesViews(*R, true);
         // Through the technique's passes, else the built-in mesh pass.
@@ -449,7 +447,6 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         }
     }
     if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
-    Leave_ObjectAccessArea();
     return drawn;
 }
 

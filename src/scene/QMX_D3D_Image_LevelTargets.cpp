@@ -938,12 +938,13 @@ void TQMX_D3D_Image::EndOtherObjectsDraw(TQMX_D3D_Renderer& R, TQMX_Renderer_Sur
 }
 
 QSize TQMX_D3D_Image::LevelRendertargetSize(int Level) {
-    if (Level < 0 || Level > 2 || !Enter_ObjectAccessArea(0)) return {};
+    if (Level < 0 || Level > 2) return {};
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access) return {};
     QSize size;
     const TQMX_Renderer_Surface* s = FObjectLoaded.load() ? FImageOrMaskTextureRTSurface[size_t(Level)].get() : nullptr;
     if (s && s->Surface12 && s->Surface12->GPUResource)
         size = QSize(int(s->Surface12->GPUResource_Desc.Width), int(s->Surface12->GPUResource_Desc.Height));
-    Leave_ObjectAccessArea();
     return size;
 }
 

@@ -73,7 +73,8 @@ bool TQMX_D3D_Image::LoadObject() {
         start = GlobalGetTickCount();
     }
     // 2.
-    if (!Enter_ObjectAccessAreaExclusive(-1)) return false;
+    TQMX_ObjectWriteAccess access(*this);
+    if (!access) return false;
     const QString who = QStringLiteral("TQMX_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr;
     bool result = false;
     QString report;
@@ -121,7 +122,7 @@ bool TQMX_D3D_Image::LoadObject() {
         // Outdated: the loader tries again.
         FActualObjectID.store(FForcedObjectID.load() - 1);
     }
-    Leave_ObjectAccessAreaExclusive();
+    access.Unlock();
     FTimeLoadingFinishedEnd = GlobalGetTickCount();
     FLoadingTimeTotal = FTimeLoadingFinishedEnd - start;
     report += QStringLiteral(" (DONE in ") + QString::number(FLoadingTimeTotal) + QStringLiteral("ms): ") +
@@ -134,7 +135,7 @@ bool TQMX_D3D_Image::LoadObject() {
     RendererLogOrHintText(report, result || !FLoadQuiet || !FLoadFailedOnPicture, false);
     // Statistics, under the drawer's statistics lock.
     if (FAssigned_Keeper) {
-        FAssigned_Keeper->Statistics_Enter();
+        const TQMX_KeeperStatisticsLock statistics(*FAssigned_Keeper);
         try {
             std::lock_guard<std::recursive_mutex> guard(FValues_CS);
             if (TLoadObjectStatistics* s = FAssigned_Values.Statistics_Pointer) {
@@ -151,7 +152,6 @@ bool TQMX_D3D_Image::LoadObject() {
             std::lock_guard<std::recursive_mutex> guard(FValues_CS);
             FAssigned_Values.Statistics_Pointer = nullptr;
         }
-        FAssigned_Keeper->Statistics_Leave();
     }
     return result;
 }
@@ -507,26 +507,22 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     TGpuDevice* device = R->FD3D12_Device.get();
     if (!bitmap || !device) return false;
     // The bitmap's data for the transfer; one that cannot be provided aborts.
-    bool error = false;
-    if (!bitmap->EnterImageAccessArea(true, &error) || error) {
+    const TQMX_BitmapAccess bitmapAccess(*bitmap, true);
+    if (!bitmapAccess) {
         Aborted = true;
         FLoadFailedOnPicture = true;
         return false;
     }
-    const auto leaveBitmap = qScopeGuard([bitmap] { bitmap->LeaveImageAccessArea(); });
     // Depth image.
     TQMX_Bitmap* depth = V.ZImage;
-    bool depthEntered = false;
+    TQMX_BitmapAccess depthAccess;
     if (depth) {
-        if (!depth->EnterImageAccessArea(false, &error) || error) {
+        depthAccess = TQMX_BitmapAccess(*depth, false);
+        if (!depthAccess) {
             Aborted = true;
             return false;
         }
-        depthEntered = true;
     }
-    const auto leaveDepth = qScopeGuard([depth, &depthEntered] {
-        if (depthEntered) depth->LeaveImageAccessArea();
-    });
     double SX = 1, SY = 1;
     loadMeshScale(V, SX, SY);
     // The tiles: a shader-visible view per tile.

@@ -42,14 +42,13 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
         return nullptr;
     }
     if (!Bitmap) return nullptr;
-    bool error = false;
-    if (!Bitmap->EnterImageAccessArea(true, &error) || error) {
+    const TQMX_BitmapAccess access(*Bitmap, true);
+    if (!access) {
         // Only ever set here: a later source that can be provided does not
         // make this one's failure go away.
         Aborted = true;
         return nullptr;
     }
-    const auto leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
     // The bitmap's picture; its border is the first row and column of its data.
     const int32_t width = std::max(Bitmap->Width(), 1), height = std::max(Bitmap->Height(), 1);
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
@@ -255,7 +254,9 @@ std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, 
         }
         // The other object as it is now: loaded, not busy with a load, and
         // holding a texture at that level.
-        if (!other->FObjectLoaded.load() || !other->Enter_ObjectAccessArea(0)) continue;
+        if (!other->FObjectLoaded.load()) continue;
+        const TQMX_ObjectReadAccess access(*other, 0);
+        if (!access) continue;
         TQMX_Renderer_Texture* texture =
             other->FObjectLoaded.load() ? other->UsedLevelTexture(level[size_t(l)]) : nullptr;
         TGpuResource* resource = texture && texture->Texture12 ? texture->Texture12->GPUResource.get() : nullptr;
@@ -273,7 +274,6 @@ std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, 
                 device->CreateShaderResourceView(resource, nullptr, range->DescriptorHandle(base + at));
             borrowed[size_t(l)] = true;
         }
-        other->Leave_ObjectAccessArea();
     }
     return borrowed;
 }

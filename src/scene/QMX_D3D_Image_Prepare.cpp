@@ -41,7 +41,8 @@ bool TQMX_D3D_Image::PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll)
 }
 
 bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
-    if (!Enter_ObjectAccessArea(0)) return false;
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access) return false;
     bool changed = false;
     try {
         TMirevo_CompleteObjectDeviceStatus* status =
@@ -98,6 +99,5 @@ bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
         RendererHintText(FBasicObjectName + QStringLiteral(".PrepareDrawing exception: ") +
                          QString::fromUtf8(e.what()));
     }
-    Leave_ObjectAccessArea();
     return changed;
 }

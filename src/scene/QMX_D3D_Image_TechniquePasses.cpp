@@ -492,6 +492,56 @@ HRESULT TQMX_D3D_Image::calcShaderPassesRendertargets(TQMX_D3D_Renderer& R) {
     return hr;
 }
 
+// What one draw through the technique carries from pass to pass: the
+// renderer, the lists and tables it draws with, the root constants, the
+// passes' target choice and which of the object's targets the draw has
+// cleared or drawn into.
+struct TQMX_TechniqueDraw {
+    TQMX_TechniqueDraw(TQMX_ImageObjectDrawKit& AKit, TQMX_D3D_Renderer* AR, TGpuGraphicsCommandList* AList,
+                       TQMX_D3D12_ShaderTechnique_UserObject_Impl* AUser,
+                       TQMX_Renderer_D3D12_DescriptorHeapSlave* ARange, const TQMX_D3D12_Shader_Technique_Settings& AT,
+                       const TD3DXMATRIX& AWorld, const TMirevo_CompleteObjectDeviceStatus& AStatus,
+                       std::shared_ptr<TQMX_PassBudget> ABudget, TQMX_PassTargetState& AState)
+        : Kit(AKit),
+          R(AR),
+          list(AList),
+          user(AUser),
+          range(ARange),
+          T(AT),
+          World(AWorld),
+          Status(AStatus),
+          budget(std::move(ABudget)),
+          state(AState) {}
+
+    TQMX_ImageObjectDrawKit& Kit;
+    TQMX_D3D_Renderer* R;
+    TGpuGraphicsCommandList* list;
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* user;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = nullptr;
+    const TQMX_D3D12_Shader_Technique_Settings& T;
+    const TD3DXMATRIX& World;
+    const TMirevo_CompleteObjectDeviceStatus& Status;
+    std::shared_ptr<TQMX_PassBudget> budget;
+    TQMX_D3D12_Renderer_CommandManager* graphics = nullptr;
+    TQMX_D3D12_Renderer_CommandList* rendererList = nullptr;
+    TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
+    TQMX_PassTargetSources S;
+    QStringList complaints;
+    TQMX_PassTargetState& state;
+    std::vector<bool> cleared, depthCleared;
+    // The multisampled twins: cleared at their first pass of the draw, drawn
+    // into and not resolved yet.
+    std::vector<bool> twinCleared, twinDrawn;
+    TGpuViewport headViewport;
+    int32_t uavBase = 0;
+    uint32_t uavRoom = 0;
+    int32_t tiles = 0;
+    uint32_t perTile = 0;
+    bool first = true, failed = false, tracedForLayout = false;
+    int32_t drawnPasses = 0;
+};
+
 bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World,
                                           const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
                                           const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha,
@@ -532,6 +582,62 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     const TQMX_D3D12_Shader_Technique_Settings& T = FD3D12Obj_ShaderTechniqueSettings;
     if (FShaderPasses_RTs.NumErrors > 0) return fallback(QStringLiteral("has passes that cannot be bound"));
 
+    describeTechniquePipeline(Kit, Status);
+    if (!user->BeginUsage_IfValid_BaseData(&FD3D12Obj_RootSignature_Technique, 0, true))
+        return fallback(QStringLiteral("is not ready (compiling)"));
+
+    TQMX_TechniqueDraw D(Kit, R, list, user, range, T, World, Status, budget, FShaderPassState);
+    beginTechniqueDraw(D, View, Projection, Alpha);
+    const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
+    for (int32_t p = 0; p < passes && !D.failed; ++p) {
+        const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
+                                                                   ? T.ShaderPassSettings[size_t(p)]
+                                                                   : TQMX_D3D12_Shader_Technique_Pass_Settings{};
+        resolveTechniquePrecedingPasses(D, p);
+        // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
+        if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
+        // A text or a model draws its letters or its mesh itself: of the
+        // technique it runs the ray-traced passes and, after one has traced,
+        // the screen passes that show what it traced (its 3D passes would
+        // draw the image mesh, which it has not).
+        if (RaytracedOnly && !pass.IsRaytracingPass && (!D.tracedForLayout || pass.Render3D)) continue;
+        if (pass.IsRaytracingPass) {
+            drawTechniqueRaytracedPass(D, p);
+            continue;
+        }
+        if (!drawTechniqueRasterPass(D, p, pass)) break;
+        D.first = false;
+        ++D.rc.iShaderPassNr;
+    }
+    user->EndUsage();
+    // The head's target, viewport and the mesh pass's bindings again for
+    // the objects that follow.
+    const TGpuViewport& headViewport = D.headViewport;
+    const TGpuRect headScissor{int32_t(headViewport.TopLeftX), int32_t(headViewport.TopLeftY),
+                               int32_t(headViewport.TopLeftX + headViewport.Width),
+                               int32_t(headViewport.TopLeftY + headViewport.Height)};
+    if (headViewport.Width > 0 && headViewport.Height > 0) {
+        D.rendererList->SetViewport12(headViewport);
+        list->RSSetScissorRects(1, &headScissor);
+    }
+    Kit.Unbind();
+    for (const QString& text : D.complaints)
+        if (!FShaderPassesLogged.contains(text)) {
+            FShaderPassesLogged << text;
+            RendererLogOrHintText(text, true, false);
+        }
+    if (D.drawnPasses == 0) return fallback(QStringLiteral("drew no pass"));
+    if (!FTechniqueDrawLogged.exchange(true))
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: drawn through technique \"") +
+                                  FShaderTechniqueName + QStringLiteral("\" (") + QString::number(D.drawnPasses) +
+                                  QStringLiteral(" of ") + QString::number(passes) + QStringLiteral(" passes)"),
+                              true, false);
+    return true;
+}
+
+void TQMX_D3D_Image::describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit,
+                                               const TMirevo_CompleteObjectDeviceStatus& Status) {
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get();
     // The pipeline description of the draw (the set-parameters blend and
     // the head's target and depth buffer) with the per-pass table.
     user->Acquire();
@@ -551,11 +657,16 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         base.Passes_RTs_DB_Array = FShaderPasses_RTs;
     }
     user->Release();
-    if (!user->BeginUsage_IfValid_BaseData(&FD3D12Obj_RootSignature_Technique, 0, true))
-        return fallback(QStringLiteral("is not ready (compiling)"));
+}
 
-    TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
-    TQMX_D3D12_Renderer_CommandList* rendererList = graphics->Renderer_CommandList();
+void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
+                                        float Alpha) {
+    TQMX_D3D_Renderer* R = D.R;
+    const TMirevo_CompleteObjectDeviceStatus& Status = D.Status;
+    TQMX_Renderer_ConstantBuffer_Object_RootSig& rc = D.rc;
+    TQMX_PassTargetSources& S = D.S;
+    D.graphics = R->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList = D.graphics->Renderer_CommandList();
     // The object's textures wait for the shaders in the shader-resource state.
     if (!FTilesInShaderState) {
         for (auto& tile : FImage_Textures)
@@ -566,295 +677,299 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
         techniqueToState(*R, rendererList, mask.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 
     // The matrices of the head; the lights buffer as the preparation left it.
-    R->UpdateConstantBuffer_Matrixes(FD3D12Obj_Matrixes, World, View, Projection);
+    R->UpdateConstantBuffer_Matrixes(FD3D12Obj_Matrixes, D.World, View, Projection);
     FD3D12Obj_Buffer_Matrixes_GPU.UpdateData(&FD3D12Obj_Matrixes, sizeof(FD3D12Obj_Matrixes), true, true);
-    TQMX_Renderer_ConstantBuffer_Object_RootSig rc;
     rc.iRenderFrameNr = uint32_t(R->FrameNr());
     rc.iTexIndex_Image = TextureTableIndexOfTile(0);
     QMX_ImageObjectDrawColor(Status, Alpha, rc.cObjColor);
 
-    TQMX_PassTargetSources S;
-    QStringList complaints;
     techniqueSources(*R, S, FBasicObjectName, FShaderRendertarget_Texture, FShaderRendertarget_Surface,
                      FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_Index,
-                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, complaints,
+                     FShaderRendertarget_Depthbuffer, FShaderRendertarget_SourceIndexSlot_DB, D.complaints,
                      FDrawIntoTarget, FDrawIntoTargetDepth);
     levelTargetSources(S);
-    TQMX_PassTargetState& state = FShaderPassState;
-    std::vector<bool> cleared(FShaderRendertarget_Texture.size(), false);
-    std::vector<bool> depthCleared(FShaderRendertarget_Depthbuffer.size(), false);
-    // The multisampled twins: cleared at their first pass of the draw, drawn
-    // into and not resolved yet.
-    std::vector<bool> twinCleared(FShaderRendertarget_SurfaceMultisampled.size(), false);
-    std::vector<bool> twinDrawn(FShaderRendertarget_SurfaceMultisampled.size(), false);
+    D.cleared.assign(FShaderRendertarget_Texture.size(), false);
+    D.depthCleared.assign(FShaderRendertarget_Depthbuffer.size(), false);
+    D.twinCleared.assign(FShaderRendertarget_SurfaceMultisampled.size(), false);
+    D.twinDrawn.assign(FShaderRendertarget_SurfaceMultisampled.size(), false);
     // The draw's viewport: the head's as the scene pass set it, else the
     // whole final target.
-    TGpuViewport headViewport = Kit.Viewport();
+    TGpuViewport& headViewport = D.headViewport;
+    headViewport = D.Kit.Viewport();
     if ((headViewport.Width <= 0 || headViewport.Height <= 0) && S.FinalRendertarget &&
         S.FinalRendertarget->Surface12) {
         const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
         headViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
     }
     // The draw's samplers, and the places of the passes' unordered-access views.
-    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = DescriptorHeap(dhsGPU_SAMPLER);
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
                                      Status.S.FadeParametersStatus);
-    const int32_t uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
-    const uint32_t uavRoom = uint32_t(std::clamp<int64_t>(
+    const int32_t uavBase = D.uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    D.uavRoom = uint32_t(std::clamp<int64_t>(
         std::min<int64_t>(R->FD3D12_MaxUAVs,
                           int64_t(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase),
         0, int64_t(R->FD3D12_MaxUAVs)));
-    const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
-    const int32_t tiles = int32_t(FImage_Textures.size());
-    const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
-    bool first = true, failed = false, tracedForLayout = false;
-    int32_t drawnPasses = 0;
-    for (int32_t p = 0; p < passes && !failed; ++p) {
-        const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
-                                                                   ? T.ShaderPassSettings[size_t(p)]
-                                                                   : TQMX_D3D12_Shader_Technique_Pass_Settings{};
-        // What the preceding pass drew multisampled is read resolved.
-        for (const TQMX_PassResolve& r : QMX_PrecedingPassResolves(T, p, S))
-            for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
-                if (r.Multisampled == FShaderRendertarget_SurfaceMultisampled[j].get() && twinDrawn[j]) {
-                    R->D3D12_ResolveMSAAResource(rendererList, r.Resolved->Surface12.get(),
-                                                 r.Multisampled->Surface12.get());
+    D.tiles = int32_t(FImage_Textures.size());
+    D.perTile = uint32_t(FImage_VertexListCount / std::max(D.tiles, 1));
+}
+
+void TQMX_D3D_Image::resolveTechniquePrecedingPasses(TQMX_TechniqueDraw& D, int32_t p) {
+    TQMX_D3D_Renderer* R = D.R;
+    TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList;
+    std::vector<bool>& twinDrawn = D.twinDrawn;
+    // What the preceding pass drew multisampled is read resolved.
+    for (const TQMX_PassResolve& r : QMX_PrecedingPassResolves(D.T, p, D.S))
+        for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+            if (r.Multisampled == FShaderRendertarget_SurfaceMultisampled[j].get() && twinDrawn[j]) {
+                R->D3D12_ResolveMSAAResource(rendererList, r.Resolved->Surface12.get(),
+                                             r.Multisampled->Surface12.get());
+                techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                 GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                twinDrawn[j] = false;
+            }
+}
+
+// A ray-traced pass writes its first unordered-access view (else the
+// final target, when that can be written so); the passes after it
+// read what it traced. Without ray tracing, or when it cannot trace,
+// it is left out (logged once) and the others draw.
+void TQMX_D3D_Image::drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p) {
+    TQMX_D3D_Renderer* R = D.R;
+    TGpuGraphicsCommandList* list = D.list;
+    const TQMX_D3D12_Shader_Technique_Settings& T = D.T;
+    TQMX_PassTargetSources& S = D.S;
+    TQMX_PassTargetState& state = D.state;
+    const std::shared_ptr<TQMX_PassBudget>& budget = D.budget;
+    const TD3DXMATRIX& World = D.World;
+    const TMirevo_CompleteObjectDeviceStatus& Status = D.Status;
+    TQMX_Renderer_ConstantBuffer_Object_RootSig& rc = D.rc;
+    QStringList& complaints = D.complaints;
+    int32_t& drawnPasses = D.drawnPasses;
+    bool& tracedForLayout = D.tracedForLayout;
+    bool& first = D.first;
+    QString why = QStringLiteral("the device has no ray tracing");
+    HRESULT traced = E_FAIL;
+    std::vector<TQMX_PassUAV> uavs;
+    if (QMX_DXR_PassesRun(R) && QMX_ChoosePassTargets(T, p, S, state, nullptr) == 0 &&
+        QMX_ChoosePassUAVs(T, p, S, state, uavs) == 0) {
+        TQMX_Renderer_Texture* output = uavs.empty() ? nullptr : uavs.front().Texture;
+        if (!output && S.FinalRendertarget) output = S.FinalRendertarget->SourceTexturePtr;
+        // Timed as the other passes: one that holds the GPU past the
+        // frame's budget leaves the technique out for a while.
+        const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+        traced = drawRaytracedPass(*R, *list, p, output, state.Depthbuffer,
+                                   techniqueMotionVectors(*R, S.FinalRendertarget, FDrawIntoTarget != nullptr), World,
+                                   &Status, rc, why);
+        R->FPassTimer.PassEnd(list, timed, budget, p);
+        // The next pass reads the traced target as its predecessor's.
+        for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)
+            if (Succeeded(traced) && output == FShaderRendertarget_Texture[j].get()) state.RTIndex[0] = int32_t(j);
+    } else if (QMX_DXR_PassesRun(R)) {
+        why = QStringLiteral("has no target");
+    }
+    if (Succeeded(traced)) {
+        ++drawnPasses;
+        tracedForLayout = true;
+    } else {
+        complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
+                          QStringLiteral("] left out (") + why + u')';
+    }
+    first = false;
+    ++rc.iShaderPassNr;
+}
+
+bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
+                                             const TQMX_D3D12_Shader_Technique_Pass_Settings& pass) {
+    TQMX_D3D_Renderer* R = D.R;
+    TGpuGraphicsCommandList* list = D.list;
+    const TQMX_D3D12_Shader_Technique_Settings& T = D.T;
+    TQMX_PassTargetSources& S = D.S;
+    TQMX_PassTargetState& state = D.state;
+    TQMX_Renderer_ConstantBuffer_Object_RootSig& rc = D.rc;
+    TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = D.range;
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers;
+    const int32_t uavBase = D.uavBase;
+    const uint32_t uavRoom = D.uavRoom;
+    // The depth buffer the preceding pass drew, kept at the slot it asks for.
+    int32_t depthSlot = -1, depthSlotIndex = -1;
+    if (QMX_PrecedingPassDepthSlot(T, p, S, state, depthSlot, depthSlotIndex) && depthSlot >= 0 && depthSlot < 4)
+        rc.iTexIndex_RenderTargetDepth_Slot[depthSlot] = depthSlotIndex;
+    HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
+    techniqueDropForeignDepth(state);
+    // The unordered-access views the pass writes.
+    std::vector<TQMX_PassUAV> uavs;
+    if (chosen == 0 && pass.NumUAVs > 0) chosen = QMX_ChoosePassUAVs(T, p, S, state, uavs);
+    if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
+        levelTargetsAroundPass(*R, state, true);
+        TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
+        TGpuCpuDescriptorHandle depth{};
+        const int32_t n = bindTechniquePassTargets(D, views, depth);
+        if (!D.user->Activate_Pass(D.graphics, p, 0)) {
+            levelTargetsAroundPass(*R, state, false);
+            D.failed = true;
+            return false;
+        }
+        setTechniquePassViewport(D, p);
+        // A target of the pass is not read by it: its place in the
+        // texture table shows the null view while the pass draws.
+        const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+        const auto tableView = [&](bool Null) {
+            for (int32_t k = 0; k < n; ++k)
+                for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j) {
+                    TQMX_Renderer_Texture* t = FShaderRendertarget_Texture[j].get();
+                    if (state.RT_Surface[size_t(k)] != FShaderRendertarget_Surface[j].get() || !t ||
+                        t->SRVData.SRVTexIndexCB < 0)
+                        continue;
+                    if (Null)
+                        range->CopyDescriptorHandle(uint32_t(base + t->SRVData.SRVTexIndexCB),
+                                                    &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+                    else
+                        R->FD3D12_Device->CreateShaderResourceView(
+                            t->Texture12->GPUResource.get(), nullptr,
+                            range->DescriptorHandle(base + t->SRVData.SRVTexIndexCB));
+                }
+        };
+        tableView(true);
+        const std::vector<size_t> uavsBound =
+            QMX_BeginPassUAVs(*R, rendererList, uavs, FShaderRendertarget_Texture, *range, uavBase, uavRoom, D.cleared);
+        const std::vector<int> levelUAVs = levelTargetUAVsBegin(*R, uavs, state, uavBase, uavRoom);
+        TGpuDescriptorHeap* heaps[2] = {range->Heap().get(),
+                                        samplers && !samplers->IsNil() ? samplers->Heap().get() : nullptr};
+        list->SetDescriptorHeaps(heaps[1] ? 2 : 1, heaps);
+        if (heaps[1]) list->SetGraphicsRootDescriptorTable(5, samplers->DescriptorHandleGPU(0));
+        list->SetGraphicsRootConstantBufferView(1, techniqueAddress(FD3D12Obj_Buffer_Matrixes_GPU));
+        list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
+        list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
+        list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
+        // The GPU time of the pass's draws.
+        const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+        if (pass.Render3D) {
+            list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+            list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
+            list->IASetIndexBuffer(&FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12);
+            for (int32_t t = 0; t < D.tiles; ++t) {
+                rc.iTexIndex_Image = TextureTableIndexOfTile(t);
+                list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
+                list->DrawIndexedInstanced(D.perTile, 1, uint32_t(t) * D.perTile, 0, 0);
+            }
+            rc.iTexIndex_Image = TextureTableIndexOfTile(0);
+        } else {
+            list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
+            list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
+            list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
+            list->DrawInstanced(4, 1, 0, 0);
+        }
+        R->FPassTimer.PassEnd(list, timed, D.budget, p);
+        ++D.drawnPasses;
+        QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
+        levelTargetUAVsEnd(*R, levelUAVs, uavBase, uavRoom);
+        // The object's depth buffer the pass drew into: its copy for the passes that read it.
+        for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+            if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get() &&
+                j < FShaderRendertarget_DepthCopy.size())
+                QMX_CopyShaderDepthTexture(*R, rendererList, *state.Depthbuffer,
+                                           FShaderRendertarget_DepthCopy[j].get());
+        tableView(false);
+        levelTargetsAroundPass(*R, state, false);
+        // The object's targets of the pass are read by the next ones.
+        for (int32_t k = 0; k < n; ++k)
+            for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
+                if (state.RT_Surface[size_t(k)] == FShaderRendertarget_Surface[j].get())
                     techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
                                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-                    twinDrawn[j] = false;
-                }
-        // Shadow-map passes, and motion-vector passes without a buffer, are not taken up.
-        if (pass.IsShadowMapPass || pass.IsMotionVectorsPass) continue;
-        // A text or a model draws its letters or its mesh itself: of the
-        // technique it runs the ray-traced passes and, after one has traced,
-        // the screen passes that show what it traced (its 3D passes would
-        // draw the image mesh, which it has not).
-        if (RaytracedOnly && !pass.IsRaytracingPass && (!tracedForLayout || pass.Render3D)) continue;
-        // A ray-traced pass writes its first unordered-access view (else the
-        // final target, when that can be written so); the passes after it
-        // read what it traced. Without ray tracing, or when it cannot trace,
-        // it is left out (logged once) and the others draw.
-        if (pass.IsRaytracingPass) {
-            QString why = QStringLiteral("the device has no ray tracing");
-            HRESULT traced = E_FAIL;
-            std::vector<TQMX_PassUAV> uavs;
-            if (QMX_DXR_PassesRun(R) && QMX_ChoosePassTargets(T, p, S, state, nullptr) == 0 &&
-                QMX_ChoosePassUAVs(T, p, S, state, uavs) == 0) {
-                TQMX_Renderer_Texture* output = uavs.empty() ? nullptr : uavs.front().Texture;
-                if (!output && S.FinalRendertarget) output = S.FinalRendertarget->SourceTexturePtr;
-                // Timed as the other passes: one that holds the GPU past the
-                // frame's budget leaves the technique out for a while.
-                const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
-                traced = drawRaytracedPass(*R, *list, p, output, state.Depthbuffer,
-                                           techniqueMotionVectors(*R, S.FinalRendertarget, FDrawIntoTarget != nullptr),
-                                           World, &Status, rc, why);
-                R->FPassTimer.PassEnd(list, timed, budget, p);
-                // The next pass reads the traced target as its predecessor's.
-                for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)
-                    if (Succeeded(traced) && output == FShaderRendertarget_Texture[j].get())
-                        state.RTIndex[0] = int32_t(j);
-            } else if (QMX_DXR_PassesRun(R)) {
-                why = QStringLiteral("has no target");
-            }
-            if (Succeeded(traced)) {
-                ++drawnPasses;
-                tracedForLayout = true;
-            } else {
-                complaints << FBasicObjectName + QStringLiteral(".Draw: ray-traced pass[") + QString::number(p) +
-                                  QStringLiteral("] left out (") + why + u')';
-            }
-            first = false;
-            ++rc.iShaderPassNr;
-            continue;
-        }
-        // The depth buffer the preceding pass drew, kept at the slot it asks for.
-        int32_t depthSlot = -1, depthSlotIndex = -1;
-        if (QMX_PrecedingPassDepthSlot(T, p, S, state, depthSlot, depthSlotIndex) && depthSlot >= 0 && depthSlot < 4)
-            rc.iTexIndex_RenderTargetDepth_Slot[depthSlot] = depthSlotIndex;
-        HRESULT chosen = QMX_ChoosePassTargets(T, p, S, state, nullptr);
-        techniqueDropForeignDepth(state);
-        // The unordered-access views the pass writes.
-        std::vector<TQMX_PassUAV> uavs;
-        if (chosen == 0 && pass.NumUAVs > 0) chosen = QMX_ChoosePassUAVs(T, p, S, state, uavs);
-        if (chosen == 0 && state.RT_Surface[0] && state.RT_Surface[0]->Surface12) {
-            levelTargetsAroundPass(*R, state, true);
-            // Render targets (the object's own cleared at their first pass of the draw).
-            TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
-            const int32_t n = std::clamp(state.NumRTs, 1, int32_t(QMX_Shader_MaxRTs));
-            for (int32_t k = 0; k < n; ++k) {
-                TQMX_Renderer_Surface* surface = state.RT_Surface[size_t(k)];
-                views[k] = surface ? surface->RTVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
-                for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
-                    if (surface && surface == FShaderRendertarget_Surface[j].get()) {
-                        techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
-                                         GPU_RESOURCE_STATE_RENDER_TARGET);
-                        if (!cleared[j]) {
-                            const float transparent[4] = {0, 0, 0, 0};
-                            list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
-                            cleared[j] = true;
-                        }
-                    }
-                for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
-                    if (surface && surface == FShaderRendertarget_SurfaceMultisampled[j].get()) {
-                        TQMX_Renderer_D3D12_Resource* twin = surface->Surface12.get();
-                        if (twin->GPUResource_State != GPU_RESOURCE_STATE_RENDER_TARGET)
-                            R->D3D12_ResourceBarrier(rendererList, twin, twin->GPUResource_State,
-                                                     GPU_RESOURCE_STATE_RENDER_TARGET);
-                        if (!twinCleared[j]) {
-                            const float transparent[4] = {0, 0, 0, 0};
-                            list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
-                            twinCleared[j] = true;
-                        }
-                        twinDrawn[j] = true;
-                    }
-            }
-            const TGpuCpuDescriptorHandle depth =
-                state.Depthbuffer ? state.Depthbuffer->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
-            // The object's own depth buffers: cleared at their first pass of the draw.
-            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
-                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get()) {
-                    TQMX_Renderer_D3D12_Resource* d = state.Depthbuffer->DepthSurface.Surface12.get();
-                    if (d->GPUResource_State != GPU_RESOURCE_STATE_DEPTH_WRITE)
-                        R->D3D12_ResourceBarrier(rendererList, d, d->GPUResource_State, GPU_RESOURCE_STATE_DEPTH_WRITE);
-                    if (!depthCleared[j]) {
-                        list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
-                        depthCleared[j] = true;
-                    }
-                }
-            list->OMSetRenderTargets(uint32_t(n), views, false, depth.ptr ? &depth : nullptr);
-            // The set-parameters record may ask for the head's depth buffer
-            // cleared before the object's first pass.
-            const TQMX_SetParametersStatus& sp = Status.S.SetParametersStatus;
-            if (first && sp.ZBufferClearbefore && S.FinalDepthbuffer && depth.ptr &&
-                state.Depthbuffer == S.FinalDepthbuffer)
-                list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
-            if (!user->Activate_Pass(graphics, p, 0)) {
-                levelTargetsAroundPass(*R, state, false);
-                failed = true;
-                break;
-            }
-            // The viewport: the head's for its target, else the target's size.
-            TGpuViewport viewport = headViewport;
-            if (state.RT_Surface[0] != S.FinalRendertarget) {
-                const TGpuResourceDesc& d = state.RT_Surface[0]->Surface12->GPUResource_Desc;
-                viewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
-            }
-            const TGpuRect scissor{int32_t(viewport.TopLeftX), int32_t(viewport.TopLeftY),
-                                   int32_t(viewport.TopLeftX + viewport.Width),
-                                   int32_t(viewport.TopLeftY + viewport.Height)};
-            rendererList->SetViewport12(viewport);
-            list->RSSetScissorRects(1, &scissor);
-            rc.sViewport[0] = viewport.TopLeftX;
-            rc.sViewport[1] = viewport.TopLeftY;
-            rc.sViewport[2] = viewport.Width;
-            rc.sViewport[3] = viewport.Height;
-            rc.sViewport[4] = viewport.MinDepth;
-            rc.sViewport[5] = viewport.MaxDepth;
-            // What the pass reads of its predecessor's targets.
-            if (!first) {
-                const TQMX_PassBeforeTexIndexes before = QMX_PassBeforeTexIndexes(T, p, S, state, rc.iTexIndex_Image);
-                rc.iTexIndex_RenderTarget_PassBefore = before.RenderTarget;
-                rc.iTexIndex_RenderTargetDepth_PassBefore = before.RenderTargetDepth;
-            }
-            // A target of the pass is not read by it: its place in the
-            // texture table shows the null view while the pass draws.
-            const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
-            const auto tableView = [&](bool Null) {
-                for (int32_t k = 0; k < n; ++k)
-                    for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j) {
-                        TQMX_Renderer_Texture* t = FShaderRendertarget_Texture[j].get();
-                        if (state.RT_Surface[size_t(k)] != FShaderRendertarget_Surface[j].get() || !t ||
-                            t->SRVData.SRVTexIndexCB < 0)
-                            continue;
-                        if (Null)
-                            range->CopyDescriptorHandle(uint32_t(base + t->SRVData.SRVTexIndexCB),
-                                                        &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
-                        else
-                            R->FD3D12_Device->CreateShaderResourceView(
-                                t->Texture12->GPUResource.get(), nullptr,
-                                range->DescriptorHandle(base + t->SRVData.SRVTexIndexCB));
-                    }
-            };
-            tableView(true);
-            const std::vector<size_t> uavsBound = QMX_BeginPassUAVs(*R, rendererList, uavs, FShaderRendertarget_Texture,
-                                                                    *range, uavBase, uavRoom, cleared);
-            const std::vector<int> levelUAVs = levelTargetUAVsBegin(*R, uavs, state, uavBase, uavRoom);
-            TGpuDescriptorHeap* heaps[2] = {range->Heap().get(),
-                                            samplers && !samplers->IsNil() ? samplers->Heap().get() : nullptr};
-            list->SetDescriptorHeaps(heaps[1] ? 2 : 1, heaps);
-            if (heaps[1]) list->SetGraphicsRootDescriptorTable(5, samplers->DescriptorHandleGPU(0));
-            list->SetGraphicsRootConstantBufferView(1, techniqueAddress(FD3D12Obj_Buffer_Matrixes_GPU));
-            list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
-            list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
-            list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
-            // The GPU time of the pass's draws.
-            const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
-            if (pass.Render3D) {
-                list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
-                list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
-                list->IASetIndexBuffer(&FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12);
-                for (int32_t t = 0; t < tiles; ++t) {
-                    rc.iTexIndex_Image = TextureTableIndexOfTile(t);
-                    list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
-                    list->DrawIndexedInstanced(perTile, 1, uint32_t(t) * perTile, 0, 0);
-                }
-                rc.iTexIndex_Image = TextureTableIndexOfTile(0);
-            } else {
-                list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
-                list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-                list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
-                list->DrawInstanced(4, 1, 0, 0);
-            }
-            R->FPassTimer.PassEnd(list, timed, budget, p);
-            ++drawnPasses;
-            QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
-            levelTargetUAVsEnd(*R, levelUAVs, uavBase, uavRoom);
-            // The object's depth buffer the pass drew into: its copy for the passes that read it.
-            for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
-                if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get() &&
-                    j < FShaderRendertarget_DepthCopy.size())
-                    QMX_CopyShaderDepthTexture(*R, rendererList, *state.Depthbuffer,
-                                               FShaderRendertarget_DepthCopy[j].get());
-            tableView(false);
-            levelTargetsAroundPass(*R, state, false);
-            // The object's targets of the pass are read by the next ones.
-            for (int32_t k = 0; k < n; ++k)
-                for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
-                    if (state.RT_Surface[size_t(k)] == FShaderRendertarget_Surface[j].get())
-                        techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
-                                         GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        } else if (chosen < 0) {
-            complaints << FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
-                              QString::number(p) + u']';
-            failed = drawnPasses == 0;
-        }
-        first = false;
-        ++rc.iShaderPassNr;
+    } else if (chosen < 0) {
+        D.complaints << FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
+                            QString::number(p) + u']';
+        D.failed = D.drawnPasses == 0;
     }
-    user->EndUsage();
-    // The head's target, viewport and the mesh pass's bindings again for
-    // the objects that follow.
-    const TGpuRect headScissor{int32_t(headViewport.TopLeftX), int32_t(headViewport.TopLeftY),
-                               int32_t(headViewport.TopLeftX + headViewport.Width),
-                               int32_t(headViewport.TopLeftY + headViewport.Height)};
-    if (headViewport.Width > 0 && headViewport.Height > 0) {
-        rendererList->SetViewport12(headViewport);
-        list->RSSetScissorRects(1, &headScissor);
-    }
-    Kit.Unbind();
-    for (const QString& text : complaints)
-        if (!FShaderPassesLogged.contains(text)) {
-            FShaderPassesLogged << text;
-            RendererLogOrHintText(text, true, false);
-        }
-    if (drawnPasses == 0) return fallback(QStringLiteral("drew no pass"));
-    if (!FTechniqueDrawLogged.exchange(true))
-        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".Draw: drawn through technique \"") +
-                                  FShaderTechniqueName + QStringLiteral("\" (") + QString::number(drawnPasses) +
-                                  QStringLiteral(" of ") + QString::number(passes) + QStringLiteral(" passes)"),
-                              true, false);
     return true;
+}
+
+int32_t TQMX_D3D_Image::bindTechniquePassTargets(TQMX_TechniqueDraw& D, TGpuCpuDescriptorHandle* views,
+                                                 TGpuCpuDescriptorHandle& depth) {
+    TQMX_D3D_Renderer* R = D.R;
+    TGpuGraphicsCommandList* list = D.list;
+    TQMX_PassTargetState& state = D.state;
+    TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList;
+    // Render targets (the object's own cleared at their first pass of the draw).
+    const int32_t n = std::clamp(state.NumRTs, 1, int32_t(QMX_Shader_MaxRTs));
+    for (int32_t k = 0; k < n; ++k) {
+        TQMX_Renderer_Surface* surface = state.RT_Surface[size_t(k)];
+        views[k] = surface ? surface->RTVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+        for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j)
+            if (surface && surface == FShaderRendertarget_Surface[j].get()) {
+                techniqueToState(*R, rendererList, FShaderRendertarget_Texture[j].get(),
+                                 GPU_RESOURCE_STATE_RENDER_TARGET);
+                if (!D.cleared[j]) {
+                    const float transparent[4] = {0, 0, 0, 0};
+                    list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
+                    D.cleared[j] = true;
+                }
+            }
+        for (size_t j = 0; j < FShaderRendertarget_SurfaceMultisampled.size(); ++j)
+            if (surface && surface == FShaderRendertarget_SurfaceMultisampled[j].get()) {
+                TQMX_Renderer_D3D12_Resource* twin = surface->Surface12.get();
+                if (twin->GPUResource_State != GPU_RESOURCE_STATE_RENDER_TARGET)
+                    R->D3D12_ResourceBarrier(rendererList, twin, twin->GPUResource_State,
+                                             GPU_RESOURCE_STATE_RENDER_TARGET);
+                if (!D.twinCleared[j]) {
+                    const float transparent[4] = {0, 0, 0, 0};
+                    list->ClearRenderTargetView(views[k], transparent, 0, nullptr);
+                    D.twinCleared[j] = true;
+                }
+                D.twinDrawn[j] = true;
+            }
+    }
+    depth = state.Depthbuffer ? state.Depthbuffer->DSVDescriptorHandle12 : TGpuCpuDescriptorHandle{};
+    // The object's own depth buffers: cleared at their first pass of the draw.
+    for (size_t j = 0; j < FShaderRendertarget_Depthbuffer.size(); ++j)
+        if (depth.ptr && state.Depthbuffer == FShaderRendertarget_Depthbuffer[j].get()) {
+            TQMX_Renderer_D3D12_Resource* d = state.Depthbuffer->DepthSurface.Surface12.get();
+            if (d->GPUResource_State != GPU_RESOURCE_STATE_DEPTH_WRITE)
+                R->D3D12_ResourceBarrier(rendererList, d, d->GPUResource_State, GPU_RESOURCE_STATE_DEPTH_WRITE);
+            if (!D.depthCleared[j]) {
+                list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+                D.depthCleared[j] = true;
+            }
+        }
+    list->OMSetRenderTargets(uint32_t(n), views, false, depth.ptr ? &depth : nullptr);
+    // The set-parameters record may ask for the head's depth buffer
+    // cleared before the object's first pass.
+    const TQMX_SetParametersStatus& sp = D.Status.S.SetParametersStatus;
+    if (D.first && sp.ZBufferClearbefore && D.S.FinalDepthbuffer && depth.ptr &&
+        state.Depthbuffer == D.S.FinalDepthbuffer)
+        list->ClearDepthStencilView(depth, GPU_CLEAR_FLAG_DEPTH, sp.ZBufferClearValue, 0, 0, nullptr);
+    return n;
+}
+
+void TQMX_D3D_Image::setTechniquePassViewport(TQMX_TechniqueDraw& D, int32_t p) {
+    const TQMX_PassTargetState& state = D.state;
+    TQMX_Renderer_ConstantBuffer_Object_RootSig& rc = D.rc;
+    // The viewport: the head's for its target, else the target's size.
+    TGpuViewport viewport = D.headViewport;
+    if (state.RT_Surface[0] != D.S.FinalRendertarget) {
+        const TGpuResourceDesc& d = state.RT_Surface[0]->Surface12->GPUResource_Desc;
+        viewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
+    }
+    const TGpuRect scissor{int32_t(viewport.TopLeftX), int32_t(viewport.TopLeftY),
+                           int32_t(viewport.TopLeftX + viewport.Width), int32_t(viewport.TopLeftY + viewport.Height)};
+    D.rendererList->SetViewport12(viewport);
+    D.list->RSSetScissorRects(1, &scissor);
+    rc.sViewport[0] = viewport.TopLeftX;
+    rc.sViewport[1] = viewport.TopLeftY;
+    rc.sViewport[2] = viewport.Width;
+    rc.sViewport[3] = viewport.Height;
+    rc.sViewport[4] = viewport.MinDepth;
+    rc.sViewport[5] = viewport.MaxDepth;
+    // What the pass reads of its predecessor's targets.
+    if (!D.first) {
+        const TQMX_PassBeforeTexIndexes before = QMX_PassBeforeTexIndexes(D.T, p, D.S, state, rc.iTexIndex_Image);
+        rc.iTexIndex_RenderTarget_PassBefore = before.RenderTarget;
+        rc.iTexIndex_RenderTargetDepth_PassBefore = before.RenderTargetDepth;
+    }
 }
 
 bool TQMX_D3D_Image::ShaderIsRayTracedExclusive() {
@@ -863,10 +978,8 @@ bool TQMX_D3D_Image::ShaderIsRayTracedExclusive() {
 }
 
 bool TQMX_D3D_Image::ShaderUsesRayTracing() {
-    if (!Enter_ObjectAccessArea(0)) return false;
-    const bool uses = FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
-    Leave_ObjectAccessArea();
-    return uses;
+    const TQMX_ObjectReadAccess access(*this, 0);
+    return access && FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Graphics->GetUsesDXR();
 }
 
 bool TQMX_D3D_Image::TakeInteractivityReset(const void* Command) {

@@ -121,6 +121,7 @@ bool TQMX_Object_Keeper::ObjectAccessArea_EnterExclusive(int32_t TimeOut) {
 }
 void TQMX_Object_Keeper::ObjectAccessArea_LeaveExclusive() { FMultiReadExclusiveWriteAccess->LeaveFromWriting(); }
 
+// The entries of TQMX_KeeperStatisticsLock.
 bool TQMX_Object_Keeper::Statistics_Enter() {
     FStatistics_CS.lock();
     return true;

@@ -11,6 +11,7 @@
 // it takes the values, an unload ends with the same assignment, so a change
 // during a load leaves the IDs different and causes another load.
 
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
@@ -130,6 +131,18 @@ protected:
     // Guards the object's statistics.
     std::mutex FStatistics_CS;
 };
+
+// Scope guards of an object's access area, shared and exclusive, with the
+// rules of TQMXAccessGuard: made with a waiting time they wait at most that
+// long (0 one try, cInfiniteWaitingTime without limit), made without one
+// they wait without limit; an object without keeper is never entered.
+using TQMX_ObjectReadAccess = TQMXAccessGuard<TQMX_D3D_Object, &TQMX_D3D_Object::Enter_ObjectAccessArea,
+                                              &TQMX_D3D_Object::Leave_ObjectAccessArea>;
+using TQMX_ObjectWriteAccess = TQMXAccessGuard<TQMX_D3D_Object, &TQMX_D3D_Object::Enter_ObjectAccessAreaExclusive,
+                                               &TQMX_D3D_Object::Leave_ObjectAccessAreaExclusive>;
+// A keeper's statistics lock for the guard's lifetime.
+using TQMX_KeeperStatisticsLock =
+    TQMXAccessGuard<TQMX_Object_Keeper, &TQMX_Object_Keeper::Statistics_Enter, &TQMX_Object_Keeper::Statistics_Leave>;
 
 // What the scene objects ask of the object device of their address (the
 // visual output manager): re-evaluate its complete status, the device and

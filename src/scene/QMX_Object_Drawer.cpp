@@ -326,11 +326,7 @@ bool TQMX_Object_Drawer::PrepareDrawing() {
     if (FScreenImage && (first < 0 || (FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) >= first))) {
         // The loader holds the object exclusively while it loads: then the
         // object is not ready for this frame (the draw skips it as well).
-        if (FScreenImage->Enter_ObjectAccessArea(0)) {
-            const bool ready = FScreenImage->PrepareDrawing();
-            FScreenImage->Leave_ObjectAccessArea();
-            return ready;
-        }
+        if (const TQMX_ObjectReadAccess access(*FScreenImage, 0); access) return FScreenImage->PrepareDrawing();
     }
     if (FScreenImage) FScreenImage->FPreparedForDrawing.store(false);
     return false;

@@ -9,6 +9,7 @@
 // start-up. An engine whose factory is unset is not created; an unset entry
 // gives the neutral answer named with it.
 
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MediaSourcesServices.h"
@@ -51,6 +52,12 @@ public:
     virtual bool EnterForWriting(int WaitingTimeMS) = 0;
     virtual void LeaveFromWriting() = 0;
 };
+
+// Write access to an audio engine's section for the guard's lifetime, with
+// the rules of TQMXAccessGuard: made with a waiting time it waits at most
+// that long (0 one try), made without one it waits without limit.
+using TAudioEngineWriteAccess =
+    TQMXAccessGuard<IAudioEngine, &IAudioEngine::EnterForWriting, &IAudioEngine::LeaveFromWriting>;
 
 class IWaveMixer {
 public:

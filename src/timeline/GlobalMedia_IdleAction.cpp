@@ -32,23 +32,6 @@ QString ErrorText(int32_t Error) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Error), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-// Shared access to the playback section for the duration of a scope.
-class TPlaybackReadAccess {
-public:
-    TPlaybackReadAccess()
-        : FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(
-              false, TGlobalMediaManager::PlaybackSectionTimeOutMS.load())) {}
-    ~TPlaybackReadAccess() {
-        if (FGranted) TGlobalMediaManager::LeaveCriticalSection_Playback(false);
-    }
-    TPlaybackReadAccess(const TPlaybackReadAccess&) = delete;
-    TPlaybackReadAccess& operator=(const TPlaybackReadAccess&) = delete;
-    explicit operator bool() const { return FGranted; }
-
-private:
-    bool FGranted;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -162,7 +145,9 @@ void TGlobalMediaManager::ReInitializeAudioEngineIfRequested() {
         ApplicationIsShuttingDown.load() || FUpdateDevices.load() != 0)
         return;
     if (IMirevoRenderer* renderer = Renderer(); renderer && renderer->GetRenderer_Initializing()) return;
-    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(0)) return;
+    if (!FAudioEngineManager) return;
+    const TAudioEngineWriteAccess access(*FAudioEngineManager, 0);
+    if (!access) return;
     try {
         FStopAndReInitializeAudioEngine_Counter.store(0);
         const int32_t error = FStopAndReInitializeAudioEngine_ErrorCode.exchange(0);
@@ -183,7 +168,6 @@ void TGlobalMediaManager::ReInitializeAudioEngineIfRequested() {
     } catch (const std::exception& e) {
         Log(QStringLiteral("Re-Initializing Audio-engine exception: ") + QString::fromUtf8(e.what()));
     }
-    FAudioEngineManager->LeaveFromWriting();
 }
 
 void TGlobalMediaManager::ForceStopAndReInitializeAudioEngine(const QString& InfoStr, int32_t Error) {
@@ -204,7 +188,9 @@ void TGlobalMediaManager::ForceStopAndReInitializeAudioEngine(const QString& Inf
 }
 
 bool TGlobalMediaManager::AudioEngineGlobalDeInit() {
-    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(-1)) return false;
+    if (!FAudioEngineManager) return false;
+    const TAudioEngineWriteAccess access(*FAudioEngineManager);
+    if (!access) return false;
     bool result = true;
     try {
         FAudioEngineManager->DeInitializeXAudio2();
@@ -212,13 +198,14 @@ bool TGlobalMediaManager::AudioEngineGlobalDeInit() {
         Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalDeInit exception: ") + QString::fromUtf8(e.what()));
         result = false;
     }
-    FAudioEngineManager->LeaveFromWriting();
     return result;
 }
 
 bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
     Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit..."));
-    if (!FAudioEngineManager || !FAudioEngineManager->EnterForWriting(-1)) return false;
+    if (!FAudioEngineManager) return false;
+    const TAudioEngineWriteAccess access(*FAudioEngineManager);
+    if (!access) return false;
     bool result = false;
     try {
         FAudioEngineManager->DeInitializeXAudio2();
@@ -241,7 +228,6 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
         Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit exception: ") + QString::fromUtf8(e.what()));
         result = false;
     }
-    FAudioEngineManager->LeaveFromWriting();
     return result;
 }
 
@@ -254,6 +240,8 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         if (FUpdateDevices.fetch_add(1) != 0) return;
         Log(QStringLiteral("UpdateDevices(OFF)..."));
         ExclusiveCommandAccessCounter_Change(true);
+        // Held from this suspension to the resume that ends it (the last
+        // SetUpdateDevices(true) leaves it): the pair spans the two calls.
         FUpdateDevices_GotCS = EnterCriticalSection_Playback(true, PlaybackSectionTimeOutMS.load());
         Reset_Actuals(true);
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
@@ -360,7 +348,7 @@ void TGlobalMediaManager::LeaveCriticalSection_Playback(bool ExclusiveAccess) {
 }
 
 void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
-    TPlaybackReadAccess access;
+    const TPlaybackAccess access(false, PlaybackSectionTimeOutMS.load());
     if (!access || Wert == FMehrSpurControl) return;
 
     {
@@ -386,7 +374,7 @@ void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
 
 void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
     if (FileName.isEmpty() || ApplicationIsShuttingDown.load() || !FMirevoManager) return;
-    TPlaybackReadAccess access;
+    const TPlaybackAccess access(false, PlaybackSectionTimeOutMS.load());
     if (!access) return;
     const auto tell = [&FileName](IRenderDevice* Device) {
         IFileUsingCommand* command = Device ? Device->CurrentFileUsingCommand() : nullptr;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -430,6 +431,28 @@ private:
     // sleeps until the status changes instead of waking ten times a second.
     bool FStandingPassesOnMainThread = false;
     std::thread FThread;
+};
+
+// The playback section for a scope, shared or exclusive, waiting at most
+// TimeOutMS (-1 without limit). It leaves when it goes out of scope, on
+// every way out, or earlier with Unlock; a refused entry owns nothing and
+// leaves nothing (test it).
+class TPlaybackAccess {
+public:
+    TPlaybackAccess(bool Exclusive, int TimeOutMS)
+        : FExclusive(Exclusive), FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(Exclusive, TimeOutMS)) {}
+    ~TPlaybackAccess() { Unlock(); }
+    TPlaybackAccess(const TPlaybackAccess&) = delete;
+    TPlaybackAccess& operator=(const TPlaybackAccess&) = delete;
+    void Unlock() {
+        if (std::exchange(FGranted, false)) TGlobalMediaManager::LeaveCriticalSection_Playback(FExclusive);
+    }
+    bool OwnsLock() const { return FGranted; }
+    explicit operator bool() const { return FGranted; }
+
+private:
+    bool FExclusive;
+    bool FGranted;
 };
 
 // The one transport of the program: an observer of the object src/app owns

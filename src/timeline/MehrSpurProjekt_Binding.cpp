@@ -8,6 +8,8 @@
 
 void BindMehrSpurProjektToTimeline() {
     TMehrSpurProjektServices S = MehrSpurProjektServices();
+    // The project's entries of the playback section: its callers pair them
+    // (the pair spans the service boundary by design).
     S.EnterCriticalSection_Playback = [](bool ExclusiveAccess, int TimeOutMS) {
         return TGlobalMediaManager::EnterCriticalSection_Playback(ExclusiveAccess, TimeOutMS);
     };

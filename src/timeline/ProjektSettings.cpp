@@ -195,10 +195,8 @@ bool TProjektSettingsClass::Activate(bool Forced) {
 
 bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS) {
     TGlobalMediaManager* manager = GlobalMediaManager;
-    if (!TGlobalMediaManager::EnterCriticalSection_Playback(true, TimeOutMS)) return false;
-    struct TLeave {
-        ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(true); }
-    } leave;
+    const TPlaybackAccess access(true, TimeOutMS);
+    if (!access) return false;
 
     manager->ProjectSettings->ProjectSettings = ProjectSettings;
     if (IWaveMixer* mixer = manager->GlobalWaveMixer()) mixer->SetSettings(WaveMixerSettings);

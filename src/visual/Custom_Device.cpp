@@ -75,6 +75,8 @@ void TGlobalDevice_Manager::Reset_NeedsDisplayStates() {
         if (TCustom_Device* D = GetDevice(i)) D->Reset_NeedsDisplayStates();
 }
 
+// A frame enters the actuals' lock at its begin and leaves it once it is
+// rendered: the pair spans the frame's calls, so it is taken by hand here.
 bool TGlobalDevice_Manager::Enter_CS_Actuals() {
     FActualsCS.lock();
     return true;

@@ -100,7 +100,8 @@ QImage TImageDatei::Pixels() {
     if (FPixelsGeneration == generation && !FPixels.isNull()) return FPixels;
     FPixels = QImage();
     FPixelsGeneration = generation;
-    if (!FImage->EnterImageAccessArea(false)) return FPixels;
+    const TQMX_BitmapAccess access(*FImage, false);
+    if (!access) return FPixels;
     const int w = FImage->TotalWidth(), h = FImage->TotalHeight();
     if (w > 0 && h > 0) {
         QImage pixels(w, h, QImage::Format_ARGB32);
@@ -110,7 +111,6 @@ QImage TImageDatei::Pixels() {
         }
         FPixels = pixels;
     }
-    FImage->LeaveImageAccessArea();
     return FPixels;
 }
 

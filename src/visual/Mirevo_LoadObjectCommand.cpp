@@ -443,18 +443,17 @@ bool TMirevoObjectLoadObjectCommand::RecalcCalulatedPositions(bool ForcedUpdate,
     FMinPositionMaxPossible = start - MinPreloadTime;
     FMinPosition = start - FPossiblePreloadTime;
     FMaxPosition = end;
-    if (FStreamingMediaDataObject && FStreamingMediaDataObject->LockExclusive()) {
+    if (FStreamingMediaDataObject) {
         TQMX_StreamingMediaDataObject& m = *FStreamingMediaDataObject;
-        if (m.LoadPos() != FStartZeitMinusPreload || m.StartPos() != start || m.EndPos() != end ||
-            m.UnLoadPos() != FEndZeitPlusPreload) {
+        if (TQMX_StreamingMediaDataExclusiveLock lock(m);
+            lock && (m.LoadPos() != FStartZeitMinusPreload || m.StartPos() != start || m.EndPos() != end ||
+                     m.UnLoadPos() != FEndZeitPlusPreload)) {
             m.SetLoadPos(FStartZeitMinusPreload);
             m.SetStartPos(start);
             m.SetEndPos(end);
             m.SetUnLoadPos(FEndZeitPlusPreload);
-            m.UnLockExclusive();
+            lock.Unlock();
             ForceUpdateToDevice(false);
-        } else {
-            m.UnLockExclusive();
         }
     }
     FAudio_FadeInTime = std::min(FAudio_FadeInTime, FPossibleDauer);

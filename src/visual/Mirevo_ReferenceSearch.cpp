@@ -93,7 +93,8 @@ bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomComma
     const int StartA = OwnStart ? Own : SearchAddress;
     TCustomCommandListmanager* Manager = ParentCommandListManager();
     if (!Manager) return false;
-    if (!Manager->Enter_CS_CommandListManager(false, 1000)) return false;
+    TCommandAccess Access(Manager, false, 1000);
+    if (!Access.Granted()) return false;
     auto* Lists = dynamic_cast<TCommandListmanager*>(Manager);
     TMirevoObjectLoadObjectCommand* Hit = nullptr;
     try {
@@ -121,12 +122,12 @@ bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomComma
             }
         }
     } catch (...) {
-        Manager->Leave_CS_CommandListManager(false);
+        Access.Unlock();
         TrackHintText(QStringLiteral("TMirevoCustomFadeValuesCommand(Address[") + QString::number(Own) +
                       QStringLiteral("]). exception: ") + mirevoReferenceExceptionText(std::current_exception()));
         return false;
     }
-    Manager->Leave_CS_CommandListManager(false);
+    Access.Unlock();
     if (Hit) BaseCommand = Hit;
     return Hit != nullptr;
 }

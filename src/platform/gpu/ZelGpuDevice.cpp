@@ -473,13 +473,12 @@ TGpuGpuDescriptorHandle TGpuDescriptorHeap::GetGPUDescriptorHandleForHeapStart()
 // ---------------------------------------------------------------------------
 // Device
 
-TGpuDevice::~TGpuDevice() = default;
+namespace {
 
-HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device) {
-    Device.reset();
-    auto core = std::make_shared<TGpuDeviceCore>();
-    core->DebugMessage = Options.DebugMessage;
-
+// The instance (with the validation layer when asked, the XCB window
+// surfaces when the loader offers them, and the debug messenger when a layer
+// provides it); WindowSurfaces tells whether it has the surfaces.
+HRESULT createGpuInstance(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core, bool& WindowSurfaces) {
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.pApplicationName = Options.ApplicationName.c_str();
     app.apiVersion = VK_API_VERSION_1_3;
@@ -491,6 +490,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     }
     // Windows of the X server: a surface on an XCB window (swap chains).
     const bool windowSurfaces = HasInstanceExtension("VK_KHR_surface") && HasInstanceExtension("VK_KHR_xcb_surface");
+    WindowSurfaces = windowSurfaces;
     if (windowSurfaces) {
         extensions.push_back("VK_KHR_surface");
         extensions.push_back("VK_KHR_xcb_surface");
@@ -504,7 +504,7 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
                             VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                             VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     messenger.pfnUserCallback = &DebugCallback;
-    messenger.pUserData = core.get();
+    messenger.pUserData = &Core;
     VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     ici.pApplicationInfo = &app;
     ici.enabledLayerCount = uint32_t(layers.size());
@@ -512,26 +512,32 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     ici.enabledExtensionCount = uint32_t(extensions.size());
     ici.ppEnabledExtensionNames = extensions.data();
     ici.pNext = &messenger;
-    VkResult r = vkCreateInstance(&ici, nullptr, &core->Instance);
+    VkResult r = vkCreateInstance(&ici, nullptr, &Core.Instance);
     if (r != VK_SUCCESS) {
         // Without the debug extension (no layer installed that provides it).
         ici.enabledExtensionCount = uint32_t(baseExtensions);
         ici.pNext = nullptr;
-        r = vkCreateInstance(&ici, nullptr, &core->Instance);
+        r = vkCreateInstance(&ici, nullptr, &Core.Instance);
         if (r != VK_SUCCESS) return VkResultToHResult(r);
     } else {
         auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-            vkGetInstanceProcAddr(core->Instance, "vkCreateDebugUtilsMessengerEXT"));
-        if (create) create(core->Instance, &messenger, nullptr, &core->Messenger);
-        core->SetObjectName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
-            vkGetInstanceProcAddr(core->Instance, "vkSetDebugUtilsObjectNameEXT"));
+            vkGetInstanceProcAddr(Core.Instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create) create(Core.Instance, &messenger, nullptr, &Core.Messenger);
+        Core.SetObjectName = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+            vkGetInstanceProcAddr(Core.Instance, "vkSetDebugUtilsObjectNameEXT"));
     }
+    return GPU_S_OK;
+}
 
+// The adapter: the one asked for when it has Vulkan 1.3, else the first such
+// that is not a CPU one (a CPU one when there is nothing else); false
+// without any.
+bool chooseGpuAdapter(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core) {
     uint32_t n = 0;
-    vkEnumeratePhysicalDevices(core->Instance, &n, nullptr);
+    vkEnumeratePhysicalDevices(Core.Instance, &n, nullptr);
     PlatformKeepVulkanDriversLoaded();
     std::vector<VkPhysicalDevice> devices(n);
-    vkEnumeratePhysicalDevices(core->Instance, &n, devices.data());
+    vkEnumeratePhysicalDevices(Core.Instance, &n, devices.data());
     devices.resize(n);
     const auto usable = [](VkPhysicalDevice D, VkPhysicalDeviceProperties& P) {
         vkGetPhysicalDeviceProperties(D, &P);
@@ -540,54 +546,137 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     VkPhysicalDeviceProperties p;
     if (Options.AdapterIndex >= 0 && size_t(Options.AdapterIndex) < devices.size() &&
         usable(devices[size_t(Options.AdapterIndex)], p)) {
-        core->Physical = devices[size_t(Options.AdapterIndex)];
-        core->PhysicalIndex = Options.AdapterIndex;
-        core->Properties = p;
+        Core.Physical = devices[size_t(Options.AdapterIndex)];
+        Core.PhysicalIndex = Options.AdapterIndex;
+        Core.Properties = p;
     }
-    const bool chosenOpened = core->Physical != VK_NULL_HANDLE;
+    const bool chosenOpened = Core.Physical != VK_NULL_HANDLE;
     for (size_t i = 0; i < devices.size() && !chosenOpened; ++i) {
         if (!usable(devices[i], p)) continue;
-        if (!core->Physical || (p.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU &&
-                                core->Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)) {
-            core->Physical = devices[i];
-            core->PhysicalIndex = int32_t(i);
-            core->Properties = p;
+        if (!Core.Physical || (p.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU &&
+                               Core.Properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU)) {
+            Core.Physical = devices[i];
+            Core.PhysicalIndex = int32_t(i);
+            Core.Properties = p;
         }
     }
-    if (!core->Physical) return GPU_ERROR_UNSUPPORTED;
-    vkGetPhysicalDeviceMemoryProperties(core->Physical, &core->MemoryProperties);
+    if (!Core.Physical) return false;
+    vkGetPhysicalDeviceMemoryProperties(Core.Physical, &Core.MemoryProperties);
+    return true;
+}
 
-    vkGetPhysicalDeviceQueueFamilyProperties(core->Physical, &n, nullptr);
-    std::vector<VkQueueFamilyProperties> families(n);
-    vkGetPhysicalDeviceQueueFamilyProperties(core->Physical, &n, families.data());
+// The queue families of the graphics, compute and transfer queues (compute
+// and transfer fall back to the one before) and the timestamp bits of every
+// family; false without a graphics family.
+bool chooseGpuQueueFamilies(TGpuDeviceCore& Core, std::vector<VkQueueFamilyProperties>& Families) {
+    uint32_t n = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(Core.Physical, &n, nullptr);
+    Families.resize(n);
+    vkGetPhysicalDeviceQueueFamilyProperties(Core.Physical, &n, Families.data());
     int graphics = -1, compute = -1, transfer = -1;
     for (uint32_t i = 0; i < n; ++i) {
-        const VkQueueFlags f = families[i].queueFlags;
+        const VkQueueFlags f = Families[i].queueFlags;
         if (graphics < 0 && (f & VK_QUEUE_GRAPHICS_BIT) && (f & VK_QUEUE_COMPUTE_BIT)) graphics = int(i);
         if (compute < 0 && (f & VK_QUEUE_COMPUTE_BIT) && !(f & VK_QUEUE_GRAPHICS_BIT)) compute = int(i);
         if (transfer < 0 && (f & VK_QUEUE_TRANSFER_BIT) && !(f & (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT)))
             transfer = int(i);
     }
-    if (graphics < 0) return GPU_ERROR_UNSUPPORTED;
+    if (graphics < 0) return false;
     if (compute < 0) compute = graphics;
     if (transfer < 0) transfer = compute;
-    for (const VkQueueFamilyProperties& family : families)
-        core->TimestampValidBits.push_back(family.timestampValidBits);
-    core->TimestampPeriod = core->Properties.limits.timestampPeriod;
-    core->FamilyGraphics = uint32_t(graphics);
-    core->FamilyCompute = uint32_t(compute);
-    core->FamilyTransfer = uint32_t(transfer);
-    for (uint32_t f : {core->FamilyGraphics, core->FamilyCompute, core->FamilyTransfer})
-        if (std::find(core->UsedFamilies.begin(), core->UsedFamilies.end(), f) == core->UsedFamilies.end())
-            core->UsedFamilies.push_back(f);
+    for (const VkQueueFamilyProperties& family : Families) Core.TimestampValidBits.push_back(family.timestampValidBits);
+    Core.TimestampPeriod = Core.Properties.limits.timestampPeriod;
+    Core.FamilyGraphics = uint32_t(graphics);
+    Core.FamilyCompute = uint32_t(compute);
+    Core.FamilyTransfer = uint32_t(transfer);
+    for (uint32_t f : {Core.FamilyGraphics, Core.FamilyCompute, Core.FamilyTransfer})
+        if (std::find(Core.UsedFamilies.begin(), Core.UsedFamilies.end(), f) == Core.UsedFamilies.end())
+            Core.UsedFamilies.push_back(f);
+    return true;
+}
 
-    std::vector<float> priorities(4, 1.0f);
-    std::vector<VkDeviceQueueCreateInfo> queueInfos;
-    for (uint32_t f : core->UsedFamilies) {
+// What the adapter offers of the device extensions the device may enable.
+struct TGpuOfferedExtensions {
+    bool Push = false, Robustness2 = false, Swapchain = false, CustomBorder = false;
+    int Raytracing = 0;  // of the three that ray tracing needs
+};
+
+TGpuOfferedExtensions offeredGpuDeviceExtensions(VkPhysicalDevice Physical) {
+    TGpuOfferedExtensions offered;
+    uint32_t extCount = 0;
+    vkEnumerateDeviceExtensionProperties(Physical, nullptr, &extCount, nullptr);
+    std::vector<VkExtensionProperties> exts(extCount);
+    vkEnumerateDeviceExtensionProperties(Physical, nullptr, &extCount, exts.data());
+    for (const auto& e : exts) {
+        for (const char* name :
+             {VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME,
+              VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})
+            if (std::strcmp(e.extensionName, name) == 0) ++offered.Raytracing;
+        if (std::strcmp(e.extensionName, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME) == 0) offered.CustomBorder = true;
+        if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) offered.Swapchain = true;
+        if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) offered.Push = true;
+        if (std::strcmp(e.extensionName, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME) == 0) offered.Robustness2 = true;
+    }
+    return offered;
+}
+
+// The features the adapter supports of those the device may turn on, read
+// in one query through their chained structures (filled in place: the
+// chain points into the record), and the ray-tracing pipeline's properties
+// when ray tracing is asked for and offered.
+struct TGpuSupportedFeatures {
+    VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    VkPhysicalDeviceVulkan12Features supported12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    VkPhysicalDeviceCustomBorderColorFeaturesEXT border{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+    VkPhysicalDeviceAccelerationStructureFeaturesKHR asSupported{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
+    VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtSupported{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR};
+    VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtProps{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR};
+    bool raytracingOffered = false;
+};
+
+void queryGpuSupportedFeatures(VkPhysicalDevice Physical, const TGpuOfferedExtensions& Offered, bool Raytracing,
+                               TGpuSupportedFeatures& S) {
+    // Storage images are written and read without a declared format; null
+    // descriptors fill table slots that hold no view.
+    S.supported.pNext = &S.supported12;
+    if (Offered.Robustness2) S.supported12.pNext = &S.robust;
+    if (Offered.CustomBorder) {
+        S.border.pNext = S.supported12.pNext;
+        S.supported12.pNext = &S.border;
+    }
+    S.raytracingOffered = Raytracing && Offered.Raytracing == 3;
+    if (S.raytracingOffered) {
+        S.rtSupported.pNext = S.supported12.pNext;
+        S.asSupported.pNext = &S.rtSupported;
+        S.supported12.pNext = &S.asSupported;
+    }
+    vkGetPhysicalDeviceFeatures2(Physical, &S.supported);
+    if (S.raytracingOffered) {
+        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+        props.pNext = &S.rtProps;
+        vkGetPhysicalDeviceProperties2(Physical, &props);
+    }
+}
+
+// The logical device with up to four queues of each used family, Vulkan 1.3
+// synchronisation and dynamic rendering, and what the adapter supports of
+// push descriptors, presentation, ray tracing, null descriptors, custom
+// border colours and the optional base features (each noted in Core).
+HRESULT createGpuLogicalDevice(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core, bool WindowSurfaces,
+                               const std::vector<VkQueueFamilyProperties>& Families,
+                               std::vector<VkDeviceQueueCreateInfo>& QueueInfos, bool& HasPush) {
+    static const float cPriorities[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<VkDeviceQueueCreateInfo>& queueInfos = QueueInfos;
+    for (uint32_t f : Core.UsedFamilies) {
         VkDeviceQueueCreateInfo q{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
         q.queueFamilyIndex = f;
-        q.queueCount = std::min<uint32_t>(families[f].queueCount, 4);
-        q.pQueuePriorities = priorities.data();
+        q.queueCount = std::min<uint32_t>(Families[f].queueCount, 4);
+        q.pQueuePriorities = cPriorities;
         queueInfos.push_back(q);
     }
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
@@ -602,77 +691,32 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
     dci.pNext = &f12;
     dci.queueCreateInfoCount = uint32_t(queueInfos.size());
     dci.pQueueCreateInfos = queueInfos.data();
-    const char* pushDescriptor = VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME;
-    const char* robustness2 = VK_EXT_ROBUSTNESS_2_EXTENSION_NAME;
     std::vector<const char*> enabled;
-    uint32_t extCount = 0;
-    vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, nullptr);
-    std::vector<VkExtensionProperties> exts(extCount);
-    vkEnumerateDeviceExtensionProperties(core->Physical, nullptr, &extCount, exts.data());
-    bool hasPush = false, hasRobustness2 = false, hasSwapchain = false, hasCustomBorder = false;
-    int raytracingExtensions = 0;
-    for (const auto& e : exts) {
-        for (const char* name :
-             {VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME, VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME,
-              VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})
-            if (std::strcmp(e.extensionName, name) == 0) ++raytracingExtensions;
-        if (std::strcmp(e.extensionName, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME) == 0) hasCustomBorder = true;
-        if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) hasSwapchain = true;
-        if (std::strcmp(e.extensionName, pushDescriptor) == 0) hasPush = true;
-        if (std::strcmp(e.extensionName, robustness2) == 0) hasRobustness2 = true;
-    }
-    if (hasPush) enabled.push_back(pushDescriptor);
-    if (windowSurfaces && hasSwapchain) {
+    const TGpuOfferedExtensions offered = offeredGpuDeviceExtensions(Core.Physical);
+    HasPush = offered.Push;
+    if (offered.Push) enabled.push_back(VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME);
+    if (WindowSurfaces && offered.Swapchain) {
         enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
-        core->Presentation = true;
+        Core.Presentation = true;
     }
-    // Storage images are written and read without a declared format; null
-    // descriptors fill table slots that hold no view.
-    VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
-    VkPhysicalDeviceRobustness2FeaturesEXT robust{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-    VkPhysicalDeviceVulkan12Features supported12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
-    VkPhysicalDeviceCustomBorderColorFeaturesEXT border{
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
-    supported.pNext = &supported12;
-    if (hasRobustness2) supported12.pNext = &robust;
-    if (hasCustomBorder) {
-        border.pNext = supported12.pNext;
-        supported12.pNext = &border;
-    }
-    VkPhysicalDeviceAccelerationStructureFeaturesKHR asSupported{
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
-    VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtSupported{
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR};
-    const bool raytracingOffered = Options.Raytracing && raytracingExtensions == 3;
-    if (raytracingOffered) {
-        rtSupported.pNext = supported12.pNext;
-        asSupported.pNext = &rtSupported;
-        supported12.pNext = &asSupported;
-    }
-    vkGetPhysicalDeviceFeatures2(core->Physical, &supported);
+    TGpuSupportedFeatures S;
+    queryGpuSupportedFeatures(Core.Physical, offered, Options.Raytracing, S);
     // Ray tracing: acceleration structures, ray-tracing pipelines and buffer
     // device addresses, with shader identifiers and records that fit the
     // design's 32-byte identifiers, 32-byte records and 64-byte tables.
-    VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtProps{
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR};
-    if (raytracingOffered) {
-        VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
-        props.pNext = &rtProps;
-        vkGetPhysicalDeviceProperties2(core->Physical, &props);
-    }
     const auto divides = [](uint32_t A, uint32_t B) { return A && B % A == 0; };
-    core->Raytracing = raytracingOffered && asSupported.accelerationStructure && rtSupported.rayTracingPipeline &&
-                       supported12.bufferDeviceAddress &&
-                       rtProps.shaderGroupHandleSize <= GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES &&
-                       divides(rtProps.shaderGroupHandleAlignment, GPU_RAYTRACING_SHADER_RECORD_BYTE_ALIGNMENT) &&
-                       divides(rtProps.shaderGroupBaseAlignment, GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT);
+    Core.Raytracing = S.raytracingOffered && S.asSupported.accelerationStructure && S.rtSupported.rayTracingPipeline &&
+                      S.supported12.bufferDeviceAddress &&
+                      S.rtProps.shaderGroupHandleSize <= GPU_SHADER_IDENTIFIER_SIZE_IN_BYTES &&
+                      divides(S.rtProps.shaderGroupHandleAlignment, GPU_RAYTRACING_SHADER_RECORD_BYTE_ALIGNMENT) &&
+                      divides(S.rtProps.shaderGroupBaseAlignment, GPU_RAYTRACING_SHADER_TABLE_BYTE_ALIGNMENT);
     VkPhysicalDeviceAccelerationStructureFeaturesKHR asOn{
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
     VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtOn{
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR};
-    if (core->Raytracing) {
-        core->RaytracingProperties = rtProps;
-        core->RaytracingProperties.pNext = nullptr;
+    if (Core.Raytracing) {
+        Core.RaytracingProperties = S.rtProps;
+        Core.RaytracingProperties.pNext = nullptr;
         f12.bufferDeviceAddress = VK_TRUE;
         asOn.accelerationStructure = VK_TRUE;
         rtOn.rayTracingPipeline = VK_TRUE;
@@ -684,33 +728,34 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
               VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME})
             enabled.push_back(name);
     }
-    f12.samplerMirrorClampToEdge = supported12.samplerMirrorClampToEdge;
-    f12.samplerFilterMinmax = supported12.samplerFilterMinmax;
-    core->MirrorClampToEdge = supported12.samplerMirrorClampToEdge;
-    core->SamplerFilterMinmax = supported12.samplerFilterMinmax;
+    f12.samplerMirrorClampToEdge = S.supported12.samplerMirrorClampToEdge;
+    f12.samplerFilterMinmax = S.supported12.samplerFilterMinmax;
+    Core.MirrorClampToEdge = S.supported12.samplerMirrorClampToEdge;
+    Core.SamplerFilterMinmax = S.supported12.samplerFilterMinmax;
+    const VkPhysicalDeviceFeatures& supported = S.supported.features;
     VkPhysicalDeviceFeatures base{};
-    base.shaderStorageImageWriteWithoutFormat = supported.features.shaderStorageImageWriteWithoutFormat;
-    base.shaderStorageImageReadWithoutFormat = supported.features.shaderStorageImageReadWithoutFormat;
-    base.samplerAnisotropy = supported.features.samplerAnisotropy;
-    base.textureCompressionBC = supported.features.textureCompressionBC;
-    base.fillModeNonSolid = supported.features.fillModeNonSolid;
-    base.fragmentStoresAndAtomics = supported.features.fragmentStoresAndAtomics;
-    core->FragmentStores = supported.features.fragmentStoresAndAtomics;
-    core->SamplerAnisotropy = supported.features.samplerAnisotropy;
-    core->FillModeNonSolid = supported.features.fillModeNonSolid;
-    core->BlockCompression = supported.features.textureCompressionBC;
+    base.shaderStorageImageWriteWithoutFormat = supported.shaderStorageImageWriteWithoutFormat;
+    base.shaderStorageImageReadWithoutFormat = supported.shaderStorageImageReadWithoutFormat;
+    base.samplerAnisotropy = supported.samplerAnisotropy;
+    base.textureCompressionBC = supported.textureCompressionBC;
+    base.fillModeNonSolid = supported.fillModeNonSolid;
+    base.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
+    Core.FragmentStores = supported.fragmentStoresAndAtomics;
+    Core.SamplerAnisotropy = supported.samplerAnisotropy;
+    Core.FillModeNonSolid = supported.fillModeNonSolid;
+    Core.BlockCompression = supported.textureCompressionBC;
     dci.pEnabledFeatures = &base;
     VkPhysicalDeviceRobustness2FeaturesEXT robustOn{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-    if (hasRobustness2 && robust.nullDescriptor) {
-        enabled.push_back(robustness2);
+    if (offered.Robustness2 && S.robust.nullDescriptor) {
+        enabled.push_back(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
         robustOn.nullDescriptor = VK_TRUE;
         robustOn.pNext = const_cast<void*>(dci.pNext);
         dci.pNext = &robustOn;
-        core->NullDescriptors = true;
+        Core.NullDescriptors = true;
     }
     VkPhysicalDeviceCustomBorderColorFeaturesEXT borderOn{
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
-    if (hasCustomBorder && border.customBorderColors && border.customBorderColorWithoutFormat) {
+    if (offered.CustomBorder && S.border.customBorderColors && S.border.customBorderColorWithoutFormat) {
         enabled.push_back(VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME);
         borderOn.customBorderColors = VK_TRUE;
         borderOn.customBorderColorWithoutFormat = VK_TRUE;
@@ -720,62 +765,98 @@ HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGp
             VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_PROPERTIES_EXT};
         VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
         props.pNext = &borderProps;
-        vkGetPhysicalDeviceProperties2(core->Physical, &props);
-        core->CustomBorderColors = true;
-        core->MaxCustomBorderColorSamplers = borderProps.maxCustomBorderColorSamplers;
+        vkGetPhysicalDeviceProperties2(Core.Physical, &props);
+        Core.CustomBorderColors = true;
+        Core.MaxCustomBorderColorSamplers = borderProps.maxCustomBorderColorSamplers;
     }
     dci.enabledExtensionCount = uint32_t(enabled.size());
     dci.ppEnabledExtensionNames = enabled.data();
-    r = vkCreateDevice(core->Physical, &dci, nullptr, &core->Device);
-    if (r != VK_SUCCESS) return VkResultToHResult(r);
-    if (hasPush) {
-        core->PushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
-            vkGetDeviceProcAddr(core->Device, "vkCmdPushDescriptorSetKHR"));
+    const VkResult r = vkCreateDevice(Core.Physical, &dci, nullptr, &Core.Device);
+    return r == VK_SUCCESS ? GPU_S_OK : VkResultToHResult(r);
+}
+
+// The device's entry points of push descriptors (with their limit) and of
+// ray tracing (ray tracing is off when one is missing).
+void loadGpuDeviceEntries(TGpuDeviceCore& Core, bool HasPush) {
+    if (HasPush) {
+        Core.PushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+            vkGetDeviceProcAddr(Core.Device, "vkCmdPushDescriptorSetKHR"));
         VkPhysicalDevicePushDescriptorPropertiesKHR push{
             VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
         VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
         props.pNext = &push;
-        vkGetPhysicalDeviceProperties2(core->Physical, &props);
-        core->MaxPushDescriptors = push.maxPushDescriptors;
+        vkGetPhysicalDeviceProperties2(Core.Physical, &props);
+        Core.MaxPushDescriptors = push.maxPushDescriptors;
     }
-    if (core->Raytracing) {
+    if (Core.Raytracing) {
         const auto load = [&](auto& Fn, const char* Name) {
-            Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(vkGetDeviceProcAddr(core->Device, Name));
+            Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(vkGetDeviceProcAddr(Core.Device, Name));
             return Fn != nullptr;
         };
-        core->Raytracing =
-            load(core->CreateAccelerationStructure, "vkCreateAccelerationStructureKHR") &&
-            load(core->DestroyAccelerationStructure, "vkDestroyAccelerationStructureKHR") &&
-            load(core->GetAccelerationStructureBuildSizes, "vkGetAccelerationStructureBuildSizesKHR") &&
-            load(core->GetAccelerationStructureDeviceAddress, "vkGetAccelerationStructureDeviceAddressKHR") &&
-            load(core->CmdBuildAccelerationStructures, "vkCmdBuildAccelerationStructuresKHR") &&
-            load(core->CreateRayTracingPipelines, "vkCreateRayTracingPipelinesKHR") &&
-            load(core->GetRayTracingShaderGroupHandles, "vkGetRayTracingShaderGroupHandlesKHR") &&
-            load(core->CmdTraceRays, "vkCmdTraceRaysKHR");
+        Core.Raytracing =
+            load(Core.CreateAccelerationStructure, "vkCreateAccelerationStructureKHR") &&
+            load(Core.DestroyAccelerationStructure, "vkDestroyAccelerationStructureKHR") &&
+            load(Core.GetAccelerationStructureBuildSizes, "vkGetAccelerationStructureBuildSizesKHR") &&
+            load(Core.GetAccelerationStructureDeviceAddress, "vkGetAccelerationStructureDeviceAddressKHR") &&
+            load(Core.CmdBuildAccelerationStructures, "vkCmdBuildAccelerationStructuresKHR") &&
+            load(Core.CreateRayTracingPipelines, "vkCreateRayTracingPipelinesKHR") &&
+            load(Core.GetRayTracingShaderGroupHandles, "vkGetRayTracingShaderGroupHandlesKHR") &&
+            load(Core.CmdTraceRays, "vkCmdTraceRaysKHR");
     }
-    for (const auto& q : queueInfos)
+}
+
+// The device's queues, slot by slot, with the slots of each family.
+void takeGpuQueues(TGpuDeviceCore& Core, const std::vector<VkDeviceQueueCreateInfo>& QueueInfos) {
+    for (const auto& q : QueueInfos)
         for (uint32_t i = 0; i < q.queueCount; ++i) {
             TGpuQueueSlot slot;
             slot.Family = q.queueFamilyIndex;
-            vkGetDeviceQueue(core->Device, q.queueFamilyIndex, i, &slot.Queue);
-            core->SlotsOfFamily[slot.Family].push_back(core->Slots.size());
-            core->Slots.push_back(slot);
+            vkGetDeviceQueue(Core.Device, q.queueFamilyIndex, i, &slot.Queue);
+            Core.SlotsOfFamily[slot.Family].push_back(Core.Slots.size());
+            Core.Slots.push_back(slot);
         }
+}
 
+// The utility pool, command buffer and fence of one-off uploads.
+HRESULT createGpuUtilityObjects(TGpuDeviceCore& Core) {
+    VkResult r;
     VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-    pool.queueFamilyIndex = core->FamilyGraphics;
+    pool.queueFamilyIndex = Core.FamilyGraphics;
     pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    if ((r = vkCreateCommandPool(core->Device, &pool, nullptr, &core->UtilityPool)) != VK_SUCCESS)
+    if ((r = vkCreateCommandPool(Core.Device, &pool, nullptr, &Core.UtilityPool)) != VK_SUCCESS)
         return VkResultToHResult(r);
     VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    alloc.commandPool = core->UtilityPool;
+    alloc.commandPool = Core.UtilityPool;
     alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     alloc.commandBufferCount = 1;
-    if ((r = vkAllocateCommandBuffers(core->Device, &alloc, &core->UtilityBuffer)) != VK_SUCCESS)
+    if ((r = vkAllocateCommandBuffers(Core.Device, &alloc, &Core.UtilityBuffer)) != VK_SUCCESS)
         return VkResultToHResult(r);
     VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    if ((r = vkCreateFence(core->Device, &fence, nullptr, &core->UtilityFence)) != VK_SUCCESS)
+    if ((r = vkCreateFence(Core.Device, &fence, nullptr, &Core.UtilityFence)) != VK_SUCCESS)
         return VkResultToHResult(r);
+    return GPU_S_OK;
+}
+
+}  // namespace
+
+TGpuDevice::~TGpuDevice() = default;
+
+HRESULT TGpuDevice::Create(const TGpuDeviceOptions& Options, std::shared_ptr<TGpuDevice>& Device) {
+    Device.reset();
+    auto core = std::make_shared<TGpuDeviceCore>();
+    core->DebugMessage = Options.DebugMessage;
+    bool windowSurfaces = false;
+    if (const HRESULT hr = createGpuInstance(Options, *core, windowSurfaces); hr != GPU_S_OK) return hr;
+    std::vector<VkQueueFamilyProperties> families;
+    if (!chooseGpuAdapter(Options, *core) || !chooseGpuQueueFamilies(*core, families)) return GPU_ERROR_UNSUPPORTED;
+    std::vector<VkDeviceQueueCreateInfo> queueInfos;
+    bool hasPush = false;
+    if (const HRESULT hr = createGpuLogicalDevice(Options, *core, windowSurfaces, families, queueInfos, hasPush);
+        hr != GPU_S_OK)
+        return hr;
+    loadGpuDeviceEntries(*core, hasPush);
+    takeGpuQueues(*core, queueInfos);
+    if (const HRESULT hr = createGpuUtilityObjects(*core); hr != GPU_S_OK) return hr;
 
     ReadFeatures(*core);
     Device.reset(new TGpuDevice());

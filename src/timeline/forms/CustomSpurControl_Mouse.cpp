@@ -259,11 +259,12 @@ void TCustomSpurControl::ShowEditingLockedHint() {
 
 TCustomCommand* TCustomSpurControl::CommandAtMausPos() {
     TCommandListmanager* M = CommandListManager();
-    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return nullptr;
+    if (!M) return nullptr;
+    const TCommandAccess Access(M, false, 0);
+    if (!Access.Granted()) return nullptr;
     TCustomCommand* Found = nullptr;
     for (int I = 0; I < UsedCommandListCount() && !Found; ++I)
         Found = FindCommandAtPos(UsedCommandList(I, FAddress), MausPos, 10);
-    M->Leave_CS_CommandListManager(false);
     return Found;
 }
 
@@ -281,12 +282,13 @@ void TCustomSpurControl::Select_CommandsOfTypeInRect(TCommandList* List, const Q
 
 void TCustomSpurControl::Select_AllCommandsInRect(const QRect& R) {
     TCommandListmanager* M = CommandListManager();
-    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return;
+    if (!M) return;
+    const TCommandAccess Access(M, false, 0);
+    if (!Access.Granted()) return;
     const bool Multi = M->MultiSelect;
     M->MultiSelect = true;
     for (int I = 0; I < UsedCommandListCount(); ++I) Select_CommandsOfTypeInRect(UsedCommandList(I, FAddress), R);
     M->MultiSelect = Multi;
-    M->Leave_CS_CommandListManager(false);
 }
 
 bool TCustomSpurControl::ContainsSelectedCommands(bool Update) {

@@ -228,11 +228,12 @@ TCommandList* TCustomSubTracksSpurControl::UsedCommandList(int Index, int AAddre
 
 TCustomCommand* TCustomSubTracksSpurControl::FindAnyCommandAtPos(const QPoint& Point) {
     TCommandListmanager* M = CommandListManager();
-    if (!M || !M->Enter_CS_CommandListManager(false, 0)) return nullptr;
+    if (!M) return nullptr;
+    const TCommandAccess Access(M, false, 0);
+    if (!Access.Granted()) return nullptr;
     TCustomCommand* Found = nullptr;
     const int N = UsedCommandListCount();
     for (int i = 0; i < N && !Found; ++i) Found = FindCommandAtPos(UsedCommandList(i, Address()), Point, 10);
-    M->Leave_CS_CommandListManager(false);
     return Found;
 }
 

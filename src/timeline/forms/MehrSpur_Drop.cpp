@@ -33,23 +33,6 @@ bool IsMacroFileName(const QString& FileName) { return FileName.endsWith(cMacroF
 // While a command editor is open the tracks take no drag at all.
 bool DropRefusedByCommandEditor() { return CallOr(CommandEditorServices().IsCommandEditorOpen, false); }
 
-// The exclusive playback section for the duration of a drop.
-class TDropPlaybackAccess {
-public:
-    explicit TDropPlaybackAccess(bool Exclusive, int TimeOutMS)
-        : FExclusive(Exclusive), FGranted(TGlobalMediaManager::EnterCriticalSection_Playback(Exclusive, TimeOutMS)) {}
-    ~TDropPlaybackAccess() {
-        if (FGranted) TGlobalMediaManager::LeaveCriticalSection_Playback(FExclusive);
-    }
-    TDropPlaybackAccess(const TDropPlaybackAccess&) = delete;
-    TDropPlaybackAccess& operator=(const TDropPlaybackAccess&) = delete;
-    explicit operator bool() const { return FGranted; }
-
-private:
-    bool FExclusive;
-    bool FGranted;
-};
-
 // The track a widget belongs to (the widget itself, or a parent of it).
 TCustomSpurControl* DropTrackOfWidget(QWidget* Widget) {
     for (QWidget* w = Widget; w; w = w->parentWidget())
@@ -141,7 +124,7 @@ void TCustomSpurControl::GuardedDragDrop(const QPoint& Pos) {
     if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return;
     TCommandListmanager* manager = CommandListManager();
     if (!manager) return;
-    TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
+    TPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
     if (!access) {
         // What the drag inserted stays where it is now; the drag ends here.
         const QString name = QFileInfo(FMSControl->FActual_DragDropFileName).fileName();
@@ -167,7 +150,7 @@ void TCustomSpurControl::GuardedDragDrop(const QPoint& Pos) {
 
 bool TCustomSpurControl::GuardedStartDrag() {
     if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return false;
-    TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
+    TPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
     if (!access) return false;
     StartDragEvent();
     return true;
@@ -176,7 +159,7 @@ bool TCustomSpurControl::GuardedStartDrag() {
 bool TCustomSpurControl::GuardedEndDrag() {
     if (!FMSControl || ApplicationFormClosed.load() || DropRefusedByCommandEditor()) return false;
     TCommandListmanager* manager = CommandListManager();
-    TDropPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
+    TPlaybackAccess access(true, DropPlaybackSectionTimeOutMS.load());
     if (!access) return false;
     EndDragEvent();
     if (manager) {

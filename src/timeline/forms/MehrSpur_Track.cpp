@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 // --- track classes ----------------------------------------------------------------------
 
@@ -292,14 +293,11 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
         TCommandListmanager* Manager = CommandListManager();
         PaintScalerAreas(Graphics);
         if (Manager) {
-            if (Manager->AllowCommandsAccess_Mode() && Manager->Enter_CS_CommandListManager(false, 0)) {
-                try {
-                    PaintContents(Graphics);
-                } catch (...) {
-                    Manager->Leave_CS_CommandListManager(false);
-                    throw;
-                }
-                Manager->Leave_CS_CommandListManager(false);
+            std::optional<TCommandAccess> Access;
+            if (Manager->AllowCommandsAccess_Mode()) Access.emplace(Manager, false, 0);
+            if (Access && Access->Granted()) {
+                PaintContents(Graphics);
+                Access.reset();
             } else {
                 FUpdateRect = FUpdateRect.united(SpurClipRect);
                 ForceInvalidateInIdleAction();

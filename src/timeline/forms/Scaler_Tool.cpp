@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -381,7 +382,9 @@ void TForm_StretchmodeTools::ScaleIt() {
     if (!M || !P) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int N = M->SelectedCommandsCount();
-    if (N > 0 && M->Enter_CS_CommandListManager(true, cInfiniteWaitingTime)) {
+    std::optional<TCommandAccess> Access;
+    if (N > 0) Access.emplace(M, true);
+    if (Access && Access->Granted()) {
         const QString Text = QStringLiteral("Scaler: Scaling %1 commands").arg(N);
         TUndo_Manager* Undo = P->UndoManager();
         if (Undo) Undo->Merken(Text, true, true, false);
@@ -411,7 +414,7 @@ void TForm_StretchmodeTools::ScaleIt() {
             GlobalApplicationHintText(QStringLiteral("Scaler exception: ") + QString::fromUtf8(E.what()), true,
                                       windowTitle());
         }
-        M->Leave_CS_CommandListManager(true);
+        Access->Unlock();
         P->CheckProjectLength(false);
         if (Undo) Undo->Merken(Text, false, true, false);
         ResetValues();

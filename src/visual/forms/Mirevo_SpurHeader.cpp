@@ -50,7 +50,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -234,8 +233,8 @@ QImage mirevoDocumentThumbnail(TImageDatei* Document) {
     if (auto It = Cache.constFind(Document);
         It != Cache.constEnd() && It->File == File && It->Generation == Generation && !It->Picture.isNull())
         return It->Picture;
-    if (!Bitmap->EnterImageAccessArea(false)) return {};
-    const auto Leave = qScopeGuard([Bitmap] { Bitmap->LeaveImageAccessArea(); });
+    const TQMX_BitmapAccess Access(*Bitmap, false);
+    if (!Access) return {};
     const int W = Bitmap->TotalWidth(), H = Bitmap->TotalHeight();
     if (W <= 0 || H <= 0) return {};
     const double Scale = std::min(1.0, double(GlobalThumbnailSize) / std::max(W, H));
@@ -589,6 +588,325 @@ bool TMirevoObjectSpurControl::UpdateShaderChannelCaptions(TMirevoObjectLoadObje
 
 // --- object track: painting -------------------------------------------------------------------
 
+namespace {
+
+// One paint of an object track's header: the painter, what it drew (the
+// lines are written out at the end), the hint it builds, the information
+// mode and where the next icon and thumbnail go.
+struct TMirevoHeaderPainter {
+    QPainter& G;
+    TMirevoObjectSpurControl::THeaderPaintStats& Stats;
+    QString& HintText;
+    int Mode = 0;
+    int W = 0;
+    int Y0 = 0;
+    QRect Content;
+    int IconX = 3;
+    int ThumbY = 0;
+    bool FilmStripDrawn = false;
+
+    void AddLine(const QString& Text, bool Always, bool InHint) {
+        if (Always || Mode == 1) Stats.Lines << Text;
+        if (InHint) HintText += QStringLiteral("\n") + Text;
+    }
+    void AddHint(const QString& Text) { HintText += QStringLiteral("\n") + Text; }
+    void Icon(int Index) {
+        if (Index < 0) return;
+        G.drawImage(IconX, Y0 - 3, mirevoHeaderIcon(Index));
+        Stats.Icons.push_back(Index);
+        IconX += cMirevoHeaderIconSize;
+    }
+    void Caption(const QString& Text) {
+        if (!Text.isEmpty() && Mode == 1) Stats.Lines << Text.split(QLatin1Char('\n'));
+    }
+    bool ThumbImage(const QImage& Image, const QString& Text) {
+        if (Content.height() < 17 || Image.isNull()) return false;
+        G.drawImage(QRect(3, ThumbY - 1, W - 2, W - 2), Image);
+        ThumbY += W;
+        ++Stats.Thumbnails;
+        Caption(Text);
+        return true;
+    }
+    bool ThumbCached(const QString& File, const QString& Text, const QImage* Own = nullptr) {
+        if (Content.height() < 17) return false;
+        QRect Box(3, ThumbY - 1, W - 2, W - 2);
+        if (!drawCachedMirevoThumbnail(G, File, Box, Own)) return false;
+        ThumbY += Box.height() + 1;
+        ++Stats.Thumbnails;
+        Caption(Text);
+        return true;
+    }
+    void FilmStrip(const QImage* Bitmap, const QString& Text) {
+        if (Content.height() < 17 || FilmStripDrawn) return;
+        QRect Box(3, ThumbY - 1, W - 2, W - 2);
+        PaintFilmStripPlaceholder(G, Bitmap, Box, 0);
+        ThumbY += Box.height();
+        FilmStripDrawn = true;
+        ++Stats.FilmStrips;
+        Caption(Text);
+    }
+};
+
+// The streamed media of a load-object command, as the header names it.
+struct TMirevoHeaderMedia {
+    bool Audio = false;
+    bool Video = false;
+    TQMX_StreamingMediaDataObject* Media = nullptr;
+    QString SourceDescription;
+    QString SourceName;
+};
+
+// The modifier load command of the Index-th modifier the object at Address
+// uses (null: none there).
+TMirevoModifierLoadObjectCommand* mirevoHeaderModifierCommand(TMirevoManager* M, const TQMX_ModifiersArray& Used,
+                                                              int Index, int Address, int& At) {
+    At = Address + Used.Modifiers[Index].Device;
+    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
+    return dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand() : nullptr);
+}
+
+// The track and camera state lines.
+void paintMirevoHeaderStatus(TMirevoHeaderPainter& H, TMirevoManager* M, TMirevo_ObjectDevice* Dev, int Address) {
+    if (M && Dev && M->Actually_Selected_ObjectDevice() == Dev) H.AddLine(QStringLiteral("[Actual track]"), true, true);
+    if (M) {
+        TMirevo_SceneDevice* Scene = M->SceneDevice(Address);
+        const bool Active = Scene && M->Mirevo_ActiveSceneDevice() == Scene;
+        const bool Free = Scene && Scene->FreeCameraMode();
+        if (M->UserCameraControlActive() && Free && Active) {
+            H.AddLine(QStringLiteral("[User-Controlled-Camera]"), true, true);
+        } else {
+            if (Active) H.AddLine(QStringLiteral("[Actual camera]"), true, true);
+            if (Free) H.AddLine(QStringLiteral("[Free camera]"), true, true);
+        }
+    }
+}
+
+// How many thumbnails the header shows of L (its image levels, Z image,
+// shader masks and the images of the modifiers it uses).
+int mirevoHeaderThumbnailCount(TMirevoObjectLoadObjectCommand* L, TMirevoObjectSetParametersCommand* P,
+                               TMirevoManager* M, int Address) {
+    int N = 0;
+    if (!L) return N;
+    for (int k = 0; k < 3; ++k)
+        if (L->GetImage(k)) ++N;
+    if (!L->ZImageFile().isEmpty()) ++N;
+    for (int j = 0; j < L->ShaderMaskCount(); ++j)
+        if (auto* Mask = L->GetShaderMasksPTR(j); Mask && Mask->Image) ++N;
+    if (P && M) {
+        const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+        for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+            int At = 0;
+            auto* C = mirevoHeaderModifierCommand(M, Used, i, Address, At);
+            if (C && C->ModifierImage()) ++N;
+        }
+    }
+    return N;
+}
+
+// The comment, drawing number, heads, visibility and the text or model.
+void paintMirevoHeaderObject(TMirevoHeaderPainter& H, TMirevoObjectLoadObjectCommand* L,
+                             TMirevoObjectSetParametersCommand* P, TMirevo_ObjectDevice* Dev) {
+    const QString Comment = L->GetComment();
+    if (H.Mode == 2 && !Comment.isEmpty()) H.AddLine(Comment, true, true);
+    if (Dev) {
+        const int Order = P ? P->SetParametersStatus.DrawOrder : 0;
+        H.AddLine(QStringLiteral("Nr: ") + QString::number(Dev->Actual_DrawingIndex()) +
+                      (Order != 0 ? QStringLiteral(" (Order: %1)").arg(Order) : QString()),
+                  false, true);
+    }
+    const QString Heads = L->LoadOnHeadsString();
+    if (!Heads.isEmpty()) H.AddLine(QStringLiteral("Load-on-Heads: ") + Heads, false, true);
+    if (L->FMultiheadVisibility != mvBothEyes)
+        H.AddLine(QStringLiteral("Visibility: ") + MirevoMultiheadVisibilityName(L->FMultiheadVisibility), false, true);
+    if (L->FLayoutType == mrvlt3DModel) {
+        H.AddLine(QStringLiteral("3D-Model: ") + QFileInfo(L->ThreeDeeModelFile()).fileName(), false, true);
+        H.Icon(g_mirevoHeaderIcons.Model3D);
+    } else if (L->FLayoutType == mrvltText) {
+        QString Text = L->FSurfaceFontType == 0 ? QStringLiteral("2D-Text: ") : QStringLiteral("3D-Text: ");
+        if (!L->FSurfaceFont_TextSourceFileNameURL.isEmpty())
+            Text += QStringLiteral("URL=") + L->FSurfaceFont_TextSourceFileNameURL;
+        else
+            Text += L->FSurfaceFont_Text.left(10) + QStringLiteral("..");
+        H.AddLine(Text, false, true);
+        H.Icon(g_mirevoHeaderIcons.Text);
+    }
+}
+
+// The audio-only strip and the three image levels: a document's
+// thumbnail, a cached one, a video's film strip or a render target.
+void paintMirevoHeaderImageLevels(TMirevoHeaderPainter& H, TMirevoObjectLoadObjectCommand* L, TMirevoManager* M,
+                                  const TMirevoHeaderMedia& Media) {
+    const bool Audio = Media.Audio;
+    if (Audio && !Media.Video) {
+        H.FilmStrip(nullptr, QStringLiteral("A: ") + Media.SourceDescription);
+        H.AddHint(QStringLiteral("Audio: ") + Media.SourceName);
+        H.Icon(g_mirevoHeaderIcons.AudioOnly);
+        H.FilmStripDrawn = true;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const QString Prefix = k == 0 ? QStringLiteral("I: ") : QStringLiteral("M[%1]: ").arg(k);
+        const QString HintPrefix = k == 0 ? QStringLiteral("Image: ") : QStringLiteral("Mask[%1]: ").arg(k);
+        const TMirevoObjectLoadObject_ImageLevelData& D = L->ImageData()[size_t(k)];
+        const QString File = L->GetImageFile(k);
+        const QString Name = QFileInfo(File).fileName();
+        const auto CachedSize = [&File] {
+            TCachedFileInfosWithThumbRef E =
+                GlobalCachedFilesWithThumbs ? GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false)
+                                            : TCachedFileInfosWithThumbRef();
+            return E ? QStringLiteral(" (%1x%2)").arg(E->Width()).arg(E->Height()) : QString();
+        };
+        const auto Cached = [&] {
+            const QString Size = CachedSize();
+            if (!H.ThumbCached(File, Prefix + Name + (k == 0 ? QStringLiteral("\n") : QString()) + Size,
+                               &D.ImageDirect_CachedThumbnail))
+                return false;
+            H.AddHint(HintPrefix + File + Size);
+            H.Icon(g_mirevoHeaderIcons.ImageLevel + k);
+            return true;
+        };
+        if (TImageDatei* Image = L->GetImage(k); Image && Image->Image()) {
+            // Level 0's long description is split over lines.
+            const QString Long = mirevoImageDescr(Image, false, k == 0 ? QStringLiteral("\n") : QString());
+            // A document not prepared yet: the cached thumbnail.
+            if (!H.ThumbImage(mirevoDocumentThumbnail(Image), Prefix + Long) &&
+                !H.ThumbCached(File, Prefix + Long, &D.ImageDirect_CachedThumbnail))
+                H.Caption(Prefix + Long);
+            H.AddHint(HintPrefix + mirevoImageDescr(Image, true));
+            H.Icon(g_mirevoHeaderIcons.ImageLevel + k);
+        } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() && Cached()) {
+            // Drawn from the cached thumbnail, with caption, hint and icon.
+        } else if (D.VideoPlayback) {
+            TQMX_StreamingMediaDataObject* Streamed = Media.Media;
+            QString Kind;
+            if (Streamed && Streamed->SourceType() == smstCaptureDevice)
+                Kind = QStringLiteral("C.");
+            else if (Streamed && Streamed->FUseLiveClock)
+                Kind = QStringLiteral("L.");
+            Kind += Audio ? QStringLiteral("AV") : QStringLiteral("V");
+            const bool StripBefore = H.FilmStripDrawn;
+            const QImage Frame = CallOr(VideoServices().VideoThumbnail, QImage(), static_cast<TCustomCommand*>(L),
+                                        GlobalMediaManager->PlayPosition());
+            H.FilmStrip(Frame.isNull() ? nullptr : &Frame,
+                        Prefix + Kind + QStringLiteral(" ") + Media.SourceDescription);
+            H.AddHint(HintPrefix + Kind + QStringLiteral(" ") + Media.SourceName);
+            H.Icon(g_mirevoHeaderIcons.ImageLevel + k);
+            if (Streamed && Streamed->SourceType() == smstCaptureDevice && StripBefore)
+                H.Icon(g_mirevoHeaderIcons.CaptureDevice);
+            else if (Streamed && Streamed->FUseLiveClock && !StripBefore)
+                H.Icon(g_mirevoHeaderIcons.LiveClock);
+            if (Audio)
+                H.Icon(StripBefore ? g_mirevoHeaderIcons.Video : g_mirevoHeaderIcons.VideoWithAudio);
+            else
+                H.Icon(g_mirevoHeaderIcons.Video);
+        } else if (D.RenderTarget) {
+            H.AddLine(mirevoRenderTargetText(*L, k, M), false, true);
+            H.Icon(g_mirevoHeaderIcons.ImageLevel + k);
+            H.Icon(g_mirevoHeaderIcons.RenderTarget);
+        } else if (k == 0) {
+            H.AddLine(QStringLiteral("I: No image "), false, true);
+        }
+    }
+}
+
+// The image form, the Z image and a technique other than the default one.
+void paintMirevoHeaderFormAndShader(TMirevoHeaderPainter& H, TMirevoObjectLoadObjectCommand* L) {
+    if (L->ImageForm() != misXYZImageXYZ) {
+        H.AddLine(TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(L->ImageForm())), false,
+                  true);
+        H.Icon(g_mirevoHeaderIcons.ImageForm);
+    }
+    if (TImageDatei* Z = L->ZImage(); Z && Z->Image()) {
+        const QString Text = mirevoImageDescr(Z, true);
+        if (!H.ThumbImage(mirevoDocumentThumbnail(Z), QStringLiteral("Z: ") + Text))
+            H.ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Text);
+        H.AddHint(QStringLiteral("Z-image: ") + Text);
+        H.Icon(g_mirevoHeaderIcons.ZImage);
+    } else if (!L->ZImageFile().isEmpty()) {
+        const QString Name = QFileInfo(L->ZImageFile()).fileName();
+        if (H.ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Name)) {
+            H.AddHint(QStringLiteral("Z-image: ") + Name);
+            H.Icon(g_mirevoHeaderIcons.ZImage);
+        }
+    }
+    if (!MirevoIsDefaultShaderRendering(L->ShaderFile(), L->FShaderTechniqueToUse)) {
+        H.AddLine(QStringLiteral("S: ") + L->FShaderTechniqueToUse, false, true);
+        H.AddHint(QStringLiteral("Shader technique: ") + L->FShaderTechniqueToUse + QStringLiteral("  (") +
+                  L->ShaderFile() + QStringLiteral(")"));
+        H.Icon(g_mirevoHeaderIcons.Shader);
+    }
+}
+
+// The shader masks: image, cached thumbnail, video or render target.
+void paintMirevoHeaderShaderMasks(TMirevoHeaderPainter& H, TMirevoObjectLoadObjectCommand* L,
+                                  const TMirevoHeaderMedia& Media) {
+    for (int j = 0; j < L->ShaderMaskCount(); ++j) {
+        TMirevoObjectLoadObject_ShaderMask_ImageData* Mask = L->GetShaderMasksPTR(j);
+        if (!Mask) continue;
+        const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
+        const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
+        const QString HintLabel = QStringLiteral("Mask[%1]: ").arg(j + 3);
+        if (Mask->Image && Mask->Image->Image()) {
+            const QString Text = mirevoImageDescr(Mask->Image, true);
+            H.ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Text);
+            H.AddHint(HintLabel + Text);
+        } else if (H.ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name, &Mask->ImageDirect_CachedThumbnail)) {
+            H.AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
+        } else if (Mask->VideoPlayback) {
+            const QString Kind = Media.Audio ? QStringLiteral("AV") : QStringLiteral("V");
+            if (H.Mode == 1) H.Stats.Lines << Label + Kind + QStringLiteral(" ") + Media.SourceDescription;
+            H.AddHint(HintLabel + Kind + QStringLiteral(" ") + Media.SourceName);
+        } else if (Mask->RenderTarget) {
+            // Masks have no format of their own: the one of the image
+            // level of the same number, where there is one.
+            QString Text =
+                QStringLiteral("RT ") +
+                mirevoTextureSizeText(Mask->ImageTextureSizeX, Mask->ImageTextureSizeY, Mask->ImageTextureSize_Index);
+            if (j < 3 && L->ImageData()[size_t(j)].RenderTarget_TextureFormat != 0)
+                Text += QStringLiteral(" @") +
+                        DXGI_FormatName(DXGI_FORMAT(L->ImageData()[size_t(j)].RenderTarget_TextureFormat));
+            H.AddLine(Label + Text, false, true);
+            H.AddHint(HintLabel + Text);
+        }
+        H.Icon(g_mirevoHeaderIcons.ShaderMask + j);
+    }
+}
+
+// The modifiers the object uses, with their images.
+void paintMirevoHeaderModifiers(TMirevoHeaderPainter& H, TMirevoObjectSetParametersCommand* P, TMirevoManager* M,
+                                int Address) {
+    const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
+    for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
+        int At = 0;
+        auto* C = mirevoHeaderModifierCommand(M, Used, i, Address, At);
+        TImageDatei* Image = C ? C->ModifierImage() : nullptr;
+        if (!Image) continue;
+        const QString Label = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At);
+        const QString Fallback = QFileInfo(C->ModifierImageFile()).fileName();
+        const QString Long = Image->Image() ? mirevoImageDescr(Image, false) : Fallback;
+        const QString Short = Image->Image() ? mirevoImageDescr(Image, true) : Fallback;
+        H.ThumbImage(mirevoDocumentThumbnail(Image), Label + Long);
+        H.AddHint(Label + Short);
+    }
+}
+
+// The object, scene, render-target and camera connections of P.
+void paintMirevoHeaderConnections(TMirevoHeaderPainter& H, TMirevoObjectSetParametersCommand* P, int Address) {
+    const TQMX_SetParametersStatus& S = P->SetParametersStatus;
+    const auto Connection = [Address](int32_t Offset) { return DeviceConnectionToString(Address, Offset, 4); };
+    if (S.ConnectedToObject != MirevoNoConnection)
+        H.AddLine(QStringLiteral("Connected ") + Connection(S.ConnectedToObject), false, true);
+    if (S.ConnectedToScene != 0) H.AddLine(QStringLiteral("Scene ") + Connection(S.ConnectedToScene), false, true);
+    if (S.Rendertarget_RelativeDevice != 0)
+        H.AddLine(QStringLiteral("Draw to RT@Object") + Connection(S.Rendertarget_RelativeDevice) +
+                      QStringLiteral(" TL[%1]").arg(S.Rendertarget_TextureLevel),
+                  false, true);
+    if (S.ConnectedShaderUsesScene != 0)
+        H.AddLine(QStringLiteral("Shader uses camera of address ") + Connection(S.ConnectedShaderUsesScene), false,
+                  true);
+}
+
+}  // namespace
+
 void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
     if (!GlobalMediaManager || !CommandListManager() || CallOr(ProjectServices().GetIsLoading, false)) return;
     THeaderPaintStats Stats;
@@ -604,288 +922,39 @@ void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
         TMirevoManager* M = mirevoHeaderManager();
         TMirevo_ObjectDevice* Dev = M ? M->ObjectDevice(Address()) : nullptr;
         HeaderPanelHintText = QStringLiteral("mirevo Object-track ") + QString::number(Address());
-        const int Mode = CallOr(MainWindowServices().InformationsMode_Headerpanel, 0);
-        const auto AddLine = [&](const QString& Text, bool Always, bool InHint) {
-            if (Always || Mode == 1) Stats.Lines << Text;
-            if (InHint) HeaderPanelHintText += QStringLiteral("\n") + Text;
-        };
-        const auto AddHint = [&](const QString& Text) { HeaderPanelHintText += QStringLiteral("\n") + Text; };
+        TMirevoHeaderPainter H{G, Stats, HeaderPanelHintText};
+        H.Mode = CallOr(MainWindowServices().InformationsMode_Headerpanel, 0);
 
         // Layout.
-        int W = SubTrackInfoSectionXPos - 4;
-        int Y0 = 22;
+        H.W = SubTrackInfoSectionXPos - 4;
+        H.Y0 = 22;
         if (FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisibleTo(HeaderPanel))
-            Y0 = FMultiAudioSamplePeakDataViewer->geometry().bottom() + 6;
+            H.Y0 = FMultiAudioSamplePeakDataViewer->geometry().bottom() + 6;
         else if (FAVPlayerControls && FAVPlayerControls->isVisibleTo(HeaderPanel))
-            Y0 = FAVPlayerControls->geometry().bottom() + 6;
-        const QRect Content(3, Y0, W - 6, HeaderPanel->height() - Y0);
-        int IconX = 3;
-        HeaderPanel_TextY = Y0 + cMirevoHeaderIconSize;
-        int ThumbY = Y0 + cMirevoHeaderIconSize;
-        bool FilmStripDrawn = false;
-        const auto Icon = [&](int Index) {
-            if (Index < 0) return;
-            G.drawImage(IconX, Y0 - 3, mirevoHeaderIcon(Index));
-            Stats.Icons.push_back(Index);
-            IconX += cMirevoHeaderIconSize;
-        };
-        const auto Caption = [&](const QString& Text) {
-            if (!Text.isEmpty() && Mode == 1) Stats.Lines << Text.split(QLatin1Char('\n'));
-        };
-        const auto ThumbImage = [&](const QImage& Image, const QString& Text) {
-            if (Content.height() < 17 || Image.isNull()) return false;
-            G.drawImage(QRect(3, ThumbY - 1, W - 2, W - 2), Image);
-            ThumbY += W;
-            ++Stats.Thumbnails;
-            Caption(Text);
-            return true;
-        };
-        const auto ThumbCached = [&](const QString& File, const QString& Text, const QImage* Own = nullptr) {
-            if (Content.height() < 17) return false;
-            QRect Box(3, ThumbY - 1, W - 2, W - 2);
-            if (!drawCachedMirevoThumbnail(G, File, Box, Own)) return false;
-            ThumbY += Box.height() + 1;
-            ++Stats.Thumbnails;
-            Caption(Text);
-            return true;
-        };
-        const auto FilmStrip = [&](const QImage* Bitmap, const QString& Text) {
-            if (Content.height() < 17 || FilmStripDrawn) return;
-            QRect Box(3, ThumbY - 1, W - 2, W - 2);
-            PaintFilmStripPlaceholder(G, Bitmap, Box, 0);
-            ThumbY += Box.height();
-            FilmStripDrawn = true;
-            ++Stats.FilmStrips;
-            Caption(Text);
-        };
+            H.Y0 = FAVPlayerControls->geometry().bottom() + 6;
+        H.Content = QRect(3, H.Y0, H.W - 6, HeaderPanel->height() - H.Y0);
+        HeaderPanel_TextY = H.Y0 + cMirevoHeaderIconSize;
+        H.ThumbY = H.Y0 + cMirevoHeaderIconSize;
 
-        // Status lines.
-        if (M && Dev && M->Actually_Selected_ObjectDevice() == Dev)
-            AddLine(QStringLiteral("[Actual track]"), true, true);
-        if (M) {
-            TMirevo_SceneDevice* Scene = M->SceneDevice(Address());
-            const bool Active = Scene && M->Mirevo_ActiveSceneDevice() == Scene;
-            const bool Free = Scene && Scene->FreeCameraMode();
-            if (M->UserCameraControlActive() && Free && Active) {
-                AddLine(QStringLiteral("[User-Controlled-Camera]"), true, true);
-            } else {
-                if (Active) AddLine(QStringLiteral("[Actual camera]"), true, true);
-                if (Free) AddLine(QStringLiteral("[Free camera]"), true, true);
-            }
-        }
-
+        paintMirevoHeaderStatus(H, M, Dev, Address());
         TMirevoObjectSetParametersCommand* P = L ? SetParametersCommandAtLocator() : nullptr;
         // Thumbnail count: the box shrinks so that all of them fit.
-        int N = 0;
-        if (L) {
-            for (int k = 0; k < 3; ++k)
-                if (L->GetImage(k)) ++N;
-            if (!L->ZImageFile().isEmpty()) ++N;
-            for (int j = 0; j < L->ShaderMaskCount(); ++j)
-                if (auto* Mask = L->GetShaderMasksPTR(j); Mask && Mask->Image) ++N;
-            if (P && M) {
-                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
-                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
-                    const int At = Address() + Used.Modifiers[i].Device;
-                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
-                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
-                                                                                       : nullptr);
-                    if (C && C->ModifierImage()) ++N;
-                }
-            }
-        }
-        if (N > 0 && Content.height() < W * N) W = Content.height() / N;
+        const int N = mirevoHeaderThumbnailCount(L, P, M, Address());
+        if (N > 0 && H.Content.height() < H.W * N) H.W = H.Content.height() / N;
 
         if (L) {
-            const QString Comment = L->GetComment();
-            if (Mode == 2 && !Comment.isEmpty()) AddLine(Comment, true, true);
-            if (Dev) {
-                const int Order = P ? P->SetParametersStatus.DrawOrder : 0;
-                AddLine(QStringLiteral("Nr: ") + QString::number(Dev->Actual_DrawingIndex()) +
-                            (Order != 0 ? QStringLiteral(" (Order: %1)").arg(Order) : QString()),
-                        false, true);
-            }
-            const QString Heads = L->LoadOnHeadsString();
-            if (!Heads.isEmpty()) AddLine(QStringLiteral("Load-on-Heads: ") + Heads, false, true);
-            if (L->FMultiheadVisibility != mvBothEyes)
-                AddLine(QStringLiteral("Visibility: ") + MirevoMultiheadVisibilityName(L->FMultiheadVisibility), false,
-                        true);
-            if (L->FLayoutType == mrvlt3DModel) {
-                AddLine(QStringLiteral("3D-Model: ") + QFileInfo(L->ThreeDeeModelFile()).fileName(), false, true);
-                Icon(g_mirevoHeaderIcons.Model3D);
-            } else if (L->FLayoutType == mrvltText) {
-                QString Text = L->FSurfaceFontType == 0 ? QStringLiteral("2D-Text: ") : QStringLiteral("3D-Text: ");
-                if (!L->FSurfaceFont_TextSourceFileNameURL.isEmpty())
-                    Text += QStringLiteral("URL=") + L->FSurfaceFont_TextSourceFileNameURL;
-                else
-                    Text += L->FSurfaceFont_Text.left(10) + QStringLiteral("..");
-                AddLine(Text, false, true);
-                Icon(g_mirevoHeaderIcons.Text);
-            }
-            const bool Audio = L->StreamAudio();
-            const bool Video = L->StreamVideo();
-            TQMX_StreamingMediaDataObject* Media = L->StreamingMediaDataObject();
-            const QString SourceDescription = Media ? Media->SourceName_Description(true, false) : QString();
-            const QString SourceName = Media ? Media->SourceName() : QString();
-            if (Audio && !Video) {
-                FilmStrip(nullptr, QStringLiteral("A: ") + SourceDescription);
-                AddHint(QStringLiteral("Audio: ") + SourceName);
-                Icon(g_mirevoHeaderIcons.AudioOnly);
-                FilmStripDrawn = true;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const QString Prefix = k == 0 ? QStringLiteral("I: ") : QStringLiteral("M[%1]: ").arg(k);
-                const QString HintPrefix = k == 0 ? QStringLiteral("Image: ") : QStringLiteral("Mask[%1]: ").arg(k);
-                const TMirevoObjectLoadObject_ImageLevelData& D = L->ImageData()[size_t(k)];
-                const QString File = L->GetImageFile(k);
-                const QString Name = QFileInfo(File).fileName();
-                const auto CachedSize = [&File] {
-                    TCachedFileInfosWithThumbRef E =
-                        GlobalCachedFilesWithThumbs
-                            ? GlobalCachedFilesWithThumbs->GetFileInfosWithThumb(File, false, false)
-                            : TCachedFileInfosWithThumbRef();
-                    return E ? QStringLiteral(" (%1x%2)").arg(E->Width()).arg(E->Height()) : QString();
-                };
-                const auto Cached = [&] {
-                    const QString Size = CachedSize();
-                    if (!ThumbCached(File, Prefix + Name + (k == 0 ? QStringLiteral("\n") : QString()) + Size,
-                                     &D.ImageDirect_CachedThumbnail))
-                        return false;
-                    AddHint(HintPrefix + File + Size);
-                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                    return true;
-                };
-                if (TImageDatei* Image = L->GetImage(k); Image && Image->Image()) {
-                    // Level 0's long description is split over lines.
-                    const QString Long = mirevoImageDescr(Image, false, k == 0 ? QStringLiteral("\n") : QString());
-                    // A document not prepared yet: the cached thumbnail.
-                    if (!ThumbImage(mirevoDocumentThumbnail(Image), Prefix + Long) &&
-                        !ThumbCached(File, Prefix + Long, &D.ImageDirect_CachedThumbnail))
-                        Caption(Prefix + Long);
-                    AddHint(HintPrefix + mirevoImageDescr(Image, true));
-                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                } else if (!D.VideoPlayback && !D.RenderTarget && !File.isEmpty() && Cached()) {
-                    // Drawn from the cached thumbnail, with caption, hint and icon.
-                } else if (D.VideoPlayback) {
-                    QString Kind;
-                    if (Media && Media->SourceType() == smstCaptureDevice)
-                        Kind = QStringLiteral("C.");
-                    else if (Media && Media->FUseLiveClock)
-                        Kind = QStringLiteral("L.");
-                    Kind += Audio ? QStringLiteral("AV") : QStringLiteral("V");
-                    const bool StripBefore = FilmStripDrawn;
-                    const QImage Frame = CallOr(VideoServices().VideoThumbnail, QImage(),
-                                                static_cast<TCustomCommand*>(L), GlobalMediaManager->PlayPosition());
-                    FilmStrip(Frame.isNull() ? nullptr : &Frame,
-                              Prefix + Kind + QStringLiteral(" ") + SourceDescription);
-                    AddHint(HintPrefix + Kind + QStringLiteral(" ") + SourceName);
-                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                    if (Media && Media->SourceType() == smstCaptureDevice && StripBefore)
-                        Icon(g_mirevoHeaderIcons.CaptureDevice);
-                    else if (Media && Media->FUseLiveClock && !StripBefore)
-                        Icon(g_mirevoHeaderIcons.LiveClock);
-                    if (Audio)
-                        Icon(StripBefore ? g_mirevoHeaderIcons.Video : g_mirevoHeaderIcons.VideoWithAudio);
-                    else
-                        Icon(g_mirevoHeaderIcons.Video);
-                } else if (D.RenderTarget) {
-                    AddLine(mirevoRenderTargetText(*L, k, M), false, true);
-                    Icon(g_mirevoHeaderIcons.ImageLevel + k);
-                    Icon(g_mirevoHeaderIcons.RenderTarget);
-                } else if (k == 0) {
-                    AddLine(QStringLiteral("I: No image "), false, true);
-                }
-            }
-            if (L->ImageForm() != misXYZImageXYZ) {
-                AddLine(TMirevoModifierLoadObjectCommand::SourceDescription(TModifierImageSource(L->ImageForm())),
-                        false, true);
-                Icon(g_mirevoHeaderIcons.ImageForm);
-            }
-            if (TImageDatei* Z = L->ZImage(); Z && Z->Image()) {
-                const QString Text = mirevoImageDescr(Z, true);
-                if (!ThumbImage(mirevoDocumentThumbnail(Z), QStringLiteral("Z: ") + Text))
-                    ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Text);
-                AddHint(QStringLiteral("Z-image: ") + Text);
-                Icon(g_mirevoHeaderIcons.ZImage);
-            } else if (!L->ZImageFile().isEmpty()) {
-                const QString Name = QFileInfo(L->ZImageFile()).fileName();
-                if (ThumbCached(L->ZImageFile(), QStringLiteral("Z: ") + Name)) {
-                    AddHint(QStringLiteral("Z-image: ") + Name);
-                    Icon(g_mirevoHeaderIcons.ZImage);
-                }
-            }
-            if (!MirevoIsDefaultShaderRendering(L->ShaderFile(), L->FShaderTechniqueToUse)) {
-                AddLine(QStringLiteral("S: ") + L->FShaderTechniqueToUse, false, true);
-                AddHint(QStringLiteral("Shader technique: ") + L->FShaderTechniqueToUse + QStringLiteral("  (") +
-                        L->ShaderFile() + QStringLiteral(")"));
-                Icon(g_mirevoHeaderIcons.Shader);
-            }
-            for (int j = 0; j < L->ShaderMaskCount(); ++j) {
-                TMirevoObjectLoadObject_ShaderMask_ImageData* Mask = L->GetShaderMasksPTR(j);
-                if (!Mask) continue;
-                const QString Name = QFileInfo(Mask->ImageInfos.RGBFileName).fileName();
-                const QString Label = QStringLiteral("M[%1]: ").arg(j + 3);
-                const QString HintLabel = QStringLiteral("Mask[%1]: ").arg(j + 3);
-                if (Mask->Image && Mask->Image->Image()) {
-                    const QString Text = mirevoImageDescr(Mask->Image, true);
-                    ThumbImage(mirevoDocumentThumbnail(Mask->Image), Label + Text);
-                    AddHint(HintLabel + Text);
-                } else if (ThumbCached(Mask->ImageInfos.RGBFileName, Label + Name,
-                                       &Mask->ImageDirect_CachedThumbnail)) {
-                    AddHint(HintLabel + Mask->ImageInfos.RGBFileName);
-                } else if (Mask->VideoPlayback) {
-                    const QString Kind = Audio ? QStringLiteral("AV") : QStringLiteral("V");
-                    if (Mode == 1) Stats.Lines << Label + Kind + QStringLiteral(" ") + SourceDescription;
-                    AddHint(HintLabel + Kind + QStringLiteral(" ") + SourceName);
-                } else if (Mask->RenderTarget) {
-                    // Masks have no format of their own: the one of the image
-                    // level of the same number, where there is one.
-                    QString Text =
-                        QStringLiteral("RT ") + mirevoTextureSizeText(Mask->ImageTextureSizeX, Mask->ImageTextureSizeY,
-                                                                      Mask->ImageTextureSize_Index);
-                    if (j < 3 && L->ImageData()[size_t(j)].RenderTarget_TextureFormat != 0)
-                        Text += QStringLiteral(" @") +
-                                DXGI_FormatName(DXGI_FORMAT(L->ImageData()[size_t(j)].RenderTarget_TextureFormat));
-                    AddLine(Label + Text, false, true);
-                    AddHint(HintLabel + Text);
-                }
-                Icon(g_mirevoHeaderIcons.ShaderMask + j);
-            }
-            // The modifiers the object uses, with their images.
-            if (P && M) {
-                const TQMX_ModifiersArray& Used = P->SetParametersStatus.UsedModifiers;
-                for (int i = 0; i < std::clamp(Used.ModifiersCount, 0, QMX_MaxModifiers); ++i) {
-                    const int At = Address() + Used.Modifiers[i].Device;
-                    TMirevo_ModifierDevice* Modifier = At >= 0 && At < 300 ? M->ModifierDevice(At) : nullptr;
-                    auto* C = dynamic_cast<TMirevoModifierLoadObjectCommand*>(Modifier ? Modifier->ActualLoadCommand()
-                                                                                       : nullptr);
-                    TImageDatei* Image = C ? C->ModifierImage() : nullptr;
-                    if (!Image) continue;
-                    const QString Label = QStringLiteral("Modifier[%1] @Object[%2]: ").arg(i).arg(At);
-                    const QString Fallback = QFileInfo(C->ModifierImageFile()).fileName();
-                    const QString Long = Image->Image() ? mirevoImageDescr(Image, false) : Fallback;
-                    const QString Short = Image->Image() ? mirevoImageDescr(Image, true) : Fallback;
-                    ThumbImage(mirevoDocumentThumbnail(Image), Label + Long);
-                    AddHint(Label + Short);
-                }
-            }
-            if (P) {
-                const TQMX_SetParametersStatus& S = P->SetParametersStatus;
-                const auto Connection = [this](int32_t Offset) {
-                    return DeviceConnectionToString(Address(), Offset, 4);
-                };
-                if (S.ConnectedToObject != MirevoNoConnection)
-                    AddLine(QStringLiteral("Connected ") + Connection(S.ConnectedToObject), false, true);
-                if (S.ConnectedToScene != 0)
-                    AddLine(QStringLiteral("Scene ") + Connection(S.ConnectedToScene), false, true);
-                if (S.Rendertarget_RelativeDevice != 0)
-                    AddLine(QStringLiteral("Draw to RT@Object") + Connection(S.Rendertarget_RelativeDevice) +
-                                QStringLiteral(" TL[%1]").arg(S.Rendertarget_TextureLevel),
-                            false, true);
-                if (S.ConnectedShaderUsesScene != 0)
-                    AddLine(QStringLiteral("Shader uses camera of address ") + Connection(S.ConnectedShaderUsesScene),
-                            false, true);
-            }
+            paintMirevoHeaderObject(H, L, P, Dev);
+            TMirevoHeaderMedia Media;
+            Media.Audio = L->StreamAudio();
+            Media.Video = L->StreamVideo();
+            Media.Media = L->StreamingMediaDataObject();
+            Media.SourceDescription = Media.Media ? Media.Media->SourceName_Description(true, false) : QString();
+            Media.SourceName = Media.Media ? Media.Media->SourceName() : QString();
+            paintMirevoHeaderImageLevels(H, L, M, Media);
+            paintMirevoHeaderFormAndShader(H, L);
+            paintMirevoHeaderShaderMasks(H, L, Media);
+            if (P && M) paintMirevoHeaderModifiers(H, P, M, Address());
+            if (P) paintMirevoHeaderConnections(H, P, Address());
         }
         HeaderPanel_TextOutLines(G, Stats.Lines, true);
     } catch (const std::exception& E) {
@@ -903,8 +972,9 @@ void TMirevoObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, c
         TMirevoManager* M = mirevoHeaderManager();
         if (!M || !C) return;
         TCommandListmanager* Lists = CommandListManager();
-        if (!Lists || !Lists->Enter_CS_CommandListManager(false, 50)) return;
-        const auto Leave = qScopeGuard([Lists] { Lists->Leave_CS_CommandListManager(false); });
+        if (!Lists) return;
+        const TCommandAccess Access(Lists, false, 50);
+        if (!Access.Granted()) return;
         const QString Name = C->ClassName();
         TMirevo_ValueDevice* Dev = nullptr;
         if (Name.startsWith(QLatin1String("TMirevoScene")))
