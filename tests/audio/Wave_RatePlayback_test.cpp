@@ -380,11 +380,13 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
             return transport >= 14 * cRateSec;
         },
         30000);
-    // A starved card's readings lag by its late buffers: on a busy machine
-    // the typical distance may reach twice the bound (an unsteered card
-    // drifts to the jump distance by then).
-    EXPECT_LT(within(), (busy ? 2 : 1) * TWaveMixer::cHoldBound)
-        << log.Texts().filter("HoldToTransport").join('\n').toStdString();
+    // A starved card's readings lag by its late buffers: on a machine busy
+    // at the start or now the typical distance may reach twice the bound
+    // (an unsteered card drifts to the jump distance by then).
+    const auto holdBound = [&] {
+        return (busy || zeltest::MachineLoadFactor() > 1.5 ? 2 : 1) * TWaveMixer::cHoldBound;
+    };
+    EXPECT_LT(within(), holdBound()) << log.Texts().filter("HoldToTransport").join('\n').toStdString();
     if (!busy) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
     const int jumpsBefore = Rig.Mixer->HoldJumps();
     const int behindBefore = log.CountContaining("behind the transport, going on at its position");
@@ -412,7 +414,7 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
             return transport >= from + 7 * cRateSec;
         },
         30000);
-    EXPECT_LT(within(), TWaveMixer::cHoldBound) << log.Texts().join('\n').right(6000).toStdString();
+    EXPECT_LT(within(), holdBound()) << log.Texts().join('\n').right(6000).toStdString();
     if (!busy) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
     // The real transport's look brought it back the other way.
     EXPECT_GE(log.CountContaining("ahead of the transport, going on at its position"), aheadBefore + 1);

@@ -51,6 +51,11 @@ struct TAVDiscovered {
 TAVDiscovered avDiscover(const QString& File) {
     TAVDiscovered d;
     d.Text = avRunTool("gst-discoverer-1.0", {"-v", File});
+    // On a busy machine the discoverer may answer before its parser has
+    // estimated the length of a stream without a length header: asked once
+    // more, it tells.
+    if (d.Text.contains(QLatin1String("Duration: 0:00:00.000000000")))
+        d.Text = avRunTool("gst-discoverer-1.0", {"-v", File});
     // Each stream is listed under its number (again in the topology).
     const auto streams = [&](const char* Kind) {
         QSet<QString> numbers;
