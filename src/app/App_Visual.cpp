@@ -95,10 +95,7 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep bindOutputForm = Steps.SetOutputForm;
     Steps.SetOutputForm = [bindOutputForm] {
         CallIfSet(bindOutputForm);
-        if (TMirevoManager* manager = visualManager()) {
-            BindVisualOutputWindow(*manager, TFormMirevoOutput::Instance());
-            manager->SetOutputForm(TFormMirevoOutput::Instance());
-        }
+        if (TMirevoManager* manager = visualManager()) manager->SetOutputForm(TFormMirevoOutput::Instance());
     };
 }
 

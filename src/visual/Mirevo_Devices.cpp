@@ -747,8 +747,11 @@ double mirevoBitmapAspect(const TQMX_Bitmap* Bitmap, bool Original) {
 }
 }  // namespace
 
-void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
-                             float (&Levels)[3], std::vector<float>& ShaderMasks) {
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, double BackbufferAspectRatio,
+                             const TMirevo_GlobalDeviceSettingsValues* GlobalSettings, float (&Levels)[3],
+                             std::vector<float>& ShaderMasks) {
+    static const TMirevo_GlobalDeviceSettingsValues defaults;
+    const TMirevo_GlobalDeviceSettingsValues& settings = GlobalSettings ? *GlobalSettings : defaults;
     enum { iartOriginal, iartOfWorldBase, iartQuadratic, iartUserDefined };
     enum { martOriginal, martOfImage, martOfWorldBase, martQuadratic, martUserDefined };
     const auto& levels = Command.ImageData();
@@ -775,13 +778,13 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, cons
         default:
             if (Command.GetVideoPlayback(0)) {
                 a = videoAspect;
-            } else if (l0.RenderTarget && l0.RenderTarget_DefaultSize && Env.BackbufferAspectRatio > 0) {
-                a = Env.DefaultRendertargetSize_OfBackbuffer || Env.DefaultRendertargetSize_Width < 1 ||
-                            Env.DefaultRendertargetSize_Height < 1
-                        ? Env.BackbufferAspectRatio
-                        : double(Env.DefaultRendertargetSize_Width) / double(Env.DefaultRendertargetSize_Height);
-            } else if (l0.RenderTarget && l0.RenderTarget_BackbufferSize && Env.BackbufferAspectRatio > 0) {
-                a = Env.BackbufferAspectRatio;
+            } else if (l0.RenderTarget && l0.RenderTarget_DefaultSize && BackbufferAspectRatio > 0) {
+                a = settings.FDEF_RendertargetSize_OfBackbuffer || settings.FDEF_RendertargetSize_Width < 1 ||
+                            settings.FDEF_RendertargetSize_Height < 1
+                        ? BackbufferAspectRatio
+                        : double(settings.FDEF_RendertargetSize_Width) / double(settings.FDEF_RendertargetSize_Height);
+            } else if (l0.RenderTarget && l0.RenderTarget_BackbufferSize && BackbufferAspectRatio > 0) {
+                a = BackbufferAspectRatio;
             } else if (l0.RenderTarget) {
                 a = Command.FMaxImageHeight >= 1 ? double(Command.FMaxImageWidth) / double(Command.FMaxImageHeight)
                                                  : 0.0;
@@ -836,13 +839,14 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, cons
 }
 
 void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& V,
-                                const TMirevoAspectRatioEnvironment& Env) {
+                                double BackbufferAspectRatio,
+                                const TMirevo_GlobalDeviceSettingsValues* GlobalSettings) {
     V = EmptyImageValues;
     if (!Command) return;
     V.LayoutType = TMirevoObjectLayoutType(Command->FLayoutType);
     float ratios[3] = {0, 0, 0};
     std::vector<float> maskRatios;
-    MirevoLevelAspectRatios(*Command, Env, ratios, maskRatios);
+    MirevoLevelAspectRatios(*Command, BackbufferAspectRatio, GlobalSettings, ratios, maskRatios);
     for (int l = 0; l < 3; ++l) {
         TImageDatei* image = Command->GetImage(l);
         V.Image[size_t(l)] = image ? image->Image() : nullptr;
@@ -955,17 +959,13 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     if (!image) return;
     if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
-    TMirevoAspectRatioEnvironment aspects;
+    double backbufferAspect = 0.0;
     const QSize backbuffer = renderer ? renderer->Current_BackbufferSize() : QSize();
     if (backbuffer.width() > 0 && backbuffer.height() > 0)
-        aspects.BackbufferAspectRatio = double(backbuffer.width()) / double(backbuffer.height());
-    if (const TMirevo_GlobalDeviceSettings* g = FContext ? FContext->ContextGlobalDeviceSettings() : nullptr) {
-        aspects.DefaultRendertargetSize_OfBackbuffer = g->FDEF_RendertargetSize_OfBackbuffer;
-        aspects.DefaultRendertargetSize_Width = g->FDEF_RendertargetSize_Width;
-        aspects.DefaultRendertargetSize_Height = g->FDEF_RendertargetSize_Height;
-    }
+        backbufferAspect = double(backbuffer.width()) / double(backbuffer.height());
     TQMX_D3D_ImageValues values;
-    MirevoImageValuesOfCommand(load, values, aspects);
+    MirevoImageValuesOfCommand(load, values, backbufferAspect,
+                               FContext ? FContext->ContextGlobalDeviceSettings() : nullptr);
     if (load) values.Statistics_Pointer = &FStatistics;
     {
         std::lock_guard lock(FZEL_WEB_Server_CS);

@@ -22,6 +22,7 @@
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 #include "services/SoundDevicesServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -409,10 +410,10 @@ TEST_F(LoadObjectStreamingMainWindow, VideoSizeGridOutputsWaveformDataAndTheProj
     };
     SetAudioServices(audio);
     // The project's multibuffer: off, 2 s, 0.5 s.
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-    environment.HelperThreads = 0;
-    auto manager = std::make_unique<TMirevoManager>(environment);
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+    SetTransportServices(standInTransport);
+    auto manager = std::make_unique<TMirevoManager>(0);
     TMirevoManager* savedManager = GlobalMirevoManager.exchange(manager.get());
     ASSERT_NE(manager->GlobalDeviceSettings(), nullptr);
     manager->GlobalDeviceSettings()->FVideo_Multibuffer_EnabledByDefault = false;

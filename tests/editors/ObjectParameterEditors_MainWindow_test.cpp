@@ -31,6 +31,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/HTTPServerServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -133,10 +134,10 @@ protected:
         Project = Control->MehrSpurProjektPtr();
         M = Project->CommandListManager();
         // The visual output manager whose object devices take the update flags.
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-        environment.HelperThreads = 0;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+        SetTransportServices(standInTransport);
+        Manager = std::make_unique<TMirevoManager>(0);
         SavedManager = GlobalMirevoManager.exchange(Manager.get());
     }
     void TearDown() override {

@@ -25,6 +25,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -121,10 +122,10 @@ protected:
 
     // The visual output's devices for the project's commands (no renderer).
     void MakeVisualManager() {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-        environment.HelperThreads = 0;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+        SetTransportServices(standInTransport);
+        Manager = std::make_unique<TMirevoManager>(0);
     }
 
     template <class T>
