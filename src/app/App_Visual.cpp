@@ -1,4 +1,5 @@
 #include "app/App_Visual.h"
+#include "app/App_VisualTrackEditors.h"
 
 #include "app/App_Renderer.h"
 #include "app/App_VisualOutputControl.h"
@@ -354,4 +355,5 @@ void InstallVisualTrackServices() {
 void RegisterVisualOutput() {
     InstallVisualOutputServices();
     InstallVisualTrackServices();
+    RegisterVisualTrackCommandEditors();
 }

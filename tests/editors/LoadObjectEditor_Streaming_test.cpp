@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
@@ -70,7 +71,7 @@ protected:
         TProjectServices services = SavedProjectServices;
         services.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(services);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =

@@ -8,6 +8,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "app/App_WebServer.h"
 #include "control/Control_Command.h"
@@ -102,7 +103,7 @@ protected:
         THTTPServerServices http = SavedHTTPServices;
         http.ForceUpdate = [this] { ++ForceUpdates; };
         SetHTTPServerServices(http);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =
