@@ -270,6 +270,12 @@ public:
     TMirevo_CompleteLightDeviceStatus Status{};
 };
 
+// Position 0, 0, scale 1, 1, rotation 0: a mask slot bound to no device.
+const TMirevo_MaskCoordsDeviceStatus& MirevoDefaultMaskCoordsStatus();
+// Guards what the objects' preparation writes into the light devices
+// (objects of one frame prepare on several helpers).
+extern std::mutex MirevoLightDevicesLock;
+
 class TMirevo_MaskCoordsDevice : public TMirevo_ValueDevice {
 public:
     TMirevo_MaskCoordsDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
