@@ -18,6 +18,7 @@
 #include "visual/Mirevo_Manager.h"
 
 #include "../tests/project/MehrSpurProjektFixture.h"
+#include "services/TransportServices.h"
 
 #include <QCoreApplication>
 
@@ -46,10 +47,10 @@ void addFades(TCommandListmanager* Manager, int Address, float Scale) {
 
 // Milliseconds per frame over Frames frames with HelperThreads helpers.
 double timeFrames(TCommandListmanager* Manager, int HelperThreads, int Frames) {
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [Manager] { return static_cast<TCustomCommandListmanager*>(Manager); };
-    environment.HelperThreads = HelperThreads;
-    TMirevoManager visual(environment);
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [Manager] { return static_cast<TCustomCommandListmanager*>(Manager); };
+    SetTransportServices(standInTransport);
+    TMirevoManager visual(HelperThreads);
     // One frame first: the used devices and their lists.
     Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime);
     visual.PrepareFrame(0);

@@ -1,4 +1,5 @@
 #include "app/App_ControlTrack.h"
+#include "app/App_ControlTrackEditors.h"
 
 #include "app/App_OpenFilesPoll.h"
 #include "control/Control_Command.h"
@@ -76,4 +77,7 @@ TFormComments* ControlTrackCommander() {
     return lookup();
 }
 
-void RegisterControlTrack() { InstallControlTrackServices(); }
+void RegisterControlTrack() {
+    InstallControlTrackServices();
+    RegisterControlTrackCommandEditors();
+}

@@ -13,5 +13,6 @@ TFormComments* ControlTrackCommander();
 void InstallControlTrackServices();
 
 // The control track and the remote-command interpreter (its track, engine
-// and window are start-up steps: InstallControlTrack).
+// and window are start-up steps: InstallControlTrack), and the track's
+// command editors.
 void RegisterControlTrack();

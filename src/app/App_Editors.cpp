@@ -1,127 +1,103 @@
 #include "app/App_Editors.h"
 
-#include "control/forms/ControlCommandEditor_DLG.h"
-#include "control/forms/ControlStateCommandsEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
-#include "editors/audio/WaveReferenceEditor_DLG.h"
-#include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
-// The modifier, light, scene, fade-masks and shader fade-all editors.
-#include "editors/visual/InteractivityLimitsEditor_DLG.h"
-#include "editors/visual/MirevoLightSetModeEditor_DLG.h"
-#include "editors/visual/MirevoModifierLoadObjectEditor_DLG.h"
-#include "editors/visual/MirevoObjectFadeMasksEditor_DLG.h"
-#include "editors/visual/MirevoObjectFadeParametersEditor_DLG.h"
-#include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
-#include "editors/visual/MirevoObjectSetParametersEditor_DLG.h"
-#include "editors/visual/MirevoSceneFadeParametersEditor_DLG.h"
-#include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
-#include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
-#include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "services/CommandEditorServices.h"
 #include "timeline/forms/CommandParameterTree.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The editor singletons by the name they are known by.
-struct TCommandEditorRegistry {
-    std::unique_ptr<TCustomCommandEditor> CustomCommandEditor;
-    std::unique_ptr<TCustomSubTrackCommandEditor> CustomSubTrackCommandEditor;
-    std::unique_ptr<TCustomSubtrackFadeValuesCommandEditor> CustomSubtrackFadeValuesCommandEditor;
-    std::unique_ptr<TControlCommandEditor> ControlCommandEditor;
-    std::unique_ptr<TMirevoObjectLoadObjectCommandEditor> MirevoObjectLoadObjectCommandEditor;
-    std::unique_ptr<TWaveReferenceCommandEditor> WaveReferenceCommandEditor;
-    // The editors of the visual and control commands kept by name only.
-    std::vector<std::unique_ptr<TCustomCommandEditor>> VisualCommandEditors;
-    std::map<QString, TCustomCommandEditor*> ByName;
-    // (subsystem, editor name) in the order the editors were made.
-    std::vector<std::pair<QString, QString>> Handed;
+// One editor a subsystem's registration added: made with the others when
+// the editor services are installed, freed with them.
+struct TCommandEditorEntry {
+    QString Extension;
+    QString Name;
+    std::function<std::unique_ptr<TCustomCommandEditor>()> Make;
+    std::function<void(TCustomCommandEditor*)> Made;
+    std::unique_ptr<TCustomCommandEditor> Editor;
 };
 
-// The extensions through which the editors reach the main window, one per
-// subsystem whose commands they edit.
+// The timeline's editors: the base editor and the sub-track editors.
 constexpr const char* cTimelineEditors = "Timeline command editors";
-constexpr const char* cControlEditors = "Control track command editors";
-constexpr const char* cVisualEditors = "Visual track command editors";
-constexpr const char* cAudioEditors = "Wave track command editors";
 
-std::unique_ptr<TCommandEditorRegistry>& commandEditorRegistry() {
-    static std::unique_ptr<TCommandEditorRegistry> registry;
-    return registry;
+// The editors in the order they were added; the base editor first.
+std::vector<TCommandEditorEntry>& commandEditors() {
+    static std::vector<TCommandEditorEntry> editors;
+    return editors;
+}
+
+void addTimelineEditors() {
+    if (!commandEditors().empty()) return;
+    const QString timeline = QString::fromLatin1(cTimelineEditors);
+    commandEditors().push_back({timeline,
+                                QStringLiteral("CustomCommandEditor"),
+                                [] { return std::make_unique<TCustomCommandEditor>(); },
+                                {},
+                                {}});
+    commandEditors().push_back({timeline,
+                                QStringLiteral("CustomSubTrackCommandEditor"),
+                                [] { return std::make_unique<TCustomSubTrackCommandEditor>(); },
+                                {},
+                                {}});
+    commandEditors().push_back({timeline,
+                                QStringLiteral("CustomSubtrackFadeValuesCommandEditor"),
+                                [] { return std::make_unique<TCustomSubtrackFadeValuesCommandEditor>(); },
+                                {},
+                                {}});
 }
 
 }  // namespace
 
 TCustomCommandEditor* CommandEditorForName(const QString& EditorName) {
-    TCommandEditorRegistry* registry = commandEditorRegistry().get();
-    if (!registry) return nullptr;
-    const auto found = registry->ByName.find(EditorName);
-    return found != registry->ByName.end() ? found->second : registry->CustomCommandEditor.get();
+    std::vector<TCommandEditorEntry>& editors = commandEditors();
+    if (editors.empty() || !editors.front().Editor) return nullptr;
+    for (const TCommandEditorEntry& e : editors)
+        if (e.Editor && e.Name == EditorName) return e.Editor.get();
+    return editors.front().Editor.get();
+}
+
+void AddCommandEditor(const QString& Extension, const QString& Name,
+                      std::function<std::unique_ptr<TCustomCommandEditor>()> Make,
+                      std::function<void(TCustomCommandEditor* Editor)> Made) {
+    addTimelineEditors();
+    std::vector<TCommandEditorEntry>& editors = commandEditors();
+    const bool known =
+        std::any_of(editors.begin(), editors.end(), [&Name](const TCommandEditorEntry& e) { return e.Name == Name; });
+    if (known || !Make) return;
+    editors.push_back({Extension, Name, std::move(Make), std::move(Made), {}});
+}
+
+void RegisterCommandEditorExtension(const QString& Extension) {
+    // The main window asks its extensions' editors first (an editor name
+    // none of them hands goes to ExecuteCommandEditor: the base editor).
+    RegisterMainWindowExtension(Extension, [Extension](TMainWindowExtension& Ext) {
+        for (const TCommandEditorEntry& e : commandEditors()) {
+            if (e.Extension != Extension) continue;
+            TMainWindowExtensionCommandEditor editor;
+            editor.EditorName = e.Name;
+            editor.Execute = [editorName = e.Name](TCustomCommand* Command) {
+                if (TCustomCommandEditor* found = CommandEditorForName(editorName)) found->Execute(Command);
+            };
+            Ext.CommandEditors.push_back(std::move(editor));
+        }
+    });
 }
 
 void InstallCommandEditorServices() {
-    auto& registry = commandEditorRegistry();
-    if (!registry) {
-        registry = std::make_unique<TCommandEditorRegistry>();
-        TCommandEditorRegistry* r = registry.get();
-        // Each editor under its name and the subsystem whose commands it
-        // edits (the extension that hands it to the main window).
-        const auto name = [r](const char* Subsystem, const char* Name, TCustomCommandEditor* Editor) {
-            r->ByName[QString::fromLatin1(Name)] = Editor;
-            r->Handed.push_back({QString::fromLatin1(Subsystem), QString::fromLatin1(Name)});
-        };
-        r->CustomCommandEditor = std::make_unique<TCustomCommandEditor>();
-        r->CustomSubTrackCommandEditor = std::make_unique<TCustomSubTrackCommandEditor>();
-        name(cTimelineEditors, "CustomCommandEditor", r->CustomCommandEditor.get());
-        name(cTimelineEditors, "CustomSubTrackCommandEditor", r->CustomSubTrackCommandEditor.get());
-        r->CustomSubtrackFadeValuesCommandEditor = std::make_unique<TCustomSubtrackFadeValuesCommandEditor>();
-        name(cTimelineEditors, "CustomSubtrackFadeValuesCommandEditor", r->CustomSubtrackFadeValuesCommandEditor.get());
-        r->ControlCommandEditor = std::make_unique<TControlCommandEditor>();
-        ControlCommandEditor = r->ControlCommandEditor.get();
-        name(cControlEditors, "ControlCommandEditor", ControlCommandEditor);
-        // The load-object editor.
-        r->MirevoObjectLoadObjectCommandEditor = std::make_unique<TMirevoObjectLoadObjectCommandEditor>();
-        name(cVisualEditors, "MirevoObjectLoadObjectCommandEditor", r->MirevoObjectLoadObjectCommandEditor.get());
-        // The wave reference editor.
-        r->WaveReferenceCommandEditor = std::make_unique<TWaveReferenceCommandEditor>();
-        name(cAudioEditors, "WaveReferenceCommandEditor", r->WaveReferenceCommandEditor.get());
-        // The modifier, light, scene, fade-masks, shader fade-all, object
-        // parameter, control-state and capture-commands editors.
-        const auto addVisualEditor = [r, &name](const char* Subsystem, const char* Name,
-                                                std::unique_ptr<TCustomCommandEditor> Editor) {
-            name(Subsystem, Name, Editor.get());
-            r->VisualCommandEditors.push_back(std::move(Editor));
-        };
-        addVisualEditor(cVisualEditors, "MirevoModifierLoadObjectCommandEditor",
-                        std::make_unique<TMirevoModifierLoadObjectCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoLightSetModeCommandEditor",
-                        std::make_unique<TMirevoLightSetModeCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoSceneFadeParametersCommandEditor",
-                        std::make_unique<TMirevoSceneFadeParametersCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoObjectFadeMasksCommandEditor",
-                        std::make_unique<TMirevoObjectFadeMasksCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoShaderFadeAllParametersCommandEditor",
-                        std::make_unique<TMirevoShaderFadeAllParametersCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoShaderSetParametersCommandEditor",
-                        std::make_unique<TMirevoShaderSetParametersCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoObjectSetParametersCommandEditor",
-                        std::make_unique<TMirevoObjectSetParametersCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoObjectFadeParametersCommandEditor",
-                        std::make_unique<TMirevoObjectFadeParametersCommandEditor>());
-        addVisualEditor(cVisualEditors, "InteractivityLimitsCommandEditor",
-                        std::make_unique<TInteractivityLimitsCommandEditor>());
-        addVisualEditor(cControlEditors, "ControlStateCommandsCommandEditor",
-                        std::make_unique<TControlStateCommandsCommandEditor>());
-        addVisualEditor(cVisualEditors, "MirevoSetCaptureCommandsCommandEditor",
-                        std::make_unique<TMirevoSetCaptureCommandsCommandEditor>());
+    addTimelineEditors();
+    // The base editor first, then the others in the order they were added.
+    for (TCommandEditorEntry& e : commandEditors()) {
+        if (e.Editor) continue;
+        e.Editor = e.Make();
+        if (e.Made) e.Made(e.Editor.get());
     }
 
     TCommandEditorServices services;
@@ -172,28 +148,16 @@ void InstallCommandEditorServices() {
 
 void FreeCommandEditors() {
     CloseOpenCommandEditor();
-    ControlCommandEditor = nullptr;
-    commandEditorRegistry().reset();
+    // The other way round: the base editor (made first) last.
+    std::vector<TCommandEditorEntry>& editors = commandEditors();
+    for (auto e = editors.rbegin(); e != editors.rend(); ++e) {
+        if (!e->Editor) continue;
+        if (e->Made) e->Made(nullptr);
+        e->Editor.reset();
+    }
 }
 
 void RegisterCommandEditors() {
     InstallCommandEditorServices();
-    // The main window asks its extensions' editors first (an editor name
-    // none of them hands goes to ExecuteCommandEditor: the base editor).
-    for (const char* subsystem : {cTimelineEditors, cControlEditors, cVisualEditors, cAudioEditors}) {
-        const QString extension = QString::fromLatin1(subsystem);
-        RegisterMainWindowExtension(extension, [extension](TMainWindowExtension& Extension) {
-            const TCommandEditorRegistry* registry = commandEditorRegistry().get();
-            if (!registry) return;
-            for (const auto& [owner, name] : registry->Handed) {
-                if (owner != extension) continue;
-                TMainWindowExtensionCommandEditor editor;
-                editor.EditorName = name;
-                editor.Execute = [editorName = editor.EditorName](TCustomCommand* Command) {
-                    if (TCustomCommandEditor* found = CommandEditorForName(editorName)) found->Execute(Command);
-                };
-                Extension.CommandEditors.push_back(std::move(editor));
-            }
-        });
-    }
+    RegisterCommandEditorExtension(QString::fromLatin1(cTimelineEditors));
 }

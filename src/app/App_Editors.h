@@ -1,17 +1,37 @@
 #pragma once
 // The command editor dialogs in the program: one editor singleton per
-// editor name, made at start-up, and what they answer to the layers below
-// them (opening an editor for a command, whether a dialog is open, closing
-// it, and the bracket around the main window's undo and redo).
+// editor name, and what they answer to the layers below them (opening an
+// editor for a command, whether a dialog is open, closing it, and the
+// bracket around the main window's undo and redo). The registration of each
+// subsystem whose commands have editors of their own adds them
+// (AddCommandEditor) and hands them to the main window under its extension
+// (RegisterCommandEditorExtension); the editors themselves are made when the
+// services are installed, the base editor first.
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class TCustomCommandEditor;
 
-// Makes the editor singletons and fills TCommandEditorServices; the
-// entries look the singletons up when they are called.
+// Adds the editor of Name, made by Make, to those that are made when the
+// editor services are installed; Extension is the main-window extension
+// that hands it. Made is told the editor once it is made, and null when it
+// is freed (a subsystem that keeps a pointer of its own). A name added
+// before keeps its first editor.
+void AddCommandEditor(const QString& Extension, const QString& Name,
+                      std::function<std::unique_ptr<TCustomCommandEditor>()> Make,
+                      std::function<void(TCustomCommandEditor* Editor)> Made = {});
+// Hands the editors added under Extension to the main window: it asks them
+// first for their names.
+void RegisterCommandEditorExtension(const QString& Extension);
+// Makes the editor singletons not made yet (the base and sub-track editors
+// first, then every added one in order) and fills TCommandEditorServices;
+// the entries look the singletons up when they are called.
 void InstallCommandEditorServices();
-// Closes an open dialog and frees the singletons with their forms.
+// Closes an open dialog and frees the singletons with their forms (those
+// added stay added and are made again by the next install).
 void FreeCommandEditors();
 // The singleton that edits commands of the editor name (see
 // CommandEditorName): value commands get the fade-values editor,
@@ -19,5 +39,7 @@ void FreeCommandEditors();
 // Null before InstallCommandEditorServices and after FreeCommandEditors.
 TCustomCommandEditor* CommandEditorForName(const QString& EditorName);
 
-// The command editor dialogs.
+// The command editor dialogs: the base and sub-track editors under
+// "Timeline command editors", the editor services, and every editor the
+// registrations before added (the last registration of main's list).
 void RegisterCommandEditors();

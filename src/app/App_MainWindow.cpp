@@ -76,6 +76,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -479,8 +480,47 @@ bool RequestMainWindowClose(bool Forced) {
     return true;
 }
 
+namespace {
+// What the visual output manager's switches ask of the output window; each
+// entry looks the window up when it is called (none: nothing, screen 0).
+void fillOutputWindowEntries(TMainWindowServices& S) {
+    S.OutputWindowEnterFullscreen = [](int ScreenIndex) {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        if (!output) return;
+        output->EnterFullscreen(ScreenIndex);
+        // Above the program's other windows on that screen.
+        output->raise();
+    };
+    S.OutputWindowEnterFullscreenRect = [](const QRect& Bounds, int ScreenIndex) {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->EnterFullscreenRect(Bounds, ScreenIndex);
+    };
+    S.OutputWindowLeaveFullscreen = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->LeaveFullscreen();
+    };
+    S.OutputWindowSettleBounds = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(output, GlobalGetTickCount());
+    };
+    S.OutputWindowShowCursor = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
+    };
+    S.OutputWindowPicture = []() -> QImage {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        if (!output || !output->isVisible()) return {};
+        QScreen* screen = output->screen();
+        return screen ? screen->grabWindow(output->winId()).toImage() : QImage();
+    };
+    S.OutputWindowScreenIndexAt = [](const QPoint& P) {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        if (!output) return 0;
+        if (P.isNull()) return output->ScreenIndex();
+        return std::max(int(QGuiApplication::screens().indexOf(NearestScreen(P))), 0);
+    };
+}
+}  // namespace
+
 void InstallMainWindowServices() {
     TMainWindowServices services = MainWindowServices();
+    fillOutputWindowEntries(services);
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->isVisible();

@@ -35,6 +35,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -353,6 +354,11 @@ void InstallRendererServices() {
     renderer.RenderAverageFPS = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         return r ? r->RenderAverageFPS() : 0.0f;
+    };
+    renderer.FrameClockMS = [] {
+        return int64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     };
     renderer.RendererWaitingForFrame = [] {
         TQMX_D3D_Renderer* r = liveRenderer();

@@ -1,9 +1,12 @@
 #include "app/App_Transport.h"
 
+#include "project/CommandList_Manager.h"
 #include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/LiveClock_Streams.h"
 
 #include <algorithm>
+#include <atomic>
 
 void InstallTransportServices() {
     TTransportServices transport = TransportServices();
@@ -22,6 +25,15 @@ void InstallTransportServices() {
         if (!GlobalMediaManager) return;
         GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Dialogs, 0, 255));
         GlobalMediaManager->GlobalSettings.Transparency_HintWindow = uint8_t(std::clamp(HintWindow, 0, 255));
+    };
+    transport.CurrentCommandListManager = []() -> TCustomCommandListmanager* {
+        return GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+    };
+    transport.LiveClockPosition = [] {
+        TLiveClockStreamManager* streams =
+            std::atomic_ref<TLiveClockStreamManager*>(GlobalLiveClockStreamManager).load();
+        TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
+        return stream ? stream->Position() : int64_t{0};
     };
     SetTransportServices(transport);
 }

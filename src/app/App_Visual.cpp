@@ -1,4 +1,5 @@
 #include "app/App_Visual.h"
+#include "app/App_VisualTrackEditors.h"
 
 #include "app/App_Renderer.h"
 #include "app/App_VisualOutputControl.h"
@@ -95,10 +96,7 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     const TStartupStep bindOutputForm = Steps.SetOutputForm;
     Steps.SetOutputForm = [bindOutputForm] {
         CallIfSet(bindOutputForm);
-        if (TMirevoManager* manager = visualManager()) {
-            BindVisualOutputWindow(*manager, TFormMirevoOutput::Instance());
-            manager->SetOutputForm(TFormMirevoOutput::Instance());
-        }
+        if (TMirevoManager* manager = visualManager()) manager->SetOutputForm(TFormMirevoOutput::Instance());
     };
 }
 
@@ -357,4 +355,5 @@ void InstallVisualTrackServices() {
 void RegisterVisualOutput() {
     InstallVisualOutputServices();
     InstallVisualTrackServices();
+    RegisterVisualTrackCommandEditors();
 }

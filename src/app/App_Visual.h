@@ -17,5 +17,5 @@ void InstallVisualOutputServices();
 // The visual track's entries its load-object command answers.
 void InstallVisualTrackServices();
 
-// The visual output manager and the visual track.
+// The visual output manager, the visual track and its command editors.
 void RegisterVisualOutput();

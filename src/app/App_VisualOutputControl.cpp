@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -294,46 +293,6 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };
     SetRemoteCommandServices(remote);
-}
-
-void BindVisualOutputWindow(TMirevoManager& Manager, TFormMirevoOutput* Form) {
-    TMirevoOutputWindowHooks hooks;
-    if (Form) {
-        hooks.EnterFullscreen = [](int ScreenIndex) {
-            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-            if (!output) return;
-            output->EnterFullscreen(ScreenIndex);
-            // Above the program's other windows on that screen.
-            output->raise();
-        };
-        hooks.EnterFullscreenRect = [](const QRect& Bounds, int ScreenIndex) {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
-                output->EnterFullscreenRect(Bounds, ScreenIndex);
-        };
-        hooks.LeaveFullscreen = [] {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->LeaveFullscreen();
-        };
-        hooks.SettleBounds = [] {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
-                output->IdleAction(output, GlobalGetTickCount());
-        };
-        hooks.ShowCursor = [] {
-            if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
-        };
-        hooks.WindowPicture = []() -> QImage {
-            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-            if (!output || !output->isVisible()) return {};
-            QScreen* screen = output->screen();
-            return screen ? screen->grabWindow(output->winId()).toImage() : QImage();
-        };
-        hooks.ScreenIndexAt = [](const QPoint& P) {
-            TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-            if (P.isNull()) return output ? output->ScreenIndex() : 0;
-            const int index = int(QGuiApplication::screens().indexOf(NearestScreen(P)));
-            return std::max(index, 0);
-        };
-    }
-    Manager.SetOutputWindowHooks(std::move(hooks));
 }
 
 void BindVisualOutputRendererSwitch(TMirevoManager& Manager) {

@@ -2,21 +2,16 @@
 // The visual output manager's switches of the output in the program: its
 // entries of the services structs (full screen, the output window's
 // options, blend-out and brightness, the global freeze, screenshots, the
-// submenus, the cameras), the output window's hooks and the renderer's
-// output switch.
+// submenus, the cameras) and the renderer's output switch.
 
 struct TVisualOutputServices;
 class TMirevoManager;
-class TFormMirevoOutput;
 
 // The manager's output-control entries of TVisualOutputServices (called by
 // InstallVisualOutputServices before it registers the struct), and its
 // entries of the main window's, the output toggles' and the remote
 // commands' structs.
 void InstallVisualOutputControlServices(TVisualOutputServices& S);
-// The output window's part of the manager's switches (start-up step
-// SetOutputForm).
-void BindVisualOutputWindow(TMirevoManager& Manager, TFormMirevoOutput* Form);
 // The renderer the manager adopted initialises only while the output is on
 // (its idle pass asks).
 void BindVisualOutputRendererSwitch(TMirevoManager& Manager);

@@ -1,4 +1,5 @@
 #include "app/App_Wave.h"
+#include "app/App_WaveTrackEditors.h"
 
 #include "audio/AudioLivePlayerWaveMixer.h"
 
@@ -298,4 +299,5 @@ void InstallAudioServices() {
 void RegisterAudio() {
     InstallSoundDevicesServices();
     InstallAudioServices();
+    RegisterWaveTrackCommandEditors();
 }

@@ -38,5 +38,6 @@ void InstallSoundDevicesServices();
 void InstallAudioServices();
 
 // The audio engine: its sound pages and level meter, the waveform cache,
-// the live players and the system mixer.
+// the live players and the system mixer, and the wave track's command
+// editor.
 void RegisterAudio();

@@ -1,12 +1,15 @@
 #pragma once
 // What the main window answers to the layers below it.
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
+class QImage;
 class TQMX_Bitmap;
 class TMehrSpurControl;
 
@@ -109,6 +112,28 @@ struct TMainWindowServices {
     // Brings the explorer tool window forward, showing the file FileName
     // (unset: nothing shown).
     std::function<void(const QString& FileName)> ShowFileInExplorer;
+
+    // --- the output window, for the visual output manager's switches ---
+    // Frameless over the whole screen of that index; back to the window's
+    // former border, state and bounds (unset: nothing).
+    std::function<void(int ScreenIndex)> OutputWindowEnterFullscreen;
+    // Frameless over Bounds of the desktop (a screen's work area, several
+    // screens), on screen ScreenIndex (unset: as OutputWindowEnterFullscreen
+    // on that screen).
+    std::function<void(const QRect& Bounds, int ScreenIndex)> OutputWindowEnterFullscreenRect;
+    std::function<void()> OutputWindowLeaveFullscreen;
+    // Runs the output window's idle pass once so that its bounds are settled
+    // (unset: nothing).
+    std::function<void()> OutputWindowSettleBounds;
+    // The cursor shown again over the output window (leaving full screen;
+    // unset: nothing).
+    std::function<void()> OutputWindowShowCursor;
+    // The picture the output window shows now, read from the window (unset
+    // or null: none). Used when the renderer presents into the window itself.
+    std::function<QImage()> OutputWindowPicture;
+    // The index of the screen that holds a point of the desktop, the output
+    // window's own screen for a null point (unset, or no output window: 0).
+    std::function<int(const QPoint& P)> OutputWindowScreenIndexAt;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -227,6 +227,10 @@ struct TRendererServices {
     std::function<void(bool Value)> SetEditingUnlocked;
     // The average frame rate (unset: 0).
     std::function<float()> RenderAverageFPS;
+    // Milliseconds of the steady clock the frames are timed on: the visual
+    // output manager measures the interval between the frames it prepares
+    // with it (unset: the system's steady clock).
+    std::function<int64_t()> FrameClockMS;
 
     // --- view and aspect ratio (the project settings' screen page acts at
     // once while it runs) ---

@@ -2,9 +2,12 @@
 // What the transport (the global media manager) answers to the layers below
 // it.
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
+
+class TCustomCommandListmanager;
 
 // Provider: 3 transport
 struct TTransportServices {
@@ -20,6 +23,12 @@ struct TTransportServices {
     std::function<bool(int& Dialogs, int& HintWindow)> ThemeTransparency;
     // Stores both values, clamped to 0-255 (unset: nothing).
     std::function<void(int Dialogs, int HintWindow)> SetThemeTransparency;
+    // The command lists of the current project, which the visual output
+    // manager's devices evaluate (unset or no project: none).
+    std::function<TCustomCommandListmanager*()> CurrentCommandListManager;
+    // The position of live clock stream 0 in 100-ns units (unset or no
+    // stream: 0).
+    std::function<int64_t()> LiveClockPosition;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

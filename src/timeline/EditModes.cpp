@@ -45,10 +45,10 @@ const QString TEditModeState::PasswordCheckPrompt = QStringLiteral("Enter the pa
 const QString TEditModeState::LockQueryTitle = QStringLiteral("Lock editing with a password?");
 const QString TEditModeState::LockQueryPrompt = QStringLiteral("Enter a password");
 
-TEditModeState::TEditModeState(TEditModeHooks Hooks) : FHooks(std::move(Hooks)) {}
+TEditModeState::TEditModeState(IEditModeOwner* Owner) : FOwner(Owner) {}
 
 QString& TEditModeState::PasswordField(QString& Dummy) const {
-    TMehrSpurProjekt* P = CallOr(FHooks.Projekt, static_cast<TMehrSpurProjekt*>(nullptr));
+    TMehrSpurProjekt* P = FOwner ? FOwner->EditModeProjekt() : nullptr;
     return P ? P->EnableEditPassword : Dummy;
 }
 
@@ -64,7 +64,7 @@ bool TEditModeState::MayLeaveLocked() {
 }
 
 void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
-    if (CallOr(FHooks.QuickEditHoldActive, false)) return;
+    if (FOwner && FOwner->EditModeQuickEditHoldActive()) return;
     const TEditModeServices& S = EditModeServices();
     QString Dummy;
     QString& Stored = PasswordField(Dummy);
@@ -83,7 +83,8 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
         bool Allowed = true;
         if (FSpurBearbeitungsModus == SBM_Locked) {
             Allowed = MayLeaveLocked();
-            if (Allowed) CallIfSet(FHooks.InvalidateTrackBar);
+            if (Allowed)
+                if (FOwner) FOwner->EditModeInvalidateTrackBar();
         } else if (FSpurBearbeitungsModus == SBM_StretchSelectedCommands) {
             CallIfSet(S.StretcherFinished);
         }
@@ -91,7 +92,7 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
         if (Allowed) {
             switch (Value) {
                 case SBM_Locked: {
-                    CallIfSet(FHooks.UnSelectAll);
+                    if (FOwner) FOwner->EditModeUnSelectAll();
                     // The client lock comes first: it has just written the
                     // marker, which must stay for as long as the client runs.
                     if (ForcedByClient) {
@@ -107,30 +108,31 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
                             FSpurBearbeitungsModus = SBM_Locked;
                         }
                     }
-                    CallIfSet(FHooks.InvalidateTrackBar);
+                    if (FOwner) FOwner->EditModeInvalidateTrackBar();
                     break;
                 }
                 case SBM_PasteClipboard: {
-                    TMehrSpurProjekt* P = CallOr(FHooks.Projekt, static_cast<TMehrSpurProjekt*>(nullptr));
+                    TMehrSpurProjekt* P = FOwner ? FOwner->EditModeProjekt() : nullptr;
                     if (CallOr(S.CanPaste, false, P)) FSpurBearbeitungsModus = Value;
-                    CallIfSet(FHooks.ClearActualCommand);
+                    if (FOwner) FOwner->EditModeClearActualCommand();
                     break;
                 }
                 case SBM_StretchSelectedCommands:
                     if (CallOr(S.StretcherInitialize, false)) FSpurBearbeitungsModus = Value;
                     break;
                 case SBM_AutoFadeDown:
-                    if (CallOr(FHooks.TakeSelectedWaveReferenceAsActual, false)) FSpurBearbeitungsModus = Value;
+                    if (FOwner && FOwner->EditModeTakeSelectedWaveReferenceAsActual()) FSpurBearbeitungsModus = Value;
                     break;
                 default:
                     FSpurBearbeitungsModus = Value;
-                    if (SBMDescription(Value).ClearActualCommandOnActivate) CallIfSet(FHooks.ClearActualCommand);
+                    if (SBMDescription(Value).ClearActualCommandOnActivate && FOwner)
+                        FOwner->EditModeClearActualCommand();
                     break;
             }
-            CallIfSet(FHooks.TellTracks);
+            if (FOwner) FOwner->EditModeTellTracks();
         }
         FSpurBearbeitungsModus_LastChangedTime = GlobalGetTickCount();
-        CallIfSet(FHooks.OnSpurBearbeitungsModusChanged);
+        if (FOwner) FOwner->EditModeChanged();
     }
 
     CallIfSet(S.SetPresentationMode, FSpurBearbeitungsModus == SBM_Locked);

@@ -80,23 +80,26 @@ struct TEditModeServices {
 void SetEditModeServices(const TEditModeServices& Services);
 const TEditModeServices& EditModeServices();
 
-// The owning control's side of a mode change.
-struct TEditModeHooks {
-    // The project whose lock is used (null: no password is stored or asked).
-    std::function<TMehrSpurProjekt*()> Projekt;
-    // The Quick-Edit hold is active: no mode change at all (unset: false).
-    std::function<bool()> QuickEditHoldActive;
+// The control whose mode a TEditModeState keeps: what a mode change asks of
+// it and tells it. A state without one gets the answers named.
+class IEditModeOwner {
+public:
+    virtual ~IEditModeOwner() = default;
+    // The project whose lock is used (none: no password is stored or asked).
+    virtual TMehrSpurProjekt* EditModeProjekt() { return nullptr; }
+    // The Quick-Edit hold is active: no mode change at all (none: false).
+    virtual bool EditModeQuickEditHoldActive() { return false; }
     // The selected command is a selected wave-reference command; it is made
-    // the current command (unset: false, refused).
-    std::function<bool()> TakeSelectedWaveReferenceAsActual;
-    std::function<void()> UnSelectAll;
-    std::function<void()> ClearActualCommand;
+    // the current command (none: false, refused).
+    virtual bool EditModeTakeSelectedWaveReferenceAsActual() { return false; }
+    virtual void EditModeUnSelectAll() {}
+    virtual void EditModeClearActualCommand() {}
     // Every track is told (sets its cursor).
-    std::function<void()> TellTracks;
+    virtual void EditModeTellTracks() {}
     // The vertical track bar is flagged for repaint.
-    std::function<void()> InvalidateTrackBar;
+    virtual void EditModeInvalidateTrackBar() {}
     // After every request that reached the switch (allowed or not).
-    std::function<void()> OnSpurBearbeitungsModusChanged;
+    virtual void EditModeChanged() {}
 };
 
 class TEditModeState {
@@ -106,7 +109,8 @@ public:
     static const QString LockQueryTitle;
     static const QString LockQueryPrompt;
 
-    explicit TEditModeState(TEditModeHooks Hooks = {});
+    // Owner: the control the mode belongs to (none: the answers named there).
+    explicit TEditModeState(IEditModeOwner* Owner = nullptr);
 
     TSBMModus SpurBearbeitungsModus() const { return FSpurBearbeitungsModus; }
     bool SBM_Locked_PlaybackMode() const { return FSpurBearbeitungsModus == SBM_Locked; }
@@ -119,7 +123,7 @@ private:
     QString& PasswordField(QString& Dummy) const;
     bool MayLeaveLocked();
 
-    TEditModeHooks FHooks;
+    IEditModeOwner* FOwner;
     TSBMModus FSpurBearbeitungsModus = SBM_Normal;
     int64_t FSpurBearbeitungsModus_LastChangedTime = 0;
 };

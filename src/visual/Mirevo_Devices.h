@@ -27,6 +27,7 @@ class TQMX_D3D_Renderer;
 class TQMX_Object_Drawer;
 class TMirevoObjectLoadObjectCommand;
 struct TQMX_D3D_ImageValues;
+struct TMirevo_GlobalDeviceSettingsValues;
 class TCustomCommandListmanager;
 class TCommandList;
 
@@ -77,26 +78,22 @@ public:
 // instances show, "[Length=" + the first stream's duration + "]" (empty
 // without audio and video).
 QString MirevoStreamMediaType(bool Audio, bool Video, class TQMX_StreamingMediaDataObject* Stream);
-// What a level's aspect ratio may follow besides the command: the
-// renderer's back buffer (0: none yet) and the global device settings'
-// default render-target size.
-struct TMirevoAspectRatioEnvironment {
-    double BackbufferAspectRatio = 0.0;
-    bool DefaultRendertargetSize_OfBackbuffer = true;
-    int32_t DefaultRendertargetSize_Width = 1920;
-    int32_t DefaultRendertargetSize_Height = 1080;
-};
 // The aspect ratios of image levels 0 to 2 and of the shader masks by their
 // aspect-ratio types (level 0: original, of the world base, quadratic, user
 // defined; the masks: original, of the image, of the world base, quadratic,
 // user defined). 0 where nothing gives one, except a video level whose
-// stream has none yet (its frame decides).
-void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, const TMirevoAspectRatioEnvironment& Env,
-                             float (&Levels)[3], std::vector<float>& ShaderMasks);
+// stream has none yet (its frame decides). Besides the command a render
+// target follows the renderer's back buffer (BackbufferAspectRatio, 0: none
+// yet) and the global device settings' default render-target size
+// (GlobalSettings, null: the settings' defaults).
+void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, double BackbufferAspectRatio,
+                             const TMirevo_GlobalDeviceSettingsValues* GlobalSettings, float (&Levels)[3],
+                             std::vector<float>& ShaderMasks);
 // The values an object device hands its image object for a load-object
 // command (nil values for none); a zero aspect ratio is handed on as 1.
 void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, TQMX_D3D_ImageValues& Values,
-                                const TMirevoAspectRatioEnvironment& Env = {});
+                                double BackbufferAspectRatio = 0.0,
+                                const TMirevo_GlobalDeviceSettingsValues* GlobalSettings = nullptr);
 class TMirevoObjectSetParametersCommand;
 class TQMX_MultiAdapterPresentationConfiguration_Preset;
 // The set-parameters record an object at Address draws with: the command's
@@ -272,6 +269,12 @@ public:
     // lock).
     TMirevo_CompleteLightDeviceStatus Status{};
 };
+
+// Position 0, 0, scale 1, 1, rotation 0: a mask slot bound to no device.
+const TMirevo_MaskCoordsDeviceStatus& MirevoDefaultMaskCoordsStatus();
+// Guards what the objects' preparation writes into the light devices
+// (objects of one frame prepare on several helpers).
+extern std::mutex MirevoLightDevicesLock;
 
 class TMirevo_MaskCoordsDevice : public TMirevo_ValueDevice {
 public:

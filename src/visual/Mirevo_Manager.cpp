@@ -15,9 +15,9 @@
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/LiveClock_Streams.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_DrawSort.h"
@@ -111,11 +111,10 @@ TMirevoDrawSortKey drawSortKey(const TMirevo_ObjectDevice* D) {
 
 }  // namespace
 
-TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnvironment(std::move(Environment)) {
+TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
     FGlobalDeviceSettings = std::make_unique<TMirevo_GlobalDeviceSettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     FGlobalDevice = std::make_unique<TMirevo_GlobalDevice>(this, 0, &FSettings.GlobalDeviceCustomSettings);
-    if (FEnvironment.CreateRenderer) FRenderer = FEnvironment.CreateRenderer(&FGlobalDevice->Status);
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
         const size_t a = size_t(i);
         TDevice_CustomSettings* record = &FSettings.ObjectDeviceCustomSettings[a];
@@ -141,9 +140,8 @@ TMirevoManager::TMirevoManager(TMirevoManagerEnvironment Environment) : FEnviron
             return device ? device->ObjectDrawer() : nullptr;
         },
         this);
-    const int helpers = FEnvironment.HelperThreads >= 0
-                            ? FEnvironment.HelperThreads
-                            : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
+    const int helpers = FHelperThreadsAsked >= 0 ? FHelperThreadsAsked
+                                                 : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
     FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
     UsedDevicesList.reserve(MirevoDeviceAddressCount);
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
@@ -161,8 +159,8 @@ void TMirevoManager::ReadIniSettingsAtCreation() {
     SetZuzezuvoSettings(FIniSettings, cores);
     ReadMirevoManagerCreateGroups(FIniSettings, IniSoftwareVersion, cores);
     const TMirevoManagerIniValues& v = FIniSettings;
-    // A pool of a size given by the environment (tests, benchmark) keeps it.
-    if (FEnvironment.HelperThreads < 0)
+    // A pool of a size given at creation (tests, benchmark) keeps it.
+    if (FHelperThreadsAsked < 0)
         SetUseMultithreading_nCoresNOTtoUse(v.UseMultithreading ? v.UseMultithreading_nCoresNOTtoUse : cores);
     TMirevo_GlobalDeviceSettings& g = *FGlobalDeviceSettings;
     g.FNewImageMAX_Width = v.MaxImageWidth;
@@ -551,8 +549,7 @@ void TMirevoManager::Reset_Actuals(bool OnlyCommandrelated) {
 void TMirevoManager::Reset_NeedsDisplayStates() { TGlobalDevice_Manager::Instance().Reset_NeedsDisplayStates(); }
 
 TCustomCommandListmanager* TMirevoManager::DeviceCommandListManager() {
-    if (FEnvironment.CommandListManager) return FEnvironment.CommandListManager();
-    return GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+    return CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
 }
 
 IMirevoRenderer* TMirevoManager::Renderer() { return FRenderer.get(); }
@@ -869,12 +866,7 @@ bool TMirevoManager::FindLiveStreamBaseTimeInUseAndSyncToIt(int aAddress, int64_
     return false;
 }
 
-int64_t TMirevoManager::ContextLiveClockPosition() {
-    if (FEnvironment.LiveClockPosition) return FEnvironment.LiveClockPosition();
-    TLiveClockStreamManager* streams = std::atomic_ref<TLiveClockStreamManager*>(GlobalLiveClockStreamManager).load();
-    TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
-    return stream ? stream->Position() : int64_t{0};
-}
+int64_t TMirevoManager::ContextLiveClockPosition() { return CallOr(TransportServices().LiveClockPosition, int64_t{0}); }
 
 // --- frame preparation ---------------------------------------------------------------------------
 
@@ -905,10 +897,11 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1.0e6; };
     FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
     {
-        const int64_t now = FEnvironment.FrameClockMS ? FEnvironment.FrameClockMS()
-                                                      : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                            std::chrono::steady_clock::now().time_since_epoch())
-                                                            .count();
+        const TRendererServices& renderer = RendererServices();
+        const int64_t now = renderer.FrameClockMS ? renderer.FrameClockMS()
+                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now().time_since_epoch())
+                                                        .count();
         const int64_t interval = FLastFrameBeginMS < 0 ? 0 : std::clamp<int64_t>(now - FLastFrameBeginMS, 0, INT32_MAX);
         FLastFrameBeginMS = now;
         FFrameIntervalMS.store(int32_t(interval));

@@ -39,23 +39,6 @@ extern std::atomic<TMirevoManager*> GlobalMirevoManager;
 // Every log line of the manager: the program log, source "ZEL mirevo manager".
 void ManagerLog(const QString& Text);
 
-// What the manager is made with.
-struct TMirevoManagerEnvironment {
-    // The renderer the manager owns (unset: none; the manager then runs its
-    // devices without one). Status: the global device's record it reads.
-    std::function<std::unique_ptr<TQMX_D3D_Renderer>(TMirevo_CompleteGlobalDeviceStatus* Status)> CreateRenderer;
-    // The command lists the devices evaluate (unset: the transport's
-    // current project's).
-    std::function<TCustomCommandListmanager*()> CommandListManager;
-    // Render-prepare helper threads (negative: the cores less one).
-    int HelperThreads = -1;
-    // Milliseconds of a steady clock the frame intervals are measured on
-    // (unset: the system's).
-    std::function<int64_t()> FrameClockMS;
-    // The position of live clock stream 0 (unset: the program's stream).
-    std::function<int64_t()> LiveClockPosition;
-};
-
 // The output's busy text after Current: "loading (P%)..." while the
 // progress window shows (ProgressPercent >= 0), else "busy" growing by a dot
 // per frame and starting over past ten characters.
@@ -63,7 +46,11 @@ QString MirevoBusyLoadingText(const QString& Current, double ProgressPercent);
 
 class TMirevoManager final : public IMirevoManager, public IMirevoDeviceContext {
 public:
-    explicit TMirevoManager(TMirevoManagerEnvironment Environment = {});
+    // HelperThreads: render-prepare helper threads (negative: as the settings
+    // file says, by default the cores less one). The renderer is handed over
+    // with AdoptRenderer; the command lists, the live clock and the frame
+    // clock come from the transport's and the renderer's services.
+    explicit TMirevoManager(int HelperThreads = -1);
     ~TMirevoManager() override;
     TMirevoManager(const TMirevoManager&) = delete;
     TMirevoManager& operator=(const TMirevoManager&) = delete;
@@ -237,9 +224,8 @@ public:
     int SceneImagesDrawn() const { return FSceneImagesDrawn.load(); }
 
     // --- output window state and renderer controls (Mirevo_OutputControl.cpp) ---
-    // The output window's part of the switches (set with the window).
-    void SetOutputWindowHooks(TMirevoOutputWindowHooks Hooks) { FOutputWindowHooks = std::move(Hooks); }
-    const TMirevoOutputWindowHooks& OutputWindowHooks() const { return FOutputWindowHooks; }
+    // What the switches ask of the output window goes through the main
+    // window's services (the OutputWindow entries).
     bool FullScreen() const { return FFullScreen.load(); }
     // Full screen on the chosen mode's screen, or back to the window as it was.
     void SetFullScreen(bool Value);
@@ -321,7 +307,8 @@ private:
     void RunOnIndexes(int Count, const std::function<void(int Index)>& Job, bool Multithreaded);
     bool AddressesChanged(TCustomCommandListmanager* Commands);
 
-    TMirevoManagerEnvironment FEnvironment;
+    // The helper threads asked for at creation (negative: the settings file's).
+    const int FHelperThreadsAsked;
     QObject* FOutputForm = nullptr;
     std::atomic<bool> FEnabled{false};
     bool FFinished_Initialization = false;
@@ -404,7 +391,6 @@ private:
     // The global settings file's section and how it reaches its targets.
     TMirevoManagerIniValues FIniSettings;
     // Output window state and renderer controls.
-    TMirevoOutputWindowHooks FOutputWindowHooks;
     bool SetFullScreenRekursion = false;
     // Places the output window as the selected full-screen item says; an
     // exclusive item first gives its output the item's display mode. False

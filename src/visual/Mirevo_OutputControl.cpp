@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/InteractivityServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -151,7 +152,7 @@ void TMirevoManager::SetEnabled(bool Value) {
     try {
         if (Value && FOutputForm && !ApplicationFormClosed.load() && !ApplicationIsShuttingDown.load()) {
             FEnabled.store(false);
-            CallIfSet(FOutputWindowHooks.SettleBounds);
+            CallIfSet(MainWindowServices().OutputWindowSettleBounds);
             FRenderer->SetFullScreen(FFullScreen.load());
             FRenderer->Renderer_Initialize();
             FEnabled.store(FRenderer->RendererInitialized());
@@ -221,12 +222,12 @@ void TMirevoManager::SetFullScreen(bool Value) {
             if (FRenderer) FRenderer->SetFullScreen(true);
         } else {
             if (FRenderer) FRenderer->SetFullScreen(false);
-            CallIfSet(FOutputWindowHooks.ShowCursor);
+            CallIfSet(MainWindowServices().OutputWindowShowCursor);
             // The windowed bounds were taken in the screen's own mode: it
             // comes back first, so they are not fitted to the full-screen
             // mode's smaller screen.
             RestoreDisplayMode();
-            CallIfSet(FOutputWindowHooks.LeaveFullscreen);
+            CallIfSet(MainWindowServices().OutputWindowLeaveFullscreen);
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
         HoldOffScreenSaver(Value && Enabled());
@@ -237,25 +238,24 @@ void TMirevoManager::SetFullScreen(bool Value) {
 }
 
 bool TMirevoManager::PlaceOutputWindowFullscreen() {
-    const auto screenAt = [this](const QPoint& P) {
-        return FOutputWindowHooks.ScreenIndexAt ? FOutputWindowHooks.ScreenIndexAt(P) : 0;
-    };
+    const TMainWindowServices& window = MainWindowServices();
+    const auto screenAt = [&window](const QPoint& P) { return CallOr(window.OutputWindowScreenIndexAt, 0, P); };
     const int windowScreen = std::max(screenAt(QPoint()), 0);
     TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
     const std::vector<TQMX_MonitorInfo> monitors = TQMX_D3D_Renderer_Enumeration::MonitorsOfThisMachine();
     const TQMX_D3D_Renderer_FullscreenModeListItem* item =
         e ? e->PlaceSelectedFullscreenMode(monitors, windowScreen) : nullptr;
     if (!item) {
-        CallIfSet(FOutputWindowHooks.EnterFullscreen, windowScreen);
+        CallIfSet(window.OutputWindowEnterFullscreen, windowScreen);
         return true;
     }
     if (!item->IsExclusiveFullscreen()) {
         const QRect rect = item->FBorderlessFullscreen_Rect;
         const int screen = rect.isValid() ? std::max(screenAt(rect.center()), 0) : windowScreen;
-        if (FOutputWindowHooks.EnterFullscreenRect)
-            FOutputWindowHooks.EnterFullscreenRect(rect, screen);
+        if (window.OutputWindowEnterFullscreenRect)
+            window.OutputWindowEnterFullscreenRect(rect, screen);
         else
-            CallIfSet(FOutputWindowHooks.EnterFullscreen, screen);
+            CallIfSet(window.OutputWindowEnterFullscreen, screen);
         return true;
     }
     // Exclusive: the output of the item takes the item's mode, and the window
@@ -293,7 +293,7 @@ bool TMirevoManager::PlaceOutputWindowFullscreen() {
     }
     ManagerLog(
         QStringLiteral("Screen: display mode of %1 set to %2x%3").arg(output).arg(wanted.Width).arg(wanted.Height));
-    CallIfSet(FOutputWindowHooks.EnterFullscreen, screen);
+    CallIfSet(window.OutputWindowEnterFullscreen, screen);
     return true;
 }
 
@@ -381,7 +381,7 @@ TMirevoScreenShotResult TMirevoManager::MakeAScreenShot(const QString& DestFileN
     // the renderer presents into the window.
     const auto picture = [this] {
         QImage image = FRenderer->PresentsIntoWindow() ? QImage() : FRenderer->PresentedPicture();
-        if (image.isNull() && FOutputWindowHooks.WindowPicture) image = FOutputWindowHooks.WindowPicture();
+        if (image.isNull()) image = CallOr(MainWindowServices().OutputWindowPicture, QImage());
         return image;
     };
     QImage image;

@@ -1,8 +1,8 @@
 #pragma once
-// What the visual output manager needs to switch the output window and what
-// it hands the windows for their submenus: the output window's hooks (set
-// by src/app with the window), the menu model of the full-screen resolution
-// and anti-aliasing submenus, and the screenshot's file name and result.
+// What the visual output manager hands the windows for their submenus: the
+// menu model of the full-screen resolution and anti-aliasing submenus, and
+// the screenshot's file name and result. What it asks of the output window
+// itself is the main window's (services/MainWindowServices.h).
 
 #include <QDateTime>
 #include <QImage>
@@ -12,27 +12,6 @@
 
 #include <functional>
 #include <vector>
-
-// The output window's part of the manager's switches (unset: nothing, or
-// the neutral answer named).
-struct TMirevoOutputWindowHooks {
-    // Frameless over the whole screen of that index; back to the window's
-    // former border, state and bounds.
-    std::function<void(int ScreenIndex)> EnterFullscreen;
-    // Frameless over Bounds of the desktop (a screen's work area, several
-    // screens), on screen ScreenIndex.
-    std::function<void(const QRect& Bounds, int ScreenIndex)> EnterFullscreenRect;
-    std::function<void()> LeaveFullscreen;
-    // Runs the window's idle pass once so that its bounds are settled.
-    std::function<void()> SettleBounds;
-    // The cursor shown again (leaving full screen).
-    std::function<void()> ShowCursor;
-    // The picture the window shows now, read from the window (unset or
-    // null: none). Used when the renderer presents into the window itself.
-    std::function<QImage()> WindowPicture;
-    // The index of the screen that holds a point of the desktop (unset: 0).
-    std::function<int(const QPoint& P)> ScreenIndexAt;
-};
 
 // One entry of a submenu: a separator, or a checkable item with its tag;
 // Children make it a submenu (exclusive modes of one output). ColumnBreak:

@@ -9,6 +9,7 @@
 #include "app/App_VisualOutputControl.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -28,10 +29,12 @@ TEST_F(CameraInitialStatusWiring, TheInitialPositionChecksFollowTheSceneDevicesC
     ApplicationFormClosed = false;
     const TVisualOutputServices saved = VisualOutputServices();
     cmdtest::TTestCommandListmanager commands;
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [&commands] { return static_cast<TCustomCommandListmanager*>(&commands); };
-    environment.HelperThreads = 0;
-    auto manager = std::make_unique<TMirevoManager>(environment);
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [&commands] {
+        return static_cast<TCustomCommandListmanager*>(&commands);
+    };
+    SetTransportServices(standInTransport);
+    auto manager = std::make_unique<TMirevoManager>(0);
     const auto restore = qScopeGuard([&] {
         SetVisualOutputServices(saved);
         manager.reset();

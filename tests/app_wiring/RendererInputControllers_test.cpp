@@ -7,6 +7,7 @@
 #include "project/CommandModelFixture.h"
 #include "renderer_core/RendererCoreFixture.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -71,14 +72,16 @@ TEST(FreeCameraKeys, TheUpKeyMovesTheActiveFreeCameraForward) {
     const TVisualOutputServices savedVisual = VisualOutputServices();
     cmdtest::TTestCommandListmanager commands;
     int64_t clock = 0;
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [&commands] { return static_cast<TCustomCommandListmanager*>(&commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [&commands] {
+        return static_cast<TCustomCommandListmanager*>(&commands);
+    };
+    SetTransportServices(standInTransport);
+    const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
     };
-    environment.FrameClockMS = [&clock] { return clock; };
-    auto manager = std::make_unique<TMirevoManager>(environment);
+    auto manager = std::make_unique<TMirevoManager>(0);
+    manager->AdoptRenderer(makeStandInRenderer(&manager->GetMirevo_GlobalDevice(0)->Status));
     const auto restore = qScopeGuard([&] {
         SetRendererServices(savedRenderer);
         SetVisualOutputServices(savedVisual);
@@ -87,6 +90,7 @@ TEST(FreeCameraKeys, TheUpKeyMovesTheActiveFreeCameraForward) {
     });
     TRendererServices renderer = savedRenderer;
     FillRendererInputControllerEntries(renderer);
+    renderer.FrameClockMS = [&clock] { return clock; };
     SetRendererServices(renderer);
     TVisualOutputServices visual = savedVisual;
     visual.UserCameraControlActive = [] { return true; };

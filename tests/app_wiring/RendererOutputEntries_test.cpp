@@ -15,6 +15,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -78,13 +79,16 @@ TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
 class OutputRendererEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-        environment.HelperThreads = 0;
-        environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] {
+            return static_cast<TCustomCommandListmanager*>(&Commands);
+        };
+        SetTransportServices(standInTransport);
+        const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
             return std::make_unique<TQMX_D3D_Renderer>(Status, standInRendererEnvironment());
         };
-        Manager = std::make_unique<TMirevoManager>(environment);
+        Manager = std::make_unique<TMirevoManager>(0);
+        Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
         Manager->SetOutputForm(&OutputForm);
         ApplicationFormClosed = false;
         ApplicationIsShuttingDown = false;

@@ -1,9 +1,12 @@
 // The command editors reach the main window through the extension registry:
-// each subsystem's editors under its own extension, every editor once, each
-// name handed being one an editor was made for (a misspelt one would open the
-// base editor).
+// each subsystem's registration hands its editors under its own extension,
+// every editor once, each name handed being one an editor was made for (a
+// misspelt one would open the base editor).
 
+#include "app/App_ControlTrackEditors.h"
 #include "app/App_Editors.h"
+#include "app/App_VisualTrackEditors.h"
+#include "app/App_WaveTrackEditors.h"
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "services/CommandEditorServices.h"
 
@@ -39,6 +42,11 @@ TEST(CommandEditorRegistration, EachSubsystemHandsItsEditorsToTheRegistry) {
         FreeCommandEditors();
         SetCommandEditorServices({});
     });
+    // In main's order: the control track, the audio and the visual output
+    // registrations hand theirs, the command editors' registration makes them.
+    RegisterControlTrackCommandEditors();
+    RegisterWaveTrackCommandEditors();
+    RegisterVisualTrackCommandEditors();
     RegisterCommandEditors();
     std::map<QString, QSet<QString>> handed;
     for (const TMainWindowExtension& extension : InstallMainWindowExtensions())

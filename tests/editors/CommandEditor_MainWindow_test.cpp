@@ -6,6 +6,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "editors/CustomCommandEditor_DLG.h"
@@ -109,7 +110,7 @@ class CommandEditorMainWindow : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         Menus = Window->Menus();
         ASSERT_NE(Menus, nullptr);
         // The undo history lives in the Temp folder, which an earlier test

@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/Frame_CommandViewerEditor.h"
@@ -61,7 +62,7 @@ protected:
         TProjectServices services = SavedProjectServices;
         services.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(services);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         const QString name = DataRoot.filePath(QStringLiteral("viewerinplace.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei file;

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "control/Control_Command.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -68,7 +69,7 @@ protected:
         MainWindowFixture::SetUp();
         RegisterControlCommandClasses();
         RegisterSpurControlClass(&ControlSpurControlClass());
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name = DataRoot.filePath(QStringLiteral("control%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));

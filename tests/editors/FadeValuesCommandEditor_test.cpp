@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/Frame_CustomSubtrackValue_Edit.h"
@@ -102,7 +103,7 @@ class FadeValuesEditorTest : public MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         // The undo history reads the test classes back by their ids.
         SavedProjectServices = ProjectServices();
         TProjectServices services = SavedProjectServices;

@@ -6,6 +6,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
@@ -64,7 +65,7 @@ protected:
             return 1;
         };
         SetWindowLayerServices(windowLayer);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         const QString name = DataRoot.filePath(QStringLiteral("filterhost.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei file;

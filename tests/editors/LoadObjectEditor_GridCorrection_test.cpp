@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
@@ -59,7 +60,7 @@ protected:
         GlobalCachedFilesWithThumbs = Cache.get();
         SavedImageTypes = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         const QString name = DataRoot.filePath(QStringLiteral("grid.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei file;

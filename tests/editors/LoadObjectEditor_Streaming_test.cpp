@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
@@ -22,6 +23,7 @@
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 #include "services/SoundDevicesServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -69,7 +71,7 @@ protected:
         TProjectServices services = SavedProjectServices;
         services.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(services);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =
@@ -409,10 +411,10 @@ TEST_F(LoadObjectStreamingMainWindow, VideoSizeGridOutputsWaveformDataAndTheProj
     };
     SetAudioServices(audio);
     // The project's multibuffer: off, 2 s, 0.5 s.
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-    environment.HelperThreads = 0;
-    auto manager = std::make_unique<TMirevoManager>(environment);
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+    SetTransportServices(standInTransport);
+    auto manager = std::make_unique<TMirevoManager>(0);
     TMirevoManager* savedManager = GlobalMirevoManager.exchange(manager.get());
     ASSERT_NE(manager->GlobalDeviceSettings(), nullptr);
     manager->GlobalDeviceSettings()->FVideo_Multibuffer_EnabledByDefault = false;

@@ -8,6 +8,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "app/App_WebServer.h"
 #include "control/Control_Command.h"
@@ -31,6 +32,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/HTTPServerServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -101,7 +103,7 @@ protected:
         THTTPServerServices http = SavedHTTPServices;
         http.ForceUpdate = [this] { ++ForceUpdates; };
         SetHTTPServerServices(http);
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =
@@ -133,10 +135,10 @@ protected:
         Project = Control->MehrSpurProjektPtr();
         M = Project->CommandListManager();
         // The visual output manager whose object devices take the update flags.
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-        environment.HelperThreads = 0;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+        SetTransportServices(standInTransport);
+        Manager = std::make_unique<TMirevoManager>(0);
         SavedManager = GlobalMirevoManager.exchange(Manager.get());
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "editors/EditFromMenuTestSupport.h"
 #include "editors/visual/Frame_CommandViewerEditor.h"
@@ -25,6 +26,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -84,7 +86,7 @@ protected:
         SetProjectServices(services);
         SavedImageTypes = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =
@@ -121,10 +123,10 @@ protected:
 
     // The visual output's devices for the project's commands (no renderer).
     void MakeVisualManager() {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
-        environment.HelperThreads = 0;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(M); };
+        SetTransportServices(standInTransport);
+        Manager = std::make_unique<TMirevoManager>(0);
     }
 
     template <class T>

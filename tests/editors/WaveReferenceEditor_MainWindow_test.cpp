@@ -4,6 +4,7 @@
 // reaches the command under one undo step, and what the dialog set is what
 // the wave mixer plays into SDL's disk driver.
 
+#include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
 #include "audio/AudioStreamReader_Manager.h"
 #include "audio/WaveMixer.h"
@@ -60,7 +61,7 @@ protected:
         tltest::SetUpTimelineEnvironment();
         ASSERT_TRUE(wavemixertest::StartWaveTrackProgram<WaveReferenceEditorMainWindow>(Rig));
         Window = std::make_unique<TFormMehrspurEditor>();
-        InstallCommandEditorServices();
+        InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name = Rig.Dir.filePath(QStringLiteral("waveref%1.ZEL_Project_mirevo_zuzezuvo").arg(++projects));

@@ -23,6 +23,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -54,6 +55,17 @@
 namespace {
 
 using mainwindowtest::MainWindowFixture;
+
+// A visual output manager whose devices evaluate the open project's lists,
+// as the program's do.
+std::unique_ptr<TMirevoManager> makeManagerOnTheOpenProject() {
+    TTransportServices transport = TransportServices();
+    transport.CurrentCommandListManager = []() -> TCustomCommandListmanager* {
+        return GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+    };
+    SetTransportServices(transport);
+    return std::make_unique<TMirevoManager>(0);
+}
 
 class MirevoTrackHeader : public MainWindowFixture {
 protected:
@@ -244,9 +256,7 @@ TEST_F(MirevoTrackHeader, ObjectAtThePlayPositionIsShown) {
 TEST_F(MirevoTrackHeader, InfoLinesOfEachKindOfLevel) {
     TMirevoObjectSpurControl* T = OpenProject();
     ASSERT_NE(T, nullptr);
-    TMirevoManagerEnvironment Environment;
-    Environment.HelperThreads = 0;
-    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto Manager = makeManagerOnTheOpenProject();
     ASSERT_NE(Manager->GlobalDeviceSettings(), nullptr);
     QImage Red(32, 32, QImage::Format_RGB32);
     Red.fill(Qt::red);
@@ -480,9 +490,7 @@ TEST_F(MirevoTrackHeader, BackgroundTypesAndTheGlobalTrack) {
     ASSERT_NE(T, nullptr);
     auto* G = dynamic_cast<TMirevoGlobalSpurControl*>(Control->GetTrackCtrl(0));
     ASSERT_NE(G, nullptr);
-    TMirevoManagerEnvironment Environment;
-    Environment.HelperThreads = 0;
-    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto Manager = makeManagerOnTheOpenProject();
     TMirevo_ObjectDevice* Dev = Manager->ObjectDevice(0);
     ASSERT_NE(Dev, nullptr);
     ASSERT_EQ(T->TrackDevice(), Dev);
@@ -560,9 +568,7 @@ TEST_F(MirevoTrackHeader, BackgroundTypesAndTheGlobalTrack) {
 TEST_F(MirevoTrackHeader, SubtrackHintShowsTheDeviceValues) {
     TMirevoObjectSpurControl* T = OpenProject();
     ASSERT_NE(T, nullptr);
-    TMirevoManagerEnvironment Environment;
-    Environment.HelperThreads = 0;
-    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto Manager = makeManagerOnTheOpenProject();
     const auto MakeValues = [&](const TCustomCommandClass& Class, std::initializer_list<float> Values) {
         auto* C = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
             T->CreateSubtrackCommand(&Class, 0, 0, 100000000, false, false, false, ivDefault, false));
@@ -843,9 +849,7 @@ TEST_F(MirevoTrackHeader, ShaderChannelCaptions) {
 TEST_F(MirevoTrackHeader, SubtrackHintsOfTheValueClasses) {
     TMirevoObjectSpurControl* T = OpenProject();
     ASSERT_NE(T, nullptr);
-    TMirevoManagerEnvironment Environment;
-    Environment.HelperThreads = 0;
-    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto Manager = makeManagerOnTheOpenProject();
     Manager->CalculateUsedDevicesList(true);
     Manager->PrepareFrame(0);
     struct TCase {
@@ -890,9 +894,7 @@ TEST_F(MirevoTrackHeader, SubtrackHintsOfTheValueClasses) {
 TEST_F(MirevoTrackHeader, SubtrackHintsOfTheParameterClasses) {
     TMirevoObjectSpurControl* T = OpenProject();
     ASSERT_NE(T, nullptr);
-    TMirevoManagerEnvironment Environment;
-    Environment.HelperThreads = 0;
-    auto Manager = std::make_unique<TMirevoManager>(Environment);
+    auto Manager = makeManagerOnTheOpenProject();
     auto* P = dynamic_cast<TMirevoObjectSetParametersCommand*>(T->CreateSubtrackCommand(
         &TMirevoObjectSetParametersCommand::Class(), 0, 0, 0, false, false, false, ivDefault, false));
     ASSERT_NE(P, nullptr);

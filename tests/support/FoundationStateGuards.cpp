@@ -11,6 +11,9 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 
 namespace {
 
@@ -43,6 +46,15 @@ const bool gLog = [] {
                                                   zeltest::LogCapture::Clear();
                                               }});
 }();
+
+// The services a test handed the visual output manager and its callers
+// (the transport's current lists and live clock, the renderer's frame clock,
+// the output window's entries) are put back as they were before the test.
+const bool gServices[] = {
+    zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
+    zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
+    zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
+};
 
 // The folders InitGlobals derives from the data root, and the run state.
 const bool gFolders[] = {

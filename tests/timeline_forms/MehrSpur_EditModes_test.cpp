@@ -181,16 +181,17 @@ TEST_F(EditModes, SameModeAndQuickEditHold) {
     EXPECT_EQ(PresentationCalls, 1);
     EXPECT_FALSE(Presentation);
 
-    bool Hold = true;
-    TEditModeHooks H;
-    H.QuickEditHoldActive = [&Hold] { return Hold; };
-    int HoldChanged = 0;
-    H.OnSpurBearbeitungsModusChanged = [&HoldChanged] { ++HoldChanged; };
-    TEditModeState State(H);
+    // A control in the Quick-Edit hold.
+    struct THeldOwner final : IEditModeOwner {
+        int Changed = 0;
+        bool EditModeQuickEditHoldActive() override { return true; }
+        void EditModeChanged() override { ++Changed; }
+    } held;
+    TEditModeState State(&held);
     PresentationCalls = 0;
     State.SetSpurBearbeitungsModus(SBM_MarkArea);
     EXPECT_EQ(State.SpurBearbeitungsModus(), SBM_Normal);
-    EXPECT_EQ(HoldChanged, 0);
+    EXPECT_EQ(held.Changed, 0);
     EXPECT_EQ(PresentationCalls, 0);
 }
 

@@ -97,9 +97,7 @@ TEST_F(DeviceBaseTest, ResetWaitsForTheActualsLock) {
 // The manager's banks, the shared records and the masters listed.
 TEST_F(DeviceBaseTest, ManagerBanks) {
     const int listedBefore = TGlobalDevice_Manager::Instance().DeviceCount();
-    TMirevoManagerEnvironment environment;
-    environment.HelperThreads = 0;
-    TMirevoManager manager(environment);
+    TMirevoManager manager(0);
     EXPECT_EQ(TGlobalDevice_Manager::Instance().DeviceCount() - listedBefore, 601);
     EXPECT_EQ(manager.ObjectDevice(300), nullptr);
     EXPECT_EQ(manager.SceneDevice(-1), nullptr);

@@ -10,6 +10,7 @@
 #include "project/SearchPath_Manager.h"
 #include "services/InstanceLinkServices.h"
 #include "support/TestSupport.h"
+#include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
@@ -501,18 +502,23 @@ TEST_F(LoadObjectCommandTest, RenderTargetLevelsReachTheImageValues) {
 // render-target size, else the largest image size), of the world base,
 // quadratic, user defined; the masks also of the image; 0 handed on as 1.
 TEST_F(LoadObjectCommandTest, AspectRatioTypesDecideTheLevelRatios) {
-    TMirevoAspectRatioEnvironment screen;
+    // The screen: the renderer's back buffer and the global device settings.
+    struct TScreen {
+        double BackbufferAspectRatio = 0.0;
+        TMirevo_GlobalDeviceSettingsValues Settings;
+    };
+    TScreen screen;
     screen.BackbufferAspectRatio = 1.6;
-    TMirevoAspectRatioEnvironment fixedSize = screen;
-    fixedSize.DefaultRendertargetSize_OfBackbuffer = false;
-    fixedSize.DefaultRendertargetSize_Width = 1000;
-    fixedSize.DefaultRendertargetSize_Height = 500;
-    TMirevoAspectRatioEnvironment noScreen;
+    TScreen fixedSize = screen;
+    fixedSize.Settings.FDEF_RendertargetSize_OfBackbuffer = false;
+    fixedSize.Settings.FDEF_RendertargetSize_Width = 1000;
+    fixedSize.Settings.FDEF_RendertargetSize_Height = 500;
+    TScreen noScreen;
     struct TCase {
         const char* Name;
         int32_t Type0;
         bool RenderTarget, DefaultSize, BackbufferSize;
-        TMirevoAspectRatioEnvironment Env;
+        TScreen Screen;
         float Level0;
     } cases[] = {
         {"quadratic", 2, false, false, false, screen, 1.0f},
@@ -545,7 +551,7 @@ TEST_F(LoadObjectCommandTest, AspectRatioTypesDecideTheLevelRatios) {
         c.GetShaderMasksPTR(1)->ImageAspectRatioType = 2;
         float levels[3];
         std::vector<float> masks;
-        MirevoLevelAspectRatios(c, k.Env, levels, masks);
+        MirevoLevelAspectRatios(c, k.Screen.BackbufferAspectRatio, &k.Screen.Settings, levels, masks);
         EXPECT_NEAR(levels[0], k.Level0, 1e-6);
         EXPECT_NEAR(levels[1], k.Level0, 1e-6);
         EXPECT_EQ(levels[2], 1.0f);
@@ -559,7 +565,7 @@ TEST_F(LoadObjectCommandTest, AspectRatioTypesDecideTheLevelRatios) {
     c.Level(0)->ImageAspectRatioType = 3;
     c.Level(0)->ImageAspectRatio = 0.0f;
     TQMX_D3D_ImageValues v;
-    MirevoImageValuesOfCommand(&c, v, screen);
+    MirevoImageValuesOfCommand(&c, v, screen.BackbufferAspectRatio, &screen.Settings);
     EXPECT_EQ(v.ImageAspectRatio[0], 1.0f);
 }
 

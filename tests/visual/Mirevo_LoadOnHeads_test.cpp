@@ -32,15 +32,16 @@ protected:
 TEST_F(LoadOnHeadsTest, ACommandForHiddenHeadsIsNotInForce) {
     auto* load = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, 4, 2 * Sec, 10 * Sec);
     Commands.ResolveLists();
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    SetTransportServices(standInTransport);
+    const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         TQMX_RendererEnvironment env;
         env.CreatePresetManagers = true;
         return std::make_unique<TQMX_D3D_Renderer>(Status, env);
     };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
     ASSERT_NE(Manager->D3DRenderer()->AdapterConfigurator(), nullptr);
     TMirevo_ObjectDevice* device = Manager->ObjectDevice(4);
     struct Case {
@@ -70,15 +71,16 @@ TEST_F(LoadOnHeadsTest, OnlyFilesOfShownHeadsAreListedWhenTheProjectSaysSo) {
     load->SetThreeDeeModelFile(QStringLiteral("/models/m.obj"));
     load->SetShaderFile(QStringLiteral("/shaders/s.zelfx"));
     Commands.ResolveLists();
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    SetTransportServices(standInTransport);
+    const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         TQMX_RendererEnvironment env;
         env.CreatePresetManagers = true;
         return std::make_unique<TQMX_D3D_Renderer>(Status, env);
     };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
     const QStringList all{QStringLiteral("/pictures/a.png"), QStringLiteral("/pictures/z.png"),
                           QStringLiteral("/models/m.obj"), QStringLiteral("/shaders/s.zelfx")};
     const QStringList always{QStringLiteral("/models/m.obj"), QStringLiteral("/shaders/s.zelfx")};

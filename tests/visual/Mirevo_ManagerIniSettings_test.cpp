@@ -217,17 +217,15 @@ TEST_F(ManagerIniSettingsTest, TheScreenPageSetsTheKeysThatTakeEffect) {
 // values, which are then written back.
 TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     const auto makeWithRenderer = [this] {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-        environment.HelperThreads = 0;
-        environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-            TQMX_RendererEnvironment env;
-            env.CreatePresetManagers = false;
-            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-        };
+        TTransportServices transport = TransportServices();
+        transport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+        SetTransportServices(transport);
         const int32_t versionBefore = IniSoftwareVersion;
         IniSoftwareVersion = SoftwareVersion;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        Manager = std::make_unique<TMirevoManager>(0);
+        TQMX_RendererEnvironment env;
+        env.CreatePresetManagers = false;
+        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
         IniSoftwareVersion = versionBefore;
     };
     // Without the keys: the renderer's own values, written back as such.

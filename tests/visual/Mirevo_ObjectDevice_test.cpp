@@ -3,6 +3,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/TransportServices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
 #include <QFile>
@@ -522,13 +523,14 @@ TEST_F(ObjectDeviceValuesTest, ShaderFadeValueChannelsAddOrMultiplyTheirVariable
 // selected (for the selection highlight): the manager's selected device, a
 // device whose track is selected as well, or none.
 TEST_F(ObjectDeviceValuesTest, TheRendererLearnsWhichObjectDevicesAreSelected) {
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    SetTransportServices(standInTransport);
+    const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
     };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
     TQMX_D3D_Renderer* R = Manager->D3DRenderer();
     ASSERT_TRUE(R && R->EvObjectSelection);
     const auto answers = [&] {
@@ -577,14 +579,17 @@ TEST(SceneCameraRotation, RotationValuesRebuildTheirTurn) {
 // active one leaves the controllers alone.
 TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
     int64_t clock = 0;
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    SetTransportServices(standInTransport);
+    TRendererServices standInClock = RendererServices();
+    standInClock.FrameClockMS = [&clock] { return clock; };
+    SetRendererServices(standInClock);
+    const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
     };
-    environment.FrameClockMS = [&clock] { return clock; };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
     TQMX_D3D_Renderer* R = Manager->D3DRenderer();
     ASSERT_TRUE(R);
     for (int a : {7, 8}) {
@@ -658,11 +663,11 @@ namespace {
 // positions outside the command keep none.
 TEST_F(ObjectDeviceValuesTest, ObjectsOfOneLiveStreamShareItsBaseTime) {
     int64_t live = 7000;
-    TMirevoManagerEnvironment environment;
-    environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    environment.HelperThreads = 0;
-    environment.LiveClockPosition = [&live] { return live; };
-    Manager = std::make_unique<TMirevoManager>(environment);
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    standInTransport.LiveClockPosition = [&live] { return live; };
+    SetTransportServices(standInTransport);
+    Manager = std::make_unique<TMirevoManager>(0);
     const auto liveLoad = [this](int Address, double StartSec, bool Triggered) {
         auto* c = MakeCommand<TMirevoObjectLoadObjectCommand>(Commands, Address, int64_t(StartSec * Sec), 10 * Sec);
         c->StreamingMediaDataObject()->FUseLiveClock = true;

@@ -1,8 +1,9 @@
 // The visual output manager's switches of the output: on and off through the
 // renderer (a stand-in frame backend whose device creation a test makes
-// fail), full screen through the output window's hooks, the global freeze
-// with the stored settings, screenshots as PNG and JPEG, the full-screen
-// resolution submenu's groups and columns, and the cameras' free mode.
+// fail), full screen through the output window's entries of the main
+// window's services, the global freeze with the stored settings, screenshots
+// as PNG and JPEG, the full-screen resolution submenu's groups and columns,
+// and the cameras' free mode.
 
 #include "VisualTestSupport.h"
 #include "support/TestEvents.h"
@@ -12,6 +13,7 @@
 #include "project/Datei_SectionItem.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/InteractivityServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QDir>
@@ -46,34 +48,31 @@ protected:
     }
     // A manager whose renderer draws through a stand-in frame backend.
     void MakeManagerWithRenderer() {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-        environment.HelperThreads = 0;
-        environment.CreateRenderer = [this](TMirevo_CompleteGlobalDeviceStatus* Status) {
-            TQMX_RendererEnvironment env;
-            env.CreatePresetManagers = false;
-            env.Frame.DeviceReady = [] { return true; };
-            env.Frame.FrameBegin = [] { return HRESULT(0); };
-            env.Frame.FrameEnd = [] {};
-            env.Frame.RenderScene = [] { return true; };
-            env.Frame.Present = [] { return HRESULT(0); };
-            env.Frame.CreateDevice = [this] { return CreateDeviceResult.load(); };
-            env.Transport.Exists = [] { return true; };
-            env.Transport.Status = [] { return msPlaying; };
-            env.Transport.IsLoading = [] { return false; };
-            env.Transport.HasCurrentProject = [] { return true; };
-            env.Transport.UpdatePlayPosition = [] { return int64_t{0}; };
-            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-        };
-        Manager = std::make_unique<TMirevoManager>(environment);
-        TMirevoOutputWindowHooks hooks;
-        hooks.EnterFullscreen = [this](int Screen) {
+        UseLists({});
+        TQMX_RendererEnvironment env;
+        env.CreatePresetManagers = false;
+        env.Frame.DeviceReady = [] { return true; };
+        env.Frame.FrameBegin = [] { return HRESULT(0); };
+        env.Frame.FrameEnd = [] {};
+        env.Frame.RenderScene = [] { return true; };
+        env.Frame.Present = [] { return HRESULT(0); };
+        env.Frame.CreateDevice = [this] { return CreateDeviceResult.load(); };
+        env.Transport.Exists = [] { return true; };
+        env.Transport.Status = [] { return msPlaying; };
+        env.Transport.IsLoading = [] { return false; };
+        env.Transport.HasCurrentProject = [] { return true; };
+        env.Transport.UpdatePlayPosition = [] { return int64_t{0}; };
+        Manager = std::make_unique<TMirevoManager>(0);
+        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
+        // The output window's part of the switches.
+        TMainWindowServices window = MainWindowServices();
+        window.OutputWindowEnterFullscreen = [this](int Screen) {
             WindowCalls.push_back(QStringLiteral("enter ") + QString::number(Screen));
         };
-        hooks.LeaveFullscreen = [this] { WindowCalls.push_back(QStringLiteral("leave")); };
-        hooks.ShowCursor = [this] { WindowCalls.push_back(QStringLiteral("cursor")); };
-        hooks.WindowPicture = [this] { return WindowImage; };
-        Manager->SetOutputWindowHooks(hooks);
+        window.OutputWindowLeaveFullscreen = [this] { WindowCalls.push_back(QStringLiteral("leave")); };
+        window.OutputWindowShowCursor = [this] { WindowCalls.push_back(QStringLiteral("cursor")); };
+        window.OutputWindowPicture = [this] { return WindowImage; };
+        SetMainWindowServices(window);
         Manager->SetOutputForm(&OutputForm);
     }
 

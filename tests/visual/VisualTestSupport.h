@@ -4,6 +4,7 @@
 
 #include "project/CommandModelFixture.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/TransportServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -59,24 +60,24 @@ protected:
         CommandModelTest::TearDown();
     }
     void MakeManager(int HelperThreads) {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-        environment.HelperThreads = HelperThreads;
-        Manager = std::make_unique<TMirevoManager>(environment);
+        UseLists({});
+        Manager = std::make_unique<TMirevoManager>(HelperThreads);
     }
     // A manager with a renderer of its own (no device, no preset managers);
     // Lists answers the commands (this test's when not given).
     void MakeManagerWithRenderer(std::function<TCustomCommandListmanager*()> Lists = {}) {
-        TMirevoManagerEnvironment environment;
-        environment.CommandListManager =
+        UseLists(std::move(Lists));
+        Manager = std::make_unique<TMirevoManager>(0);
+        TQMX_RendererEnvironment env;
+        env.CreatePresetManagers = false;
+        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
+    }
+    // The transport's current lists are Lists (this test's when not given).
+    void UseLists(std::function<TCustomCommandListmanager*()> Lists) {
+        TTransportServices transport = TransportServices();
+        transport.CurrentCommandListManager =
             Lists ? std::move(Lists) : [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-        environment.HelperThreads = 0;
-        environment.CreateRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
-            TQMX_RendererEnvironment env;
-            env.CreatePresetManagers = false;
-            return std::make_unique<TQMX_D3D_Renderer>(Status, env);
-        };
-        Manager = std::make_unique<TMirevoManager>(environment);
+        SetTransportServices(transport);
     }
     // A value command of class T at Address with its first values.
     template <class T>

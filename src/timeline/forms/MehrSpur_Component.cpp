@@ -36,7 +36,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FProjektSettings = std::make_unique<TProjektSettingsClass>();
     FProjektSettings->SetMehrSpurControl(this);
     MehrSpur_Component_Start();
-    FEditMode = TEditModeState(EditModeHooks());
+    FEditMode = TEditModeState(this);
 
     FMehrSpurPanel = new TMehrSpurPanel(this);
     FScrollBarPanel = new QWidget(AOwner);
@@ -685,34 +685,37 @@ void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
 
 // --- edit modes ------------------------------------------------------------------------------------
 
-TEditModeHooks TMehrSpurControl::EditModeHooks() {
-    TEditModeHooks H;
-    H.Projekt = [this] { return FMehrSpurProjekt.get(); };
-    H.QuickEditHoldActive = [this] { return FMehrSpurModusOnHold; };
-    H.UnSelectAll = [this] {
-        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
-            M->UnSelectAll(nullptr);
-    };
-    H.ClearActualCommand = [this] {
-        if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
-            M->SetActualCommand(nullptr);
-    };
-    // The automatic volume reduction works around the selected wave
-    // reference, which becomes the current command.
-    H.TakeSelectedWaveReferenceAsActual = [this] {
-        TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr;
-        TCustomCommand* C = M ? M->SelectedCommand() : nullptr;
-        if (!C || !C->Selected() || C->ClassType().ClassName() != QLatin1String("TWaveReferenceCommand")) return false;
-        M->SetActualCommand(C);
-        return true;
-    };
-    H.TellTracks = [this] {
-        for (int I = 0; I < TrackCount(); ++I)
-            if (TCustomSpurControl* T = GetTrackCtrl(I)) T->SpurBearbeitungsModusChanged();
-    };
-    H.InvalidateTrackBar = [this] {
-        if (FVTrackBar) FVTrackBar->update();
-    };
-    H.OnSpurBearbeitungsModusChanged = [this] { CallIfSet(OnSpurBearbeitungsModusChanged, this); };
-    return H;
+TMehrSpurProjekt* TMehrSpurControl::EditModeProjekt() { return FMehrSpurProjekt.get(); }
+
+bool TMehrSpurControl::EditModeQuickEditHoldActive() { return FMehrSpurModusOnHold; }
+
+void TMehrSpurControl::EditModeUnSelectAll() {
+    if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+        M->UnSelectAll(nullptr);
 }
+
+void TMehrSpurControl::EditModeClearActualCommand() {
+    if (TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr)
+        M->SetActualCommand(nullptr);
+}
+
+// The automatic volume reduction works around the selected wave reference,
+// which becomes the current command.
+bool TMehrSpurControl::EditModeTakeSelectedWaveReferenceAsActual() {
+    TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr;
+    TCustomCommand* C = M ? M->SelectedCommand() : nullptr;
+    if (!C || !C->Selected() || C->ClassType().ClassName() != QLatin1String("TWaveReferenceCommand")) return false;
+    M->SetActualCommand(C);
+    return true;
+}
+
+void TMehrSpurControl::EditModeTellTracks() {
+    for (int I = 0; I < TrackCount(); ++I)
+        if (TCustomSpurControl* T = GetTrackCtrl(I)) T->SpurBearbeitungsModusChanged();
+}
+
+void TMehrSpurControl::EditModeInvalidateTrackBar() {
+    if (FVTrackBar) FVTrackBar->update();
+}
+
+void TMehrSpurControl::EditModeChanged() { CallIfSet(OnSpurBearbeitungsModusChanged, this); }

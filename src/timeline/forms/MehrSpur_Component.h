@@ -554,7 +554,8 @@ class TMehrSpurControl : public QWidget,
                          public IProjektMehrSpurControl,
                          public IMehrSpurControl,
                          public TMehrSpurControlSelection,
-                         public TMehrSpurControlSnapping {
+                         public TMehrSpurControlSnapping,
+                         private IEditModeOwner {
 public:
     // AOwner: the tab page (parent of the control, its time ruler and its
     // track bar). Without one the control has no parent.
@@ -855,7 +856,15 @@ public:
 
 private:
     void UpdateZoomBarGeometry();
-    TEditModeHooks EditModeHooks();
+    // IEditModeOwner: what a mode change asks of the control and tells it.
+    TMehrSpurProjekt* EditModeProjekt() override;
+    bool EditModeQuickEditHoldActive() override;
+    bool EditModeTakeSelectedWaveReferenceAsActual() override;
+    void EditModeUnSelectAll() override;
+    void EditModeClearActualCommand() override;
+    void EditModeTellTracks() override;
+    void EditModeInvalidateTrackBar() override;
+    void EditModeChanged() override;
     void Paint_ScrollTrack();
     void FollowLocator();
     void SpeedScrollStep();
