@@ -308,6 +308,10 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     EXPECT_EQ(r.FFreezeScreenFadeDurationMS.load(), 1000);
     r.SetBlendOutScreen(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QStringLiteral(" BS FS"));
+    // A local screen in preview mode shows neither, and its status says so.
+    r.FLocalScreen_PreviewMode.store(true);
+    EXPECT_EQ(r.BlackFreezeScreenToStr(), QString());
+    r.FLocalScreen_PreviewMode.store(false);
     // Held well past its time-out.
     Advance(20000);
     Idle();
