@@ -9,7 +9,6 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "network/Frame_ZELLANClient.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -78,15 +77,6 @@ TQMX_WarpConfiguration_Manager* WarpConfigurationManager() {
 }
 
 void InstallMediaSources(TStartupServices& Steps) {
-    // The link client applies the server's head configuration again once
-    // the local one changed.
-    TZELNetClientServices client = ZELNetClientServices();
-    client.MultiheadConfiguratorChangeTag = [] {
-        TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets = MultiheadPresetManager();
-        return presets ? presets->LastChangeTAG() : 0;
-    };
-    SetZELNetClientServices(client);
-
     const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransport] {
         CreateStreamingMediaManager();

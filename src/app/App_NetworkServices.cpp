@@ -122,6 +122,8 @@ void InstallLinkEntries() {
     net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
     SetZELNetServices(net);
 
+    // The link client applies the server's head configuration again once
+    // the local one changed.
     TZELNetClientServices client = ZELNetClientServices();
     client.MultiheadConfiguratorChangeTag = [] {
         auto* presets = MultiheadPresetManager();

@@ -225,6 +225,9 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         CallIfSet(S.ClearRemoteParameter);
         return true;
     }
+    // An open menu keeps its keys: Escape closes it and the arrows move in
+    // it (the dispatcher took Escape, and the menu stayed on the screen).
+    if (QApplication::activePopupWidget()) return false;
     if (FPresenterMode && Mods == Qt::NoModifier && (Key == Qt::Key_Escape || Key == Qt::Key_F5)) {
         if (FPresenterModeAlwaysToggleESCF5)
             CallIfSet(S.StartPause);

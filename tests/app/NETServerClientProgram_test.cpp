@@ -18,12 +18,14 @@
 #include <functional>
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QThread>
 
 namespace {
 
@@ -466,6 +468,30 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
         },
         kProgramTimeoutMs))
         << serverLog.right(4000).toStdString();
+    // Nor does its status line ("Stopped (0:00:15.000)", white, bottom left)
+    // claim the black screen: it is as long with the black screen on as
+    // with it off, each read once it stayed the same for a second (the
+    // loading's " Busy..." gone).
+    const auto settledStatus = [&] {
+        QRect last, now;
+        int same = 0;
+        QDeadlineTimer deadline(kProgramTimeoutMs);
+        while (same < 4 && !deadline.hasExpired()) {
+            QThread::msleep(250);
+            serverLog += QString::fromUtf8(server->readAllStandardError());
+            now = apptest::PixelBox(Screen(), QRect(output.left(), output.bottom() - 22, output.width() / 2, 23),
+                                    [](const QColor& C) { return C.red() > 200 && C.green() > 200 && C.blue() > 200; });
+            same = now == last && now.width() > 40 ? same + 1 : 0;
+            last = now;
+        }
+        return now;
+    };
+    const QRect statusBlack = settledStatus();
+    shot = Screen();
+    ASSERT_TRUE(command(QStringLiteral(".BLACKSCREEN_OFF=1")));
+    const QRect statusLive = settledStatus();
+    EXPECT_GT(statusLive.width(), 40);
+    EXPECT_NEAR(statusBlack.right(), statusLive.right(), 2) << "the status line is longer with the black screen on";
     shot.copy(output).save(zeltest::screenshotPath(QStringLiteral("netlink_server_preview_black")));
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -258,6 +259,29 @@ TEST_F(KeyDispatch, EscapeInEditOnlyRemovesTheFocus) {
     Key(&Window, Qt::Key_Escape);
     EXPECT_EQ(Calls, QStringList({"TimelineEscape"}));
     EXPECT_TRUE(Shortcuts.isEmpty());
+}
+
+// An open menu of the main window takes its keys: Escape closes it (and is
+// no timeline Escape), presenter mode's arrows move in it.
+TEST_F(KeyDispatch, AnOpenMenuKeepsEscapeAndTheArrows) {
+    for (const bool Presenter : {false, true}) {
+        SCOPED_TRACE(Presenter ? "presenter mode" : "edit mode");
+        Dispatcher.FPresenterMode = Presenter;
+        QMenu Menu(&Window);
+        Menu.addAction(QStringLiteral("First"));
+        Menu.addAction(QStringLiteral("Second"));
+        Menu.popup(Window.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Menu));
+        ASSERT_EQ(QApplication::activePopupWidget(), &Menu);
+        Key(&Menu, Qt::Key_Down);
+        Key(&Menu, Qt::Key_Left);
+        EXPECT_TRUE(Menu.isVisible());
+        Key(&Menu, Qt::Key_Escape);
+        EXPECT_FALSE(Menu.isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(Calls.isEmpty()) << Calls.join(u',').toStdString();
+        EXPECT_TRUE(Shortcuts.isEmpty()) << Shortcuts.join(u',').toStdString();
+    }
 }
 
 TEST_F(KeyDispatch, EscapeInFullScreenOutputSwitchesToWindowMode) {

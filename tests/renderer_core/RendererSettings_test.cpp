@@ -10,6 +10,10 @@
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "renderer/core/QMX_D3D_Renderer_Settings.h"
 
+#include "foundation/Global_DataFolders.h"
+
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -142,6 +146,35 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     r.SetVSync(true);
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Changed vsync mode (-1)")));
     r.SetNeedsToInitialize(false);
+}
+
+// Windowed multi-head: a change is a change of the head configuration (the
+// link's clients are sent it anew); the same value again is none, but the
+// viewports are laid out again each time.
+TEST_F(RendererTest, WindowedMultiheadRaisesThePresetChangeTagOnlyWhenItChanges) {
+    // The changed current preset is saved when the renderer goes.
+    QTemporaryDir presets;
+    ASSERT_TRUE(presets.isValid());
+    Path_Presets_Multihead = presets.path() + u'/';
+    TQMX_RendererEnvironment env = Environment(false);
+    env.CreatePresetManagers = true;
+    Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
+    TQMX_D3D_Renderer& r = *Renderer;
+    ASSERT_NE(r.AdapterConfigurator(), nullptr);
+    const auto tag = [&r] { return r.AdapterConfigurator()->LastChangeTAG(); };
+    const bool windowed = r.FWindowedMultihead.load();
+    const auto before = tag();
+    r.SetWindowedMultihead(!windowed);
+    EXPECT_EQ(tag(), before + 1);
+    for (int again = 0; again < 3; ++again) {
+        r.FNeedsAdjustGlobalViewPort.store(false);
+        r.SetWindowedMultihead(!windowed);
+        EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
+    }
+    EXPECT_EQ(tag(), before + 1);
+    r.SetWindowedMultihead(windowed);
+    EXPECT_EQ(tag(), before + 2);
+    Renderer.reset();
 }
 
 TEST_F(RendererTest, TextsGoLineUnderLineAndTheCoordinateCrossSpansItsAxes) {
@@ -308,6 +341,10 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     EXPECT_EQ(r.FFreezeScreenFadeDurationMS.load(), 1000);
     r.SetBlendOutScreen(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QStringLiteral(" BS FS"));
+    // A local screen in preview mode shows neither, and its status says so.
+    r.FLocalScreen_PreviewMode.store(true);
+    EXPECT_EQ(r.BlackFreezeScreenToStr(), QString());
+    r.FLocalScreen_PreviewMode.store(false);
     // Held well past its time-out.
     Advance(20000);
     Idle();

@@ -106,6 +106,9 @@ bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFre
 
 QString TQMX_D3D_Renderer::BlackFreezeScreenToStr() const {
     QString s;
+    // A local screen in preview mode shows neither (they go to the link's
+    // clients only): its status line does not claim them.
+    if (FLocalScreen_PreviewMode.load()) return s;
     if (FBlendOutScreen.load()) s += QStringLiteral(" BS");
     if (FreezeScreenActuallyIsON()) s += QStringLiteral(" FS");
     return s;

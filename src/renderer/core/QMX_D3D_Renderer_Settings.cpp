@@ -180,11 +180,15 @@ void TQMX_D3D_Renderer::SetUseMultiheadMode(bool Value) {
 }
 
 void TQMX_D3D_Renderer::SetWindowedMultihead(bool Value) {
+    bool changed = false;
     {
         const TQMX_RenderingLock rendering(this);
-        FWindowedMultihead.store(Value);
+        changed = FWindowedMultihead.exchange(Value) != Value;
     }
-    if (FAdapterConfigurator) FAdapterConfigurator->IncLastChangeTAG();
+    // Only a change is a change of the head configuration: the link server
+    // sets the same value again after every preset change, and a raised tag
+    // made it send the preset to its clients anew, pass after pass.
+    if (changed && FAdapterConfigurator) FAdapterConfigurator->IncLastChangeTAG();
     SetNeedsAdjustGlobalViewPort(true);
 }
 
