@@ -110,12 +110,6 @@ struct TNumberText {
     }
 };
 
-TNumberText IntegerText(int64_t Value) {
-    TNumberText t;
-    t.Append(Value);
-    return t;
-}
-
 // A double in the one stored float form, kept on the stack.
 TNumberText FloatToText(double Value) {
     char buf[FloatStoredCharsMax];
@@ -145,6 +139,24 @@ bool ParseInteger(QStringView Text, int64_t& Value) {
     const qlonglong v = Text.toLongLong(&ok);
     if (ok) Value = v;
     return ok;
+}
+
+// SameTextNoCase (ASCII letters without case) for section names, from their
+// ends: numbered sections mostly differ only in their last characters.
+bool SameSectionName(const QString& A, const QString& B) {
+    const qsizetype n = A.size();
+    if (n != B.size()) return false;
+    const char16_t* a = reinterpret_cast<const char16_t*>(A.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(B.constData());
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y) continue;
+        if (x >= u'a' && x <= u'z') x -= 32;
+        if (y >= u'a' && y <= u'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
 }
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
@@ -564,7 +576,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     if (FMode == pdmIdle) return false;
     // The current section is mostly asked for by the very string it was set from.
     if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
-        Section == ActualSection || SameTextNoCase(Section, ActualSection))
+        SameSectionName(Section, ActualSection))
         return true;
     if (FMode == pdmWriting) {
         WriteOneLine({u"[", Section, u"]"});
@@ -622,7 +634,15 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
 bool TSectionItemDatei::WriteNumberView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
     FindSection(Section);
-    return WriteOneLine({Item, u"=", Value});
+    return WriteItemViewLine(Item, Value);
+}
+
+bool TSectionItemDatei::WriteItemViewLine(QStringView Item, QStringView Value) {
+    if (!FileStream || !FileStream->WriteItemLineW(Item, Value)) {
+        FWriteFailed = true;
+        return false;
+    }
+    return true;
 }
 
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
@@ -630,9 +650,9 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, 
     FindSection(Section);
     if (HasLineBreak(Value)) {
         const QString encoded = EncodeText(Value);
-        return WriteOneLine({Item, u"=", encoded});
+        return WriteItemViewLine(Item, encoded);
     }
-    return WriteOneLine({Item, u"=", Value});
+    return WriteItemViewLine(Item, Value);
 }
 
 bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, const QString& Value) {
@@ -666,7 +686,9 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteNumberView(Section, Item, IntegerText(Value).View());
+    if (FMode != pdmWriting) return;
+    FindSection(Section);
+    if (!FileStream || !FileStream->WriteItemIntegerLineW(Item, Value)) FWriteFailed = true;
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {

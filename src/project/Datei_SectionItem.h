@@ -275,6 +275,9 @@ private:
     QStringView ReadOneLine(uint32_t LineLengthLimit);
     bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
+    // "Item=Value" as a line of the current section (WriteOneLine's failure
+    // rule).
+    bool WriteItemViewLine(QStringView Item, QStringView Value);
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,

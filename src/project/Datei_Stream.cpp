@@ -528,6 +528,65 @@ bool TQMXStringFileStream::WriteLine(const QString& Value) {
 
 bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW({QStringView(Value)}); }
 
+namespace {
+
+// Copies Count UTF-16 units of Source to Out in little-endian order; answers
+// the byte behind them.
+inline char* PutUnitsLE(char* Out, const char16_t* Source, qsizetype Count) {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (Count > 0) std::memcpy(Out, Source, size_t(Count) * 2);
+    } else {
+        qToLittleEndian<char16_t>(Source, Count, Out);
+    }
+    return Out + Count * 2;
+}
+
+inline char* PutUnitLE(char* Out, char16_t Unit) {
+    Out[0] = char(Unit & 0xff);
+    Out[1] = char(Unit >> 8);
+    return Out + 2;
+}
+
+}  // namespace
+
+bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
+    const int64_t bytes = (int64_t(Item.size()) + 1 + int64_t(Value.size()) + 2) * 2;
+    char* out = WriteSpace(bytes);
+    if (!out) return WriteLineW({Item, u"=", Value});
+    out = PutUnitsLE(out, Item.utf16(), Item.size());
+    out = PutUnitLE(out, u'=');
+    out = PutUnitsLE(out, Value.utf16(), Value.size());
+    out = PutUnitLE(out, kStreamCR);
+    PutUnitLE(out, kStreamLF);
+    CommitSpace(bytes);
+    return true;
+}
+
+bool TQMXStringFileStream::WriteItemIntegerLineW(QStringView Item, int64_t Value) {
+    // Digits from the back, two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char16_t digits[20];
+    char16_t* p = digits + 20;
+    uint64_t v = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--p = char16_t(kPairs[pair + 1]);
+        *--p = char16_t(kPairs[pair]);
+    }
+    if (v >= 10) {
+        *--p = char16_t(kPairs[v * 2 + 1]);
+        *--p = char16_t(kPairs[v * 2]);
+    } else {
+        *--p = char16_t(u'0' + v);
+    }
+    if (Value < 0) *--p = u'-';
+    return WriteItemLineW(Item, QStringView(p, digits + 20 - p));
+}
+
 bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) {
     qsizetype units = 0;
     for (QStringView part : Parts) units += part.size();

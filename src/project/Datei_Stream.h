@@ -242,6 +242,12 @@ public:
     bool WriteLineW(const QString& Value);
     // WriteLineW of the parts one after the other, without joining them.
     bool WriteLineW(std::initializer_list<QStringView> Parts);
+    // WriteLineW of Item, "=" and Value: the same bytes, put into the buffer
+    // in one pass.
+    bool WriteItemLineW(QStringView Item, QStringView Value);
+    // WriteItemLineW with Value's decimal digits (a minus sign before them
+    // when negative), as std::to_chars writes them.
+    bool WriteItemIntegerLineW(QStringView Item, int64_t Value);
 
 private:
     QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);
