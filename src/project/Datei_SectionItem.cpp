@@ -75,6 +75,8 @@ QString EncodeText(QStringView Value) {
 }
 
 QString DecodeText(QStringView Value) {
+    // Most texts hold no escape: they are taken as they are.
+    if (!Value.isEmpty() && !Value.contains(QChar(kEsc))) return Value.toString();
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {

@@ -51,10 +51,9 @@ TQMXFileStream::~TQMXFileStream() { Close(); }
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
 
-void TQMXFileStream::RequireOpen(const char* Operation) const {
-    if (!IsOpen())
-        throw EQMXFileStreamError(std::string("TQMXFileStream.") + Operation + "(" + FFileName.toStdString() +
-                                  "): stream is not open");
+void TQMXFileStream::ThrowNotOpen(const char* Operation) const {
+    throw EQMXFileStreamError(std::string("TQMXFileStream.") + Operation + "(" + FFileName.toStdString() +
+                              "): stream is not open");
 }
 
 bool TQMXFileStream::TryOpen() {

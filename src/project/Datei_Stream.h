@@ -165,8 +165,13 @@ public:
 protected:
     // Logs Text through the global log entry with the stream's source.
     static void Log(const QString& Text);
-    // Throws EQMXFileStreamError when the stream is closed.
-    void RequireOpen(const char* Operation) const;
+    // Throws EQMXFileStreamError when the stream is closed (the check inline:
+    // every read and write asks it).
+    void RequireOpen(const char* Operation) const {
+        if (!IsOpen()) [[unlikely]]
+            ThrowNotOpen(Operation);
+    }
+    [[noreturn]] void ThrowNotOpen(const char* Operation) const;
     // Answers how many bytes are left behind the current position.
     int64_t Remaining();
 
