@@ -76,7 +76,7 @@ QString EncodeText(QStringView Value) {
 
 QString DecodeText(QStringView Value) {
     // Most texts hold no escape: they are taken as they are.
-    if (!Value.isEmpty() && !Value.contains(QChar(kEsc))) return Value.toString();
+    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end()) return Value.toString();
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -513,7 +513,8 @@ void TSectionItemDatei::LoadActualItems() {
             break;
         }
         if (line.isEmpty()) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const auto eqAt = std::find(line.begin(), line.end(), QChar(u'='));
+        const qsizetype eq = eqAt == line.end() ? -1 : qsizetype(eqAt - line.begin());
         const qsizetype start = qsizetype(FSectionText.size());
         FSectionText.append(line.utf16(), size_t(line.size()));
         if (eq < 0)
