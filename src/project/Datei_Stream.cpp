@@ -22,9 +22,6 @@ const QString kLogSource = QStringLiteral("QMXFileStream: ");
 constexpr char16_t kStreamCR = 13;
 constexpr char16_t kStreamLF = 10;
 
-// Blocks of a buffered stream.
-constexpr int64_t kBufferSize = 256 * 1024;
-
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
 }  // namespace
@@ -140,7 +137,7 @@ bool TQMXFileStream::Sync() {
 
 QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }
 
-char* TQMXFileStream::WriteSpace(int64_t Count) {
+char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
     if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
@@ -187,7 +184,7 @@ bool TQMXFileStream::FillBuffer(int64_t Offset) {
     return FBufferLength > 0;
 }
 
-const char* TQMXFileStream::ReadWindow(int64_t& Available, int64_t MinBytes) {
+const char* TQMXFileStream::ReadWindowSlow(int64_t& Available, int64_t MinBytes) {
     Available = 0;
     if (!FBuffered || !IsOpen()) return nullptr;
     if (FBufferDirty && !FlushBuffer()) return nullptr;

@@ -28,6 +28,7 @@
 
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -178,12 +179,34 @@ protected:
     // Buffered streams only: room for Count bytes at the current position
     // inside the write buffer, or null (unbuffered, too large, or the stream
     // failed); CommitSpace then moves the position behind them.
-    char* WriteSpace(int64_t Count);
+    // The usual case, appending to a write buffer with room, is answered
+    // inline.
+    char* WriteSpace(int64_t Count) {
+        if (FBufferDirty && FBuffered && FWriteError == 0 && IsOpen() && FPosition == FBufferStart + FBufferLength &&
+            Count <= kBufferSize - FBufferLength)
+            return FBuffer.get() + FBufferLength;
+        return WriteSpaceSlow(Count);
+    }
     void CommitSpace(int64_t Count);
     // Buffered streams only: the bytes from the current position on as far
     // as the read buffer holds them (Available), or null. MinBytes asks for
-    // at least that many unless the file ends sooner.
-    const char* ReadWindow(int64_t& Available, int64_t MinBytes = 1);
+    // at least that many unless the file ends sooner. The usual case, enough
+    // of them in a read buffer of a file of known size, is answered inline.
+    const char* ReadWindow(int64_t& Available, int64_t MinBytes = 1) {
+        if (!FBufferDirty && FBuffered && IsOpen() && FMerkerSize >= 0 && FPosition >= FBufferStart &&
+            FPosition < FBufferStart + FBufferLength) {
+            const int64_t left = FMerkerSize - FPosition;
+            const int64_t held = FBufferStart + FBufferLength - FPosition;
+            if (left > 0 && held >= std::min({MinBytes, left, kBufferSize})) {
+                Available = std::min(held, left);
+                return FBuffer.get() + (FPosition - FBufferStart);
+            }
+        }
+        return ReadWindowSlow(Available, MinBytes);
+    }
+
+    // The bytes of a buffered stream's block.
+    static constexpr int64_t kBufferSize = 256 * 1024;
 
     int64_t FPosition = 0;
 
@@ -201,6 +224,8 @@ private:
     void DropBuffer();
     void NoteWriteFailure(int64_t Written, int64_t Count, int Errno);
     bool FillBuffer(int64_t Offset);
+    char* WriteSpaceSlow(int64_t Count);
+    const char* ReadWindowSlow(int64_t& Available, int64_t MinBytes);
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
