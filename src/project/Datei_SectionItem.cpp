@@ -739,10 +739,14 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
         const char16_t u = c.unicode();
         return u == kCR || u == kLF || u == kEsc;
     });
-    if (plain)
-        WriteItemView(Section, Item, Value);
-    else
+    if (plain) {
+        // Nothing to encode (WriteItemView's line-break check would find none).
+        if (FMode != pdmWriting) return;
+        FindSection(Section);
+        WriteItemViewLine(Item, Value);
+    } else {
         WriteItemLine(Section, Item, EncodeText(Value));
+    }
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {
