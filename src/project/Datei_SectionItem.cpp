@@ -636,7 +636,7 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
 
 bool TSectionItemDatei::WriteNumberView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
-    FindSection(Section);
+    WriteInSection(Section);
     return WriteItemViewLine(Item, Value);
 }
 
@@ -650,7 +650,7 @@ bool TSectionItemDatei::WriteItemViewLine(QStringView Item, QStringView Value) {
 
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
-    FindSection(Section);
+    WriteInSection(Section);
     if (HasLineBreak(Value)) {
         const QString encoded = EncodeText(Value);
         return WriteItemViewLine(Item, encoded);
@@ -690,7 +690,7 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
     if (FMode != pdmWriting) return;
-    FindSection(Section);
+    WriteInSection(Section);
     if (!FileStream || !FileStream->WriteItemIntegerLineW(Item, Value)) FWriteFailed = true;
 }
 
@@ -742,7 +742,7 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
     if (plain) {
         // Nothing to encode (WriteItemView's line-break check would find none).
         if (FMode != pdmWriting) return;
-        FindSection(Section);
+        WriteInSection(Section);
         WriteItemViewLine(Item, Value);
     } else {
         WriteItemLine(Section, Item, EncodeText(Value));

@@ -150,13 +150,6 @@ char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     return FBuffer.get() + FBufferLength;
 }
 
-void TQMXFileStream::CommitSpace(int64_t Count) {
-    FIsDirty = true;
-    FMerkerSize = -1;
-    FBufferLength += Count;
-    FPosition += Count;
-}
-
 int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     RequireOpen("WriteBuffer");
     FIsDirty = true;

@@ -187,7 +187,12 @@ protected:
             return FBuffer.get() + FBufferLength;
         return WriteSpaceSlow(Count);
     }
-    void CommitSpace(int64_t Count);
+    void CommitSpace(int64_t Count) {
+        FIsDirty = true;
+        FMerkerSize = -1;
+        FBufferLength += Count;
+        FPosition += Count;
+    }
     // Buffered streams only: the bytes from the current position on as far
     // as the read buffer holds them (Available), or null. MinBytes asks for
     // at least that many unless the file ends sooner. The usual case, enough
