@@ -601,12 +601,18 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
 
 bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    if (FMode != pdmReading) return false;
+    // The current section is mostly asked for by the very string it was set
+    // from: that needs no call.
+    if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
+        !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+        return false;
     if (!(FItemNameLengths >> (uint64_t(Item.size()) & 63) & 1)) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
     const auto named = [this, Item](const TItem& I) {
-        return I.First && I.NameLength == Item.size() && ItemName(I) == Item;
+        return I.First && I.NameLength == Item.size() &&
+               std::equal(Item.utf16(), Item.utf16() + Item.size(), FSectionText.data() + I.NameStart);
     };
     if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
         found = FNextItem;
