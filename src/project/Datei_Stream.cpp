@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Services and shared helpers
 // ---------------------------------------------------------------------------
@@ -23,6 +27,29 @@ constexpr char16_t kStreamCR = 13;
 constexpr char16_t kStreamLF = 10;
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+// The index of the first unit from From on that is CR, LF or 0, or Count.
+inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) {
+    int64_t j = From;
+#if defined(__SSE2__)
+    // Eight units at a time while eight are left.
+    const __m128i cr = _mm_set1_epi16(short(kStreamCR));
+    const __m128i lf = _mm_set1_epi16(short(kStreamLF));
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 8 <= Count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, zero));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; j < Count; ++j) {
+        const char16_t c = Units[j];
+        if (c == kStreamCR || c == kStreamLF || c == 0) break;
+    }
+    return j;
+}
 
 }  // namespace
 
@@ -453,15 +480,7 @@ QStringView TQMXStringFileStream::ReadLineWView() {
             const bool reachesEnd = FPosition + available >= Size();
             int64_t i = 0;
             while (i < units && (u[i] == kStreamCR || u[i] == kStreamLF)) ++i;
-            int64_t j = i;
-            while (j < units) {
-                const char16_t c = u[j];
-                if (c > kStreamCR || (c != kStreamCR && c != kStreamLF && c != 0)) {
-                    ++j;
-                    continue;
-                }
-                break;
-            }
+            const int64_t j = LineEndIndex(u, i, units);
             if (j < units && u[j] == 0) break;
             if (j == units && !reachesEnd) continue;
             FPosition += j * 2;
