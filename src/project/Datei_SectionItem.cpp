@@ -538,7 +538,9 @@ void TSectionItemDatei::LoadActualItems() {
         for (size_t i = 1; i < ActualItems.size(); ++i)
             for (size_t k = 0; k < i && ActualItems[i].First; ++k)
                 if (ActualItems[k].NameLength == ActualItems[i].NameLength &&
-                    ItemName(ActualItems[k]) == ItemName(ActualItems[i]))
+                    std::equal(FSectionText.data() + ActualItems[k].NameStart,
+                               FSectionText.data() + ActualItems[k].NameStart + ActualItems[k].NameLength,
+                               FSectionText.data() + ActualItems[i].NameStart))
                     ActualItems[i].First = false;
     }
 }

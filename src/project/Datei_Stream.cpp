@@ -276,11 +276,6 @@ void TQMXFileStream::SetSize(int64_t Value) {
     Size();
 }
 
-int64_t TQMXFileStream::Position() const {
-    RequireOpen("GetPosition");
-    return FPosition;
-}
-
 void TQMXFileStream::SetPosition(int64_t Value) {
     RequireOpen("SetPosition");
     if (Value >= 0) FPosition = Value;

@@ -124,7 +124,10 @@ public:
     // size change. SetSize ignores negative values.
     int64_t Size();
     void SetSize(int64_t Value);
-    int64_t Position() const;
+    int64_t Position() const {
+        RequireOpen("GetPosition");
+        return FPosition;
+    }
     void SetPosition(int64_t Value);
 
     void WriteShortInt(int8_t Value);
