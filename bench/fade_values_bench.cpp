@@ -10,6 +10,12 @@
 // file under its lock per evaluation of such a command).
 //
 //   fade_values_bench [seconds per run]
+//   fade_values_bench count [positions]
+//
+// "count" runs a fixed number of positions (default 6,000) on one thread, the
+// plain loop, the evaluation and the evaluation with curves each in a function
+// of its own, for an instruction count (callgrind) that a busy machine does
+// not disturb: the inclusive cost of RunCount<...> per evaluation.
 
 #include "BenchPrograms.h"
 #include "foundation/Global_FileTypes.h"
@@ -30,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -114,11 +121,27 @@ double RunThreads(double Seconds, int64_t Length, TBody Body) {
     return Sum / kThreads / Elapsed;
 }
 
+// Runs Body(position) for Positions frames on the calling thread; answers the
+// sum of what Body answered.
+template <typename TBody>
+[[gnu::noinline]] double RunCount(int Positions, int64_t Length, int Kind, TBody Body) {
+    double Sink = Kind;
+    int64_t Pos = 0;
+    for (int Frame = 0; Frame < Positions; ++Frame) {
+        Sink += Body(Pos);
+        Pos += kFrame;
+        if (Pos > Length) Pos = 0;
+    }
+    return Sink;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
-    const double Seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const bool CountMode = argc > 1 && std::string_view(argv[1]) == "count";
+    const int Positions = CountMode && argc > 2 ? std::atoi(argv[2]) : 6000;
+    const double Seconds = !CountMode && argc > 1 ? std::atof(argv[1]) : 3.0;
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
     TProjectServices P;
@@ -205,6 +228,17 @@ int Main(int argc, char** argv) {
         return Sink;
     };
 
+    if (CountMode) {
+        const double PlainSum = RunCount(Positions, Length, 0, PlainLoop);
+        const double EvalSum = RunCount(Positions, Length, 1, Evaluate);
+        for (size_t I = 0; I < All.size(); I += 10) All[I]->SetCurveName(Curve->CurveName());
+        const double CurveSum = RunCount(Positions, Length, 2, [&](int64_t Pos) { return Evaluate(Pos); });
+        for (TBenchValuesCommand* C : All) C->SetCurveName(QString());
+        GlobalCurveManager = nullptr;
+        std::printf("%d positions x %d tracks: sums plain %.1f, evaluation %.1f, with curves %.1f\n", Positions,
+                    kTracks, PlainSum, EvalSum - 1, CurveSum - 2);
+        return 0;
+    }
     std::printf("%d value commands of %d values on %d tracks, %d threads, 60 positions a second\n", kCommands, kValues,
                 kTracks, kThreads);
     const double PlainRate = RunThreads(Seconds, Length, PlainLoop);

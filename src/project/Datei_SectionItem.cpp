@@ -75,6 +75,8 @@ QString EncodeText(QStringView Value) {
 }
 
 QString DecodeText(QStringView Value) {
+    // Most texts hold no escape: they are taken as they are.
+    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end()) return Value.toString();
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -110,12 +112,6 @@ struct TNumberText {
     }
 };
 
-TNumberText IntegerText(int64_t Value) {
-    TNumberText t;
-    t.Append(Value);
-    return t;
-}
-
 // A double in the one stored float form, kept on the stack.
 TNumberText FloatToText(double Value) {
     char buf[FloatStoredCharsMax];
@@ -145,6 +141,24 @@ bool ParseInteger(QStringView Text, int64_t& Value) {
     const qlonglong v = Text.toLongLong(&ok);
     if (ok) Value = v;
     return ok;
+}
+
+// SameTextNoCase (ASCII letters without case) for section names, from their
+// ends: numbered sections mostly differ only in their last characters.
+bool SameSectionName(const QString& A, const QString& B) {
+    const qsizetype n = A.size();
+    if (n != B.size()) return false;
+    const char16_t* a = reinterpret_cast<const char16_t*>(A.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(B.constData());
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y) continue;
+        if (x >= u'a' && x <= u'z') x -= 32;
+        if (y >= u'a' && y <= u'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
 }
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
@@ -499,7 +513,8 @@ void TSectionItemDatei::LoadActualItems() {
             break;
         }
         if (line.isEmpty()) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const auto eqAt = std::find(line.begin(), line.end(), QChar(u'='));
+        const qsizetype eq = eqAt == line.end() ? -1 : qsizetype(eqAt - line.begin());
         const qsizetype start = qsizetype(FSectionText.size());
         FSectionText.append(line.utf16(), size_t(line.size()));
         if (eq < 0)
@@ -523,7 +538,9 @@ void TSectionItemDatei::LoadActualItems() {
         for (size_t i = 1; i < ActualItems.size(); ++i)
             for (size_t k = 0; k < i && ActualItems[i].First; ++k)
                 if (ActualItems[k].NameLength == ActualItems[i].NameLength &&
-                    ItemName(ActualItems[k]) == ItemName(ActualItems[i]))
+                    std::equal(FSectionText.data() + ActualItems[k].NameStart,
+                               FSectionText.data() + ActualItems[k].NameStart + ActualItems[k].NameLength,
+                               FSectionText.data() + ActualItems[i].NameStart))
                     ActualItems[i].First = false;
     }
 }
@@ -564,7 +581,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     if (FMode == pdmIdle) return false;
     // The current section is mostly asked for by the very string it was set from.
     if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
-        Section == ActualSection || SameTextNoCase(Section, ActualSection))
+        SameSectionName(Section, ActualSection))
         return true;
     if (FMode == pdmWriting) {
         WriteOneLine({u"[", Section, u"]"});
@@ -586,12 +603,18 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
 
 bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    if (FMode != pdmReading || !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+    if (FMode != pdmReading) return false;
+    // The current section is mostly asked for by the very string it was set
+    // from: that needs no call.
+    if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
+        !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+        return false;
     if (!(FItemNameLengths >> (uint64_t(Item.size()) & 63) & 1)) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
     const auto named = [this, Item](const TItem& I) {
-        return I.First && I.NameLength == Item.size() && ItemName(I) == Item;
+        return I.First && I.NameLength == Item.size() &&
+               std::equal(Item.utf16(), Item.utf16() + Item.size(), FSectionText.data() + I.NameStart);
     };
     if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
         found = FNextItem;
@@ -621,18 +644,26 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
 
 bool TSectionItemDatei::WriteNumberView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
-    FindSection(Section);
-    return WriteOneLine({Item, u"=", Value});
+    WriteInSection(Section);
+    return WriteItemViewLine(Item, Value);
+}
+
+bool TSectionItemDatei::WriteItemViewLine(QStringView Item, QStringView Value) {
+    if (!FileStream || !FileStream->WriteItemLineW(Item, Value)) {
+        FWriteFailed = true;
+        return false;
+    }
+    return true;
 }
 
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Item, QStringView Value) {
     if (FMode != pdmWriting) return false;
-    FindSection(Section);
+    WriteInSection(Section);
     if (HasLineBreak(Value)) {
         const QString encoded = EncodeText(Value);
-        return WriteOneLine({Item, u"=", encoded});
+        return WriteItemViewLine(Item, encoded);
     }
-    return WriteOneLine({Item, u"=", Value});
+    return WriteItemViewLine(Item, Value);
 }
 
 bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, const QString& Value) {
@@ -666,7 +697,9 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteNumberView(Section, Item, IntegerText(Value).View());
+    if (FMode != pdmWriting) return;
+    WriteInSection(Section);
+    if (!FileStream || !FileStream->WriteItemIntegerLineW(Item, Value)) FWriteFailed = true;
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
@@ -714,10 +747,14 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
         const char16_t u = c.unicode();
         return u == kCR || u == kLF || u == kEsc;
     });
-    if (plain)
-        WriteItemView(Section, Item, Value);
-    else
+    if (plain) {
+        // Nothing to encode (WriteItemView's line-break check would find none).
+        if (FMode != pdmWriting) return;
+        WriteInSection(Section);
+        WriteItemViewLine(Item, Value);
+    } else {
         WriteItemLine(Section, Item, EncodeText(Value));
+    }
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {

@@ -275,6 +275,15 @@ private:
     QStringView ReadOneLine(uint32_t LineLengthLimit);
     bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
+    // "Item=Value" as a line of the current section (WriteOneLine's failure
+    // rule).
+    bool WriteItemViewLine(QStringView Item, QStringView Value);
+    // FindSection while writing; the section being written, mostly asked for
+    // by the very string it was set from, is answered without the call.
+    void WriteInSection(const QString& Section) {
+        if (Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size())
+            FindSection(Section);
+    }
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,

@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Services and shared helpers
 // ---------------------------------------------------------------------------
@@ -22,10 +26,30 @@ const QString kLogSource = QStringLiteral("QMXFileStream: ");
 constexpr char16_t kStreamCR = 13;
 constexpr char16_t kStreamLF = 10;
 
-// Blocks of a buffered stream.
-constexpr int64_t kBufferSize = 256 * 1024;
-
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+// The index of the first unit from From on that is CR, LF or 0, or Count.
+inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) {
+    int64_t j = From;
+#if defined(__SSE2__)
+    // Eight units at a time while eight are left.
+    const __m128i cr = _mm_set1_epi16(short(kStreamCR));
+    const __m128i lf = _mm_set1_epi16(short(kStreamLF));
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 8 <= Count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, zero));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; j < Count; ++j) {
+        const char16_t c = Units[j];
+        if (c == kStreamCR || c == kStreamLF || c == 0) break;
+    }
+    return j;
+}
 
 }  // namespace
 
@@ -51,10 +75,9 @@ TQMXFileStream::~TQMXFileStream() { Close(); }
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
 
-void TQMXFileStream::RequireOpen(const char* Operation) const {
-    if (!IsOpen())
-        throw EQMXFileStreamError(std::string("TQMXFileStream.") + Operation + "(" + FFileName.toStdString() +
-                                  "): stream is not open");
+void TQMXFileStream::ThrowNotOpen(const char* Operation) const {
+    throw EQMXFileStreamError(std::string("TQMXFileStream.") + Operation + "(" + FFileName.toStdString() +
+                              "): stream is not open");
 }
 
 bool TQMXFileStream::TryOpen() {
@@ -141,7 +164,7 @@ bool TQMXFileStream::Sync() {
 
 QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }
 
-char* TQMXFileStream::WriteSpace(int64_t Count) {
+char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
     if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
@@ -152,13 +175,6 @@ char* TQMXFileStream::WriteSpace(int64_t Count) {
         FBufferDirty = true;
     }
     return FBuffer.get() + FBufferLength;
-}
-
-void TQMXFileStream::CommitSpace(int64_t Count) {
-    FIsDirty = true;
-    FMerkerSize = -1;
-    FBufferLength += Count;
-    FPosition += Count;
 }
 
 int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
@@ -188,7 +204,7 @@ bool TQMXFileStream::FillBuffer(int64_t Offset) {
     return FBufferLength > 0;
 }
 
-const char* TQMXFileStream::ReadWindow(int64_t& Available, int64_t MinBytes) {
+const char* TQMXFileStream::ReadWindowSlow(int64_t& Available, int64_t MinBytes) {
     Available = 0;
     if (!FBuffered || !IsOpen()) return nullptr;
     if (FBufferDirty && !FlushBuffer()) return nullptr;
@@ -258,11 +274,6 @@ void TQMXFileStream::SetSize(int64_t Value) {
     if (!FFile.Truncate(Value))
         Log(QStringLiteral("TQMXFileStream.SetSize(") + FFileName + QStringLiteral(") ERROR: ") + FFile.ErrorText());
     Size();
-}
-
-int64_t TQMXFileStream::Position() const {
-    RequireOpen("GetPosition");
-    return FPosition;
 }
 
 void TQMXFileStream::SetPosition(int64_t Value) {
@@ -464,15 +475,7 @@ QStringView TQMXStringFileStream::ReadLineWView() {
             const bool reachesEnd = FPosition + available >= Size();
             int64_t i = 0;
             while (i < units && (u[i] == kStreamCR || u[i] == kStreamLF)) ++i;
-            int64_t j = i;
-            while (j < units) {
-                const char16_t c = u[j];
-                if (c > kStreamCR || (c != kStreamCR && c != kStreamLF && c != 0)) {
-                    ++j;
-                    continue;
-                }
-                break;
-            }
+            const int64_t j = LineEndIndex(u, i, units);
             if (j < units && u[j] == 0) break;
             if (j == units && !reachesEnd) continue;
             FPosition += j * 2;
@@ -527,6 +530,65 @@ bool TQMXStringFileStream::WriteLine(const QString& Value) {
 }
 
 bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW({QStringView(Value)}); }
+
+namespace {
+
+// Copies Count UTF-16 units of Source to Out in little-endian order; answers
+// the byte behind them.
+inline char* PutUnitsLE(char* Out, const char16_t* Source, qsizetype Count) {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (Count > 0) std::memcpy(Out, Source, size_t(Count) * 2);
+    } else {
+        qToLittleEndian<char16_t>(Source, Count, Out);
+    }
+    return Out + Count * 2;
+}
+
+inline char* PutUnitLE(char* Out, char16_t Unit) {
+    Out[0] = char(Unit & 0xff);
+    Out[1] = char(Unit >> 8);
+    return Out + 2;
+}
+
+}  // namespace
+
+bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
+    const int64_t bytes = (int64_t(Item.size()) + 1 + int64_t(Value.size()) + 2) * 2;
+    char* out = WriteSpace(bytes);
+    if (!out) return WriteLineW({Item, u"=", Value});
+    out = PutUnitsLE(out, Item.utf16(), Item.size());
+    out = PutUnitLE(out, u'=');
+    out = PutUnitsLE(out, Value.utf16(), Value.size());
+    out = PutUnitLE(out, kStreamCR);
+    PutUnitLE(out, kStreamLF);
+    CommitSpace(bytes);
+    return true;
+}
+
+bool TQMXStringFileStream::WriteItemIntegerLineW(QStringView Item, int64_t Value) {
+    // Digits from the back, two at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char16_t digits[20];
+    char16_t* p = digits + 20;
+    uint64_t v = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--p = char16_t(kPairs[pair + 1]);
+        *--p = char16_t(kPairs[pair]);
+    }
+    if (v >= 10) {
+        *--p = char16_t(kPairs[v * 2 + 1]);
+        *--p = char16_t(kPairs[v * 2]);
+    } else {
+        *--p = char16_t(u'0' + v);
+    }
+    if (Value < 0) *--p = u'-';
+    return WriteItemLineW(Item, QStringView(p, digits + 20 - p));
+}
 
 bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) {
     qsizetype units = 0;

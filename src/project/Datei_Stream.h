@@ -28,6 +28,7 @@
 
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -123,7 +124,10 @@ public:
     // size change. SetSize ignores negative values.
     int64_t Size();
     void SetSize(int64_t Value);
-    int64_t Position() const;
+    int64_t Position() const {
+        RequireOpen("GetPosition");
+        return FPosition;
+    }
     void SetPosition(int64_t Value);
 
     void WriteShortInt(int8_t Value);
@@ -165,20 +169,52 @@ public:
 protected:
     // Logs Text through the global log entry with the stream's source.
     static void Log(const QString& Text);
-    // Throws EQMXFileStreamError when the stream is closed.
-    void RequireOpen(const char* Operation) const;
+    // Throws EQMXFileStreamError when the stream is closed (the check inline:
+    // every read and write asks it).
+    void RequireOpen(const char* Operation) const {
+        if (!IsOpen()) [[unlikely]]
+            ThrowNotOpen(Operation);
+    }
+    [[noreturn]] void ThrowNotOpen(const char* Operation) const;
     // Answers how many bytes are left behind the current position.
     int64_t Remaining();
 
     // Buffered streams only: room for Count bytes at the current position
     // inside the write buffer, or null (unbuffered, too large, or the stream
     // failed); CommitSpace then moves the position behind them.
-    char* WriteSpace(int64_t Count);
-    void CommitSpace(int64_t Count);
+    // The usual case, appending to a write buffer with room, is answered
+    // inline.
+    char* WriteSpace(int64_t Count) {
+        if (FBufferDirty && FBuffered && FWriteError == 0 && IsOpen() && FPosition == FBufferStart + FBufferLength &&
+            Count <= kBufferSize - FBufferLength)
+            return FBuffer.get() + FBufferLength;
+        return WriteSpaceSlow(Count);
+    }
+    void CommitSpace(int64_t Count) {
+        FIsDirty = true;
+        FMerkerSize = -1;
+        FBufferLength += Count;
+        FPosition += Count;
+    }
     // Buffered streams only: the bytes from the current position on as far
     // as the read buffer holds them (Available), or null. MinBytes asks for
-    // at least that many unless the file ends sooner.
-    const char* ReadWindow(int64_t& Available, int64_t MinBytes = 1);
+    // at least that many unless the file ends sooner. The usual case, enough
+    // of them in a read buffer of a file of known size, is answered inline.
+    const char* ReadWindow(int64_t& Available, int64_t MinBytes = 1) {
+        if (!FBufferDirty && FBuffered && IsOpen() && FMerkerSize >= 0 && FPosition >= FBufferStart &&
+            FPosition < FBufferStart + FBufferLength) {
+            const int64_t left = FMerkerSize - FPosition;
+            const int64_t held = FBufferStart + FBufferLength - FPosition;
+            if (left > 0 && held >= std::min({MinBytes, left, kBufferSize})) {
+                Available = std::min(held, left);
+                return FBuffer.get() + (FPosition - FBufferStart);
+            }
+        }
+        return ReadWindowSlow(Available, MinBytes);
+    }
+
+    // The bytes of a buffered stream's block.
+    static constexpr int64_t kBufferSize = 256 * 1024;
 
     int64_t FPosition = 0;
 
@@ -196,6 +232,8 @@ private:
     void DropBuffer();
     void NoteWriteFailure(int64_t Written, int64_t Count, int Errno);
     bool FillBuffer(int64_t Offset);
+    char* WriteSpaceSlow(int64_t Count);
+    const char* ReadWindowSlow(int64_t& Available, int64_t MinBytes);
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
@@ -242,6 +280,12 @@ public:
     bool WriteLineW(const QString& Value);
     // WriteLineW of the parts one after the other, without joining them.
     bool WriteLineW(std::initializer_list<QStringView> Parts);
+    // WriteLineW of Item, "=" and Value: the same bytes, put into the buffer
+    // in one pass.
+    bool WriteItemLineW(QStringView Item, QStringView Value);
+    // WriteItemLineW with Value's decimal digits (a minus sign before them
+    // when negative), as std::to_chars writes them.
+    bool WriteItemIntegerLineW(QStringView Item, int64_t Value);
 
 private:
     QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);

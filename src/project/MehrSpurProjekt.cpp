@@ -32,6 +32,21 @@
 
 namespace {
 
+// Out becomes Prefix and the decimal digits of N, as QString::number writes
+// them, without a string of its own for the number.
+void SetNumberedName(QString& Out, const QString& Prefix, int64_t N) {
+    char16_t digits[20];
+    char16_t* p = digits + 20;
+    uint64_t v = N < 0 ? 0 - uint64_t(N) : uint64_t(N);
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (N < 0) *--p = u'-';
+    Out = Prefix;
+    Out.append(QStringView(p, digits + 20 - p));
+}
+
 constexpr int64_t cSecond = CommandPositionsPerSecond;
 constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
@@ -501,8 +516,7 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     QString Section;
     int64_t Found = 0;
     for (int64_t k = 0; k < Count; ++k) {
-        Section = Prefix;
-        Section += QString::number(k);
+        SetNumberedName(Section, Prefix, k);
         if (!File.FindSection(Section)) continue;
         ++Found;
         try {
@@ -721,8 +735,7 @@ void TMehrSpurProjekt::WriteCommands() {
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
     for (int64_t i = 0; i < Count; ++i) {
-        Section = Prefix;
-        Section += QString::number(i);
+        SetNumberedName(Section, Prefix, i);
         Commands[size_t(i)]->WriteData(FProjektDatei, Section);
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.

@@ -19,22 +19,30 @@ using TFadeArray = std::array<float, FadeValuesCapacity>;
 // The float step above single-precision epsilon: smaller moves are no change.
 constexpr float kFadeChangeThreshold = 1.1920930e-7f;
 
-// Whether a class is of the value-command family. Class objects live for the
-// whole run, so each thread keeps the answers for the last few classes it
-// asked about instead of walking the class chain on every evaluation.
-bool isFadeClass(const TCustomCommandClass& Cls) {
-    struct TMemo {
-        const TCustomCommandClass* Cls = nullptr;
-        bool Fade = false;
-    };
-    thread_local std::array<TMemo, 8> Memo{};
+// What the evaluation asks of a command class: whether it is of the
+// value-command family, and its turn modulo (Mul100Modulo) when it is. Class
+// objects live for the whole run and answer both the same way throughout, so
+// each thread keeps the answers for the last few classes it asked about
+// instead of walking the class chain on every evaluation.
+struct TFadeClassInfo {
+    const TCustomCommandClass* Cls = nullptr;
+    bool Fade = false;
+    int Modulo = 0;
+};
+
+const TFadeClassInfo& fadeClassInfo(const TCustomCommandClass& Cls) {
+    thread_local std::array<TFadeClassInfo, 8> Memo{};
     thread_local unsigned NextSlot = 0;
-    for (const TMemo& M : Memo)
-        if (M.Cls == &Cls) return M.Fade;
-    const bool Fade = Cls.InheritsFrom(TCustomSubTrackFadeValuesCommand::Class());
-    Memo[NextSlot++ % Memo.size()] = {&Cls, Fade};
-    return Fade;
+    for (const TFadeClassInfo& M : Memo)
+        if (M.Cls == &Cls) return M;
+    TFadeClassInfo& Slot = Memo[NextSlot++ % Memo.size()];
+    Slot.Cls = &Cls;
+    Slot.Fade = Cls.InheritsFrom(TCustomSubTrackFadeValuesCommand::Class());
+    Slot.Modulo = Slot.Fade ? static_cast<const TCustomSubTrackFadeValuesCommandClass&>(Cls).Mul100Modulo() : 0;
+    return Slot;
 }
+
+bool isFadeClass(const TCustomCommandClass& Cls) { return fadeClassInfo(Cls).Fade; }
 
 const TCustomSubTrackFadeValuesCommand* fadeCommandOf(const TCustomCommand* Command) {
     if (!Command || !isFadeClass(Command->ClassType())) return nullptr;
@@ -301,6 +309,69 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* C
     }
 }
 
+namespace {
+
+// The usual evaluations of a whole list, worked straight from the list in one
+// function: no command in force (the defaults), or the command found at Index
+// is of the list's own class, knows its place there and stores the values
+// asked for, and holds its values or fades linearly (in a class without
+// turns) from the command before it (of the list's class and storing them
+// too) or from FadeFrom, the defaults or 0. The caller asks for neither
+// targets nor interactivity. Answers false, having written nothing, for
+// anything else: the general evaluation takes it. Each value is worked as the
+// general evaluation works it, so both give the same bits.
+[[gnu::always_inline]] inline bool evaluateUsual(TCommandList* List, TCustomCommand* Command, int Index,
+                                                 int64_t Position, float* Destination, const float* Defaults, int First,
+                                                 int Last, bool* Changed, const float* FadeFrom, int Modulo) {
+    if (!Command) {
+        // No command in force: the defaults.
+        const bool Moved = Defaults
+                               ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                               : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
+        if (Changed && Moved) *Changed = true;
+        return true;
+    }
+    if (&Command->ClassType() != &List->CommandClass() || Command->ParentCommandList() != List ||
+        Command->CommandList_Index() != Index)
+        return false;
+    const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(Command);
+    const float* EV = Cmd->StoredValues();
+    if (Last >= Cmd->ValueCount()) return false;
+    const int64_t D = Cmd->StretchedPossibleDauer();
+    const int64_t Start = Cmd->PossibleStartZeit();
+    bool Moved;
+    if (D <= 0 || Position > Start + D) {
+        // The command holds its values after its fade.
+        Moved = writeAll(Destination, First, Last, Changed, [EV](int I) { return EV[I]; });
+    } else {
+        if (Cmd->Interpolation() != fiLinear || Modulo > 0) return false;
+        const TCustomCommand* Prev = List->GetCommand(Index - 1);
+        if (Prev && &Prev->ClassType() != &List->CommandClass()) return false;
+        const auto* PrevCmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(Prev);
+        if (PrevCmd && Last >= PrevCmd->ValueCount()) return false;
+        const float* FromValues = PrevCmd ? PrevCmd->StoredValues() : FadeFrom ? FadeFrom : Defaults;
+        float F = float(double(Position - Start) / double(D));
+        F = std::clamp(F, 0.0f, 1.0f);
+        if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+        const double Fd = F;
+        if (FromValues)
+            Moved = writeAll(Destination, First, Last, Changed, [FromValues, EV, Fd](int I) {
+                const double Sv = FromValues[I];
+                return float(Sv + (double(EV[I]) - Sv) * Fd);
+            });
+        else
+            // The first command without values before it fades from 0.
+            Moved = writeAll(Destination, First, Last, Changed, [EV, Fd](int I) {
+                const double Sv = 0.0;
+                return float(Sv + (double(EV[I]) - Sv) * Fd);
+            });
+    }
+    if (Changed && Moved) *Changed = true;
+    return true;
+}
+
+}  // namespace
+
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
                                                                    float* Destination, const float* Defaults, int Count,
                                                                    int First, bool* Changed, float* Targets,
@@ -309,10 +380,22 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     try {
         TCustomCommand* Command = nullptr;
         int Index = -1;
-        if (List && List->CommandCount() > 0 && isFadeClass(List->CommandClass())) {
-            // Only searches: the list is never sorted or renumbered here.
-            Index = List->IndexOfLastCommandInPosition(Position, Channel);
-            Command = Channel < 0 ? List->GetCommand(Index) : List->GetCommandsByChannel(Channel, Index);
+        if (List && List->CommandCount() > 0) {
+            const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
+            if (Info.Fade) {
+                // Only searches: the list is never sorted or renumbered here.
+                Index = List->IndexOfLastCommandInPosition(Position, Channel);
+                if (Channel < 0) {
+                    Command = List->GetCommand(Index);
+                    if (!Targets && !Interactivity && Destination && First >= 0 && Count > 0 &&
+                        First + Count <= FadeValuesCapacity && !List->CommandsByChannelInUse() &&
+                        evaluateUsual(List, Command, Index, Position, Destination, Defaults, First, First + Count - 1,
+                                      Changed, FadeFrom, Info.Modulo))
+                        return Command;
+                } else {
+                    Command = List->GetCommandsByChannel(Channel, Index);
+                }
+            }
         }
         // A list holds commands of its own class: the family is known.
         const bool OwnClass = Command && &Command->ClassType() == &List->CommandClass();

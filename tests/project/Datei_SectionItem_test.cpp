@@ -120,6 +120,9 @@ TEST_F(SectionItemTest, EveryValueTypeRoundTrips) {
         w.WriteBoolean(S, QStringLiteral("bFalse"), false);
         w.WriteInteger(S, QStringLiteral("iMax"), std::numeric_limits<int64_t>::max());
         w.WriteInteger(S, QStringLiteral("iMin"), std::numeric_limits<int64_t>::min());
+        for (const int64_t v : {int64_t(0), int64_t(7), int64_t(10), int64_t(99), int64_t(100), int64_t(-1),
+                                int64_t(-10), int64_t(-100), int64_t(1000000007)})
+            w.WriteInteger(S, QStringLiteral("i%1").arg(v), v);
         w.WriteFloat(S, QStringLiteral("fSmall"), 0.00001);
         w.WriteFloat(S, QStringLiteral("fBig"), 1e20);
         w.WriteFloat(S, QStringLiteral("fThird"), 1.0 / 3.0);
@@ -139,10 +142,30 @@ TEST_F(SectionItemTest, EveryValueTypeRoundTrips) {
     }
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(Contents(file).constData()), Contents(file).size() / 2);
-    for (const char* line :
-         {"fSmall=1E-5\r\n", "fBig=1E20\r\n", "fThird=0.333333333333333\r\n", "fNeg=-2.5\r\n",
-          "rect=10;20;110;220;\r\n", "buf=002007200\r\n", "baEmpty=-01\r\n", "ia=2;10;20;30;\r\n",
-          "ftL=-1516861576\r\n", "ftH=30589876\r\n", "sEmpty=\r\n", "FontStyleBold=1\r\n", "FontStyleItalic=0\r\n"})
+    for (const char* line : {"iMax=9223372036854775807\r\n",
+                             "iMin=-9223372036854775808\r\n",
+                             "i0=0\r\n",
+                             "i7=7\r\n",
+                             "i10=10\r\n",
+                             "i99=99\r\n",
+                             "i100=100\r\n",
+                             "i-1=-1\r\n",
+                             "i-10=-10\r\n",
+                             "i-100=-100\r\n",
+                             "i1000000007=1000000007\r\n",
+                             "fSmall=1E-5\r\n",
+                             "fBig=1E20\r\n",
+                             "fThird=0.333333333333333\r\n",
+                             "fNeg=-2.5\r\n",
+                             "rect=10;20;110;220;\r\n",
+                             "buf=002007200\r\n",
+                             "baEmpty=-01\r\n",
+                             "ia=2;10;20;30;\r\n",
+                             "ftL=-1516861576\r\n",
+                             "ftH=30589876\r\n",
+                             "sEmpty=\r\n",
+                             "FontStyleBold=1\r\n",
+                             "FontStyleItalic=0\r\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_TRUE(
         text.contains(QStringLiteral("tLines=a\x0c\x0b"

@@ -275,6 +275,56 @@ TEST_F(FadeEvaluationTest, DestinationThatIsAlsoTheSourceFadesAsSeparateArrays) 
     EXPECT_FALSE(Changed);
 }
 
+// The list's evaluation gives bit for bit what the command in force gives on
+// its own (which finds its neighbours itself), for linear, held, Hermite and
+// curved fades, before the first command, with and without defaults, fade-from
+// values and the change flag, for the whole value range and a part of it.
+TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
+    QTemporaryDir Dir;
+    GlobalCurveManager = &Curves;
+    auto* Cosine = new TCurve(&Curves, Dir.filePath("cosine.crv"));
+    struct TSpec {
+        double Start, Dauer;
+        int Interpolation;
+        bool Curved;
+    };
+    const TSpec Specs[] = {{10, 4, fiLinear, false},          {16, 0, fiLinear, false}, {18, 6, fiLinear, true},
+                           {22, 5, fiHermitePrevNext, false}, {30, 3, fiLinear, false}, {33, 2, fiHermiteNext, false}};
+    int N = 0;
+    for (const TSpec& S : Specs) {
+        auto* C = MakeCommand<TThreeValues>(Manager, 0, int64_t(S.Start * Sec), int64_t(S.Dauer * Sec));
+        for (int V = 0; V < 3; ++V) C->SetValue(V, float((N * 37 + V * 11) % 23) - 7.5f);
+        C->SetInterpolation(S.Interpolation);
+        if (S.Curved) C->SetCurveName(Cosine->CurveName());
+        ++N;
+    }
+    UpdatePass();
+    TCommandList* L = List<TThreeValues>();
+    const float Defaults[3] = {0.25f, -3.0f, 9.5f};
+    const float From[3] = {4.0f, 1.5f, -2.0f};
+    for (int64_t Pos = 8 * Sec; Pos <= 40 * Sec; Pos += Sec / 7) {
+        for (int Kind = 0; Kind < 8; ++Kind) {
+            const float* Def = Kind & 1 ? Defaults : nullptr;
+            const float* Fade = Kind & 2 ? From : nullptr;
+            const int First = Kind & 4 ? 1 : 0;
+            const int Count = 3 - First;
+            std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
+            std::array<float, 3> ByCommand = ByList;
+            bool ChangedList = false;
+            bool ChangedCommand = false;
+            TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+            TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+                L, Pos, ByList.data(), Def, Count, First, &ChangedList, nullptr, nullptr, -1, Fade);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Def, Count, First,
+                                                           &ChangedCommand, nullptr, nullptr, -1, Fade);
+            SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
+            EXPECT_EQ(Answer, InForce);
+            EXPECT_EQ(ByList, ByCommand);
+            EXPECT_EQ(ChangedList, ChangedCommand);
+        }
+    }
+}
+
 // Broken limits are logged and nothing outside them is read or written.
 TEST_F(FadeEvaluationTest, LimitsAreLoggedAndNothingIsWritten) {
     auto* Cmd = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
