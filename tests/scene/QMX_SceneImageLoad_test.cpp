@@ -97,6 +97,17 @@ protected:
         return v;
     }
     TQMX_D3D_Image* Image() const { return FDrawer->ScreenImage(); }
+    // The values of a white 16x16 picture drawn through the effect Name
+    // (written with its shaders) and its technique of the same name.
+    TQMX_D3D_ImageValues WhiteThroughEffect(const QString& Name, const std::string& Effect,
+                                            const std::string& Shaders) {
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(qRgb(255, 255, 255));
+        TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
+        v.ShaderFile = WriteEffectFiles(Name, Effect.c_str(), Shaders.c_str());
+        v.ShaderTechniqueToUse = Name;
+        return v;
+    }
     // Draws the object (as DrawObject does) until Image has drawn through its
     // technique, once its shaders are compiled; Picture is the last draw.
     bool DrawUntilTechniqueDrawn(const TQMX_D3D_Image& Image, uint32_t W, uint32_t H, int& Drawn,
@@ -2564,17 +2575,22 @@ TEST_F(SceneImageGpuTest, AnObjectOfARayTracedOnlySceneIsSeenOnlyThroughItsRays)
 
 namespace {
 
+// The ray-traced effect's shaders whose rays also write View (declared as
+// Declaration after the output view) with the store Store after the output's.
+std::string rayShadersAlsoWriting(std::string Shaders, const char* Declaration, const char* Store) {
+    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
+    Shaders.insert(Shaders.find(output) + output.size(), Declaration);
+    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
+    Shaders.insert(Shaders.find(store) + store.size(), Store);
+    return Shaders;
+}
+
 // The ray-traced effect whose rays also write the draw's motion-vector view
 // (the third of the draw's views) green.
 std::string rayMotionShaders() {
-    std::string s = zeltest::cRaySceneShaders;
-    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
-    s.insert(s.find(output) + output.size(),
-             "layout(set = 1, binding = 66, rgba8) writeonly uniform image2D Motion;\n");
-    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
-    s.insert(s.find(store) + store.size(),
-             "    imageStore(Motion, ivec2(gl_LaunchIDEXT.xy), vec4(0.0, 1.0, 0.0, 1.0));\n");
-    return s;
+    return rayShadersAlsoWriting(zeltest::cRaySceneShaders,
+                                 "layout(set = 1, binding = 66, rgba8) writeonly uniform image2D Motion;\n",
+                                 "    imageStore(Motion, ivec2(gl_LaunchIDEXT.xy), vec4(0.0, 1.0, 0.0, 1.0));\n");
 }
 
 }  // namespace
@@ -2592,14 +2608,8 @@ TEST_F(SceneImageGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItC
     ASSERT_TRUE(Renderer->DXR_Supported());
     constexpr uint32_t W = 64, H = 64;
     zeltest::LogCapture log;
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(qRgb(255, 255, 255));
-    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
-    const std::string shaders = rayMotionShaders();
-    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayScene"), cRaySceneEffect64.c_str(), shaders.c_str());
-    v.ShaderTechniqueToUse = QStringLiteral("RayScene");
     TQMX_D3D_Image* image = Image();
-    image->SetNext_Values(v);
+    image->SetNext_Values(WhiteThroughEffect(QStringLiteral("RayScene"), cRaySceneEffect64, rayMotionShaders()));
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     TQMX_D3D_Renderer& R = *Renderer;
     const auto motionBuffer = [&](const char* Name, bool UAV) -> TQMX_Renderer_Texture& {
@@ -2680,12 +2690,9 @@ std::string rayDepthShaders() {
              "    return float4(0.0, ObjectTexture(Obj.iTexIndex_RenderTargetDepth_Slot.x, In.Tex).r, "
              "0.0, 1.0);\n"
              "}\n");
-    const std::string output = "layout(set = 1, binding = 64, rgba8) writeonly uniform image2D Output;\n";
-    s.insert(s.find(output) + output.size(), "layout(set = 1, binding = 65, r32f) writeonly uniform image2D Depth;\n");
-    const std::string store = "    imageStore(Output, ivec2(gl_LaunchIDEXT.xy), Colour);\n";
-    s.insert(s.find(store) + store.size(),
-             "    imageStore(Depth, ivec2(gl_LaunchIDEXT.xy), vec4(Colour.r > 0.5 ? 0.25 : 1.0));\n");
-    return s;
+    return rayShadersAlsoWriting(
+        s, "layout(set = 1, binding = 65, r32f) writeonly uniform image2D Depth;\n",
+        "    imageStore(Depth, ivec2(gl_LaunchIDEXT.xy), vec4(Colour.r > 0.5 ? 0.25 : 1.0));\n");
 }
 
 }  // namespace
@@ -2704,15 +2711,9 @@ TEST_F(SceneImageGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     ASSERT_TRUE(Renderer->DXR_Supported());
     constexpr uint32_t W = 64, H = 64;
     zeltest::LogCapture log;
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(qRgb(255, 255, 255));
-    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("White")), 1, 1.0f);
-    const std::string shaders = rayDepthShaders();
-    v.ShaderFile = WriteEffectFiles(QStringLiteral("RayDepth"), cRayDepthEffect.c_str(), shaders.c_str());
-    v.ShaderTechniqueToUse = QStringLiteral("RayDepth");
     FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
     TQMX_D3D_Image* image = Image();
-    image->SetNext_Values(v);
+    image->SetNext_Values(WhiteThroughEffect(QStringLiteral("RayDepth"), cRayDepthEffect, rayDepthShaders()));
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     // The pass's depth buffer: the one kept at slot 0, readable and writable by the rays.
     ASSERT_EQ(image->FShaderRendertarget_SourceIndexSlot_DB[0], 1);
