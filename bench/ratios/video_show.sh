@@ -22,7 +22,9 @@
 #     more full-screen round under `perf record`: the show's CPU time by
 #     thread (the driver's shader threads, its queue thread, the decoder,
 #     the program's own) and by shared object (JIT-compiled shaders, driver,
-#     decoder, program). PERF=0 leaves it out.
+#     decoder, program), and the hottest pages of the JIT-compiled code (a
+#     page far above the others is one shader's loop: attach gdb to the
+#     running show and disassemble it to see which). PERF=0 leaves it out.
 # Each figure is taken over SHOW_SECONDS (default 10) after 3 s of play;
 # ROUNDS (default 3) rounds take turns between the show and gst-launch, every
 # round is printed and the ratio of the medians. The machine's load average
@@ -256,6 +258,12 @@ if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&
         perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null |
             awk '/^ *[0-9.]+%/ { d = $2; for (i = 3; i <= NF; i++) d = d " " $i; sub(/ tid [0-9]+/, "", d); s[d] += $1 }
                  END { for (d in s) if (s[d] >= 0.5) printf "  %5.1f%%  in %s\n", s[d], d }' | sort -rn
+        # The JIT-compiled code by 4 KiB page: one hot page is one shader
+        # (or one sampling loop of it) that costs the most.
+        perf report -i "$work/perf.data" --no-children --sort dso,sym --stdio -g none 2>/dev/null |
+            awk '/\[JIT\]/ { a = $NF; sub(/^0x/, "", a); p = substr(a, 1, length(a) - 3); s[p] += $1 }
+                 END { for (p in s) if (s[p] >= 2) printf "  %5.1f%%  in JIT code page 0x%s000\n", s[p], p }' |
+            sort -rn | head -4 || true
     else
         echo "no profile (perf record: $(tail -1 "$work/perf.data.log" 2>/dev/null))"
     fi

@@ -367,6 +367,41 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     picture.save(Shot("scene_two_heads"));
 }
 
+TEST_P(SceneComposeDrawTest, AHeadsMotionBlurHistoryIsMadeOnlyOnceAFrameBlurs) {
+    SolidRed = true;
+    MakeSceneRenderer(QSize(64, 48), 1);
+    const QImage plain = RunFrames();
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
+    EXPECT_TRUE(head.MotionBlurTexture.IsNil());
+    // Blurred frames of one red picture: the head shows its history, which
+    // the blur draws with the new frame's weight (one half).
+    const TQMX_GlobalDeviceValues blurred{FStatus.S.Background_Color, 0.5f};
+    QMX_PublishGlobalDeviceValues(FStatus, blurred);
+    const uint64_t frame = Renderer->FrameNr();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 12; }));
+    const QImage blur = Renderer->PresentedPicture();
+    ASSERT_TRUE(head.MotionBlurTexture.IsNotNil());
+    EXPECT_FALSE(head.MotionBlurTargetFailed);
+    const TGpuResourceDesc history = head.MotionBlurTexture.Texture12->GPUResource_Desc;
+    const TGpuResourceDesc colour = head.RenderTargetTexture.Texture12->GPUResource_Desc;
+    EXPECT_EQ(history.Width, colour.Width);
+    EXPECT_EQ(history.Height, colour.Height);
+    EXPECT_EQ(history.Format, colour.Format);
+    ASSERT_EQ(blur.size(), plain.size());
+    EXPECT_TRUE(Near(plain.pixel(32, 24), 255, 0, 0)) << Hex(plain.pixel(32, 24));
+    EXPECT_TRUE(Near(blur.pixel(32, 24), 128, 0, 0, 3)) << Hex(blur.pixel(32, 24));
+    blur.save(Shot("scene_motion_blur"));
+    // New targets (the viewports laid out again) come without a history
+    // until a frame blurs again.
+    QMX_PublishGlobalDeviceValues(FStatus, TQMX_GlobalDeviceValues{FStatus.S.Background_Color, 0.0f});
+    Renderer->SetNeedsAdjustGlobalViewPort(true);
+    const QImage again = RunFrames();
+    EXPECT_TRUE(Near(again.pixel(32, 24), 255, 0, 0)) << Hex(again.pixel(32, 24));
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionBlurTexture.IsNil());
+}
+
 TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     // The resolve takes a target drawn in this frame: the records read the
     // frame number through the renderer's services, as in the program. The

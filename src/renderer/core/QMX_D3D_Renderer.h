@@ -1012,6 +1012,9 @@ public:
     }
     bool Init_BackbufferTexture_Data(HRESULT& Result);
     void Release_BackbufferTexture_Data(int32_t Index);
+    // Makes the head's motion-blur history (cleared, inside the frame's
+    // recording) unless it exists; false without it.
+    bool MakeBackbufferMotionBlurTarget(TBackbuffer_RenderTargetData& Entry);
     // The frame backend's scene pass: the viewports are adjusted when asked
     // for, then every head is drawn and composed. False asks for a
     // re-initialisation.

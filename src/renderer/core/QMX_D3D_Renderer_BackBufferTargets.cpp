@@ -1,9 +1,10 @@
 // The heads' back-buffer render-target textures, (re)made after every
 // viewport adjustment: per head the colour target in the frame's format, a
 // multisampled target and depth when the device's sample count is above one,
-// the depth buffer and the motion-blur history; the text layer (layer 2) of
-// the back buffer's size; the eye images while OpenVR runs. DLSS (no NGX
-// runtime) takes its "not available" path and leaves its textures empty.
+// the depth buffer, and the motion-blur history once a frame blurs; the text
+// layer (layer 2) of the back buffer's size; the eye images while OpenVR
+// runs. DLSS (no NGX runtime) takes its "not available" path and leaves its
+// textures empty.
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -20,6 +21,7 @@ void TBackbuffer_RenderTargetData::ReleaseAll() {
     UsedRenderTargetTexturePtr = nullptr;
     UsedRenderTargetSurfacePtr = nullptr;
     DLSS_Enabled = false;
+    MotionBlurTargetFailed = false;
     for (TQMX_Renderer_Surface* s :
          {&DLSS_InputSurface, &DLSS_ExposureSurface, &RenderTargetSurface, &RenderTargetMultiSampleSurface,
           &MotionBlurSurface, &MotionVectorsSurface, &VRSurface})
@@ -155,8 +157,11 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             e.DLSS_Enabled = false;
             e.UsedRenderTargetTexturePtr = nullptr;
             e.UsedRenderTargetSurfacePtr = nullptr;
-            makeTarget(n + QStringLiteral(".MotionBlurTexture"), e.MotionBlurTexture, e.MotionBlurSurface, format, w,
-                       h);
+            // The motion-blur history is made by the first composition
+            // that blurs (MakeBackbufferMotionBlurTarget).
+            e.MotionBlurSurface.SetToNil();
+            e.MotionBlurTexture.SetToNil(true);
+            e.MotionBlurTargetFailed = false;
             // OpenVR: while it runs, the head's eye image in the frame's format.
             if (FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active()) {
                 makeTarget(n + QStringLiteral(".VRTexture"), e.VRTexture, e.VRSurface, TGpuFormat(frameFormat), w, h);
@@ -206,8 +211,7 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             ClearRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, graphics, nullptr, nullptr,
                                                    1.0f, nullptr);
             for (auto& entry : FBackbuffer_RenderTargetData)
-                for (TQMX_Renderer_Surface* s :
-                     {&entry->RenderTargetSurface, &entry->RenderTargetMultiSampleSurface, &entry->MotionBlurSurface})
+                for (TQMX_Renderer_Surface* s : {&entry->RenderTargetSurface, &entry->RenderTargetMultiSampleSurface})
                     if (s->IsNotNil(true, false))
                         ClearRendertargetAndDepthStencilBuffer(s, graphics, nullptr, nullptr, 1.0f, nullptr);
         }
@@ -219,4 +223,36 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         if (!Failed(Result)) Result = E_UNEXPECTED;
         return false;
     }
+}
+
+bool TQMX_D3D_Renderer::MakeBackbufferMotionBlurTarget(TBackbuffer_RenderTargetData& Entry) {
+    if (Entry.MotionBlurSurface.IsNotNil(true, false)) return true;
+    if (Entry.MotionBlurTargetFailed || !FD3D12_Device || !FD3D12_CommandManager_Copy ||
+        !FD3D12_DescriptorHeap_CPU_RTV_RTs || !FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV ||
+        !Entry.RenderTargetTexture.Texture12)
+        return false;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || graphics->Renderer_CommandList()->ActiveCommandListState != clsRecord) return false;
+    // The history has the head's colour target's size and format.
+    const TGpuResourceDesc colour = Entry.RenderTargetTexture.Texture12->GPUResource_Desc;
+    const QString name = Entry.DebugName + QStringLiteral(".MotionBlurTexture");
+    Entry.MotionBlurTexture.Prepare();
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(colour.Format, colour.Width, colour.Height, 1, 1,
+                                                    GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    HRESULT hr = D3D12_CreateOrUpdate_Texture(
+        name, &Entry.MotionBlurTexture, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+        FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_CPU_RTV_RTs,
+        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, FD3D12_CommandManager_Copy, nullptr, 0, 0, true);
+    if (!Failed(hr)) hr = Entry.MotionBlurTexture.GetSurfaceLevel(0, Entry.MotionBlurSurface);
+    if (Failed(hr) || !Entry.MotionBlurSurface.IsNotNil(true, false)) {
+        // Tried once per size: the head is composed without blur until then.
+        DXCheckResult(Failed(hr) ? hr : E_FAIL, false, false, QStringLiteral("CreateNewTexture(") + name + u')');
+        Entry.MotionBlurSurface.SetToNil();
+        Entry.MotionBlurTexture.SetToNil(true);
+        Entry.MotionBlurTargetFailed = true;
+        return false;
+    }
+    // The history starts cleared, as the head's own target does.
+    ClearRendertargetAndDepthStencilBuffer(&Entry.MotionBlurSurface, graphics, nullptr, nullptr, 1.0f, nullptr);
+    return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The heads' back-buffer render-target textures: every head is drawn into a
 // set of textures of its own (colour, optional multisampled colour with its
-// depth, depth, motion-blur history; VR and DLSS sets stay empty, neither is
-// available on this platform) before the composition draws it into the
-// frame's target.
+// depth, depth, motion-blur history while frames blur; VR and DLSS sets stay
+// empty, neither is available on this platform) before the composition
+// draws it into the frame's target.
 
 #include "renderer/foundation/QMX_Renderer_BufferRecords.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
@@ -39,8 +39,12 @@ struct TBackbuffer_RenderTargetData {
     TQMX_Renderer_Surface RenderTargetMultiSampleSurface;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBuffer;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBufferMultiSampled;
+    // The motion-blur history: made by the first composition that blurs,
+    // released with the other targets; not made again at this size after
+    // a failure.
     TQMX_Renderer_Texture MotionBlurTexture;
     TQMX_Renderer_Surface MotionBlurSurface;
+    bool MotionBlurTargetFailed = false;
     TQMX_Renderer_Texture MotionVectorsTexture;
     TQMX_Renderer_Surface MotionVectorsSurface;
     TQMX_Renderer_Texture VRTexture;

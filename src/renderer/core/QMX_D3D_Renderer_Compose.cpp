@@ -98,7 +98,7 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     // default is 0, no blur).
     const float blur =
         FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).DrawBackBufferTextureToBackBuffer_BlurFactor : 0.0f;
-    if (blur != 0.0f && e.MotionBlurSurface.IsNotNil(true, false)) {
+    if (blur != 0.0f && MakeBackbufferMotionBlurTarget(e)) {
         DrawTextureBlended(&e.MotionBlurSurface, blur, &e.RenderTargetTexture, false,
                            QStringLiteral("MotionBlur: ") + e.DebugName);
         e.UsedRenderTargetTexturePtr = &e.MotionBlurTexture;
