@@ -442,6 +442,8 @@ public:
     // own (drawn by its built-in passes) for the scene it belongs to;
     // tried, never waited for.
     TQMX_D3D12_DXR_RASSBT FDXR_OwnRecord;
+    // Guards FDXR_OwnRecord between the object's preparation and the
+    // scene object's draw.
     std::mutex FDXR_OwnRecord_CS;
     // The object's technique has a ray-traced pass (a text or model object
     // runs only those passes of it: their letters and meshes draw
