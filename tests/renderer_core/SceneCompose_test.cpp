@@ -94,6 +94,7 @@ protected:
             Renderer->WaitForIdleEvent(2000, false);
         }
         FTexture.reset();
+        FGreenTexture.reset();
         Renderer.reset();
     }
     void TearDown() override {
@@ -106,24 +107,32 @@ protected:
         for (const std::string& m : FMessages->Texts) ADD_FAILURE() << "validation: " << m;
     }
 
-    // The handler: a 2 x 2 texture (red, green / yellow, white, or all red)
-    // over the bound target's scene viewport; with Outline the head's
-    // outline on top.
+    // The handler: a 2 x 2 texture (red, green / yellow, white, or all red;
+    // all green from TurnGreen on) over the bound target's scene viewport;
+    // with Outline the head's outline on top. The frame after the first
+    // green one keeps the picture that green frame presented.
     void DrawQuad() {
         TQMX_D3D_Renderer* R = Renderer.get();
         TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
-        if (!FTexture) {
-            FTexture = std::make_unique<TQMX_Renderer_Texture>();
-            FTexture->Prepare();
+        const bool green = TurnGreen;
+        if (green && FGreenFrames++ == 1) {
+            std::lock_guard<std::mutex> guard(FAfterOneGreenFrameLock);
+            FAfterOneGreenFrame = R->PresentedPicture();
+        }
+        std::unique_ptr<TQMX_Renderer_Texture>& texture = green ? FGreenTexture : FTexture;
+        if (!texture) {
+            texture = std::make_unique<TQMX_Renderer_Texture>();
+            texture->Prepare();
             const std::vector<uint8_t> pixels =
-                SolidRed ? std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}
+                green      ? std::vector<uint8_t>{0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}
+                : SolidRed ? std::vector<uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}
                 : SemiTransparent
                     ? std::vector<uint8_t>{200, 40, 0, 128, 0, 180, 60, 64, 90, 90, 10, 0, 250, 250, 250, 200}
                     : std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 255, 255, 255, 255, 255};
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 0);
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
-                          QStringLiteral("Default_Image"), FTexture.get(), desc, TGpuShaderResourceViewDesc{},
+                          QStringLiteral("Default_Image"), texture.get(), desc, TGpuShaderResourceViewDesc{},
                           TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
                           GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
                           pixels.size(), 8),
@@ -138,10 +147,10 @@ protected:
             return;
         }
         t->Activate_Pass(graphics, 0, 0);
-        R->D3D12_ResourceBarrier(list, FTexture->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        R->D3D12_ResourceBarrier(list, texture->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
         const int32_t i = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
-        range->CopyDescriptorHandle(uint32_t(i), &FTexture->SRVData.SRVDescriptorHandle12, false);
+        range->CopyDescriptorHandle(uint32_t(i), &texture->SRVData.SRVDescriptorHandle12, false);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);
         list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(i));
@@ -197,8 +206,11 @@ protected:
     };
     std::shared_ptr<TMessages> FMessages = std::make_shared<TMessages>();
     TMirevo_CompleteGlobalDeviceStatus FStatus;
-    std::unique_ptr<TQMX_Renderer_Texture> FTexture;
+    std::unique_ptr<TQMX_Renderer_Texture> FTexture, FGreenTexture;
     std::atomic<int> FTechniqueRefused{0};
+    int FGreenFrames = 0;  // render thread
+    std::mutex FAfterOneGreenFrameLock;
+    QImage FAfterOneGreenFrame;
     QTemporaryDir FPresets;
     QString FPresetsBefore;
     QString FShadersBefore;
@@ -213,6 +225,7 @@ protected:
     std::atomic<bool> SemiTransparent{false};
     std::atomic<bool> Outline{false};
     std::atomic<bool> EmptyTextLayer{false};
+    std::atomic<bool> TurnGreen{false};
 };
 
 // Drawn with the built-in passes (false) or the base effect files (true).
@@ -367,15 +380,16 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     picture.save(Shot("scene_two_heads"));
 }
 
-TEST_P(SceneComposeDrawTest, AHeadsMotionBlurHistoryIsMadeOnlyOnceAFrameBlurs) {
+TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFrame) {
     SolidRed = true;
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage plain = RunFrames();
     ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
     TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
     EXPECT_TRUE(head.MotionBlurTexture.IsNil());
-    // Blurred frames of one red picture: the head shows its history, which
-    // the blur draws with the new frame's weight (one half).
+    // Blurred frames of one still red picture: each frame blends the new
+    // picture (weight one half) into the history, which then holds the
+    // picture's colour.
     const TQMX_GlobalDeviceValues blurred{FStatus.S.Background_Color, 0.5f};
     QMX_PublishGlobalDeviceValues(FStatus, blurred);
     const uint64_t frame = Renderer->FrameNr();
@@ -389,15 +403,39 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurHistoryIsMadeOnlyOnceAFrameBlurs) {
     EXPECT_EQ(history.Height, colour.Height);
     EXPECT_EQ(history.Format, colour.Format);
     ASSERT_EQ(blur.size(), plain.size());
-    EXPECT_TRUE(Near(plain.pixel(32, 24), 255, 0, 0)) << Hex(plain.pixel(32, 24));
-    EXPECT_TRUE(Near(blur.pixel(32, 24), 128, 0, 0, 3)) << Hex(blur.pixel(32, 24));
+    ASSERT_EQ(plain.size(), QSize(64, 48));
+    int wrong = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (!Near(plain.pixel(x, y), 255, 0, 0) && wrong++ < 3)
+                ADD_FAILURE() << "plain " << x << "," << y << " " << Hex(plain.pixel(x, y));
+            if (!Near(blur.pixel(x, y), 255, 0, 0) && wrong++ < 3)
+                ADD_FAILURE() << "blurred " << x << "," << y << " " << Hex(blur.pixel(x, y));
+        }
+    EXPECT_EQ(wrong, 0);
     blur.save(Shot("scene_motion_blur"));
+    // The picture turns green: the first green frame shows the mix of one
+    // half green over the red history.
+    TurnGreen = true;
+    QImage mixed;
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(FAfterOneGreenFrameLock);
+        mixed = FAfterOneGreenFrame;
+        return !mixed.isNull();
+    }));
+    ASSERT_EQ(mixed.size(), plain.size());
+    for (int y = 0; y < mixed.height(); ++y)
+        for (int x = 0; x < mixed.width(); ++x)
+            if (!Near(mixed.pixel(x, y), 128, 128, 0, 3) && wrong++ < 3)
+                ADD_FAILURE() << "mixed " << x << "," << y << " " << Hex(mixed.pixel(x, y));
+    EXPECT_EQ(wrong, 0);
+    mixed.save(Shot("scene_motion_blur_mix"));
     // New targets (the viewports laid out again) come without a history
     // until a frame blurs again.
     QMX_PublishGlobalDeviceValues(FStatus, TQMX_GlobalDeviceValues{FStatus.S.Background_Color, 0.0f});
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage again = RunFrames();
-    EXPECT_TRUE(Near(again.pixel(32, 24), 255, 0, 0)) << Hex(again.pixel(32, 24));
+    EXPECT_TRUE(Near(again.pixel(32, 24), 0, 255, 0)) << Hex(again.pixel(32, 24));
     ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
     EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionBlurTexture.IsNil());
 }

@@ -939,6 +939,10 @@ public:
                             bool RTsSingleHandleToDescriptorRange,
                             const TGpuCpuDescriptorHandle* pDepthStencilDescriptor);
     void RSSetScissorRects(uint32_t NumRects, const TGpuRect* pRects);
+    // The blend factor of pipelines that blend by it (TGpuBlend::BlendFactor,
+    // InvBlendFactor) for the draws that follow; null: (1, 1, 1, 1), as at
+    // the start of a recording.
+    void OMSetBlendFactor(const float Factor[4]);
     void DrawInstanced(uint32_t VertexCountPerInstance, uint32_t InstanceCount, uint32_t StartVertexLocation,
                        uint32_t StartInstanceLocation);
     void DrawIndexedInstanced(uint32_t IndexCountPerInstance, uint32_t InstanceCount, uint32_t StartIndexLocation,

@@ -256,6 +256,8 @@ struct TGpuPipelineState::TImpl {
     bool Compute = false;
     uint32_t NumRenderTargets = 0;
     bool HasDepth = false;
+    // It blends by the list's blend factor (dynamic blend constants).
+    bool UsesBlendFactor = false;
 };
 
 struct TGpuGraphicsCommandList::TImpl {
@@ -308,6 +310,11 @@ struct TGpuGraphicsCommandList::TImpl {
     VkViewport RecordedViewport{};
     VkRect2D RecordedScissor{};
     VkPrimitiveTopology RecordedTopology = VK_PRIMITIVE_TOPOLOGY_MAX_ENUM;
+    // The output merger's blend factor (OMSetBlendFactor; (1, 1, 1, 1) when
+    // a recording starts), recorded for pipelines that blend by it.
+    float BlendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float RecordedBlendFactor[4] = {};
+    bool BlendFactorRecorded = false;
     VkBuffer RecordedIndexBuffer = VK_NULL_HANDLE;
     VkDeviceSize RecordedIndexOffset = 0;
     VkIndexType RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;

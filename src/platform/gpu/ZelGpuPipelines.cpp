@@ -900,8 +900,13 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     depth.maxDepthBounds = 1.0f;
     VkPipelineColorBlendAttachmentState blends[8] = {};
     VkFormat formats[8] = {};
+    const auto namesFactor = [](TGpuBlend B) { return B == TGpuBlend::BlendFactor || B == TGpuBlend::InvBlendFactor; };
+    bool usesBlendFactor = false;
     for (uint32_t i = 0; i < Desc.NumRenderTargets; ++i) {
         const TGpuRenderTargetBlendDesc& b = Desc.BlendState[i];
+        usesBlendFactor =
+            usesBlendFactor || (b.BlendEnable && (namesFactor(b.SrcBlend) || namesFactor(b.DestBlend) ||
+                                                  namesFactor(b.SrcBlendAlpha) || namesFactor(b.DestBlendAlpha)));
         blends[i].blendEnable = b.BlendEnable;
         blends[i].srcColorBlendFactor = BlendOf(b.SrcBlend);
         blends[i].dstColorBlendFactor = BlendOf(b.DestBlend);
@@ -915,16 +920,18 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     blend.attachmentCount = Desc.NumRenderTargets;
     blend.pAttachments = blends;
-    // The blend factor of a pipeline that names it: (1, 1, 1, 1), as when
-    // none is set on the list.
     for (float& c : blend.blendConstants) c = 1.0f;
-    // Strides come with the vertex-buffer views, as in the design.
-    const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
-                                       VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
-                                       VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
-    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    // Strides come with the vertex-buffer views, as in the design; a
+    // pipeline that blends by the blend factor takes it from the list
+    // (OMSetBlendFactor).
+    VkDynamicState dynamics[5] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                  VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY};
+    uint32_t dynamicCount = 3;
     // Without vertex input (positions made in the shader) no stride is set.
-    dynamic.dynamicStateCount = bindings.empty() ? 3 : 4;
+    if (!bindings.empty()) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE;
+    if (usesBlendFactor) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_BLEND_CONSTANTS;
+    VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dynamic.dynamicStateCount = dynamicCount;
     dynamic.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rendering.colorAttachmentCount = Desc.NumRenderTargets;
@@ -953,6 +960,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     ps->Impl()->Layout = info.layout;
     ps->Impl()->NumRenderTargets = Desc.NumRenderTargets;
     ps->Impl()->HasDepth = hasDepth;
+    ps->Impl()->UsesBlendFactor = usesBlendFactor;
     const VkResult r =
         vkCreateGraphicsPipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
     vkDestroyShaderModule(FCore->Device, vs, nullptr);
@@ -984,7 +992,8 @@ void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
     DepthStencil = {};
     Scissors.clear();
     RenderingOpen = false;
-    ViewportRecorded = ScissorRecorded = TopologyRecorded = false;
+    ViewportRecorded = ScissorRecorded = TopologyRecorded = BlendFactorRecorded = false;
+    for (float& c : BlendFactor) c = 1.0f;
     RecordedIndexBuffer = VK_NULL_HANDLE;
     RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;
 }
@@ -1004,6 +1013,10 @@ void TGpuGraphicsCommandList::TImpl::RecordScissor(const VkRect2D& R) {
 }
 
 void TGpuGraphicsCommandList::SetPipelineState(TGpuPipelineState* State) { FImpl->Pipeline = State; }
+
+void TGpuGraphicsCommandList::OMSetBlendFactor(const float Factor[4]) {
+    for (int i = 0; i < 4; ++i) FImpl->BlendFactor[i] = Factor ? Factor[i] : 1.0f;
+}
 
 void TGpuGraphicsCommandList::SetGraphicsRootSignature(TGpuRootSignature* RootSignature) {
     if (FImpl->Graphics.Root != RootSignature) FImpl->Graphics = {};
@@ -1399,6 +1412,9 @@ bool PrepareDraw(TListImpl& L) {
     VkPipeline p = L.Pipeline->Impl()->Pipeline;
     if (p != L.BoundPipeline) {
         vkCmdBindPipeline(L.Buffer, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        // A pipeline with its own (static) blend constants replaces the
+        // recorded ones.
+        if (!L.Pipeline->Impl()->UsesBlendFactor) L.BlendFactorRecorded = false;
         // A pipeline of another layout may disturb the pushed set and constants.
         if (L.Pipeline->Impl()->Layout != L.BoundLayout) {
             L.Graphics.PushedSet.clear();
@@ -1424,6 +1440,12 @@ bool PrepareDraw(TListImpl& L) {
     if (!L.TopologyRecorded || topology != L.RecordedTopology) vkCmdSetPrimitiveTopology(L.Buffer, topology);
     L.RecordedTopology = topology;
     L.TopologyRecorded = true;
+    if (L.Pipeline->Impl()->UsesBlendFactor &&
+        (!L.BlendFactorRecorded || std::memcmp(L.BlendFactor, L.RecordedBlendFactor, sizeof L.BlendFactor) != 0)) {
+        vkCmdSetBlendConstants(L.Buffer, L.BlendFactor);
+        std::memcpy(L.RecordedBlendFactor, L.BlendFactor, sizeof L.BlendFactor);
+        L.BlendFactorRecorded = true;
+    }
     for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
         uint64_t offset = 0;
         TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);

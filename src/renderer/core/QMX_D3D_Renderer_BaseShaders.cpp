@@ -252,7 +252,7 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
         TGpuPrimitiveTopologyType Topology;
         bool Screen;  // screen format, else content format
         bool MSAA;
-        int Blend;  // 0 off, 1 source alpha, 2 all ONE, 3 object
+        int Blend;  // 0 off, 1 source alpha, 2 all ONE, 3 object, 4 blend factor
         bool Depth;
     };
     TQMX_BaseRootSignatures& rs = *FBaseRootSignatures;
@@ -262,7 +262,7 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
         {&FD3D12_ShaderTechnique_Quad_UnTextured_Effect, "FD3D12_ShaderTechnique_Quad_UnTextured", fInternal,
          "Basic_2D_Quad", &rs.Quad, l2D, tri, false, true, 0, false},
         {&FD3D12_ShaderTechnique_Quad_Blur_Effect, "FD3D12_ShaderTechnique_Quad_Blur", fInternal, "Basic_2D_Quad_Blur",
-         &rs.Quad, l2D, tri, false, true, 0, false},
+         &rs.Quad, l2D, tri, false, true, 4, false},
         {&FD3D12_ShaderTechnique_Object_Quad_Blur, "FD3D12_ShaderTechnique_Object_Quad_Blur", fInternal,
          "Basic_Object_2D_Quad_Blur", &rs.Objects_Quad, l2D, tri, false, true, 0, false},
         {&FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect, "FD3D12_ShaderTechnique_Compute_MSAAResolve", fCompute,
@@ -337,6 +337,8 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
                 b.SrcBlend = TGpuBlend::One;
                 b.DestBlend = TGpuBlend::InvSrcAlpha;
                 b.SrcBlendAlpha = b.DestBlendAlpha = TGpuBlend::One;
+            } else if (row.Blend == 4) {
+                b = QMX_Renderer_BlendFactorBlend();
             }
         }
         if (row.Layout == lCompute)

@@ -270,23 +270,29 @@ HRESULT TQMX_D3D_Renderer::DrawTextureBlended(TQMX_Renderer_Surface* Dest, float
     list->CommandList->SetGraphicsRootDescriptorTable(1, range->DescriptorHandleGPU(index));
     const TGpuResourceDesc desc = Dest->Surface12->GPUResource_Desc;
     const TGpuViewport viewport{0, 0, float(desc.Width), float(desc.Height), 0, 1};
+    // The blur technique blends the picture by the output merger's blend
+    // factor g = 1 - Factor over what the target holds (weighted 1 - g):
+    // the motion blur's history, or the cleared target. The shader's own
+    // weight stays 1, so that the picture is weighted once.
+    const float g = 1 - Factor;
+    const float blendFactor[4] = {g, g, g, g};
     {
         std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
         TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
-        const float g = 1 - Factor;
-        for (float& c : cb.cColor) c = g;
+        for (float& c : cb.cColor) c = 1;
         cb.iTexIndex = 0;
         cb.bFlipImage = 0;
         cb.sViewport = viewport;
-        // The blur technique blends with these weights (the GPU layer has
-        // no output-merger blend factor of its own).
         list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
     }
+    list->CommandList->OMSetBlendFactor(blendFactor);
     list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
     list->SetViewport12(viewport);
     list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
     list->CommandList->IASetVertexBuffers(0, 1, &FD3D12_VertexData_Quad.VertexBufferView12);
     list->CommandList->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+    // Later draws of the technique on this list replace their target again.
+    list->CommandList->OMSetBlendFactor(nullptr);
     return S_OK;
 }
 

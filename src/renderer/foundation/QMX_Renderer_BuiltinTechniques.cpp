@@ -30,14 +30,16 @@ TQMX_Renderer_BuiltinTechnique::TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer
                                                                const QString& DebugName,
                                                                TQMX_Renderer_D3D12_RootSignature& RootSignature,
                                                                TGpuShaderBytecode VS, TGpuShaderBytecode PS,
-                                                               TGpuShaderBytecode CS, TGpuInputLayoutDesc QuadLayout)
+                                                               TGpuShaderBytecode CS, TGpuInputLayoutDesc QuadLayout,
+                                                               TGpuRenderTargetBlendDesc Blend)
     : FRenderer(Renderer),
       FDebugName(DebugName),
       FRootSignature(RootSignature),
       FVS(VS),
       FPS(PS),
       FCS(CS),
-      FQuadLayout(QuadLayout.pInputElementDescs ? QuadLayout : InputLayout_ScreenQuad.Desc()) {}
+      FQuadLayout(QuadLayout.pInputElementDescs ? QuadLayout : InputLayout_ScreenQuad.Desc()),
+      FBlend(Blend) {}
 
 TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFormat TargetFormat, uint32_t SampleCount,
                                                                           TGpuFormat DepthFormat) {
@@ -60,6 +62,7 @@ TQMX_Renderer_D3D12_RenderState* TQMX_Renderer_BuiltinTechnique::StateFor(TGpuFo
         g.PrimitiveTopologyType = TGpuPrimitiveTopologyType::Triangle;
         g.NumRenderTargets = 1;
         g.RTVFormats[0] = TargetFormat;
+        g.BlendState[0] = FBlend;
         // A multisampled target or a bound depth buffer needs a pipeline of
         // its kind (depth neither tested nor written).
         g.SampleDesc.Count = std::max<uint32_t>(1, SampleCount);
@@ -162,7 +165,7 @@ HRESULT TQMX_Renderer_BuiltinPasses::Init(TQMX_D3D_Renderer_Foundation& Renderer
     const TGpuShaderBytecode none;
     Quad_Textured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
         Renderer, QStringLiteral("Quad_Blur"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
-        BuiltinCode(QMX_SPV_Quad_Textured_PS), none, QuadLayout);
+        BuiltinCode(QMX_SPV_Quad_Textured_PS), none, QuadLayout, QMX_Renderer_BlendFactorBlend());
     Quad_UnTextured = std::make_unique<TQMX_Renderer_BuiltinTechnique>(
         Renderer, QStringLiteral("Quad_UnTextured"), RootSignature_Quad, BuiltinCode(QMX_SPV_Quad_VS),
         BuiltinCode(QMX_SPV_Quad_UnTextured_PS), none, QuadLayout);

@@ -11,13 +11,26 @@
 #include <memory>
 #include <mutex>
 
+// The blur technique's blend: the new picture weighted by the list's blend
+// factor over the target's content weighted by one minus it. With the blend
+// factor (1, 1, 1, 1), as at the start of a recording, it replaces the
+// target.
+inline zelgpu::TGpuRenderTargetBlendDesc QMX_Renderer_BlendFactorBlend() {
+    zelgpu::TGpuRenderTargetBlendDesc b;
+    b.BlendEnable = true;
+    b.SrcBlend = b.SrcBlendAlpha = zelgpu::TGpuBlend::BlendFactor;
+    b.DestBlend = b.DestBlendAlpha = zelgpu::TGpuBlend::InvBlendFactor;
+    return b;
+}
+
 class TQMX_Renderer_BuiltinTechnique : public TQMX_D3D12_ShaderTechnique_UserObject {
 public:
     // Graphics: vertex and pixel shader; compute: compute shader only.
     TQMX_Renderer_BuiltinTechnique(TQMX_D3D_Renderer_Foundation& Renderer, const QString& DebugName,
                                    TQMX_Renderer_D3D12_RootSignature& RootSignature, zelgpu::TGpuShaderBytecode VS,
                                    zelgpu::TGpuShaderBytecode PS, zelgpu::TGpuShaderBytecode CS,
-                                   zelgpu::TGpuInputLayoutDesc QuadLayout = {});
+                                   zelgpu::TGpuInputLayoutDesc QuadLayout = {},
+                                   zelgpu::TGpuRenderTargetBlendDesc Blend = {});
 
     bool BeginUsage_IfValid(TQMX_Renderer_D3D12_RootSignature* Used_RootSignature_Compute, uint32_t TimeToWaitFor,
                             bool Fail_if_NO_Renderstates) override;
@@ -38,6 +51,7 @@ private:
     zelgpu::TGpuShaderBytecode FVS, FPS, FCS;
     // The quad's vertex layout (none: position and texture coordinates).
     zelgpu::TGpuInputLayoutDesc FQuadLayout;
+    zelgpu::TGpuRenderTargetBlendDesc FBlend;
     // Guards the render states below, held from BeginUsage_IfValid to EndUsage. Kept recursive:
     // it is held across the caller's drawing, and a nested begin there is not ruled out.
     std::recursive_mutex FLock;
