@@ -21,6 +21,7 @@ namespace zelgpu {
 HRESULT VkResultToHResult(VkResult R);
 VkFormat ToVkFormat(TGpuFormat Format);
 bool IsDepthFormat(TGpuFormat Format);
+VkPrimitiveTopology TopologyOf(TGpuPrimitiveTopology T);
 VkImageAspectFlags AspectOf(TGpuFormat Format);
 VkImageLayout LayoutOfState(TGpuResourceStates State);
 // The layout of that state for this image (back buffers present from their own layout).
