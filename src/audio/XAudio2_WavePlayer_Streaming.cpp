@@ -632,9 +632,11 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                         ApplyVolume(voice);
                         ApplyPlaybackRate(voice);
                         hr = FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+                        // Marked with the start, under the same lock: a flush
+                        // stops a voice it takes for stopped.
+                        if (hr == 0) FSourceVoiceIsPlaying.store(true);
                     }
                     if (hr == 0) {
-                        FSourceVoiceIsPlaying.store(true);
                         WakeDeviceOutput();
                     } else {
                         HintOutput(QStringLiteral("XAudio2SourceVoice.Start() failed: ") + AudioResult::Text(hr));
