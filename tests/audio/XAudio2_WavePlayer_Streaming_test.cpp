@@ -331,9 +331,10 @@ TEST_F(SilentOutput, AFlushEndsWhenTheVoiceItKeptABufferOfIsStoppedMeanwhile) {
         voice.store(Voice);
         return FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr);
     };
-    // Blocks of a second: the current one is still playing when the flush
-    // has begun.
-    Player.SetBlockSizeMS(1000);
+    // Blocks of four seconds: the current one is still playing when the
+    // flush has begun (the output, awake for a while after each wake, plays
+    // well under two seconds of it meanwhile).
+    Player.SetBlockSizeMS(4000);
     ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
     Player.SetStatus(msPlaying);
     ASSERT_TRUE(WaitFor([&] { return Player.IsPlaying() && voice.load(); }));
