@@ -513,6 +513,19 @@ bool TXAudio2WavePlayer::StopAndFlushSoundBuffers(const QString& CallerInfo) {
                 if (state.BuffersQueued == 0) {
                     FBufferNoBuffersQueuedNotifyEvent.Set();
                 } else {
+                    // A voice started by another thread just before the flush
+                    // keeps its current buffer through it; stopped again
+                    // (a quick pause), it never played that buffer out and the
+                    // wait had no end. A voice taken for stopped is stopped
+                    // and flushed again: stopped, its buffers go at once.
+                    {
+                        std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
+                        if (!FSourceVoiceIsPlaying.load()) {
+                            FAudioSourceVoice_Stop(voice, 0, FAUDIO_COMMIT_NOW);
+                            FAudioSourceVoice_FlushSourceBuffers(voice);
+                            WakeDeviceOutput();
+                        }
+                    }
                     HintOutput(S + QStringLiteral(").Waiting (") + QString::number(elapsed) +
                                QStringLiteral("ms): There are still queued buffers: ") +
                                QString::number(state.BuffersQueued));
@@ -619,9 +632,11 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                         ApplyVolume(voice);
                         ApplyPlaybackRate(voice);
                         hr = FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
+                        // Marked with the start, under the same lock: a flush
+                        // stops a voice it takes for stopped.
+                        if (hr == 0) FSourceVoiceIsPlaying.store(true);
                     }
                     if (hr == 0) {
-                        FSourceVoiceIsPlaying.store(true);
                         WakeDeviceOutput();
                     } else {
                         HintOutput(QStringLiteral("XAudio2SourceVoice.Start() failed: ") + AudioResult::Text(hr));

@@ -330,8 +330,11 @@ void TFrame_ZELLANClient::AddOutputHeads(THeads& Heads) {
                  const auto& R = RendererServices();
                  // The server's state comes with every complete status: "on"
                  // freezes a screen that is not frozen (again after a freeze
-                 // that could not begin yet), "off" ends only the freeze that
-                 // "on" began (not one of the server's timed freeze messages).
+                 // that could not begin yet), "off" ends the freeze that "on"
+                 // began and this client's own freeze (of a project it opened),
+                 // which it leaves to the server to end: without that, a client
+                 // that opened its project while the server's screen was live
+                 // stayed frozen. A timed freeze the server sent stays.
                  if (On) {
                      FFreezeFromServerState = true;
                      if (!CallOr(R.FreezeScreenIsOn, false) && !CallOr(R.FreezeScreenInProgress, false) &&
@@ -342,6 +345,10 @@ void TFrame_ZELLANClient::AddOutputHeads(THeads& Heads) {
                      FFreezeFromServerState = false;
                      if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
                          R.EndFreezeScreen(F, rfmImmediate);
+                 } else if (CallOr(R.FreezeScreenState, TFreezeScreenState::None) == TFreezeScreenState::Automatic &&
+                            NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen"))) {
+                     // In its own mode: still held while objects load.
+                     R.EndFreezeScreen(F, CallOr(R.FreezeScreenMode, rfmWaitUntilLoaded));
                  }
              }},
         });

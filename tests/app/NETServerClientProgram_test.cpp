@@ -1,21 +1,23 @@
 // Two programs on one machine, each with its own data root and virtual X
 // server: one is the instance-link server (on every address, 127.0.0.1
 // among them) with a two-head preset whose heads look left and right of the
-// scene's middle, the second one warped, a frozen screen and a project
-// showing the textured cube; the other is its client, defined on the server
-// with the preset's second head. The client that connects gets that head,
-// the warp file, the freeze, and the project with the model, its material
-// library and texture; once the server lets the screen go, the client's
-// output shows the cube textured where the server's second head shows it.
-// Both output windows are saved to screenshots/. The warp file edited on
-// the server then reaches the client again.
+// scene's middle, the second one warped, and a project showing the textured
+// cube; the other is its client, defined on the server with the preset's
+// second head. Each test starts both and checks one thing the link carries:
+// the head, the warp file and the model with its material library and
+// texture (the client's output shows the cube textured where the server's
+// second head shows it; both output windows are saved to screenshots/), the
+// freeze, a warp file edited on the server, the black screen, the closing
+// of the project.
 #include "app/VirtualScreenFixture.h"
+#include "network/NetTestSupport.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QColor>
 #include <QDeadlineTimer>
@@ -71,14 +73,6 @@ public:
     QString Folder, Display;
 };
 
-quint16 netProgramFreePortPair() {
-    for (quint16 p = 47600; p < 48200; p += 2) {
-        QTcpServer a, b;
-        if (a.listen(QHostAddress::Any, p) && b.listen(QHostAddress::Any, quint16(p + 1))) return p;
-    }
-    return 0;
-}
-
 bool netProgramWrite(const QString& File, const QByteArray& Text) {
     QDir().mkpath(QFileInfo(File).absolutePath());
     QFile f(File);
@@ -111,6 +105,14 @@ QRect netProgramTexelBox(const QImage& Screen, const QRect& Area) {
 
 class NETServerClientProgram : public apptest::VirtualScreenTest {
 protected:
+    void TearDown() override {
+        // The programs end before their X servers.
+        if (FClient.state() != QProcess::NotRunning) Terminate(FClient);
+        if (FServerProgram && FServerProgram->state() != QProcess::NotRunning) Terminate(*FServerProgram);
+        FClientScreen.reset();
+        apptest::VirtualScreenTest::TearDown();
+    }
+
     // A project Name of two object tracks: from 10 s to 20 s the textured
     // cube (copied beside it with its material library and texture) at a
     // quarter of its size. Empty when a file could not be written.
@@ -131,167 +133,216 @@ protected:
               << QStringLiteral("X=0.25") << QStringLiteral("Y=0.25") << QStringLiteral("Z=0.25");
         return WriteProjectLines(Name, lines);
     }
-};
 
-TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedModel) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    TSecondScreen clientScreen;
-    ASSERT_TRUE(clientScreen.Start(FHome.filePath(QStringLiteral("framebuffer_client"))));
-    const quint16 port = netProgramFreePortPair();
-    ASSERT_NE(port, 0);
-
-    // The server: two heads side by side, each looking a quarter of its
-    // width off the middle (the cube stands right in the first head, left in
-    // the second), the second one warped by "wall"; its client 127.0.0.1 is
-    // given the second head.
-    const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
-    ASSERT_TRUE(
-        netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
-                        QStringLiteral("[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n"
-                                       "UseMultihead=1\nWindowedMultihead=1\nGlobalFreezeScreenTimeOutMS=600000\n"
-                                       "[ZEL_LAN_SERVER_Settings]\n"
-                                       "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
-                                       "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=1\n")
-                            .arg(port)
-                            .toUtf8()));
-    ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
-                                "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
-                                "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.25\n"
-                                "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.25\n"
-                                "WARP_Enabled=1\nWARP_Name=wall\n"));
-    const QString warp = root + QStringLiteral("Presets/Warp/wall.ZEL_Warp");
-    ASSERT_TRUE(netProgramWrite(warp, "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n"));
-    // The model with its material library and texture, beside the project.
-    const QString project = WriteCubeShow(QStringLiteral("linked_show"));
-    ASSERT_FALSE(project.isEmpty());
-
-    auto server = Start({project});
-    QString serverLog;
-    const auto stopServer = qScopeGuard([&] {
-        if (server->state() != QProcess::NotRunning) Terminate(*server);
-    });
-    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("Opening project OK [") + project))
-        << serverLog.right(4000).toStdString();
-    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]:")))
-        << serverLog.right(4000).toStdString();
-    {
-        auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
-        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    // Reads both programs' logs.
+    void ReadLogs() {
+        if (FServerProgram) FServerLog += QString::fromUtf8(FServerProgram->readAllStandardError());
+        if (FClientStarted) FClientLog += QString::fromUtf8(FClient.readAllStandardError());
     }
-    // The model is drawn (the loading's own freeze is over), then frozen.
-    ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("3D-Model [textured_cube.obj]")))
-        << serverLog.right(4000).toStdString();
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            serverLog += QString::fromUtf8(server->readAllStandardError());
-            return netProgramShowsTexels(Screen());
-        },
-        kProgramTimeoutMs));
-    for (int attempt = 0; attempt < 20 && !serverLog.contains(QStringLiteral("Freeze screen ON (mode 2")); ++attempt) {
-        auto freeze = Start({QStringLiteral(".FREEZESCREEN_ON")});
-        ASSERT_TRUE(freeze->waitForFinished(kProgramTimeoutMs));
-        zeltest::WaitUntil(
+
+    // The server on this test's screen: two heads side by side, each looking
+    // a quarter of its width off the middle (the cube stands right in the
+    // first head, left in the second), the second one warped by "wall"; its
+    // client 127.0.0.1 is given the second head. It shows the cube at 15 s.
+    void StartServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+        ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+        FPort = nettest::FreePortPair();
+        ASSERT_NE(FPort, 0);
+        const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
+        ASSERT_TRUE(
+            netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
+                            QStringLiteral("[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n"
+                                           "UseMultihead=1\nWindowedMultihead=1\nGlobalFreezeScreenTimeOutMS=600000\n"
+                                           "[ZEL_LAN_SERVER_Settings]\n"
+                                           "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
+                                           "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=1\n")
+                                .arg(FPort)
+                                .toUtf8()));
+        ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset"),
+                                    "[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\n"
+                                    "[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.25\n"
+                                    "[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.25\n"
+                                    "WARP_Enabled=1\nWARP_Name=wall\n"));
+        FWarp = root + QStringLiteral("Presets/Warp/wall.ZEL_Warp");
+        ASSERT_TRUE(
+            netProgramWrite(FWarp, "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n"));
+        // The model with its material library and texture, beside the project.
+        const QString project = WriteCubeShow(QStringLiteral("linked_show"));
+        ASSERT_FALSE(project.isEmpty());
+
+        FServerProgram = Start({project});
+        // A port taken by another program meanwhile ends the test here, not
+        // with a client that found another server.
+        ASSERT_TRUE(WaitForLine(*FServerProgram, FServerLog,
+                                QStringLiteral("Server listening on all addresses, port %1 ").arg(FPort)))
+            << FServerLog.right(4000).toStdString();
+        ASSERT_TRUE(WaitForLine(*FServerProgram, FServerLog, QStringLiteral("Opening project OK [") + project))
+            << FServerLog.right(4000).toStdString();
+        ASSERT_TRUE(
+            WaitForLine(*FServerProgram, FServerLog, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]:")))
+            << FServerLog.right(4000).toStdString();
+        ASSERT_TRUE(Command(QStringLiteral(".GOTO_TIME=00:00:15.000")));
+        ASSERT_TRUE(WaitForLine(*FServerProgram, FServerLog, QStringLiteral("3D-Model [textured_cube.obj]")))
+            << FServerLog.right(4000).toStdString();
+        ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                serverLog += QString::fromUtf8(server->readAllStandardError());
-                return serverLog.contains(QStringLiteral("Freeze screen ON (mode 2"));
+                ReadLogs();
+                return netProgramShowsTexels(Screen());
             },
-            zeltest::SlowWorkMs(3000));
+            kProgramTimeoutMs));
     }
-    ASSERT_TRUE(serverLog.contains(QStringLiteral("Freeze screen ON (mode 2"))) << serverLog.right(4000).toStdString();
+
+    // The server's screen frozen (the model's loading has its own freeze,
+    // which ends once it is drawn).
+    void FreezeServer() {
+        const QString frozen = QStringLiteral("Freeze screen ON (mode 2");
+        for (int attempt = 0; attempt < 20 && !FServerLog.contains(frozen); ++attempt) {
+            ASSERT_TRUE(Command(QStringLiteral(".FREEZESCREEN_ON")));
+            zeltest::WaitUntil(
+                [&] {
+                    ReadLogs();
+                    return FServerLog.contains(frozen);
+                },
+                zeltest::SlowWorkMs(3000));
+        }
+        ASSERT_TRUE(FServerLog.contains(frozen)) << FServerLog.right(4000).toStdString();
+    }
 
     // The client: its own data root and screen, the server's port.
-    const QString clientHome = FHome.filePath(QStringLiteral("client/"));
-    const QString clientRoot = clientHome + QStringLiteral("root/mirevo standard/");
-    const QString downloads = clientHome + QStringLiteral("root/Downloads/");
-    for (const char* dir : {"root", "data", "config", "runtime"}) QDir().mkpath(clientHome + QLatin1String(dir));
-    QFile::setPermissions(clientHome + QStringLiteral("runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(netProgramWrite(clientRoot + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
-                                QStringLiteral("[Global Settings]\nSoftware-Version=600\nPath_ClientProjects=%1\n"
-                                               "[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\nPort=%2\nEnabled=1\n"
-                                               "[ZEL_LAN_SERVER_Settings]\nEnabled=0\n")
-                                    .arg(downloads)
-                                    .arg(port)
-                                    .toUtf8()));
-    QProcessEnvironment clientEnvironment = FEnvironment;
-    clientEnvironment.insert(QStringLiteral("DISPLAY"), clientScreen.Display);
-    clientEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), clientHome + QStringLiteral("root"));
-    clientEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), clientHome + QStringLiteral("data"));
-    clientEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), clientHome + QStringLiteral("config"));
-    clientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), clientHome + QStringLiteral("runtime"));
-    clientEnvironment.insert(QStringLiteral("PULSE_SERVER"),
-                             QStringLiteral("unix:") + clientHome + QStringLiteral("runtime/no-sound-server"));
-    QProcess client;
-    client.setProcessEnvironment(clientEnvironment);
-    client.start(FProgram, {});
-    ASSERT_TRUE(client.waitForStarted(kProgramTimeoutMs));
-    const auto stopClient = qScopeGuard([&] {
-        if (client.state() != QProcess::NotRunning) Terminate(client);
-    });
-    QString clientLog;
-    const auto clientSays = [&](const QString& Line) {
+    void StartClient() {
+        FClientScreen = std::make_unique<TSecondScreen>();
+        ASSERT_TRUE(FClientScreen->Start(FHome.filePath(QStringLiteral("framebuffer_client"))));
+        const QString clientHome = FHome.filePath(QStringLiteral("client/"));
+        FClientRoot = clientHome + QStringLiteral("root/mirevo standard/");
+        FDownloads = clientHome + QStringLiteral("root/Downloads/");
+        for (const char* dir : {"root", "data", "config", "runtime"}) QDir().mkpath(clientHome + QLatin1String(dir));
+        QFile::setPermissions(clientHome + QStringLiteral("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(netProgramWrite(FClientRoot + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
+                                    QStringLiteral("[Global Settings]\nSoftware-Version=600\nPath_ClientProjects=%1\n"
+                                                   "[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\nPort=%2\nEnabled=1\n"
+                                                   "[ZEL_LAN_SERVER_Settings]\nEnabled=0\n")
+                                        .arg(FDownloads)
+                                        .arg(FPort)
+                                        .toUtf8()));
+        QProcessEnvironment clientEnvironment = FEnvironment;
+        clientEnvironment.insert(QStringLiteral("DISPLAY"), FClientScreen->Display);
+        clientEnvironment.insert(QStringLiteral("MIREVO_DATA_ROOT"), clientHome + QStringLiteral("root"));
+        clientEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), clientHome + QStringLiteral("data"));
+        clientEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), clientHome + QStringLiteral("config"));
+        clientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), clientHome + QStringLiteral("runtime"));
+        clientEnvironment.insert(QStringLiteral("PULSE_SERVER"),
+                                 QStringLiteral("unix:") + clientHome + QStringLiteral("runtime/no-sound-server"));
+        FClient.setProcessEnvironment(clientEnvironment);
+        FClient.start(FProgram, {});
+        ASSERT_TRUE(FClient.waitForStarted(kProgramTimeoutMs));
+        FClientStarted = true;
+    }
+
+    // The server and its client, which has opened its copy of the project.
+    void StartLinkedPair() {
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(StartClient());
+        ASSERT_TRUE(ClientSays(QStringLiteral("Opening project OK [") + FDownloads))
+            << FClientLog.right(6000).toStdString() << "\n--- server:\n"
+            << FServerLog.right(3000).toStdString();
+    }
+
+    // Starts the program with Command for the running one and waits until
+    // it has handed it over.
+    bool Command(const QString& Command) {
+        auto sent = Start({Command});
+        return sent->waitForFinished(kProgramTimeoutMs);
+    }
+
+    bool ClientSays(const QString& Line) {
         return zeltest::WaitUntil(
             [&] {
-                clientLog += QString::fromUtf8(client.readAllStandardError());
-                serverLog += QString::fromUtf8(server->readAllStandardError());
-                return clientLog.contains(Line);
+                ReadLogs();
+                return FClientLog.contains(Line);
             },
             kProgramTimeoutMs);
-    };
-    // The heads, the warp file in place, the freeze.
-    EXPECT_TRUE(clientSays(QStringLiteral("Q-Received file OK (") + QString::number(QFileInfo(warp).size()) +
-                           QStringLiteral(" bytes): ") + warp))
-        << clientLog.right(6000).toStdString() << "\n--- server:\n"
-        << serverLog.right(3000).toStdString();
-    QFile sent(warp), received(clientRoot + QStringLiteral("Presets/Warp/wall.ZEL_Warp"));
-    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << received.fileName().toStdString();
-    EXPECT_EQ(received.readAll(), sent.readAll());
-    EXPECT_TRUE(clientSays(QStringLiteral("Updating Multihead configuration OK")))
-        << clientLog.right(6000).toStdString();
-    const auto linesWith = [](const QString& Log, const QString& Part) {
+    }
+    // Waits until the client's whole screen passes Check; FClientShot holds
+    // the screen seen last.
+    bool ClientScreenShows(const std::function<bool(const QImage&)>& Check) {
+        return zeltest::WaitUntil(
+            [&] {
+                ReadLogs();
+                FClientShot = FClientScreen->Screen();
+                return !FClientShot.isNull() && Check(FClientShot);
+            },
+            kProgramTimeoutMs);
+    }
+    // The client's output window.
+    QRect ClientOutput() const { return WindowNamed(QStringLiteral("^Screen$"), nullptr, FClientScreen->Display); }
+
+    // The lines of Log that hold Part.
+    static std::string LinesWith(const QString& Log, const QString& Part) {
         QStringList found;
         for (const QString& line : Log.split(QLatin1Char('\n')))
             if (line.contains(Part, Qt::CaseInsensitive)) found << line.left(300);
         return found.join(QLatin1Char('\n')).toStdString();
-    };
-    EXPECT_TRUE(clientSays(QStringLiteral("Freeze screen ON (mode 2")))
-        << linesWith(clientLog, QStringLiteral("ZEL-NET Client")) << "\n--- server:\n"
-        << linesWith(serverLog, QStringLiteral("freeze")) << linesWith(serverLog, QStringLiteral("ZEL-NET Server"));
-    // The model's files came before the project opened.
-    EXPECT_TRUE(clientSays(QStringLiteral("Opening project OK ["))) << clientLog.right(6000).toStdString();
-    for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
-        const qsizetype at = clientLog.indexOf(QStringLiteral("Received OK ") + QString::number(0) +
-                                               QStringLiteral(" KB, ") + QLatin1String(file));
-        const qsizetype anyAt = at >= 0 ? at : clientLog.indexOf(QStringLiteral(" KB, ") + QLatin1String(file));
-        EXPECT_GE(anyAt, 0) << file;
-        EXPECT_LT(anyAt, clientLog.indexOf(QStringLiteral("Opening project OK ["))) << file;
     }
 
-    // The server lets the screen go: the client shows the cube textured.
-    {
-        auto thaw = Start({QStringLiteral(".FREEZESCREEN_OFF")});
-        ASSERT_TRUE(thaw->waitForFinished(kProgramTimeoutMs));
+    quint16 FPort = 0;
+    QString FWarp, FClientRoot, FDownloads;
+    std::unique_ptr<QProcess> FServerProgram;
+    QString FServerLog;
+    std::unique_ptr<TSecondScreen> FClientScreen;
+    QProcess FClient;
+    bool FClientStarted = false;
+    QString FClientLog;
+    QImage FClientShot;
+};
+
+// The client that connects gets its head, the warp file and the model's
+// files before it opens the project, which then finds every file; its
+// output shows the cube textured where the server's second head shows it.
+TEST_F(NETServerClientProgram, AConnectingClientGetsItsHeadTheWarpAndTheModelAndShowsTheTexturedCube) {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ClientSays(QStringLiteral("Q-Received file OK (") + QString::number(QFileInfo(FWarp).size()) +
+                           QStringLiteral(" bytes): ") + FWarp))
+        << FClientLog.right(6000).toStdString() << "\n--- server:\n"
+        << FServerLog.right(3000).toStdString();
+    QFile sent(FWarp), received(FClientRoot + QStringLiteral("Presets/Warp/wall.ZEL_Warp"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << received.fileName().toStdString();
+    EXPECT_EQ(received.readAll(), sent.readAll());
+    EXPECT_TRUE(ClientSays(QStringLiteral("Updating Multihead configuration OK")))
+        << FClientLog.right(6000).toStdString();
+    // The model's files came before the project opened.
+    const qsizetype openedAt = FClientLog.indexOf(QStringLiteral("Opening project OK ["));
+    for (const char* file : {"textured_cube.obj", "textured_cube.mtl", "cube_texture.ppm"}) {
+        const qsizetype at = FClientLog.indexOf(QStringLiteral(" KB, ") + QLatin1String(file));
+        EXPECT_GE(at, 0) << file;
+        EXPECT_LT(at, openedAt) << file;
     }
-    QImage clientShot;
-    const bool textured = zeltest::WaitUntil(
-        [&] {
-            clientLog += QString::fromUtf8(client.readAllStandardError());
-            serverLog += QString::fromUtf8(server->readAllStandardError());
-            clientShot = clientScreen.Screen();
-            return !clientShot.isNull() && netProgramShowsTexels(clientShot);
-        },
-        kProgramTimeoutMs);
+    // Opened, the project finds every file of the model (before, the file
+    // check's own search misses what it is about to fetch).
+    const QString opened = FClientLog.mid(FClientLog.indexOf(QStringLiteral("Opening project [")));
+    EXPECT_FALSE(opened.contains(QStringLiteral("Searching FAILED for [") + FHome.filePath(QStringLiteral("media/"))))
+        << opened.left(6000).toStdString();
+
+    const bool textured = ClientScreenShows(netProgramShowsTexels);
     // The output windows, each saved on its own.
-    const QRect clientOutput = WindowNamed(QStringLiteral("^Screen$"), nullptr, clientScreen.Display);
+    const QRect clientOutput = ClientOutput();
     const QRect serverOutput = WindowNamed(QStringLiteral("^Screen$"));
     const QImage serverShot = Screen();
-    EXPECT_TRUE(clientShot.copy(clientOutput.isEmpty() ? clientShot.rect() : clientOutput)
+    EXPECT_TRUE(FClientShot.copy(clientOutput.isEmpty() ? FClientShot.rect() : clientOutput)
                     .save(zeltest::screenshotPath(QStringLiteral("netlink_client_output"))));
     EXPECT_TRUE(serverShot.copy(serverOutput.isEmpty() ? serverShot.rect() : serverOutput)
                     .save(zeltest::screenshotPath(QStringLiteral("netlink_server_output"))));
+    if (!textured) {
+        // The whole client log beside the pictures, for reading the failure.
+        QFile dump(zeltest::screenshotPath(QStringLiteral("netlink_client_log")) + QStringLiteral(".txt"));
+        if (dump.open(QIODevice::WriteOnly)) dump.write(FClientLog.toUtf8());
+    }
+    EXPECT_TRUE(textured) << FClientLog.right(6000).toStdString();
     // The server's heads: the cube right of the first one's middle, left of
     // the second one's. The client draws the second head: the cube stands in
     // the left half of its output.
@@ -303,92 +354,101 @@ TEST_F(NETServerClientProgram, AConnectingClientGetsHeadsWarpFreezeAndATexturedM
     const QRect serverRight = netProgramTexelBox(serverShot, secondHead);
     EXPECT_GT(serverLeft.center().x(), firstHead.center().x()) << serverLeft.x() << "+" << serverLeft.width();
     EXPECT_LT(serverRight.center().x(), secondHead.center().x()) << serverRight.x() << "+" << serverRight.width();
-    const QRect clientCube = netProgramTexelBox(clientShot, clientOutput);
+    const QRect clientCube = netProgramTexelBox(FClientShot, clientOutput);
     EXPECT_FALSE(clientCube.isEmpty());
     EXPECT_LT(clientCube.right(), clientOutput.center().x()) << clientCube.x() << "+" << clientCube.width();
     EXPECT_GT(clientCube.left(), clientOutput.left()) << clientCube.x() << "+" << clientCube.width();
-    if (!textured) {
-        // The whole client log beside the pictures, for reading the failure.
-        QFile dump(zeltest::screenshotPath(QStringLiteral("netlink_client_log")) + QStringLiteral(".txt"));
-        if (dump.open(QIODevice::WriteOnly)) dump.write(clientLog.toUtf8());
-    }
-    EXPECT_TRUE(textured) << clientLog.right(6000).toStdString();
-    // Opened, the project finds every file of the model (before, the file
-    // check's own search misses what it is about to fetch).
-    const QString opened = clientLog.mid(clientLog.indexOf(QStringLiteral("Opening project [")));
-    EXPECT_FALSE(opened.contains(QStringLiteral("Searching FAILED for [") + FHome.filePath(QStringLiteral("media/"))))
-        << opened.left(6000).toStdString();
+}
 
-    // The warp edited on the server goes to the client again, which applies
-    // its heads once more.
+// A client connecting to a frozen server freezes its screen too, and shows
+// the picture once the server lets its screen go.
+TEST_F(NETServerClientProgram, AClientConnectingToAFrozenServerFreezesUntilTheServerLetsGo) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(FreezeServer());
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    EXPECT_TRUE(ClientSays(QStringLiteral("Freeze screen ON (mode 2")))
+        << LinesWith(FClientLog, QStringLiteral("ZEL-NET Client")) << "\n--- server:\n"
+        << LinesWith(FServerLog, QStringLiteral("freeze")) << LinesWith(FServerLog, QStringLiteral("ZEL-NET Server"));
+    ASSERT_TRUE(ClientSays(QStringLiteral("Opening project OK [") + FDownloads))
+        << FClientLog.right(6000).toStdString();
+    ASSERT_TRUE(Command(QStringLiteral(".FREEZESCREEN_OFF")));
+    EXPECT_TRUE(ClientScreenShows(netProgramShowsTexels)) << LinesWith(FClientLog, QStringLiteral("freeze")) << "\n"
+                                                          << FClientLog.right(3000).toStdString();
+}
+
+// The warp edited on the server goes to the client again, which applies its
+// heads once more.
+TEST_F(NETServerClientProgram, AWarpEditedOnTheServerReachesTheClientAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    if (IsSkipped()) return;
+    ASSERT_TRUE(ClientSays(QStringLiteral("Q-Received file OK (") + QString::number(QFileInfo(FWarp).size()) +
+                           QStringLiteral(" bytes): ") + FWarp))
+        << FClientLog.right(6000).toStdString();
+    ASSERT_TRUE(ClientSays(QStringLiteral("Updating Multihead configuration OK")))
+        << FClientLog.right(6000).toStdString();
     const QByteArray edited =
         "[ZEL_WARP_Global]\r\nVersion=1\r\nGridResolutionX=8\r\nGridResolutionY=8\r\n; edited\r\n";
-    const qsizetype appliedBefore = clientLog.count(QStringLiteral("Updating Multihead configuration OK"));
-    ASSERT_TRUE(netProgramWrite(warp, edited));
-    EXPECT_TRUE(clientSays(QStringLiteral("Q-Received file OK (") + QString::number(edited.size()) +
-                           QStringLiteral(" bytes): ") + warp))
-        << linesWith(serverLog, QStringLiteral("preset file")) << "\n"
-        << clientLog.right(3000).toStdString();
+    const qsizetype appliedBefore = FClientLog.count(QStringLiteral("Updating Multihead configuration OK"));
+    ASSERT_TRUE(netProgramWrite(FWarp, edited));
+    EXPECT_TRUE(ClientSays(QStringLiteral("Q-Received file OK (") + QString::number(edited.size()) +
+                           QStringLiteral(" bytes): ") + FWarp))
+        << LinesWith(FServerLog, QStringLiteral("preset file")) << "\n"
+        << FClientLog.right(3000).toStdString();
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
-            clientLog += QString::fromUtf8(client.readAllStandardError());
-            return clientLog.count(QStringLiteral("Updating Multihead configuration OK")) > appliedBefore;
+            ReadLogs();
+            return FClientLog.count(QStringLiteral("Updating Multihead configuration OK")) > appliedBefore;
         },
         kProgramTimeoutMs));
-    QFile again(received.fileName());
+    QFile again(FClientRoot + QStringLiteral("Presets/Warp/wall.ZEL_Warp"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), edited);
+}
 
-    // The server's black screen goes to the client, whose output fades to
-    // black and back with it.
-    const auto clientOutputShows = [&](const std::function<bool(const QImage&)>& Check) {
-        return zeltest::WaitUntil(
-            [&] {
-                clientLog += QString::fromUtf8(client.readAllStandardError());
-                serverLog += QString::fromUtf8(server->readAllStandardError());
-                clientShot = clientScreen.Screen();
-                return !clientShot.isNull() && Check(clientShot.copy(clientOutput));
-            },
-            kProgramTimeoutMs);
-    };
+// The server's black screen goes to the client, whose output fades to black
+// and back with it.
+TEST_F(NETServerClientProgram, TheServersBlackScreenFadesTheClientsOutputAndBack) {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    if (IsSkipped()) return;
+    QRect output;
+    ASSERT_TRUE(ClientScreenShows([&](const QImage& Shot) {
+        output = ClientOutput();
+        return !output.isEmpty() && !netProgramTexelBox(Shot, output).isEmpty();
+    })) << FClientLog.right(3000).toStdString();
     // The picture above the status line (which says "BS") is dark.
-    const auto allDark = [](const QImage& Output) {
-        for (int y = 0; y < Output.height() * 85 / 100; y += 3)
-            for (int x = 0; x < Output.width(); x += 3)
-                if (qGray(Output.pixel(x, y)) > 12) return false;
+    const auto allDark = [&](const QImage& Shot) {
+        const QImage picture = Shot.copy(output);
+        for (int y = 0; y < picture.height() * 85 / 100; y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                if (qGray(picture.pixel(x, y)) > 12) return false;
         return true;
     };
-    {
-        auto black = Start({QStringLiteral(".BLACKSCREEN_ON=300")});
-        ASSERT_TRUE(black->waitForFinished(kProgramTimeoutMs));
-    }
-    const bool clientBlack = clientOutputShows(allDark);
-    clientShot.copy(clientOutput).save(zeltest::screenshotPath(QStringLiteral("netlink_client_black")));
-    EXPECT_TRUE(clientBlack) << linesWith(clientLog, QStringLiteral("black")) << "\n--- server:\n"
-                             << linesWith(serverLog, QStringLiteral("black"));
-    {
-        auto back = Start({QStringLiteral(".BLACKSCREEN_OFF=300")});
-        ASSERT_TRUE(back->waitForFinished(kProgramTimeoutMs));
-    }
-    EXPECT_TRUE(clientOutputShows([](const QImage& Output) {
-        return !netProgramTexelBox(Output, Output.rect()).isEmpty();
-    })) << clientLog.right(3000).toStdString();
+    ASSERT_TRUE(Command(QStringLiteral(".BLACKSCREEN_ON=300")));
+    const bool black = ClientScreenShows(allDark);
+    FClientShot.copy(output).save(zeltest::screenshotPath(QStringLiteral("netlink_client_black")));
+    EXPECT_TRUE(black) << LinesWith(FClientLog, QStringLiteral("black")) << "\n--- server:\n"
+                       << LinesWith(FServerLog, QStringLiteral("black"));
+    ASSERT_TRUE(Command(QStringLiteral(".BLACKSCREEN_OFF=300")));
+    EXPECT_TRUE(ClientScreenShows([&](const QImage& Shot) { return !netProgramTexelBox(Shot, output).isEmpty(); }))
+        << FClientLog.right(3000).toStdString();
+}
 
-    // The server closes its project: the client closes its copy.
-    const qsizetype closedBefore = clientLog.count(QStringLiteral("Closing project OK [") + downloads);
-    {
-        auto close = Start({QStringLiteral(".CLOSEPROJECT_ACTIVE")});
-        ASSERT_TRUE(close->waitForFinished(kProgramTimeoutMs));
-    }
+// The server closes its project: the client closes its copy.
+TEST_F(NETServerClientProgram, ClosingTheServersProjectClosesTheClientsCopy) {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    if (IsSkipped()) return;
+    const QString closed = QStringLiteral("Closing project OK [") + FDownloads;
+    const qsizetype closedBefore = FClientLog.count(closed);
+    ASSERT_TRUE(Command(QStringLiteral(".CLOSEPROJECT_ACTIVE")));
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
-            clientLog += QString::fromUtf8(client.readAllStandardError());
-            serverLog += QString::fromUtf8(server->readAllStandardError());
-            return clientLog.count(QStringLiteral("Closing project OK [") + downloads) > closedBefore;
+            ReadLogs();
+            return FClientLog.count(closed) > closedBefore;
         },
         kProgramTimeoutMs))
-        << linesWith(clientLog, QStringLiteral("project")) << "\n--- server:\n"
-        << linesWith(serverLog, QStringLiteral("Closing project"));
+        << LinesWith(FClientLog, QStringLiteral("project")) << "\n--- server:\n"
+        << LinesWith(FServerLog, QStringLiteral("Closing project"));
 }
 
 // The server alone, its local screen set to the preset's second head
@@ -398,7 +458,7 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
-    const quint16 port = netProgramFreePortPair();
+    const quint16 port = nettest::FreePortPair();
     ASSERT_NE(port, 0);
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
     ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),

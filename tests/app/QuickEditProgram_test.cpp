@@ -121,8 +121,16 @@ TEST_F(QuickEditProgram, QEAndTheRasterKeysReachTheRunningProgram) {
     ASSERT_TRUE(Keys(mainId, {QStringLiteral("shift+ctrl+alt+Up"), QStringLiteral("shift+ctrl+alt+Up")}));
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Raster-status offset: 2 lines")))
         << log.right(3000).toStdString();
+    // The first Up logged "1 lines" too: the Down's line comes after "2 lines".
+    const qsizetype afterUps = log.indexOf(QStringLiteral("Raster-status offset: 2 lines"));
     ASSERT_TRUE(Keys(mainId, {QStringLiteral("shift+ctrl+alt+Down")}));
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Raster-status offset: 1 lines")))
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            program->waitForReadyRead(50);
+            log += QString::fromUtf8(program->readAllStandardError());
+            return log.indexOf(QStringLiteral("Raster-status offset: 1 lines"), afterUps) >= 0;
+        },
+        apptest::kProgramTimeoutMs))
         << log.right(3000).toStdString();
     Terminate(*program);
     // The program keeps the offset in its settings.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 using namespace audiotest;
 
@@ -319,6 +320,45 @@ TEST_F(SilentOutput, FillCallbackCanBeReplacedWhilePlaying) {
     }
     ASSERT_TRUE(WaitFor([&] { return last->load() == 200; }));
     EXPECT_TRUE(static_cast<bool>(Player.FillWaveDataBlockProc()));
+}
+
+// A voice started just before a flush keeps its current buffer through it;
+// paused right after, it never plays that buffer out. The flush still ends:
+// the voice taken for stopped is stopped and flushed again.
+TEST_F(SilentOutput, AFlushEndsWhenTheVoiceItKeptABufferOfIsStoppedMeanwhile) {
+    std::atomic<FAudioSourceVoice*> voice{nullptr};
+    Player.SubmitSourceBufferHook = [&](FAudioSourceVoice* Voice, const FAudioBuffer* Buffer) {
+        voice.store(Voice);
+        return FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr);
+    };
+    // Blocks of four seconds: the current one is still playing when the
+    // flush has begun (the output, awake for a while after each wake, plays
+    // well under two seconds of it meanwhile).
+    Player.SetBlockSizeMS(4000);
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([&] { return Player.IsPlaying() && voice.load(); }));
+    Player.SetStatus(msPaused);
+    ASSERT_FALSE(Player.IsPlaying());
+    // Started again by another thread, which has not yet marked it playing;
+    // the output (asleep while no voice is marked playing) passes at least
+    // once a second, and the voice begins its first buffer.
+    FAudioSourceVoice_Start(voice.load(), 0, FAUDIO_COMMIT_NOW);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::atomic<bool> done{false};
+    std::thread flush([&] {
+        Player.StopAndFlushSoundBuffers(QStringLiteral("test"));
+        done.store(true);
+    });
+    EXPECT_TRUE(WaitFor([] { return CountLogged(QStringLiteral("StopAndFlushSoundBuffers(test).Waiting (")) > 0; }));
+    // Paused again at once.
+    FAudioSourceVoice_Stop(voice.load(), 0, FAUDIO_COMMIT_NOW);
+    const bool ended = WaitFor([&] { return done.load(); }, 5000);
+    // A flush that waits in vain is let go, so that the test ends.
+    if (!ended) FAudioSourceVoice_Start(voice.load(), 0, FAUDIO_COMMIT_NOW);
+    flush.join();
+    EXPECT_TRUE(ended) << "the flush waited for a buffer that a stopped voice never plays";
+    EXPECT_EQ(CountLogged(QStringLiteral("StopAndFlushSoundBuffers(test).Finished OK")), 1);
 }
 
 TEST_F(SilentOutput, FillRequestsWhileStoppedAreIgnored) {

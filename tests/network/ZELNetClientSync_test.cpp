@@ -217,6 +217,51 @@ TEST_F(NetClient, VisualOutputMessagesWithoutAnOutputAreLoggedOnceAndChangeNothi
         QStringLiteral("Interactivity client: Received Trigger-command but Start FAILED for player@address[4]")));
 }
 
+// The freeze state of the server's complete status: "off" ends the freeze
+// "on" began and the client's own freeze (it leaves that one to the server),
+// in its own mode; a timed freeze the server sent stays.
+TEST_F(NetClient, TheServersFreezeStateOffEndsTheClientsOwnFreezeButNotATimedOne) {
+    IdentifyOnTheCommandConnection();
+    QStringList Calls;
+    TFreezeScreenState State = TFreezeScreenState::Automatic;
+    TQMX_RendererFreezeScreenMode Mode = rfmWaitUntilLoaded;
+    TRendererServices R;
+    R.RendererBusy = [] { return false; };
+    R.FreezeScreenState = [&] { return State; };
+    R.FreezeScreenIsOn = [&] { return State != TFreezeScreenState::None; };
+    R.FreezeScreenInProgress = [&] { return State != TFreezeScreenState::None; };
+    R.FreezeScreenMode = [&] { return Mode; };
+    R.BeginFreezeScreen = [&](int T, int F, TQMX_RendererFreezeScreenMode M) {
+        Calls << QStringLiteral("freeze %1 %2 %3").arg(T).arg(F).arg(int(M));
+    };
+    R.EndFreezeScreen = [&](int F, TQMX_RendererFreezeScreenMode M) {
+        Calls << QStringLiteral("end %1 %2").arg(F).arg(int(M));
+    };
+    SetRendererServices(R);
+    const auto ResetRenderer = qScopeGuard([] { SetRendererServices({}); });
+    const auto status = [&](const QString& Message, int Expected) {
+        Server.Send(Message + cEnd);
+        return Run([&] { return Calls.size() >= Expected; }, 3000);
+    };
+    // The client's own freeze of a project it opened.
+    ASSERT_TRUE(status(QStringLiteral("^SendFreezeScreenMode=0;300"), 1));
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("end 300 %1").arg(int(rfmWaitUntilLoaded))});
+    // A timed freeze of the server's stays until the server ends it.
+    Calls.clear();
+    State = TFreezeScreenState::UntilManualOff;
+    Mode = frmFreezeUntilManualOFF;
+    Server.Send(QStringLiteral("^SendFreezeScreenMode=0;300") + cEnd);
+    RunFor(300);
+    EXPECT_TRUE(Calls.isEmpty()) << Calls.join(QLatin1Char(',')).toStdString();
+    // "On" with nothing frozen freezes; "off" ends that freeze at once.
+    State = TFreezeScreenState::None;
+    ASSERT_TRUE(status(QStringLiteral("^SendFreezeScreenMode=-1;200"), 1));
+    State = TFreezeScreenState::UntilManualOff;
+    ASSERT_TRUE(status(QStringLiteral("^SendFreezeScreenMode=0;250"), 2));
+    EXPECT_EQ(Calls, (QStringList{QStringLiteral("freeze 0 200 %1").arg(int(frmFreezeUntilManualOFF)),
+                                  QStringLiteral("end 250 %1").arg(int(rfmImmediate))}));
+}
+
 TEST_F(NetClient, MasterClockFollowsTheServersClock) {
     // This instance's clock runs 5 % fast; the server measures it from the
     // ping replies and sends the correcting rate.

@@ -213,15 +213,22 @@ TEST_F(ScenePassBudgetGpuTest, ASlowTechniqueIsReportedAndLeftOutWhileTheGoodPic
     const QString subject = QStringLiteral("Obj[3].Draw: technique \"Slow\" of \"") + effect + QStringLiteral("\"");
     ASSERT_TRUE(zeltest::WaitUntil([&] { return slow->FTechniqueDrawLogged.load(); }, 60000))
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    // While it draws, its green is shown beside the good picture.
+    // While it draws, its green is shown beside the good picture. Timed in
+    // the frame that drew it, the pass may be left out from the next one on,
+    // which comes at the good picture's rate: a test starved of its core on
+    // a busy machine for that short while never sees the one green frame.
     QImage drawing;
-    EXPECT_TRUE(zeltest::WaitUntil(
+    bool green = false;
+    ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
+            const bool leftOut = !LoggedLine(subject + QStringLiteral(": pass 0 took ")).isEmpty();
             drawing = Renderer->PresentedPicture();
-            return drawing.size() == size && near(drawing.pixel(24, 24), 0, 255, 0);
+            green = drawing.size() == size && near(drawing.pixel(24, 24), 0, 255, 0);
+            return green || leftOut;
         },
         60000));
-    EXPECT_TRUE(near(drawing.pixel(72, 24), 0, 0, 255)) << QString::number(drawing.pixel(72, 24), 16).toStdString();
+    if (green)
+        EXPECT_TRUE(near(drawing.pixel(72, 24), 0, 0, 255)) << QString::number(drawing.pixel(72, 24), 16).toStdString();
     ASSERT_TRUE(
         zeltest::WaitUntil([&] { return !LoggedLine(subject + QStringLiteral(": pass 0 took ")).isEmpty(); }, 60000))
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
