@@ -364,6 +364,14 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
             return !now.isNull() && now.copy(Area) != before;
         });
         Shot(Name);
+        if (!changed) {
+            // Which window had the keys, as the window system saw it.
+            QString focused, active;
+            XDoTool({QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")}, &focused);
+            XDoTool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &active);
+            ADD_FAILURE() << Name << ": nothing changed; focus on \"" << focused.trimmed().toStdString()
+                          << "\", active \"" << active.trimmed().toStdString() << "\"";
+        }
         return changed;
     };
     // The edit modes: the key left of "1" steps through the insert modes,
@@ -401,6 +409,9 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
                     {QStringLiteral("-display"), FDisplay, QStringLiteral("de"), QStringLiteral("nodeadkeys")}) == 0);
     ASSERT_TRUE(send({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
     ASSERT_TRUE(at(2500)());
+    // The zoom keys are the main window's shortcuts: it is made the active
+    // window, as a click on it would, after the layout raised the others.
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainId}));
     EXPECT_TRUE(changes({QStringLiteral("shift+alt+less")}, tracks, "zoom_10s")) << "Shift+Alt+<: 10 s";
     EXPECT_TRUE(changes({QStringLiteral("ctrl+alt+less")}, tracks, "zoom_all")) << "Ctrl+Alt+<: the whole project";
     const QImage all = Screen().copy(tracks);
@@ -416,6 +427,9 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
     EXPECT_TRUE(at(7500)()) << "Shift+\",\": a colon";
     ASSERT_TRUE(send({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
     ASSERT_TRUE(at(2500)());
+    // The zoom keys are the main window's shortcuts: it is made the active
+    // window, as a click on it would, after the layout raised the others.
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainId}));
     ASSERT_TRUE(send({QStringLiteral("4"), QStringLiteral("colon"), QStringLiteral("2"), QStringLiteral("Return")}));
     EXPECT_TRUE(at(7500)()) << "Shift+\".\": a colon";
 

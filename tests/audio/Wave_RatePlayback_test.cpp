@@ -383,11 +383,10 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
     // A starved card's readings lag by its late buffers: on a machine busy
     // at the start or now the typical distance may reach twice the bound
     // (an unsteered card drifts to the jump distance by then).
-    const auto holdBound = [&] {
-        return (busy || zeltest::MachineLoadFactor() > 1.5 ? 2 : 1) * TWaveMixer::cHoldBound;
-    };
+    const auto busyNow = [&] { return busy || zeltest::MachineLoadFactor() > 1.5; };
+    const auto holdBound = [&] { return (busyNow() ? 2 : 1) * TWaveMixer::cHoldBound; };
     EXPECT_LT(within(), holdBound()) << log.Texts().filter("HoldToTransport").join('\n').toStdString();
-    if (!busy) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
+    if (!busyNow()) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
     const int jumpsBefore = Rig.Mixer->HoldJumps();
     const int behindBefore = log.CountContaining("behind the transport, going on at its position");
     const int aheadBefore = log.CountContaining("ahead of the transport, going on at its position");
@@ -399,7 +398,7 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
         Rig.Mixer->HoldToTransport(Rig.Transport->PlayPosition() + 2 * cRateSec);
         return Rig.Mixer->HoldJumps() > jumpsBefore;
     }));
-    if (!busy) {
+    if (!busyNow()) {
         EXPECT_EQ(jumpsBefore, 0);
         EXPECT_EQ(Rig.Mixer->HoldJumps(), 1);
     }
@@ -415,7 +414,7 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
         },
         30000);
     EXPECT_LT(within(), holdBound()) << log.Texts().join('\n').right(6000).toStdString();
-    if (!busy) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
+    if (!busyNow()) EXPECT_LT(farthest(), TWaveMixer::cHoldJump + TWaveMixer::cHoldBound);
     // The real transport's look brought it back the other way.
     EXPECT_GE(log.CountContaining("ahead of the transport, going on at its position"), aheadBefore + 1);
     Rig.Transport->SetStatus(msStopped);
