@@ -90,18 +90,6 @@ TQMX_D3D_Renderer_Enumeration* rendererModeEnumeration() {
 void createRenderer() {
     if (g_renderer) return;
     g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
-    // What its idle pass asks of the output window, the application and the
-    // main window (the visual output manager's switch joins it later).
-    TQMX_RendererIdleEnvironment& idle = g_renderer->FIdleEnvironment;
-    idle.RenderWindow = []() -> QWindow* {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output ? output->windowHandle() : nullptr;
-    };
-    idle.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    idle.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
-    idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
-    idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
-    idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     // The renderer's own device draws the frames; the output window is the
     // window it renders for (its client size sizes the frame).
     g_renderer->FRenderWindowClientSize = [] {

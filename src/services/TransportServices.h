@@ -29,6 +29,11 @@ struct TTransportServices {
     // The position of live clock stream 0 in 100-ns units (unset or no
     // stream: 0).
     std::function<int64_t()> LiveClockPosition;
+    // A project is loading (unset: false).
+    std::function<bool()> ProjectIsLoading;
+    // The media manager re-initialises its audio engine: the renderer does
+    // not initialise meanwhile (unset: false).
+    std::function<bool()> AudioEngineReInitializing;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

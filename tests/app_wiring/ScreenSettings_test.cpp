@@ -19,6 +19,7 @@
 #include "project/SearchPath_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/MainWindowServices.h"
 #include "services/ScreenSettingsServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -166,7 +167,9 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     QWindow output;
     output.resize(320, 180);
     output.show();
-    renderer.FIdleEnvironment.RenderWindow = [&output] { return &output; };
+    TMainWindowServices mainWindow = MainWindowServices();
+    mainWindow.OutputWindowHandle = [&output] { return &output; };
+    SetMainWindowServices(mainWindow);
     ASSERT_EQ(renderer.Enumeration()->GetFullscreenModesCount(), 0);
 
     const QString key = QStringLiteral("FullscreenMode_Index");
