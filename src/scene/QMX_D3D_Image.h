@@ -186,10 +186,11 @@ public:
     bool record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& List);
     // Lights and modifiers of a prepared frame (render thread or a
     // render-prepare worker, inside the access area). What they read of the
-    // visual output's light and modifier devices is handed in with the
-    // environments by whoever makes the drawer.
+    // visual output's light devices is handed in with the environment, what
+    // they read of its modifier devices asked of FModifierDevices (null:
+    // none), by whoever makes the drawer.
     TQMX_LightsEnvironment FLightsEnvironment;
-    TQMX_ModifiersEnvironment FModifiersEnvironment;
+    IQMX_ModifierDevices* FModifierDevices = nullptr;
     // What the mesh's normals were last computed with (QMX_ImageNormalsKey).
     int32_t FNormalsKey = 0;
     // The technique's shader-variable base values as last read.

@@ -10,6 +10,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Modifiers.h"
 #include "visual/Custom_Device.h"
 
 #include <QMatrix4x4>
@@ -333,7 +334,7 @@ class TWavePeakDataSet;
 void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
                                   const TQMX_ShaderTrackToShaderVar_Assigner& Assigner, const float (&Channel)[4]);
 
-class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
+class TMirevo_ObjectDevice : public TMirevo_ValueDevice, public IQMX_ModifierDevices {
 public:
     TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
                          std::atomic<int32_t>* ImagePrepared, std::atomic<int32_t>* DevicePrepared,
@@ -505,6 +506,14 @@ public:
     // unloads it and has nothing to load again.
     void ReleaseObjectValues();
 
+    // What its scene object's modifiers ask of the devices of its context:
+    // the modifier devices by address, the renderer's frame count and the
+    // render-prepare helpers.
+    const TMirevo_CompleteModifierDeviceStatus* ModifierDeviceAt(int Address) override;
+    TQMX_D3D_ImageServer_ModifierImage* ModifierImageServerAt(int Address) override;
+    std::atomic<int32_t>* FrameModificationsCount() override;
+    void RunModifierPass(const std::function<void()>& Work, int32_t Triangles) override;
+
 protected:
     const float* FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const override;
 
@@ -512,6 +521,8 @@ private:
     void HandValuesToObject(TCustomCommand* Command);
     // What the image's modifier and light steps read of the devices.
     void BindModifiersAndLights(class TQMX_D3D_Image& Image);
+    // The object device of its context at an address (null: none).
+    TMirevo_ObjectDevice* contextDeviceAt(int Address) const;
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);

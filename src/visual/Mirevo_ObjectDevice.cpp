@@ -216,7 +216,7 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     }
     TQMX_D3D_Image* image = FObjectDrawer->ScreenImage();
     if (!image) return;
-    if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
+    if (!image->FModifierDevices) BindModifiersAndLights(*image);
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
     double backbufferAspect = 0.0;
     const QSize backbuffer = renderer ? renderer->Current_BackbufferSize() : QSize();
@@ -573,15 +573,7 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
         return context && Address >= 0 && Address < MirevoDeviceAddressCount ? context->ContextObjectDevice(Address)
                                                                              : nullptr;
     };
-    TQMX_ModifiersEnvironment& M = Image.FModifiersEnvironment;
-    M.ModifierDevice = [deviceAt](int Address) -> const TMirevo_CompleteModifierDeviceStatus* {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Modifier() ? &d->Modifier()->Status : nullptr;
-    };
-    M.ModifierImageServer = [deviceAt](int Address) -> TQMX_D3D_ImageServer_ModifierImage* {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Modifier() ? d->Modifier()->ScreenModifierImage() : nullptr;
-    };
+    Image.FModifierDevices = this;
     TQMX_LightsEnvironment& L = Image.FLightsEnvironment;
     L.LightDevice = [deviceAt](int Address) -> TMirevo_CompleteLightDeviceStatus* {
         TMirevo_ObjectDevice* d = deviceAt(Address);
@@ -621,18 +613,42 @@ void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
         return d ? d->UserWorldScaling() : 1.0f;
     };
     L.LightDevicesLock = &MirevoLightDevicesLock;
-    // A slot's pass is shared with the render-prepare helpers when the
-    // mesh has more triangles than helpers are used.
-    if (TQMX_RenderPrepareHelperThreadManager* helpers = context ? context->ContextRenderPrepareHelpers() : nullptr)
-        M.Execute = [helpers](const std::function<void()>& Work, int32_t Triangles) {
-            helpers->Execute_Multithreaded(
-                Work, [] {}, Triangles > helpers->RenderPrepareHelperThreadCount_Used());
-        };
-    // The frame's totals of the renderer's information block.
-    if (TQMX_D3D_Renderer* renderer = context ? context->ContextRenderer() : nullptr) {
+    // The frame's light total of the renderer's information block.
+    if (TQMX_D3D_Renderer* renderer = context ? context->ContextRenderer() : nullptr)
         L.TotalLights = &renderer->FFrameCounts.Lights;
-        M.TotalModificationsCount = &renderer->FFrameCounts.Modifications;
+}
+
+TMirevo_ObjectDevice* TMirevo_ObjectDevice::contextDeviceAt(int Address) const {
+    return FContext && Address >= 0 && Address < MirevoDeviceAddressCount ? FContext->ContextObjectDevice(Address)
+                                                                          : nullptr;
+}
+
+const TMirevo_CompleteModifierDeviceStatus* TMirevo_ObjectDevice::ModifierDeviceAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Modifier() ? &d->Modifier()->Status : nullptr;
+}
+
+TQMX_D3D_ImageServer_ModifierImage* TMirevo_ObjectDevice::ModifierImageServerAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Modifier() ? d->Modifier()->ScreenModifierImage() : nullptr;
+}
+
+// The frame's modification total of the renderer's information block.
+std::atomic<int32_t>* TMirevo_ObjectDevice::FrameModificationsCount() {
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    return renderer ? &renderer->FFrameCounts.Modifications : nullptr;
+}
+
+// A slot's pass is shared with the render-prepare helpers when the mesh has
+// more triangles than helpers are used.
+void TMirevo_ObjectDevice::RunModifierPass(const std::function<void()>& Work, int32_t Triangles) {
+    TQMX_RenderPrepareHelperThreadManager* helpers = FContext ? FContext->ContextRenderPrepareHelpers() : nullptr;
+    if (!helpers) {
+        Work();
+        return;
     }
+    helpers->Execute_Multithreaded(
+        Work, [] {}, Triangles > helpers->RenderPrepareHelperThreadCount_Used());
 }
 
 void TMirevo_ObjectDevice::ReleaseObjectValues() {
