@@ -13,7 +13,7 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
         FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
     if (!status) return 0;
     FObjectLights.PrepareLights(status->S.SetParametersStatus.UsedLights, FAssigned_ObjectDrawer->Address(), ResetOnly,
-                                FLightsEnvironment);
+                                FLightDevices);
     if (FD3D12_Ready.load() && FD3D12Obj_ConstantBuffer_Lights_GPU.IsNotNil()) {
         TQMX_LightsBufferData buffer{};
         FObjectLights.FillLightsBuffer(buffer);

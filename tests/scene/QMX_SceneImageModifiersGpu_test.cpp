@@ -325,9 +325,15 @@ TEST_F(SceneImageModifiersGpuTest, TheFramesLightsReachTheDrawsConstants) {
         l.S.LightType = ltDirectional;
         l.S.ConnectedToObject_Nr = -1;
     }
-    image->FLightsEnvironment.LightDevice = [&](int A) -> TMirevo_CompleteLightDeviceStatus* {
-        return A == 4 ? &lights[0] : A == 6 ? &lights[1] : nullptr;
-    };
+    // Stands in for the object device: the lights at 4 and 6.
+    struct TwoLights : IQMX_LightDevices {
+        TMirevo_CompleteLightDeviceStatus* Lights;
+        explicit TwoLights(TMirevo_CompleteLightDeviceStatus* L) : Lights(L) {}
+        TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int A) override {
+            return A == 4 ? &Lights[0] : A == 6 ? &Lights[1] : nullptr;
+        }
+    } devices(lights);
+    image->FLightDevices = &devices;
     TQMX_LightsArray& used = FObjectStatus.S.SetParametersStatus.UsedLights;
     used.LightsCount = 3;
     used.Lights[0] = 4;
