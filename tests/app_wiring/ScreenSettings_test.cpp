@@ -217,7 +217,7 @@ TEST_F(ScreenSettingsWiring, TheVideoLoaderPausesAndTheIDInputGoToTheirOwners) {
         EXPECT_FALSE(page->ControlOf(key)->isEnabled()) << key.toStdString();
     form->close();
 
-    TGlobal_VideoObjectsManager videos{TQMX_VideoPlayerEnvironment{}};
+    TGlobal_VideoObjectsManager videos;
     videos.SetSleepTime_forVideoThread_PerFrame_InPreloadArea(40);
     videos.SetSleepTime_VideoLoaderSerializer(60);
     TQMX_RemoteCommands_Manager remote;
