@@ -78,6 +78,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -508,6 +509,10 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
         if (!output || !output->isVisible()) return {};
         QScreen* screen = output->screen();
         return screen ? screen->grabWindow(output->winId()).toImage() : QImage();
+    };
+    S.OutputWindowHandle = []() -> QWindow* {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output ? output->windowHandle() : nullptr;
     };
     S.OutputWindowScreenIndexAt = [](const QPoint& P) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();

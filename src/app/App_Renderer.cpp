@@ -90,18 +90,6 @@ TQMX_D3D_Renderer_Enumeration* rendererModeEnumeration() {
 void createRenderer() {
     if (g_renderer) return;
     g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
-    // What its idle pass asks of the output window, the application and the
-    // main window (the visual output manager's switch joins it later).
-    TQMX_RendererIdleEnvironment& idle = g_renderer->FIdleEnvironment;
-    idle.RenderWindow = []() -> QWindow* {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output ? output->windowHandle() : nullptr;
-    };
-    idle.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    idle.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
-    idle.WindowLayoutRestorePending = [] { return WindowLayoutState.load() == 2; };
-    idle.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
-    idle.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     // The renderer's own device draws the frames; the output window is the
     // window it renders for (its client size sizes the frame).
     g_renderer->FRenderWindowClientSize = [] {
@@ -125,38 +113,8 @@ void createRenderer() {
     // Its logo.
     g_renderer->SetLogoBitmap(MakeLogoBitmap());
     // The video players' clock is the transport's play position; their
-    // device is the renderer's.
-    TQMX_VideoPlayerEnvironment videoEnv;
-    videoEnv.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
-    videoEnv.RendererDevice = [] {
-        zelgpu::TGpuDevicePtr device;
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->D3D12_DeviceIfAny(device);
-        return device;
-    };
-    videoEnv.DisplayRefreshInterval = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        const int32_t rate = r ? r->CurrentDisplayMode().RefreshRate : 0;
-        return int64_t(std::llround(1000.0 / double(rate > 0 ? rate : 60))) * 10000;
-    };
-    videoEnv.InfoMode = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->InfoMode();
-    };
-    videoEnv.UseMultibufferVideoEngineByDefault = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        return !r || r->Video_UseMultibufferVideoEngineByDefault.load();
-    };
-    videoEnv.WaitsForUpdates = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->WaitFor_UpdatedAndWaiting_Event();
-    };
-    videoEnv.VideoPlayerAdd = [](TQMX_VideoOnTexture_Player* p) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerAdd(p);
-    };
-    videoEnv.VideoPlayerRemove = [](TQMX_VideoOnTexture_Player* p) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerRemove(p);
-    };
-    g_videoObjects = std::make_unique<TGlobal_VideoObjectsManager>(std::move(videoEnv));
+    // device, list and defaults are the renderer's services.
+    g_videoObjects = std::make_unique<TGlobal_VideoObjectsManager>();
     g_renderer->SetVideoObjectsManager(g_videoObjects.get());
     GlobalApplicationHintText(QStringLiteral("Video objects manager created"), true, QStringLiteral("Renderer"), false);
     // A client following its server leaves the end of a held freeze to it.
@@ -294,6 +252,21 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.Multibuffer_PresetIndexToValues = [](int Index, int64_t& TotalLengthMS, int64_t& PositionOffsetMS) {
         return Multibuffer_PresetIndexToValues(Index, TotalLengthMS, PositionOffsetMS);
+    };
+    renderer.RendererGpuDevice = [] {
+        zelgpu::TGpuDevicePtr device;
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->D3D12_DeviceIfAny(device);
+        return device;
+    };
+    renderer.VideoPlayerAdd = [](TQMX_VideoOnTexture_Player* p) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerAdd(p);
+    };
+    renderer.VideoPlayerRemove = [](TQMX_VideoOnTexture_Player* p) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->VideoPlayerRemove(p);
+    };
+    renderer.VideoUseMultibufferEngineByDefault = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return !r || r->Video_UseMultibufferVideoEngineByDefault.load();
     };
     renderer.VideoMultibufferDefaults = [](int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique) {
         TQMX_D3D_Renderer* r = liveRenderer();

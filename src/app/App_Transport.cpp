@@ -35,6 +35,8 @@ void InstallTransportServices() {
         TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
         return stream ? stream->Position() : int64_t{0};
     };
+    transport.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
+    transport.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
     SetTransportServices(transport);
 }
 

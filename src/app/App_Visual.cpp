@@ -76,7 +76,6 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
         CallIfSet(createTransportAndRenderer);
         if (TMirevoManager* manager = visualManager()) {
             manager->AdoptRenderer(TakeProgramRenderer());
-            BindVisualOutputRendererSwitch(*manager);
             // The output draws the heads of the current preset (the one the
             // multi-head page saved) from the start; without its file the
             // rendered preset keeps what its own file holds.
@@ -161,6 +160,10 @@ void InstallVisualOutputServices() {
     s.VisualOutputEnabled = [] {
         TMirevoManager* m = visualManager();
         return m && m->Enabled();
+    };
+    s.RendererOutputEnabled = [] {
+        TMirevoManager* m = visualManager();
+        return !m || m->Enabled();
     };
     s.SetVisualOutputEnabled = [](bool Value) {
         if (TMirevoManager* m = visualManager()) m->SetEnabled(Value);

@@ -294,14 +294,3 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };
     SetRemoteCommandServices(remote);
 }
-
-void BindVisualOutputRendererSwitch(TMirevoManager& Manager) {
-    TQMX_D3D_Renderer* r = Manager.D3DRenderer();
-    if (!r) return;
-    // The output's switch initialises the renderer itself; its idle pass
-    // re-initialises only while the output is on.
-    r->FIdleEnvironment.OutputEnabled = [] {
-        TMirevoManager* m = outputControlManager();
-        return !m || m->Enabled();
-    };
-}

@@ -2,16 +2,12 @@
 // The visual output manager's switches of the output in the program: its
 // entries of the services structs (full screen, the output window's
 // options, blend-out and brightness, the global freeze, screenshots, the
-// submenus, the cameras) and the renderer's output switch.
+// submenus, the cameras).
 
 struct TVisualOutputServices;
-class TMirevoManager;
 
 // The manager's output-control entries of TVisualOutputServices (called by
 // InstallVisualOutputServices before it registers the struct), and its
 // entries of the main window's, the output toggles' and the remote
 // commands' structs.
 void InstallVisualOutputControlServices(TVisualOutputServices& S);
-// The renderer the manager adopted initialises only while the output is on
-// (its idle pass asks).
-void BindVisualOutputRendererSwitch(TMirevoManager& Manager);

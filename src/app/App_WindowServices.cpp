@@ -11,6 +11,7 @@
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
@@ -98,6 +99,8 @@ void InstallWindowLayerServices() {
     };
     windows.BusyCursor = &BusyCursor;
     windows.CursorPos = [] { return QCursor::pos(); };
+    windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
     SetWindowLayerServices(windows);
 }

@@ -1,6 +1,7 @@
 #include "project/ProjectServices.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/TransportServices.h"
 
 bool TClassRef::InheritsFrom(const TClassRef& AClass) const {
     for (const TClassRef* C = this; C; C = C->ClassParent)
@@ -23,7 +24,7 @@ bool Services_GetIsLoading() { return CallOr(services().GetIsLoading, false); }
 
 bool Services_GetIsProjectLoading() { return CallOr(services().GetIsProjectLoading, false); }
 
-int64_t Services_PlayPosition() { return CallOr(services().PlayPosition, int64_t{0}); }
+int64_t Services_PlayPosition() { return CallOr(TransportServices().PlayPosition, int64_t{0}); }
 
 QString Services_PositionToTimeStr(int64_t Position, bool Shorten) {
     return CallOr(services().PositionToTimeStr, QString::number(Position), Position, Shorten);

@@ -39,8 +39,6 @@ struct TProjectServices {
     std::function<bool()> GetIsLoading;
     // Media manager: the project-loading count is above 0 (unset: false).
     std::function<bool()> GetIsProjectLoading;
-    // Media manager: the current play position (unset: 0).
-    std::function<int64_t()> PlayPosition;
     // Media manager: time text of a position (unset: the position in digits).
     std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
     // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current

@@ -186,10 +186,10 @@ public:
     bool record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& List);
     // Lights and modifiers of a prepared frame (render thread or a
     // render-prepare worker, inside the access area). What they read of the
-    // visual output's light and modifier devices is handed in with the
-    // environments by whoever makes the drawer.
-    TQMX_LightsEnvironment FLightsEnvironment;
-    TQMX_ModifiersEnvironment FModifiersEnvironment;
+    // visual output's light and modifier devices they ask the owner that
+    // whoever makes the drawer sets (null: none).
+    IQMX_LightDevices* FLightDevices = nullptr;
+    IQMX_ModifierDevices* FModifierDevices = nullptr;
     // What the mesh's normals were last computed with (QMX_ImageNormalsKey).
     int32_t FNormalsKey = 0;
     // The technique's shader-variable base values as last read.

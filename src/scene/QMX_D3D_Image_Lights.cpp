@@ -34,21 +34,22 @@ void putLightBool(uint8_t* Entry, int Offset, bool Value) { putLightValue<int32_
 }  // namespace
 
 void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_t OwnAddress, bool ResetOnly,
-                                      const TQMX_LightsEnvironment& Env) {
+                                      IQMX_LightDevices* Devices) {
     FLights_Count = 0;
     FLights_Modified = false;
     if (OwnAddress < 0) return;
-    const auto scalingOf = [&](int Address) { return Env.UserWorldScaling ? Env.UserWorldScaling(Address) : 1.0f; };
+    const auto scalingOf = [&](int Address) { return Devices ? Devices->UserWorldScalingAt(Address) : 1.0f; };
+    std::mutex* lightDevicesLock = Devices ? Devices->LightDevicesLock() : nullptr;
     // Entries beyond the eighth are ignored.
     const int listed = std::min<int>(UsedLights.LightsCount, cQMX_ObjectLightSlots);
     for (int entry = 0; entry < listed && FLights_Count < cQMX_ObjectLightSlots && !ResetOnly; ++entry) {
         const int a = UsedLights.Lights[entry];
-        if (a < 0 || a >= cQMX_ObjectAddressCount || !Env.LightDevice) continue;
-        TMirevo_CompleteLightDeviceStatus* L = Env.LightDevice(a);
+        if (a < 0 || a >= cQMX_ObjectAddressCount || !Devices) continue;
+        TMirevo_CompleteLightDeviceStatus* L = Devices->LightDeviceAt(a);
         if (!L) continue;
         TQMX_D3D_Light& slot = FLight[FLights_Count++];
         TQMX_LightObject object;
-        slot.ShadowMap_ShaderTechnique = Env.LightObject && Env.LightObject(a, object) ? object.Technique : nullptr;
+        slot.ShadowMap_ShaderTechnique = Devices->LightObjectAt(a, object) ? object.Technique : nullptr;
         TD3DLIGHT& d = slot.LightDataD3D;
         d.Type = L->S.LightType == ltSpot ? 2 : L->S.LightType == ltDirectional ? 3 : 1;
         d.Diffuse = L->S.DiffuseColor;
@@ -60,7 +61,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
             // A light without any attenuation gets the least one, in the
             // device too.
             std::unique_lock<std::mutex> guard;
-            if (Env.LightDevicesLock) guard = std::unique_lock<std::mutex>(*Env.LightDevicesLock);
+            if (lightDevicesLock) guard = std::unique_lock<std::mutex>(*lightDevicesLock);
             if (L->S.Attenuation0 <= 0 && L->S.Attenuation1 <= 0 && L->S.Attenuation2 <= 0)
                 L->S.Attenuation0 = 0.00001f;
             d.Attenuation0 = L->S.Attenuation0;
@@ -89,8 +90,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         }
         TD3DXMATRIX bound;
         const int boundTo = L->S.ConnectedToObject_Nr;
-        if (boundTo >= 0 && boundTo < cQMX_ObjectAddressCount && Env.ObjectWorldMatrix &&
-            Env.ObjectWorldMatrix(boundTo, bound)) {
+        if (boundTo >= 0 && boundTo < cQMX_ObjectAddressCount && Devices->ObjectWorldMatrixAt(boundTo, bound)) {
             const TD3DXVECTOR3 target = D3D_Vec3TransformAffine(D3D_Vec3Add(d.Position, d.Direction), bound);
             d.Position = D3D_Vec3TransformAffine(d.Position, bound);
             d.Direction = D3D_Vec3Subtract(target, d.Position);
@@ -103,7 +103,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         for (TD3DXVECTOR3& up : slot.LightWorldUpVector) up = lightNormalised(up);
         {
             std::unique_lock<std::mutex> guard;
-            if (Env.LightDevicesLock) guard = std::unique_lock<std::mutex>(*Env.LightDevicesLock);
+            if (lightDevicesLock) guard = std::unique_lock<std::mutex>(*lightDevicesLock);
             L->Actual_LightWorlMatrix = lightWorld;
             L->Actual_LightPosition = d.Position;
             L->Actual_LightDirection = d.Direction;
@@ -136,18 +136,17 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         FLight[n].LightDataD3D.Type = 0;
         FLight[n].ShadowMap_ShaderTechnique = nullptr;
     }
-    if (Env.TotalLights) Env.TotalLights->fetch_add(FLights_Count);
-    if (!ResetOnly) chooseShadowMapTechnique(UsedLights, Env);
+    if (std::atomic<int32_t>* total = Devices ? Devices->FrameLightsCount() : nullptr) total->fetch_add(FLights_Count);
+    if (!ResetOnly && Devices) chooseShadowMapTechnique(UsedLights, *Devices);
 }
 
-void TQMX_ObjectLights::chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights,
-                                                 const TQMX_LightsEnvironment& Env) {
-    if (!Env.LightObject) return;
+void TQMX_ObjectLights::chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights, IQMX_LightDevices& Devices) {
     // A kept technique whose object released it (unloaded or reloaded) is
     // given up: the pointer would outlive it.
     if (FLights_ShadowMapShaderTechnique) {
         TQMX_LightObject object;
-        if (!Env.LightObject(FLights_ShadowMap_Address, object) || object.Technique == FLights_ShadowMapShaderTechnique)
+        if (!Devices.LightObjectAt(FLights_ShadowMap_Address, object) ||
+            object.Technique == FLights_ShadowMapShaderTechnique)
             return;
         FLights_ShadowMapShaderTechnique = nullptr;
         FLights_ShadowMap_ObjectDrawer = nullptr;
@@ -156,10 +155,10 @@ void TQMX_ObjectLights::chooseShadowMapTechnique(const TQMX_LightsArray& UsedLig
     const int listed = std::min<int>(UsedLights.LightsCount, cQMX_ObjectLightSlots);
     for (int entry = 0; entry < listed; ++entry) {
         const int a = UsedLights.Lights[entry];
-        if (a < 0 || a >= cQMX_ObjectAddressCount || !Env.LightDevice || !Env.LightDevice(a)) continue;
-        if (Env.LightEnabled && !Env.LightEnabled(a)) continue;
+        if (a < 0 || a >= cQMX_ObjectAddressCount || !Devices.LightDeviceAt(a)) continue;
+        if (!Devices.LightEnabledAt(a)) continue;
         TQMX_LightObject object;
-        if (!Env.LightObject(a, object) || !object.Technique) continue;
+        if (!Devices.LightObjectAt(a, object) || !object.Technique) continue;
         FLights_ShadowMapShaderTechnique = object.Technique;
         FLights_ShadowMap_ObjectDrawer = object.Drawer;
         FLights_ShadowMap_Address = a;

@@ -50,27 +50,30 @@ constexpr int cQMX_LightsBufferEntrySize = 992;
 constexpr int cQMX_LightsBufferSize = cQMX_LightsBufferEntries * cQMX_LightsBufferEntrySize;
 using TQMX_LightsBufferData = std::array<uint8_t, cQMX_LightsBufferSize>;
 
-// What the lights of an object read of the visual output. Every entry may
-// be unset (no light device, scaling 1, not connected).
-struct TQMX_LightsEnvironment {
-    // The light device's complete status at an address 0..299.
-    std::function<TMirevo_CompleteLightDeviceStatus*(int Address)> LightDevice;
-    // The user world scaling of the object device at an address.
-    std::function<float(int Address)> UserWorldScaling;
+// What the lights of an object ask of the visual output's devices by
+// address. The object device that owns the image's drawer implements it
+// (tests a stand-in); an image without one has no lights.
+class IQMX_LightDevices {
+public:
+    virtual ~IQMX_LightDevices() = default;
+    // The light device's complete status at an address 0..299 (null: none).
+    virtual TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int Address) = 0;
+    // The user world scaling of the object device at an address (none: 1).
+    virtual float UserWorldScalingAt(int /*Address*/) { return 1.0f; }
     // The world matrix of the object device at an address (false: none).
-    std::function<bool(int Address, TD3DXMATRIX& World)> ObjectWorldMatrix;
-    // Whether the light device at an address is switched on (unset: on).
-    std::function<bool(int Address)> LightEnabled;
+    virtual bool ObjectWorldMatrixAt(int /*Address*/, TD3DXMATRIX& /*World*/) { return false; }
+    // Whether the light device at an address is switched on (none: on).
+    virtual bool LightEnabledAt(int /*Address*/) { return true; }
     // The object at an address with its graphics technique and drawer;
     // false when it could not be looked at now (busy), which changes nothing.
-    std::function<bool(int Address, TQMX_LightObject& Object)> LightObject;
+    virtual bool LightObjectAt(int /*Address*/, TQMX_LightObject& /*Object*/) { return false; }
     // Guards what the objects write into the light devices (the attenuation
     // fix-up and the actual position, direction and matrix): objects of one
-    // frame prepare on several render-prepare workers at once.
-    std::mutex* LightDevicesLock = nullptr;
-    // The renderer's per-frame light total of the information block
-    // (added atomically).
-    std::atomic<int32_t>* TotalLights = nullptr;
+    // frame prepare on several render-prepare workers at once (null: none).
+    virtual std::mutex* LightDevicesLock() { return nullptr; }
+    // The renderer's per-frame light total of the information block, added
+    // atomically (null: not counted).
+    virtual std::atomic<int32_t>* FrameLightsCount() { return nullptr; }
 };
 
 class TQMX_ObjectLights {
@@ -78,9 +81,9 @@ public:
     // Turns the object's light list into slots. Lights at valid addresses
     // fill the slots from 0 on, so FLights_Count slots are lit and the
     // buffer holds exactly those; entries beyond the eighth are ignored.
-    // ResetOnly: every slot unused.
+    // ResetOnly: every slot unused. Devices null: no light device.
     void PrepareLights(const TQMX_LightsArray& UsedLights, int32_t OwnAddress, bool ResetOnly,
-                       const TQMX_LightsEnvironment& Env);
+                       IQMX_LightDevices* Devices);
     // Writes the lit slots into the buffer's entries 0.. and answers the
     // light count the enhanced constants carry (iNumLights).
     int32_t FillLightsBuffer(TQMX_LightsBufferData& Buffer) const;
@@ -99,7 +102,7 @@ public:
     bool FLights_Modified = false;
 
 private:
-    void chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights, const TQMX_LightsEnvironment& Env);
+    void chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights, IQMX_LightDevices& Devices);
 };
 
 // Byte offsets inside one lights-buffer entry.

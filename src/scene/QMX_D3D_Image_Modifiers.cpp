@@ -361,7 +361,7 @@ void TQMX_ImageModifiers::RestoreTargetCoords(int TargetIndex, TQMX_ModifierMesh
 }
 
 bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll,
-                                     const TQMX_ModifiersEnvironment& Env,
+                                     IQMX_ModifierDevices* Devices,
                                      const TMirevo_CompleteObjectDeviceStatus* ObjectStatus,
                                      const std::array<bool, 3>& LevelTextures) {
     for (int t = 0; t < cQMX_ModifierTargetIndexes; ++t)
@@ -373,12 +373,11 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
     for (int i = 0; i < count; ++i) {
         const int32_t address = UsedModifiers.Modifiers[i].Device;
         if (address < 0 || address >= cQMX_ObjectAddressCount) continue;
-        const TMirevo_CompleteModifierDeviceStatus* device = Env.ModifierDevice ? Env.ModifierDevice(address) : nullptr;
+        const TMirevo_CompleteModifierDeviceStatus* device = Devices ? Devices->ModifierDeviceAt(address) : nullptr;
         if (!device) continue;
         TQMX_DoCalcModifiers_DataSet& d = FDoCalcModifiers_DataSet[size_t(i)];
         MarkTargetFlags(device->S.Target, FIsModificatedTarget, true);
-        TQMX_D3D_ImageServer_ModifierImage* server =
-            Env.ModifierImageServer ? Env.ModifierImageServer(address) : nullptr;
+        TQMX_D3D_ImageServer_ModifierImage* server = Devices ? Devices->ModifierImageServerAt(address) : nullptr;
         const bool loaded = server && server->FObjectLoaded.load();
         // Another device in the slot, or another bitmap served than the one
         // the slot was computed with, counts as a change too: the object's
@@ -409,9 +408,10 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
 
 void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedModifiers, int32_t OwnAddress,
                                               bool IsImageLayout, TQMX_ModifierMesh& Mesh,
-                                              const TQMX_ModifiersEnvironment& Env,
+                                              IQMX_ModifierDevices* Devices,
                                               TMirevo_CompleteObjectDeviceStatus* ObjectStatus) {
     if (OwnAddress < 0) return;
+    std::atomic<int32_t>* modifications = Devices ? Devices->FrameModificationsCount() : nullptr;
     const int count = std::clamp<int>(UsedModifiers.ModifiersCount, 0, QMX_MaxModifiers);
     if (FDoCalcModifiers_DataSet.size() < size_t(count)) FDoCalcModifiers_DataSet.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -419,19 +419,18 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
         d.NeedsToCalculateThisTime = false;
         const int32_t address = UsedModifiers.Modifiers[i].Device;
         if (address < 0 || address >= cQMX_ObjectAddressCount) continue;
-        const TMirevo_CompleteModifierDeviceStatus* device = Env.ModifierDevice ? Env.ModifierDevice(address) : nullptr;
+        const TMirevo_CompleteModifierDeviceStatus* device = Devices ? Devices->ModifierDeviceAt(address) : nullptr;
         if (!device) continue;
         const TMirevo_ModifierDeviceStatus& m = device->S;
         if (IsImageLayout) {
             if (!MarkTargetFlags(m.Target, FNeedsToUpdateTarget, false)) continue;
-            TQMX_D3D_ImageServer_ModifierImage* server =
-                Env.ModifierImageServer ? Env.ModifierImageServer(address) : nullptr;
+            TQMX_D3D_ImageServer_ModifierImage* server = Devices ? Devices->ModifierImageServerAt(address) : nullptr;
             TQMX_Bitmap* bitmap = server && server->FObjectLoaded.load() ? server->Assigned_ModifierImage() : nullptr;
             d.NeedsToCalculateThisTime = true;
             FVertexData_Modified = true;
             CalcXYZPositions(i, m.Target, m.Source, m.ImageAddressing, 2, TQMX_ModifierImageSource::FromBitmap(bitmap),
                              bitmap != nullptr, m.EffectFactor, m.EffectOffset, -m.Pos.u, m.Pos.v, m.Scale.u, m.Scale.v,
-                             -m.Rotation, Mesh.TriangleCount * 3, Env.TotalModificationsCount);
+                             -m.Rotation, Mesh.TriangleCount * 3, modifications);
             if (d.SourceBitmap.Identity == d.SourceBitmap_Last &&
                 d.ModifierObjectLoaded == d.ModifierObjectLoaded_Last && ObjectStatus)
                 ObjectStatus->Actual_ModifiersStatusChanged[i] = false;
@@ -444,15 +443,15 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
         if (!FDoCalcModifiers_DataSet[size_t(i)].NeedsToCalculateThisTime) continue;
         std::atomic<int32_t> counter{-1};
         const auto work = [this, i, &Mesh, &counter] { DoCalcModifier(i, Mesh, counter); };
-        if (Env.Execute)
-            Env.Execute(work, Mesh.TriangleCount);
+        if (Devices)
+            Devices->RunModifierPass(work, Mesh.TriangleCount);
         else
             work();
     }
     for (int t = 0; t < cQMX_ModifierTargetIndexes; ++t) {
         if (FIsActuallyManipulatedTarget[t] && !FUpdated_Target[t] && !FIsModificatedTarget[t] &&
             !FNeedsToUpdateTarget[t]) {
-            RestoreTargetCoords(t, Mesh, Env.TotalModificationsCount);
+            RestoreTargetCoords(t, Mesh, modifications);
             FIsActuallyManipulatedTarget[t] = FUpdated_Target[t] = FIsModificatedTarget[t] = FNeedsToUpdateTarget[t] =
                 false;
         } else if (FUpdated_Target[t] && FIsModificatedTarget[t]) {

@@ -102,19 +102,23 @@ struct TQMX_DoCalcModifiers_DataSet {
 constexpr int cQMX_ModifierTargetIndexes = 9;
 using TObjectTargetBoolArray = bool[cQMX_ModifierTargetIndexes];
 
-// What the set-up reads of the visual output per modifier address.
-struct TQMX_ModifiersEnvironment {
+// What an image's modifiers ask of the visual output's devices per
+// modifier address. The object device that owns the image's drawer
+// implements it (tests a stand-in); an image without one has no modifiers.
+class IQMX_ModifierDevices {
+public:
+    virtual ~IQMX_ModifierDevices() = default;
     // The modifier device's complete status (null: none).
-    std::function<const TMirevo_CompleteModifierDeviceStatus*(int Address)> ModifierDevice;
+    virtual const TMirevo_CompleteModifierDeviceStatus* ModifierDeviceAt(int Address) = 0;
     // The device's modifier-image server (null: none).
-    std::function<TQMX_D3D_ImageServer_ModifierImage*(int Address)> ModifierImageServer;
+    virtual TQMX_D3D_ImageServer_ModifierImage* ModifierImageServerAt(int Address) = 0;
     // The renderer's per-frame count of modified vertices of the
-    // information block (added atomically).
-    std::atomic<int32_t>* TotalModificationsCount = nullptr;
+    // information block, added atomically (null: not counted).
+    virtual std::atomic<int32_t>* FrameModificationsCount() { return nullptr; }
     // Runs a slot's pass Work over a mesh of Triangles triangles: on the
     // render-prepare helpers where there are some (each thread running Work
-    // takes items until none is left); unset: on the calling thread.
-    std::function<void(const std::function<void()>& Work, int32_t Triangles)> Execute;
+    // takes items until none is left), else on the calling thread.
+    virtual void RunModifierPass(const std::function<void()>& Work, int32_t /*Triangles*/) { Work(); }
 };
 
 class TQMX_ImageModifiers {
@@ -130,15 +134,15 @@ public:
     // its loaded state, or new mask coordinates of the texture level a
     // texture-coordinate target writes, when that level has a texture:
     // LevelTextures, level 0 the image's, 1 and 2 the masks). Answers whether
-    // a position target is recomputed.
-    bool BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll, const TQMX_ModifiersEnvironment& Env,
+    // a position target is recomputed. Devices null: no modifier device.
+    bool BeginFrame(const TQMX_ModifiersArray& UsedModifiers, bool ForceAll, IQMX_ModifierDevices* Devices,
                     const TMirevo_CompleteObjectDeviceStatus* ObjectStatus,
                     const std::array<bool, 3>& LevelTextures = {});
     // One prepared frame: the data sets of the modifiers the object lists
     // (image objects only), their passes over the mesh, and the restoring of
     // components no modifier writes any longer. ObjectStatus may be null.
     void PrepareModifierData(const TQMX_ModifiersArray& UsedModifiers, int32_t OwnAddress, bool IsImageLayout,
-                             TQMX_ModifierMesh& Mesh, const TQMX_ModifiersEnvironment& Env,
+                             TQMX_ModifierMesh& Mesh, IQMX_ModifierDevices* Devices,
                              TMirevo_CompleteObjectDeviceStatus* ObjectStatus);
     // Fills the data set of a slot.
     void CalcXYZPositions(int Slot, TModifierImageTarget Target, TModifierImageSource Source,

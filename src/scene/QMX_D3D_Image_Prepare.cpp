@@ -13,7 +13,7 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
         FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : nullptr;
     if (!status) return 0;
     FObjectLights.PrepareLights(status->S.SetParametersStatus.UsedLights, FAssigned_ObjectDrawer->Address(), ResetOnly,
-                                FLightsEnvironment);
+                                FLightDevices);
     if (FD3D12_Ready.load() && FD3D12Obj_ConstantBuffer_Lights_GPU.IsNotNil()) {
         TQMX_LightsBufferData buffer{};
         FObjectLights.FillLightsBuffer(buffer);
@@ -33,10 +33,9 @@ bool TQMX_D3D_Image::PrepareModifierData(TQMX_ModifierMesh& Mesh, bool ForceAll)
     const TQMX_ModifiersArray& used = status->S.SetParametersStatus.UsedModifiers;
     const std::array<bool, 3> levelTextures = {FImage_TexturesCount > 0, MaskTexture(1) != nullptr,
                                                MaskTexture(2) != nullptr};
-    const bool positions = FObjectModifiers.BeginFrame(used, ForceAll, FModifiersEnvironment, status, levelTextures);
+    const bool positions = FObjectModifiers.BeginFrame(used, ForceAll, FModifierDevices, status, levelTextures);
     FObjectModifiers.PrepareModifierData(used, FAssigned_ObjectDrawer->Address(),
-                                         FAssigned_Values.LayoutType == mrvltImage, Mesh, FModifiersEnvironment,
-                                         status);
+                                         FAssigned_Values.LayoutType == mrvltImage, Mesh, FModifierDevices, status);
     return positions;
 }
 
@@ -80,8 +79,12 @@ bool TQMX_D3D_Image::PrepareFrameModifiersAndLights() {
                 if (changed) {
                     if (normals) {
                         FNormalsKey = normalsKey;
-                        FMesh.CalcNormalVectors(lights.InvertNormalVectors, lights.FlatLights, zScale,
-                                                FModifiersEnvironment.Execute);
+                        TQMX_ImageMesh::TRunner runner;
+                        if (IQMX_ModifierDevices* devices = FModifierDevices)
+                            runner = [devices](const std::function<void()>& Work, int32_t Items) {
+                                devices->RunModifierPass(Work, Items);
+                            };
+                        FMesh.CalcNormalVectors(lights.InvertNormalVectors, lights.FlatLights, zScale, runner);
                     }
                     if (!loadVertexBuffer())
                         RendererLogOrHintText(

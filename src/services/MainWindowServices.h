@@ -10,6 +10,7 @@
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
 
@@ -27,8 +28,10 @@ struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
     // painting, no questions asked on close).
     std::function<bool()> MainWindowVisible;
-    // The program is the active application (unset: false).
+    // The program is the active application (unset: false; the renderer's
+    // idle pass takes true), and it is minimised (unset: false).
     std::function<bool()> ApplicationIsActive;
+    std::function<bool()> ApplicationIsMinimized;
     // Refreshes the system mixer display (unset: nothing).
     std::function<void()> AudioMixer_SystemControlChange;
     // Closes the about box shown as splash (unset: nothing).
@@ -134,6 +137,10 @@ struct TMainWindowServices {
     // The index of the screen that holds a point of the desktop, the output
     // window's own screen for a null point (unset, or no output window: 0).
     std::function<int(const QPoint& P)> OutputWindowScreenIndexAt;
+    // The window the renderer presents into: the output window's own window
+    // (unset or null: none, so the renderer follows no window size and
+    // renders no monitor).
+    std::function<QWindow*()> OutputWindowHandle;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

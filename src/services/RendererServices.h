@@ -17,10 +17,12 @@
 
 class QImage;
 class TFormZELBaseClass;
+class TQMX_VideoOnTexture_Player;
 struct TRendererLogState;
 namespace zelgpu {
 struct TGpuCpuDescriptorHandle;
-}
+class TGpuDevice;
+}  // namespace zelgpu
 
 // How the renderer freezes the output: hold until the scene has loaded, hold
 // only briefly, or hold until a freeze end in another mode.
@@ -264,6 +266,18 @@ struct TRendererServices {
     // position offset (100-ns units) and the frame-blending technique
     // (unset: 0, 0, linear blend).
     std::function<void(int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique)> VideoMultibufferDefaults;
+
+    // --- the video players ---
+    // The renderer's device (unset or none: a player opens nothing).
+    std::function<std::shared_ptr<zelgpu::TGpuDevice>()> RendererGpuDevice;
+    // Adds a playing video player to the renderer's list, and takes it off
+    // (unset: nothing).
+    std::function<void(TQMX_VideoOnTexture_Player* Player)> VideoPlayerAdd;
+    std::function<void(TQMX_VideoOnTexture_Player* Player)> VideoPlayerRemove;
+    // The project's default for the multibuffer engine, for data objects
+    // that follow the project settings (unset: the video objects manager's
+    // own default).
+    std::function<bool()> VideoUseMultibufferEngineByDefault;
 };
 inline void SetRendererServices(const TRendererServices& Services) { TServiceSlot<TRendererServices>::Set(Services); }
 inline const TRendererServices& RendererServices() { return TServiceSlot<TRendererServices>::Get(); }

@@ -29,6 +29,15 @@ struct TTransportServices {
     // The position of live clock stream 0 in 100-ns units (unset or no
     // stream: 0).
     std::function<int64_t()> LiveClockPosition;
+    // The current play position in 100-ns units: the clock of the project
+    // model's commands and of the video players (unset: 0; a player then
+    // follows no clock).
+    std::function<int64_t()> PlayPosition;
+    // A project is loading (unset: false).
+    std::function<bool()> ProjectIsLoading;
+    // The media manager re-initialises its audio engine: the renderer does
+    // not initialise meanwhile (unset: false).
+    std::function<bool()> AudioEngineReInitializing;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -178,6 +178,11 @@ struct TVisualOutputServices {
     std::function<void(int Address, bool On)> SetObjectDeviceEnabled;
     // The renderer runs in exclusive full screen (unset: false).
     std::function<bool()> RendererExclusiveFullScreen;
+    // The output is on, or there is no visual output manager: the renderer's
+    // idle pass may initialise it (unset: true).
+    std::function<bool()> RendererOutputEnabled;
+    // The global device projects curvilinearly (unset: false).
+    std::function<bool()> GlobalDeviceCurvilinearProjection;
     // The output's start has finished (unset: true: there is none to wait
     // for).
     std::function<bool()> VisualOutputInitialized;

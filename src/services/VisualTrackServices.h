@@ -78,6 +78,9 @@ struct TVisualTrackServices {
     // the defaults (unset: the conversion to the new defaults does nothing).
     std::function<bool(const TCustomCommand& SetParametersCommand)> HasDefaultParameters;
     std::function<void(TCustomCommand& SetParametersCommand)> SetDefaultParameters;
+    // The value of the video-offset command at an address and show position
+    // in seconds; false when there is none (unset: false, no offset).
+    std::function<bool(int Address, int64_t ShowPosition, double& Seconds)> VideoOffsetAt;
 };
 inline void SetVisualTrackServices(const TVisualTrackServices& Services) {
     TServiceSlot<TVisualTrackServices>::Set(Services);

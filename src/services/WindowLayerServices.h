@@ -20,6 +20,11 @@ struct TWindowLayerServices {
     std::function<void(bool Busy)> BusyCursor;
     // The mouse pointer in screen pixels (unset: 0, 0).
     std::function<QPoint()> CursorPos;
+    // The primary mouse button is held down (unset: false).
+    std::function<bool()> PrimaryMouseButtonDown;
+    // Escape is held down (unset: false): a full-screen start of the
+    // renderer falls back to the window.
+    std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
 };

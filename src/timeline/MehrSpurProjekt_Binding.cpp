@@ -46,7 +46,6 @@ void BindMehrSpurProjektToTimeline() {
     TProjectServices P = ProjectServices();
     P.GetIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
     P.GetIsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    P.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : 0; };
     P.PositionToTimeStr = [](int64_t Position, bool Shorten) {
         return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, Shorten)
                                   : QString::number(Position);

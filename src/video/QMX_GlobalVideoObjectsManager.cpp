@@ -2,6 +2,7 @@
 
 #include "foundation/Global_IniFile.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "services/RendererServices.h"
 #include "video/QMX_VideoEngineLog.h"
 #include "video/QMX_VideoMultibuffer.h"
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"
@@ -35,10 +36,7 @@ int64_t VideoMultibuffers_ClearHalfOfAll() {
     return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->Multibuffer_ClearHalfBuffer() : 0;
 }
 
-TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMX_VideoPlayerEnvironment Environment)
-    : FEnv(std::move(Environment)) {
-    FEnv.NumPlayersBusy = &FNumPlayersBusy;
-    FDefaultMaxDelayMS = int(FEnv.DefaultMaxDelayMS);
+TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager() {
     FSleepTime_PerFrame = std::clamp(GlobalIni_ReadInteger(cVideoSettingsSection, cKeySleepPerFrame, 100), -1, 1000);
     FSleepTime_LoaderSerializer =
         std::clamp(GlobalIni_ReadInteger(cVideoSettingsSection, cKeySleepSerializer, 100), -1, 1000);
@@ -64,7 +62,7 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
     (void)Serial.try_lock_for(std::chrono::milliseconds(10000));
     if (!Obj || !Obj->StreamVideo() || Obj->SourceName().isEmpty()) return nullptr;
     if (!Obj->MediaInformator() || Obj->MediaInformator()->VideoStreamCount() <= 0) return nullptr;
-    if (!FEnv.RendererDevice || !FEnv.RendererDevice()) return nullptr;
+    if (!CallOr(RendererServices().RendererGpuDevice, nullptr)) return nullptr;
     TQMX_VideoOnTexture_Player* P = ExistingPlayer;
     if (!P) {
         std::lock_guard Lists(FListsLock);
@@ -77,7 +75,7 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
         try {
             std::lock_guard Guard(FAddRemovePlayer_Mutex);
             const int ID = int(FPlayers.size());
-            FPlayers.push_back(std::make_unique<TQMX_VideoOnTexture_Player>(ID, FEnv, false));
+            FPlayers.push_back(std::make_unique<TQMX_VideoOnTexture_Player>(ID, &FNumPlayersBusy, false));
             P = FPlayers.back().get();
             VideoEngineHintText(QStringLiteral("Created new videoplayer [%1]").arg(FPlayers.size()));
         } catch (...) {
@@ -92,8 +90,8 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
         P->ResetForReuse();
         P->SetAssignedAddress(UsedAddress);
         P->SetUseMediaFoundationEngine(Obj->FVideoUseMediaFoundationEngine);
-        const bool ProjectDefault = FEnv.UseMultibufferVideoEngineByDefault ? FEnv.UseMultibufferVideoEngineByDefault()
-                                                                            : FUseMultibufferByDefault.load();
+        const bool ProjectDefault =
+            CallOr(RendererServices().VideoUseMultibufferEngineByDefault, FUseMultibufferByDefault.load());
         P->SetUseMultibufferEngine(Obj->FVideoMultibufferEngine_UseProjectSettings ? ProjectDefault
                                                                                    : Obj->FVideoMultibufferEnginge_ON);
         if (UsedTexture) P->AddDestTexture(SceneObject, UsedTexture);

@@ -23,9 +23,9 @@ class TQMX_StreamingMediaDataObject;
 
 class TGlobal_VideoObjectsManager : public IVideoObjectsManager {
 public:
-    // Environment: what every player gets (its NumPlayersBusy is the
-    // manager's own). Reads its settings from the global INI.
-    explicit TGlobal_VideoObjectsManager(TQMX_VideoPlayerEnvironment Environment);
+    // Reads its settings from the global INI; its players ask the transport,
+    // the renderer and the visual track through their services.
+    TGlobal_VideoObjectsManager();
     ~TGlobal_VideoObjectsManager() override;
 
     // Starts a player for the data object, drawing into Texture for the
@@ -95,13 +95,12 @@ public:
 private:
     bool RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint, bool Synced);
     std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
-    TQMX_VideoPlayerEnvironment FEnv;
     std::atomic<int> FNumPlayersBusy{0};
     std::atomic<int> FNumPlayersOutOfSync{0};
     std::atomic<int> FCurrentlySyncedPlayerID{-1};
     std::atomic<int> FSleepTime_PerFrame{100}, FSleepTime_LoaderSerializer{100};
     std::atomic<bool> FUseMultibufferByDefault{false};
-    int FDefaultMaxDelayMS = 2000;
+    int FDefaultMaxDelayMS = int(cVideoDefaultMaxDelayMS);
     // The pool; the render thread only tries it.
     mutable TZELTimedMutex FAddRemovePlayer_Mutex;
     std::vector<std::unique_ptr<TQMX_VideoOnTexture_Player>> FPlayers;

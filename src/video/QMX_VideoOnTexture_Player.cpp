@@ -4,6 +4,9 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
+#include "services/VisualTrackServices.h"
 #include "video/QMX_DSURLStreamingSource.h"
 #include "video/QMX_VideoEngineLog.h"
 
@@ -24,12 +27,11 @@ QString videoResultText(HRESULT hr) { return DXResultToString(hr); }
 
 }  // namespace
 
-TQMX_VideoOnTexture_Player::TQMX_VideoOnTexture_Player(int ID, TQMX_VideoPlayerEnvironment Environment,
-                                                       bool DoResumeExecute,
+TQMX_VideoOnTexture_Player::TQMX_VideoOnTexture_Player(int ID, std::atomic<int>* NumPlayersBusy, bool DoResumeExecute,
                                                        TQMX_ManualResetEvent* SyncEvent_FrameReadyToProcess,
                                                        TQMX_ManualResetEvent* SyncEvent_FrameProcessedReadyToContinue)
     : FID(ID),
-      FEnv(std::move(Environment)),
+      FNumPlayersBusy(NumPlayersBusy),
       FSyncFrameDeliveryMode(SyncEvent_FrameReadyToProcess && SyncEvent_FrameProcessedReadyToContinue),
       FSyncEvent_FrameReadyToProcess(SyncEvent_FrameReadyToProcess),
       FSyncEvent_FrameProcessedReadyToContinue(SyncEvent_FrameProcessedReadyToContinue) {
@@ -72,7 +74,7 @@ TQMX_VideoOnTexture_Player::~TQMX_VideoOnTexture_Player() {
 
 void TQMX_VideoOnTexture_Player::Log(const QString& Text) const { VideoEngineHintText(Text); }
 
-bool TQMX_VideoOnTexture_Player::VideoInfoMode() const { return FEnv.InfoMode && FEnv.InfoMode(); }
+bool TQMX_VideoOnTexture_Player::VideoInfoMode() const { return CallOr(RendererServices().InfoMode, false); }
 
 void TQMX_VideoOnTexture_Player::SetVideoInfoStr(const QString& Text) {
     std::lock_guard Guard(FVideoInfoStr_CS);
@@ -100,7 +102,7 @@ QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
     }
     if (St == msPlaying || St == msPaused) {
         if (FPlayerLoaded && R) S += R->NextFrameDistanceInfoStr();
-        const int64_t Show = FEnv.PlayPosition ? FEnv.PlayPosition() / 10000 : 0;
+        const int64_t Show = CallOr(TransportServices().PlayPosition, int64_t{0}) / 10000;
         int64_t StartMS = 0;
         {
             std::lock_guard Guard(FCalcActualPositionCS);
@@ -120,7 +122,7 @@ QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
 }
 
 void TQMX_VideoOnTexture_Player::BusyChange(int Delta) {
-    if (FEnv.NumPlayersBusy) FEnv.NumPlayersBusy->fetch_add(Delta);
+    if (FNumPlayersBusy) FNumPlayersBusy->fetch_add(Delta);
 }
 
 std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoOnTexture_Player::VideoRenderer() const {
@@ -284,7 +286,7 @@ HRESULT TQMX_VideoOnTexture_Player::CheckD3D12Device(bool AllowChange, bool Rele
         if (R) R->SetD3DDevice(nullptr, true);
         return S_OK;
     }
-    const zelgpu::TGpuDevicePtr Device = FEnv.RendererDevice ? FEnv.RendererDevice() : nullptr;
+    const zelgpu::TGpuDevicePtr Device = CallOr(RendererServices().RendererGpuDevice, nullptr);
     if (!AllowChange) return Device && Device == FBoundDevice ? S_OK : E_FAIL;
     if (!Device) return E_FAIL;
     FBoundDevice = Device;
@@ -646,7 +648,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     if (auto R = VideoRenderer()) R->ResetDelivery();
     FUnloading = false;
     FGetState_Result = 0;
-    if (FRegisteredWithRenderer.exchange(false) && FEnv.VideoPlayerRemove) FEnv.VideoPlayerRemove(this);
+    if (FRegisteredWithRenderer.exchange(false)) CallIfSet(RendererServices().VideoPlayerRemove, this);
     FIsBusy = false;
     FStartUpSequenceDone = false;
     if (VideoInfoMode()) AddToVideoInfoStr("[Unload done. Result: " + videoResultText(Result) + "]");
@@ -690,7 +692,7 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
             } else {
                 Result = E_FAIL;
                 const QString Name = Own->SourceName();
-                const zelgpu::TGpuDevicePtr Device = FEnv.RendererDevice ? FEnv.RendererDevice() : nullptr;
+                const zelgpu::TGpuDevicePtr Device = CallOr(RendererServices().RendererGpuDevice, nullptr);
                 if (!Name.isEmpty() && Device && (FVideoUseMediaFoundationEngine || (FGraph && VideoRenderer()))) {
                     BusyChange(+1);
                     if (VideoInfoMode()) {
@@ -807,8 +809,8 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
         return Result;
     }
     FStatus = msStopped;
-    if (Own->StreamVideo() && !FSyncFrameDeliveryMode && !FRegisteredWithRenderer.exchange(true) && FEnv.VideoPlayerAdd)
-        FEnv.VideoPlayerAdd(this);
+    if (Own->StreamVideo() && !FSyncFrameDeliveryMode && !FRegisteredWithRenderer.exchange(true))
+        CallIfSet(RendererServices().VideoPlayerAdd, this);
     FIsBusy = false;
     return Result;
 }
@@ -1007,7 +1009,7 @@ void TQMX_VideoOnTexture_Player::AdjustMultibufferSettings() {
     TQMX_MediaStreamInfos* Video = Own->VideoSourceStreamInfos();
     const double Fps = Video ? Video->FFrameRate : 0.0;
     const TQMX_MultibufferSizes Z = CalcMultibufferSizes(
-        Own->FVideoMultibufferEngine_UseProjectSettings, FEnv.MultibufferTotalLength,
+        Own->FVideoMultibufferEngine_UseProjectSettings, cVideoProjectMultibufferLength,
         Own->FVideoMultibufferEnginge_BufferLengthTotal, Fps, double(FVideoAvgRasterTimeFromMedia) / 10000.0);
     Own->UnLock();
     std::lock_guard Guard(FCalcActualPositionCS);
@@ -1026,7 +1028,7 @@ int64_t TQMX_VideoOnTexture_Player::TargetForShowPosition(int64_t ShowPosition) 
     In.CurrentShowStreamPosition = ShowPosition;
     double Seconds = 0.0;
     const int Address = FAssignedAddress;
-    if (Address >= 0 && FEnv.VideoOffset && FEnv.VideoOffset(Address, ShowPosition, Seconds)) {
+    if (Address >= 0 && CallOr(VisualTrackServices().VideoOffsetAt, false, Address, ShowPosition, Seconds)) {
         In.HasVideoOffset = true;
         In.VideoOffsetSeconds = Seconds;
     }
@@ -1079,7 +1081,7 @@ bool TQMX_VideoOnTexture_Player::FollowPlayPosition() {
     FSeekCurrentFlag = FSeekStopFlag = false;
     if (!GetEnabled() || !FPlayerLoaded) return false;
     TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
-    const int64_t Play = FEnv.PlayPosition ? FEnv.PlayPosition() : 0;
+    const int64_t Play = CallOr(TransportServices().PlayPosition, int64_t{0});
     if (Own->UnLoadPos() > Own->LoadPos() && (Play < Own->LoadPos() || Play > Own->UnLoadPos())) {
         videoPlayerSleepMS(10);
         return false;
@@ -1130,7 +1132,7 @@ bool TQMX_VideoOnTexture_Player::CheckResyncNeeded() {
             In.PositionSoll = FPositionSoll;
             In.PositionIst = PositionIst;
             In.AvgRasterTime = FVideoAvgRasterTimeFromMedia;
-            In.MaxDelayMS = FEnv.DefaultMaxDelayMS;
+            In.MaxDelayMS = cVideoDefaultMaxDelayMS;
             In.UseLiveClock = FUseLiveClock;
             In.DecoderBehind = R->FBehind;
             Result = ResyncNeededWithoutMultibuffer(In);
@@ -1161,11 +1163,11 @@ void TQMX_VideoOnTexture_Player::VideoRendererFrameReceived(int64_t, int64_t) {
 
 void TQMX_VideoOnTexture_Player::VideoRendererWaitUntilDue(int64_t Start, const std::atomic<bool>& Unlocked) {
     // The reader way hands frames on only when due.
-    if (FSyncFrameDeliveryMode || !FEnv.PlayPosition || FMF_UpAndRunning) return;
+    if (FSyncFrameDeliveryMode || !TransportServices().PlayPosition || FMF_UpAndRunning) return;
     // A frame is due once the target position reached it; the wait ends at
     // once on a flush, a stop, a reload or when the player stops following.
     while (!Unlocked && !Terminated() && GetEnabled() && FUsesClock && !FNeedsVideoReLoad) {
-        if (Start <= TargetForShowPosition(FEnv.PlayPosition())) return;
+        if (Start <= TargetForShowPosition(TransportServices().PlayPosition())) return;
         videoPlayerSleepMS(2);
     }
 }
@@ -1185,7 +1187,10 @@ void TQMX_VideoOnTexture_Player::VideoRendererDrawParams(TQMX_VideoDrawParams& P
     Params.Technique = TQMX_FrameBlendingTechnique(FDrawTechnique.load());
     Params.Stereo = TQMX_3DStereoTechnique(FDrawStereo.load());
     Params.Playing = FStatus.load() == msPlaying;
-    if (FEnv.DisplayRefreshInterval) Params.RefreshInterval = FEnv.DisplayRefreshInterval();
+    // The display's refresh interval in whole milliseconds (60 Hz without a
+    // rate).
+    const int rate = CallOr(RendererServices().DisplayRefreshRate, 0);
+    Params.RefreshInterval = int64_t(std::llround(1000.0 / double(rate > 0 ? rate : 60))) * 10000;
 }
 
 void TQMX_VideoOnTexture_Player::RemoveDestTexture(uint64_t SceneObject) { FDestinations.Remove(SceneObject); }
@@ -1221,7 +1226,7 @@ HRESULT TQMX_VideoOnTexture_Player::RenderNewVideoFrame(uint32_t& WaitTime, bool
         const HRESULT hr = FCopier.SetDevice(Device);
         if (Failed(hr)) return hr;
     }
-    const int64_t Show = FEnv.PlayPosition ? FEnv.PlayPosition() : 0;
+    const int64_t Show = CallOr(TransportServices().PlayPosition, int64_t{0});
     const int64_t Soll = FSyncFrameDeliveryMode ? 0 : TargetForShowPosition(Show);
     // The position the drawing and the in-sync test work from, with and
     // without the multibuffer.
@@ -1263,7 +1268,7 @@ void TQMX_VideoOnTexture_Player::RenderNewVideoFrameFinish() {
     In.RenderedNewFrame = R->FRenderedNewFrame.load();
     In.Running = FStatus.load() == msPlaying;
     In.EndOfStream = R->FIsEOS.load();
-    In.WaitsForUpdates = FEnv.WaitsForUpdates && FEnv.WaitsForUpdates();
+    In.WaitsForUpdates = CallOr(RendererServices().RendererWaitingForFrame, false);
     In.PositionSoll = FRenderPositionSoll.load();
     In.ActualStartTime = R->FActualStartTime.load();
     In.ActualEndTime = R->FActualEndTime.load();

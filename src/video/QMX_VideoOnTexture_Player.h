@@ -25,32 +25,12 @@
 
 class TQMX_VideoOnTexture_Player;
 
-struct TQMX_VideoPlayerEnvironment {
-    // The play position the clock demands now (100-ns units).
-    std::function<int64_t()> PlayPosition;
-    // The renderer's device; a player opens nothing without one.
-    std::function<zelgpu::TGpuDevicePtr()> RendererDevice;
-    std::function<bool()> InfoMode;
-    // The display's refresh interval in 100-ns units (whole milliseconds);
-    // unset: 17 ms.
-    std::function<int64_t()> DisplayRefreshInterval;
-    // The renderer's list of playing videos.
-    std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerAdd;
-    std::function<void(TQMX_VideoOnTexture_Player*)> VideoPlayerRemove;
-    // The value of the video-offset command at an address (seconds); false
-    // when there is none.
-    std::function<bool(int Address, int64_t ShowPosition, double& Seconds)> VideoOffset;
-    // The manager's players-busy counter.
-    std::atomic<int>* NumPlayersBusy = nullptr;
-    int64_t DefaultMaxDelayMS = 2000;
-    // The renderer waits for its updates (frames in lock step); unset: no.
-    std::function<bool()> WaitsForUpdates;
-    // The project's default for the multibuffer engine (data objects that
-    // follow the project settings); unset: the manager's own default.
-    std::function<bool()> UseMultibufferVideoEngineByDefault;
-    // The renderer's default multibuffer length (100-ns units).
-    int64_t MultibufferTotalLength = 0;
-};
+// A player's wait for a late frame before it resyncs, by default (ms).
+constexpr int64_t cVideoDefaultMaxDelayMS = 2000;
+// The multibuffer length (100-ns units) of data objects that follow the
+// project settings: none is handed to the players yet, so they take the
+// shortest.
+constexpr int64_t cVideoProjectMultibufferLength = 0;
 
 // The reader way is wanted but the media library did not start.
 constexpr HRESULT cVideoMFNotAvailable = HRESULT(0x80040401u);
@@ -62,7 +42,10 @@ public:
     // The thread starts at the first SetEnabled(true), or now with
     // DoResumeExecute. With both events the player hands every frame to
     // their owner (sync frame delivery mode).
-    TQMX_VideoOnTexture_Player(int ID, TQMX_VideoPlayerEnvironment Environment, bool DoResumeExecute,
+    // NumPlayersBusy: its owner's count of busy players (null: not counted).
+    // What it asks of the transport, the renderer and the visual track goes
+    // through their services.
+    TQMX_VideoOnTexture_Player(int ID, std::atomic<int>* NumPlayersBusy, bool DoResumeExecute,
                                TQMX_ManualResetEvent* SyncEvent_FrameReadyToProcess = nullptr,
                                TQMX_ManualResetEvent* SyncEvent_FrameProcessedReadyToContinue = nullptr);
     ~TQMX_VideoOnTexture_Player() override;
@@ -216,7 +199,7 @@ private:
     void AdjustMultibufferSettings();
 
     const int FID;
-    TQMX_VideoPlayerEnvironment FEnv;
+    std::atomic<int>* FNumPlayersBusy;
     std::atomic<int> FAssignedAddress{-1};
     const bool FSyncFrameDeliveryMode;
     TQMX_ManualResetEvent* FSyncEvent_FrameReadyToProcess = nullptr;

@@ -5,6 +5,7 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_VideoEngineLog.h"
 #include "video/QMX_VideoMultibuffer.h"
@@ -240,7 +241,7 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
     // Follow the clock.
     if (!FSyncFrameDeliveryMode) {
         TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
-        const int64_t Play = FEnv.PlayPosition ? FEnv.PlayPosition() : 0;
+        const int64_t Play = CallOr(TransportServices().PlayPosition, int64_t{0});
         if (!(Own->UnLoadPos() > Own->LoadPos() && (Play < Own->LoadPos() || Play > Own->UnLoadPos()))) {
             CurrentShowStreamPosition = Play;
             CalcPositionSoll();
@@ -565,9 +566,10 @@ void TQMX_VideoOnTexture_Player::MF_OnReadSample(HRESULT Status, uint32_t Stream
     }
     // Due now (or buffered): hand it on; else it waits as the frame read
     // ahead until the position reaches it.
-    const int64_t Target = FSyncFrameDeliveryMode || !FEnv.PlayPosition
-                               ? INT64_MAX
-                               : std::max(FPositionSoll.load(), TargetForShowPosition(FEnv.PlayPosition()));
+    const int64_t Target =
+        FSyncFrameDeliveryMode || !TransportServices().PlayPosition
+            ? INT64_MAX
+            : std::max(FPositionSoll.load(), TargetForShowPosition(TransportServices().PlayPosition()));
     if (Buffered || t <= Target) {
         R->Receive(Frame);
         FMF_SampleTime_Min = t;

@@ -10,6 +10,8 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_D3D_ImageValues.h"
+#include "scene/QMX_D3D_Image_Lights.h"
+#include "scene/QMX_D3D_Image_Modifiers.h"
 #include "visual/Custom_Device.h"
 
 #include <QMatrix4x4>
@@ -333,7 +335,7 @@ class TWavePeakDataSet;
 void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
                                   const TQMX_ShaderTrackToShaderVar_Assigner& Assigner, const float (&Channel)[4]);
 
-class TMirevo_ObjectDevice : public TMirevo_ValueDevice {
+class TMirevo_ObjectDevice : public TMirevo_ValueDevice, public IQMX_ModifierDevices, public IQMX_LightDevices {
 public:
     TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AAddress, TDevice_CustomSettings* Settings,
                          std::atomic<int32_t>* ImagePrepared, std::atomic<int32_t>* DevicePrepared,
@@ -505,13 +507,31 @@ public:
     // unloads it and has nothing to load again.
     void ReleaseObjectValues();
 
+    // What its scene object's modifiers ask of the devices of its context:
+    // the modifier devices by address, the renderer's frame count and the
+    // render-prepare helpers.
+    const TMirevo_CompleteModifierDeviceStatus* ModifierDeviceAt(int Address) override;
+    TQMX_D3D_ImageServer_ModifierImage* ModifierImageServerAt(int Address) override;
+    std::atomic<int32_t>* FrameModificationsCount() override;
+    void RunModifierPass(const std::function<void()>& Work, int32_t Triangles) override;
+    // What its scene object's lights ask of them: the light devices by
+    // address, the object devices' scaling, world matrices and objects, the
+    // lock of the light devices and the renderer's frame count.
+    TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int Address) override;
+    float UserWorldScalingAt(int Address) override;
+    bool ObjectWorldMatrixAt(int Address, TD3DXMATRIX& World) override;
+    bool LightEnabledAt(int Address) override;
+    bool LightObjectAt(int Address, TQMX_LightObject& Object) override;
+    std::mutex* LightDevicesLock() override;
+    std::atomic<int32_t>* FrameLightsCount() override;
+
 protected:
     const float* FirstCommandFadesFrom(const TDeviceValueSlot& S, TCommandList* List) const override;
 
 private:
     void HandValuesToObject(TCustomCommand* Command);
-    // What the image's modifier and light steps read of the devices.
-    void BindModifiersAndLights(class TQMX_D3D_Image& Image);
+    // The object device of its context at an address (null: none).
+    TMirevo_ObjectDevice* contextDeviceAt(int Address) const;
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);

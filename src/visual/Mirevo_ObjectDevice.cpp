@@ -216,7 +216,10 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     }
     TQMX_D3D_Image* image = FObjectDrawer->ScreenImage();
     if (!image) return;
-    if (!image->FModifiersEnvironment.ModifierDevice) BindModifiersAndLights(*image);
+    // Its modifiers and lights ask this device for the devices of its
+    // context.
+    image->FModifierDevices = this;
+    image->FLightDevices = this;
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command);
     double backbufferAspect = 0.0;
     const QSize backbuffer = renderer ? renderer->Current_BackbufferSize() : QSize();
@@ -567,72 +570,87 @@ float TMirevo_ObjectDevice::ShaderVariable(int Variable, int Component) const {
                : 0.0f;
 }
 
-void TMirevo_ObjectDevice::BindModifiersAndLights(TQMX_D3D_Image& Image) {
-    IMirevoDeviceContext* context = FContext;
-    const auto deviceAt = [context](int Address) -> TMirevo_ObjectDevice* {
-        return context && Address >= 0 && Address < MirevoDeviceAddressCount ? context->ContextObjectDevice(Address)
-                                                                             : nullptr;
-    };
-    TQMX_ModifiersEnvironment& M = Image.FModifiersEnvironment;
-    M.ModifierDevice = [deviceAt](int Address) -> const TMirevo_CompleteModifierDeviceStatus* {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Modifier() ? &d->Modifier()->Status : nullptr;
-    };
-    M.ModifierImageServer = [deviceAt](int Address) -> TQMX_D3D_ImageServer_ModifierImage* {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Modifier() ? d->Modifier()->ScreenModifierImage() : nullptr;
-    };
-    TQMX_LightsEnvironment& L = Image.FLightsEnvironment;
-    L.LightDevice = [deviceAt](int Address) -> TMirevo_CompleteLightDeviceStatus* {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Light() ? &d->Light()->Status : nullptr;
-    };
-    L.ObjectWorldMatrix = [deviceAt](int Address, TD3DXMATRIX& World) {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        if (!d) return false;
-        const QMatrix4x4 w = d->WorldMatrix();
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
-        return true;
-    };
-    L.LightEnabled = [deviceAt](int Address) {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d && d->Light() && d->Light()->Enabled();
-    };
-    // The lit object is inside its own access area already; another one is
-    // looked at only when it can be entered at once.
-    L.LightObject = [deviceAt, own = Address()](int Address, TQMX_LightObject& Object) {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
-        TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
-        Object = TQMX_LightObject{nullptr, drawer};
-        if (!image) return true;
-        if (Address == own) {
-            Object.Technique = image->GraphicsTechnique();
-            return true;
-        }
-        if (!image->Enter_ObjectAccessArea(0)) return false;
+TMirevo_ObjectDevice* TMirevo_ObjectDevice::contextDeviceAt(int Address) const {
+    return FContext && Address >= 0 && Address < MirevoDeviceAddressCount ? FContext->ContextObjectDevice(Address)
+                                                                          : nullptr;
+}
+
+const TMirevo_CompleteModifierDeviceStatus* TMirevo_ObjectDevice::ModifierDeviceAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Modifier() ? &d->Modifier()->Status : nullptr;
+}
+
+TQMX_D3D_ImageServer_ModifierImage* TMirevo_ObjectDevice::ModifierImageServerAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Modifier() ? d->Modifier()->ScreenModifierImage() : nullptr;
+}
+
+TMirevo_CompleteLightDeviceStatus* TMirevo_ObjectDevice::LightDeviceAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Light() ? &d->Light()->Status : nullptr;
+}
+
+float TMirevo_ObjectDevice::UserWorldScalingAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d ? d->UserWorldScaling() : 1.0f;
+}
+
+bool TMirevo_ObjectDevice::ObjectWorldMatrixAt(int Address, TD3DXMATRIX& World) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    if (!d) return false;
+    const QMatrix4x4 w = d->WorldMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) World.m[r][c] = w(c, r);
+    return true;
+}
+
+bool TMirevo_ObjectDevice::LightEnabledAt(int Address) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    return d && d->Light() && d->Light()->Enabled();
+}
+
+// The lit object is inside its own access area already; another one is
+// looked at only when it can be entered at once.
+bool TMirevo_ObjectDevice::LightObjectAt(int Address, TQMX_LightObject& Object) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
+    TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    Object = TQMX_LightObject{nullptr, drawer};
+    if (!image) return true;
+    if (Address == this->Address()) {
         Object.Technique = image->GraphicsTechnique();
-        image->Leave_ObjectAccessArea();
         return true;
-    };
-    L.UserWorldScaling = [deviceAt](int Address) {
-        TMirevo_ObjectDevice* d = deviceAt(Address);
-        return d ? d->UserWorldScaling() : 1.0f;
-    };
-    L.LightDevicesLock = &MirevoLightDevicesLock;
-    // A slot's pass is shared with the render-prepare helpers when the
-    // mesh has more triangles than helpers are used.
-    if (TQMX_RenderPrepareHelperThreadManager* helpers = context ? context->ContextRenderPrepareHelpers() : nullptr)
-        M.Execute = [helpers](const std::function<void()>& Work, int32_t Triangles) {
-            helpers->Execute_Multithreaded(
-                Work, [] {}, Triangles > helpers->RenderPrepareHelperThreadCount_Used());
-        };
-    // The frame's totals of the renderer's information block.
-    if (TQMX_D3D_Renderer* renderer = context ? context->ContextRenderer() : nullptr) {
-        L.TotalLights = &renderer->FFrameCounts.Lights;
-        M.TotalModificationsCount = &renderer->FFrameCounts.Modifications;
     }
+    if (!image->Enter_ObjectAccessArea(0)) return false;
+    Object.Technique = image->GraphicsTechnique();
+    image->Leave_ObjectAccessArea();
+    return true;
+}
+
+std::mutex* TMirevo_ObjectDevice::LightDevicesLock() { return &MirevoLightDevicesLock; }
+
+// The frame's light total of the renderer's information block.
+std::atomic<int32_t>* TMirevo_ObjectDevice::FrameLightsCount() {
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    return renderer ? &renderer->FFrameCounts.Lights : nullptr;
+}
+
+// The frame's modification total of the renderer's information block.
+std::atomic<int32_t>* TMirevo_ObjectDevice::FrameModificationsCount() {
+    TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
+    return renderer ? &renderer->FFrameCounts.Modifications : nullptr;
+}
+
+// A slot's pass is shared with the render-prepare helpers when the mesh has
+// more triangles than helpers are used.
+void TMirevo_ObjectDevice::RunModifierPass(const std::function<void()>& Work, int32_t Triangles) {
+    TQMX_RenderPrepareHelperThreadManager* helpers = FContext ? FContext->ContextRenderPrepareHelpers() : nullptr;
+    if (!helpers) {
+        Work();
+        return;
+    }
+    helpers->Execute_Multithreaded(
+        Work, [] {}, Triangles > helpers->RenderPrepareHelperThreadCount_Used());
 }
 
 void TMirevo_ObjectDevice::ReleaseObjectValues() {

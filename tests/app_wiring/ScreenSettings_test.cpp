@@ -19,6 +19,7 @@
 #include "project/SearchPath_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/MainWindowServices.h"
 #include "services/ScreenSettingsServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -166,7 +167,9 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     QWindow output;
     output.resize(320, 180);
     output.show();
-    renderer.FIdleEnvironment.RenderWindow = [&output] { return &output; };
+    TMainWindowServices mainWindow = MainWindowServices();
+    mainWindow.OutputWindowHandle = [&output] { return &output; };
+    SetMainWindowServices(mainWindow);
     ASSERT_EQ(renderer.Enumeration()->GetFullscreenModesCount(), 0);
 
     const QString key = QStringLiteral("FullscreenMode_Index");
@@ -214,7 +217,7 @@ TEST_F(ScreenSettingsWiring, TheVideoLoaderPausesAndTheIDInputGoToTheirOwners) {
         EXPECT_FALSE(page->ControlOf(key)->isEnabled()) << key.toStdString();
     form->close();
 
-    TGlobal_VideoObjectsManager videos{TQMX_VideoPlayerEnvironment{}};
+    TGlobal_VideoObjectsManager videos;
     videos.SetSleepTime_forVideoThread_PerFrame_InPreloadArea(40);
     videos.SetSleepTime_VideoLoaderSerializer(60);
     TQMX_RemoteCommands_Manager remote;

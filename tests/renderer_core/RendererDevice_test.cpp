@@ -12,6 +12,7 @@
 #include "platform_gpu/XcbTestWindow.h"
 #include "renderer/core/QMX_D3D_Renderer_Device.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "services/WindowLayerServices.h"
 
 #include <QDir>
 
@@ -179,7 +180,9 @@ TEST_F(RendererDeviceTest, EscapeHeldDuringAFullscreenStartFallsBackToTheWindow)
     Renderer->FUseMultiheadMode.store(true);
     Renderer->FFullscreen = true;
     bool escape = true;
-    Renderer->FIdleEnvironment.EscapeHeld = [&escape] { return escape; };
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.EscapeHeld = [&escape] { return escape; };
+    SetWindowLayerServices(windows);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_FALSE(Renderer->FFullscreen);
     EXPECT_TRUE(zeltest::LogCapture::Contains(

@@ -6,6 +6,8 @@
 
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 
 #include <QGuiApplication>
@@ -118,7 +120,9 @@ protected:
         Window->resize(320, 180);
         Window->show();
         ASSERT_TRUE(zeltest::WaitUntil([&] { return Window->isExposed() || Window->isVisible(); }));
-        Renderer->FIdleEnvironment.RenderWindow = [this] { return Window.get(); };
+        TMainWindowServices mainWindow = MainWindowServices();
+        mainWindow.OutputWindowHandle = [this] { return Window.get(); };
+        SetMainWindowServices(mainWindow);
     }
     void TearDown() override {
         RendererTest::TearDown();
@@ -190,7 +194,9 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     Renderer->NextTimeAllowedToInitialize.store(0);
 
     bool mouseDown = true;
-    Renderer->FIdleEnvironment.PrimaryMouseButtonDown = [&] { return mouseDown; };
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.PrimaryMouseButtonDown = [&] { return mouseDown; };
+    SetWindowLayerServices(windows);
     Renderer->IdleAction(cRendererIdleTime_Now);
     EXPECT_EQ(Renderer->GlobalInitializationsCount(), 0);
     EXPECT_EQ(Renderer->RendererTime_LastPass_IdleAction.load(), now());

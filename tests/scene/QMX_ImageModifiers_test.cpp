@@ -31,6 +31,20 @@ uint32_t columnPixel(int32_t X, int32_t /*Y*/) {
 }
 float columnValue(int Column) { return 0.2f * float(Column + 1); }
 
+// Stands in for the object device that owns the image: its modifier
+// devices, frame count and helpers.
+struct TestModifierDevices : IQMX_ModifierDevices {
+    std::function<const TMirevo_CompleteModifierDeviceStatus*(int Address)> Device;
+    std::atomic<int32_t>* Modifications = nullptr;
+    std::function<void(const std::function<void()>& Work)> Run;
+    const TMirevo_CompleteModifierDeviceStatus* ModifierDeviceAt(int Address) override {
+        return Device ? Device(Address) : nullptr;
+    }
+    TQMX_D3D_ImageServer_ModifierImage* ModifierImageServerAt(int) override { return nullptr; }
+    std::atomic<int32_t>* FrameModificationsCount() override { return Modifications; }
+    void RunModifierPass(const std::function<void()>& Work, int32_t) override { Run ? Run(Work) : Work(); }
+};
+
 class ImageModifiersTest : public ::testing::Test {
 protected:
     // 4 x 4 sub-quads; corner (c, r) has the reference position (c, -r, 0),
@@ -329,12 +343,12 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
     device.S.Scale = {1, 1};
     device.S.Target = mitPosZ;
     device.S.Source = misVertexPos;
-    TQMX_ModifiersEnvironment env;
-    env.ModifierDevice = [&](int Address) { return Address == 12 ? &device : nullptr; };
+    TestModifierDevices devices;
+    devices.Device = [&](int Address) { return Address == 12 ? &device : nullptr; };
     std::atomic<int32_t> modifications{0};
-    env.TotalModificationsCount = &modifications;
+    devices.Modifications = &modifications;
     int runs = 0;
-    env.Execute = [&](const std::function<void()>& Work, int32_t) {
+    devices.Run = [&](const std::function<void()>& Work) {
         ++runs;
         Work();
     };
@@ -349,8 +363,8 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
     // so z = reference z + 0); the component counts as manipulated.
     for (TQMX_3DMesh_Vertex_NTB& v : FVertices) v.z = 5;
     TQMX_ImageModifiers m;
-    m.BeginFrame(used, true, env, &status);
-    m.PrepareModifierData(used, 3, true, FMesh, env, &status);
+    m.BeginFrame(used, true, &devices, &status);
+    m.PrepareModifierData(used, 3, true, FMesh, &devices, &status);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(V(7, 1).z, 0);
     EXPECT_TRUE(m.FIsActuallyManipulatedTarget[2]);
@@ -359,32 +373,32 @@ TEST_F(ImageModifiersTest, AFrameComputesListedModifiersAndRestoresWhatNoneWrite
 
     // Frame 2: nothing changed, nothing computed; z stays manipulated.
     for (TQMX_3DMesh_Vertex_NTB& v : FVertices) v.z = 5;
-    m.BeginFrame(used, false, env, &status);
-    m.PrepareModifierData(used, 3, true, FMesh, env, &status);
+    m.BeginFrame(used, false, &devices, &status);
+    m.PrepareModifierData(used, 3, true, FMesh, &devices, &status);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(V(7, 1).z, 5);
     EXPECT_TRUE(m.FIsActuallyManipulatedTarget[2]);
 
     // Frame 3: the modifier is gone; z returns to the reference positions.
     used.ModifiersCount = 0;
-    m.BeginFrame(used, false, env, &status);
-    m.PrepareModifierData(used, 3, true, FMesh, env, &status);
+    m.BeginFrame(used, false, &devices, &status);
+    m.PrepareModifierData(used, 3, true, FMesh, &devices, &status);
     EXPECT_EQ(V(7, 1).z, 0);
     EXPECT_FALSE(m.FIsActuallyManipulatedTarget[2]);
 
     // A text or model object computes nothing.
     used.ModifiersCount = 2;
     for (TQMX_3DMesh_Vertex_NTB& v : FVertices) v.z = 5;
-    m.BeginFrame(used, true, env, &status);
-    m.PrepareModifierData(used, 3, false, FMesh, env, &status);
+    m.BeginFrame(used, true, &devices, &status);
+    m.PrepareModifierData(used, 3, false, FMesh, &devices, &status);
     EXPECT_EQ(V(7, 1).z, 5);
 }
 
 TEST_F(ImageModifiersTest, NewMaskCoordinatesRecomputeTheTargetsOfTheirLevelWhenItHasATexture) {
     TMirevo_CompleteModifierDeviceStatus device;
     std::memset(static_cast<void*>(&device), 0, sizeof device);
-    TQMX_ModifiersEnvironment env;
-    env.ModifierDevice = [&](int Address) { return Address == 4 ? &device : nullptr; };
+    TestModifierDevices devices;
+    devices.Device = [&](int Address) { return Address == 4 ? &device : nullptr; };
     TQMX_ModifiersArray used{};
     used.ModifiersCount = 1;
     used.Modifiers[0].Device = 4;
@@ -405,10 +419,10 @@ TEST_F(ImageModifiersTest, NewMaskCoordinatesRecomputeTheTargetsOfTheirLevelWhen
         TMirevo_CompleteObjectDeviceStatus status;
         std::memset(static_cast<void*>(&status), 0, sizeof status);
         TQMX_ImageModifiers m;
-        m.BeginFrame(used, true, env, &status, c.Textures);
+        m.BeginFrame(used, true, &devices, &status, c.Textures);
         if (c.ChangedSlot >= 0)
             status.Actual_MaskCoordsDeviceStatus[c.ChangedSlot].StatusChanged_MaskCoordsDevice = true;
-        m.BeginFrame(used, false, env, &status, c.Textures);
+        m.BeginFrame(used, false, &devices, &status, c.Textures);
         bool any = false;
         for (bool flag : m.FNeedsToUpdateTarget) any = any || flag;
         EXPECT_EQ(any, c.Recomputed) << int(c.Target) << " slot " << c.ChangedSlot;

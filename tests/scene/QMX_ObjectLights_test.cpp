@@ -20,7 +20,8 @@ namespace {
 
 namespace B = QMXLightsBuffer;
 
-class ObjectLightsTest : public ::testing::Test {
+// The fixture stands in for the object device that owns the lit object.
+class ObjectLightsTest : public ::testing::Test, public IQMX_LightDevices {
 protected:
     TMirevo_CompleteLightDeviceStatus& Light(int Address, TQMX_D3D_LightType Type) {
         TMirevo_CompleteLightDeviceStatus& L = FLights[Address];
@@ -36,28 +37,24 @@ protected:
         for (int i = 0; i < 20; ++i) L.S.ShaderlightVar[i] = float(Address * 100 + i);
         return L;
     }
-    TQMX_LightsEnvironment Env() {
-        TQMX_LightsEnvironment env;
-        env.LightDevice = [this](int a) -> TMirevo_CompleteLightDeviceStatus* {
-            auto it = FLights.find(a);
-            return it == FLights.end() ? nullptr : &it->second;
-        };
-        env.UserWorldScaling = [this](int a) { return FScaling.count(a) ? FScaling[a] : 1.0f; };
-        env.ObjectWorldMatrix = [this](int a, TD3DXMATRIX& W) {
-            if (!FWorld.count(a)) return false;
-            W = FWorld[a];
-            return true;
-        };
-        env.LightEnabled = [this](int a) { return !FDisabled.count(a); };
-        env.LightObject = [this](int a, TQMX_LightObject& O) {
-            if (FBusy.count(a)) return false;
-            O = FObjects.count(a) ? FObjects[a] : TQMX_LightObject{};
-            return true;
-        };
-        env.LightDevicesLock = &FLock;
-        env.TotalLights = &FTotal;
-        return env;
+    TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int a) override {
+        auto it = FLights.find(a);
+        return it == FLights.end() ? nullptr : &it->second;
     }
+    float UserWorldScalingAt(int a) override { return FScaling.count(a) ? FScaling[a] : 1.0f; }
+    bool ObjectWorldMatrixAt(int a, TD3DXMATRIX& W) override {
+        if (!FWorld.count(a)) return false;
+        W = FWorld[a];
+        return true;
+    }
+    bool LightEnabledAt(int a) override { return !FDisabled.count(a); }
+    bool LightObjectAt(int a, TQMX_LightObject& O) override {
+        if (FBusy.count(a)) return false;
+        O = FObjects.count(a) ? FObjects[a] : TQMX_LightObject{};
+        return true;
+    }
+    std::mutex* LightDevicesLock() override { return &FLock; }
+    std::atomic<int32_t>* FrameLightsCount() override { return &FTotal; }
     static TQMX_LightsArray List(std::initializer_list<int> Addresses) {
         TQMX_LightsArray list{};
         for (int a : Addresses) list.Lights[list.LightsCount++] = a;
@@ -99,7 +96,7 @@ TEST_F(ObjectLightsTest, ValidLightsFillTheFirstSlotsAndTheBufferHoldsExactlyThe
         TQMX_LightsArray list{};
         for (int a : c.Addresses) list.Lights[list.LightsCount++] = a;
         TQMX_ObjectLights lights;
-        lights.PrepareLights(list, 0, false, Env());
+        lights.PrepareLights(list, 0, false, this);
         TQMX_LightsBufferData buffer{};
         const int32_t numLights = lights.FillLightsBuffer(buffer);
         ASSERT_EQ(numLights, int32_t(c.Expected.size())) << c.Addresses.size();
@@ -120,7 +117,7 @@ TEST_F(ObjectLightsTest, ValidLightsFillTheFirstSlotsAndTheBufferHoldsExactlyThe
     EXPECT_EQ(FTotal.load(), 2 + 2 + 1 + 8 + 7);
     // Reset only: nothing lit.
     TQMX_ObjectLights lights;
-    lights.PrepareLights(List({3, 5}), 0, true, Env());
+    lights.PrepareLights(List({3, 5}), 0, true, this);
     EXPECT_EQ(lights.FLights_Count, 0);
 }
 
@@ -135,7 +132,7 @@ TEST_F(ObjectLightsTest, AnglesRangeAndAttenuationAreKeptInBounds) {
     wide.S.Range = 1e30f;
     FScaling[1] = 2.0f;
     TQMX_ObjectLights lights;
-    lights.PrepareLights(List({1, 2}), 0, false, Env());
+    lights.PrepareLights(List({1, 2}), 0, false, this);
     const float pi = float(std::numbers::pi);
     const TD3DLIGHT& a = lights.FLight[0].LightDataD3D;
     EXPECT_FLOAT_EQ(a.Phi, 40 * pi / 180);
@@ -165,7 +162,7 @@ TEST_F(ObjectLightsTest, PointLightCubeMatricesAndBoundLights) {
     bound.S.ConnectedToObject_Nr = 7;
     FWorld[7] = D3D_MatrixTranslation(5, 0, 0);
     TQMX_ObjectLights lights;
-    lights.PrepareLights(List({4, 6}), 0, false, Env());
+    lights.PrepareLights(List({4, 6}), 0, false, this);
 
     // Face 0 looks along +x: a point on +x at distance 5 lies straight ahead,
     // at depth between the near plane 1 and the far plane 10.
@@ -211,7 +208,7 @@ TEST_F(ObjectLightsTest, ShadowSwitchesFollowTheirListEntry) {
         list.ObjectReceivesShadows[k] = receives[k];
     }
     TQMX_ObjectLights lights;
-    lights.PrepareLights(list, 0, false, Env());
+    lights.PrepareLights(list, 0, false, this);
     TQMX_LightsBufferData buffer{};
     ASSERT_EQ(lights.FillLightsBuffer(buffer), 2);
     struct {
@@ -252,7 +249,7 @@ TEST_F(ObjectLightsTest, UserWorldScalingScalesTheRangeAndTheUnboundPosition) {
             FWorld[8] = D3D_MatrixScaling(3, 3, 3);
         }
         TQMX_ObjectLights lights;
-        lights.PrepareLights(List({4}), 9, false, Env());
+        lights.PrepareLights(List({4}), 9, false, this);
         const TD3DLIGHT& d = lights.FLight[0].LightDataD3D;
         EXPECT_FLOAT_EQ(d.Range, c.Range) << c.LightScaling << " " << c.OwnScaling;
         EXPECT_FLOAT_EQ(d.Position.x, c.Position.x) << c.LightScaling << " " << c.OwnScaling;
@@ -301,7 +298,7 @@ TEST_F(ObjectLightsTest, TheShadowMapTechniqueIsTheFirstSwitchedOnLightsAndIsKep
     };
     for (const Step& step : steps) {
         step.Change();
-        lights.PrepareLights(list, 9, step.ResetOnly, Env());
+        lights.PrepareLights(list, 9, step.ResetOnly, this);
         EXPECT_EQ(lights.FLights_ShadowMapShaderTechnique, step.Technique < 0 ? nullptr : technique(step.Technique))
             << step.What;
         EXPECT_EQ(lights.FLights_ShadowMap_ObjectDrawer, step.Drawer < 0 ? nullptr : drawer(step.Drawer)) << step.What;
@@ -326,7 +323,7 @@ TEST_F(ObjectLightsTest, ObjectsOfOneFrameShareTheLightsOnSeveralThreads) {
         workers.emplace_back([this, t] {
             for (int i = 0; i < 200; ++i) {
                 TQMX_ObjectLights lights;
-                lights.PrepareLights(List({2, 2}), t, false, Env());
+                lights.PrepareLights(List({2, 2}), t, false, this);
             }
         });
     for (std::thread& w : workers) w.join();

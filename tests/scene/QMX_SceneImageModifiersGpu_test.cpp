@@ -28,8 +28,19 @@ constexpr float cModifierDrawCameraZ = -2.0053904f;
 constexpr uint32_t cModifierDrawW = 128, cModifierDrawH = 64;
 constexpr int cModifierDrawAddress = 8, cModifierDeviceAddress = 3, cOtherModifierDeviceAddress = 4;
 
-class SceneImageModifiersGpuTest : public rendertest::RendererGpuTest {
+// The fixture stands in for the object device that owns the image: it
+// answers the two modifier devices it keeps.
+class SceneImageModifiersGpuTest : public rendertest::RendererGpuTest, public IQMX_ModifierDevices {
 protected:
+    const TMirevo_CompleteModifierDeviceStatus* ModifierDeviceAt(int A) override {
+        return A == cModifierDeviceAddress ? &FModifier : A == cOtherModifierDeviceAddress ? &FOtherModifier : nullptr;
+    }
+    TQMX_D3D_ImageServer_ModifierImage* ModifierImageServerAt(int A) override {
+        return A == cModifierDeviceAddress        ? FKeeper->ModifierImage()
+               : A == cOtherModifierDeviceAddress ? FOtherKeeper->ModifierImage()
+                                                  : nullptr;
+    }
+
     void SetUp() override {
         RendererGpuTest::SetUp();
         InitGlobals();
@@ -50,16 +61,7 @@ protected:
         FOtherKeeper =
             std::make_unique<TQMX_ModifierImage_Keeper>(Renderer.get(), cOtherModifierDeviceAddress, &FOtherModifier);
         TQMX_D3D_Image* image = FDrawer->ScreenImage();
-        image->FModifiersEnvironment.ModifierDevice = [this](int A) -> const TMirevo_CompleteModifierDeviceStatus* {
-            return A == cModifierDeviceAddress        ? &FModifier
-                   : A == cOtherModifierDeviceAddress ? &FOtherModifier
-                                                      : nullptr;
-        };
-        image->FModifiersEnvironment.ModifierImageServer = [this](int A) -> TQMX_D3D_ImageServer_ModifierImage* {
-            return A == cModifierDeviceAddress        ? FKeeper->ModifierImage()
-                   : A == cOtherModifierDeviceAddress ? FOtherKeeper->ModifierImage()
-                                                      : nullptr;
-        };
+        image->FModifierDevices = this;
     }
     void TearDown() override {
         FKeeper.reset();
@@ -323,9 +325,15 @@ TEST_F(SceneImageModifiersGpuTest, TheFramesLightsReachTheDrawsConstants) {
         l.S.LightType = ltDirectional;
         l.S.ConnectedToObject_Nr = -1;
     }
-    image->FLightsEnvironment.LightDevice = [&](int A) -> TMirevo_CompleteLightDeviceStatus* {
-        return A == 4 ? &lights[0] : A == 6 ? &lights[1] : nullptr;
-    };
+    // Stands in for the object device: the lights at 4 and 6.
+    struct TwoLights : IQMX_LightDevices {
+        TMirevo_CompleteLightDeviceStatus* Lights;
+        explicit TwoLights(TMirevo_CompleteLightDeviceStatus* L) : Lights(L) {}
+        TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int A) override {
+            return A == 4 ? &Lights[0] : A == 6 ? &Lights[1] : nullptr;
+        }
+    } devices(lights);
+    image->FLightDevices = &devices;
     TQMX_LightsArray& used = FObjectStatus.S.SetParametersStatus.UsedLights;
     used.LightsCount = 3;
     used.Lights[0] = 4;

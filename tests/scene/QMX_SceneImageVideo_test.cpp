@@ -12,6 +12,8 @@
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/VideoTextureTestUtil.h"
@@ -44,10 +46,15 @@ protected:
         // Drawn in the picture's own colours.
         FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
-        TQMX_VideoPlayerEnvironment E;
-        E.PlayPosition = [this] { return FPosition.load(); };
-        E.RendererDevice = [this] { return Renderer->FD3D12_Device; };
-        FVideos = std::make_unique<TGlobal_VideoObjectsManager>(E);
+        // The players' clock and device (the test main puts the services
+        // back).
+        TTransportServices transport = TransportServices();
+        transport.PlayPosition = [this] { return FPosition.load(); };
+        SetTransportServices(transport);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [this] { return Renderer->FD3D12_Device; };
+        SetRendererServices(renderer);
+        FVideos = std::make_unique<TGlobal_VideoObjectsManager>();
         FVideos->SetUseMultibufferVideoEngineByDefault(true);
         Renderer->SetVideoObjectsManager(FVideos.get());
         FMedia.SetSourceName(FClip);

@@ -114,11 +114,19 @@ TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
     light.S.Range = 10;
     light.S.Phi = 30;
     light.S.ConnectedToObject_Nr = -1;
-    std::mutex lock;
-    std::atomic<int32_t> total{0};
-    image->FLightsEnvironment.LightDevice = [&](int a) { return a == 4 ? &light : nullptr; };
-    image->FLightsEnvironment.LightDevicesLock = &lock;
-    image->FLightsEnvironment.TotalLights = &total;
+    // Stands in for the object device: the one light at 4, its lock and the
+    // frame's total.
+    struct OneLight : IQMX_LightDevices {
+        TMirevo_CompleteLightDeviceStatus* Light;
+        std::mutex Lock;
+        std::atomic<int32_t> Total{0};
+        explicit OneLight(TMirevo_CompleteLightDeviceStatus* L) : Light(L) {}
+        TMirevo_CompleteLightDeviceStatus* LightDeviceAt(int a) override { return a == 4 ? Light : nullptr; }
+        std::mutex* LightDevicesLock() override { return &Lock; }
+        std::atomic<int32_t>* FrameLightsCount() override { return &Total; }
+    } devices(&light);
+    std::atomic<int32_t>& total = devices.Total;
+    image->FLightDevices = &devices;
     TQMX_LightsArray& used = FObjectStatus.S.SetParametersStatus.UsedLights;
     used.LightsCount = 2;
     used.Lights[0] = -1;

@@ -14,6 +14,8 @@
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 namespace {
 
@@ -47,13 +49,17 @@ const bool gLog = [] {
                                               }});
 }();
 
-// The services a test handed the visual output manager and its callers
-// (the transport's current lists and live clock, the renderer's frame clock,
-// the output window's entries) are put back as they were before the test.
+// The services a test handed the visual output manager, the renderer and
+// their callers (the transport's current lists and live clock, the
+// renderer's frame clock, the output window's entries, what the renderer's
+// idle pass asks of the windows and the output) are put back as they were
+// before the test.
 const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
     zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
+    zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
+    zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.

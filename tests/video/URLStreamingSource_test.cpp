@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "video/VideoTestClips.h"
 
 namespace {
@@ -157,12 +159,16 @@ protected:
         Clip = Dir.filePath("ball.webm");
         ASSERT_TRUE(videotest::MakeVp8Clip(Clip, 25));
     }
-    TQMX_VideoPlayerEnvironment Environment() {
-        TQMX_VideoPlayerEnvironment E;
-        E.PlayPosition = [this] { return Position.load(); };
-        E.RendererDevice = [this] { return Device; };
-        E.NumPlayersBusy = &Busy;
-        return E;
+    // The players' clock and device (the test main puts the services back);
+    // answers the busy count they keep.
+    std::atomic<int>* InstallServices() {
+        TTransportServices transport = TransportServices();
+        transport.PlayPosition = [this] { return Position.load(); };
+        SetTransportServices(transport);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [this] { return Device; };
+        SetRendererServices(renderer);
+        return &Busy;
     }
     QTemporaryDir Dir;
     QString Clip;
@@ -180,7 +186,7 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
     D.SetSourceName(url);
     D.SetStreamVideo(true);
     D.MediaInformator()->CheckUpdateData();
-    TQMX_VideoOnTexture_Player P(11, Environment(), false);
+    TQMX_VideoOnTexture_Player P(11, InstallServices(), false);
     P.SetAssignedAddress(0);
     P.SetAssignedStreamingMediaDataObject(&D);
     P.SetEnabled(true);
@@ -218,7 +224,7 @@ TEST_F(URLStreamingPlayerTest, ASilentServerFailsTheLoad) {
     D.SetSourceName(url);
     D.SetStreamVideo(true);
     D.MediaInformator()->CheckUpdateData();
-    TQMX_VideoOnTexture_Player P(12, Environment(), false);
+    TQMX_VideoOnTexture_Player P(12, InstallServices(), false);
     P.SetAssignedAddress(1);
     P.SetAssignedStreamingMediaDataObject(&D);
     P.SetEnabled(true);

@@ -9,6 +9,8 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "platform_gpu/GpuTestDevice.h"
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "video/QMX_DSVideoRenderer.h"
@@ -34,11 +36,14 @@ protected:
         Clip = Dir.filePath("coded.webm");
         ASSERT_TRUE(videotest::MakeColourCodedClip(Clip, cCodedFrames));
     }
-    TQMX_VideoPlayerEnvironment Environment() {
-        TQMX_VideoPlayerEnvironment E;
-        E.PlayPosition = [this] { return Position.load(); };
-        E.RendererDevice = [this] { return Device; };
-        return E;
+    // The players' clock and device (the test main puts the services back).
+    void InstallServices() {
+        TTransportServices transport = TransportServices();
+        transport.PlayPosition = [this] { return Position.load(); };
+        SetTransportServices(transport);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [this] { return Device; };
+        SetRendererServices(renderer);
     }
     void Assign(TQMX_StreamingMediaDataObject& D, const QString& File) {
         D.SetSourceName(File);
@@ -78,9 +83,11 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             zeltest::LogCapture Log;
             // The project's default (the renderer's) decides over the
             // manager's own.
-            TQMX_VideoPlayerEnvironment E = Environment();
-            E.UseMultibufferVideoEngineByDefault = [Multibuffer] { return Multibuffer; };
-            TGlobal_VideoObjectsManager M(E);
+            InstallServices();
+            TRendererServices renderer = RendererServices();
+            renderer.VideoUseMultibufferEngineByDefault = [Multibuffer] { return Multibuffer; };
+            SetRendererServices(renderer);
+            TGlobal_VideoObjectsManager M;
             EXPECT_EQ(GlobalVideoObjectsManager, &M);
             M.SetUseMultibufferVideoEngineByDefault(!Multibuffer);
             TQMX_StreamingMediaDataObject D;
@@ -135,7 +142,8 @@ TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
     ASSERT_TRUE(videotest::MakeColourCodedClip(Second, 3));
     for (const bool Reader : {false, true}) {
         SCOPED_TRACE(Reader ? "reader" : "graph");
-        TGlobal_VideoObjectsManager M(Environment());
+        InstallServices();
+        TGlobal_VideoObjectsManager M;
         TQMX_StreamingMediaDataObject D1, D2;
         Assign(D1, Clip);
         Assign(D2, Second);
@@ -184,7 +192,8 @@ TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
 
 TEST_F(VideoObjectsManagerTest, OnePlayersFailureDoesNotStopTheWalk) {
     zeltest::LogCapture Log;
-    TGlobal_VideoObjectsManager M(Environment());
+    InstallServices();
+    TGlobal_VideoObjectsManager M;
     TQMX_StreamingMediaDataObject D1, D2, D3;
     for (auto* D : {&D1, &D2, &D3}) Assign(*D, Clip);
     std::vector<TQMX_VideoOnTexture_Player*> Players;
@@ -217,15 +226,17 @@ TEST_F(VideoObjectsManagerTest, OnePlayersFailureDoesNotStopTheWalk) {
 
 TEST_F(VideoObjectsManagerTest, StartsRefuseWhatCannotPlayAndSettingsClamp) {
     zeltest::LogCapture Log;
-    TGlobal_VideoObjectsManager M(Environment());
+    InstallServices();
+    TGlobal_VideoObjectsManager M;
     TQMX_StreamingMediaDataObject NoSource;
     NoSource.SetStreamVideo(true);
     EXPECT_EQ(M.StartVideoOnTexturePlayer(&NoSource, nullptr, 0, 1), nullptr);
     EXPECT_EQ(M.StartVideoOnTexturePlayer(nullptr, nullptr, 0, 1), nullptr);
-    TQMX_VideoPlayerEnvironment NoDevice = Environment();
-    NoDevice.RendererDevice = [] { return zelgpu::TGpuDevicePtr(); };
     {
-        TGlobal_VideoObjectsManager Without(NoDevice);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [] { return zelgpu::TGpuDevicePtr(); };
+        SetRendererServices(renderer);
+        TGlobal_VideoObjectsManager Without;
         TQMX_StreamingMediaDataObject D;
         Assign(D, Clip);
         EXPECT_EQ(Without.StartVideoOnTexturePlayer(&D, nullptr, 0, 1), nullptr);

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "video/VideoTestClips.h"
 
 using DShow::CLSID_QMX_VideoRenderer;
@@ -118,14 +120,18 @@ struct TTestClock {
 
 class VideoPlayerTest : public VideoGraphTest {
 protected:
-    TQMX_VideoPlayerEnvironment Environment() {
-        TQMX_VideoPlayerEnvironment E;
-        E.PlayPosition = [this] { return Clock.Position.load(); };
-        E.RendererDevice = [this] { return Device; };
-        E.VideoPlayerAdd = [this](TQMX_VideoOnTexture_Player*) { ++Registered; };
-        E.VideoPlayerRemove = [this](TQMX_VideoOnTexture_Player*) { --Registered; };
-        E.NumPlayersBusy = &Busy;
-        return E;
+    // The players' clock, device and the renderer's list (the test main
+    // puts the services back); answers the busy count they keep.
+    std::atomic<int>* InstallServices() {
+        TTransportServices transport = TransportServices();
+        transport.PlayPosition = [this] { return Clock.Position.load(); };
+        SetTransportServices(transport);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [this] { return Device; };
+        renderer.VideoPlayerAdd = [this](TQMX_VideoOnTexture_Player*) { ++Registered; };
+        renderer.VideoPlayerRemove = [this](TQMX_VideoOnTexture_Player*) { --Registered; };
+        SetRendererServices(renderer);
+        return &Busy;
     }
     // The command's data object, probed as the program probes a command.
     void Assign(TQMX_StreamingMediaDataObject& D, const QString& File) {
@@ -153,7 +159,7 @@ TEST_F(VideoPlayerTest, OpensRunsSeeksAndReleasesItsGraph) {
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
     {
-        TQMX_VideoOnTexture_Player P(3, Environment(), false);
+        TQMX_VideoOnTexture_Player P(3, InstallServices(), false);
         EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[-1, GID: 3]"));
         P.SetAssignedAddress(0);
         EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[0, GID: 3]"));
@@ -225,7 +231,7 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileFailsTheLoadLoggedWithoutHang) {
             zeltest::LogCapture Log;
             TQMX_StreamingMediaDataObject D;
             Assign(D, File);
-            TQMX_VideoOnTexture_Player P(4, Environment(), false);
+            TQMX_VideoOnTexture_Player P(4, InstallServices(), false);
             P.SetAssignedAddress(1);
             P.SetUseMediaFoundationEngine(Reader);
             P.SetAssignedStreamingMediaDataObject(&D);
@@ -254,7 +260,7 @@ TEST_F(VideoPlayerTest, TheReaderWayOpensWithoutGraphFollowsTheClockAndSeeksBack
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
     {
-        TQMX_VideoOnTexture_Player P(5, Environment(), false);
+        TQMX_VideoOnTexture_Player P(5, InstallServices(), false);
         P.SetAssignedAddress(2);
         P.SetUseMediaFoundationEngine(true);
         P.SetAssignedStreamingMediaDataObject(&D);
@@ -331,7 +337,7 @@ TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged
     zeltest::LogCapture Log;
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
-    TQMX_VideoOnTexture_Player P(6, Environment(), false);
+    TQMX_VideoOnTexture_Player P(6, InstallServices(), false);
     P.SetAssignedAddress(3);
     P.SetUseMediaFoundationEngine(true);
     P.SetAssignedStreamingMediaDataObject(&D);
@@ -474,7 +480,7 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
         TQMX_StreamingMediaDataObject D;
         const QString Url = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(ntohs(A.sin_port));
         Assign(D, Url);
-        TQMX_VideoOnTexture_Player P(8, Environment(), false);
+        TQMX_VideoOnTexture_Player P(8, InstallServices(), false);
         P.SetAssignedAddress(4);
         P.SetUseMediaFoundationEngine(true);
         P.SetAssignedStreamingMediaDataObject(&D);
@@ -497,7 +503,7 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
 // Waits of the player end after their time and say so in the log.
 TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
     zeltest::LogCapture Log;
-    TQMX_VideoOnTexture_Player P(7, Environment(), false);
+    TQMX_VideoOnTexture_Player P(7, InstallServices(), false);
     P.TriggerUpdateStreamingMediaDataObject();
     EXPECT_FALSE(P.WaitForMediaDataUpdtodateEvent(20));
     EXPECT_EQ(Log.CountContaining("Videoplayer[-1, GID: 7]: waiting for the media data update timed out (20 ms)"), 1);
@@ -506,9 +512,11 @@ TEST_F(VideoPlayerTest, WaitsTimeOutLogged) {
 TEST_F(VideoPlayerTest, NoRendererDeviceLoadsNothing) {
     TQMX_StreamingMediaDataObject D;
     Assign(D, Clip);
-    TQMX_VideoPlayerEnvironment E = Environment();
-    E.RendererDevice = [] { return zelgpu::TGpuDevicePtr(); };
-    TQMX_VideoOnTexture_Player P(6, E, false);
+    std::atomic<int>* busy = InstallServices();
+    TRendererServices renderer = RendererServices();
+    renderer.RendererGpuDevice = [] { return zelgpu::TGpuDevicePtr(); };
+    SetRendererServices(renderer);
+    TQMX_VideoOnTexture_Player P(6, busy, false);
     P.SetAssignedAddress(3);
     P.SetAssignedStreamingMediaDataObject(&D);
     P.SetEnabled(true);

@@ -8,6 +8,8 @@
 
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform_gpu/GpuTestDevice.h"
+#include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
@@ -579,10 +581,13 @@ protected:
 
 TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConvertedAndBlended) {
     zeltest::LogCapture Log;
-    TQMX_VideoPlayerEnvironment E;
-    E.PlayPosition = [this] { return Position.load(); };
-    E.RendererDevice = [this] { return Device; };
-    TGlobal_VideoObjectsManager M(E);
+    TTransportServices transport = TransportServices();
+    transport.PlayPosition = [this] { return Position.load(); };
+    SetTransportServices(transport);
+    TRendererServices renderer = RendererServices();
+    renderer.RendererGpuDevice = [this] { return Device; };
+    SetRendererServices(renderer);
+    TGlobal_VideoObjectsManager M;
     M.SetUseMultibufferVideoEngineByDefault(true);
     for (const bool Reader : {false, true})
         for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {

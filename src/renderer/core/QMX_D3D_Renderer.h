@@ -179,7 +179,6 @@ public:
     TQMX_D3D_Renderer_Enumeration* Enumeration() const { return FEnumeration.get(); }
     QScreen* RenderWindowScreen() const;
 
-    TQMX_RendererIdleEnvironment FIdleEnvironment;
     std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
     int64_t TimeNextCheckFor_MainthreadThings = 0;
     std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};

@@ -8,6 +8,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/MainWindowServices.h"
 
 #include <QWindow>
 
@@ -59,11 +60,10 @@ bool TQMX_D3D_Renderer::CheckForReInitOrAdjust() {
 
 bool TQMX_D3D_Renderer::CheckForRenderWindowOrApplicationAdjustments(const QString& Source) {
     FFullscreen_PresentationWatchdogActive = false;
-    QWindow* window = FIdleEnvironment.RenderWindow ? FIdleEnvironment.RenderWindow() : nullptr;
+    QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
     if (window) {
         FRenderWindowIsVisible.store(window->isVisible() && !(window->windowStates() & Qt::WindowMinimized));
-        FRenderApplicationIsVisible.store(
-            !(FIdleEnvironment.ApplicationIsMinimized && FIdleEnvironment.ApplicationIsMinimized()));
+        FRenderApplicationIsVisible.store(!CallOr(MainWindowServices().ApplicationIsMinimized, false));
     }
     if (!RendererInitialized() || GetRenderer_Initializing()) return false;
     const bool exclusive = FEnumeration && FEnumeration->GetFullScreen_Exclusive();
@@ -78,7 +78,7 @@ bool TQMX_D3D_Renderer::CheckForRenderWindowOrApplicationAdjustments(const QStri
         deviceLossLog(Source + QStringLiteral("Presentation watchdog: Making Screen window visible"));
         window->setVisible(true);
     }
-    const bool active = FIdleEnvironment.ApplicationIsActive ? FIdleEnvironment.ApplicationIsActive() : true;
+    const bool active = CallOr(MainWindowServices().ApplicationIsActive, true);
     if (!active || FRenderWindow_ForceToForeground) {
         window->raise();
         window->requestActivate();

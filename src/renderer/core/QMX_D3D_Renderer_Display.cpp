@@ -5,6 +5,8 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,7 +28,7 @@ QString RendererBaseInformationsString(const TQMX_RendererInformationParts& Part
 }
 
 QScreen* TQMX_D3D_Renderer::RenderWindowScreen() const {
-    QWindow* window = FIdleEnvironment.RenderWindow ? FIdleEnvironment.RenderWindow() : nullptr;
+    QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
     return window ? window->screen() : nullptr;
 }
 
@@ -61,7 +63,7 @@ void TQMX_D3D_Renderer::Renderer_ProbeDisplayMode() {
     if (FAntialiasingMode_Wanted >= 0 && size_t(FAntialiasingMode_Wanted) < GlobalAntialiasingModes.size())
         parts.AntialiasingName = GlobalAntialiasingModes[size_t(FAntialiasingMode_Wanted)].Name;
     parts.VSync = FVSync;
-    parts.CurvilinearProjection = FIdleEnvironment.CurvilinearProjection && FIdleEnvironment.CurvilinearProjection();
+    parts.CurvilinearProjection = CallOr(VisualOutputServices().GlobalDeviceCurvilinearProjection, false);
     information = ::RendererBaseInformationsString(parts);
 
     std::lock_guard<std::mutex> guard(FDisplayInformation_CS);

@@ -2,8 +2,7 @@
 // What the renderer records of the display that shows its render window,
 // the one-line description of its set-up for the information overlay, the
 // zoom of a multi-head preset's picture into its heads, the combined
-// world-view-projection matrix, and what the idle pass asks of the layers
-// above (the output, the application and its windows).
+// world-view-projection matrix.
 
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
@@ -13,8 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-
-class QWindow;
 
 // The display mode the render window's screen runs at. Format is a display
 // format code: 22 (X8R8G8B8) unless the display link reports another.
@@ -61,30 +58,3 @@ TD3DXMATRIX CalcWorldViewProj_Matrix(const TD3DXMATRIX& WorldMatrix, const TD3DX
 
 // The idle pass's time argument that asks for the current master clock.
 constexpr int64_t cRendererIdleTime_Now = std::numeric_limits<int64_t>::max();
-
-// What the renderer's idle pass asks of the layers above it. Filled by
-// src/app; an unset entry answers so that the pass is not held back by it
-// (tests, a layer not built yet).
-struct TQMX_RendererIdleEnvironment {
-    // The window the renderer presents into (unset or null: none, so its
-    // size is not followed and no monitor is rendered).
-    std::function<QWindow*()> RenderWindow;
-    // The visual output manager's output is enabled (unset: true).
-    std::function<bool()> OutputEnabled;
-    // The media manager re-initialises its audio engine (unset: false).
-    std::function<bool()> AudioEngineReInitializing;
-    // The application is active (unset: true) or minimised (unset: false).
-    std::function<bool()> ApplicationIsActive;
-    std::function<bool()> ApplicationIsMinimized;
-    // The main window has a window-layout restore pending (unset: false), a
-    // project is loading (unset: false).
-    std::function<bool()> WindowLayoutRestorePending;
-    std::function<bool()> ProjectIsLoading;
-    // The primary mouse button is held down (unset: false).
-    std::function<bool()> PrimaryMouseButtonDown;
-    // The global device projects curvilinearly (unset: false).
-    std::function<bool()> CurvilinearProjection;
-    // Escape is held down (unset: false): a fullscreen start falls back to
-    // the window.
-    std::function<bool()> EscapeHeld;
-};

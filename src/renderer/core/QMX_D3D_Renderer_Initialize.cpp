@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "services/WindowLayerServices.h"
 
 #include <QScopeGuard>
 
@@ -90,7 +91,7 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         FNeedsTo_ReleaseDevice.store(false);
         FNeedsTo_ReInitDXGI.store(false);
         // Escape held during a fullscreen start: the window instead.
-        if (FFullscreen && FIdleEnvironment.EscapeHeld && FIdleEnvironment.EscapeHeld()) {
+        if (FFullscreen && CallOr(WindowLayerServices().EscapeHeld, false)) {
             initializeLog(
                 QStringLiteral("Renderer_Initialize: ESC pressed -> Fallback from fullscreen to windowed mode..."));
             FFullscreen = false;

@@ -12,6 +12,10 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QScopeGuard>
 #include <QWindow>
@@ -21,8 +25,6 @@ std::atomic<bool> RendererIdleActionActive{false};
 namespace {
 
 void resetLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
-
-bool resetEntryOr(const std::function<bool()>& Entry, bool Unset) { return Entry ? Entry() : Unset; }
 
 }  // namespace
 
@@ -222,7 +224,7 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
         if (FAdapterConfigurator && FAdapterConfigurator->CurrentPreset_Rendered())
             FAdapterConfigurator->CurrentPreset_Rendered()->CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
 
-        QWindow* window = FIdleEnvironment.RenderWindow ? FIdleEnvironment.RenderWindow() : nullptr;
+        QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
         const bool windowMinimized = window && (window->windowStates() & Qt::WindowMinimized);
         if (IdleTime > TimeNextCheckFor_MainthreadThings) {
             TimeNextCheckFor_MainthreadThings = IdleTime + 50;
@@ -251,19 +253,22 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
             }
         }
 
-        const TQMX_RendererIdleEnvironment& env = FIdleEnvironment;
+        const TMainWindowServices& mainWindow = MainWindowServices();
         const bool exclusive = FFullscreen && FEnumeration && FEnumeration->GetFullScreen_Exclusive();
-        bool allowed = passTime >= NextTimeAllowedToInitialize.load() && resetEntryOr(env.OutputEnabled, true) &&
-                       !resetEntryOr(env.AudioEngineReInitializing, false) && !FRenderingBlocked.load() &&
+        bool allowed = passTime >= NextTimeAllowedToInitialize.load() &&
+                       CallOr(VisualOutputServices().RendererOutputEnabled, true) &&
+                       !CallOr(TransportServices().AudioEngineReInitializing, false) && !FRenderingBlocked.load() &&
                        NeedsToInitialize();
-        if (allowed && exclusive) allowed = resetEntryOr(env.ApplicationIsActive, true);
+        if (allowed && exclusive) allowed = CallOr(mainWindow.ApplicationIsActive, true);
+        // A window-layout restore holds it back unless a project loads.
         if (allowed && !exclusive)
-            allowed = !resetEntryOr(env.WindowLayoutRestorePending, false) || resetEntryOr(env.ProjectIsLoading, false);
+            allowed =
+                CallOr(mainWindow.WindowManagerState, 0) != 2 || CallOr(TransportServices().ProjectIsLoading, false);
         // The mouse button counts only while the application is active.
-        if (allowed && resetEntryOr(env.ApplicationIsActive, true))
-            allowed = !resetEntryOr(env.PrimaryMouseButtonDown, false);
+        if (allowed && CallOr(mainWindow.ApplicationIsActive, true))
+            allowed = !CallOr(WindowLayerServices().PrimaryMouseButtonDown, false);
         if (allowed && window) allowed = window->isVisible() && !windowMinimized;
-        if (allowed) allowed = !resetEntryOr(env.ApplicationIsMinimized, false);
+        if (allowed) allowed = !CallOr(mainWindow.ApplicationIsMinimized, false);
         if (allowed) {
             const auto holdOff = qScopeGuard([this, passTime] {
                 // Attempts at least 250 ms apart, unless the run set a later
@@ -285,7 +290,7 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
 // Adapter enumeration
 
 void TQMX_D3D_Renderer::Renderer_EnumerateD3DAdapter(bool ForFullscreenMode) {
-    if (!FIdleEnvironment.RenderWindow || !FIdleEnvironment.RenderWindow()) return;
+    if (!CallOr(MainWindowServices().OutputWindowHandle, nullptr)) return;
     ExclusiveCommandAccessCounter_Change(true);
     const auto done = qScopeGuard([] { ExclusiveCommandAccessCounter_Change(false); });
     resetLog(QStringLiteral("Enumerating D3D-device properties..."));
