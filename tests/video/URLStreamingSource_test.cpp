@@ -32,6 +32,7 @@
 
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
+#include "video/VideoPlayerServices.h"
 #include "video/VideoTestClips.h"
 
 namespace {
@@ -162,12 +163,7 @@ protected:
     // The players' clock and device (the test main puts the services back);
     // answers the busy count they keep.
     std::atomic<int>* InstallServices() {
-        TTransportServices transport = TransportServices();
-        transport.PlayPosition = [this] { return Position.load(); };
-        SetTransportServices(transport);
-        TRendererServices renderer = RendererServices();
-        renderer.RendererGpuDevice = [this] { return Device; };
-        SetRendererServices(renderer);
+        videotest::InstallPlayerServices(Position, Device);
         return &Busy;
     }
     QTemporaryDir Dir;

@@ -15,6 +15,7 @@
 #include "support/TestLog.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/VideoPlayerServices.h"
 #include "video/VideoTextureTestUtil.h"
 
 #include <QTemporaryDir>
@@ -37,14 +38,7 @@ protected:
         ASSERT_TRUE(videotest::MakeColourCodedClip(Clip, cCodedFrames));
     }
     // The players' clock and device (the test main puts the services back).
-    void InstallServices() {
-        TTransportServices transport = TransportServices();
-        transport.PlayPosition = [this] { return Position.load(); };
-        SetTransportServices(transport);
-        TRendererServices renderer = RendererServices();
-        renderer.RendererGpuDevice = [this] { return Device; };
-        SetRendererServices(renderer);
-    }
+    void InstallServices() { videotest::InstallPlayerServices(Position, Device); }
     void Assign(TQMX_StreamingMediaDataObject& D, const QString& File) {
         D.SetSourceName(File);
         D.SetStreamVideo(true);

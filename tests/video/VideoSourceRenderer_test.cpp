@@ -16,6 +16,7 @@
 #include "video/QMX_VideoFrameDelivery.h"
 #include "video/QMX_VideoFrameShifting.h"
 #include "video/QMX_VideoSourceRenderer.h"
+#include "video/VideoPlayerServices.h"
 #include "video/VideoTextureTestUtil.h"
 
 #include <QTemporaryDir>
@@ -581,12 +582,7 @@ protected:
 
 TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConvertedAndBlended) {
     zeltest::LogCapture Log;
-    TTransportServices transport = TransportServices();
-    transport.PlayPosition = [this] { return Position.load(); };
-    SetTransportServices(transport);
-    TRendererServices renderer = RendererServices();
-    renderer.RendererGpuDevice = [this] { return Device; };
-    SetRendererServices(renderer);
+    videotest::InstallPlayerServices(Position, Device);
     TGlobal_VideoObjectsManager M;
     M.SetUseMultibufferVideoEngineByDefault(true);
     for (const bool Reader : {false, true})
