@@ -214,10 +214,6 @@ class FullscreenPlacementProgram : public apptest::VirtualScreenTest {
 protected:
     void TearDown() override {
         FLayout.reset();
-        if (FManager.state() != QProcess::NotRunning) {
-            FManager.terminate();
-            if (!FManager.waitForFinished(kProgramTimeoutMs)) FManager.kill();
-        }
         apptest::VirtualScreenTest::TearDown();
     }
 
@@ -362,7 +358,6 @@ protected:
     }
 
     std::unique_ptr<TScreenLayout> FLayout;
-    QProcess FManager;
     // The output window.
     QString FOutputId;
 };

@@ -53,13 +53,6 @@ QRect FirstMenuTitle(const QImage& Screen, const QRect& Bar) {
 
 class MainMenuProgram : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FManager.state() != QProcess::NotRunning) {
-            FManager.terminate();
-            if (!FManager.waitForFinished(kProgramTimeoutMs)) FManager.kill();
-        }
-        apptest::VirtualScreenTest::TearDown();
-    }
     // Waits until Condition holds for the screen; the last screen is kept
     // in Shown.
     bool WaitForScreen(QProcess& Program, const std::function<bool(const QImage&)>& Condition, QImage& Shown) const {
@@ -86,7 +79,6 @@ protected:
         };
         return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
     }
-    QProcess FManager;
 };
 
 TEST_F(MainMenuProgram, TheProjectMenuClosesAtEscapeAndLeavesNothingOnTheMainWindow) {

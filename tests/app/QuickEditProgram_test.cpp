@@ -20,13 +20,6 @@ namespace {
 
 class QuickEditProgram : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FManager.state() != QProcess::NotRunning) {
-            FManager.terminate();
-            if (!FManager.waitForFinished(kProgramTimeoutMs)) FManager.kill();
-        }
-        apptest::VirtualScreenTest::TearDown();
-    }
     // A window manager without key bindings of its own, so that every key
     // reaches the program.
     bool StartWindowManager() { return StartKeylessWindowManager(FManager); }
@@ -44,8 +37,6 @@ protected:
                 if (A.pixel(x, y) != B.pixel(x, y)) ++count;
         return count;
     }
-
-    QProcess FManager;
 };
 
 TEST_F(QuickEditProgram, QEAndTheRasterKeysReachTheRunningProgram) {

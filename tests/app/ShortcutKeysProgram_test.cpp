@@ -38,14 +38,7 @@ namespace {
 class ShortcutKeysProgram : public apptest::VirtualScreenTest {
 protected:
     void TearDown() override {
-        if (FTray.state() != QProcess::NotRunning) {
-            FTray.terminate();
-            if (!FTray.waitForFinished(apptest::kProgramTimeoutMs)) FTray.kill();
-        }
-        if (FManager.state() != QProcess::NotRunning) {
-            FManager.terminate();
-            if (!FManager.waitForFinished(apptest::kProgramTimeoutMs)) FManager.kill();
-        }
+        EndProcess(FTray);
         apptest::VirtualScreenTest::TearDown();
     }
     // A window manager without key bindings of its own, so that every key
@@ -168,8 +161,6 @@ protected:
             screen.save(zeltest::screenshotPath(QStringLiteral("shortcut_keys_") + QString::fromLatin1(Name)));
         return reached;
     }
-
-    QProcess FManager;
     QProcess FTray;
     std::unique_ptr<QProcess> FProgram;
     QString FLog;

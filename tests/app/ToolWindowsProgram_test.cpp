@@ -24,13 +24,6 @@ using apptest::kProgramTimeoutMs;
 
 class ToolWindowsProgram : public apptest::VirtualScreenTest {
 protected:
-    void TearDown() override {
-        if (FManager.state() != QProcess::NotRunning) {
-            FManager.terminate();
-            if (!FManager.waitForFinished(kProgramTimeoutMs)) FManager.kill();
-        }
-        apptest::VirtualScreenTest::TearDown();
-    }
     bool StartScreenAndManager() {
         if (!StartScreen()) return false;
         FManager.setProcessEnvironment(FEnvironment);
@@ -133,8 +126,6 @@ protected:
         return workspaces;
     }
     QString FShadowWindows;
-
-    QProcess FManager;
 };
 
 TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {

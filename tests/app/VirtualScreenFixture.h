@@ -97,10 +97,14 @@ protected:
     }
 
     void TearDown() override {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.terminate();
-            if (!FServer.waitForFinished(kProgramTimeoutMs)) FServer.kill();
-        }
+        EndProcess(FManager);
+        EndProcess(FServer);
+    }
+    // Ends a process the test started (asked first, then killed).
+    static void EndProcess(QProcess& Process) {
+        if (Process.state() == QProcess::NotRunning) return;
+        Process.terminate();
+        if (!Process.waitForFinished(kProgramTimeoutMs)) Process.kill();
     }
 
     // False when no server is installed or it gave no display.
@@ -225,6 +229,8 @@ protected:
     bool HidePlayStatus() { return WriteOutputSettings("Display_PlayStatus=0\n"); }
 
     QProcess FServer;
+    // The window manager a test started on the screen (ended before it).
+    QProcess FManager;
     QString FFrameBuffers;
     QString FDisplay;
 };
