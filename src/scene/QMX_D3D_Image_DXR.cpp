@@ -79,9 +79,9 @@ TQMX_DXR_RASSBT_Lookup QMX_DXR_SceneObjectsLookup(std::function<TQMX_D3D_Image*(
                int32_t Address, int32_t ActualObjectID) -> PQMX_D3D12_DXR_RASSBT {
         if (Address < 0 || Address >= cQMX_ObjectAddressCount || !ObjectAt || !OwnRecord) return nullptr;
         TQMX_D3D_Image* image = ObjectAt(Address);
-        if (!image) return nullptr;
-        const TQMX_ObjectReadAccess access(*image, 0);
-        if (!access) return nullptr;
+        // Entered here; a found record keeps it entered (KeepEntered takes
+        // the leave over), else it is left at once.
+        if (!image || !image->Enter_ObjectAccessArea(0)) return nullptr;
         PQMX_D3D12_DXR_RASSBT record = nullptr;
         if (image->FObjectLoaded.load() && image->FPreparedForDrawing.load() &&
             image->FActualObjectID.load() == ActualObjectID)

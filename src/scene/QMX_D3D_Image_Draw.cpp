@@ -378,9 +378,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     if (!access) return false;
     // An object of a ray-tracing object's scene joins it in every head.
     if (PrepareDrawing()) dxrJoinConnectedScene(Status);
-    if (throughScene) {
-        return false;
-    }
+    if (throughScene) return false;
     FDrawIntoTarget = Kit.IntoRenderTarget() ? Kit.TargetSurface() : nullptr;
     FDrawIntoTargetDepth = Kit.IntoRenderTarget() ? Kit.TargetDepthbuffer() : nullptr;
     bool drawn = false;

@@ -212,6 +212,9 @@ protected:
         EXPECT_TRUE(leftOut.isEmpty()) << leftOut.join(u'\n').toStdString();
         // The renderer's own report of the layer's messages, and the layer's file.
         EXPECT_FALSE(log.contains(QStringLiteral("Validation Error"))) << log.right(4000).toStdString();
+        // No lock left unbalanced on the way (the program reports it and goes on).
+        const qsizetype assertion = log.indexOf(QStringLiteral("Assertion failed"));
+        EXPECT_LT(assertion, 0) << log.mid(assertion, 400).toStdString();
         ExpectNoValidationMessages(validation);
         ASSERT_TRUE(shown) << Shown.Found.Red << " red, " << Shown.Found.Blue << " blue pixels\n"
                            << log.right(4000).toStdString();
