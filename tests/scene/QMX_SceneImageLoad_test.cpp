@@ -2585,6 +2585,25 @@ std::string rayShadersAlsoWriting(std::string Shaders, const char* Declaration, 
     return Shaders;
 }
 
+// A scene on a device that traces rays, with the renderer's tools loaded.
+class SceneRayViewGpuTest : public SceneImageGpuTest {
+protected:
+    void SetUp() override {
+        SceneImageGpuTest::SetUp();
+        QString tools;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+            << tools.toStdString();
+        FToolsLoaded = true;
+        MakeScene();
+        ASSERT_TRUE(Renderer->DXR_Supported());
+    }
+    void TearDown() override {
+        SceneImageGpuTest::TearDown();
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
+    }
+    bool FToolsLoaded = false;
+};
+
 // The ray-traced effect whose rays also write the draw's motion-vector view
 // (the third of the draw's views) green.
 std::string rayMotionShaders() {
@@ -2599,13 +2618,7 @@ std::string rayMotionShaders() {
 // when that buffer allows unordered access and has the head's size; the
 // buffer is back in its state afterwards. One that does not allow it is
 // left alone (a null view).
-TEST_F(SceneImageGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItCan) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
-    MakeScene();
-    ASSERT_TRUE(Renderer->DXR_Supported());
+TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereItCan) {
     constexpr uint32_t W = 64, H = 64;
     zeltest::LogCapture log;
     TQMX_D3D_Image* image = Image();
@@ -2702,13 +2715,7 @@ std::string rayDepthShaders() {
 // where the rays hit the object (its traced target red) the shown depth is
 // 0.25, where they missed 1, frame after frame; the depth texture is back
 // in its state after the rays.
-TEST_F(SceneImageGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
-    MakeScene();
-    ASSERT_TRUE(Renderer->DXR_Supported());
+TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     constexpr uint32_t W = 64, H = 64;
     zeltest::LogCapture log;
     FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1.0f);
