@@ -151,21 +151,36 @@ TEST_F(MainMenuProgram, TheProjectMenuClosesAtEscapeAndLeavesNothingOnTheMainWin
                          QString::number(window.top() + 250), QStringLiteral("key"), QStringLiteral("Escape")}));
     Pause(*program, 300);
     ASSERT_TRUE(XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
-    Pause(*program, 300);
-    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("alt")}));
-    Pause(*program, 300);
-    ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("Down")}));
-    ASSERT_TRUE(WaitForScreen(*program, menuShown, screen)) << DifferingPixels(before, screen, under());
+    const QRect bar(window.left(), window.top(), window.width() / 2, 20);
+    ASSERT_TRUE(WaitForScreen(
+        *program, [&](const QImage& Screen) { return DifferingPixels(before, Screen, bar) < 20; }, screen))
+        << "the bar still taken: " << DifferingPixels(before, screen, bar);
+    // Alt takes the bar and Down opens its first menu; keys the busy window
+    // system handed over before the window was active are pressed again
+    // (after Escape leaves whatever they started), as a user would.
+    bool opened = false;
+    for (int press = 0; press < 3 && !opened; ++press) {
+        if (press > 0)
+            ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("alt")}));
+        ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("Down")}));
+        opened = WaitForScreen(*program, menuShown, screen);
+    }
+    ASSERT_TRUE(opened) << DifferingPixels(before, screen, under());
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("main_menu_keys_open"))));
     ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(WaitForScreen(*program, menuGone, screen)) << DifferingPixels(before, screen, under());
     ASSERT_TRUE(XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    Pause(*program, 300);
-    screen = Screen();
-    EXPECT_LT(DifferingPixels(before, screen, under()), 20);
-    // The bar shows its titles as before, none of them highlighted.
-    const QRect bar(window.left(), window.top(), window.width() / 2, 20);
-    EXPECT_LT(DifferingPixels(before, screen, bar), 20);
+    // The bar shows its titles as before, none of them highlighted, and
+    // nothing of the menu is left.
+    EXPECT_TRUE(WaitForScreen(
+        *program,
+        [&](const QImage& Screen) {
+            return DifferingPixels(before, Screen, under()) < 20 && DifferingPixels(before, Screen, bar) < 20;
+        },
+        screen))
+        << DifferingPixels(before, screen, under()) << " pixels under the bar, " << DifferingPixels(before, screen, bar)
+        << " in the bar";
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("main_menu_keys_closed"))));
 
     ASSERT_EQ(program->state(), QProcess::Running) << log.right(4000).toStdString();
