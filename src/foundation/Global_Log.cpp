@@ -8,6 +8,8 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -209,6 +211,18 @@ bool THighPerformanceTimer::ChangeSpeedRate(double Rate) {
 
 namespace {
 std::atomic<THighPerformanceTimer*> g_timer{nullptr};
+// A replaced timer may still be read by a thread that loaded it just before
+// (a clock thread between its load and its lock): it is kept until the
+// clock is freed for good.
+std::vector<std::unique_ptr<THighPerformanceTimer>> g_retiredTimers;
+// Guards g_retiredTimers.
+std::mutex g_retiredTimersLock;
+
+void retireTimer(THighPerformanceTimer* Timer) {
+    if (!Timer) return;
+    std::lock_guard<std::mutex> lock(g_retiredTimersLock);
+    g_retiredTimers.emplace_back(Timer);
+}
 }  // namespace
 
 THighPerformanceTimer* GlobalHighPerformanceTimer() { return g_timer.load(); }
@@ -217,9 +231,14 @@ void CreateGlobalHighPerformanceTimer() {
     if (!g_timer.load()) SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true));
 }
 
-void FreeGlobalHighPerformanceTimer() { delete g_timer.exchange(nullptr); }
+void FreeGlobalHighPerformanceTimer() {
+    // At the end of the program, when no thread reads the clock any more.
+    delete g_timer.exchange(nullptr);
+    std::lock_guard<std::mutex> lock(g_retiredTimersLock);
+    g_retiredTimers.clear();
+}
 
-void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer) { delete g_timer.exchange(Timer); }
+void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer) { retireTimer(g_timer.exchange(Timer)); }
 
 int64_t GlobalGetTickCount() {
     if (auto* t = g_timer.load()) return t->MasterClock();

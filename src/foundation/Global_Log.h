@@ -115,7 +115,9 @@ private:
 THighPerformanceTimer* GlobalHighPerformanceTimer();
 void CreateGlobalHighPerformanceTimer();
 void FreeGlobalHighPerformanceTimer();
-// Test hook: installs a timer of the caller's (ownership passes).
+// Test hook: installs a timer of the caller's (ownership passes). The timer
+// it replaces stays valid until FreeGlobalHighPerformanceTimer: a clock
+// thread may still read the one it loaded.
 void SetGlobalHighPerformanceTimer(THighPerformanceTimer* Timer);
 
 int64_t GlobalGetTickCount();

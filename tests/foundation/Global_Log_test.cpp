@@ -54,6 +54,21 @@ TEST(MasterClock, SameRateChangesNothingAndLogsNothing) {
     FreeGlobalHighPerformanceTimer();
 }
 
+// A clock thread that loaded the timer just before a test replaced it still
+// reads it (freed at once it was read after its end: the sanitizer build
+// reports that, a plain build hung on the freed lock).
+TEST(MasterClock, AReplacedTimerStaysReadableForAThreadThatLoadedIt) {
+    FakeCounter first, second;
+    SetGlobalHighPerformanceTimer(makeTimer(first));
+    THighPerformanceTimer* loaded = GlobalHighPerformanceTimer();
+    SetGlobalHighPerformanceTimer(makeTimer(second));
+    first.ms = 500;
+    second.ms = 700;
+    EXPECT_EQ(loaded->MasterClock(), 500);
+    EXPECT_EQ(GlobalGetTickCount(), 700);
+    FreeGlobalHighPerformanceTimer();
+}
+
 TEST(MasterClock, WithoutTimer) {
     FreeGlobalHighPerformanceTimer();
     EXPECT_DOUBLE_EQ(SetMasterClockSpeedRate(2.0), 1.0);
