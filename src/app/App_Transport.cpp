@@ -37,6 +37,9 @@ void InstallTransportServices() {
     };
     transport.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
     transport.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
+    transport.AudioEngineReInitializing = [] {
+        return GlobalMediaManager && GlobalMediaManager->StopAndReInitializeAudioEngine_Activated();
+    };
     SetTransportServices(transport);
 }
 
