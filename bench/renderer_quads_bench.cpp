@@ -64,6 +64,7 @@
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/MainWindowServices.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -96,6 +97,13 @@ namespace {
 
 constexpr uint32_t cWidth = 1920, cHeight = 1080, cCols = 40, cRows = 25;
 constexpr uint32_t cTex = 64;
+
+// The renderer's frames are the size a full-HD output window would give it.
+void setFrameSize() {
+    TMainWindowServices window = MainWindowServices();
+    window.OutputWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+    SetMainWindowServices(window);
+}
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
@@ -299,7 +307,7 @@ public:
         QString text;
         FTools = ZEL_Renderer_Tools_Dll_LoadFrom(BuildSourceFolder(), text);
         if (FTools) Path_Shaders = BuildSourceFolder() + QStringLiteral("/ZEL Shaders");
-        R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+        setFrameSize();
         R.UseOwnDeviceBackend();
         if (!R.Renderer_Initialize() || !R.FFrameTarget) {
             std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
@@ -459,7 +467,7 @@ double ImageObjectsFps(int Frames, int Rounds) {
         return state;
     };
     SetRendererServices(services);
-    R.FRenderWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
+    setFrameSize();
     R.UseOwnDeviceBackend();
     double fps = 0;
     constexpr int cObjects = int(cCols * cRows);

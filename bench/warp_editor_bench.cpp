@@ -19,6 +19,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_ExtraWindowedSwapChain.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
 
 #include <QApplication>
@@ -92,7 +93,9 @@ bool RendererPreview(int Moves, TTimes& Times) {
     Environment.CreatePresetManagers = false;
     auto Renderer = std::make_unique<TQMX_D3D_Renderer>(&Status, std::move(Environment));
     TQMX_D3D_Renderer* R = Renderer.get();
-    R->FRenderWindowClientSize = [] { return QSize(64, 64); };
+    TMainWindowServices window = MainWindowServices();
+    window.OutputWindowClientSize = [] { return QSize(64, 64); };
+    SetMainWindowServices(window);
     R->UseOwnDeviceBackend();
     bool Measured = false;
     if (R->Renderer_Initialize()) {

@@ -55,6 +55,7 @@
 #include "mainwindow/OutputToggleActions.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformPower.h"
+#include "platform/gpu/ZelGpu.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
@@ -513,6 +514,22 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
     S.OutputWindowHandle = []() -> QWindow* {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         return output ? output->windowHandle() : nullptr;
+    };
+    // The renderer's frames are the output window's client size; on the X
+    // server they go into its own window while it is shown.
+    S.OutputWindowClientSize = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output ? output->size() : QSize(640, 360);
+    };
+    S.OutputWindowXcb = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!output || !x11 || !output->isVisible()) return zelgpu::TGpuXcbWindow{};
+        return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
+    };
+    S.OutputWindowKeepsAspectRatio = [] {
+        const TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->KeepsAspectRatio();
     };
     S.OutputWindowScreenIndexAt = [](const QPoint& P) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();

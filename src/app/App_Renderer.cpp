@@ -24,7 +24,6 @@
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "scene/QMX_SurfaceFont.h"
-#include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -90,23 +89,8 @@ TQMX_D3D_Renderer_Enumeration* rendererModeEnumeration() {
 void createRenderer() {
     if (g_renderer) return;
     g_renderer = std::make_unique<TQMX_D3D_Renderer>(&DefaultGlobalDeviceStatus);
-    // The renderer's own device draws the frames; the output window is the
-    // window it renders for (its client size sizes the frame).
-    g_renderer->FRenderWindowClientSize = [] {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output ? output->size() : QSize(640, 360);
-    };
-    g_renderer->FRenderWindowKeepsAspectRatio = [] {
-        const TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output && output->KeepsAspectRatio();
-    };
-    // On the X server the frames go into the output window's own window.
-    g_renderer->FRenderWindowXcb = [] {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!output || !x11 || !output->isVisible()) return zelgpu::TGpuXcbWindow{};
-        return zelgpu::TGpuXcbWindow{x11->connection(), uint32_t(output->winId())};
-    };
+    // The renderer's own device draws the frames, into the output window
+    // (the main window's OutputWindowClientSize and OutputWindowXcb).
     g_renderer->UseOwnDeviceBackend();
     // The 2D font of its on-screen texts.
     g_renderer->SetInfoFont(std::make_unique<TQMX_SurfaceFont>(QStringLiteral("Arial"), 9, 0u, sft2DTexture));
@@ -117,12 +101,6 @@ void createRenderer() {
     g_videoObjects = std::make_unique<TGlobal_VideoObjectsManager>();
     g_renderer->SetVideoObjectsManager(g_videoObjects.get());
     GlobalApplicationHintText(QStringLiteral("Video objects manager created"), true, QStringLiteral("Renderer"), false);
-    // A client following its server leaves the end of a held freeze to it.
-    g_renderer->FFreezeScreen_IsLinkSlave = [] { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); };
-    // A server holds its freeze until its loading clients are ready.
-    g_renderer->FFreezeScreen_AnyClientScreenBusy = [] {
-        return CallOr(InstanceLinkServices().AnyClientScreenBusy, false);
-    };
     // Its preset manager has read the preset files.
     if (auto* presets = g_renderer->AdapterConfigurator()) {
         auto* current = presets->CurrentPreset();

@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <atomic>
 
+namespace {
+
+// The entries the renderer's threads read take the manager's pointer once,
+// lock-free: the main thread sets and clears it.
+TGlobalMediaManager* mediaManager() { return std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load(); }
+
+}  // namespace
+
 void InstallTransportServices() {
     TTransportServices transport = TransportServices();
     transport.IsSaving = [] { return GlobalMediaManager && GlobalMediaManager->IsSaving(); };
@@ -36,9 +44,40 @@ void InstallTransportServices() {
         return stream ? stream->Position() : int64_t{0};
     };
     transport.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
-    transport.ProjectIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
+    transport.ProjectIsLoading = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager && manager->IsLoading();
+    };
     transport.AudioEngineReInitializing = [] {
         return GlobalMediaManager && GlobalMediaManager->StopAndReInitializeAudioEngine_Activated();
+    };
+    transport.TransportExists = [] { return mediaManager() != nullptr; };
+    transport.TransportStatus = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager ? manager->Status() : msStopped;
+    };
+    transport.SetTransportStatus = [](TMediaStatus Status) {
+        if (TGlobalMediaManager* manager = mediaManager()) manager->SetStatus(Status);
+    };
+    transport.LastStatusChangedMS = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager ? manager->LastStatusChangedTime() : int64_t{0};
+    };
+    transport.HasCurrentProject = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager && manager->MehrSpurProjekt() != nullptr;
+    };
+    transport.UpdatePlayPosition = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager ? manager->UpdatePlayPosition(false) : int64_t{0};
+    };
+    transport.PlaybackRate = [] {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager ? manager->PlaybackRate() : 1.0;
+    };
+    transport.PositionText = [](int64_t Position) {
+        TGlobalMediaManager* manager = mediaManager();
+        return manager ? manager->PositionToTimeStr(Position, false) : QString();
     };
     SetTransportServices(transport);
 }

@@ -7,6 +7,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/SendInputHelper.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
@@ -21,6 +22,13 @@
 #include <thread>
 
 namespace {
+
+// The output window's client size; without one, the size the renderer's
+// frames were made for.
+QSize renderWindowClientSize(const TQMX_D3D_Renderer& R) {
+    return CallOr(MainWindowServices().OutputWindowClientSize,
+                  QSize(R.FRenderWindowClientWidth, R.FRenderWindowClientHeight));
+}
 
 class TAVExportRendererSource : public IAVExportFrameSource {
 public:
@@ -37,9 +45,7 @@ public:
         if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) {
             FWasStretched = r->StretchOutput();
             FStretchTaken = true;
-            const QSize client = r->FRenderWindowClientSize
-                                     ? r->FRenderWindowClientSize()
-                                     : QSize(r->FRenderWindowClientWidth, r->FRenderWindowClientHeight);
+            const QSize client = renderWindowClientSize(*r);
             r->SetIndependantBackbufferWidth(client.width());
             r->SetIndependantBackbufferHeight(client.height());
             r->SetUseIndependantBackbufferSize(true);
@@ -50,8 +56,7 @@ public:
     QSize OutputSize() override {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
         if (!r) return {};
-        return r->FRenderWindowClientSize ? r->FRenderWindowClientSize()
-                                          : QSize(r->FRenderWindowClientWidth, r->FRenderWindowClientHeight);
+        return renderWindowClientSize(*r);
     }
 
     void SetVideoSize(int Width, int Height) override {

@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,9 @@ class QImage;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
+namespace zelgpu {
+struct TGpuXcbWindow;
+}
 
 // The hint window's own drop shadow: its switch and its alpha, corner
 // rounding and width (each 0..255).
@@ -141,6 +145,14 @@ struct TMainWindowServices {
     // (unset or null: none, so the renderer follows no window size and
     // renders no monitor).
     std::function<QWindow*()> OutputWindowHandle;
+    // The output window as the renderer presents into it, asked on the main
+    // thread: its client size (unset: the renderer's 640 x 360 offscreen
+    // frames), its X window (unset, none or hidden: the picture stays
+    // offscreen), and whether it sizes itself to the screen's ratio now
+    // (unset: it does not).
+    std::function<QSize()> OutputWindowClientSize;
+    std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
+    std::function<bool()> OutputWindowKeepsAspectRatio;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -2,12 +2,15 @@
 // What the transport (the global media manager) answers to the layers below
 // it.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
 class TCustomCommandListmanager;
+enum TMediaStatus : int;
 
 // Provider: 3 transport
 struct TTransportServices {
@@ -35,6 +38,27 @@ struct TTransportServices {
     std::function<int64_t()> PlayPosition;
     // A project is loading (unset: false).
     std::function<bool()> ProjectIsLoading;
+
+    // --- what the renderer's threads read of the transport (any thread:
+    // each entry reads the media manager's pointer once, lock-free) ---
+    // The media manager exists; the render thread draws only then (unset:
+    // false).
+    std::function<bool()> TransportExists;
+    // The transport's status and its change (unset: stopped, nothing set).
+    std::function<TMediaStatus()> TransportStatus;
+    std::function<void(TMediaStatus Status)> SetTransportStatus;
+    // The master clock's ms of the last status change (unset: 0).
+    std::function<int64_t()> LastStatusChangedMS;
+    // A project is current; the heads take the screen's aspect only then
+    // (unset: false).
+    std::function<bool()> HasCurrentProject;
+    // Moves the play position on to this frame's and answers it in 100-ns
+    // units (unset: the frame keeps the last one).
+    std::function<int64_t()> UpdatePlayPosition;
+    // The playback rate and a position's time text, for the overlay's texts
+    // (unset: 1 and an empty text).
+    std::function<double()> PlaybackRate;
+    std::function<QString(int64_t Position)> PositionText;
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;

@@ -21,6 +21,8 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,12 +37,21 @@ TQMX_RendererEnvironment standInRendererEnvironment() {
     env.Frame.RenderScene = [] { return true; };
     env.Frame.Present = [] { return HRESULT(0); };
     env.Frame.CreateDevice = [] { return HRESULT(0); };
-    env.Transport.Exists = [] { return true; };
-    env.Transport.Status = [] { return msStopped; };
-    env.Transport.IsLoading = [] { return false; };
-    env.Transport.HasCurrentProject = [] { return false; };
-    env.Transport.UpdatePlayPosition = [] { return int64_t{0}; };
     return env;
+}
+
+// The transport the renderer's threads read (the test main puts it back): a
+// stopped one, with no project until a test opens one.
+std::atomic<bool> gProjectOpen{false};
+void installStandInTransport() {
+    gProjectOpen.store(false);
+    TTransportServices transport = TransportServices();
+    transport.TransportExists = [] { return true; };
+    transport.TransportStatus = [] { return msStopped; };
+    transport.ProjectIsLoading = [] { return false; };
+    transport.HasCurrentProject = [] { return gProjectOpen.load(); };
+    transport.UpdatePlayPosition = [] { return int64_t{0}; };
+    SetTransportServices(transport);
 }
 
 TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
@@ -57,6 +68,7 @@ TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
     ASSERT_TRUE(S.GetCurrent_ViewportSize && S.BackBufferViewportSize && S.ViewportOffsetPixels);
     EXPECT_EQ(S.GetCurrent_ViewportSize(), QSize()) << "no renderer";
 
+    installStandInTransport();
     TQMX_D3D_Renderer renderer(&DefaultGlobalDeviceStatus, standInRendererEnvironment());
     EXPECT_EQ(S.GetCurrent_ViewportSize(), QSize(0, 0)) << "before the first adjustment";
     renderer.FRenderWindowClientWidth = 800;
@@ -68,7 +80,7 @@ TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
     EXPECT_EQ(S.ViewportOffsetPixels(), 0);
     // A 4:3 picture in the 16:9 back buffer is letterboxed: both sizes
     // follow the used part.
-    renderer.FEnvironment.Transport.HasCurrentProject = [] { return true; };
+    gProjectOpen.store(true);
     renderer.SetAspectRatio_Screen(4.0f / 3.0f);
     renderer.SetAspectRatio_World(4.0f / 3.0f);
     renderer.AdjustGlobalViewPort();
@@ -79,6 +91,7 @@ TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
 class OutputRendererEntries : public ::testing::Test {
 protected:
     void SetUp() override {
+        installStandInTransport();
         TTransportServices standInTransport = TransportServices();
         standInTransport.CurrentCommandListManager = [this] {
             return static_cast<TCustomCommandListmanager*>(&Commands);

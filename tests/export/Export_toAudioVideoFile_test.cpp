@@ -8,6 +8,7 @@
 // block rule.
 
 #include "app/App_Export.h"
+#include "app/App_Transport.h"
 #include "app/App_Wave.h"
 #include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
@@ -25,6 +26,7 @@
 #include "services/ExportServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
+#include "support/RenderWindowStandIn.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -281,6 +283,10 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     });
     Control->SetAreaStop(cAVSec);
     zeltest::XcbTestWindow window(400, 300);
+    // The renderer follows the transport of the program's rig and presents
+    // into the test's window.
+    InstallTransportServices();
+    zeltest::RenderWindowStandIn renderWindow;
     for (const bool inWindow : {false, true}) {
         SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");
         if (inWindow && !window.Usable()) {
@@ -293,11 +299,8 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         TQMX_RendererEnvironment environment;
         environment.CreatePresetManagers = false;
         auto renderer = std::make_unique<TQMX_D3D_Renderer>(&status, environment);
-        renderer->FRenderWindowClientSize = [inWindow] { return inWindow ? QSize(400, 300) : QSize(64, 48); };
-        if (inWindow)
-            renderer->FRenderWindowXcb = [&window] {
-                return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()};
-            };
+        renderWindow.SetClientSize(inWindow ? QSize(400, 300) : QSize(64, 48));
+        if (inWindow) renderWindow.SetXcb(window.Connection(), window.Window());
         // The scene: the head's left half blue.
         renderer->EvRenderScene = [r = renderer.get()](void*) {
             TQMX_Renderer_Surface* head = r->Actual_Backbuffer;

@@ -1,10 +1,12 @@
 #pragma once
-// A renderer on a test clock with a stand-in frame backend and transport:
-// the clock moves only when the render thread yields (the frame-rate limit)
-// or when a test moves it, so frame times are exact.
+// A renderer on a test clock with a stand-in frame backend, transport and
+// render window: the clock moves only when the render thread yields (the
+// frame-rate limit) or when a test moves it, so frame times are exact.
 
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/TransportServices.h"
+#include "support/RenderWindowStandIn.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -43,22 +45,26 @@ struct TestClock {
     void AdvanceMS(int64_t MS) { Micros.fetch_add(MS * 1000); }
 };
 
+// The transport's entries the render thread reads. Installed before the
+// renderer is made; a test changes the values, not the entries (the render
+// thread reads them meanwhile).
 struct FakeTransport {
     std::atomic<TMediaStatus> Status{msPlaying};
     std::atomic<int64_t> LastStatusChangedMS{0};
     std::atomic<int64_t> Position{0};
     std::atomic<bool> Moving{true};
     std::atomic<bool> ProjectOpen{true};
-    TQMX_RendererTransport Transport() {
-        TQMX_RendererTransport t;
-        t.Exists = [] { return true; };
-        t.Status = [this] { return Status.load(); };
-        t.SetStatus = [this](TMediaStatus S) { Status.store(S); };
-        t.IsLoading = [] { return false; };
+    std::atomic<bool> Loading{false};
+    void Install() {
+        TTransportServices t = TransportServices();
+        t.TransportExists = [] { return true; };
+        t.TransportStatus = [this] { return Status.load(); };
+        t.SetTransportStatus = [this](TMediaStatus S) { Status.store(S); };
+        t.ProjectIsLoading = [this] { return Loading.load(); };
         t.LastStatusChangedMS = [this] { return LastStatusChangedMS.load(); };
         t.HasCurrentProject = [this] { return ProjectOpen.load(); };
         t.UpdatePlayPosition = [this] { return Moving.load() ? Position.fetch_add(1) + 1 : Position.load(); };
-        return t;
+        SetTransportServices(t);
     }
 };
 
@@ -69,7 +75,7 @@ protected:
     TQMX_RendererEnvironment Environment(bool WithDevice) {
         TQMX_RendererEnvironment env;
         env.Clock = FClock.Clock();
-        env.Transport = FTransport.Transport();
+        FTransport.Install();
         env.CreatePresetManagers = false;
         if (WithDevice) {
             env.Frame.DeviceReady = [] { return true; };
@@ -119,6 +125,8 @@ protected:
 
     TestClock FClock;
     FakeTransport FTransport;
+    // The window the renderer presents into (tests that set its size).
+    zeltest::RenderWindowStandIn RenderWindow;
     std::atomic<HRESULT> CreateDeviceResult{0};
     std::function<void()> SceneHook;
     std::unique_ptr<TQMX_D3D_Renderer> Renderer;

@@ -36,7 +36,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        RenderWindow.SetClientSize(QSize(64, 48));
         Renderer->UseOwnDeviceBackend();
     }
     void TearDown() override {
@@ -235,7 +235,7 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
         FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     // The window comes with the next initialisation.
-    Renderer->FRenderWindowXcb = [&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; };
+    RenderWindow.SetXcb(window.Connection(), window.Window());
     Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(Renderer->PresentsIntoWindow());
@@ -258,7 +258,7 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     xcb_configure_window(window.Connection(), window.Window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          size);
     free(xcb_get_input_focus_reply(window.Connection(), xcb_get_input_focus(window.Connection()), nullptr));
-    Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
+    RenderWindow.SetClientSize(QSize(40, 30));
     // A present of the render thread may have met the new size first; then
     // the initialisation is asked for already.
     EXPECT_TRUE(Renderer->CheckRenderWindowSize() || Renderer->NeedsToInitialize());
@@ -270,7 +270,7 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resizedFrame + 1; }));
 
     // Without the window the frames go offscreen again.
-    Renderer->FRenderWindowXcb = nullptr;
+    RenderWindow.ClearXcb();
     Renderer->ForceReInitialize(QStringLiteral("test no window"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_FALSE(Renderer->PresentsIntoWindow());
@@ -290,7 +290,7 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
         FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
-    Renderer->FRenderWindowXcb = [&window] { return zelgpu::TGpuXcbWindow{window.Connection(), window.Window()}; };
+    RenderWindow.SetXcb(window.Connection(), window.Window());
     Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(Renderer->PresentsIntoWindow());
@@ -313,7 +313,7 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Present(): FAILED")), 0);
     EXPECT_LT(FClock.LongestSleepMS.load(), 1000);
-    Renderer->FRenderWindowClientSize = [] { return QSize(40, 30); };
+    RenderWindow.SetClientSize(QSize(40, 30));
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
     const uint64_t resized = Renderer->FrameNr();

@@ -11,6 +11,7 @@
 
 #include "renderer/core/QMX_D3D_Renderer_DLSS.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [] { return QSize(64, 48); };
+        RenderWindow.SetClientSize(QSize(64, 48));
         Renderer->UseOwnDeviceBackend();
     }
     void SetUp() override {
@@ -221,7 +222,10 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
 TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoading) {
     MakeDeviceRenderer();
     bool clientBusy = true;
-    Renderer->FFreezeScreen_AnyClientScreenBusy = [&clientBusy] { return clientBusy; };
+    // Asked by the idle pass (main thread).
+    TInstanceLinkServices link = InstanceLinkServices();
+    link.AnyClientScreenBusy = [&clientBusy] { return clientBusy; };
+    SetInstanceLinkServices(link);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     ASSERT_TRUE(NextFrames());

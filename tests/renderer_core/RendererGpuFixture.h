@@ -42,7 +42,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [] { return QSize(32, 32); };
+        RenderWindow.SetClientSize(QSize(32, 32));
         Renderer->UseOwnDeviceBackend();
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         Renderer->SetRenderer_TimerEnabled(false);

@@ -97,7 +97,9 @@ TEST_F(RendererTest, EachFrameTakesTheLiveClockOfStreamZeroInSeconds) {
     Renderer.reset();
     std::atomic<int64_t> live{30'000'000};
     TQMX_RendererEnvironment env = Environment(true);
-    env.Transport.LiveClockPosition = [&live] { return live.load(); };
+    TTransportServices transport = TransportServices();
+    transport.LiveClockPosition = [&live] { return live.load(); };
+    SetTransportServices(transport);
     Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
     std::atomic<double> seen{-1};
     SceneHook = [&seen, r = Renderer.get()] { seen.store(r->FLiveClockPositionS_ForCurrentFrame); };

@@ -86,7 +86,7 @@ protected:
             messages->Texts.push_back(Text);
         };
         Renderer->FAutoCalcAspectRatio.store(true);
-        Renderer->FRenderWindowClientSize = [] { return QSize(64, 32); };
+        RenderWindow.SetClientSize(QSize(64, 32));
         Renderer->EvRenderScene = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
             TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;

@@ -261,7 +261,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [] { return QSize(160, 80); };
+        RenderWindow.SetClientSize(QSize(160, 80));
         Renderer->UseOwnDeviceBackend();
         Renderer->SetInfoFont(std::make_unique<TOverlayBoxFont>());
         Preset = Renderer->AdapterConfigurator()->CurrentPreset_Rendered();

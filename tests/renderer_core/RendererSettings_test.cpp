@@ -392,13 +392,12 @@ TEST_F(RendererFreezeTest, ImmediateFreezeHoldsItsShortTimeThenTheIdleActionFade
 TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHolding) {
     MakeFreezeRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
-    std::atomic<bool> loading{true};
-    r.FFreezeScreen_ProjectLoading = [&] { return loading.load(); };
+    FTransport.Loading.store(true);
     r.BeginFreezeScreen(0, 0, rfmImmediate);
     Advance(1000);
     EXPECT_FALSE(r.EndFreezeScreen(0, rfmImmediate));
     EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
-    loading.store(false);
+    FTransport.Loading.store(false);
     // Fade time 0: the freeze ends in the next frame.
     EXPECT_TRUE(r.EndFreezeScreen(0, rfmImmediate));
     Advance(1);

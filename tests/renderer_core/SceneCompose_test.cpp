@@ -59,7 +59,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [Size] { return Size; };
+        RenderWindow.SetClientSize(Size);
         Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
         Renderer->UseOwnDeviceBackend();
     }
@@ -507,8 +507,7 @@ TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
     Renderer->FAspectRatio_Screen.store(80.0f / 48.0f);
     RunFrames();
     ASSERT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
-    bool keeps = true;
-    Renderer->FRenderWindowKeepsAspectRatio = [&keeps] { return keeps; };
+    RenderWindow.SetKeepsAspectRatio(true);
     // 4:3: the head would be 64 wide at x 8.
     Renderer->SetAspectRatio_Screen(4.0f / 3.0f);
     EXPECT_TRUE(Renderer->FRenderWindowSizeCheckPending.load());
@@ -522,7 +521,7 @@ TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
     EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
     // A window that does not follow the ratio holds nothing back.
-    keeps = false;
+    RenderWindow.SetKeepsAspectRatio(false);
     Renderer->SetAspectRatio_Screen(2.0f);
     EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
     RunFrames();

@@ -101,7 +101,7 @@ protected:
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FRenderWindowClientSize = [Size] { return Size; };
+        RenderWindow.SetClientSize(Size);
         Renderer->EvRenderScene = [this](void*) { DrawObjects(); };
         Renderer->UseOwnDeviceBackend();
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();

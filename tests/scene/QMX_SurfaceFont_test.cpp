@@ -298,7 +298,7 @@ TEST_F(QMX_SurfaceFontOverlayTest, TheRenderersStatusLineShowsGlyphs) {
     std::memset(static_cast<void*>(&status), 0, sizeof status);
     status.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 0.4f, 1.0f};
     Renderer = std::make_unique<TQMX_D3D_Renderer>(&status, Environment(false));
-    Renderer->FRenderWindowClientSize = [] { return QSize(200, 80); };
+    RenderWindow.SetClientSize(QSize(200, 80));
     Renderer->UseOwnDeviceBackend();
     Renderer->SetInfoFont(makeFont(9));
     Renderer->StatusStr = QStringLiteral("STATUS 123");

@@ -11,6 +11,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
@@ -50,16 +51,17 @@ const bool gLog = [] {
 }();
 
 // The services a test handed the visual output manager, the renderer and
-// their callers (the transport's current lists and live clock, the
-// renderer's frame clock, the output window's entries, what the renderer's
-// idle pass asks of the windows and the output) are put back as they were
-// before the test.
+// their callers (the transport's current lists, live clock and what the
+// render thread reads of it, the renderer's frame clock, the output window's
+// entries, what the renderer's idle pass asks of the windows, the output and
+// the instance link) are put back as they were before the test.
 const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
     zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
+    zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.

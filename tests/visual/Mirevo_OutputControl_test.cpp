@@ -57,11 +57,14 @@ protected:
         env.Frame.RenderScene = [] { return true; };
         env.Frame.Present = [] { return HRESULT(0); };
         env.Frame.CreateDevice = [this] { return CreateDeviceResult.load(); };
-        env.Transport.Exists = [] { return true; };
-        env.Transport.Status = [] { return msPlaying; };
-        env.Transport.IsLoading = [] { return false; };
-        env.Transport.HasCurrentProject = [] { return true; };
-        env.Transport.UpdatePlayPosition = [] { return int64_t{0}; };
+        // A playing transport with a project, as the render thread reads it.
+        TTransportServices transport = TransportServices();
+        transport.TransportExists = [] { return true; };
+        transport.TransportStatus = [] { return msPlaying; };
+        transport.ProjectIsLoading = [] { return false; };
+        transport.HasCurrentProject = [] { return true; };
+        transport.UpdatePlayPosition = [] { return int64_t{0}; };
+        SetTransportServices(transport);
         Manager = std::make_unique<TMirevoManager>(0);
         Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
         // The output window's part of the switches.

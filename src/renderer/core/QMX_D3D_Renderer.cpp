@@ -17,8 +17,7 @@
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
-#include "timeline/GlobalMedia_Manager.h"
-#include "timeline/LiveClock_Streams.h"
+#include "services/TransportServices.h"
 
 #include <QScopeGuard>
 
@@ -33,8 +32,6 @@ std::atomic<bool> RendererResetActive{false};
 
 namespace {
 
-TGlobalMediaManager* rendererMediaManager() { return std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load(); }
-
 void rendererLog(const QString& Text) { RendererLogOrHintText(Text, true, false); }
 
 }  // namespace
@@ -46,49 +43,6 @@ TQMX_RendererClock TQMX_RendererClock::System() {
     clock.SleepMS = [](uint32_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); };
     clock.YieldThread = [] { std::this_thread::yield(); };
     return clock;
-}
-
-TQMX_RendererTransport TQMX_RendererTransport::Global() {
-    TQMX_RendererTransport transport;
-    transport.Exists = [] { return rendererMediaManager() != nullptr; };
-    transport.Status = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager ? manager->Status() : msStopped;
-    };
-    transport.SetStatus = [](TMediaStatus Status) {
-        if (TGlobalMediaManager* manager = rendererMediaManager()) manager->SetStatus(Status);
-    };
-    transport.IsLoading = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager && manager->IsLoading();
-    };
-    transport.LastStatusChangedMS = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager ? manager->LastStatusChangedTime() : int64_t{0};
-    };
-    transport.HasCurrentProject = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager && manager->MehrSpurProjekt() != nullptr;
-    };
-    transport.UpdatePlayPosition = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager ? manager->UpdatePlayPosition(false) : int64_t{0};
-    };
-    transport.PlaybackRate = [] {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager ? manager->PlaybackRate() : 1.0;
-    };
-    transport.PositionText = [](int64_t Position) {
-        TGlobalMediaManager* manager = rendererMediaManager();
-        return manager ? manager->PositionToTimeStr(Position, false) : QString();
-    };
-    transport.LiveClockPosition = [] {
-        TLiveClockStreamManager* streams =
-            std::atomic_ref<TLiveClockStreamManager*>(GlobalLiveClockStreamManager).load();
-        TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
-        return stream ? stream->Position() : int64_t{0};
-    };
-    return transport;
 }
 
 void TQMX_D3D_Renderer::SetLiveClockPositionForCurrentFrame(int64_t Position) {
@@ -443,8 +397,7 @@ bool TQMX_D3D_Renderer::AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool 
             if (incomplete && *pNumUnreadyOrAsyncForActualFrame == 0) *pNumUnreadyOrAsyncForActualFrame = 1;
         }
     }
-    return FDontLoadObjectsTime.load() != 0 ||
-           (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()) ||
+    return FDontLoadObjectsTime.load() != 0 || CallOr(TransportServices().ProjectIsLoading, false) ||
            (TrueAnyFalseOnlyIfFrameIsIncomplete ? busy : incomplete);
 }
 

@@ -67,26 +67,6 @@ struct TQMX_RendererClock {
     static TQMX_RendererClock System();
 };
 
-// What the render thread reads of the transport. The default reads the
-// global media manager.
-struct TQMX_RendererTransport {
-    std::function<bool()> Exists;
-    std::function<TMediaStatus()> Status;
-    std::function<void(TMediaStatus Status)> SetStatus;
-    std::function<bool()> IsLoading;
-    std::function<int64_t()> LastStatusChangedMS;
-    // A project is current (the viewports take the screen's aspect only then).
-    std::function<bool()> HasCurrentProject;
-    // The play position for this frame (100-ns units) and its ms.
-    std::function<int64_t()> UpdatePlayPosition;
-    // The playback rate and a position's time text (the overlay's texts).
-    std::function<double()> PlaybackRate;
-    std::function<QString(int64_t Position)> PositionText;
-    // The position of live clock stream 0 (100-ns units); unset or none: 0.
-    std::function<int64_t()> LiveClockPosition;
-    static TQMX_RendererTransport Global();
-};
-
 // The GPU side of a frame. Device, command managers and swap chain come
 // with the device creation; until then the defaults answer that there is no
 // device, so no frame is drawn. Tests put in their own.
@@ -104,7 +84,6 @@ struct TQMX_RenderFrameBackend {
 
 struct TQMX_RendererEnvironment {
     TQMX_RendererClock Clock = TQMX_RendererClock::System();
-    TQMX_RendererTransport Transport = TQMX_RendererTransport::Global();
     TQMX_RenderFrameBackend Frame;
     // The renderer makes its warp and multi-head preset managers (the
     // preset files are read then); tests may do without.
@@ -480,16 +459,6 @@ public:
     // The last picture the frame backend finished (null before the first).
     QImage PresentedPicture();
     int32_t MaxTextureSize() const { return FMaxTextureSize; }
-    // The window the renderer presents into, asked on the main thread during
-    // the initialisation: its client size, and its X window (none: the
-    // picture stays offscreen). Unset: 640 x 360 offscreen.
-    std::function<QSize()> FRenderWindowClientSize;
-    std::function<zelgpu::TGpuXcbWindow()> FRenderWindowXcb;
-    // Whether the render window sizes itself to the screen's ratio now
-    // (asked on the main thread when the ratio changes; unset: it does
-    // not). While it does, the heads are laid out anew only once the main
-    // thread's window-size check has seen the window's new size.
-    std::function<bool()> FRenderWindowKeepsAspectRatio;
     // Receives the validation layer's messages besides the log (tests).
     zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
     bool FD3D12_EnableValidation = false;
@@ -568,8 +537,10 @@ public:
     // the heads' layout held back for the window's size goes ahead (with
     // the re-initialisation's new frames when it asked for one).
     bool CheckRenderWindowSize();
-    // A ratio change waits for the window's size check (see
-    // FRenderWindowKeepsAspectRatio).
+    // A ratio change while the render window sizes itself to the screen's
+    // ratio (TMainWindowServices::OutputWindowKeepsAspectRatio) waits for
+    // the window's size check: the heads are laid out anew only once the
+    // main thread has seen the window's new size.
     std::atomic<bool> FRenderWindowSizeCheckPending{false};
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
@@ -778,13 +749,6 @@ public:
     std::atomic<bool> FEndFreezeScreenPending{false};
     std::atomic<int32_t> FEndFreezeScreenPendingFadeMS{0};
     std::atomic<TQMX_RendererFreezeScreenMode> FEndFreezeScreenPendingMode{rfmImmediate};
-    // Whether the instance-link client follows its server (the server ends
-    // held freezes then), and whether a project loads (unset: no).
-    std::function<bool()> FFreezeScreen_IsLinkSlave;
-    std::function<bool()> FFreezeScreen_ProjectLoading;
-    // Whether a client of this instance's link server still loads (its
-    // screen is not ready; unset: no).
-    std::function<bool()> FFreezeScreen_AnyClientScreenBusy;
     // The black screen.
     std::atomic<bool> FBlendOutScreen{false};
     std::atomic<bool> FBlendOutScreenToggled{false};

@@ -16,6 +16,8 @@
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
 #include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
+#include "services/InstanceLinkServices.h"
+#include "services/TransportServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,9 +73,7 @@ void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
 
 bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
     if (ApplicationFormClosed.load()) return false;
-    if ((FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
-        (FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading()))
-        return false;
+    if (CallOr(TransportServices().ProjectIsLoading, false)) return false;
     TQMX_RenderingLock rendering(this, cFreezeLockWaitMS);
     if (!rendering) {
         // The render thread is inside a long frame: the end is not lost, the
@@ -126,13 +126,13 @@ void TQMX_D3D_Renderer::FreezeScreen_IdleCheck() {
         FEndedFreezeScreenByEndFreezeCommand.load() || !DeviceReadyForFrames())
         return;
     // A client following its server leaves the end to the server.
-    if (FFreezeScreen_IsLinkSlave && FFreezeScreen_IsLinkSlave()) {
+    if (CallOr(InstanceLinkServices().NETClientIsIdentified, false)) {
         FReadyForEndFreezeScreenCommand.store(false);
         return;
     }
     // A link server lets its picture go only once every client that is
     // loading has reported its screen ready, so all screens change together.
-    if (FFreezeScreen_AnyClientScreenBusy && FFreezeScreen_AnyClientScreenBusy()) return;
+    if (CallOr(InstanceLinkServices().AnyClientScreenBusy, false)) return;
     if (EndFreezeScreen(FFreezeScreenFadeDurationMS.load(), rfmWaitUntilLoaded))
         FReadyForEndFreezeScreenCommand.store(false);
 }
@@ -153,10 +153,9 @@ void TQMX_D3D_Renderer::FreezeScreen_FrameBegin(int64_t FrameBeginMS) {
         FFreezeScreenTimeOut_Internal.store(std::max(FFreezeScreenTimeOut_Internal.load(), FrameBeginMS));
     };
     const TQMX_RendererFreezeScreenMode mode = FFreezeScreenMode.load();
-    const TQMX_RendererTransport& transport = FEnvironment.Transport;
-    const bool projectLoading = (FFreezeScreen_ProjectLoading && FFreezeScreen_ProjectLoading()) ||
-                                (transport.IsLoading && transport.IsLoading());
-    const bool playing = transport.Status && transport.Status() == msPlaying;
+    const TTransportServices& transport = TransportServices();
+    const bool projectLoading = CallOr(transport.ProjectIsLoading, false);
+    const bool playing = CallOr(transport.TransportStatus, msStopped) == msPlaying;
     if (FFreezeScreenFactor.load() >= 1.0f &&
         (mode == frmFreezeUntilManualOFF || projectLoading ||
          (mode == rfmWaitUntilLoaded && !playing && FAnyObjectLoadingOrBusy_Cached.load()))) {

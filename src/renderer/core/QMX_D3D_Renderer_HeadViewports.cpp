@@ -11,6 +11,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/TransportServices.h"
 
 #include <QScopeGuard>
 
@@ -164,8 +165,7 @@ HRESULT TQMX_D3D_Renderer::AdjustGlobalViewPort() {
         FNeedsAdjustGlobalViewPort.store(false);
         FRenderBorders = false;
         FAspectRatio_BackBuffer = float(bbWidth) / float(bbHeight);
-        const TQMX_RendererTransport& transport = FEnvironment.Transport;
-        const bool projectOpen = transport.HasCurrentProject && transport.HasCurrentProject();
+        const bool projectOpen = CallOr(TransportServices().HasCurrentProject, false);
         if (FAutoCalcAspectRatio.load() || !projectOpen) FAspectRatio_Screen.store(FAspectRatio_BackBuffer);
 
         TQMX_MultiAdapterPresentationConfiguration_Preset* preset =

@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 
 #include <QScopeGuard>
@@ -52,8 +53,8 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
     FRenderer_Initializing.fetch_add(1);
     RendererInitializeActive.store(true);
     ExclusiveCommandAccessCounter_Change(true);
-    const TMediaStatus status =
-        FEnvironment.Transport.Status ? FEnvironment.Transport.Status() : TMediaStatus(msStopped);
+    const TTransportServices& transport = TransportServices();
+    const TMediaStatus status = CallOr(transport.TransportStatus, msStopped);
     TQMX_CompleteLock complete;
     bool endStepsDone = false;
     // Step 29: whatever the run took is given back on every way out.
@@ -62,8 +63,8 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         endStepsDone = true;
         if (!runText.isEmpty()) initializeLog(runText + DXResultToString(lastResult));
         complete.Unlock();
-        if (FEnvironment.Transport.Status && FEnvironment.Transport.Status() != status) {
-            if (FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(status);
+        if (CallOr(transport.TransportStatus, msStopped) != status) {
+            CallIfSet(transport.SetTransportStatus, status);
             initializeLog(QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"));
         }
         ExclusiveCommandAccessCounter_Change(false);
@@ -71,7 +72,7 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
         FRenderer_Initializing.fetch_sub(1);
     };
     try {
-        if (status == msPlaying && FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(msPaused);
+        if (status == msPlaying) CallIfSet(transport.SetTransportStatus, msPaused);
         complete.Lock(this);
         if (GlobalFinishedInitialization.load() && (ApplicationIsShuttingDown.load() || ApplicationFormClosed.load())) {
             Renderer_Reset(true, false);

@@ -5,6 +5,7 @@
 #include "platform/PlatformThreads.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <algorithm>
@@ -220,8 +221,8 @@ void TQMX_D3D_ObjectLoaderThread::CheckPriority() {
     TThreadPriority wanted = tpNormal;
     if (R->WaitFor_UpdatedAndWaiting_Event()) {
         wanted = tpHighest;
-    } else if (R->FEnvironment.Transport.Status) {
-        const TMediaStatus status = R->FEnvironment.Transport.Status();
+    } else {
+        const TMediaStatus status = CallOr(TransportServices().TransportStatus, msStopped);
         if (status == msPaused || status == msPlaying) wanted = R->FObjectLoaderPriority.load();
     }
     if (FPriority.Applied() != wanted || FActualPriority.load() != wanted) {

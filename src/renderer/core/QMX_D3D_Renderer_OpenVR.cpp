@@ -10,6 +10,7 @@
 #include "platform/gpu/ZelGpuNative.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "services/TransportServices.h"
 
 #include <algorithm>
 
@@ -172,6 +173,6 @@ void TQMX_D3D_Renderer::ProcessOpenVREvents() {
     FZEL_OpenVR_Manager->Release_VR(true);
     SetNeedsAdjustGlobalViewPort(true);
     openVRRendererLog(QStringLiteral("ZEL OpenVR: Releasing VR -> Playback STOP..."));
-    if (FEnvironment.Transport.SetStatus) FEnvironment.Transport.SetStatus(msStopped);
+    CallIfSet(TransportServices().SetTransportStatus, msStopped);
     openVRRendererLog(QStringLiteral("ZEL OpenVR: Releasing VR...OK"));
 }

@@ -14,6 +14,7 @@
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 
 #include <QPointF>
@@ -450,9 +451,8 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
 
     R.InfoStr_TextOutPos = QPoint(0, 0);
     const int64_t position = R.FActualPlayPosition;
-    const QString positionText =
-        R.FEnvironment.Transport.PositionText ? R.FEnvironment.Transport.PositionText(position) : QString();
-    const double rate = R.FEnvironment.Transport.PlaybackRate ? R.FEnvironment.Transport.PlaybackRate() : 1.0;
+    const QString positionText = CallOr(TransportServices().PositionText, QString(), position);
+    const double rate = CallOr(TransportServices().PlaybackRate, 1.0);
     const QString busyText = R.GetBusyLoadingStr(), statusText = R.GetStatusStr();
     if (info && !busyText.isEmpty()) R.ASCII_TextOut(busyText, false, w / 2, h / 2, 0xFFFFFFFFu, 0);
     if (!statusText.isEmpty() && !R.WaitFor_UpdatedAndWaiting_Event()) {

@@ -7,6 +7,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 
 #include <QHash>
 
@@ -159,8 +160,8 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
         IdleOrBlocked(false);
         return;
     }
-    const TQMX_RendererTransport& transport = R->FEnvironment.Transport;
-    if (ApplicationFormClosed.load() || R->FRenderingBlocked.load() || !transport.Exists || !transport.Exists()) {
+    const TTransportServices& transport = TransportServices();
+    if (ApplicationFormClosed.load() || R->FRenderingBlocked.load() || !CallOr(transport.TransportExists, false)) {
         IdleOrBlocked(true);
         return;
     }
@@ -169,13 +170,13 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     // Stopped-mode throttle.
     TQMX_StoppedModeInput in;
     in.NowMS = R->FEnvironment.Clock.NowMS();
-    in.TransportStopped = QMX_TransportStandsForThrottle(transport.Status ? transport.Status() : msStopped,
+    in.TransportStopped = QMX_TransportStandsForThrottle(CallOr(transport.TransportStatus, msStopped),
                                                          R->FAnyObjectLoadingOrBusy_Cached.load());
-    in.TransportLoading = transport.IsLoading && transport.IsLoading();
+    in.TransportLoading = CallOr(transport.ProjectIsLoading, false);
     in.UnloadAll = R->UnloadAll();
     in.LoaderIdle = R->FObjectLoaderThread && R->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet();
     in.NoObjectToLoad = R->FObjectLoaderThread && R->FObjectLoaderThread->NoObjectToLoad_Event.IsSet();
-    in.LastStatusChangedMS = transport.LastStatusChangedMS ? transport.LastStatusChangedMS() : 0;
+    in.LastStatusChangedMS = CallOr(transport.LastStatusChangedMS, int64_t{0});
     in.PictureStandsStill = R->FOldPlayPosition == R->FActualPlayPosition;
     in.StoppedModeFPS = R->StoppedModeFPS();
     int64_t slow = R->TimeForSlowSpeedRendering.load();
@@ -289,10 +290,9 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 }
                 WaitedForUpdate = false;
                 R->FOldPlayPosition = R->FActualPlayPosition;
-                if (R->FEnvironment.Transport.UpdatePlayPosition)
-                    R->FActualPlayPosition = R->FEnvironment.Transport.UpdatePlayPosition();
-                R->SetLiveClockPositionForCurrentFrame(
-                    R->FEnvironment.Transport.LiveClockPosition ? R->FEnvironment.Transport.LiveClockPosition() : 0);
+                const TTransportServices& transport = TransportServices();
+                R->FActualPlayPosition = CallOr(transport.UpdatePlayPosition, R->FActualPlayPosition.load());
+                R->SetLiveClockPositionForCurrentFrame(CallOr(transport.LiveClockPosition, int64_t{0}));
                 try {
                     if (R->EvPrepareScene) R->EvPrepareScene(this);
                 } catch (...) {
@@ -446,7 +446,7 @@ void TQMX_D3D_RenderTimerThread::CheckPriority() {
     if (ApplicationFormClosed.load() || R->WaitFor_UpdatedAndWaiting_Event())
         wanted = tpLower;
     else if (R->TimeForSlowSpeedRendering.load() != 0 ||
-             (R->FEnvironment.Transport.Status && R->FEnvironment.Transport.Status() == msStopped))
+             CallOr(TransportServices().TransportStatus, msStopped) == msStopped)
         wanted = tpIdle;
     else
         wanted = R->FRendererPriority.load();

@@ -14,6 +14,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/TransportServices.h"
 
 #include <QScopeGuard>
 
@@ -54,7 +55,7 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     // new ratio or a re-initialisation for its new size is pending (that
     // lays the heads out for its frames).
     if (FNeedsAdjustGlobalViewPort.load() && !FRenderWindowSizeCheckPending.load() && !NeedsToInitialize() &&
-        !(FEnvironment.Transport.IsLoading && FEnvironment.Transport.IsLoading())) {
+        !CallOr(TransportServices().ProjectIsLoading, false)) {
         const HRESULT hr = AdjustGlobalViewPort();
         if (Failed(hr))
             scenePassLog(QStringLiteral("RenderScene: AdjustGlobalViewPort failed: ") + DXResultToString(hr));

@@ -5,6 +5,7 @@
 
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "services/MainWindowServices.h"
 
 #include <QScopeGuard>
 
@@ -17,7 +18,7 @@ void swapChainLog(const QString& Text) { RendererLogOrHintText(Text, true, false
 }  // namespace
 
 HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
-    const TGpuXcbWindow window = FRenderWindowXcb ? FRenderWindowXcb() : TGpuXcbWindow{};
+    const TGpuXcbWindow window = CallOr(MainWindowServices().OutputWindowXcb, TGpuXcbWindow{});
     // A back buffer of its own size larger than the window is drawn
     // offscreen: a window's swap chain has the window's size.
     const bool wanted =
@@ -94,10 +95,11 @@ bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
     // ahead afterwards (after a re-initialisation asked for here, with its
     // frames of the new size).
     const auto released = qScopeGuard([this] { FRenderWindowSizeCheckPending.store(false); });
-    if (!FRenderWindowClientSize || !RendererInitialized() || NeedsToInitialize()) return false;
+    const auto& clientSize = MainWindowServices().OutputWindowClientSize;
+    if (!clientSize || !RendererInitialized() || NeedsToInitialize()) return false;
     // The frames do not follow the window while they have a size of their own.
     if (FUseIndependantBackbufferSize.load()) return false;
-    const QSize client = FRenderWindowClientSize();
+    const QSize client = clientSize();
     if (client.width() < 1 || client.height() < 1) return false;
     if (client.width() == FRenderWindowClientWidth && client.height() == FRenderWindowClientHeight) return false;
     ForceReInitialize(QStringLiteral("Render window resized"), false, false, false, 0);
