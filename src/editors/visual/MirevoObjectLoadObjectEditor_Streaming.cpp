@@ -6,6 +6,8 @@
 
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 
+#include "editors/CommandEditor_StreamingMedia.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_Services.h"
@@ -44,21 +46,6 @@
 #include <functional>
 
 namespace {
-
-// '.' as decimal separator; false for anything else.
-bool loStreamingReadNumber(const QString& Text, double& Value) {
-    bool ok = false;
-    const double read = Text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return false;
-    Value = read;
-    return true;
-}
-
-void loStreamingSetText(QLineEdit* Edit, const QString& Text) {
-    if (!Edit || Edit->hasFocus() || Edit->text() == Text) return;
-    const QSignalBlocker block(Edit);
-    Edit->setText(Text);
-}
 
 QPushButton* loStreamingButton(const QString& Name, const QString& Caption, QWidget* Parent, int Width = 0) {
     auto* button = new QPushButton(Caption, Parent);
@@ -347,8 +334,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreamingHandlerControls() {
     if (!stream0 || stream0->FDuration <= 0)
         stream0 = W->MediaInformator() ? W->MediaInformator()->GetVideoStreamInfos(0) : nullptr;
     const QString duration = EditorPositionToText(stream0 ? stream0->FDuration : 0);
-    loStreamingSetText(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, duration);
-    loStreamingSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX, duration);
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, duration);
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX, duration);
 
     // Capture device (MF): shown for a capture source with that engine.
     const bool capture = W->SourceType() == smstCaptureDevice;
@@ -484,11 +471,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ListBox_AudioStreamIDClick() {
 // ---- Audio ------------------------------------------------------------------
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsLoadObjectFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_AudioMasterVolume->hasFocus()) return;
-    double value = W->AudioMasterVolumeFactor();
-    if (loStreamingReadNumber(MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(), value))
-        W->SetAudioMasterVolumeFactor(value);
+    if (IsLoadObjectFormUpdating() || !StreamingEditorTakeMasterVolume(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+                                                                       New_StreamingMediaData.get()))
+        return;
     Force_AllesAnzeigen();
 }
 
@@ -726,10 +711,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_P
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_PlaybackRateExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsLoadObjectFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_PlaybackRate->hasFocus()) return;
-    double rate = W->PlaybackRate();
-    if (loStreamingReadNumber(MouseUpDownEdit_StreamingMedia_PlaybackRate->text(), rate)) W->SetPlaybackRate(rate);
+    if (IsLoadObjectFormUpdating() ||
+        !StreamingEditorTakePlaybackRate(MouseUpDownEdit_StreamingMedia_PlaybackRate, New_StreamingMediaData.get()))
+        return;
     Force_AllesAnzeigen();
 }
 
