@@ -35,8 +35,7 @@ inline void StreamingEditorFillStreamList(QListWidget* List, const QStringList& 
 }
 
 // The video and audio streams of W in their lists, W's own streams current.
-inline void StreamingEditorShowStreamLists(TQMX_StreamingMediaDataObject* W, QListWidget* Video,
-                                           QListWidget* Audio) {
+inline void StreamingEditorShowStreamLists(TQMX_StreamingMediaDataObject* W, QListWidget* Video, QListWidget* Audio) {
     QStringList video;
     W->PopulateStringsWithVideoStreamInfos(video);
     StreamingEditorFillStreamList(Video, video, W->VideoSourceIndex());
