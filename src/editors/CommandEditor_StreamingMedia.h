@@ -8,6 +8,7 @@
 #include "editors/CommandEditor_Controls.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "media/forms/QMX_AudioChannelMixerGrids.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 // '.' as decimal separator; false (Value untouched) for anything else.
 inline bool StreamingEditorReadNumber(const QString& Text, double& Value) {
@@ -62,6 +65,20 @@ inline bool StreamingEditorTakeMasterVolume(const QLineEdit* Edit, TQMX_Streamin
 inline bool StreamingEditorTakePlaybackRate(const QLineEdit* Edit, TQMX_StreamingMediaDataObject* W) {
     return StreamingEditorTakeNumber(Edit, W, &TQMX_StreamingMediaDataObject::PlaybackRate,
                                      &TQMX_StreamingMediaDataObject::SetPlaybackRate);
+}
+
+// The channel mixer and waveplayer grids of a streaming page, with their
+// presets, bound to the form's media copy; Blocked tells a display pass.
+template <class TForm>
+void StreamingEditorBindMixerGrids(TForm* Form, std::function<bool()> Blocked) {
+    BindAudioChannelMixerGrids({.Dialog = Form,
+                                .MixerGrid = Form->StringGrid_AudioChannelMixer,
+                                .WaveplayerGrid = Form->StringGrid_WaveplayerAssignment,
+                                .OneToOne = Form->SpeedButton_AudioChannelMixer_OneToOne,
+                                .StereoDownmix = Form->SpeedButton_AudioChannelMixer_DownMix_Stereo_Default,
+                                .Data = [Form] { return Form->New_StreamingMediaData.get(); },
+                                .Blocked = std::move(Blocked),
+                                .Changed = [Form] { Form->Force_Alles_Anzeigen(); }});
 }
 
 // Whether Target's preferred filters differ from Source's, or Source waits

@@ -343,16 +343,7 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayfromPositionExit(); };
     MouseUpDownEdit_StreamingMedia_PlayToPosition->OnChange = MouseUpDownEdit_StreamingMedia_PlayToPosition->OnExit =
         [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayToPositionExit(); };
-    TAudioChannelMixerGridsBinding grids;
-    grids.Dialog = this;
-    grids.MixerGrid = StringGrid_AudioChannelMixer;
-    grids.WaveplayerGrid = StringGrid_WaveplayerAssignment;
-    grids.OneToOne = SpeedButton_AudioChannelMixer_OneToOne;
-    grids.StereoDownmix = SpeedButton_AudioChannelMixer_DownMix_Stereo_Default;
-    grids.Data = [this] { return New_StreamingMediaData.get(); };
-    grids.Blocked = [] { return IsEditorFormUpdating(); };
-    grids.Changed = [this] { Force_Alles_Anzeigen(); };
-    BindAudioChannelMixerGrids(grids);
+    StreamingEditorBindMixerGrids(this, [] { return IsEditorFormUpdating(); });
     resize(std::max(width(), 560), std::max(height(), 420));
 }
 

@@ -81,7 +81,6 @@ struct TLoStreamingCategoryRow {
 }  // namespace
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
-    auto W = [this] { return New_StreamingMediaData.get(); };
     auto idle = [] { return IsLoadObjectFormUpdating(); };
 
     // "streaming" group.
@@ -126,16 +125,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     if (auto* row = qobject_cast<QBoxLayout*>(mixer->layout())) row->insertLayout(0, presets);
     StringGrid_AudioChannelMixer->setMaximumHeight(16777215);
     StringGrid_AudioChannelMixer->setMinimumHeight(80);
-    TAudioChannelMixerGridsBinding grids;
-    grids.Dialog = this;
-    grids.MixerGrid = StringGrid_AudioChannelMixer;
-    grids.WaveplayerGrid = StringGrid_WaveplayerAssignment;
-    grids.OneToOne = SpeedButton_AudioChannelMixer_OneToOne;
-    grids.StereoDownmix = SpeedButton_AudioChannelMixer_DownMix_Stereo_Default;
-    grids.Data = W;
-    grids.Blocked = idle;
-    grids.Changed = [this] { Force_AllesAnzeigen(); };
-    BindAudioChannelMixerGrids(grids);
+    StreamingEditorBindMixerGrids(this, idle);
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnChange =
         MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnExit =
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit(); };
