@@ -4,6 +4,7 @@
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 
 #include <atomic>
+#include <tuple>
 
 namespace {
 
@@ -277,15 +278,14 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     auto* eyes = CommandEditorGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
                                     TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
                                     QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
-    CheckBox_Stereo3D_SwapEye_Image =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image (0)"), eyes);
-    CheckBox_Stereo3D_SwapEye_Mask1 =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask1"), QStringLiteral("Mask[1]"), eyes);
-    CheckBox_Stereo3D_SwapEye_Mask2 =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask2"), QStringLiteral("Mask[2]"), eyes);
-    for (QCheckBox* box :
-         {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1, CheckBox_Stereo3D_SwapEye_Mask2})
-        eyes->layout()->addWidget(box);
+    const std::tuple<QCheckBox**, const char*, const char*> swaps[] = {
+        {&CheckBox_Stereo3D_SwapEye_Image, "CheckBox_Stereo3D_SwapEye_Image", "Image (0)"},
+        {&CheckBox_Stereo3D_SwapEye_Mask1, "CheckBox_Stereo3D_SwapEye_Mask1", "Mask[1]"},
+        {&CheckBox_Stereo3D_SwapEye_Mask2, "CheckBox_Stereo3D_SwapEye_Mask2", "Mask[2]"}};
+    for (const auto& [box, name, caption] : swaps) {
+        *box = loadObjectCheck(QString::fromLatin1(name), QString::fromLatin1(caption), eyes);
+        eyes->layout()->addWidget(*box);
+    }
     loadObjectCloseGroup(eyes, CheckBox_Selected_3DStereo_EyeSwapping);
     TabSheet_Stereo3D->layout()->addWidget(eyes);
     static_cast<QVBoxLayout*>(TabSheet_Stereo3D->layout())->addStretch(1);
