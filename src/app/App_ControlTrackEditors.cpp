@@ -4,26 +4,18 @@
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/ControlStateCommandsEditor_DLG.h"
 
-#include <memory>
-
 namespace {
-const QString& controlTrackEditorsExtension() {
-    static const QString name = QStringLiteral("Control track command editors");
-    return name;
-}
+const QString cControlTrackEditors = QStringLiteral("Control track command editors");
 }  // namespace
 
 void AddControlTrackCommandEditors() {
-    const QString& extension = controlTrackEditorsExtension();
     // The control command's editor is also the track's own (ControlCommandEditor).
-    AddCommandEditor(
-        extension, QStringLiteral("ControlCommandEditor"), [] { return std::make_unique<TControlCommandEditor>(); },
+    AddCommandEditorOf<TControlCommandEditor>(
+        cControlTrackEditors, "ControlCommandEditor",
         [](TCustomCommandEditor* Editor) { ControlCommandEditor = static_cast<TControlCommandEditor*>(Editor); });
-    AddCommandEditor(extension, QStringLiteral("ControlStateCommandsCommandEditor"),
-                     [] { return std::make_unique<TControlStateCommandsCommandEditor>(); });
+    AddCommandEditorOf<TControlStateCommandsCommandEditor>(cControlTrackEditors, "ControlStateCommandsCommandEditor");
 }
 
 void RegisterControlTrackCommandEditors() {
-    AddControlTrackCommandEditors();
-    RegisterCommandEditorExtension(controlTrackEditorsExtension());
+    RegisterCommandEditorExtension(cControlTrackEditors, AddControlTrackCommandEditors);
 }

@@ -34,24 +34,21 @@ std::vector<TCommandEditorEntry>& commandEditors() {
     return editors;
 }
 
+template <class TEditor>
+TCommandEditorEntry timelineEditor(const char* Name) {
+    return {QString::fromLatin1(cTimelineEditors),
+            QString::fromLatin1(Name),
+            [] { return std::make_unique<TEditor>(); },
+            {},
+            {}};
+}
+
 void addTimelineEditors() {
     if (!commandEditors().empty()) return;
-    const QString timeline = QString::fromLatin1(cTimelineEditors);
-    commandEditors().push_back({timeline,
-                                QStringLiteral("CustomCommandEditor"),
-                                [] { return std::make_unique<TCustomCommandEditor>(); },
-                                {},
-                                {}});
-    commandEditors().push_back({timeline,
-                                QStringLiteral("CustomSubTrackCommandEditor"),
-                                [] { return std::make_unique<TCustomSubTrackCommandEditor>(); },
-                                {},
-                                {}});
-    commandEditors().push_back({timeline,
-                                QStringLiteral("CustomSubtrackFadeValuesCommandEditor"),
-                                [] { return std::make_unique<TCustomSubtrackFadeValuesCommandEditor>(); },
-                                {},
-                                {}});
+    commandEditors().push_back(timelineEditor<TCustomCommandEditor>("CustomCommandEditor"));
+    commandEditors().push_back(timelineEditor<TCustomSubTrackCommandEditor>("CustomSubTrackCommandEditor"));
+    commandEditors().push_back(
+        timelineEditor<TCustomSubtrackFadeValuesCommandEditor>("CustomSubtrackFadeValuesCommandEditor"));
 }
 
 }  // namespace
@@ -89,6 +86,11 @@ void RegisterCommandEditorExtension(const QString& Extension) {
             Ext.CommandEditors.push_back(std::move(editor));
         }
     });
+}
+
+void RegisterCommandEditorExtension(const QString& Extension, void (*Add)()) {
+    if (Add) Add();
+    RegisterCommandEditorExtension(Extension);
 }
 
 void InstallCommandEditorServices() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TCustomCommandEditor;
 
@@ -23,9 +24,19 @@ class TCustomCommandEditor;
 void AddCommandEditor(const QString& Extension, const QString& Name,
                       std::function<std::unique_ptr<TCustomCommandEditor>()> Make,
                       std::function<void(TCustomCommandEditor* Editor)> Made = {});
+// AddCommandEditor for an editor class made by its default constructor.
+template <class TEditor>
+void AddCommandEditorOf(const QString& Extension, const char* Name,
+                        std::function<void(TCustomCommandEditor* Editor)> Made = {}) {
+    AddCommandEditor(
+        Extension, QString::fromLatin1(Name), [] { return std::make_unique<TEditor>(); }, std::move(Made));
+}
 // Hands the editors added under Extension to the main window: it asks them
 // first for their names.
 void RegisterCommandEditorExtension(const QString& Extension);
+// A subsystem's registration of its editors: Add adds them under
+// Extension, which is then handed to the main window.
+void RegisterCommandEditorExtension(const QString& Extension, void (*Add)());
 // Makes the editor singletons not made yet (the base and sub-track editors
 // first, then every added one in order) and fills TCommandEditorServices;
 // the entries look the singletons up when they are called.

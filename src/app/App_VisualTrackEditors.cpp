@@ -13,41 +13,26 @@
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
 
-#include <memory>
-
 namespace {
-
-template <class TEditor>
-void addVisualEditor(const QString& Extension, const char* Name) {
-    AddCommandEditor(Extension, QString::fromLatin1(Name), [] { return std::make_unique<TEditor>(); });
-}
-
-}  // namespace
-
-namespace {
-const QString& visualTrackEditorsExtension() {
-    static const QString name = QStringLiteral("Visual track command editors");
-    return name;
-}
+const QString cVisualTrackEditors = QStringLiteral("Visual track command editors");
 }  // namespace
 
 void AddVisualTrackCommandEditors() {
-    const QString& extension = visualTrackEditorsExtension();
-    addVisualEditor<TMirevoObjectLoadObjectCommandEditor>(extension, "MirevoObjectLoadObjectCommandEditor");
-    addVisualEditor<TMirevoModifierLoadObjectCommandEditor>(extension, "MirevoModifierLoadObjectCommandEditor");
-    addVisualEditor<TMirevoLightSetModeCommandEditor>(extension, "MirevoLightSetModeCommandEditor");
-    addVisualEditor<TMirevoSceneFadeParametersCommandEditor>(extension, "MirevoSceneFadeParametersCommandEditor");
-    addVisualEditor<TMirevoObjectFadeMasksCommandEditor>(extension, "MirevoObjectFadeMasksCommandEditor");
-    addVisualEditor<TMirevoShaderFadeAllParametersCommandEditor>(extension,
-                                                                 "MirevoShaderFadeAllParametersCommandEditor");
-    addVisualEditor<TMirevoShaderSetParametersCommandEditor>(extension, "MirevoShaderSetParametersCommandEditor");
-    addVisualEditor<TMirevoObjectSetParametersCommandEditor>(extension, "MirevoObjectSetParametersCommandEditor");
-    addVisualEditor<TMirevoObjectFadeParametersCommandEditor>(extension, "MirevoObjectFadeParametersCommandEditor");
-    addVisualEditor<TInteractivityLimitsCommandEditor>(extension, "InteractivityLimitsCommandEditor");
-    addVisualEditor<TMirevoSetCaptureCommandsCommandEditor>(extension, "MirevoSetCaptureCommandsCommandEditor");
+    const QString& extension = cVisualTrackEditors;
+    AddCommandEditorOf<TMirevoObjectLoadObjectCommandEditor>(extension, "MirevoObjectLoadObjectCommandEditor");
+    AddCommandEditorOf<TMirevoModifierLoadObjectCommandEditor>(extension, "MirevoModifierLoadObjectCommandEditor");
+    AddCommandEditorOf<TMirevoLightSetModeCommandEditor>(extension, "MirevoLightSetModeCommandEditor");
+    AddCommandEditorOf<TMirevoSceneFadeParametersCommandEditor>(extension, "MirevoSceneFadeParametersCommandEditor");
+    AddCommandEditorOf<TMirevoObjectFadeMasksCommandEditor>(extension, "MirevoObjectFadeMasksCommandEditor");
+    AddCommandEditorOf<TMirevoShaderFadeAllParametersCommandEditor>(extension,
+                                                                    "MirevoShaderFadeAllParametersCommandEditor");
+    AddCommandEditorOf<TMirevoShaderSetParametersCommandEditor>(extension, "MirevoShaderSetParametersCommandEditor");
+    AddCommandEditorOf<TMirevoObjectSetParametersCommandEditor>(extension, "MirevoObjectSetParametersCommandEditor");
+    AddCommandEditorOf<TMirevoObjectFadeParametersCommandEditor>(extension, "MirevoObjectFadeParametersCommandEditor");
+    AddCommandEditorOf<TInteractivityLimitsCommandEditor>(extension, "InteractivityLimitsCommandEditor");
+    AddCommandEditorOf<TMirevoSetCaptureCommandsCommandEditor>(extension, "MirevoSetCaptureCommandsCommandEditor");
 }
 
 void RegisterVisualTrackCommandEditors() {
-    AddVisualTrackCommandEditors();
-    RegisterCommandEditorExtension(visualTrackEditorsExtension());
+    RegisterCommandEditorExtension(cVisualTrackEditors, AddVisualTrackCommandEditors);
 }

@@ -3,22 +3,14 @@
 #include "app/App_Editors.h"
 #include "editors/audio/WaveReferenceEditor_DLG.h"
 
-#include <memory>
-
 namespace {
-const QString& waveTrackEditorsExtension() {
-    static const QString name = QStringLiteral("Wave track command editors");
-    return name;
-}
+const QString cWaveTrackEditors = QStringLiteral("Wave track command editors");
 }  // namespace
 
 void AddWaveTrackCommandEditors() {
-    const QString& extension = waveTrackEditorsExtension();
-    AddCommandEditor(extension, QStringLiteral("WaveReferenceCommandEditor"),
-                     [] { return std::make_unique<TWaveReferenceCommandEditor>(); });
+    AddCommandEditorOf<TWaveReferenceCommandEditor>(cWaveTrackEditors, "WaveReferenceCommandEditor");
 }
 
 void RegisterWaveTrackCommandEditors() {
-    AddWaveTrackCommandEditors();
-    RegisterCommandEditorExtension(waveTrackEditorsExtension());
+    RegisterCommandEditorExtension(cWaveTrackEditors, AddWaveTrackCommandEditors);
 }

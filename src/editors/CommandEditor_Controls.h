@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,14 @@ template <class T>
 T* CommandEditorNamed(T* Widget, const QString& Name) {
     Widget->setObjectName(Name);
     return Widget;
+}
+
+// The display pass's text of an edit: Unfocused leaves an edit the user
+// types in alone; a text already shown fires no change signal.
+inline void CommandEditorSetText(QLineEdit* Edit, const QString& Text, bool Unfocused = true) {
+    if (!Edit || (Unfocused && Edit->hasFocus()) || Edit->text() == Text) return;
+    const QSignalBlocker block(Edit);
+    Edit->setText(Text);
 }
 
 // A page of a tab: its controls in one column.

@@ -889,4 +889,102 @@ TEST_F(ObjectParameterEditorsMainWindow, CaptureCommandsAddDeleteAndRuleTexts) {
     form->scButton_OK->click();
 }
 
+// Every field of a rule reaches its own control and comes back from it.
+TEST_F(ObjectParameterEditorsMainWindow, CaptureCommandsRuleShownAndReadBackKeepsEveryField) {
+    TFrame_MirevoSetCaptureCommands_ElementEditor frame;
+    TQMX_CaptureInputCommand rule(nullptr);
+    rule.Input_ID = 7;
+    rule.Input_StartPosition_Min = {0.25f, -0.5f};
+    rule.Input_StartPosition_Max = {0.75f, 0.125f};
+    rule.Input_MinSize = {0.0625f, 0.1875f};
+    rule.Input_MaxSize = {0.375f, 0.625f};
+    rule.Input_MinPixels = 12.5f;
+    rule.Input_MaxPixels = 900.0f;
+    rule.Input_LifetimeMS = 2500;
+    rule.Input_AreaMin = {-0.25f, -0.375f};
+    rule.Input_AreaMax = {0.875f, 0.4375f};
+    rule.Input_ReAssignableBeforeDeath = false;
+    rule.MotionCommandIgnore_InputLifetime = false;
+    rule.CommandAddress = 11;
+    rule.CommandInputVarNr = 2;
+    rule.CommandInputVarMax = 30;
+    rule.CommandInputVarOperation = TQMX_IntVarOperationType(2);
+    rule.CommandResultVarNr = 3;
+    rule.CommandResultVarNrToAdd = 4;
+    rule.Trigger = true;
+    rule.TriggerCommandOffsetMS = 150;
+    rule.TriggerCommandReTriggerDelayMS = 1750;
+    rule.StopTrigger = true;
+    rule.StopTriggerDelayMS = 40;
+    rule.StopTriggerFadeOutMS = 1250;
+    rule.ExecuteString = QStringLiteral("go 1");
+    rule.ExecuteAtLifeEndString = QStringLiteral("stop 1");
+    rule.MotionInputCommandType = TQMX_CaptureMotionInputCommandType(1);
+    rule.MotionCommandInteractivityCalcType = TQMX_InteractivityValueCalcType(2);
+    rule.MotionOutputCommandType = TQMX_CaptureMotionOutputCommandType(1);
+    rule.MotionCommandOffsetMS = 60;
+    rule.MotionOffsetX = 1.5f;
+    rule.MotionOffsetY = -2.5f;
+    rule.MotionFactorX = 3.25f;
+    rule.MotionFactorY = -4.75f;
+    rule.MotionFactorOffsetX = 0.5f;
+    rule.MotionFactorOffsetY = -0.75f;
+    frame.AssignElement(4, &rule);
+    EXPECT_EQ(frame.GroupBox_ElementContent->title(), QStringLiteral("Command[4]"));
+    EXPECT_EQ(frame.MouseUpDownEdit_Lifetime->text(), QStringLiteral("2500"));
+    EXPECT_EQ(frame.MouseUpDownEdit_Position_Radius_Y->text().toFloat(), 0.125f);
+    EXPECT_EQ(frame.MouseUpDownEdit_Command_ResultVarToAdd->text(), QStringLiteral("4"));
+    EXPECT_TRUE(frame.CheckBox_StopTrigger->isChecked());
+
+    TQMX_CaptureInputCommand back(nullptr);
+    frame.Assigned_Element = &back;
+    ASSERT_TRUE(frame.Element_DoUpdate());
+    const std::pair<int32_t, int32_t> ints[] = {
+        {back.Input_ID, rule.Input_ID},
+        {back.Input_LifetimeMS, rule.Input_LifetimeMS},
+        {back.CommandAddress, rule.CommandAddress},
+        {back.CommandInputVarNr, rule.CommandInputVarNr},
+        {back.CommandInputVarMax, rule.CommandInputVarMax},
+        {int32_t(back.CommandInputVarOperation), int32_t(rule.CommandInputVarOperation)},
+        {back.CommandResultVarNr, rule.CommandResultVarNr},
+        {back.CommandResultVarNrToAdd, rule.CommandResultVarNrToAdd},
+        {back.TriggerCommandOffsetMS, rule.TriggerCommandOffsetMS},
+        {back.TriggerCommandReTriggerDelayMS, rule.TriggerCommandReTriggerDelayMS},
+        {back.StopTriggerDelayMS, rule.StopTriggerDelayMS},
+        {back.StopTriggerFadeOutMS, rule.StopTriggerFadeOutMS},
+        {int32_t(back.MotionInputCommandType), int32_t(rule.MotionInputCommandType)},
+        {int32_t(back.MotionCommandInteractivityCalcType), int32_t(rule.MotionCommandInteractivityCalcType)},
+        {int32_t(back.MotionOutputCommandType), int32_t(rule.MotionOutputCommandType)},
+        {back.MotionCommandOffsetMS, rule.MotionCommandOffsetMS}};
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].first, ints[i].second) << "int field " << i;
+    const std::pair<float, float> floats[] = {{back.Input_StartPosition_Min.x, rule.Input_StartPosition_Min.x},
+                                              {back.Input_StartPosition_Min.y, rule.Input_StartPosition_Min.y},
+                                              {back.Input_StartPosition_Max.x, rule.Input_StartPosition_Max.x},
+                                              {back.Input_StartPosition_Max.y, rule.Input_StartPosition_Max.y},
+                                              {back.Input_MinSize.x, rule.Input_MinSize.x},
+                                              {back.Input_MinSize.y, rule.Input_MinSize.y},
+                                              {back.Input_MaxSize.x, rule.Input_MaxSize.x},
+                                              {back.Input_MaxSize.y, rule.Input_MaxSize.y},
+                                              {back.Input_MinPixels, rule.Input_MinPixels},
+                                              {back.Input_MaxPixels, rule.Input_MaxPixels},
+                                              {back.Input_AreaMin.x, rule.Input_AreaMin.x},
+                                              {back.Input_AreaMin.y, rule.Input_AreaMin.y},
+                                              {back.Input_AreaMax.x, rule.Input_AreaMax.x},
+                                              {back.Input_AreaMax.y, rule.Input_AreaMax.y},
+                                              {back.MotionOffsetX, rule.MotionOffsetX},
+                                              {back.MotionOffsetY, rule.MotionOffsetY},
+                                              {back.MotionFactorX, rule.MotionFactorX},
+                                              {back.MotionFactorY, rule.MotionFactorY},
+                                              {back.MotionFactorOffsetX, rule.MotionFactorOffsetX},
+                                              {back.MotionFactorOffsetY, rule.MotionFactorOffsetY}};
+    for (size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_FLOAT_EQ(floats[i].first, floats[i].second) << "float field " << i;
+    EXPECT_EQ(back.Input_ReAssignableBeforeDeath, rule.Input_ReAssignableBeforeDeath);
+    EXPECT_EQ(back.MotionCommandIgnore_InputLifetime, rule.MotionCommandIgnore_InputLifetime);
+    EXPECT_EQ(back.Trigger, rule.Trigger);
+    EXPECT_EQ(back.StopTrigger, rule.StopTrigger);
+    EXPECT_EQ(back.ExecuteString, rule.ExecuteString);
+    EXPECT_EQ(back.ExecuteAtLifeEndString, rule.ExecuteAtLifeEndString);
+}
+
 }  // namespace

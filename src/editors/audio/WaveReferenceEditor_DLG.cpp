@@ -1,6 +1,7 @@
 #include "editors/audio/WaveReferenceEditor_DLG.h"
 #include "editors/CommandEditorOf_Impl.h"
 #include "editors/CommandEditor_Controls.h"
+#include "editors/CommandEditor_StreamingMedia.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"
@@ -31,22 +32,6 @@
 #include <cmath>
 
 namespace {
-
-// Unfocused edits only; no change signal for a text already shown.
-void waveRefSetText(QLineEdit* Edit, const QString& Text) {
-    if (!Edit || Edit->hasFocus() || Edit->text() == Text) return;
-    const QSignalBlocker block(Edit);
-    Edit->setText(Text);
-}
-
-// '.' as decimal separator; false for anything else.
-bool waveRefReadNumber(const QString& Text, double& Value) {
-    bool ok = false;
-    const double read = Text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return false;
-    Value = read;
-    return true;
-}
 
 QString waveRefNumberText(double Value, bool Trim) { return FloatToStrTrim(float(Value), Trim, 7, false); }
 
@@ -169,21 +154,10 @@ void TWaveReferenceCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand
     TQMX_MediaInformator* ci = CM->MediaInformator();
     TFrame_QMX_DSFilterConfiguration_FileSource* frame = form->Frame_QMX_DSFilterConfiguration_FileSource;
     if (wi && ci && frame && applies(frame->CheckBox_Selected_StreamingMediaFile_FiltersSource)) {
-        const bool differs =
-            wi->NeedsUpdateData() || !ci->Preferred_Source()->SameDataAs(wi->Preferred_Source()) ||
-            !ci->Preferred_Splitter()->SameDataAs(wi->Preferred_Splitter()) ||
-            !ci->Preferred_Codec_Video()->SameDataAs(wi->Preferred_Codec_Video()) ||
-            !ci->Preferred_Codec_Audio()->SameDataAs(wi->Preferred_Codec_Audio()) ||
-            !ci->Preferred_Additional_VideoFilter()->SameDataAs(wi->Preferred_Additional_VideoFilter());
-        if (differs && (isEdited || frame->CheckBox_Selected_ResetUpdate->isChecked())) {
+        if (StreamingEditorPreferredFiltersDiffer(ci, wi) &&
+            (isEdited || frame->CheckBox_Selected_ResetUpdate->isChecked())) {
             dataStep(QStringLiteral("Preferred codec[..]"));
-            ci->Preferred_Source()->CopyDataFrom(wi->Preferred_Source());
-            ci->Preferred_Splitter()->CopyDataFrom(wi->Preferred_Splitter());
-            ci->Preferred_Codec_Video()->CopyDataFrom(wi->Preferred_Codec_Video());
-            ci->Preferred_Codec_Audio()->CopyDataFrom(wi->Preferred_Codec_Audio());
-            ci->Preferred_Additional_VideoFilter()->CopyDataFrom(wi->Preferred_Additional_VideoFilter());
-            ci->Reset_UsedFilters(true, true, true);
-            ci->SetNeedsUpdateData(true);
+            StreamingEditorTakePreferredFilters(ci, wi);
         }
     }
     closeBatch();
@@ -369,16 +343,7 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayfromPositionExit(); };
     MouseUpDownEdit_StreamingMedia_PlayToPosition->OnChange = MouseUpDownEdit_StreamingMedia_PlayToPosition->OnExit =
         [this](QObject*) { MouseUpDownEdit_StreamingMedia_PlayToPositionExit(); };
-    TAudioChannelMixerGridsBinding grids;
-    grids.Dialog = this;
-    grids.MixerGrid = StringGrid_AudioChannelMixer;
-    grids.WaveplayerGrid = StringGrid_WaveplayerAssignment;
-    grids.OneToOne = SpeedButton_AudioChannelMixer_OneToOne;
-    grids.StereoDownmix = SpeedButton_AudioChannelMixer_DownMix_Stereo_Default;
-    grids.Data = [this] { return New_StreamingMediaData.get(); };
-    grids.Blocked = [] { return IsEditorFormUpdating(); };
-    grids.Changed = [this] { Force_Alles_Anzeigen(); };
-    BindAudioChannelMixerGrids(grids);
+    StreamingEditorBindMixerGrids(this, [] { return IsEditorFormUpdating(); });
     resize(std::max(width(), 560), std::max(height(), 420));
 }
 
@@ -417,36 +382,23 @@ void TForm_WaveReferenceCommandEditor::Alles_Anzeigen(QObject* Sender) {
     if (!WaveReferenceCommand() || !W) return;
     EditorFormUpdating_Change(true);
     const auto updated = qScopeGuard([] { EditorFormUpdating_Change(false); });
-    waveRefSetText(Edit_FadeIN, PositionToText(FadeIn));
-    waveRefSetText(Edit_FadeOut, PositionToText(FadeOut));
+    CommandEditorSetText(Edit_FadeIN, PositionToText(FadeIn));
+    CommandEditorSetText(Edit_FadeOut, PositionToText(FadeOut));
     if (SourcePageTag != 0 || Edit_StreamingMediaSource_File->text() != W->SourceName()) {
         SourcePageTag = 0;
-        waveRefSetText(Edit_StreamingMediaSource_File, W->SourceName());
+        CommandEditorSetText(Edit_StreamingMediaSource_File, W->SourceName());
         Frame_QMX_DSFilterConfiguration_FileSource->SetAssigned_StreamingMediaData(W);
     }
-    {
-        QStringList video;
-        W->PopulateStringsWithVideoStreamInfos(video);
-        const QSignalBlocker blockVideo(ListBox_VideoStreamID);
-        ListBox_VideoStreamID->clear();
-        ListBox_VideoStreamID->addItems(video);
-        ListBox_VideoStreamID->setCurrentRow(W->VideoSourceIndex());
-        QStringList audio;
-        W->PopulateStringsWithAudioStreamInfos(audio);
-        const QSignalBlocker blockAudio(ListBox_AudioStreamID);
-        ListBox_AudioStreamID->clear();
-        ListBox_AudioStreamID->addItems(audio);
-        ListBox_AudioStreamID->setCurrentRow(W->AudioSourceIndex());
-    }
+    StreamingEditorShowStreamLists(W, ListBox_VideoStreamID, ListBox_AudioStreamID);
     const int channels = AudioChannelMixer_SourceChannels(W);
     const int rows = channels > 0 ? std::min(channels + 1, TQMX_MixerFactorMatrix::cChannels) : 2;
     FillAudioChannelMixerGrid(StringGrid_AudioChannelMixer, W, rows, waveRefOutputChannels() + 1);
     FillWaveplayerAssignmentGrid(StringGrid_WaveplayerAssignment, W);
-    waveRefSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate, waveRefNumberText(W->PlaybackRate(), false));
-    waveRefSetText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, EditorMSToTimeText(W->PlayFromPosMS()));
-    waveRefSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition, EditorMSToTimeText(W->PlayToPosMS()));
-    waveRefSetText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
-                   waveRefNumberText(W->AudioMasterVolumeFactor(), false));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate, waveRefNumberText(W->PlaybackRate(), false));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, EditorMSToTimeText(W->PlayFromPosMS()));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition, EditorMSToTimeText(W->PlayToPosMS()));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+                         waveRefNumberText(W->AudioMasterVolumeFactor(), false));
 }
 
 // ---- handlers ---------------------------------------------------------------
@@ -503,19 +455,16 @@ void TForm_WaveReferenceCommandEditor::Edit_FadeOutExit() {
 }
 
 void TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsEditorFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_AudioMasterVolume->hasFocus()) return;
-    double value = W->AudioMasterVolumeFactor();
-    if (waveRefReadNumber(MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(), value))
-        W->SetAudioMasterVolumeFactor(value);
+    if (IsEditorFormUpdating() || !StreamingEditorTakeMasterVolume(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+                                                                   New_StreamingMediaData.get()))
+        return;
     Force_Alles_Anzeigen();
 }
 
 void TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_PlaybackRateExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsEditorFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_PlaybackRate->hasFocus()) return;
-    double value = W->PlaybackRate();
-    if (waveRefReadNumber(MouseUpDownEdit_StreamingMedia_PlaybackRate->text(), value)) W->SetPlaybackRate(value);
+    if (IsEditorFormUpdating() ||
+        !StreamingEditorTakePlaybackRate(MouseUpDownEdit_StreamingMedia_PlaybackRate, New_StreamingMediaData.get()))
+        return;
     Force_Alles_Anzeigen();
 }
 

@@ -1,8 +1,10 @@
 #include "editors/CommandEditorOf_Impl.h"
 #include "editors/CommandEditor_Controls.h"
+#include "editors/CommandEditor_StreamingMedia.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 
 #include <atomic>
+#include <tuple>
 
 namespace {
 
@@ -54,18 +56,18 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
                              command->ImageData()[size_t(form->MaskStage)].UseTextureCompression);
         // The max-size edits show the video texture size while level 0 plays video.
         const bool video = image.VideoPlayback;
-        loadObjectSetText(form->MouseUpDownEdit_MaxImageWidth,
-                          QString::number(video ? image.ImageTextureSizeX : command->FMaxImageWidth), false);
-        loadObjectSetText(form->MouseUpDownEdit_MaxImageHeight,
-                          QString::number(video ? image.ImageTextureSizeY : command->FMaxImageHeight), false);
+        CommandEditorSetText(form->MouseUpDownEdit_MaxImageWidth,
+                             QString::number(video ? image.ImageTextureSizeX : command->FMaxImageWidth), false);
+        CommandEditorSetText(form->MouseUpDownEdit_MaxImageHeight,
+                             QString::number(video ? image.ImageTextureSizeY : command->FMaxImageHeight), false);
         loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldX, command->NumSubQuadratsPerTextureX());
         loadObjectSetSpin(form->SpinEdit_QuadersPerTexturefieldY, command->NumSubQuadratsPerTextureY());
         loadObjectSetChecked(form->CheckBox_ImageMirrorBorderRGB, image.ImageInfos.MirrorBordersRGB);
         loadObjectSetChecked(form->CheckBox_ImageMirrorBorderAlpha, image.ImageInfos.MirrorBordersAlpha);
-        loadObjectSetText(form->MouseUpDownEdit_ImageRendertarget_ManualSize_X,
-                          QString::number(std::abs(image.ImageTextureSizeX)), false);
-        loadObjectSetText(form->MouseUpDownEdit_ImageRendertarget_ManualSize_Y,
-                          QString::number(image.ImageTextureSizeY), false);
+        CommandEditorSetText(form->MouseUpDownEdit_ImageRendertarget_ManualSize_X,
+                             QString::number(std::abs(image.ImageTextureSizeX)), false);
+        CommandEditorSetText(form->MouseUpDownEdit_ImageRendertarget_ManualSize_Y,
+                             QString::number(image.ImageTextureSizeY), false);
         form->Frame_ZEL_ColorBox_CommentColor->SetSelectedColor(TColor(command->CommentColor()));
 
         CopyCommandToForm();
@@ -91,10 +93,10 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
             }
             group->setExclusive(true);
         }
-        loadObjectSetText(form->MouseUpDownEdit_UserImageAspectRatio,
-                          loadObjectFloatText(image.ImageAspectRatio, false, 7), false);
-        loadObjectSetText(form->MouseUpDownEdit_ImageWorldAspectRatio,
-                          loadObjectFloatText(command->ImageWorldAspectRatio(), false, 7), false);
+        CommandEditorSetText(form->MouseUpDownEdit_UserImageAspectRatio,
+                             loadObjectFloatText(image.ImageAspectRatio, false, 7), false);
+        CommandEditorSetText(form->MouseUpDownEdit_ImageWorldAspectRatio,
+                             loadObjectFloatText(command->ImageWorldAspectRatio(), false, 7), false);
         loadObjectSetChecked(form->CheckBox_mirevo_ScaleNewObjects_BIG, command->FImageTouchFromOutside);
         loadObjectSetChecked(form->CheckBox_mirevo_ScaleNewObjects_SMALL, !command->FImageTouchFromOutside);
         {
@@ -103,11 +105,11 @@ void TMirevoObjectLoadObjectCommandEditor::UpdateFormFromCommand() {
             CommandEditorFillCombo(form->ComboBox_VideoMultibufferEngine_Presets, presets);
         }
         loadObjectSetSpin(form->SpinEdit_3DModel_Blend_Count, command->ThreeDeeModelFile_Blend_Count());
-        loadObjectSetText(
+        CommandEditorSetText(
             form->Edit_3DModel_Blend_0,
             command->ThreeDeeModelFile_Blend_Count() > 0 ? command->GetThreeDeeModelFile_Blend(0) : QString(), false);
         if (!loadObjectSameText(form->Edit_3DModel_File->text(), form->New_ThreeDeeModelFile))
-            loadObjectSetText(form->Edit_3DModel_File, form->New_ThreeDeeModelFile);
+            CommandEditorSetText(form->Edit_3DModel_File, form->New_ThreeDeeModelFile);
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Image, command->GetStereo3DSwappedEyes(0));
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Mask1, command->GetStereo3DSwappedEyes(1));
         loadObjectSetChecked(form->CheckBox_Stereo3D_SwapEye_Mask2, command->GetStereo3DSwappedEyes(2));
@@ -276,15 +278,14 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     auto* eyes = CommandEditorGroup(QStringLiteral("GroupBox_Stereo3D_EyeSwapping"), QStringLiteral("Swap eyes"),
                                     TabSheet_Stereo3D, &CheckBox_Selected_3DStereo_EyeSwapping,
                                     QStringLiteral("CheckBox_Selected_3DStereo_EyeSwapping"));
-    CheckBox_Stereo3D_SwapEye_Image =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Image"), QStringLiteral("Image (0)"), eyes);
-    CheckBox_Stereo3D_SwapEye_Mask1 =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask1"), QStringLiteral("Mask[1]"), eyes);
-    CheckBox_Stereo3D_SwapEye_Mask2 =
-        loadObjectCheck(QStringLiteral("CheckBox_Stereo3D_SwapEye_Mask2"), QStringLiteral("Mask[2]"), eyes);
-    for (QCheckBox* box :
-         {CheckBox_Stereo3D_SwapEye_Image, CheckBox_Stereo3D_SwapEye_Mask1, CheckBox_Stereo3D_SwapEye_Mask2})
-        eyes->layout()->addWidget(box);
+    const std::tuple<QCheckBox**, const char*, const char*> swaps[] = {
+        {&CheckBox_Stereo3D_SwapEye_Image, "CheckBox_Stereo3D_SwapEye_Image", "Image (0)"},
+        {&CheckBox_Stereo3D_SwapEye_Mask1, "CheckBox_Stereo3D_SwapEye_Mask1", "Mask[1]"},
+        {&CheckBox_Stereo3D_SwapEye_Mask2, "CheckBox_Stereo3D_SwapEye_Mask2", "Mask[2]"}};
+    for (const auto& [box, name, caption] : swaps) {
+        *box = loadObjectCheck(QString::fromLatin1(name), QString::fromLatin1(caption), eyes);
+        eyes->layout()->addWidget(*box);
+    }
     loadObjectCloseGroup(eyes, CheckBox_Selected_3DStereo_EyeSwapping);
     TabSheet_Stereo3D->layout()->addWidget(eyes);
     static_cast<QVBoxLayout*>(TabSheet_Stereo3D->layout())->addStretch(1);
@@ -524,9 +525,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
         loadObjectSetIndex(ComboBox_MultiheadVisibility, New_MultiheadVisibility, false);
         ComboBox_MultiheadVisibility->setToolTip(ComboBox_MultiheadVisibility->currentText());
     }
-    loadObjectSetText(Edit_HeadsToLoadList, New_HeadsToLoadList, false);
+    CommandEditorSetText(Edit_HeadsToLoadList, New_HeadsToLoadList, false);
     if (TextToPosition(MouseUpDownEdit_PreloadTime->text(), -1) != New_PreloadTime)
-        loadObjectSetText(MouseUpDownEdit_PreloadTime, PositionToText(New_PreloadTime));
+        CommandEditorSetText(MouseUpDownEdit_PreloadTime, PositionToText(New_PreloadTime));
 
     // Type.
     QWidget* layoutPage = New_LayoutType == mrvlt3DModel ? TabSheet_Form_3DModel
@@ -537,14 +538,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender) 
         PageControl_LayoutType->setCurrentWidget(layoutPage);
     }
     if (!loadObjectSameText(Edit_ZImagefile->text(), New_ZImageFileName))
-        loadObjectSetText(Edit_ZImagefile, New_ZImageFileName);
+        CommandEditorSetText(Edit_ZImagefile, New_ZImageFileName);
     if (!Memo_Text_Content->hasFocus() && Memo_Text_Content->toPlainText() != New_SurfaceFont_Text) {
         const QSignalBlocker block(Memo_Text_Content);
         Memo_Text_Content->setPlainText(New_SurfaceFont_Text);
     }
     if (!loadObjectSameText(Edit_TextSource_FileNameURL->text(), New_SurfaceFont_TextSourceFileNameURL))
-        loadObjectSetText(Edit_TextSource_FileNameURL, New_SurfaceFont_TextSourceFileNameURL);
-    loadObjectSetText(Edit_Text_FontName, New_SurfaceFontName);
+        CommandEditorSetText(Edit_TextSource_FileNameURL, New_SurfaceFont_TextSourceFileNameURL);
+    CommandEditorSetText(Edit_Text_FontName, New_SurfaceFontName);
     loadObjectSetSpin(SpinEdit_Text_FontSize, New_SurfaceFontHeight);
     loadObjectSetIndex(ComboBox_Text_Type, std::clamp(New_SurfaceFontType, 0, 1));
     loadObjectSetSpin(SpinEdit_Text_ScalingType, New_SurfaceFontScalingType);
@@ -592,7 +593,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     ComboBox_Image_AntiAliasingType->setEnabled(R);
     GroupBox_Imagefile->setVisible(!V && !R);
     if (!loadObjectSameText(Edit_Imagefile->text(), image.ImageInfos.RGBFileName))
-        loadObjectSetText(Edit_Imagefile, image.ImageInfos.RGBFileName);
+        CommandEditorSetText(Edit_Imagefile, image.ImageInfos.RGBFileName);
     Edit_Imagefile->setEnabled(!streamsVideo || !V);
     Button_BrowseImagefile->setEnabled(Edit_Imagefile->isEnabled());
 
@@ -648,13 +649,13 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     Panel_Settings_Image->setVisible(!R && !V && !D);
     loadObjectSetChecked(CheckBox_ImageTexture_Compressed, image.UseTextureCompression);
     if (!loadObjectSameText(Edit_ImageAlphafile->text(), image.ImageInfos.AlphaFileName))
-        loadObjectSetText(Edit_ImageAlphafile, image.ImageInfos.AlphaFileName);
+        CommandEditorSetText(Edit_ImageAlphafile, image.ImageInfos.AlphaFileName);
     loadObjectSetSpin(SpinEdit_ImageTex_FromAnotherObject_Address, image.TextureFromAnotherObject_Address);
     loadObjectSetSpin(SpinEdit_ImageTex_FromAnotherObject_TextureLevel, image.TextureFromAnotherObject_TextureLevel);
     Label_ImageTex_FromAnotherObject->setText(TextureFromAnotherObjectText(
         image.TextureFromAnotherObject_Address, image.TextureFromAnotherObject_TextureLevel));
     if (!loadObjectSameText(Edit_Image_NameDescription->text(), image.Description))
-        loadObjectSetText(Edit_Image_NameDescription, image.Description);
+        CommandEditorSetText(Edit_Image_NameDescription, image.Description);
 
     // The mask level shown.
     const auto& mask = New_ImageData[size_t(MaskStage)];
@@ -662,7 +663,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     const bool Rs = mask.RenderTarget;
     const bool Ds = mask.ImageDirect;
     if (!loadObjectSameText(Edit_Maskfile->text(), mask.ImageInfos.RGBFileName))
-        loadObjectSetText(Edit_Maskfile, mask.ImageInfos.RGBFileName);
+        CommandEditorSetText(Edit_Maskfile, mask.ImageInfos.RGBFileName);
     Edit_Maskfile->setEnabled(!streamsVideo || !Vs);
     CheckBox_MaskfileIsVideo->setEnabled(New_StreamingMediaData->StreamVideo());
     loadObjectSetChecked(CheckBox_MaskfileIsVideo, Vs);
@@ -679,21 +680,21 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowTextures() {
     loadObjectSetIndex(ComboBox_MaskAlphaCalcMethod, int(mask.ImageInfos.ImageAlphaCalcMethod));
     loadObjectSetChecked(CheckBox_MaskAlphaZeroIfNeighborPixelZero, mask.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
     if (!loadObjectSameText(Edit_MaskAlphafile->text(), mask.ImageInfos.AlphaFileName))
-        loadObjectSetText(Edit_MaskAlphafile, mask.ImageInfos.AlphaFileName);
+        CommandEditorSetText(Edit_MaskAlphafile, mask.ImageInfos.AlphaFileName);
     loadObjectSetChecked(CheckBox_MaskAlphafileModulateWithRGB, mask.ImageInfos.ModulateAlphaImageWithRGB);
     ComboBox_MaskSize->parentWidget()->setVisible(!Ds);
     loadObjectSetIndex(ComboBox_MaskSize, mask.ImageTextureSize_Index);
-    loadObjectSetText(MouseUpDownEdit_MaskSize_X, QString::number(mask.ImageTextureSizeX));
-    loadObjectSetText(MouseUpDownEdit_MaskSize_Y, QString::number(mask.ImageTextureSizeY));
+    CommandEditorSetText(MouseUpDownEdit_MaskSize_X, QString::number(mask.ImageTextureSizeX));
+    CommandEditorSetText(MouseUpDownEdit_MaskSize_Y, QString::number(mask.ImageTextureSizeY));
     loadObjectSetSpin(SpinEdit_MaskMipmapCount, mask.ImageMipmapCount);
     if (!loadObjectSameText(Edit_Mask_NameDescription->text(), mask.Description))
-        loadObjectSetText(Edit_Mask_NameDescription, mask.Description);
+        CommandEditorSetText(Edit_Mask_NameDescription, mask.Description);
     if (QAbstractButton* radio = RadioGroup_MaskAspectRatio_Items->button(mask.ImageAspectRatioType);
         radio && !radio->isChecked() && !RadioGroup_MaskAspectRatio->isAncestorOf(focusWidget())) {
         const QSignalBlocker block(radio);
         radio->setChecked(true);
     }
-    loadObjectSetText(MouseUpDownEdit_MaskAspectRatio, loadObjectFloatText(mask.ImageAspectRatio, false, 7));
+    CommandEditorSetText(MouseUpDownEdit_MaskAspectRatio, loadObjectFloatText(mask.ImageAspectRatio, false, 7));
     MouseUpDownEdit_MaskAspectRatio->setEnabled(mask.ImageAspectRatioType == 4);
     loadObjectSetSpin(SpinEdit_MaskTex_FromAnotherObject_Address, mask.TextureFromAnotherObject_Address);
     loadObjectSetSpin(SpinEdit_MaskTex_FromAnotherObject_TextureLevel, mask.TextureFromAnotherObject_TextureLevel);
@@ -708,9 +709,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderMaskFrames() {
         TFrame_SingleShaderMaskEditor* f = ShaderMaskEditorFrames[i];
         if (!f) continue;
         const auto& m = New_ShaderMasks[i];
-        loadObjectSetText(f->Edit_Mask_NameDescription, m.Description);
-        loadObjectSetText(f->Edit_Maskfile, m.ImageInfos.RGBFileName);
-        loadObjectSetText(f->Edit_MaskAlphafile, m.ImageInfos.AlphaFileName);
+        CommandEditorSetText(f->Edit_Mask_NameDescription, m.Description);
+        CommandEditorSetText(f->Edit_Maskfile, m.ImageInfos.RGBFileName);
+        CommandEditorSetText(f->Edit_MaskAlphafile, m.ImageInfos.AlphaFileName);
         loadObjectSetChecked(f->CheckBox_MaskfileIsVideo, m.VideoPlayback);
         loadObjectSetChecked(f->CheckBox_MaskIsRendertarget, m.RenderTarget);
         loadObjectSetChecked(f->CheckBox_MaskfileIsImageDirect, !m.VideoPlayback && !m.RenderTarget && m.ImageDirect);
@@ -733,14 +734,14 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowShaderMaskFrames() {
         f->GroupBox_Mask_Type->setTitle(type);
         loadObjectSetIndex(f->ComboBox_MaskSize, m.ImageTextureSize_Index);
         loadObjectSetSpin(f->SpinEdit_MaskMipmapCount, m.ImageMipmapCount);
-        loadObjectSetText(f->MouseUpDownEdit_MaskSize_X, QString::number(m.ImageTextureSizeX));
-        loadObjectSetText(f->MouseUpDownEdit_MaskSize_Y, QString::number(m.ImageTextureSizeY));
+        CommandEditorSetText(f->MouseUpDownEdit_MaskSize_X, QString::number(m.ImageTextureSizeX));
+        CommandEditorSetText(f->MouseUpDownEdit_MaskSize_Y, QString::number(m.ImageTextureSizeY));
         if (QAbstractButton* radio = f->RadioGroup_MaskAspectRatio_Items->button(m.ImageAspectRatioType);
             radio && !radio->isChecked()) {
             const QSignalBlocker block(radio);
             radio->setChecked(true);
         }
-        loadObjectSetText(f->MouseUpDownEdit_MaskAspectRatio, loadObjectFloatText(m.ImageAspectRatio, false, 7));
+        CommandEditorSetText(f->MouseUpDownEdit_MaskAspectRatio, loadObjectFloatText(m.ImageAspectRatio, false, 7));
         f->MouseUpDownEdit_MaskAspectRatio->setEnabled(m.ImageAspectRatioType == 4);
         loadObjectSetIndex(f->ComboBox_MaskAlphaCalcMethod, int(m.ImageInfos.ImageAlphaCalcMethod));
         loadObjectSetChecked(f->CheckBox_MaskAlphafileModulateWithRGB, m.ImageInfos.ModulateAlphaImageWithRGB);
@@ -792,29 +793,16 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
 
     // Values.
     auto msText = [](int64_t MS) { return EditorMSToTimeText(MS); };
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_StartOffsetTime, msText(W->StartOffsetTimeMS()));
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, msText(W->PlayFromPosMS()));
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition, msText(W->PlayToPosMS()));
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate,
-                      loadObjectFloatText(float(W->PlaybackRate()), false, 7));
-    loadObjectSetText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
-                      loadObjectFloatText(float(W->AudioMasterVolumeFactor()), false, 7));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_StartOffsetTime, msText(W->StartOffsetTimeMS()));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayfromPosition, msText(W->PlayFromPosMS()));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition, msText(W->PlayToPosMS()));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlaybackRate,
+                         loadObjectFloatText(float(W->PlaybackRate()), false, 7));
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+                         loadObjectFloatText(float(W->AudioMasterVolumeFactor()), false, 7));
     if (TQMX_MediaInformator* informator = W->MediaInformator())
         loadObjectSetChecked(CheckBox_UseReferenceClock, informator->UseRefClock());
-    {
-        QStringList video;
-        W->PopulateStringsWithVideoStreamInfos(video);
-        const QSignalBlocker block(ListBox_VideoStreamID);
-        ListBox_VideoStreamID->clear();
-        ListBox_VideoStreamID->addItems(video);
-        ListBox_VideoStreamID->setCurrentRow(W->VideoSourceIndex());
-        QStringList audio;
-        W->PopulateStringsWithAudioStreamInfos(audio);
-        const QSignalBlocker blockAudio(ListBox_AudioStreamID);
-        ListBox_AudioStreamID->clear();
-        ListBox_AudioStreamID->addItems(audio);
-        ListBox_AudioStreamID->setCurrentRow(W->AudioSourceIndex());
-    }
+    StreamingEditorShowStreamLists(W, ListBox_VideoStreamID, ListBox_AudioStreamID);
     // The grids, the durations and the capture device (MF) tab.
     ShowStreamingHandlerControls();
     loadObjectSetIndex(ComboBox_streamingMEDIA_Video_Engine, W->FVideoUseMediaFoundationEngine ? 1 : 0);
@@ -841,12 +829,12 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
     loadObjectSetChecked(CheckBox_streamingMEDIA_Start_TriggeredByCommand, !W->FStart_TriggeredByCommand);
     loadObjectSetChecked(CheckBox_streamingMEDIA_ZELNETEnabled, W->FLiveStreamShowInZELNET);
     loadObjectSetSpin(SpinEdit_streaminMEDIA_Loop_NumLoops, W->FLoop_NumLoops);
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime, PositionToText(W->FLoop_CrossfadeTime));
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset,
-                      PositionToText(W->FLoop_DurationOffset));
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, PositionToText(W->FLiveStreamFadeInTime));
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, PositionToText(W->FLiveStreamFadeOutTime));
-    loadObjectSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, PositionToText(W->FLiveStreamDelayTime));
+    CommandEditorSetText(MouseUpDownEdit_streamingMEDIA_Loop_CrossfadeTime, PositionToText(W->FLoop_CrossfadeTime));
+    CommandEditorSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_LoopDurationOffset,
+                         PositionToText(W->FLoop_DurationOffset));
+    CommandEditorSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_IN, PositionToText(W->FLiveStreamFadeInTime));
+    CommandEditorSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Fade_OUT, PositionToText(W->FLiveStreamFadeOutTime));
+    CommandEditorSetText(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay, PositionToText(W->FLiveStreamDelayTime));
     for (QWidget* w : {static_cast<QWidget*>(CheckBox_streamingMEDIA_Start_TriggeredByCommand),
                        static_cast<QWidget*>(CheckBox_streamingMEDIA_ZELNETEnabled),
                        static_cast<QWidget*>(SpinEdit_streaminMEDIA_Loop_NumLoops),
@@ -856,9 +844,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreaming() {
                        static_cast<QWidget*>(MouseUpDownEdit_streamingMEDIA_LiveStream_Delay)})
         w->setEnabled(live);
     if (TextToPosition(MouseUpDownEdit_Audio_FadeIN->text(), -1) != New_Audio_FadeInTime)
-        loadObjectSetText(MouseUpDownEdit_Audio_FadeIN, PositionToText(New_Audio_FadeInTime));
+        CommandEditorSetText(MouseUpDownEdit_Audio_FadeIN, PositionToText(New_Audio_FadeInTime));
     if (TextToPosition(MouseUpDownEdit_Audio_FadeOut->text(), -1) != New_Audio_FadeOutTime)
-        loadObjectSetText(MouseUpDownEdit_Audio_FadeOut, PositionToText(New_Audio_FadeOutTime));
+        CommandEditorSetText(MouseUpDownEdit_Audio_FadeOut, PositionToText(New_Audio_FadeOutTime));
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ShowSourceTypePages() {
@@ -880,7 +868,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowSourceTypePages() {
         loadObjectTabVisible(tabs, page, directShow);
     if (file) {
         if (Edit_StreamingMediaSource_File->text() != W->SourceName()) {
-            loadObjectSetText(Edit_StreamingMediaSource_File, W->SourceName(), false);
+            CommandEditorSetText(Edit_StreamingMediaSource_File, W->SourceName(), false);
             Edit_StreamingMediaSource_File->parentWidget()->setToolTip(QStringLiteral("FileIdentification: ") +
                                                                        W->SourceNameIdentStr());
         }

@@ -678,6 +678,10 @@ public:
     void SetLevel_Image(int Level, bool Value, bool Refresh);
     void SetLevel_RenderTarget_DefaultSize(int Level, bool Value, bool Refresh);
     void SetLevel_RenderTarget_BackbufferSize(int Level, bool Value, bool Refresh);
+    // One of a render target level's two size choices; setting it clears
+    // the other.
+    using TLevel = TMirevoObjectLoadObject_ImageLevelData;
+    void SetLevel_RenderTargetSize(int Level, bool TLevel::*Choice, bool TLevel::*Other, bool Value, bool Refresh);
     void Button_ImageWorldAspectRatio_To_RendertargetClick();
     void Edit_ZImagefileExit();
     void CheckBox_ImageTypeClick(QObject* Sender);

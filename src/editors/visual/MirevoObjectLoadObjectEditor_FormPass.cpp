@@ -1,6 +1,7 @@
 // The load-object editor's write-back: each group of the form pass takes
 // what the form changed to the command it runs for.
 
+#include "editors/CommandEditor_StreamingMedia.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 
 void TMirevoObjectLoadObjectCommandEditor::TFormPass::CommonGroups() {
@@ -183,13 +184,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
             if (wi && ci && form->Frame_QMX_DSFilterConfiguration_FileSource &&
                 applies(form->Frame_QMX_DSFilterConfiguration_FileSource
                             ->CheckBox_Selected_StreamingMediaFile_FiltersSource)) {
-                const bool differs =
-                    wi->NeedsUpdateData() || !ci->Preferred_Source()->SameDataAs(wi->Preferred_Source()) ||
-                    !ci->Preferred_Splitter()->SameDataAs(wi->Preferred_Splitter()) ||
-                    !ci->Preferred_Codec_Video()->SameDataAs(wi->Preferred_Codec_Video()) ||
-                    !ci->Preferred_Codec_Audio()->SameDataAs(wi->Preferred_Codec_Audio()) ||
-                    !ci->Preferred_Additional_VideoFilter()->SameDataAs(wi->Preferred_Additional_VideoFilter());
-                if (differs) {
+                if (StreamingEditorPreferredFiltersDiffer(ci, wi)) {
                     changed(QStringLiteral("PreferredCodec[..]"));
                     mediaChanged = filtersChanged = true;
                 }
@@ -866,13 +861,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::Finish() {
                          form->Frame_QMX_DSFilterConfiguration_FileSource->CheckBox_Selected_ResetUpdate->isChecked());
         if (ci && wi && filtersChanged && frameBox) {
             changed(QStringLiteral("streamingMEDIA.PreferredData.Update[..]"));
-            ci->Preferred_Source()->CopyDataFrom(wi->Preferred_Source());
-            ci->Preferred_Splitter()->CopyDataFrom(wi->Preferred_Splitter());
-            ci->Preferred_Codec_Video()->CopyDataFrom(wi->Preferred_Codec_Video());
-            ci->Preferred_Codec_Audio()->CopyDataFrom(wi->Preferred_Codec_Audio());
-            ci->Preferred_Additional_VideoFilter()->CopyDataFrom(wi->Preferred_Additional_VideoFilter());
-            ci->Reset_UsedFilters(true, true, true);
-            ci->SetNeedsUpdateData(true);
+            StreamingEditorTakePreferredFilters(ci, wi);
         }
         if (ci && form->StreamingMediaFile_ResetConfig && frameBox) {
             changed(QStringLiteral("streamingMEDIA.PreferredData.Reset[..]"));

@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -162,6 +163,75 @@ private:
     std::function<void(QObject*)> FHandler;
 };
 
+// A number edit of the text or mesh pages, the value it edits and the
+// value its double-click sets.
+struct TLoNumberField {
+    QLineEdit* Edit;
+    float* Field;
+    float Default;
+};
+
+std::array<TLoNumberField, 6> loTextNumberFields(TForm_MirevoObjectLoadObjectCommandEditor& F) {
+    return {{{F.MouseUpDownEdit_Font_MaxLineWidth, &F.New_SurfaceFont_MaxLineWidth, cLoHandlerDefaults.MaxLineWidth},
+             {F.MouseUpDownEdit_Text_3DDepth, &F.New_SurfaceFont3DDepth, cLoHandlerDefaults.Text3DDepth},
+             {F.MouseUpDownEdit_Text_Deviation, &F.New_SurfaceFontDeviation, cLoHandlerDefaults.Deviation},
+             {F.MouseUpDownEdit_Font_LineSpacing, &F.New_SurfaceFont_LineSpacing, cLoHandlerDefaults.LineSpacing},
+             {F.MouseUpDownEdit_Font_CharacterSpacing, &F.New_SurfaceFont_CharacterSpacing,
+              cLoHandlerDefaults.CharacterSpacing},
+             {F.MouseUpDownEdit_Font_BlankSpacing, &F.New_SurfaceFont_BlankSpacing, cLoHandlerDefaults.BlankSpacing}}};
+}
+
+std::array<TLoNumberField, 5> loMeshNumberFields(TForm_MirevoObjectLoadObjectCommandEditor& F) {
+    return {{{F.MouseUpDownEdit_PartialEdgeThreshold, &F.New_Mesh_PostProcessing_PartialEdgeThreshold,
+              cLoHandlerDefaults.PartialEdgeThreshold},
+             {F.MouseUpDownEdit_SingularPointThreshold, &F.New_Mesh_PostProcessing_SingularPointThreshold,
+              cLoHandlerDefaults.SingularPointThreshold},
+             {F.MouseUpDownEdit_NormalEdgeThreshold, &F.New_Mesh_PostProcessing_NormalEdgeThreshold,
+              cLoHandlerDefaults.NormalEdgeThreshold},
+             {F.MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor, &F.New_Mesh_PostProcessing_LengthFactor,
+              cLoHandlerDefaults.LengthFactor},
+             {F.MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon,
+              &F.New_Mesh_PostProcessing_AdjacencyEpsilon, cLoHandlerDefaults.AdjacencyEpsilon}}};
+}
+
+// The field of the edit Sender, or null for any other sender.
+template <size_t N>
+const TLoNumberField* loNumberFieldOf(const std::array<TLoNumberField, N>& Fields, const QObject* Sender) {
+    for (const TLoNumberField& field : Fields)
+        if (field.Edit == Sender) return &field;
+    return nullptr;
+}
+
+// The field takes its default, and its edit shows it.
+void loResetNumberField(const TLoNumberField& Field) {
+    *Field.Field = Field.Default;
+    const QSignalBlocker block(Field.Edit);
+    Field.Edit->setText(QString::number(double(Field.Default), 'f', 7));
+}
+
+// The image file dialog, starting at Name: true when an image file was
+// chosen, its name then in Name.
+bool loBrowseImageFile(TForm_MirevoObjectLoadObjectCommandEditor& F, QString& Name) {
+    QString name = Name;
+    if (!F.BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
+        return false;
+    Name = name;
+    return true;
+}
+
+// A file edit's text becomes Name when Check accepts it (true); otherwise
+// the edit shows Name again.
+bool loTakeFileEdit(QLineEdit* Edit, QString& Name, bool (*Check)(const QString&, bool)) {
+    const QString text = Edit->text();
+    if (Check(text, false)) {
+        Name = text;
+        return true;
+    }
+    const QSignalBlocker block(Edit);
+    Edit->setText(Name);
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -222,11 +292,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildTypeHandlers() {
         box->insertWidget(box->indexOf(Edit_ZImagefile) + 1, Button_Browse_ZImage);
     connect(Edit_ZImagefile, &QLineEdit::editingFinished, this, [this] { Edit_ZImagefileExit(); });
     connect(Button_Browse_ZImage, &QPushButton::clicked, this, [this] {
-        QString name = New_ZImageFileName;
-        if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
-            return;
-        New_ZImageFileName = name;
-        Force_AllesAnzeigen();
+        if (loBrowseImageFile(*this, New_ZImageFileName)) Force_AllesAnzeigen();
     });
 
     // Type, text: the fonts of Qt's font database, the numbers of the text
@@ -454,11 +520,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
         connect(box, &QComboBox::activated, this,
                 [this, box](int Index) { ComboBox_Image_Rendertarget_FormatSelect(box, Index); });
     connect(Button_BrowseImagefile, &QPushButton::clicked, this, [this] {
-        QString name = New_ImageData[0].ImageInfos.RGBFileName;
-        if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
-            return;
-        New_ImageData[0].ImageInfos.RGBFileName = name;
-        Force_AllesAnzeigen();
+        if (loBrowseImageFile(*this, New_ImageData[0].ImageInfos.RGBFileName)) Force_AllesAnzeigen();
     });
     {
         auto* row = new QGridLayout;
@@ -504,11 +566,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildImageLevelHandlers() {
     if (auto* box = qobject_cast<QBoxLayout*>(Edit_ImageAlphafile->parentWidget()->layout()))
         box->insertWidget(box->indexOf(Edit_ImageAlphafile) + 1, Button_ImageAlphaFileBrowse);
     connect(Button_ImageAlphaFileBrowse, &QPushButton::clicked, this, [this] {
-        QString name = New_ImageData[0].ImageInfos.AlphaFileName;
-        if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
-            return;
-        New_ImageData[0].ImageInfos.AlphaFileName = name;
-        Force_AllesAnzeigen();
+        if (loBrowseImageFile(*this, New_ImageData[0].ImageInfos.AlphaFileName)) Force_AllesAnzeigen();
     });
     connect(CheckBox_ImageTexture_Compressed, &QCheckBox::clicked, this, [this](bool On) {
         if (!IsLoadObjectFormUpdating()) New_ImageData[0].UseTextureCompression = On;
@@ -824,23 +882,26 @@ void TForm_MirevoObjectLoadObjectCommandEditor::SetLevel_Image(int Level, bool V
     if (Refresh) Force_AllesAnzeigen();
 }
 
-void TForm_MirevoObjectLoadObjectCommandEditor::SetLevel_RenderTarget_DefaultSize(int Level, bool Value, bool Refresh) {
+void TForm_MirevoObjectLoadObjectCommandEditor::SetLevel_RenderTargetSize(int Level, bool TLevel::*Choice,
+                                                                          bool TLevel::*Other, bool Value,
+                                                                          bool Refresh) {
     if (IsLoadObjectFormUpdating() || Level < 0 || Level > 2) return;
     auto& level = New_ImageData[size_t(Level)];
     if (!level.RenderTarget) return;
-    level.RenderTarget_DefaultSize = Value;
-    if (Value) level.RenderTarget_BackbufferSize = false;
+    level.*Choice = Value;
+    if (Value) level.*Other = false;
     if (Refresh) Force_AllesAnzeigen();
+}
+
+void TForm_MirevoObjectLoadObjectCommandEditor::SetLevel_RenderTarget_DefaultSize(int Level, bool Value, bool Refresh) {
+    SetLevel_RenderTargetSize(Level, &TLevel::RenderTarget_DefaultSize, &TLevel::RenderTarget_BackbufferSize, Value,
+                              Refresh);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::SetLevel_RenderTarget_BackbufferSize(int Level, bool Value,
                                                                                      bool Refresh) {
-    if (IsLoadObjectFormUpdating() || Level < 0 || Level > 2) return;
-    auto& level = New_ImageData[size_t(Level)];
-    if (!level.RenderTarget) return;
-    level.RenderTarget_BackbufferSize = Value;
-    if (Value) level.RenderTarget_DefaultSize = false;
-    if (Refresh) Force_AllesAnzeigen();
+    SetLevel_RenderTargetSize(Level, &TLevel::RenderTarget_BackbufferSize, &TLevel::RenderTarget_DefaultSize, Value,
+                              Refresh);
 }
 
 // ---------------------------------------------------------------------------
@@ -877,66 +938,36 @@ void TForm_MirevoObjectLoadObjectCommandEditor::Button_ImageWorldAspectRatio_To_
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Edit_ZImagefileExit() {
     if (IsLoadObjectFormUpdating()) return;
-    const QString text = Edit_ZImagefile->text();
-    if (CheckImageFileName(text, false)) {
-        New_ZImageFileName = text;
-        Force_AllesAnzeigen();
-    } else {
-        const QSignalBlocker block(Edit_ZImagefile);
-        Edit_ZImagefile->setText(New_ZImageFileName);
-    }
+    if (loTakeFileEdit(Edit_ZImagefile, New_ZImageFileName, CheckImageFileName)) Force_AllesAnzeigen();
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Text_NumberEditExit(QObject* Sender) {
     if (IsLoadObjectFormUpdating()) return;
-    const std::pair<QLineEdit*, float*> fields[] = {
-        {MouseUpDownEdit_Font_MaxLineWidth, &New_SurfaceFont_MaxLineWidth},
-        {MouseUpDownEdit_Text_3DDepth, &New_SurfaceFont3DDepth},
-        {MouseUpDownEdit_Text_Deviation, &New_SurfaceFontDeviation},
-        {MouseUpDownEdit_Font_LineSpacing, &New_SurfaceFont_LineSpacing},
-        {MouseUpDownEdit_Font_CharacterSpacing, &New_SurfaceFont_CharacterSpacing},
-        {MouseUpDownEdit_Font_BlankSpacing, &New_SurfaceFont_BlankSpacing}};
-    for (const auto& [edit, field] : fields)
-        if (edit == Sender) {
-            // '.' is the separator; any other text keeps the value.
-            loHandlerReadFloat(edit, *field);
-            Force_AllesAnzeigen();
-        }
+    const auto fields = loTextNumberFields(*this);
+    if (const TLoNumberField* field = loNumberFieldOf(fields, Sender)) {
+        // '.' is the separator; any other text keeps the value.
+        loHandlerReadFloat(field->Edit, *field->Field);
+        Force_AllesAnzeigen();
+    }
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Text_NumberEditDblClick(QObject* Sender) {
-    const std::tuple<QLineEdit*, float*, float> fields[] = {
-        {MouseUpDownEdit_Font_MaxLineWidth, &New_SurfaceFont_MaxLineWidth, cLoHandlerDefaults.MaxLineWidth},
-        {MouseUpDownEdit_Text_3DDepth, &New_SurfaceFont3DDepth, cLoHandlerDefaults.Text3DDepth},
-        {MouseUpDownEdit_Text_Deviation, &New_SurfaceFontDeviation, cLoHandlerDefaults.Deviation},
-        {MouseUpDownEdit_Font_LineSpacing, &New_SurfaceFont_LineSpacing, cLoHandlerDefaults.LineSpacing},
-        {MouseUpDownEdit_Font_CharacterSpacing, &New_SurfaceFont_CharacterSpacing, cLoHandlerDefaults.CharacterSpacing},
-        {MouseUpDownEdit_Font_BlankSpacing, &New_SurfaceFont_BlankSpacing, cLoHandlerDefaults.BlankSpacing}};
-    for (const auto& [edit, field, value] : fields)
-        if (edit == Sender) {
-            // The edit gives up the focus first: its exit must not store the
-            // text typed so far over the default.
-            {
-                const QSignalBlocker block(edit);
-                edit->clearFocus();
-            }
-            *field = value;
-            const QSignalBlocker block(edit);
-            edit->setText(QString::number(double(value), 'f', 7));
-            Force_AllesAnzeigen();
+    const auto fields = loTextNumberFields(*this);
+    if (const TLoNumberField* field = loNumberFieldOf(fields, Sender)) {
+        // The edit gives up the focus first: its exit must not store the
+        // text typed so far over the default.
+        {
+            const QSignalBlocker block(field->Edit);
+            field->Edit->clearFocus();
         }
+        loResetNumberField(*field);
+        Force_AllesAnzeigen();
+    }
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Edit_3DModel_FileExit() {
     if (IsLoadObjectFormUpdating()) return;
-    const QString text = Edit_3DModel_File->text();
-    if (Check3DModelFileName(text, false)) {
-        New_ThreeDeeModelFile = text;
-        Force_AllesAnzeigen();
-    } else {
-        const QSignalBlocker block(Edit_3DModel_File);
-        Edit_3DModel_File->setText(New_ThreeDeeModelFile);
-    }
+    if (loTakeFileEdit(Edit_3DModel_File, New_ThreeDeeModelFile, Check3DModelFileName)) Force_AllesAnzeigen();
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Button_Browse_3DModel_FileClick(QObject* Sender) {
@@ -977,44 +1008,20 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckBox_MeshPostProcessing_Clic
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Mesh_NumberEditExit(QObject* Sender) {
     if (IsLoadObjectFormUpdating()) return;
-    const std::tuple<QLineEdit*, float*, float> fields[] = {
-        {MouseUpDownEdit_PartialEdgeThreshold, &New_Mesh_PostProcessing_PartialEdgeThreshold,
-         cLoHandlerDefaults.PartialEdgeThreshold},
-        {MouseUpDownEdit_SingularPointThreshold, &New_Mesh_PostProcessing_SingularPointThreshold,
-         cLoHandlerDefaults.SingularPointThreshold},
-        {MouseUpDownEdit_NormalEdgeThreshold, &New_Mesh_PostProcessing_NormalEdgeThreshold,
-         cLoHandlerDefaults.NormalEdgeThreshold},
-        {MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor, &New_Mesh_PostProcessing_LengthFactor,
-         cLoHandlerDefaults.LengthFactor},
-        {MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon, &New_Mesh_PostProcessing_AdjacencyEpsilon,
-         cLoHandlerDefaults.AdjacencyEpsilon}};
-    for (const auto& [edit, field, value] : fields)
-        if (edit == Sender) {
-            // A text that is no number stores the default.
-            if (!loHandlerReadFloat(edit, *field)) *field = value;
-            Force_AllesAnzeigen();
-        }
+    const auto fields = loMeshNumberFields(*this);
+    if (const TLoNumberField* field = loNumberFieldOf(fields, Sender)) {
+        // A text that is no number stores the default.
+        if (!loHandlerReadFloat(field->Edit, *field->Field)) *field->Field = field->Default;
+        Force_AllesAnzeigen();
+    }
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Mesh_NumberEditDblClick(QObject* Sender) {
-    const std::tuple<QLineEdit*, float*, float> fields[] = {
-        {MouseUpDownEdit_PartialEdgeThreshold, &New_Mesh_PostProcessing_PartialEdgeThreshold,
-         cLoHandlerDefaults.PartialEdgeThreshold},
-        {MouseUpDownEdit_SingularPointThreshold, &New_Mesh_PostProcessing_SingularPointThreshold,
-         cLoHandlerDefaults.SingularPointThreshold},
-        {MouseUpDownEdit_NormalEdgeThreshold, &New_Mesh_PostProcessing_NormalEdgeThreshold,
-         cLoHandlerDefaults.NormalEdgeThreshold},
-        {MouseUpDownEdit_MeshPostProcessing_CalcNormals_LengthFactor, &New_Mesh_PostProcessing_LengthFactor,
-         cLoHandlerDefaults.LengthFactor},
-        {MouseUpDownEdit_MeshPostProcessing_GenerateAdjacency_Epsilon, &New_Mesh_PostProcessing_AdjacencyEpsilon,
-         cLoHandlerDefaults.AdjacencyEpsilon}};
-    for (const auto& [edit, field, value] : fields)
-        if (edit == Sender) {
-            *field = value;
-            const QSignalBlocker block(edit);
-            edit->setText(QString::number(double(value), 'f', 7));
-            Force_AllesAnzeigen();
-        }
+    const auto fields = loMeshNumberFields(*this);
+    if (const TLoNumberField* field = loNumberFieldOf(fields, Sender)) {
+        loResetNumberField(*field);
+        Force_AllesAnzeigen();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1157,12 +1164,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ReadMaskSize(const QString& File
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Button_BrowseMaskFileClick() {
     auto& mask = New_ImageData[size_t(std::clamp(MaskStage, 1, 2))];
-    QString name = mask.ImageInfos.RGBFileName;
-    if (!BrowseFile(QStringLiteral("Open an image file..."), QString(), name) || !CheckImageFileName(name, false))
-        return;
-    mask.ImageInfos.RGBFileName = name;
+    if (!loBrowseImageFile(*this, mask.ImageInfos.RGBFileName)) return;
     // A file whose size cannot be read keeps its name; the size stays unknown.
-    ReadMaskSize(name);
+    ReadMaskSize(mask.ImageInfos.RGBFileName);
     Force_AllesAnzeigen();
 }
 

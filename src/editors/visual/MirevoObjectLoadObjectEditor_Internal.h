@@ -119,12 +119,6 @@ inline void loadObjectSetChecked(QCheckBox* Box, bool Value) {
     Box->setChecked(Value);
 }
 
-inline void loadObjectSetText(QLineEdit* Edit, const QString& Text, bool Unfocused = true) {
-    if (!Edit || (Unfocused && Edit->hasFocus()) || Edit->text() == Text) return;
-    const QSignalBlocker block(Edit);
-    Edit->setText(Text);
-}
-
 inline void loadObjectSetSpin(QSpinBox* Spin, int Value) {
     if (!Spin || Spin->value() == Value) return;
     const QSignalBlocker block(Spin);

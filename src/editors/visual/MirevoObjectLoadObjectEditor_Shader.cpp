@@ -179,6 +179,44 @@ QString loShaderFileFilter() {
     return QStringLiteral("Shader files|") + masks.join(u';');
 }
 
+// The shader's render target and its light's shadow map take the same
+// choices: a size type, a square size, a format and the two size edits.
+void loSelectRenderTextureSizeType(TForm_MirevoObjectLoadObjectCommandEditor& F, TQMX_RendertargettextureData& Data,
+                                   int Index) {
+    if (IsLoadObjectFormUpdating() || Index < 0 || Index >= loShaderSizeTypeNames().size()) return;
+    Data.SizeType = TQMX_RendertargettextureSizeType(Index);
+    F.Force_AllesAnzeigen();
+}
+
+void loSelectRenderTextureSize(TForm_MirevoObjectLoadObjectCommandEditor& F, TQMX_RendertargettextureData& Data,
+                               int Index) {
+    const int size = loShaderTextureSizeOfRow(Index);
+    if (IsLoadObjectFormUpdating() || size <= 0) return;
+    Data.SizeX = Data.SizeY = size;
+    F.Force_AllesAnzeigen();
+}
+
+void loSelectRenderTextureFormat(TForm_MirevoObjectLoadObjectCommandEditor& F, TQMX_RendertargettextureData& Data,
+                                 const QComboBox* Box, int Index) {
+    if (IsLoadObjectFormUpdating() || Index < 0) return;
+    Data.Format = Box->itemData(Index).toInt();
+    F.Force_AllesAnzeigen();
+}
+
+// The width edit (XEdit) or the height edit the user left.
+void loTakeRenderTextureSizeEdit(TForm_MirevoObjectLoadObjectCommandEditor& F, TQMX_RendertargettextureData& Data,
+                                 QObject* Sender, const QLineEdit* XEdit) {
+    if (IsLoadObjectFormUpdating() || F.DisableUpdateToProject()) return;
+    auto* edit = qobject_cast<QLineEdit*>(Sender);
+    if (!edit) return;
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    if (ok) (edit == XEdit ? Data.SizeX : Data.SizeY) = value;
+    // The edit shows the kept value again.
+    edit->setProperty("Tag", QVariant());
+    F.Force_AllesAnzeigen();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -826,30 +864,15 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderSubtrack_CalcType
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_SRT_SizeTypeSelect(int Index) {
-    if (IsLoadObjectFormUpdating() || Index < 0 || Index >= loShaderSizeTypeNames().size()) return;
-    New_ShaderRendertargetData.SizeType = TQMX_RendertargettextureSizeType(Index);
-    Force_AllesAnzeigen();
+    loSelectRenderTextureSizeType(*this, New_ShaderRendertargetData, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_SRT_SizeSelect(int Index) {
-    const int size = loShaderTextureSizeOfRow(Index);
-    if (IsLoadObjectFormUpdating() || size <= 0) return;
-    New_ShaderRendertargetData.SizeX = New_ShaderRendertargetData.SizeY = size;
-    Force_AllesAnzeigen();
+    loSelectRenderTextureSize(*this, New_ShaderRendertargetData, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_SRT_SizeXYExit(QObject* Sender) {
-    if (IsLoadObjectFormUpdating() || DisableUpdateToProject()) return;
-    auto* edit = qobject_cast<QLineEdit*>(Sender);
-    if (!edit) return;
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    if (ok)
-        (edit == MouseUpDownEdit_SRT_SizeX ? New_ShaderRendertargetData.SizeX : New_ShaderRendertargetData.SizeY) =
-            value;
-    // The edit shows the kept value again.
-    edit->setProperty("Tag", QVariant());
-    Force_AllesAnzeigen();
+    loTakeRenderTextureSizeEdit(*this, New_ShaderRendertargetData, Sender, MouseUpDownEdit_SRT_SizeX);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_SRT_ScaleExit() {
@@ -862,9 +885,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_SRT_ScaleExit() 
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_SRT_FormatSelect(int Index) {
-    if (IsLoadObjectFormUpdating() || Index < 0) return;
-    New_ShaderRendertargetData.Format = ComboBox_SRT_Format->itemData(Index).toInt();
-    Force_AllesAnzeigen();
+    loSelectRenderTextureFormat(*this, New_ShaderRendertargetData, ComboBox_SRT_Format, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::Button_SRT_FitSizeClick() {
@@ -895,35 +916,20 @@ void TForm_MirevoObjectLoadObjectCommandEditor::CheckListBox_Shader_CompilerFlag
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderlightShadowmap_SizeTypeSelect(int Index) {
-    if (IsLoadObjectFormUpdating() || Index < 0 || Index >= loShaderSizeTypeNames().size()) return;
-    New_ShaderLightShadowMap_Data.SizeType = TQMX_RendertargettextureSizeType(Index);
-    Force_AllesAnzeigen();
+    loSelectRenderTextureSizeType(*this, New_ShaderLightShadowMap_Data, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderlightShadowmap_SizeSelect(int Index) {
-    const int size = loShaderTextureSizeOfRow(Index);
-    if (IsLoadObjectFormUpdating() || size <= 0) return;
-    New_ShaderLightShadowMap_Data.SizeX = New_ShaderLightShadowMap_Data.SizeY = size;
-    Force_AllesAnzeigen();
+    loSelectRenderTextureSize(*this, New_ShaderLightShadowMap_Data, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::ComboBox_ShaderlightShadowmap_FormatSelect(int Index) {
-    if (IsLoadObjectFormUpdating() || Index < 0) return;
-    New_ShaderLightShadowMap_Data.Format = ComboBox_ShaderlightShadowmap_Format->itemData(Index).toInt();
-    Force_AllesAnzeigen();
+    loSelectRenderTextureFormat(*this, New_ShaderLightShadowMap_Data, ComboBox_ShaderlightShadowmap_Format, Index);
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_ShaderlightShadowmap_SizeExit(QObject* Sender) {
-    if (IsLoadObjectFormUpdating() || DisableUpdateToProject()) return;
-    auto* edit = qobject_cast<QLineEdit*>(Sender);
-    if (!edit) return;
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    if (ok)
-        (edit == MouseUpDownEdit_ShaderlightShadowmap_Width ? New_ShaderLightShadowMap_Data.SizeX
-                                                            : New_ShaderLightShadowMap_Data.SizeY) = value;
-    edit->setProperty("Tag", QVariant());
-    Force_AllesAnzeigen();
+    loTakeRenderTextureSizeEdit(*this, New_ShaderLightShadowMap_Data, Sender,
+                                MouseUpDownEdit_ShaderlightShadowmap_Width);
 }
 
 bool TForm_MirevoObjectLoadObjectCommandEditor::BrowseFile(const QString& Title, const QString& Filter,

@@ -6,6 +6,8 @@
 
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 
+#include "editors/CommandEditor_StreamingMedia.h"
+
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_Services.h"
@@ -45,21 +47,6 @@
 
 namespace {
 
-// '.' as decimal separator; false for anything else.
-bool loStreamingReadNumber(const QString& Text, double& Value) {
-    bool ok = false;
-    const double read = Text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return false;
-    Value = read;
-    return true;
-}
-
-void loStreamingSetText(QLineEdit* Edit, const QString& Text) {
-    if (!Edit || Edit->hasFocus() || Edit->text() == Text) return;
-    const QSignalBlocker block(Edit);
-    Edit->setText(Text);
-}
-
 QPushButton* loStreamingButton(const QString& Name, const QString& Caption, QWidget* Parent, int Width = 0) {
     auto* button = new QPushButton(Caption, Parent);
     button->setObjectName(Name);
@@ -94,7 +81,6 @@ struct TLoStreamingCategoryRow {
 }  // namespace
 
 void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
-    auto W = [this] { return New_StreamingMediaData.get(); };
     auto idle = [] { return IsLoadObjectFormUpdating(); };
 
     // "streaming" group.
@@ -139,16 +125,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildStreamingHandlers() {
     if (auto* row = qobject_cast<QBoxLayout*>(mixer->layout())) row->insertLayout(0, presets);
     StringGrid_AudioChannelMixer->setMaximumHeight(16777215);
     StringGrid_AudioChannelMixer->setMinimumHeight(80);
-    TAudioChannelMixerGridsBinding grids;
-    grids.Dialog = this;
-    grids.MixerGrid = StringGrid_AudioChannelMixer;
-    grids.WaveplayerGrid = StringGrid_WaveplayerAssignment;
-    grids.OneToOne = SpeedButton_AudioChannelMixer_OneToOne;
-    grids.StereoDownmix = SpeedButton_AudioChannelMixer_DownMix_Stereo_Default;
-    grids.Data = W;
-    grids.Blocked = idle;
-    grids.Changed = [this] { Force_AllesAnzeigen(); };
-    BindAudioChannelMixerGrids(grids);
+    StreamingEditorBindMixerGrids(this, idle);
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnChange =
         MouseUpDownEdit_StreamingMedia_AudioMasterVolume->OnExit =
             [this](QObject*) { MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit(); };
@@ -347,8 +324,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ShowStreamingHandlerControls() {
     if (!stream0 || stream0->FDuration <= 0)
         stream0 = W->MediaInformator() ? W->MediaInformator()->GetVideoStreamInfos(0) : nullptr;
     const QString duration = EditorPositionToText(stream0 ? stream0->FDuration : 0);
-    loStreamingSetText(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, duration);
-    loStreamingSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX, duration);
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayFromPosition_MAX, duration);
+    CommandEditorSetText(MouseUpDownEdit_StreamingMedia_PlayToPosition_MAX, duration);
 
     // Capture device (MF): shown for a capture source with that engine.
     const bool capture = W->SourceType() == smstCaptureDevice;
@@ -484,11 +461,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::ListBox_AudioStreamIDClick() {
 // ---- Audio ------------------------------------------------------------------
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_AudioMasterVolumeExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsLoadObjectFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_AudioMasterVolume->hasFocus()) return;
-    double value = W->AudioMasterVolumeFactor();
-    if (loStreamingReadNumber(MouseUpDownEdit_StreamingMedia_AudioMasterVolume->text(), value))
-        W->SetAudioMasterVolumeFactor(value);
+    if (IsLoadObjectFormUpdating() || !StreamingEditorTakeMasterVolume(MouseUpDownEdit_StreamingMedia_AudioMasterVolume,
+                                                                       New_StreamingMediaData.get()))
+        return;
     Force_AllesAnzeigen();
 }
 
@@ -726,10 +701,9 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_P
 }
 
 void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_StreamingMedia_PlaybackRateExit() {
-    TQMX_StreamingMediaDataObject* W = New_StreamingMediaData.get();
-    if (IsLoadObjectFormUpdating() || !W || !MouseUpDownEdit_StreamingMedia_PlaybackRate->hasFocus()) return;
-    double rate = W->PlaybackRate();
-    if (loStreamingReadNumber(MouseUpDownEdit_StreamingMedia_PlaybackRate->text(), rate)) W->SetPlaybackRate(rate);
+    if (IsLoadObjectFormUpdating() ||
+        !StreamingEditorTakePlaybackRate(MouseUpDownEdit_StreamingMedia_PlaybackRate, New_StreamingMediaData.get()))
+        return;
     Force_AllesAnzeigen();
 }
 

@@ -204,33 +204,43 @@ void TMirevoObjectSetParametersCommandEditor::UpdateCommandFromForm(TCustomComma
     if (applies(form->CheckBox_Selected_DrawMethod)) copyIfDifferent(P.DrawMethod, W.DrawMethod, QString());
     if (applies(form->CheckBox_Selected_DrawingFillMode)) copyIfDifferent(P.DrawFillMode, W.DrawFillMode, QString());
 
-    // 22: modifiers from the used list.
+    // 22, 23: the used modifiers and lights. The count first; then each
+    // entry, absolute before relative (the edited command takes the
+    // relative ones); Entry(i) gives the target's entry and the form's.
+    auto usedList = [&](QCheckBox* Absolute, QCheckBox* Relative, int32_t& Count, int32_t NewCount, auto&& Entry,
+                        auto&& AfterEntry) {
+        if (!IsCommandToUpdate(ACommand, Absolute->isChecked() || Relative->isChecked(), cls)) return;
+        bool countChanged = false;
+        if (Count != NewCount) {
+            changed(QString());
+            Count = NewCount;
+            countChanged = true;
+        }
+        for (int i = 0; i < NewCount; ++i) {
+            auto [target, value] = Entry(i);
+            if (Absolute->isChecked() && (countChanged || target != absolute(value))) {
+                changed(QString());
+                target = absolute(value);
+            } else if ((Relative->isChecked() || isEdited) && (countChanged || target != value)) {
+                changed(QString());
+                target = value;
+            }
+            AfterEntry(i);
+        }
+    };
     {
         QListWidget* list = form->ListBox_UsedModifiers;
         W.UsedModifiers.ModifiersCount = std::min(list->count(), QMX_MaxModifiers);
         for (int i = 0; i < W.UsedModifiers.ModifiersCount; ++i)
             setParametersLeadingNumber(list->item(i)->text(), W.UsedModifiers.Modifiers[i].Device);
-        QCheckBox* abs = form->CheckBox_Selected_Modifiers_Absolute;
-        QCheckBox* rel = form->CheckBox_Selected_Modifiers_Relative;
-        if (IsCommandToUpdate(ACommand, abs->isChecked() || rel->isChecked(), cls)) {
-            bool countChanged = false;
-            if (P.UsedModifiers.ModifiersCount != W.UsedModifiers.ModifiersCount) {
-                changed(QString());
-                P.UsedModifiers.ModifiersCount = W.UsedModifiers.ModifiersCount;
-                countChanged = true;
-            }
-            for (int i = 0; i < W.UsedModifiers.ModifiersCount; ++i) {
-                int32_t& target = P.UsedModifiers.Modifiers[i].Device;
-                const int32_t value = W.UsedModifiers.Modifiers[i].Device;
-                if (abs->isChecked() && (countChanged || target != absolute(value))) {
-                    changed(QString());
-                    target = absolute(value);
-                } else if ((rel->isChecked() || isEdited) && (countChanged || target != value)) {
-                    changed(QString());
-                    target = value;
-                }
-            }
-        }
+        usedList(
+            form->CheckBox_Selected_Modifiers_Absolute, form->CheckBox_Selected_Modifiers_Relative,
+            P.UsedModifiers.ModifiersCount, W.UsedModifiers.ModifiersCount,
+            [&](int i) {
+                return std::pair<int32_t&, int32_t>(P.UsedModifiers.Modifiers[i].Device,
+                                                    W.UsedModifiers.Modifiers[i].Device);
+            },
+            [](int) {});
     }
 
     // 23: lights from the used list, with their shadow marks.
@@ -243,30 +253,16 @@ void TMirevoObjectSetParametersCommandEditor::UpdateCommandFromForm(TCustomComma
             form->NewLightCastsShadows[size_t(i)] = text.contains(QLatin1String("CS"));
             form->NewLightReceivesShadows[size_t(i)] = text.contains(QLatin1String("RS"));
         }
-        QCheckBox* abs = form->CheckBox_Selected_Lights_Absolute;
-        QCheckBox* rel = form->CheckBox_Selected_Lights_Relative;
-        if (IsCommandToUpdate(ACommand, abs->isChecked() || rel->isChecked(), cls)) {
-            bool countChanged = false;
-            if (P.UsedLights.LightsCount != W.UsedLights.LightsCount) {
-                changed(QString());
-                P.UsedLights.LightsCount = W.UsedLights.LightsCount;
-                countChanged = true;
-            }
-            for (int i = 0; i < W.UsedLights.LightsCount; ++i) {
-                int32_t& target = P.UsedLights.Lights[i];
-                const int32_t value = W.UsedLights.Lights[i];
-                if (abs->isChecked() && (countChanged || target != absolute(value))) {
-                    changed(QString());
-                    target = absolute(value);
-                } else if ((rel->isChecked() || isEdited) && (countChanged || target != value)) {
-                    changed(QString());
-                    target = value;
-                }
+        usedList(
+            form->CheckBox_Selected_Lights_Absolute, form->CheckBox_Selected_Lights_Relative, P.UsedLights.LightsCount,
+            W.UsedLights.LightsCount,
+            [&](int i) { return std::pair<int32_t&, int32_t>(P.UsedLights.Lights[i], W.UsedLights.Lights[i]); },
+            [&](int i) {
+                // The shadow marks of each light, with it.
                 copyIfDifferent(C->LightCastsShadows[size_t(i)], form->NewLightCastsShadows[size_t(i)], QString());
                 copyIfDifferent(C->LightReceivesShadows[size_t(i)], form->NewLightReceivesShadows[size_t(i)],
                                 QString());
-            }
-        }
+            });
     }
 
     // 24, 25: the two light boxes, read from the boxes themselves.

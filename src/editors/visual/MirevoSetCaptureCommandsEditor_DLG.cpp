@@ -65,6 +65,84 @@ void captureReadMS(const QLineEdit* Edit, int32_t& Value) {
     Value = int32_t(std::clamp<int64_t>(EditorTextToMS(Edit->text(), 0), INT32_MIN, INT32_MAX));
 }
 
+// Every field of a rule with the control that shows it, in the frame's
+// order: showing a rule and reading it back walk the same list.
+template <class TVisitor>
+void visitCaptureElementFields(TFrame_MirevoSetCaptureCommands_ElementEditor& F, TQMX_CaptureInputCommand& E,
+                               TVisitor&& V) {
+    V.Int(F.MouseUpDownEdit_ID, E.Input_ID);
+    V.Point(F.MouseUpDownEdit_Position_X, F.MouseUpDownEdit_Position_Y, E.Input_StartPosition_Min);
+    V.Point(F.MouseUpDownEdit_Position_Radius_X, F.MouseUpDownEdit_Position_Radius_Y, E.Input_StartPosition_Max);
+    V.Point(F.MouseUpDownEdit_MinSize_X, F.MouseUpDownEdit_MinSize_Y, E.Input_MinSize);
+    V.Point(F.MouseUpDownEdit_MaxSize_X, F.MouseUpDownEdit_MaxSize_Y, E.Input_MaxSize);
+    V.Float(F.MouseUpDownEdit_MinPixels, E.Input_MinPixels);
+    V.Float(F.MouseUpDownEdit_MaxPixels, E.Input_MaxPixels);
+    V.Time(F.MouseUpDownEdit_Lifetime, E.Input_LifetimeMS);
+    V.Point(F.MouseUpDownEdit_Input_AreaMin_x, F.MouseUpDownEdit_Input_AreaMin_y, E.Input_AreaMin);
+    V.Point(F.MouseUpDownEdit_Input_AreaMax_x, F.MouseUpDownEdit_Input_AreaMax_y, E.Input_AreaMax);
+    V.Box(F.CheckBox_Reassignable, E.Input_ReAssignableBeforeDeath);
+    V.Box(F.CheckBox_IgnoreInputAge, E.MotionCommandIgnore_InputLifetime);
+    V.Int(F.MouseUpDownEdit_Command_Address, E.CommandAddress);
+    V.Int(F.MouseUpDownEdit_Command_InputVarToAdd, E.CommandInputVarNr);
+    V.Int(F.MouseUpDownEdit_Command_InputVarMax, E.CommandInputVarMax);
+    V.Choice(F.ComboBox_Command_InputVarOp, E.CommandInputVarOperation);
+    V.Int(F.MouseUpDownEdit_Command_ResultVar, E.CommandResultVarNr);
+    V.Int(F.MouseUpDownEdit_Command_ResultVarToAdd, E.CommandResultVarNrToAdd);
+    V.Box(F.CheckBox_Trigger, E.Trigger);
+    V.Time(F.MouseUpDownEdit_Trigger_Offset, E.TriggerCommandOffsetMS);
+    V.Time(F.MouseUpDownEdit_Trigger_ReTriggerDelay, E.TriggerCommandReTriggerDelayMS);
+    V.Box(F.CheckBox_StopTrigger, E.StopTrigger);
+    V.Time(F.MouseUpDownEdit_StopTrigger_Delay, E.StopTriggerDelayMS);
+    V.Time(F.MouseUpDownEdit_StopTrigger_FadeOut, E.StopTriggerFadeOutMS);
+    V.Text(F.Edit_Trigger_ExecuteCommands, E.ExecuteString);
+    V.Text(F.Edit_Trigger_ExecuteCommandsAtLifeEnd, E.ExecuteAtLifeEndString);
+    V.Choice(F.ComboBox_MotionInputCommandType, E.MotionInputCommandType);
+    V.Choice(F.ComboBox_InteractivityValueCalcType, E.MotionCommandInteractivityCalcType);
+    V.Choice(F.ComboBox_MotionOutputCommandType, E.MotionOutputCommandType);
+    V.Int(F.MouseUpDownEdit_MotionCommandOffsetMS, E.MotionCommandOffsetMS);
+    V.Float(F.MouseUpDownEdit_MotionOffsetX, E.MotionOffsetX);
+    V.Float(F.MouseUpDownEdit_MotionOffsetY, E.MotionOffsetY);
+    V.Float(F.MouseUpDownEdit_MotionFactorX, E.MotionFactorX);
+    V.Float(F.MouseUpDownEdit_MotionFactorY, E.MotionFactorY);
+    V.Float(F.MouseUpDownEdit_MotionFactorOffsetX, E.MotionFactorOffsetX);
+    V.Float(F.MouseUpDownEdit_MotionFactorOffsetY, E.MotionFactorOffsetY);
+}
+
+// A rule into the controls (times as numbers of ms).
+struct TCaptureElementShow {
+    void Int(QLineEdit* Edit, int32_t Value) const { Edit->setText(QString::number(Value)); }
+    void Time(QLineEdit* Edit, int32_t Value) const { Edit->setText(QString::number(Value)); }
+    void Float(QLineEdit* Edit, float Value) const { Edit->setText(captureFloatText(Value)); }
+    void Point(QLineEdit* X, QLineEdit* Y, const TCaptureInputCoord2D& Value) const {
+        Float(X, Value.x);
+        Float(Y, Value.y);
+    }
+    void Box(QCheckBox* Box, bool Value) const { Box->setChecked(Value); }
+    void Text(QLineEdit* Edit, const QString& Value) const { Edit->setText(Value); }
+    template <class TEnum>
+    void Choice(QComboBox* Box, TEnum Value) const {
+        const QSignalBlocker block(Box);
+        Box->setCurrentIndex(int(Value));
+    }
+};
+
+// The controls into a rule: a number that does not read keeps the value.
+struct TCaptureElementRead {
+    void Int(const QLineEdit* Edit, int32_t& Value) const { captureReadInt(Edit, Value); }
+    void Time(const QLineEdit* Edit, int32_t& Value) const { captureReadMS(Edit, Value); }
+    void Float(const QLineEdit* Edit, float& Value) const { captureReadFloat(Edit, Value); }
+    void Point(const QLineEdit* X, const QLineEdit* Y, TCaptureInputCoord2D& Value) const {
+        Float(X, Value.x);
+        Float(Y, Value.y);
+    }
+    void Box(const QCheckBox* Box, bool& Value) const { Value = Box->isChecked(); }
+    void Text(const QLineEdit* Edit, QString& Value) const { Value = Edit->text(); }
+    template <class TEnum>
+    void Choice(const QComboBox* Box, TEnum& Value) const {
+        Value = TEnum(std::max(Box->currentIndex(), 0));
+    }
+};
+
 }  // namespace
 
 bool IsSetCaptureCommandsFormUpdating() { return SetCaptureCommandsFormUpdateNesting.load() > 0; }
@@ -233,107 +311,15 @@ void TFrame_MirevoSetCaptureCommands_ElementEditor::AssignElement(int Nr, TQMX_C
     FContentChanged = false;
     FMarkedForDeletion = false;
     if (!Element) return;
-    const TQMX_CaptureInputCommand& E = *Element;
-    auto setInt = [](QLineEdit* Edit, int Value) { Edit->setText(QString::number(Value)); };
-    auto setFloat = [](QLineEdit* Edit, float Value) { Edit->setText(captureFloatText(Value)); };
-    auto setIndex = [](QComboBox* Box, int Index) {
-        const QSignalBlocker block(Box);
-        Box->setCurrentIndex(Index);
-    };
-    setInt(MouseUpDownEdit_ID, E.Input_ID);
-    setFloat(MouseUpDownEdit_Position_X, E.Input_StartPosition_Min.x);
-    setFloat(MouseUpDownEdit_Position_Y, E.Input_StartPosition_Min.y);
-    setFloat(MouseUpDownEdit_Position_Radius_X, E.Input_StartPosition_Max.x);
-    setFloat(MouseUpDownEdit_Position_Radius_Y, E.Input_StartPosition_Max.y);
-    setFloat(MouseUpDownEdit_MinSize_X, E.Input_MinSize.x);
-    setFloat(MouseUpDownEdit_MinSize_Y, E.Input_MinSize.y);
-    setFloat(MouseUpDownEdit_MaxSize_X, E.Input_MaxSize.x);
-    setFloat(MouseUpDownEdit_MaxSize_Y, E.Input_MaxSize.y);
-    setFloat(MouseUpDownEdit_MinPixels, E.Input_MinPixels);
-    setFloat(MouseUpDownEdit_MaxPixels, E.Input_MaxPixels);
-    setInt(MouseUpDownEdit_Lifetime, E.Input_LifetimeMS);
-    setFloat(MouseUpDownEdit_Input_AreaMin_x, E.Input_AreaMin.x);
-    setFloat(MouseUpDownEdit_Input_AreaMin_y, E.Input_AreaMin.y);
-    setFloat(MouseUpDownEdit_Input_AreaMax_x, E.Input_AreaMax.x);
-    setFloat(MouseUpDownEdit_Input_AreaMax_y, E.Input_AreaMax.y);
-    CheckBox_Reassignable->setChecked(E.Input_ReAssignableBeforeDeath);
-    CheckBox_IgnoreInputAge->setChecked(E.MotionCommandIgnore_InputLifetime);
-    setInt(MouseUpDownEdit_Command_Address, E.CommandAddress);
-    setInt(MouseUpDownEdit_Command_InputVarToAdd, E.CommandInputVarNr);
-    setInt(MouseUpDownEdit_Command_InputVarMax, E.CommandInputVarMax);
-    setIndex(ComboBox_Command_InputVarOp, int(E.CommandInputVarOperation));
-    setInt(MouseUpDownEdit_Command_ResultVar, E.CommandResultVarNr);
-    setInt(MouseUpDownEdit_Command_ResultVarToAdd, E.CommandResultVarNrToAdd);
-    CheckBox_Trigger->setChecked(E.Trigger);
-    setInt(MouseUpDownEdit_Trigger_Offset, E.TriggerCommandOffsetMS);
-    setInt(MouseUpDownEdit_Trigger_ReTriggerDelay, E.TriggerCommandReTriggerDelayMS);
-    CheckBox_StopTrigger->setChecked(E.StopTrigger);
-    setInt(MouseUpDownEdit_StopTrigger_Delay, E.StopTriggerDelayMS);
-    setInt(MouseUpDownEdit_StopTrigger_FadeOut, E.StopTriggerFadeOutMS);
-    Edit_Trigger_ExecuteCommands->setText(E.ExecuteString);
-    Edit_Trigger_ExecuteCommandsAtLifeEnd->setText(E.ExecuteAtLifeEndString);
-    setIndex(ComboBox_MotionInputCommandType, int(E.MotionInputCommandType));
-    setIndex(ComboBox_InteractivityValueCalcType, int(E.MotionCommandInteractivityCalcType));
-    setIndex(ComboBox_MotionOutputCommandType, int(E.MotionOutputCommandType));
-    setInt(MouseUpDownEdit_MotionCommandOffsetMS, E.MotionCommandOffsetMS);
-    setFloat(MouseUpDownEdit_MotionOffsetX, E.MotionOffsetX);
-    setFloat(MouseUpDownEdit_MotionOffsetY, E.MotionOffsetY);
-    setFloat(MouseUpDownEdit_MotionFactorX, E.MotionFactorX);
-    setFloat(MouseUpDownEdit_MotionFactorY, E.MotionFactorY);
-    setFloat(MouseUpDownEdit_MotionFactorOffsetX, E.MotionFactorOffsetX);
-    setFloat(MouseUpDownEdit_MotionFactorOffsetY, E.MotionFactorOffsetY);
+    visitCaptureElementFields(*this, *Element, TCaptureElementShow{});
 }
 
 bool TFrame_MirevoSetCaptureCommands_ElementEditor::Element_DoUpdate() {
     if (!Assigned_Element) return false;
     TQMX_CaptureInputCommand& E = *Assigned_Element;
     try {
-        captureReadInt(MouseUpDownEdit_ID, E.Input_ID);
-        captureReadFloat(MouseUpDownEdit_Position_X, E.Input_StartPosition_Min.x);
-        captureReadFloat(MouseUpDownEdit_Position_Y, E.Input_StartPosition_Min.y);
-        captureReadFloat(MouseUpDownEdit_Position_Radius_X, E.Input_StartPosition_Max.x);
-        captureReadFloat(MouseUpDownEdit_Position_Radius_Y, E.Input_StartPosition_Max.y);
-        captureReadFloat(MouseUpDownEdit_MinSize_X, E.Input_MinSize.x);
-        captureReadFloat(MouseUpDownEdit_MinSize_Y, E.Input_MinSize.y);
-        captureReadFloat(MouseUpDownEdit_MaxSize_X, E.Input_MaxSize.x);
-        captureReadFloat(MouseUpDownEdit_MaxSize_Y, E.Input_MaxSize.y);
-        captureReadFloat(MouseUpDownEdit_MinPixels, E.Input_MinPixels);
-        captureReadFloat(MouseUpDownEdit_MaxPixels, E.Input_MaxPixels);
-        captureReadMS(MouseUpDownEdit_Lifetime, E.Input_LifetimeMS);
-        captureReadFloat(MouseUpDownEdit_Input_AreaMin_x, E.Input_AreaMin.x);
-        captureReadFloat(MouseUpDownEdit_Input_AreaMin_y, E.Input_AreaMin.y);
-        captureReadFloat(MouseUpDownEdit_Input_AreaMax_x, E.Input_AreaMax.x);
-        captureReadFloat(MouseUpDownEdit_Input_AreaMax_y, E.Input_AreaMax.y);
-        E.Input_ReAssignableBeforeDeath = CheckBox_Reassignable->isChecked();
-        E.MotionCommandIgnore_InputLifetime = CheckBox_IgnoreInputAge->isChecked();
-        captureReadInt(MouseUpDownEdit_Command_Address, E.CommandAddress);
+        visitCaptureElementFields(*this, E, TCaptureElementRead{});
         E.CommandAddress = std::max(E.CommandAddress, 0);
-        captureReadInt(MouseUpDownEdit_Command_InputVarToAdd, E.CommandInputVarNr);
-        captureReadInt(MouseUpDownEdit_Command_InputVarMax, E.CommandInputVarMax);
-        E.CommandInputVarOperation = TQMX_IntVarOperationType(std::max(ComboBox_Command_InputVarOp->currentIndex(), 0));
-        captureReadInt(MouseUpDownEdit_Command_ResultVar, E.CommandResultVarNr);
-        captureReadInt(MouseUpDownEdit_Command_ResultVarToAdd, E.CommandResultVarNrToAdd);
-        E.Trigger = CheckBox_Trigger->isChecked();
-        captureReadMS(MouseUpDownEdit_Trigger_Offset, E.TriggerCommandOffsetMS);
-        captureReadMS(MouseUpDownEdit_Trigger_ReTriggerDelay, E.TriggerCommandReTriggerDelayMS);
-        E.StopTrigger = CheckBox_StopTrigger->isChecked();
-        captureReadMS(MouseUpDownEdit_StopTrigger_Delay, E.StopTriggerDelayMS);
-        captureReadMS(MouseUpDownEdit_StopTrigger_FadeOut, E.StopTriggerFadeOutMS);
-        E.ExecuteString = Edit_Trigger_ExecuteCommands->text();
-        E.ExecuteAtLifeEndString = Edit_Trigger_ExecuteCommandsAtLifeEnd->text();
-        E.MotionInputCommandType =
-            TQMX_CaptureMotionInputCommandType(std::max(ComboBox_MotionInputCommandType->currentIndex(), 0));
-        E.MotionCommandInteractivityCalcType =
-            TQMX_InteractivityValueCalcType(std::max(ComboBox_InteractivityValueCalcType->currentIndex(), 0));
-        E.MotionOutputCommandType =
-            TQMX_CaptureMotionOutputCommandType(std::max(ComboBox_MotionOutputCommandType->currentIndex(), 0));
-        captureReadInt(MouseUpDownEdit_MotionCommandOffsetMS, E.MotionCommandOffsetMS);
-        captureReadFloat(MouseUpDownEdit_MotionOffsetX, E.MotionOffsetX);
-        captureReadFloat(MouseUpDownEdit_MotionOffsetY, E.MotionOffsetY);
-        captureReadFloat(MouseUpDownEdit_MotionFactorX, E.MotionFactorX);
-        captureReadFloat(MouseUpDownEdit_MotionFactorY, E.MotionFactorY);
-        captureReadFloat(MouseUpDownEdit_MotionFactorOffsetX, E.MotionFactorOffsetX);
-        captureReadFloat(MouseUpDownEdit_MotionFactorOffsetY, E.MotionFactorOffsetY);
     } catch (const std::exception& Error) {
         GlobalApplicationHintText(QStringLiteral("MirevoSetCaptureCommands_ElementEditor.Element_DoUpdate(ID: ") +
                                       QString::number(E.Input_ID) + QStringLiteral(") exception ") +
