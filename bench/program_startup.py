@@ -4,7 +4,10 @@
 scan finished, so its cache is read). With a second program (a baseline build)
 both are measured in turns in the same run and the difference is printed.
 
-    python3 bench/program_startup.py build/release/src/mirevo_zuzezuvo [BASELINE] [--runs N]
+    python3 bench/program_startup.py build/release/src/mirevo_zuzezuvo [BASELINE] [--runs N] [--silent]
+
+--silent also measures the program started with ".SILENT_START", which shows
+no splash: the splash's fade-in holds the start-up for its 26 steps of 10 ms.
 """
 import argparse
 import os
@@ -18,7 +21,7 @@ MARKER = b"Creating forms...OK"
 SCAN_DONE = (b"Scanning filters OK", b"Loading filters OK")
 
 
-def start(program, home, wait_for_scan):
+def start(program, home, wait_for_scan, arguments=()):
     env = dict(os.environ)
     for d in ("root", "data", "config", "runtime"):
         os.makedirs(os.path.join(home, d), exist_ok=True)
@@ -27,7 +30,7 @@ def start(program, home, wait_for_scan):
                XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
     t0 = time.monotonic()
-    p = subprocess.Popen([program], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    p = subprocess.Popen([program, *arguments], env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
     log = b""
     while MARKER not in log:
         chunk = os.read(p.stderr.fileno(), 65536)
@@ -52,10 +55,10 @@ def start(program, home, wait_for_scan):
     return started
 
 
-def measure(program):
+def measure(program, arguments=()):
     with tempfile.TemporaryDirectory() as home:
-        new_root = start(program, home, True)
-        used_root = start(program, home, False)
+        new_root = start(program, home, True, arguments)
+        used_root = start(program, home, False, arguments)
     return new_root, used_root
 
 
@@ -68,16 +71,23 @@ def main():
     parser.add_argument("program")
     parser.add_argument("baseline", nargs="?")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
-    programs = [args.program] + ([args.baseline] if args.baseline else [])
-    results = {p: ([], []) for p in programs}
+    # (label, program, arguments)
+    runs = [(args.program, args.program, ())]
+    if args.baseline:
+        runs.append((args.baseline, args.baseline, ()))
+    if args.silent:
+        runs.append((args.program + " .SILENT_START", args.program, (".SILENT_START",)))
+    results = {label: ([], []) for label, _, _ in runs}
     for _ in range(args.runs):
-        for p in programs:
-            new_root, used_root = measure(p)
-            results[p][0].append(new_root)
-            results[p][1].append(used_root)
-    for p in programs:
-        print("%s\n  new data root:  %s\n  used data root: %s" % (p, summary(results[p][0]), summary(results[p][1])))
+        for label, program, arguments in runs:
+            new_root, used_root = measure(program, arguments)
+            results[label][0].append(new_root)
+            results[label][1].append(used_root)
+    for label, _, _ in runs:
+        print("%s\n  new data root:  %s\n  used data root: %s" %
+              (label, summary(results[label][0]), summary(results[label][1])))
     if args.baseline:
         for i, name in ((0, "new data root"), (1, "used data root")):
             a = statistics.median(results[args.program][i])

@@ -161,14 +161,26 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent() {
         return;
     }
     if (NeedsUpdateLayeredContent || FDrawImage.size() != size()) {
-        if (FAlphaBitmap.isNull()) FAlphaBitmap = InformationPicture();
-        FDrawImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        FDrawImage.fill(Qt::transparent);
-        QPainter p(&FDrawImage);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), FAlphaBitmap);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        for (const QLabel* label : {Label_Version, Label_Compilation, Label_HintText}) DrawLabel(p, label);
+        // The picture with the fixed labels is drawn once; a new hint text
+        // (every start-up message) only draws itself over a copy of it.
+        const QString fixedTexts = Label_Version->text() + QChar(u'\n') + Label_Compilation->text();
+        if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
+            if (FAlphaBitmap.isNull()) FAlphaBitmap = InformationPicture();
+            FBaseImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            FBaseImage.fill(Qt::transparent);
+            QPainter p(&FBaseImage);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(rect(), FAlphaBitmap);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            for (const QLabel* label : {Label_Version, Label_Compilation}) DrawLabel(p, label);
+            FBaseImageTexts = fixedTexts;
+        }
+        FDrawImage = FBaseImage;
+        if (!Label_HintText->text().isEmpty()) {
+            QPainter p(&FDrawImage);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            DrawLabel(p, Label_HintText);
+        }
         NeedsUpdateLayeredContent = false;
     }
     if (isVisible()) repaint();
@@ -178,6 +190,11 @@ void TForm_AboutDialog_Tarvix2::paintEvent(QPaintEvent*) {
     if (FDrawImage.isNull() || NeedsUpdateLayeredContent) UpdateLayeredContent();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (FormAlphaValue == 255) {
+        // Fully faded in: the picture is what the window shows, as it is.
+        p.drawImage(0, 0, FDrawImage);
+        return;
+    }
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setOpacity(FormAlphaValue / 255.0);

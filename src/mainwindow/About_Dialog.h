@@ -78,6 +78,9 @@ private:
     void DrawLabel(class QPainter& Painter, const QLabel* Label);
 
     QImage FAlphaBitmap;
+    // The picture with the version and compilation labels, and their texts.
+    QImage FBaseImage;
+    QString FBaseImageTexts;
     QImage FDrawImage;
     bool FPressed = false;
     bool FDragged = false;
