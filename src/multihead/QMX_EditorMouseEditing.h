@@ -5,8 +5,11 @@
 // and of the additional points. Each editor adds what only it does (the
 // warp's texture corners, the mask's outline rules).
 
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/ZEL_Services.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -100,11 +103,13 @@ template <>
 struct TQMX_EditorPointKinds<TQMX_WarpBezierPoint> {
     using THandle = TQMX_WarpPointSelectionType;
     static constexpr TQMX_WarpPointType InLine = wptPointInLine, Inner = wptAdditionalPoint;
+    static constexpr TQMX_WarpAdditionalPointCalcType Smooth = wapctSmooth;
 };
 template <>
 struct TQMX_EditorPointKinds<TQMX_SoftedgeMaskBezierPoint> {
     using THandle = TQMX_SoftedgeMaskPointSelectionType;
     static constexpr TQMX_SoftedgeMaskPointType InLine = mptPointInLine, Inner = mptAdditionalPoint;
+    static constexpr TQMX_SoftedgeMaskAdditionalPointCalcType Smooth = mapctSmooth;
 };
 
 template <class TPoint>
@@ -287,6 +292,55 @@ private:
     bool FRay = false;
     TD3DXVECTOR3 FRayOrigin, FRayDirection;
 };
+
+// P becomes the last additional point of the list from First: a smooth one
+// at Position (screen space) in factor space, with anchors 0.25 around it.
+template <class TPoint>
+void QMX_EditorAppendInnerPoint(TPoint*& First, TPoint* P, const TD3DXVECTOR3& Position) {
+    if (!First) {
+        First = P;
+    } else {
+        TPoint* Last = First;
+        while (Last->NextPoint) Last = Last->NextPoint;
+        Last->NextPoint = P;
+        P->PrevPoint = Last;
+    }
+    P->PointType = TQMX_EditorPointKinds<TPoint>::Inner;
+    P->CalcType = TQMX_EditorPointKinds<TPoint>::Smooth;
+    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
+    P->DestPosition = P->SourcePosition;
+    P->TopAncor = P->SourcePosition.y - 0.25f;
+    P->BottomAncor = P->SourcePosition.y + 0.25f;
+    P->LeftAncor = P->SourcePosition.x - 0.25f;
+    P->RightAncor = P->SourcePosition.x + 0.25f;
+}
+
+// The editor's pointers to points that a deletion must clear.
+template <class TPoint>
+struct TQMX_EditorPointRefs {
+    TPoint*& Selected;
+    TPoint*& MouseOver;
+    TPoint*& Edited;
+};
+
+// Deletes the selected point (an in-line or additional point; First heads
+// the additional points) after asking Question: No is the default, so a
+// question nobody answers wipes nothing. False when the answer was No.
+template <class TPoint>
+bool QMX_EditorDeleteSelectedPoint(TPoint*& First, TQMX_EditorPointRefs<TPoint> Refs, const QString& Question) {
+    TPoint* P = Refs.Selected;
+    const int Answer = CallOr(WindowLayerServices().MessageBox, int(mrNo), Question, QStringLiteral("Confirm delete"),
+                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
+    if (Answer != mrYes) return false;
+    if (P == First) First = P->NextPoint;
+    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
+    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
+    if (Refs.MouseOver == P) Refs.MouseOver = nullptr;
+    Refs.Selected = nullptr;
+    Refs.Edited = nullptr;
+    delete P;
+    return true;
+}
 
 // A new in-line point at M after F, with F's next tangent and a factor.
 template <class TPoint>

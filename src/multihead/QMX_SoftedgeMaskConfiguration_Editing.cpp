@@ -41,23 +41,7 @@ TMaskEditPoint* TQMX_SoftedgeMaskConfiguration::AddAdditionalPoint(const TD3DXVE
         }
         return nullptr;
     }
-    TMaskEditPoint*& First = FSoftedgeMaskBezierScreen->AdditionalPoints;
-    if (!First) {
-        First = P;
-    } else {
-        TMaskEditPoint* Last = First;
-        while (Last->NextPoint) Last = Last->NextPoint;
-        Last->NextPoint = P;
-        P->PrevPoint = Last;
-    }
-    P->PointType = mptAdditionalPoint;
-    P->CalcType = mapctSmooth;
-    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
-    P->DestPosition = P->SourcePosition;
-    P->TopAncor = P->SourcePosition.y - 0.25f;
-    P->BottomAncor = P->SourcePosition.y + 0.25f;
-    P->LeftAncor = P->SourcePosition.x - 0.25f;
-    P->RightAncor = P->SourcePosition.x + 0.25f;
+    QMX_EditorAppendInnerPoint(FSoftedgeMaskBezierScreen->AdditionalPoints, P, Position);
     return P;
 }
 
@@ -67,18 +51,11 @@ bool TQMX_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
         FSelected_SoftedgeMaskPoint = nullptr;
         return true;
     }
-    // No is the default: a question nobody answers wipes nothing.
-    const int Answer = CallOr(
-        WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected SoftedgeMask-point?"),
-        QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
-    if (Answer != mrYes) return false;
-    if (P == FSoftedgeMaskBezierScreen->AdditionalPoints) FSoftedgeMaskBezierScreen->AdditionalPoints = P->NextPoint;
-    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
-    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
-    if (FMouseOver_SoftedgeMaskPoint == P) FMouseOver_SoftedgeMaskPoint = nullptr;
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    delete P;
+    if (!QMX_EditorDeleteSelectedPoint(
+            FSoftedgeMaskBezierScreen->AdditionalPoints,
+            {FSelected_SoftedgeMaskPoint, FMouseOver_SoftedgeMaskPoint, FEdited_SoftedgeMaskPoint},
+            QStringLiteral("Really delete selected SoftedgeMask-point?")))
+        return false;
     ForceRecalcAll(true);
     FIsDirty = true;
     return true;

@@ -28,23 +28,7 @@ TQMX_WarpBezierPoint* TQMX_WarpConfiguration::AddAdditionalPoint(const TD3DXVECT
         CallIfSet(RendererServices().RendererHintText, Message);
         return nullptr;
     }
-    TQMX_WarpBezierPoint*& First = FWarpBezierScreen->AdditionalPoints;
-    if (!First) {
-        First = P;
-    } else {
-        TQMX_WarpBezierPoint* Last = First;
-        while (Last->NextPoint) Last = Last->NextPoint;
-        Last->NextPoint = P;
-        P->PrevPoint = Last;
-    }
-    P->PointType = wptAdditionalPoint;
-    P->CalcType = wapctSmooth;
-    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
-    P->DestPosition = P->SourcePosition;
-    P->TopAncor = P->SourcePosition.y - 0.25f;
-    P->BottomAncor = P->SourcePosition.y + 0.25f;
-    P->LeftAncor = P->SourcePosition.x - 0.25f;
-    P->RightAncor = P->SourcePosition.x + 0.25f;
+    QMX_EditorAppendInnerPoint(FWarpBezierScreen->AdditionalPoints, P, Position);
     return P;
 }
 
@@ -59,19 +43,10 @@ bool TQMX_WarpConfiguration::DeleteSelectedWarpPoint() {
         FSelected_WarpPoint = nullptr;
         return true;
     }
-    // No is the default: a question nobody answers wipes nothing.
-    const int Answer =
-        CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected warp-point?"),
-               QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
-    if (Answer != mrYes) return false;
-    if (P == FWarpBezierScreen->AdditionalPoints) FWarpBezierScreen->AdditionalPoints = P->NextPoint;
-    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
-    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
-    if (FEdited_WarpPoint == P) FEdited_WarpPoint = nullptr;
-    if (FMouseOver_WarpPoint == P) FMouseOver_WarpPoint = nullptr;
-    FSelected_WarpPoint = nullptr;
-    FEdited_WarpPoint = nullptr;
-    delete P;
+    if (!QMX_EditorDeleteSelectedPoint(FWarpBezierScreen->AdditionalPoints,
+                                       {FSelected_WarpPoint, FMouseOver_WarpPoint, FEdited_WarpPoint},
+                                       QStringLiteral("Really delete selected warp-point?")))
+        return false;
     ForceRecalcAll(true);
     FIsDirty = true;
     return true;

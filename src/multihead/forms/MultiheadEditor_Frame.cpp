@@ -111,14 +111,12 @@ template <class TConfig>
 void TMultiheadEditorFrame<TConfig>::BindSharedValueFields() {
     MultiheadAddViewValueFields(FValueFields, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos,
                                 MouseUpDownEdit_View_YPos);
-    AddVectorField(MouseUpDownEdit_SelectedPoint_PositionY, SelectedLinePoint, &TPoint::DestPosition,
+    AddVectorField(MouseUpDownEdit_SelectedPoint_PositionY, SelectedLinePoint, &TPoint::DestPosition, &TD3DXVECTOR3::y);
+    AddVectorField(MouseUpDownEdit_SelectedPoint_PositionZ, SelectedLinePoint, &TPoint::DestPosition, &TD3DXVECTOR3::z);
+    AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, SelectedInnerPoint, &TPoint::SourcePosition,
+                   &TD3DXVECTOR3::x);
+    AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, SelectedInnerPoint, &TPoint::SourcePosition,
                    &TD3DXVECTOR3::y);
-    AddVectorField(MouseUpDownEdit_SelectedPoint_PositionZ, SelectedLinePoint, &TPoint::DestPosition,
-                   &TD3DXVECTOR3::z);
-    AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, SelectedInnerPoint,
-                   &TPoint::SourcePosition, &TD3DXVECTOR3::x);
-    AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, SelectedInnerPoint,
-                   &TPoint::SourcePosition, &TD3DXVECTOR3::y);
     AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, SelectedInnerPoint, &TPoint::DestPosition,
                    &TD3DXVECTOR3::x);
     AddVectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY, SelectedInnerPoint, &TPoint::DestPosition,
@@ -294,8 +292,7 @@ QString TMultiheadEditorFrame<TConfig>::SaveCopy(TQMXSaveDialog* Dialog) {
 
 template <class TConfig>
 bool TMultiheadEditorFrame<TConfig>::InFolder(const QString& File, const QString& Folder) {
-    return QDir::cleanPath(QFileInfo(File).absolutePath()).compare(QDir::cleanPath(Folder), Qt::CaseInsensitive) ==
-           0;
+    return QDir::cleanPath(QFileInfo(File).absolutePath()).compare(QDir::cleanPath(Folder), Qt::CaseInsensitive) == 0;
 }
 
 template <class TConfig>

@@ -137,9 +137,8 @@ protected:
     void Assign(TConfig* Value);
     // The name group Caption: the name list Name in the row Label, then the
     // file row of What.
-    QComboBox* NameGroup(TMultiheadEditorColumn& Col, const QString& Caption, const QString& Name,
-                         const QString& Label, const QString& What, TQMXOpenDialog*& OpenDialog,
-                         TQMXSaveDialog*& SaveDialog);
+    QComboBox* NameGroup(TMultiheadEditorColumn& Col, const QString& Caption, const QString& Name, const QString& Label,
+                         const QString& What, TQMXOpenDialog*& OpenDialog, TQMXSaveDialog*& SaveDialog);
     // The "Selected line-point" and "Selected inner-point" groups; Inner
     // adds rows to the inner group before its value rows. The line group's
     // form.
