@@ -394,9 +394,7 @@ void TQMX_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TQM
 
 void TQMX_WarpConfiguration::CalcSoftedgeCoordsFor(int HeadID, float FactorX, float FactorY,
                                                    TQMX_D3D_Warp_Vertex& Vertex) {
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Preset = MultiheadRenderedPreset();
     if (!Preset) return;
     const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock PresetLock(*Preset);
     const TQMX_SingleAdapterPresentationConfiguration* Head = Preset->GetAdapterConfig(HeadID);

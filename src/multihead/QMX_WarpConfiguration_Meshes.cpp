@@ -268,9 +268,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
         }
     }
     // The soft-edge coordinates of the head in the rendered preset.
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Rendered = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Rendered = MultiheadRenderedPreset();
     if (Rebuild && Rendered && HeadID >= 0 && HeadID < Rendered->GetAdaptersCount()) {
         auto& Vertices = Mesh->VertexBufferFromMeshTriangleList_Warp;
         for (int i = 0; i <= GY; ++i)
