@@ -60,6 +60,98 @@ TD3DXMATRIX MeshWorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
     return MeshMatrixProduct(MeshMatrixProduct(Mesh.matWorld, Mesh.matView), Mesh.matProj);
 }
 
+using TContextMeshes = std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>>;
+
+// The mesh of a drawing context, made (marked for a build) when there is
+// none; Rebuild: whether it was marked (the mark is taken).
+TQMX_MeshDataForCommandManager* TakeContextMesh(std::mutex& Lock, TContextMeshes& Meshes,
+                                                TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                                bool FullStateRender, bool& Rebuild) {
+    std::lock_guard Guard(Lock);
+    auto& Slot = Meshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
+    if (!Slot) {
+        Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
+        Slot->NeedsPrepare = true;
+    }
+    Rebuild = Slot->NeedsPrepare;
+    Slot->NeedsPrepare = false;
+    return Slot.get();
+}
+
+// Takes the command list's viewport when it differs from the mesh's (the
+// editor's render target surface goes with the old one); true when it did.
+bool TakeMeshViewport(TQMX_D3D12_Renderer_CommandManager* CmdManager, TQMX_MeshDataForCommandManager& Mesh) {
+    zelgpu::TGpuViewport Current;
+    if (!CurrentMeshViewport(CmdManager, Current) || (Mesh.ViewPortSet && SameMeshViewport(Current, Mesh.ViewPort)))
+        return false;
+    Mesh.ViewPort = Current;
+    Mesh.ViewPortSet = true;
+    Mesh.Editor_RenderTarget_Surface.SetToNil();
+    return true;
+}
+
+// The start of a build: the old state goes, the descriptor ranges and the
+// vertex buffer ring are made when missing.
+void BeginMeshBuild(TQMX_MeshDataForCommandManager& Mesh, const TMultiheadRendererObjects& Objects,
+                    const QString& Name) {
+    Mesh.RenderTargetStateBlock.reset();
+    Mesh.MeshFromBezierScreen.reset();
+    CreateMeshDescriptorRanges(Mesh, Objects, Name);
+    if (!Mesh.VertexBuffer_Array)
+        Mesh.VertexBuffer_Array =
+            std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+}
+
+// A build that threw: logged after What, the mesh marked again with its
+// GPU objects released.
+void MeshBuildFailed(std::mutex& Lock, TQMX_MeshDataForCommandManager& Mesh, const QString& What) {
+    MultiheadRendererHint(What + MeshExceptionText(std::current_exception()));
+    std::lock_guard Guard(Lock);
+    Mesh.NeedsPrepare = true;
+    Mesh.ReleaseGpuObjects();
+}
+
+// The mesh's vertex buffer from its CPU list (Count vertices of Stride bytes).
+void UploadMeshVertices(TQMX_D3D_Renderer_Foundation* F, const QString& Name, TQMX_MeshDataForCommandManager& Mesh,
+                        const void* Vertices, int32_t Stride) {
+    DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                      Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh.VertexBufferFromMesh,
+                      int32_t(Mesh.MeshFromBezierScreenVertexbufferSize), Stride, Vertices,
+                      zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true),
+                  false, false, QString());
+}
+
+// The matrices of M into the mesh; WithEditor: the editor view's too.
+void SetMeshMatrices(TQMX_MeshDataForCommandManager& Mesh, const TQMX_MeshMatrices& M, bool WithEditor) {
+    Mesh.matWorld = M.matWorld;
+    Mesh.matView = M.matView;
+    Mesh.matProj = M.matProj;
+    if (!WithEditor) return;
+    Mesh.matProjEditorOnly = M.matProjEditorOnly;
+    Mesh.PanX = M.PanX;
+    Mesh.PanY = M.PanY;
+    Mesh.PanX_zoomed = M.PanX_zoomed;
+    Mesh.PanY_zoomed = M.PanY_zoomed;
+}
+
+// Releases the mesh of a drawing context, or every mesh without a command
+// manager, each through Release under Lock. True when every mesh went.
+template <class FRelease>
+bool ReleaseContextMeshes(std::mutex& Lock, TContextMeshes& Meshes, TQMX_D3D12_Renderer_CommandManager* CmdManager,
+                          int HeadID, bool FullStateRender, FRelease Release) {
+    std::lock_guard Guard(Lock);
+    if (CmdManager) {
+        const auto It = Meshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
+        if (It == Meshes.end()) return false;
+        Release(It->second.get());
+        Meshes.erase(It);
+        return false;
+    }
+    for (auto& [Key, Mesh] : Meshes) Release(Mesh.get());
+    Meshes.clear();
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -165,17 +257,7 @@ void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh,
             if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.0001f) FEditorView_Zoom = -0.0001f;
         }
     }
-    const TQMX_MeshMatrices M = MeshMatrices(FullStateRender);
-    Mesh.matWorld = M.matWorld;
-    Mesh.matView = M.matView;
-    Mesh.matProj = M.matProj;
-    if (FullStateRender) {
-        Mesh.matProjEditorOnly = M.matProjEditorOnly;
-        Mesh.PanX = M.PanX;
-        Mesh.PanY = M.PanY;
-        Mesh.PanX_zoomed = M.PanX_zoomed;
-        Mesh.PanY_zoomed = M.PanY_zoomed;
-    }
+    SetMeshMatrices(Mesh, MeshMatrices(FullStateRender), FullStateRender);
     const float White[4] = {1, 1, 1, 1}, Grey[4] = {0.75f, 0.75f, 0.75f, 0.5f};
     const float* Colour = FullStateRender ? Grey : White;
     std::copy(Colour, Colour + 4, Mesh.ConstantbufferRootSig.cColor);
@@ -187,28 +269,13 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     void* R = Renderer();
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-    TQMX_MeshDataForCommandManager* Mesh = nullptr;
     bool Rebuild = false;
-    {
-        std::lock_guard Lock(FWarpRenderMeshes_CS);
-        auto& Slot = FWarpRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
-        if (!Slot) {
-            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
-            Slot->NeedsPrepare = true;
-        }
-        Mesh = Slot.get();
-        Rebuild = Mesh->NeedsPrepare;
-        Mesh->NeedsPrepare = false;
-    }
+    TQMX_MeshDataForCommandManager* Mesh =
+        TakeContextMesh(FWarpRenderMeshes_CS, FWarpRenderMeshes, CmdManager, HeadID, FullStateRender, Rebuild);
     if (FullStateRender) FEdited_WarpMeshData = Mesh;
-    zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) &&
-        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
-        Mesh->ViewPort = Current;
-        Mesh->ViewPortSet = true;
+    if (TakeMeshViewport(CmdManager, *Mesh)) {
         Rebuild = true;
         Mesh->Editor_RenderTarget_Texture.SetToNil(true);
-        Mesh->Editor_RenderTarget_Surface.SetToNil();
     }
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
     TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
@@ -216,12 +283,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     const QString Name = GetName();
     if (Rebuild || Mesh->VertexBufferFromMeshTriangleList_Warp.empty() || (F && Mesh->VertexBufferFromMesh.IsNil())) {
         try {
-            Mesh->RenderTargetStateBlock.reset();
-            Mesh->MeshFromBezierScreen.reset();
-            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
-            if (!Mesh->VertexBuffer_Array)
-                Mesh->VertexBuffer_Array =
-                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            BeginMeshBuild(*Mesh, Objects, Name);
             CalculateWarpPoints();
             const uint32_t Vertexes = uint32_t(GX + 1) * uint32_t(GY + 1);
             Mesh->MeshFromBezierScreenNumVertexes = Vertexes;
@@ -234,14 +296,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
                 for (int j = 0; j <= GX; ++j)
                     CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), Vertices[size_t(i * (GX + 1) + j)],
                                       FullStateRender, nullptr);
-            if (F)
-                DXCheckResult(
-                    F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                        Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                        int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
-                        Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                        false, 0, true),
-                    false, false, QString());
+            if (F) UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_Warp_Vertex)));
             auto& Indices = Mesh->IndexBufferFromMeshList;
             if (Indices.size() < Mesh->MeshFromBezierScreenNumIndexex)
                 Indices.resize(Mesh->MeshFromBezierScreenNumIndexex);
@@ -259,11 +314,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
                                   zelgpu::GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr, true),
                               false, false, QString());
         } catch (...) {
-            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Prepare exception: ") +
-                                  MeshExceptionText(std::current_exception()));
-            std::lock_guard Lock(FWarpRenderMeshes_CS);
-            Mesh->NeedsPrepare = true;
-            Mesh->ReleaseGpuObjects();
+            MeshBuildFailed(FWarpRenderMeshes_CS, *Mesh, QStringLiteral("TQMX_WarpConfiguration.Prepare exception: "));
             return nullptr;
         }
     }
@@ -275,14 +326,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
             for (int j = 0; j <= GX; ++j)
                 CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY),
                                       Vertices[size_t(i * (GX + 1) + j)]);
-        if (F)
-            DXCheckResult(
-                F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                    Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                    int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
-                    Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                    false, 0, true),
-                false, false, QString());
+        if (F) UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_Warp_Vertex)));
     }
     if (Rebuild || Mesh->NeedsUpdateState || FullStateRender != Mesh->mFullStateRender) {
         Mesh->mFullStateRender = FullStateRender;
@@ -306,16 +350,9 @@ void TQMX_WarpConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* M
 
 void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                          bool FullStateRender) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    if (CmdManager) {
-        const auto It = FWarpRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
-        if (It == FWarpRenderMeshes.end()) return;
-        ReleaseMeshLocked(It->second.get());
-        FWarpRenderMeshes.erase(It);
+    if (!ReleaseContextMeshes(FWarpRenderMeshes_CS, FWarpRenderMeshes, CmdManager, HeadID, FullStateRender,
+                              [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
         return;
-    }
-    for (auto& [Key, Mesh] : FWarpRenderMeshes) ReleaseMeshLocked(Mesh.get());
-    FWarpRenderMeshes.clear();
     FEdited_WarpMeshData = nullptr;
     FEdited_WarpPoint = nullptr;
     FSelected_WarpPoint = nullptr;
@@ -334,38 +371,17 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
     void* R = Renderer();
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-    TQMX_MeshDataForCommandManager* Mesh = nullptr;
     bool Rebuild = false;
-    {
-        std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-        auto& Slot = FSoftedgeMaskRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
-        if (!Slot) {
-            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
-            Slot->NeedsPrepare = true;
-        }
-        Mesh = Slot.get();
-        Rebuild = Mesh->NeedsPrepare;
-        Mesh->NeedsPrepare = false;
-    }
+    TQMX_MeshDataForCommandManager* Mesh = TakeContextMesh(FSoftedgeMaskRenderMeshes_CS, FSoftedgeMaskRenderMeshes,
+                                                           CmdManager, HeadID, FullStateRender, Rebuild);
     if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
-    zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) &&
-        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
-        Mesh->ViewPort = Current;
-        Mesh->ViewPortSet = true;
-        Mesh->Editor_RenderTarget_Surface.SetToNil();
-    }
+    TakeMeshViewport(CmdManager, *Mesh);
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
     TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
     const QString Name = GetName();
     if (Rebuild || (F && Mesh->VertexBufferFromMesh.IsNil() && Mesh->MeshFromBezierScreenNumVertexes > 0)) {
         try {
-            Mesh->RenderTargetStateBlock.reset();
-            Mesh->MeshFromBezierScreen.reset();
-            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
-            if (!Mesh->VertexBuffer_Array)
-                Mesh->VertexBuffer_Array =
-                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            BeginMeshBuild(*Mesh, Objects, Name);
             CalculateSoftedgeMaskPoints();
             const uint32_t n = FAssigned_Manager ? FAssigned_Manager->SoftedgeMaskTextureWidth() : 0;
             Mesh->MeshFromBezierScreenNumVertexes = n;
@@ -377,20 +393,11 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
                 if (Vertices.size() < n + 1) Vertices.resize(n + 1);
                 for (uint32_t i = 0; i <= n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), Vertices[i]);
                 if (F)
-                    DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                                      Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                                      int32_t(Mesh->MeshFromBezierScreenVertexbufferSize),
-                                      int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)), Vertices.data(),
-                                      zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                                      false, 0, true),
-                                  false, false, QString());
+                    UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)));
             }
         } catch (...) {
-            MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: ") +
-                                  MeshExceptionText(std::current_exception()));
-            std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-            Mesh->NeedsPrepare = true;
-            Mesh->ReleaseGpuObjects();
+            MeshBuildFailed(FSoftedgeMaskRenderMeshes_CS, *Mesh,
+                            QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: "));
             return nullptr;
         }
     }
@@ -402,15 +409,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
             if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.1f) FEditorView_Zoom = 0.1f;
             if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.1f) FEditorView_Zoom = -0.1f;
         }
-        const TQMX_MeshMatrices M = MeshMatrices();
-        Mesh->matWorld = M.matWorld;
-        Mesh->matView = M.matView;
-        Mesh->matProj = M.matProj;
-        Mesh->matProjEditorOnly = M.matProjEditorOnly;
-        Mesh->PanX = M.PanX;
-        Mesh->PanY = M.PanY;
-        Mesh->PanX_zoomed = M.PanX_zoomed;
-        Mesh->PanY_zoomed = M.PanY_zoomed;
+        SetMeshMatrices(*Mesh, MeshMatrices(), true);
         Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
     }
     return Mesh;
@@ -459,17 +458,10 @@ void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandMana
     });
     FSoftedgeMaskTexture.SetToNil(true);
     FSoftedgeMaskTextureInMemory.SetToNil(true);
-    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-    if (CmdManager) {
-        const auto It =
-            FSoftedgeMaskRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
-        if (It == FSoftedgeMaskRenderMeshes.end()) return;
-        ReleaseMeshLocked(It->second.get());
-        FSoftedgeMaskRenderMeshes.erase(It);
+    if (!ReleaseContextMeshes(FSoftedgeMaskRenderMeshes_CS, FSoftedgeMaskRenderMeshes, CmdManager, HeadID,
+                              FullStateRender,
+                              [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
         return;
-    }
-    for (auto& [Key, Mesh] : FSoftedgeMaskRenderMeshes) ReleaseMeshLocked(Mesh.get());
-    FSoftedgeMaskRenderMeshes.clear();
     FEdited_SoftedgeMaskMeshData = nullptr;
     FEdited_SoftedgeMaskPoint = nullptr;
     FSelected_SoftedgeMaskPoint = nullptr;
