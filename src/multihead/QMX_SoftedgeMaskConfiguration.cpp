@@ -7,7 +7,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/ZEL_Services.h"
-#include "multihead/QMX_ConfigurationNames.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
@@ -70,7 +70,8 @@ bool SameMultiheadFile(const QString& A, const QString& B) {
 
 TQMX_SoftedgeMaskConfiguration::TQMX_SoftedgeMaskConfiguration(TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager,
                                                                const QString& FromFileName)
-    : FAssigned_Manager(Assigned_Manager), FFileName(FromFileName) {
+    : TQMX_ConfigurationFile(Assigned_Manager) {
+    FFileName = FromFileName;
     FSoftedgeMaskBezierScreen_A = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
     FSoftedgeMaskBezierScreen_R = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
     FSoftedgeMaskBezierScreen_G = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
@@ -92,12 +93,6 @@ bool TQMX_SoftedgeMaskConfiguration::Edit(QString&) { return false; }
 
 void* TQMX_SoftedgeMaskConfiguration::Renderer() const {
     return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
-}
-
-QString TQMX_SoftedgeMaskConfiguration::GetName() const {
-    const QString Name = QFileInfo(FFileName).fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot > 0 ? Name.left(Dot) : Name;
 }
 
 void TQMX_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TQMX_MeshCalcType Value) {
@@ -156,15 +151,7 @@ void TQMX_SoftedgeMaskConfiguration::SetPreview_EditorView(bool Value) {
 }
 
 void TQMX_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
-    {
-        std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-        for (auto& [Key, Mesh] : FSoftedgeMaskRenderMeshes) {
-            if (RecalcMesh)
-                Mesh->NeedsPrepare = true;
-            else
-                Mesh->NeedsUpdateState = true;
-        }
-    }
+    FSoftedgeMaskRenderMeshes.Mark(RecalcMesh);
     FNeedsRecalc_SoftedgeMaskTexture = true;
 }
 
@@ -391,7 +378,7 @@ TQMX_Renderer_Texture* TQMX_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
 // Manager
 
 TQMX_SoftedgeMaskConfiguration_Manager::TQMX_SoftedgeMaskConfiguration_Manager(void* Assigned_Renderer)
-    : FAssigned_Renderer(Assigned_Renderer) {}
+    : TQMX_ConfigurationManagerBase(Assigned_Renderer) {}
 
 TQMX_SoftedgeMaskConfiguration_Manager::~TQMX_SoftedgeMaskConfiguration_Manager() { UnloadSoftedgeMasks(); }
 

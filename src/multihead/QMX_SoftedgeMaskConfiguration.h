@@ -26,7 +26,7 @@ enum TQMX_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smem
 // Texels of a mask texture (one row).
 constexpr uint32_t cSoftedgeMaskTextureWidth = 4096;
 
-class TQMX_SoftedgeMaskConfiguration {
+class TQMX_SoftedgeMaskConfiguration : public TQMX_ConfigurationFile<TQMX_SoftedgeMaskConfiguration_Manager> {
 public:
     // Sets the defaults, clears every channel to the default outline and
     // loads FromFileName (a missing file is written with that outline).
@@ -40,13 +40,6 @@ public:
     // itself (SoftedgeMaskEditorDialog().Execute). False, the name unchanged.
     bool Edit(QString& SoftedgeMaskName);
 
-    TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
-    bool IsDirty() const { return FIsDirty; }
-    void SetIsDirty(bool Value) { FIsDirty = Value; }
-    const QString& FileName() const { return FFileName; }
-    // The file name without folder, cut before its last "." unless that is
-    // its first character.
-    QString GetName() const;
     TQMX_MeshCalcType SoftedgeMaskType() const { return FSoftedgeMaskType; }
     void SetSoftedgeMaskType(TQMX_MeshCalcType Value);
     TQMX_SoftedgeMaskEditorMode SoftedgeMaskEditorMode() const { return FSoftedgeMaskEditorMode; }
@@ -173,9 +166,6 @@ private:
     void FillTexture(float* Texels, uint32_t Width, uint32_t RowFloats);
     bool LoadFile(const QString& FileName, bool ContentOnly);
 
-    TQMX_SoftedgeMaskConfiguration_Manager* FAssigned_Manager = nullptr;
-    QString FFileName;
-    bool FIsDirty = false;
     TQMX_MeshCalcType FSoftedgeMaskType = mctHalfConstantWeighted;
     TQMX_Renderer_Texture FSoftedgeMaskTexture;
     TQMX_Renderer_Texture FSoftedgeMaskTextureInMemory;
@@ -184,9 +174,7 @@ private:
     std::unique_ptr<TQMX_SoftedgeMaskBezierScreen> FSoftedgeMaskBezierScreen_A, FSoftedgeMaskBezierScreen_R,
         FSoftedgeMaskBezierScreen_G, FSoftedgeMaskBezierScreen_B;
     TQMX_SoftedgeMaskBezierScreen* FSoftedgeMaskBezierScreen = nullptr;
-    // Guards the render meshes by context.
-    std::mutex FSoftedgeMaskRenderMeshes_CS;
-    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FSoftedgeMaskRenderMeshes;
+    TQMX_ContextMeshes FSoftedgeMaskRenderMeshes;
     float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
     bool FPreview_EditorView = true;
 };
@@ -195,17 +183,12 @@ private:
 // presets, reloads one whose file arrived over the instance link, and
 // releases every mesh and mask texture on renderer resets. No configuration
 // is loaded by name: the lookups answer none.
-class TQMX_SoftedgeMaskConfiguration_Manager {
+class TQMX_SoftedgeMaskConfiguration_Manager : public TQMX_ConfigurationManagerBase {
 public:
     explicit TQMX_SoftedgeMaskConfiguration_Manager(void* Assigned_Renderer);
     ~TQMX_SoftedgeMaskConfiguration_Manager();
-    TQMX_SoftedgeMaskConfiguration_Manager(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
-    TQMX_SoftedgeMaskConfiguration_Manager& operator=(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
 
-    void* Assigned_Renderer() const { return FAssigned_Renderer; }
     float Version() const { return FVersion; }
-    int LastChangeTAG() const { return FLastChangeTAG.load(); }
-    void IncLastChangeTAG() { ++FLastChangeTAG; }
 
     // Rescans the mask preset folder (not recursive); none gives "Default".
     void UpdateAvailableSoftedgeMaskNames();
@@ -246,13 +229,10 @@ public:
     }
 
 private:
-    void* FAssigned_Renderer = nullptr;
-    // Guards the available names and the loaded masks.
-    std::mutex FNamesCS;
+    // Under FNamesCS.
     QStringList FAvailableSoftedgeMaskNames;
     std::map<QString, std::unique_ptr<TQMX_SoftedgeMaskConfiguration>> FLoadedSoftedgeMasks;
     float FVersion = 1.01f;
-    std::atomic<int> FLastChangeTAG{1};
     std::atomic<uint32_t> FSoftedgeMaskTextureWidth{0};
 };
 

@@ -4,7 +4,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
-#include "multihead/QMX_ConfigurationNames.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "services/MultiheadServices.h"
@@ -24,7 +24,7 @@ const QString cDefaultWarpName = QStringLiteral("user warp");
 }  // namespace
 
 TQMX_WarpConfiguration_Manager::TQMX_WarpConfiguration_Manager(void* Assigned_Renderer)
-    : FAssigned_Renderer(Assigned_Renderer) {}
+    : TQMX_ConfigurationManagerBase(Assigned_Renderer) {}
 
 TQMX_WarpConfiguration_Manager::~TQMX_WarpConfiguration_Manager() { UnloadWarps(); }
 

@@ -6,6 +6,7 @@
 // finds none and the editor edits nothing.
 
 #include "foundation/Global_FileTypes.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_EditorMouseEditing.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
@@ -41,7 +42,7 @@ constexpr int cMaxWarpGridResolution = 1000;
 // and soft-edge coordinates for the head it is drawn on. Changes of points,
 // calculation type or resolution mark every mesh for a rebuild, changes of a
 // view value for new matrices; the work happens at the mesh's next use.
-class TQMX_WarpConfiguration {
+class TQMX_WarpConfiguration : public TQMX_ConfigurationFile<TQMX_WarpConfiguration_Manager> {
 public:
     // FileName: the warp folder with the name of FromFileName and the kind's
     // extension (".ZEL_Warp" when FromFileName is empty).
@@ -56,13 +57,6 @@ public:
     // false, Name unchanged.
     bool Edit(QString& Name);
 
-    TQMX_WarpConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
-    bool IsDirty() const { return FIsDirty; }
-    void SetIsDirty(bool Value) { FIsDirty = Value; }
-    const QString& FileName() const { return FFileName; }
-    // The file name without folder, cut before its last "." unless that is
-    // its first character.
-    QString GetName() const;
     TQMX_WarpType WarpType() const { return FWarpType; }
     void SetWarpType(TQMX_WarpType Value);
     const TFileTypeDescr& Ending() const { return *FEnding; }
@@ -248,9 +242,6 @@ private:
     void BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender);
     void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
 
-    TQMX_WarpConfiguration_Manager* FAssigned_Manager = nullptr;
-    QString FFileName;
-    bool FIsDirty = false;
     TQMX_WarpType FWarpType = wtWarp;
     const TFileTypeDescr* FEnding = &WarpFileType;
     int FGridResolutionX = 50;
@@ -258,10 +249,7 @@ private:
     TQMX_MeshCalcType FWarpCalcType = mctConstantWeighted;
     bool FUseDepthBuffer = false;
     std::unique_ptr<TQMX_WarpBezierScreen> FWarpBezierScreen;
-    // Guards the render meshes by context.
-    std::mutex FWarpRenderMeshes_CS;
-    // By case-folded context key.
-    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FWarpRenderMeshes;
+    TQMX_ContextMeshes FWarpRenderMeshes;
     float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
     float FWarpView_Zoom = 1.0f, FWarpView_Stretch = 0, FWarpView_PanX = 0, FWarpView_PanY = 0;
     float FWarpView_KeyStoneX = 0, FWarpView_KeyStoneY = 0, FWarpView_KeyStoneZ = 0;
@@ -269,12 +257,10 @@ private:
     bool FPreview_EditorView = true;
 };
 
-class TQMX_WarpConfiguration_Manager {
+class TQMX_WarpConfiguration_Manager : public TQMX_ConfigurationManagerBase {
 public:
     explicit TQMX_WarpConfiguration_Manager(void* Assigned_Renderer);
     ~TQMX_WarpConfiguration_Manager();
-    TQMX_WarpConfiguration_Manager(const TQMX_WarpConfiguration_Manager&) = delete;
-    TQMX_WarpConfiguration_Manager& operator=(const TQMX_WarpConfiguration_Manager&) = delete;
 
     // The warp file format version.
     float Version() const { return 1.02f; }
@@ -336,17 +322,11 @@ public:
     // match loads it into its configuration. The result of that load.
     bool UpdateWarpIfUsed(const QString& WarpFileName);
 
-    int LastChangeTAG() const { return FLastChangeTAG.load(); }
-    void IncLastChangeTAG() { ++FLastChangeTAG; }
-    void* Assigned_Renderer() const { return FAssigned_Renderer; }
-
 private:
     void ScanWarpNames(QStringList& Names, const QString& Extension);
     TQMX_WarpConfiguration* WarpForEditing(const QString& WarpName, TQMX_WarpType WarpType);
 
-    void* FAssigned_Renderer = nullptr;
-    // Guards the available names and the loaded warps.
-    std::mutex FNamesCS;
+    // Under FNamesCS.
     QStringList FAvailableWarpNames;
     QStringList FAvailableSoftedgeWarpNames;
     QString FGlobalWarpName = QStringLiteral("user warp");
@@ -356,5 +336,4 @@ private:
     std::map<QString, std::unique_ptr<TQMX_WarpConfiguration>> FLoadedSoftedgeWarps;
     std::unique_ptr<TQMX_WarpConfiguration> FBaseWarp;
     std::atomic<bool> FGlobalWarpEnabled{false};
-    std::atomic<int> FLastChangeTAG{1};
 };

@@ -65,7 +65,7 @@ QString WarpFileNameFor(const QString& FromFileName, const QString& Extension) {
 
 TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* Assigned_Manager,
                                                const QString& FromFileName, TQMX_WarpType WarpType)
-    : FAssigned_Manager(Assigned_Manager) {
+    : TQMX_ConfigurationFile(Assigned_Manager) {
     SetWarpType(WarpType);
     FWarpBezierScreen = std::make_unique<TQMX_WarpBezierScreen>(this);
     FFileName = WarpFileNameFor(FromFileName, FEnding->Ending);
@@ -75,12 +75,6 @@ TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* A
 TQMX_WarpConfiguration::~TQMX_WarpConfiguration() { ResetDelete(nullptr, 0, false); }
 
 bool TQMX_WarpConfiguration::Edit(QString&) { return false; }
-
-QString TQMX_WarpConfiguration::GetName() const {
-    const QString Name = QFileInfo(FFileName).fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot > 0 ? Name.left(Dot) : Name;
-}
 
 void TQMX_WarpConfiguration::SetWarpType(TQMX_WarpType Value) {
     FWarpType = Value;
@@ -125,15 +119,7 @@ void TQMX_WarpConfiguration::SetPreview_EditorView(bool Value) {
     ForceRecalcAll(false);
 }
 
-void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    for (auto& [Key, Mesh] : FWarpRenderMeshes) {
-        if (RecalcMesh)
-            Mesh->NeedsPrepare = true;
-        else
-            Mesh->NeedsUpdateState = true;
-    }
-}
+void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) { FWarpRenderMeshes.Mark(RecalcMesh); }
 
 void TQMX_WarpConfiguration::ClearPoints() {
     FSelected_WarpPoint = nullptr;

@@ -60,24 +60,6 @@ TD3DXMATRIX MeshWorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
     return MeshMatrixProduct(MeshMatrixProduct(Mesh.matWorld, Mesh.matView), Mesh.matProj);
 }
 
-using TContextMeshes = std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>>;
-
-// The mesh of a drawing context, made (marked for a build) when there is
-// none; Rebuild: whether it was marked (the mark is taken).
-TQMX_MeshDataForCommandManager* TakeContextMesh(std::mutex& Lock, TContextMeshes& Meshes,
-                                                TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
-                                                bool FullStateRender, bool& Rebuild) {
-    std::lock_guard Guard(Lock);
-    auto& Slot = Meshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
-    if (!Slot) {
-        Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
-        Slot->NeedsPrepare = true;
-    }
-    Rebuild = Slot->NeedsPrepare;
-    Slot->NeedsPrepare = false;
-    return Slot.get();
-}
-
 // Takes the command list's viewport when it differs from the mesh's (the
 // editor's render target surface goes with the old one); true when it did.
 bool TakeMeshViewport(TQMX_D3D12_Renderer_CommandManager* CmdManager, TQMX_MeshDataForCommandManager& Mesh) {
@@ -104,11 +86,9 @@ void BeginMeshBuild(TQMX_MeshDataForCommandManager& Mesh, const TMultiheadRender
 
 // A build that threw: logged after What, the mesh marked again with its
 // GPU objects released.
-void MeshBuildFailed(std::mutex& Lock, TQMX_MeshDataForCommandManager& Mesh, const QString& What) {
+void MeshBuildFailed(TQMX_ContextMeshes& Meshes, TQMX_MeshDataForCommandManager& Mesh, const QString& What) {
     MultiheadRendererHint(What + MeshExceptionText(std::current_exception()));
-    std::lock_guard Guard(Lock);
-    Mesh.NeedsPrepare = true;
-    Mesh.ReleaseGpuObjects();
+    Meshes.Failed(Mesh);
 }
 
 // The mesh's vertex buffer from its CPU list (Count vertices of Stride bytes).
@@ -134,24 +114,6 @@ void SetMeshMatrices(TQMX_MeshDataForCommandManager& Mesh, const TQMX_MeshMatric
     Mesh.PanY_zoomed = M.PanY_zoomed;
 }
 
-// Releases the mesh of a drawing context, or every mesh without a command
-// manager, each through Release under Lock. True when every mesh went.
-template <class FRelease>
-bool ReleaseContextMeshes(std::mutex& Lock, TContextMeshes& Meshes, TQMX_D3D12_Renderer_CommandManager* CmdManager,
-                          int HeadID, bool FullStateRender, FRelease Release) {
-    std::lock_guard Guard(Lock);
-    if (CmdManager) {
-        const auto It = Meshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
-        if (It == Meshes.end()) return false;
-        Release(It->second.get());
-        Meshes.erase(It);
-        return false;
-    }
-    for (auto& [Key, Mesh] : Meshes) Release(Mesh.get());
-    Meshes.clear();
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -161,15 +123,10 @@ void* TQMX_WarpConfiguration::Renderer() const {
     return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
 }
 
-int TQMX_WarpConfiguration::RenderMeshCount() {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    return int(FWarpRenderMeshes.size());
-}
+int TQMX_WarpConfiguration::RenderMeshCount() { return FWarpRenderMeshes.Count(); }
 
 TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::RenderMesh(const QString& Key) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    const auto It = FWarpRenderMeshes.find(Key.toCaseFolded());
-    return It == FWarpRenderMeshes.end() ? nullptr : It->second.get();
+    return FWarpRenderMeshes.Find(Key);
 }
 
 TQMX_MeshMatrices TQMX_WarpConfiguration::MeshMatrices(bool FullStateRender) const {
@@ -270,8 +227,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     bool Rebuild = false;
-    TQMX_MeshDataForCommandManager* Mesh =
-        TakeContextMesh(FWarpRenderMeshes_CS, FWarpRenderMeshes, CmdManager, HeadID, FullStateRender, Rebuild);
+    TQMX_MeshDataForCommandManager* Mesh = FWarpRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
     if (FullStateRender) FEdited_WarpMeshData = Mesh;
     if (TakeMeshViewport(CmdManager, *Mesh)) {
         Rebuild = true;
@@ -314,7 +270,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
                                   zelgpu::GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr, true),
                               false, false, QString());
         } catch (...) {
-            MeshBuildFailed(FWarpRenderMeshes_CS, *Mesh, QStringLiteral("TQMX_WarpConfiguration.Prepare exception: "));
+            MeshBuildFailed(FWarpRenderMeshes, *Mesh, QStringLiteral("TQMX_WarpConfiguration.Prepare exception: "));
             return nullptr;
         }
     }
@@ -350,8 +306,8 @@ void TQMX_WarpConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* M
 
 void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                          bool FullStateRender) {
-    if (!ReleaseContextMeshes(FWarpRenderMeshes_CS, FWarpRenderMeshes, CmdManager, HeadID, FullStateRender,
-                              [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
+    if (!FWarpRenderMeshes.Release(CmdManager, HeadID, FullStateRender,
+                                   [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
         return;
     FEdited_WarpMeshData = nullptr;
     FEdited_WarpPoint = nullptr;
@@ -361,10 +317,7 @@ void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* Cmd
 // ---------------------------------------------------------------------------
 // Soft-edge mask
 
-int TQMX_SoftedgeMaskConfiguration::RenderMeshCount() {
-    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-    return int(FSoftedgeMaskRenderMeshes.size());
-}
+int TQMX_SoftedgeMaskConfiguration::RenderMeshCount() { return FSoftedgeMaskRenderMeshes.Count(); }
 
 TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Rendering(
     TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender) {
@@ -372,8 +325,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     bool Rebuild = false;
-    TQMX_MeshDataForCommandManager* Mesh = TakeContextMesh(FSoftedgeMaskRenderMeshes_CS, FSoftedgeMaskRenderMeshes,
-                                                           CmdManager, HeadID, FullStateRender, Rebuild);
+    TQMX_MeshDataForCommandManager* Mesh = FSoftedgeMaskRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
     if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
     TakeMeshViewport(CmdManager, *Mesh);
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
@@ -396,7 +348,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
                     UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)));
             }
         } catch (...) {
-            MeshBuildFailed(FSoftedgeMaskRenderMeshes_CS, *Mesh,
+            MeshBuildFailed(FSoftedgeMaskRenderMeshes, *Mesh,
                             QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: "));
             return nullptr;
         }
@@ -458,9 +410,8 @@ void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandMana
     });
     FSoftedgeMaskTexture.SetToNil(true);
     FSoftedgeMaskTextureInMemory.SetToNil(true);
-    if (!ReleaseContextMeshes(FSoftedgeMaskRenderMeshes_CS, FSoftedgeMaskRenderMeshes, CmdManager, HeadID,
-                              FullStateRender,
-                              [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
+    if (!FSoftedgeMaskRenderMeshes.Release(CmdManager, HeadID, FullStateRender,
+                                           [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
         return;
     FEdited_SoftedgeMaskMeshData = nullptr;
     FEdited_SoftedgeMaskPoint = nullptr;

@@ -1,4 +1,4 @@
-#include "multihead/QMX_ConfigurationNames.h"
+#include "multihead/QMX_ConfigurationBase.h"
 
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
@@ -7,6 +7,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+QString QMX_ConfigurationDisplayName(const QString& FileName) {
+    const QString Name = QFileInfo(FileName).fileName();
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    return Dot > 0 ? Name.left(Dot) : Name;
+}
 
 QString QMX_ConfigurationNameOfFile(const QString& FileName) {
     if (FileName.isEmpty()) return QString();
