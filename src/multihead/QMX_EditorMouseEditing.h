@@ -112,6 +112,77 @@ struct TQMX_EditorPointKinds<TQMX_SoftedgeMaskBezierPoint> {
     static constexpr TQMX_SoftedgeMaskAdditionalPointCalcType Smooth = mapctSmooth;
 };
 
+// The editor's state of a configuration of TPoint points: its view (zoom,
+// pan, whether the preview shows it), the selected, hovered and grabbed
+// point and handle, the preview mesh, the last mouse event, the grab offset
+// and the preview's materials. A view value that differs (a
+// NaN always does) is stored and the configuration's meshes get new
+// matrices (TConfig::ForceRecalcAll(false)).
+template <class TConfig, class TPoint>
+class TQMX_EditorState {
+public:
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    void SetEditorView_Zoom(float Value) { SetViewValue(FEditorView_Zoom, Value); }
+    void SetEditorView_PanX(float Value) { SetViewValue(FEditorView_PanX, Value); }
+    void SetEditorView_PanY(float Value) { SetViewValue(FEditorView_PanY, Value); }
+    void SetPreview_EditorView(bool Value) { SetViewFlag(FPreview_EditorView, Value); }
+
+    using THandle = typename TQMX_EditorPointKinds<TPoint>::THandle;
+    // The preview's mesh (nil until drawn).
+    TQMX_MeshDataForCommandManager* FEditedMeshData = nullptr;
+    TPoint* FSelectedPoint = nullptr;
+    TPoint* FMouseOverPoint = nullptr;
+    TPoint* FEditedPoint = nullptr;
+    THandle FMouseOverPointType = THandle(ehPosition);
+    THandle FEditedPointType = THandle(ehPosition);
+    TQMX_EditorMouseTrack FMouseTrack;
+    TD3DXVECTOR3 FMouseOffsetVector;
+    // The preview's grid or line brightness, and the head picture's.
+    TD3DCOLORVALUE Editor_GridMaterial;
+    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
+    bool Editor_AdditionalPoint_AdjustPositionMode = false;
+    bool Editor_ContentUpdateRequested = false;
+
+protected:
+    explicit TQMX_EditorState(const TD3DCOLORVALUE& GridMaterial) : Editor_GridMaterial(GridMaterial) {}
+    ~TQMX_EditorState() = default;
+
+    // Releases the mesh of a drawing context of Meshes, or every mesh without
+    // a command manager. The preview's mesh takes the grabbed and the
+    // selected point with it.
+    void ReleaseMeshes(TQMX_ContextMeshes& Meshes, TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                       bool FullStateRender) {
+        if (Meshes.Release(CmdManager, HeadID, FullStateRender, [this](TQMX_MeshDataForCommandManager* Mesh) {
+                if (!Mesh) return;
+                if (Mesh == FEditedMeshData) ForgetPreviewMesh();
+                Mesh->ReleaseGpuObjects();
+            }))
+            ForgetPreviewMesh();
+    }
+    void ForgetPreviewMesh() {
+        FEditedMeshData = nullptr;
+        FEditedPoint = nullptr;
+        FSelectedPoint = nullptr;
+    }
+
+    void SetViewValue(float& Field, float Value) {
+        if (Field == Value) return;  // a NaN never equals
+        Field = Value;
+        static_cast<TConfig*>(this)->ForceRecalcAll(false);
+    }
+    void SetViewFlag(bool& Field, bool Value) {
+        if (Field == Value) return;
+        Field = Value;
+        static_cast<TConfig*>(this)->ForceRecalcAll(false);
+    }
+
+    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
+    bool FPreview_EditorView = true;
+};
+
 template <class TPoint>
 bool QMX_EditorIsInner(const TPoint* P) {
     return P->PointType == TQMX_EditorPointKinds<TPoint>::Inner;

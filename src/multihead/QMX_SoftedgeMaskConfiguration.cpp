@@ -70,7 +70,7 @@ bool SameMultiheadFile(const QString& A, const QString& B) {
 
 TQMX_SoftedgeMaskConfiguration::TQMX_SoftedgeMaskConfiguration(TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager,
                                                                const QString& FromFileName)
-    : TQMX_ConfigurationFile(Assigned_Manager) {
+    : TQMX_ConfigurationFile(Assigned_Manager), TQMX_EditorState({0.8f, 0.8f, 0.8f, 1.0f}) {
     FFileName = FromFileName;
     FSoftedgeMaskBezierScreen_A = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
     FSoftedgeMaskBezierScreen_R = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
@@ -129,27 +129,6 @@ void TQMX_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TQMX_SoftedgeMask
     SelectChannelScreen();
 }
 
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_Zoom(float Value) {
-    if (FEditorView_Zoom == Value) return;
-    FEditorView_Zoom = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_PanX(float Value) {
-    if (FEditorView_PanX == Value) return;
-    FEditorView_PanX = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_PanY(float Value) {
-    if (FEditorView_PanY == Value) return;
-    FEditorView_PanY = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetPreview_EditorView(bool Value) {
-    if (FPreview_EditorView == Value) return;
-    FPreview_EditorView = Value;
-    ForceRecalcAll(false);
-}
-
 void TQMX_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
     FSoftedgeMaskRenderMeshes.Mark(RecalcMesh);
     FNeedsRecalc_SoftedgeMaskTexture = true;
@@ -157,9 +136,9 @@ void TQMX_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
 
 void TQMX_SoftedgeMaskConfiguration::ClearPoints(bool AllChannels) {
     const TQMX_SoftedgeMaskEditorMode Mode = FSoftedgeMaskEditorMode;
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    FMouseOver_SoftedgeMaskPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
+    FMouseOverPoint = nullptr;
     if (AllChannels)
         for (TQMX_SoftedgeMaskEditorMode Channel : {smemA, smemR, smemG, smemB}) ChannelScreen(Channel)->ClearPoints();
     FSoftedgeMaskBezierScreen->ClearPoints();
@@ -169,8 +148,8 @@ void TQMX_SoftedgeMaskConfiguration::ClearPoints(bool AllChannels) {
 }
 
 void TQMX_SoftedgeMaskConfiguration::UnselectAll() {
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
 }
 
 void TQMX_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
@@ -179,8 +158,8 @@ void TQMX_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
 }
 
 void TQMX_SoftedgeMaskConfiguration::ApplyControlVectorConstraints() {
-    const bool Selected = FSelected_SoftedgeMaskPoint != nullptr;
-    const TQMX_SoftedgeMaskPointSelectionType Edited = FEdited_SoftedgeMaskPointType;
+    const bool Selected = FSelectedPoint != nullptr;
+    const TQMX_SoftedgeMaskPointSelectionType Edited = FEditedPointType;
     TMaskPoint* Start = StartPoint();
     TMaskPoint* End = EndPoint();
     TMaskPoint* P = Start;

@@ -26,7 +26,9 @@ enum TQMX_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smem
 // Texels of a mask texture (one row).
 constexpr uint32_t cSoftedgeMaskTextureWidth = 4096;
 
-class TQMX_SoftedgeMaskConfiguration : public TQMX_ConfigurationFile<TQMX_SoftedgeMaskConfiguration_Manager> {
+class TQMX_SoftedgeMaskConfiguration
+    : public TQMX_ConfigurationFile<TQMX_SoftedgeMaskConfiguration_Manager>,
+      public TQMX_EditorState<TQMX_SoftedgeMaskConfiguration, TQMX_SoftedgeMaskBezierPoint> {
 public:
     // Sets the defaults, clears every channel to the default outline and
     // loads FromFileName (a missing file is written with that outline).
@@ -45,15 +47,6 @@ public:
     TQMX_SoftedgeMaskEditorMode SoftedgeMaskEditorMode() const { return FSoftedgeMaskEditorMode; }
     // Under the rendering lock; selects the channel's outline. Marks nothing.
     void SetSoftedgeMaskEditorMode(TQMX_SoftedgeMaskEditorMode Value);
-
-    float EditorView_Zoom() const { return FEditorView_Zoom; }
-    float EditorView_PanX() const { return FEditorView_PanX; }
-    float EditorView_PanY() const { return FEditorView_PanY; }
-    bool Preview_EditorView() const { return FPreview_EditorView; }
-    void SetEditorView_Zoom(float Value);
-    void SetEditorView_PanX(float Value);
-    void SetEditorView_PanY(float Value);
-    void SetPreview_EditorView(bool Value);
 
     // The outline of the current channel, and of each channel.
     TQMX_SoftedgeMaskBezierScreen* SoftedgeMaskBezierScreen() const { return FSoftedgeMaskBezierScreen; }
@@ -121,7 +114,7 @@ public:
     TQMX_SoftedgeMaskBezierPoint* FindNearestBorderSoftedgeMaskPoint(float& NewSourceFactor,
                                                                      const TD3DXVECTOR3& Position, float MaxDistance);
     void SetSelected_SoftedgeMaskPoint(TQMX_SoftedgeMaskBezierPoint* Value);
-    TQMX_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelected_SoftedgeMaskPoint; }
+    TQMX_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelectedPoint; }
 
     // Mouse editing on the editor preview: hover, grab, drag, insertion and
     // deletion by double click, view panning. The start point keeps x -0.5,
@@ -145,24 +138,9 @@ public:
     bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
     void HoverHandles(TMaskPicker& P);
 
-    // Editor state.
-    TQMX_EditorMouseTrack FMouseTrack;
-    TD3DXVECTOR3 FMouseOffsetVector;
-    TQMX_MeshDataForCommandManager* FEdited_SoftedgeMaskMeshData = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FEdited_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskPointSelectionType FMouseOver_SoftedgeMaskPointType = mptPosition;
-    TQMX_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
-    TD3DCOLORVALUE Editor_GridMaterial{0.8f, 0.8f, 0.8f, 1.0f};
-    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
-    bool Editor_AdditionalPoint_AdjustPositionMode = false;
-    bool Editor_ContentUpdateRequested = false;
-
 private:
     void* Renderer() const;
     void SelectChannelScreen();
-    void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
     void FillTexture(float* Texels, uint32_t Width, uint32_t RowFloats);
     bool LoadFile(const QString& FileName, bool ContentOnly);
 
@@ -175,8 +153,6 @@ private:
         FSoftedgeMaskBezierScreen_G, FSoftedgeMaskBezierScreen_B;
     TQMX_SoftedgeMaskBezierScreen* FSoftedgeMaskBezierScreen = nullptr;
     TQMX_ContextMeshes FSoftedgeMaskRenderMeshes;
-    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
-    bool FPreview_EditorView = true;
 };
 
 // Lists the masks of the mask preset folder, hands configurations to the

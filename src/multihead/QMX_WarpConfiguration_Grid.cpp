@@ -65,7 +65,7 @@ QString WarpFileNameFor(const QString& FromFileName, const QString& Extension) {
 
 TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* Assigned_Manager,
                                                const QString& FromFileName, TQMX_WarpType WarpType)
-    : TQMX_ConfigurationFile(Assigned_Manager) {
+    : TQMX_ConfigurationFile(Assigned_Manager), TQMX_EditorState({0.1f, 0.1f, 0.1f, 1.0f}) {
     SetWarpType(WarpType);
     FWarpBezierScreen = std::make_unique<TQMX_WarpBezierScreen>(this);
     FFileName = WarpFileNameFor(FromFileName, FEnding->Ending);
@@ -101,30 +101,12 @@ void TQMX_WarpConfiguration::SetWarpCalcType(TQMX_MeshCalcType Value) {
     ForceRecalcAll(true);
 }
 
-void TQMX_WarpConfiguration::SetViewValue(float& Field, float Value) {
-    if (Field == Value) return;  // a NaN never equals
-    Field = Value;
-    ForceRecalcAll(false);
-}
-
-void TQMX_WarpConfiguration::SetPreview_WarpView(bool Value) {
-    if (Value == FPreview_WarpView) return;
-    FPreview_WarpView = Value;
-    ForceRecalcAll(false);
-}
-
-void TQMX_WarpConfiguration::SetPreview_EditorView(bool Value) {
-    if (Value == FPreview_EditorView) return;
-    FPreview_EditorView = Value;
-    ForceRecalcAll(false);
-}
-
 void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) { FWarpRenderMeshes.Mark(RecalcMesh); }
 
 void TQMX_WarpConfiguration::ClearPoints() {
-    FSelected_WarpPoint = nullptr;
-    FEdited_WarpPoint = nullptr;
-    FMouseOver_WarpPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
+    FMouseOverPoint = nullptr;
     FWarpBezierScreen->ClearPoints();
     ForceRecalcAll(true);
 }
@@ -156,8 +138,8 @@ TD3DXVECTOR3 TQMX_WarpConfiguration::BezierLinePositionAt(float Factor, const TW
 }
 
 void TQMX_WarpConfiguration::ApplyControlVectorConstraints() {
-    const bool Selected = FSelected_WarpPoint != nullptr;
-    const TQMX_WarpPointSelectionType Edited = FEdited_WarpPointType;
+    const bool Selected = FSelectedPoint != nullptr;
+    const TQMX_WarpPointSelectionType Edited = FEditedPointType;
     TWarpPoint* Start = GetTopLine();
     TWarpPoint* P = Start;
     do {

@@ -228,7 +228,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     bool Rebuild = false;
     TQMX_MeshDataForCommandManager* Mesh = FWarpRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
-    if (FullStateRender) FEdited_WarpMeshData = Mesh;
+    if (FullStateRender) FEditedMeshData = Mesh;
     if (TakeMeshViewport(CmdManager, *Mesh)) {
         Rebuild = true;
         Mesh->Editor_RenderTarget_Texture.SetToNil(true);
@@ -294,24 +294,9 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     return Mesh;
 }
 
-void TQMX_WarpConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
-    if (!Mesh) return;
-    if (Mesh == FEdited_WarpMeshData) {
-        FEdited_WarpMeshData = nullptr;
-        FEdited_WarpPoint = nullptr;
-        FSelected_WarpPoint = nullptr;
-    }
-    Mesh->ReleaseGpuObjects();
-}
-
 void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                          bool FullStateRender) {
-    if (!FWarpRenderMeshes.Release(CmdManager, HeadID, FullStateRender,
-                                   [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
-        return;
-    FEdited_WarpMeshData = nullptr;
-    FEdited_WarpPoint = nullptr;
-    FSelected_WarpPoint = nullptr;
+    ReleaseMeshes(FWarpRenderMeshes, CmdManager, HeadID, FullStateRender);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +311,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
     bool Rebuild = false;
     TQMX_MeshDataForCommandManager* Mesh = FSoftedgeMaskRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
-    if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
+    if (FullStateRender) FEditedMeshData = Mesh;
     TakeMeshViewport(CmdManager, *Mesh);
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
     TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
@@ -391,16 +376,6 @@ TQMX_EditorViewMapping TQMX_SoftedgeMaskConfiguration::EditorViewMapping(int Cli
     return TQMX_EditorViewMapping(MeshMatrices(), float(ClientWidth), float(ClientHeight));
 }
 
-void TQMX_SoftedgeMaskConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
-    if (!Mesh) return;
-    if (Mesh == FEdited_SoftedgeMaskMeshData) {
-        FEdited_SoftedgeMaskMeshData = nullptr;
-        FEdited_SoftedgeMaskPoint = nullptr;
-        FSelected_SoftedgeMaskPoint = nullptr;
-    }
-    Mesh->ReleaseGpuObjects();
-}
-
 void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                                  bool FullStateRender) {
     void* R = Renderer();
@@ -410,10 +385,5 @@ void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandMana
     });
     FSoftedgeMaskTexture.SetToNil(true);
     FSoftedgeMaskTextureInMemory.SetToNil(true);
-    if (!FSoftedgeMaskRenderMeshes.Release(CmdManager, HeadID, FullStateRender,
-                                           [this](TQMX_MeshDataForCommandManager* Mesh) { ReleaseMeshLocked(Mesh); }))
-        return;
-    FEdited_SoftedgeMaskMeshData = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    FSelected_SoftedgeMaskPoint = nullptr;
+    ReleaseMeshes(FSoftedgeMaskRenderMeshes, CmdManager, HeadID, FullStateRender);
 }

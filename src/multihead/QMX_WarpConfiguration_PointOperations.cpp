@@ -38,13 +38,13 @@ bool TQMX_WarpConfiguration::IsCorner(const TQMX_WarpBezierPoint* Point) const {
 }
 
 bool TQMX_WarpConfiguration::DeleteSelectedWarpPoint() {
-    TQMX_WarpBezierPoint* P = FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* P = FSelectedPoint;
     if (!P || IsCorner(P) || (P->PointType != wptPointInLine && P->PointType != wptAdditionalPoint)) {
-        FSelected_WarpPoint = nullptr;
+        FSelectedPoint = nullptr;
         return true;
     }
     if (!QMX_EditorDeleteSelectedPoint(FWarpBezierScreen->AdditionalPoints,
-                                       {FSelected_WarpPoint, FMouseOver_WarpPoint, FEdited_WarpPoint},
+                                       {FSelectedPoint, FMouseOverPoint, FEditedPoint},
                                        QStringLiteral("Really delete selected warp-point?")))
         return false;
     ForceRecalcAll(true);
@@ -96,16 +96,16 @@ TQMX_WarpBezierPoint* TQMX_WarpConfiguration::FindNextBorderline(TQMX_WarpBezier
 }
 
 void TQMX_WarpConfiguration::SetSelected_WarpPoint(TQMX_WarpBezierPoint* Value) {
-    if (Value != FSelected_WarpPoint) FSelected_WarpPoint = Value;
+    if (Value != FSelectedPoint) FSelectedPoint = Value;
     if (EditedOld_Editor_InTexMode && !IsCorner(Value)) Editor_InTexMode = false;
 }
 
 TQMX_WarpBezierTexPoint* TQMX_WarpConfiguration::GetSelected_WarpTexPoint() const {
     TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
-    if (FSelected_WarpPoint == &S.TopLine) return &S.TexTopLeft;
-    if (FSelected_WarpPoint == &S.RightLine) return &S.TexTopRight;
-    if (FSelected_WarpPoint == &S.BottomLine) return &S.TexBottomRight;
-    if (FSelected_WarpPoint == &S.LeftLine) return &S.TexBottomLeft;
+    if (FSelectedPoint == &S.TopLine) return &S.TexTopLeft;
+    if (FSelectedPoint == &S.RightLine) return &S.TexTopRight;
+    if (FSelectedPoint == &S.BottomLine) return &S.TexBottomRight;
+    if (FSelectedPoint == &S.LeftLine) return &S.TexBottomLeft;
     return nullptr;
 }
 

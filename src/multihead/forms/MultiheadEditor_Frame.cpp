@@ -85,13 +85,13 @@ QFormLayout* TMultiheadEditorFrame<TConfig>::PointGroups(TMultiheadEditorColumn&
 
 template <class TConfig>
 typename TMultiheadEditorFrame<TConfig>::TPoint* TMultiheadEditorFrame<TConfig>::SelectedLinePoint(TConfig* C) {
-    TPoint* P = TKind::Selected(C);
+    TPoint* P = C->FSelectedPoint;
     return P && !QMX_EditorIsInner(P) ? P : nullptr;
 }
 
 template <class TConfig>
 typename TMultiheadEditorFrame<TConfig>::TPoint* TMultiheadEditorFrame<TConfig>::SelectedInnerPoint(TConfig* C) {
-    TPoint* P = TKind::Selected(C);
+    TPoint* P = C->FSelectedPoint;
     return P && QMX_EditorIsInner(P) ? P : nullptr;
 }
 
@@ -198,7 +198,7 @@ void TMultiheadEditorFrame<TConfig>::FillSharedControls(TConfig* C) {
     CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
     TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
     TrackBar_ContentBrightness->setValue(int(std::lround(C->Editor_ScreenMaterial.r * 100)));
-    TPoint* S = TKind::Selected(C);
+    TPoint* S = C->FSelectedPoint;
     GroupBox_SelectedLinePoint->setVisible(S && !QMX_EditorIsInner(S));
     GroupBox_SelectedInnerPoint->setVisible(S && QMX_EditorIsInner(S));
 }
@@ -233,7 +233,7 @@ void TMultiheadEditorFrame<TConfig>::ValueFieldChanged(TMouseUpDownEdit* Edit) {
 template <class TConfig>
 void TMultiheadEditorFrame<TConfig>::DeleteSelectedPoint() {
     TConfig* C = FConfiguration;
-    if (!C || WithinAssignment || !TKind::Selected(C)) return;
+    if (!C || WithinAssignment || !C->FSelectedPoint) return;
     if (!Locked(TKind::DeleteSelected)) return;
     Paint();
     Fill();
@@ -313,7 +313,7 @@ void TMultiheadEditorFrame<TConfig>::AutosaveStep() {
         ++FAutosaveCount;
         C->Save(SaveName(C), true);
     }
-    TPoint* S = C ? TKind::Selected(C) : nullptr;
+    TPoint* S = C ? C->FSelectedPoint : nullptr;
     Button_NextPoint->setEnabled(S != nullptr);
     Button_PrevPoint->setEnabled(S != nullptr);
     Button_DeleteSelectedPoint->setEnabled(

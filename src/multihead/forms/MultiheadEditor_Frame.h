@@ -44,14 +44,12 @@ struct TMultiheadEditorKind;
 template <>
 struct TMultiheadEditorKind<TQMX_WarpConfiguration> {
     using TPoint = TQMX_WarpBezierPoint;
-    static TPoint* Selected(const TQMX_WarpConfiguration* C) { return C->Selected_WarpPoint(); }
     static void DeleteSelected(TQMX_WarpConfiguration* C) { C->DeleteSelectedWarpPoint(); }
     static const TFileTypeDescr& FileType(const TQMX_WarpConfiguration* C) { return C->Ending(); }
 };
 template <>
 struct TMultiheadEditorKind<TQMX_SoftedgeMaskConfiguration> {
     using TPoint = TQMX_SoftedgeMaskBezierPoint;
-    static TPoint* Selected(const TQMX_SoftedgeMaskConfiguration* C) { return C->Selected_SoftedgeMaskPoint(); }
     static void DeleteSelected(TQMX_SoftedgeMaskConfiguration* C) { C->DeleteSelectedSoftedgeMaskPoint(); }
     static const TFileTypeDescr& FileType(const TQMX_SoftedgeMaskConfiguration*) { return SoftedgeMaskFileType; }
 };

@@ -95,8 +95,7 @@ void TQMX_SoftedgeMaskEditor_Preview::PaintOwnPreview(QPainter& P) {
         const qreal L = A->LeftAncor * (W - 2) + 1, R = A->RightAncor * (W - 2) + 1;
         const qreal T = A->TopAncor * (H - 2) + 1, B = A->BottomAncor * (H - 2) + 1;
         const QPointF S(A->SourcePosition.x * (W - 2) + 1, A->SourcePosition.y * (H - 2) + 1);
-        P.setPen(
-            QPen(TMultiheadPreviewPainter::Color(A == M->FSelected_SoftedgeMaskPoint ? 0x808080FFu : 0x80404080u), 1));
+        P.setPen(QPen(TMultiheadPreviewPainter::Color(A == M->FSelectedPoint ? 0x808080FFu : 0x80404080u), 1));
         P.drawPolygon(QPolygonF{QPointF(L, T), QPointF(R, T), QPointF(R, B), QPointF(L, B)});
         for (const QPointF& To : {QPointF(L, T), QPointF(R, T), QPointF(R, B), QPointF(L, B), QPointF(S.x(), T),
                                   QPointF(S.x(), B), QPointF(L, S.y()), QPointF(R, S.y())})
@@ -115,8 +114,7 @@ void TQMX_SoftedgeMaskEditor_Preview::PaintOwnPreview(QPainter& P) {
         P.drawPolyline(Curve);
     }
     const auto Tint = [M](const TQMX_SoftedgeMaskBezierPoint* Pt, TQMX_SoftedgeMaskPointSelectionType Type) {
-        return TMultiheadPreviewPainter::Tint(Pt, Type, M->FSelected_SoftedgeMaskPoint,
-                                              M->FEdited_SoftedgeMaskPointType, cTintPlain);
+        return TMultiheadPreviewPainter::Tint(Pt, Type, M->FSelectedPoint, M->FEditedPointType, cTintPlain);
     };
     const QColor VectorLine(128, 255, 128, 96);
     Draw.Ring(M->StartPoint(), VectorLine, Tint, [](const TQMX_SoftedgeMaskBezierPoint* B) {
@@ -124,7 +122,7 @@ void TQMX_SoftedgeMaskEditor_Preview::PaintOwnPreview(QPainter& P) {
                : B->PointType == mptEnd ? QStringLiteral("BM_ANFASSER_TOPRIGHT")
                                         : TMultiheadPreviewPainter::cRing;
     });
-    Draw.InnerPoints(M->FirstAdditionalPoint(), VectorLine, Tint, M->FSelected_SoftedgeMaskPoint);
+    Draw.InnerPoints(M->FirstAdditionalPoint(), VectorLine, Tint, M->FSelectedPoint);
 }
 
 // ---- frame ------------------------------------------------------------------
@@ -308,7 +306,7 @@ void TFrame_QMX_SoftedgeMaskEditor::FillControls(TQMX_SoftedgeMaskConfiguration*
         SpeedButton_Mode_R->setChecked(Mode == smemR);
         SpeedButton_Mode_G->setChecked(Mode == smemG);
         SpeedButton_Mode_B->setChecked(Mode == smemB);
-        TQMX_SoftedgeMaskBezierPoint* S = C->FSelected_SoftedgeMaskPoint;
+        TQMX_SoftedgeMaskBezierPoint* S = C->FSelectedPoint;
         Button_Select_Start->setChecked(S && S == C->StartPoint());
         Button_Select_End->setChecked(S && S == C->EndPoint());
     } catch (const std::exception& E) {
@@ -355,7 +353,7 @@ void TFrame_QMX_SoftedgeMaskEditor::MaskTypeSelect(int Index) {
 void TFrame_QMX_SoftedgeMaskEditor::SelectPoint(int Which) {
     TQMX_SoftedgeMaskConfiguration* C = FConfiguration;
     if (!C) return;
-    TQMX_SoftedgeMaskBezierPoint* S = C->FSelected_SoftedgeMaskPoint;
+    TQMX_SoftedgeMaskBezierPoint* S = C->FSelectedPoint;
     switch (Which) {
         case 0:
             C->SetSelected_SoftedgeMaskPoint(C->StartPoint());

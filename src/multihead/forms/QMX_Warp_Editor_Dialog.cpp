@@ -109,7 +109,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     }
     // Handles: lines to the control-vector handles, then the handles.
     const auto Tint = [W](const TQMX_WarpBezierPoint* Pt, TQMX_WarpPointSelectionType Type) {
-        return TMultiheadPreviewPainter::Tint(Pt, Type, W->FSelected_WarpPoint, W->FEdited_WarpPointType, cTintPlain);
+        return TMultiheadPreviewPainter::Tint(Pt, Type, W->FSelectedPoint, W->FEditedPointType, cTintPlain);
     };
     const auto Handle = [&Draw](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) {
         Draw.Handle(At, ARGB, Scale, Bitmap);
@@ -132,8 +132,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
             if (!Pt) continue;
             const auto TexTint = [&](TQMX_WarpPointSelectionType Type) {
                 if (Pt->MouseOver[size_t(Type)]) return TMultiheadPreviewPainter::cTintHover;
-                if (T == SelectedTex && W->FEdited_WarpPointType == Type)
-                    return TMultiheadPreviewPainter::cTintSelected;
+                if (T == SelectedTex && W->FEditedPointType == Type) return TMultiheadPreviewPainter::cTintSelected;
                 return cTintPlain;
             };
             P.setPen(QPen(QColor(128, 255, 128), 1));
@@ -151,7 +150,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     const QColor VectorLine(128, 128, 255);
     Draw.Ring(W->GetTopLine(), VectorLine, Tint,
               [](const TQMX_WarpBezierPoint* B) -> const QString& { return warpEditorCornerBitmap(B->PointType); });
-    Draw.InnerPoints(W->FirstAdditionalPoint(), VectorLine, Tint, W->FSelected_WarpPoint);
+    Draw.InnerPoints(W->FirstAdditionalPoint(), VectorLine, Tint, W->FSelectedPoint);
 }
 
 // ---- frame ------------------------------------------------------------------
@@ -374,7 +373,7 @@ void TFrame_QMX_WarpEditor::FillControls(TQMX_WarpConfiguration* C) {
     SetText(MouseUpDownEdit_ResolutionX, QString::number(C->GridResolutionX()));
     SetText(MouseUpDownEdit_ResolutionY, QString::number(C->GridResolutionY()));
     if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(C->WarpCalcType()));
-    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* S = C->FSelectedPoint;
     const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
                                              C->FirstAdditionalPoint()};
     for (size_t i = 0; i < 5; ++i) SpeedButton_Select[i]->setChecked(S && S == Corners[i]);
@@ -487,7 +486,7 @@ void TFrame_QMX_WarpEditor::ResolutionExit() {
 void TFrame_QMX_WarpEditor::SelectPoint(int Which) {
     TQMX_WarpConfiguration* C = FConfiguration;
     if (!C) return;
-    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* S = C->FSelectedPoint;
     switch (Which) {
         case 0:
             C->SetSelected_WarpPoint(C->GetTopLine());
@@ -546,7 +545,7 @@ void TFrame_QMX_WarpEditor::ResetEdgePoint() {
         {C->GetLeftLine(), "bottom-left", &TQMX_WarpConfiguration::ResetBottomLeftPoint},
     };
     for (const TCornerReset& R : Resets) {
-        if (C->FSelected_WarpPoint != R.Corner) continue;
+        if (C->FSelectedPoint != R.Corner) continue;
         AskAndReset(QStringLiteral("Really reset %1 warp point?\r\nAll values will be set to default...")
                         .arg(QString::fromLatin1(R.Name)),
                     R.Reset);
