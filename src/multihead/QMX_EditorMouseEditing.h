@@ -11,6 +11,7 @@
 #include "multihead/QMX_WarpBezierPoints.h"
 #include "services/WindowLayerServices.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <cstdint>
@@ -130,6 +131,7 @@ public:
     void SetEditorView_PanY(float Value) { SetViewValue(FEditorView_PanY, Value); }
     void SetPreview_EditorView(bool Value) { SetViewFlag(FPreview_EditorView, Value); }
 
+    using TEditorPoint = TPoint;
     using THandle = typename TQMX_EditorPointKinds<TPoint>::THandle;
     // The preview's mesh (nil until drawn).
     TQMX_MeshDataForCommandManager* FEditedMeshData = nullptr;
@@ -499,6 +501,28 @@ void QMX_EditorDragTangent(TPoint* E, int Type, const TD3DXVECTOR3& T) {
 // the rendering lock, the same in both editors; the editor's own steps are
 // its EditPointsByDoubleClick, DragEditedHandle and HoverHandles.
 struct TQMX_EditorMouseSteps {
+    // One mouse event of the editor's preview: taken (a repeat while a
+    // handle is grabbed and SameMode holds answers false; Taken runs once it
+    // was taken), then, on a client area and under the renderer's rendering
+    // lock (the render thread must never see half-changed points), the
+    // steps of Run. Owner names the editor in hints.
+    template <class TEditor, class FTaken>
+    static bool Process(TEditor& E, const TQMX_EditorMouse& Mouse, bool SameMode, const QString& Owner, FTaken Taken) {
+        const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
+        const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
+        if (!E.FMouseTrack.Take(Mouse, Left, Right, E.FEditedPoint != nullptr, SameMode)) return false;
+        Taken();
+        if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
+        void* R = E.Renderer();
+        if (!MultiheadEnterRendering(R)) return false;
+        const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
+        TQMX_EditorHandlePicker<typename TEditor::TEditorPoint> P(
+            {E.FMouseOverPoint, E.FMouseOverPointType, E.FSelectedPoint, E.FEditedPoint, E.FEditedPointType,
+             E.FMouseOffsetVector},
+            E.EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, E.EditorZoomFactor(), Owner);
+        return Run(E, P, Mouse, Left, Right);
+    }
+
     template <class TEditor, class TPicker>
     static bool Run(TEditor& E, TPicker& P, const TQMX_EditorMouse& Mouse, bool Left, bool Right) {
         const uint32_t Msg = Mouse.Msg;

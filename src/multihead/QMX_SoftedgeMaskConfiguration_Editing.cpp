@@ -94,22 +94,7 @@ float TQMX_SoftedgeMaskConfiguration::EditorZoomFactor() const {
 }
 
 bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
-    const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
-    if (!FMouseTrack.Take(Mouse, Left, Right, FEditedPoint != nullptr, true)) return false;
-    if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
-
-    // The render thread must never see half-changed points.
-    void* R = Renderer();
-    if (!MultiheadEnterRendering(R)) return false;
-    const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-
-    TMaskPicker P(
-        {FMouseOverPoint, FMouseOverPointType, FSelectedPoint, FEditedPoint, FEditedPointType, FMouseOffsetVector},
-        EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
-        QStringLiteral("TQMX_SoftedgeMaskConfiguration"));
-
-    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
+    return TQMX_EditorMouseSteps::Process(*this, Mouse, true, QStringLiteral("TQMX_SoftedgeMaskConfiguration"), [] {});
 }
 
 // A double click deletes the selected point when one of its handles is under

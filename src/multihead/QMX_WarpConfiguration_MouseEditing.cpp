@@ -20,24 +20,10 @@ float TQMX_WarpConfiguration::EditorZoomFactor() const {
 }
 
 bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
-    const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
-    if (!FMouseTrack.Take(Mouse, Left, Right, FEditedPoint != nullptr, Editor_InTexMode == EditedOld_Editor_InTexMode))
-        return false;
-    EditedOld_Editor_InTexMode = Editor_InTexMode;
-    if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
-
-    // The render thread must never see half-changed points.
-    void* R = Renderer();
-    if (!MultiheadEnterRendering(R)) return false;
-    const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-
-    TWarpPicker P(
-        {FMouseOverPoint, FMouseOverPointType, FSelectedPoint, FEditedPoint, FEditedPointType, FMouseOffsetVector},
-        EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
-        QStringLiteral("TQMX_WarpConfiguration"));
-
-    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
+    // A change of the texture mode takes even a repeated event.
+    return TQMX_EditorMouseSteps::Process(*this, Mouse, Editor_InTexMode == EditedOld_Editor_InTexMode,
+                                          QStringLiteral("TQMX_WarpConfiguration"),
+                                          [this] { EditedOld_Editor_InTexMode = Editor_InTexMode; });
 }
 
 // A double click deletes the selected point when one of its handles is under
