@@ -5,9 +5,13 @@
 // and of the additional points. Each editor adds what only it does (the
 // warp's texture corners, the mask's outline rules).
 
+#include "foundation/ZEL_MessageBox.h"
+#include "foundation/ZEL_Services.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
+#include "services/WindowLayerServices.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <cstdint>
@@ -100,11 +104,85 @@ template <>
 struct TQMX_EditorPointKinds<TQMX_WarpBezierPoint> {
     using THandle = TQMX_WarpPointSelectionType;
     static constexpr TQMX_WarpPointType InLine = wptPointInLine, Inner = wptAdditionalPoint;
+    static constexpr TQMX_WarpAdditionalPointCalcType Smooth = wapctSmooth;
 };
 template <>
 struct TQMX_EditorPointKinds<TQMX_SoftedgeMaskBezierPoint> {
     using THandle = TQMX_SoftedgeMaskPointSelectionType;
     static constexpr TQMX_SoftedgeMaskPointType InLine = mptPointInLine, Inner = mptAdditionalPoint;
+    static constexpr TQMX_SoftedgeMaskAdditionalPointCalcType Smooth = mapctSmooth;
+};
+
+// The editor's state of a configuration of TPoint points: its view (zoom,
+// pan, whether the preview shows it), the selected, hovered and grabbed
+// point and handle, the preview mesh, the last mouse event, the grab offset
+// and the preview's materials. A view value that differs (a
+// NaN always does) is stored and the configuration's meshes get new
+// matrices (TConfig::ForceRecalcAll(false)).
+template <class TConfig, class TPoint>
+class TQMX_EditorState {
+public:
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    void SetEditorView_Zoom(float Value) { SetViewValue(FEditorView_Zoom, Value); }
+    void SetEditorView_PanX(float Value) { SetViewValue(FEditorView_PanX, Value); }
+    void SetEditorView_PanY(float Value) { SetViewValue(FEditorView_PanY, Value); }
+    void SetPreview_EditorView(bool Value) { SetViewFlag(FPreview_EditorView, Value); }
+
+    using TEditorPoint = TPoint;
+    using THandle = typename TQMX_EditorPointKinds<TPoint>::THandle;
+    // The preview's mesh (nil until drawn).
+    TQMX_MeshDataForCommandManager* FEditedMeshData = nullptr;
+    TPoint* FSelectedPoint = nullptr;
+    TPoint* FMouseOverPoint = nullptr;
+    TPoint* FEditedPoint = nullptr;
+    THandle FMouseOverPointType = THandle(ehPosition);
+    THandle FEditedPointType = THandle(ehPosition);
+    TQMX_EditorMouseTrack FMouseTrack;
+    TD3DXVECTOR3 FMouseOffsetVector;
+    // The preview's grid or line brightness, and the head picture's.
+    TD3DCOLORVALUE Editor_GridMaterial;
+    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
+    bool Editor_AdditionalPoint_AdjustPositionMode = false;
+    bool Editor_ContentUpdateRequested = false;
+
+protected:
+    explicit TQMX_EditorState(const TD3DCOLORVALUE& GridMaterial) : Editor_GridMaterial(GridMaterial) {}
+    ~TQMX_EditorState() = default;
+
+    // Releases the mesh of a drawing context of Meshes, or every mesh without
+    // a command manager. The preview's mesh takes the grabbed and the
+    // selected point with it.
+    void ReleaseMeshes(TQMX_ContextMeshes& Meshes, TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                       bool FullStateRender) {
+        if (Meshes.Release(CmdManager, HeadID, FullStateRender, [this](TQMX_MeshDataForCommandManager* Mesh) {
+                if (!Mesh) return;
+                if (Mesh == FEditedMeshData) ForgetPreviewMesh();
+                Mesh->ReleaseGpuObjects();
+            }))
+            ForgetPreviewMesh();
+    }
+    void ForgetPreviewMesh() {
+        FEditedMeshData = nullptr;
+        FEditedPoint = nullptr;
+        FSelectedPoint = nullptr;
+    }
+
+    void SetViewValue(float& Field, float Value) {
+        if (Field == Value) return;  // a NaN never equals
+        Field = Value;
+        static_cast<TConfig*>(this)->ForceRecalcAll(false);
+    }
+    void SetViewFlag(bool& Field, bool Value) {
+        if (Field == Value) return;
+        Field = Value;
+        static_cast<TConfig*>(this)->ForceRecalcAll(false);
+    }
+
+    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
+    bool FPreview_EditorView = true;
 };
 
 template <class TPoint>
@@ -288,6 +366,55 @@ private:
     TD3DXVECTOR3 FRayOrigin, FRayDirection;
 };
 
+// P becomes the last additional point of the list from First: a smooth one
+// at Position (screen space) in factor space, with anchors 0.25 around it.
+template <class TPoint>
+void QMX_EditorAppendInnerPoint(TPoint*& First, TPoint* P, const TD3DXVECTOR3& Position) {
+    if (!First) {
+        First = P;
+    } else {
+        TPoint* Last = First;
+        while (Last->NextPoint) Last = Last->NextPoint;
+        Last->NextPoint = P;
+        P->PrevPoint = Last;
+    }
+    P->PointType = TQMX_EditorPointKinds<TPoint>::Inner;
+    P->CalcType = TQMX_EditorPointKinds<TPoint>::Smooth;
+    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
+    P->DestPosition = P->SourcePosition;
+    P->TopAncor = P->SourcePosition.y - 0.25f;
+    P->BottomAncor = P->SourcePosition.y + 0.25f;
+    P->LeftAncor = P->SourcePosition.x - 0.25f;
+    P->RightAncor = P->SourcePosition.x + 0.25f;
+}
+
+// The editor's pointers to points that a deletion must clear.
+template <class TPoint>
+struct TQMX_EditorPointRefs {
+    TPoint*& Selected;
+    TPoint*& MouseOver;
+    TPoint*& Edited;
+};
+
+// Deletes the selected point (an in-line or additional point; First heads
+// the additional points) after asking Question: No is the default, so a
+// question nobody answers wipes nothing. False when the answer was No.
+template <class TPoint>
+bool QMX_EditorDeleteSelectedPoint(TPoint*& First, TQMX_EditorPointRefs<TPoint> Refs, const QString& Question) {
+    TPoint* P = Refs.Selected;
+    const int Answer = CallOr(WindowLayerServices().MessageBox, int(mrNo), Question, QStringLiteral("Confirm delete"),
+                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
+    if (Answer != mrYes) return false;
+    if (P == First) First = P->NextPoint;
+    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
+    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
+    if (Refs.MouseOver == P) Refs.MouseOver = nullptr;
+    Refs.Selected = nullptr;
+    Refs.Edited = nullptr;
+    delete P;
+    return true;
+}
+
 // A new in-line point at M after F, with F's next tangent and a factor.
 template <class TPoint>
 TPoint* QMX_EditorInsertLinePoint(TPoint* F, float SourceFactor, const TD3DXVECTOR3& M) {
@@ -374,6 +501,28 @@ void QMX_EditorDragTangent(TPoint* E, int Type, const TD3DXVECTOR3& T) {
 // the rendering lock, the same in both editors; the editor's own steps are
 // its EditPointsByDoubleClick, DragEditedHandle and HoverHandles.
 struct TQMX_EditorMouseSteps {
+    // One mouse event of the editor's preview: taken (a repeat while a
+    // handle is grabbed and SameMode holds answers false; Taken runs once it
+    // was taken), then, on a client area and under the renderer's rendering
+    // lock (the render thread must never see half-changed points), the
+    // steps of Run. Owner names the editor in hints.
+    template <class TEditor, class FTaken>
+    static bool Process(TEditor& E, const TQMX_EditorMouse& Mouse, bool SameMode, const QString& Owner, FTaken Taken) {
+        const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
+        const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
+        if (!E.FMouseTrack.Take(Mouse, Left, Right, E.FEditedPoint != nullptr, SameMode)) return false;
+        Taken();
+        if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
+        void* R = E.Renderer();
+        if (!MultiheadEnterRendering(R)) return false;
+        const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
+        TQMX_EditorHandlePicker<typename TEditor::TEditorPoint> P(
+            {E.FMouseOverPoint, E.FMouseOverPointType, E.FSelectedPoint, E.FEditedPoint, E.FEditedPointType,
+             E.FMouseOffsetVector},
+            E.EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, E.EditorZoomFactor(), Owner);
+        return Run(E, P, Mouse, Left, Right);
+    }
+
     template <class TEditor, class TPicker>
     static bool Run(TEditor& E, TPicker& P, const TQMX_EditorMouse& Mouse, bool Left, bool Right) {
         const uint32_t Msg = Mouse.Msg;

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 
 #include <QFile>
@@ -818,4 +819,10 @@ bool TManager::IsAVisibleHeadInList(const std::vector<intptr_t>* L) {
     for (int i = 0; i < R->GetAdaptersCount(); ++i)
         if (const auto* Head = R->GetAdapterConfig(i); Head && ListHolds(*L, Head->HeadID)) return true;
     return false;
+}
+
+TQMX_MultiAdapterPresentationConfiguration_Preset* MultiheadRenderedPreset() {
+    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
+                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
+    return Presets ? Presets->CurrentPreset_Rendered() : nullptr;
 }

@@ -454,3 +454,6 @@ private:
     int FHeadsToShowCount = 0;
     std::vector<int> FHeadsToShowList;
 };
+
+// The preset the renderer shows: nil without a preset manager or preset.
+TQMX_MultiAdapterPresentationConfiguration_Preset* MultiheadRenderedPreset();

@@ -63,6 +63,46 @@ QString MeshContextKey(const TQMX_D3D12_Renderer_CommandManager* CmdManager, int
            (FullStateRender ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
+int TQMX_ContextMeshes::Count() {
+    std::lock_guard Guard(FLock);
+    return int(FMeshes.size());
+}
+
+TQMX_MeshDataForCommandManager* TQMX_ContextMeshes::Find(const QString& Key) {
+    std::lock_guard Guard(FLock);
+    const auto It = FMeshes.find(Key.toCaseFolded());
+    return It == FMeshes.end() ? nullptr : It->second.get();
+}
+
+void TQMX_ContextMeshes::Mark(bool RecalcMesh) {
+    std::lock_guard Guard(FLock);
+    for (auto& [Key, Mesh] : FMeshes) {
+        if (RecalcMesh)
+            Mesh->NeedsPrepare = true;
+        else
+            Mesh->NeedsUpdateState = true;
+    }
+}
+
+TQMX_MeshDataForCommandManager* TQMX_ContextMeshes::Take(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                                         bool FullStateRender, bool& Rebuild) {
+    std::lock_guard Guard(FLock);
+    auto& Slot = FMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
+    if (!Slot) {
+        Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
+        Slot->NeedsPrepare = true;
+    }
+    Rebuild = Slot->NeedsPrepare;
+    Slot->NeedsPrepare = false;
+    return Slot.get();
+}
+
+void TQMX_ContextMeshes::Failed(TQMX_MeshDataForCommandManager& Mesh) {
+    std::lock_guard Guard(FLock);
+    Mesh.NeedsPrepare = true;
+    Mesh.ReleaseGpuObjects();
+}
+
 TMultiheadRendererObjects MultiheadRendererObjects(void* Renderer) {
     TMultiheadRendererObjects Objects;
     if (Renderer && MultiheadServices().RendererMeshObjects) MultiheadServices().RendererMeshObjects(Renderer, Objects);

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TQMX_D3D_Renderer_Foundation;
@@ -141,6 +143,46 @@ struct TQMX_MeshDataForCommandManager {
 // The key of a drawing context: the command manager's address in decimal,
 // "@", the head and the preview flag as "-1" / "0".
 QString MeshContextKey(const TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender);
+
+// The render meshes of one configuration, one per drawing context (by the
+// case-folded MeshContextKey).
+class TQMX_ContextMeshes {
+public:
+    int Count();
+    // The mesh of a context key (case-insensitive), nil when none.
+    TQMX_MeshDataForCommandManager* Find(const QString& Key);
+    // Marks every mesh: RecalcMesh for a rebuild, otherwise for new matrices.
+    void Mark(bool RecalcMesh);
+    // The mesh of a drawing context, made (marked for a build) when there is
+    // none; Rebuild: whether it was marked (the mark is taken).
+    TQMX_MeshDataForCommandManager* Take(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
+                                         bool FullStateRender, bool& Rebuild);
+    // After a build that failed: marked again, its GPU objects released.
+    void Failed(TQMX_MeshDataForCommandManager& Mesh);
+    // Releases the mesh of a drawing context, or every mesh without a
+    // command manager, each through Release while the meshes are locked.
+    // True when every mesh went.
+    template <class FRelease>
+    bool Release(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender, FRelease Release) {
+        std::lock_guard Guard(FLock);
+        if (CmdManager) {
+            const auto It = FMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
+            if (It == FMeshes.end()) return false;
+            Release(It->second.get());
+            FMeshes.erase(It);
+            return false;
+        }
+        for (auto& [Key, Mesh] : FMeshes) Release(Mesh.get());
+        FMeshes.clear();
+        return true;
+    }
+
+private:
+    // Guards the meshes.
+    std::mutex FLock;
+    // By case-folded context key.
+    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FMeshes;
+};
 
 // What meshes and mask textures need of the renderer they are drawn by.
 struct TMultiheadRendererObjects {

@@ -7,6 +7,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/ZEL_Services.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
@@ -69,7 +70,8 @@ bool SameMultiheadFile(const QString& A, const QString& B) {
 
 TQMX_SoftedgeMaskConfiguration::TQMX_SoftedgeMaskConfiguration(TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager,
                                                                const QString& FromFileName)
-    : FAssigned_Manager(Assigned_Manager), FFileName(FromFileName) {
+    : TQMX_ConfigurationFile(Assigned_Manager), TQMX_EditorState({0.8f, 0.8f, 0.8f, 1.0f}) {
+    FFileName = FromFileName;
     FSoftedgeMaskBezierScreen_A = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
     FSoftedgeMaskBezierScreen_R = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
     FSoftedgeMaskBezierScreen_G = std::make_unique<TQMX_SoftedgeMaskBezierScreen>(this);
@@ -91,12 +93,6 @@ bool TQMX_SoftedgeMaskConfiguration::Edit(QString&) { return false; }
 
 void* TQMX_SoftedgeMaskConfiguration::Renderer() const {
     return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
-}
-
-QString TQMX_SoftedgeMaskConfiguration::GetName() const {
-    const QString Name = QFileInfo(FFileName).fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot > 0 ? Name.left(Dot) : Name;
 }
 
 void TQMX_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TQMX_MeshCalcType Value) {
@@ -133,45 +129,16 @@ void TQMX_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TQMX_SoftedgeMask
     SelectChannelScreen();
 }
 
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_Zoom(float Value) {
-    if (FEditorView_Zoom == Value) return;
-    FEditorView_Zoom = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_PanX(float Value) {
-    if (FEditorView_PanX == Value) return;
-    FEditorView_PanX = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetEditorView_PanY(float Value) {
-    if (FEditorView_PanY == Value) return;
-    FEditorView_PanY = Value;
-    ForceRecalcAll(false);
-}
-void TQMX_SoftedgeMaskConfiguration::SetPreview_EditorView(bool Value) {
-    if (FPreview_EditorView == Value) return;
-    FPreview_EditorView = Value;
-    ForceRecalcAll(false);
-}
-
 void TQMX_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
-    {
-        std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-        for (auto& [Key, Mesh] : FSoftedgeMaskRenderMeshes) {
-            if (RecalcMesh)
-                Mesh->NeedsPrepare = true;
-            else
-                Mesh->NeedsUpdateState = true;
-        }
-    }
+    FSoftedgeMaskRenderMeshes.Mark(RecalcMesh);
     FNeedsRecalc_SoftedgeMaskTexture = true;
 }
 
 void TQMX_SoftedgeMaskConfiguration::ClearPoints(bool AllChannels) {
     const TQMX_SoftedgeMaskEditorMode Mode = FSoftedgeMaskEditorMode;
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    FMouseOver_SoftedgeMaskPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
+    FMouseOverPoint = nullptr;
     if (AllChannels)
         for (TQMX_SoftedgeMaskEditorMode Channel : {smemA, smemR, smemG, smemB}) ChannelScreen(Channel)->ClearPoints();
     FSoftedgeMaskBezierScreen->ClearPoints();
@@ -181,8 +148,8 @@ void TQMX_SoftedgeMaskConfiguration::ClearPoints(bool AllChannels) {
 }
 
 void TQMX_SoftedgeMaskConfiguration::UnselectAll() {
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
 }
 
 void TQMX_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
@@ -191,8 +158,8 @@ void TQMX_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
 }
 
 void TQMX_SoftedgeMaskConfiguration::ApplyControlVectorConstraints() {
-    const bool Selected = FSelected_SoftedgeMaskPoint != nullptr;
-    const TQMX_SoftedgeMaskPointSelectionType Edited = FEdited_SoftedgeMaskPointType;
+    const bool Selected = FSelectedPoint != nullptr;
+    const TQMX_SoftedgeMaskPointSelectionType Edited = FEditedPointType;
     TMaskPoint* Start = StartPoint();
     TMaskPoint* End = EndPoint();
     TMaskPoint* P = Start;
@@ -390,33 +357,18 @@ TQMX_Renderer_Texture* TQMX_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
 // Manager
 
 TQMX_SoftedgeMaskConfiguration_Manager::TQMX_SoftedgeMaskConfiguration_Manager(void* Assigned_Renderer)
-    : FAssigned_Renderer(Assigned_Renderer) {}
+    : TQMX_ConfigurationManagerBase(Assigned_Renderer) {}
 
 TQMX_SoftedgeMaskConfiguration_Manager::~TQMX_SoftedgeMaskConfiguration_Manager() { UnloadSoftedgeMasks(); }
 
 QString TQMX_SoftedgeMaskConfiguration_Manager::FileNameToSoftedgeMaskName(const QString& FileName) {
-    if (FileName.isEmpty()) return QString();
-    const QString Name = QFileInfo(FileName).fileName();
-    const QString Ext = GetFileExtension(Name);
-    if (Ext.isEmpty()) return Name;
-    return Name.left(Name.indexOf(Ext));
+    return QMX_ConfigurationNameOfFile(FileName);
 }
 
 void TQMX_SoftedgeMaskConfiguration_Manager::UpdateAvailableSoftedgeMaskNames() {
     IncLastChangeTAG();
-    QStringList Names;
-    const QFileInfoList Files = QDir(Path_Presets_SoftedgeMask)
-                                    .entryInfoList({QLatin1Char('*') + SoftedgeMaskFileType.Ending},
-                                                   QDir::Files | QDir::Readable | QDir::Hidden);
-    for (const QFileInfo& File : Files) {
-        const QString Name = FileNameToSoftedgeMaskName(File.fileName());
-        if (Name.isEmpty()) continue;
-        if (std::none_of(Names.cbegin(), Names.cend(), [&Name](const QString& N) { return SameTextNoCase(N, Name); }))
-            Names.append(Name);
-    }
-    if (Names.isEmpty()) Names.append(QStringLiteral("Default"));
-    std::sort(Names.begin(), Names.end(),
-              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    const QStringList Names =
+        QMX_ScanConfigurationNames(Path_Presets_SoftedgeMask, SoftedgeMaskFileType.Ending, QStringLiteral("Default"));
     std::lock_guard Lock(FNamesCS);
     FAvailableSoftedgeMaskNames = Names;
 }
@@ -425,29 +377,20 @@ void TQMX_SoftedgeMaskConfiguration_Manager::AddAvailableSoftedgeMasksToStrings(
                                                                                 bool UpdateAvailableSoftedgeMasks,
                                                                                 bool ClearStrings) {
     if (UpdateAvailableSoftedgeMasks) UpdateAvailableSoftedgeMaskNames();
-    if (!Strings) return;
-    if (ClearStrings) Strings->clear();
-    std::lock_guard Lock(FNamesCS);
-    *Strings += FAvailableSoftedgeMaskNames;
+    QMX_AddConfigurationNames(FNamesCS, FAvailableSoftedgeMaskNames, Strings, ClearStrings);
 }
 
 int TQMX_SoftedgeMaskConfiguration_Manager::GetAvailableSoftedgeMaskCount() {
-    std::lock_guard Lock(FNamesCS);
-    return int(FAvailableSoftedgeMaskNames.size());
+    return QMX_ConfigurationNameCount(FNamesCS, FAvailableSoftedgeMaskNames);
 }
 
 QString TQMX_SoftedgeMaskConfiguration_Manager::GetAvailableSoftedgeMaskName(int Index) {
-    std::lock_guard Lock(FNamesCS);
-    return Index >= 0 && Index < FAvailableSoftedgeMaskNames.size() ? FAvailableSoftedgeMaskNames.at(Index) : QString();
+    return QMX_ConfigurationNameAt(FNamesCS, FAvailableSoftedgeMaskNames, Index);
 }
 
 bool TQMX_SoftedgeMaskConfiguration_Manager::CheckSoftedgeMaskFileName(QString& SoftedgeMaskName) {
-    if (SoftedgeMaskName.isEmpty()) SoftedgeMaskName = QStringLiteral("Default");
-    if (!FileHasType(SoftedgeMaskName, SoftedgeMaskFileType)) SoftedgeMaskName += SoftedgeMaskFileType.Ending;
-    const QFileInfo Info(SoftedgeMaskName);
-    const QString Folder = SoftedgeMaskName.contains(QLatin1Char('/')) ? Info.path() : QString();
-    if (Folder.isEmpty() || !QDir(Folder).exists()) SoftedgeMaskName = Path_Presets_SoftedgeMask + Info.fileName();
-    return FileHasType(SoftedgeMaskName, SoftedgeMaskFileType);
+    return QMX_CheckConfigurationFileName(SoftedgeMaskName, QStringLiteral("Default"), SoftedgeMaskFileType,
+                                          Path_Presets_SoftedgeMask);
 }
 
 TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskByName(const QString&) {
@@ -456,29 +399,17 @@ TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSofte
 
 TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskForEditing(
     const QString& SoftedgeMaskName) {
-    const QString Name = FileNameToSoftedgeMaskName(SoftedgeMaskName.trimmed());
-    if (Name.isEmpty()) return nullptr;
-    const QString Key = Name.toLower();
-    {
-        std::lock_guard Lock(FNamesCS);
-        if (auto It = FLoadedSoftedgeMasks.find(Key); It != FLoadedSoftedgeMasks.end() && It->second)
-            return It->second.get();
-    }
     // The constructor reads the file (writing it first when there is none)
     // under the renderer's rendering lock, outside the names' lock.
-    auto Mask = std::make_unique<TQMX_SoftedgeMaskConfiguration>(
-        this, Path_Presets_SoftedgeMask + Name + SoftedgeMaskFileType.Ending);
-    std::lock_guard Lock(FNamesCS);
-    auto& Slot = FLoadedSoftedgeMasks[Key];
-    if (!Slot) Slot = std::move(Mask);
-    return Slot.get();
+    return QMX_ConfigurationForEditing(FNamesCS, FLoadedSoftedgeMasks, SoftedgeMaskName, [this](const QString& Name) {
+        return std::make_unique<TQMX_SoftedgeMaskConfiguration>(
+            this, Path_Presets_SoftedgeMask + Name + SoftedgeMaskFileType.Ending);
+    });
 }
 
 TQMX_SoftedgeMaskConfiguration* TQMX_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskByHead(
     int HeadID, TQMX_ViewportSoftedgeArea Area) {
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Preset = MultiheadRenderedPreset();
     return Preset ? Preset->GetSoftedgeMaskConfiguration(HeadID, Area) : nullptr;
 }
 
@@ -495,9 +426,7 @@ bool TQMX_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
     if (SoftedgeMaskFileName.isEmpty()) return false;
     if (!MultiheadEnterRendering(FAssigned_Renderer)) return false;
     const auto Leave = qScopeGuard([this] { MultiheadLeaveRendering(FAssigned_Renderer); });
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Preset = MultiheadRenderedPreset();
     if (!Preset) return false;
     bool Result = false;
     bool Loaded = false;

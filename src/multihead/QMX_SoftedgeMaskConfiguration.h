@@ -26,7 +26,9 @@ enum TQMX_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smem
 // Texels of a mask texture (one row).
 constexpr uint32_t cSoftedgeMaskTextureWidth = 4096;
 
-class TQMX_SoftedgeMaskConfiguration {
+class TQMX_SoftedgeMaskConfiguration
+    : public TQMX_ConfigurationFile<TQMX_SoftedgeMaskConfiguration_Manager>,
+      public TQMX_EditorState<TQMX_SoftedgeMaskConfiguration, TQMX_SoftedgeMaskBezierPoint> {
 public:
     // Sets the defaults, clears every channel to the default outline and
     // loads FromFileName (a missing file is written with that outline).
@@ -40,27 +42,11 @@ public:
     // itself (SoftedgeMaskEditorDialog().Execute). False, the name unchanged.
     bool Edit(QString& SoftedgeMaskName);
 
-    TQMX_SoftedgeMaskConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
-    bool IsDirty() const { return FIsDirty; }
-    void SetIsDirty(bool Value) { FIsDirty = Value; }
-    const QString& FileName() const { return FFileName; }
-    // The file name without folder, cut before its last "." unless that is
-    // its first character.
-    QString GetName() const;
     TQMX_MeshCalcType SoftedgeMaskType() const { return FSoftedgeMaskType; }
     void SetSoftedgeMaskType(TQMX_MeshCalcType Value);
     TQMX_SoftedgeMaskEditorMode SoftedgeMaskEditorMode() const { return FSoftedgeMaskEditorMode; }
     // Under the rendering lock; selects the channel's outline. Marks nothing.
     void SetSoftedgeMaskEditorMode(TQMX_SoftedgeMaskEditorMode Value);
-
-    float EditorView_Zoom() const { return FEditorView_Zoom; }
-    float EditorView_PanX() const { return FEditorView_PanX; }
-    float EditorView_PanY() const { return FEditorView_PanY; }
-    bool Preview_EditorView() const { return FPreview_EditorView; }
-    void SetEditorView_Zoom(float Value);
-    void SetEditorView_PanX(float Value);
-    void SetEditorView_PanY(float Value);
-    void SetPreview_EditorView(bool Value);
 
     // The outline of the current channel, and of each channel.
     TQMX_SoftedgeMaskBezierScreen* SoftedgeMaskBezierScreen() const { return FSoftedgeMaskBezierScreen; }
@@ -128,7 +114,7 @@ public:
     TQMX_SoftedgeMaskBezierPoint* FindNearestBorderSoftedgeMaskPoint(float& NewSourceFactor,
                                                                      const TD3DXVECTOR3& Position, float MaxDistance);
     void SetSelected_SoftedgeMaskPoint(TQMX_SoftedgeMaskBezierPoint* Value);
-    TQMX_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelected_SoftedgeMaskPoint; }
+    TQMX_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelectedPoint; }
 
     // Mouse editing on the editor preview: hover, grab, drag, insertion and
     // deletion by double click, view panning. The start point keeps x -0.5,
@@ -152,30 +138,12 @@ public:
     bool DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P);
     void HoverHandles(TMaskPicker& P);
 
-    // Editor state.
-    TQMX_EditorMouseTrack FMouseTrack;
-    TD3DXVECTOR3 FMouseOffsetVector;
-    TQMX_MeshDataForCommandManager* FEdited_SoftedgeMaskMeshData = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskBezierPoint* FEdited_SoftedgeMaskPoint = nullptr;
-    TQMX_SoftedgeMaskPointSelectionType FMouseOver_SoftedgeMaskPointType = mptPosition;
-    TQMX_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
-    TD3DCOLORVALUE Editor_GridMaterial{0.8f, 0.8f, 0.8f, 1.0f};
-    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
-    bool Editor_AdditionalPoint_AdjustPositionMode = false;
-    bool Editor_ContentUpdateRequested = false;
-
 private:
     void* Renderer() const;
     void SelectChannelScreen();
-    void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
     void FillTexture(float* Texels, uint32_t Width, uint32_t RowFloats);
     bool LoadFile(const QString& FileName, bool ContentOnly);
 
-    TQMX_SoftedgeMaskConfiguration_Manager* FAssigned_Manager = nullptr;
-    QString FFileName;
-    bool FIsDirty = false;
     TQMX_MeshCalcType FSoftedgeMaskType = mctHalfConstantWeighted;
     TQMX_Renderer_Texture FSoftedgeMaskTexture;
     TQMX_Renderer_Texture FSoftedgeMaskTextureInMemory;
@@ -184,28 +152,19 @@ private:
     std::unique_ptr<TQMX_SoftedgeMaskBezierScreen> FSoftedgeMaskBezierScreen_A, FSoftedgeMaskBezierScreen_R,
         FSoftedgeMaskBezierScreen_G, FSoftedgeMaskBezierScreen_B;
     TQMX_SoftedgeMaskBezierScreen* FSoftedgeMaskBezierScreen = nullptr;
-    // Guards the render meshes by context.
-    std::mutex FSoftedgeMaskRenderMeshes_CS;
-    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FSoftedgeMaskRenderMeshes;
-    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
-    bool FPreview_EditorView = true;
+    TQMX_ContextMeshes FSoftedgeMaskRenderMeshes;
 };
 
 // Lists the masks of the mask preset folder, hands configurations to the
 // presets, reloads one whose file arrived over the instance link, and
 // releases every mesh and mask texture on renderer resets. No configuration
 // is loaded by name: the lookups answer none.
-class TQMX_SoftedgeMaskConfiguration_Manager {
+class TQMX_SoftedgeMaskConfiguration_Manager : public TQMX_ConfigurationManagerBase {
 public:
     explicit TQMX_SoftedgeMaskConfiguration_Manager(void* Assigned_Renderer);
     ~TQMX_SoftedgeMaskConfiguration_Manager();
-    TQMX_SoftedgeMaskConfiguration_Manager(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
-    TQMX_SoftedgeMaskConfiguration_Manager& operator=(const TQMX_SoftedgeMaskConfiguration_Manager&) = delete;
 
-    void* Assigned_Renderer() const { return FAssigned_Renderer; }
     float Version() const { return FVersion; }
-    int LastChangeTAG() const { return FLastChangeTAG.load(); }
-    void IncLastChangeTAG() { ++FLastChangeTAG; }
 
     // Rescans the mask preset folder (not recursive); none gives "Default".
     void UpdateAvailableSoftedgeMaskNames();
@@ -246,13 +205,10 @@ public:
     }
 
 private:
-    void* FAssigned_Renderer = nullptr;
-    // Guards the available names and the loaded masks.
-    std::mutex FNamesCS;
+    // Under FNamesCS.
     QStringList FAvailableSoftedgeMaskNames;
     std::map<QString, std::unique_ptr<TQMX_SoftedgeMaskConfiguration>> FLoadedSoftedgeMasks;
     float FVersion = 1.01f;
-    std::atomic<int> FLastChangeTAG{1};
     std::atomic<uint32_t> FSoftedgeMaskTextureWidth{0};
 };
 

@@ -41,44 +41,20 @@ TMaskEditPoint* TQMX_SoftedgeMaskConfiguration::AddAdditionalPoint(const TD3DXVE
         }
         return nullptr;
     }
-    TMaskEditPoint*& First = FSoftedgeMaskBezierScreen->AdditionalPoints;
-    if (!First) {
-        First = P;
-    } else {
-        TMaskEditPoint* Last = First;
-        while (Last->NextPoint) Last = Last->NextPoint;
-        Last->NextPoint = P;
-        P->PrevPoint = Last;
-    }
-    P->PointType = mptAdditionalPoint;
-    P->CalcType = mapctSmooth;
-    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
-    P->DestPosition = P->SourcePosition;
-    P->TopAncor = P->SourcePosition.y - 0.25f;
-    P->BottomAncor = P->SourcePosition.y + 0.25f;
-    P->LeftAncor = P->SourcePosition.x - 0.25f;
-    P->RightAncor = P->SourcePosition.x + 0.25f;
+    QMX_EditorAppendInnerPoint(FSoftedgeMaskBezierScreen->AdditionalPoints, P, Position);
     return P;
 }
 
 bool TQMX_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
-    TMaskEditPoint* P = FSelected_SoftedgeMaskPoint;
+    TMaskEditPoint* P = FSelectedPoint;
     if (!P || (P->PointType != mptPointInLine && P->PointType != mptAdditionalPoint)) {
-        FSelected_SoftedgeMaskPoint = nullptr;
+        FSelectedPoint = nullptr;
         return true;
     }
-    // No is the default: a question nobody answers wipes nothing.
-    const int Answer = CallOr(
-        WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected SoftedgeMask-point?"),
-        QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
-    if (Answer != mrYes) return false;
-    if (P == FSoftedgeMaskBezierScreen->AdditionalPoints) FSoftedgeMaskBezierScreen->AdditionalPoints = P->NextPoint;
-    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
-    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
-    if (FMouseOver_SoftedgeMaskPoint == P) FMouseOver_SoftedgeMaskPoint = nullptr;
-    FSelected_SoftedgeMaskPoint = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    delete P;
+    if (!QMX_EditorDeleteSelectedPoint(FSoftedgeMaskBezierScreen->AdditionalPoints,
+                                       {FSelectedPoint, FMouseOverPoint, FEditedPoint},
+                                       QStringLiteral("Really delete selected SoftedgeMask-point?")))
+        return false;
     ForceRecalcAll(true);
     FIsDirty = true;
     return true;
@@ -106,7 +82,7 @@ TMaskEditPoint* TQMX_SoftedgeMaskConfiguration::FindNearestBorderSoftedgeMaskPoi
 }
 
 void TQMX_SoftedgeMaskConfiguration::SetSelected_SoftedgeMaskPoint(TMaskEditPoint* Value) {
-    if (Value != FSelected_SoftedgeMaskPoint) FSelected_SoftedgeMaskPoint = Value;
+    if (Value != FSelectedPoint) FSelectedPoint = Value;
 }
 
 // ---- mouse editing ----------------------------------------------------------
@@ -118,35 +94,20 @@ float TQMX_SoftedgeMaskConfiguration::EditorZoomFactor() const {
 }
 
 bool TQMX_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
-    const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
-    if (!FMouseTrack.Take(Mouse, Left, Right, FEdited_SoftedgeMaskPoint != nullptr, true)) return false;
-    if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
-
-    // The render thread must never see half-changed points.
-    void* R = Renderer();
-    if (!MultiheadEnterRendering(R)) return false;
-    const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-
-    TMaskPicker P({FMouseOver_SoftedgeMaskPoint, FMouseOver_SoftedgeMaskPointType, FSelected_SoftedgeMaskPoint,
-                   FEdited_SoftedgeMaskPoint, FEdited_SoftedgeMaskPointType, FMouseOffsetVector},
-                  EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
-                  QStringLiteral("TQMX_SoftedgeMaskConfiguration"));
-
-    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
+    return TQMX_EditorMouseSteps::Process(*this, Mouse, true, QStringLiteral("TQMX_SoftedgeMaskConfiguration"), [] {});
 }
 
 // A double click deletes the selected point when one of its handles is under
 // the pointer, otherwise inserts an outline point.
 bool TQMX_SoftedgeMaskConfiguration::EditPointsByDoubleClick(const TQMX_EditorMouse& /*Mouse*/, TMaskPicker& P) {
-    if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint)
+    if (TMaskEditPoint* S = FSelectedPoint)
         if (P.OnAHandleOf(S)) return DeleteSelectedSoftedgeMaskPoint();
     float NewSourceFactor = 0.5f;
     TMaskEditPoint* F = FindNearestBorderSoftedgeMaskPoint(NewSourceFactor, P.M, 100.0f);
     if (!F) F = StartPoint();
     TMaskEditPoint* N = QMX_EditorInsertLinePoint(F, NewSourceFactor, P.M);
-    FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = N;
-    FEdited_SoftedgeMaskPointType = mptPosition;
+    FSelectedPoint = FEditedPoint = N;
+    FEditedPointType = mptPosition;
     ForceRecalcAll(true);
     FIsDirty = true;
     return true;
@@ -155,13 +116,12 @@ bool TQMX_SoftedgeMaskConfiguration::EditPointsByDoubleClick(const TQMX_EditorMo
 // The drag of the grabbed handle: it goes where the pointer minus the grab
 // offset is.
 bool TQMX_SoftedgeMaskConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mouse, TMaskPicker& P) {
-    TMaskEditPoint* E = FEdited_SoftedgeMaskPoint;
-    if (!E->MouseOver[size_t(FEdited_SoftedgeMaskPointType)]) return P.Result;
+    TMaskEditPoint* E = FEditedPoint;
+    if (!E->MouseOver[size_t(FEditedPointType)]) return P.Result;
     const TD3DXVECTOR3 T = D3D_Vec3Subtract(P.M, FMouseOffsetVector);
     if (QMX_EditorIsInner(E)) {
-        QMX_EditorDragInnerPoint(E, FEdited_SoftedgeMaskPointType, T,
-                                 Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift);
-    } else if (FEdited_SoftedgeMaskPointType == mptPosition) {
+        QMX_EditorDragInnerPoint(E, FEditedPointType, T, Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift);
+    } else if (FEditedPointType == mptPosition) {
         E->DestPosition = T;
         if (E->PointType == mptStart) E->DestPosition = {-0.5f, T.y, 0};
         if (E->PointType == mptEnd) E->DestPosition = {0.5f, T.y, 0};
@@ -173,7 +133,7 @@ bool TQMX_SoftedgeMaskConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mo
             Q = Q->NextPoint;
         } while (Q && Q != Start);
     } else {
-        QMX_EditorDragTangent(E, FEdited_SoftedgeMaskPointType, T);
+        QMX_EditorDragTangent(E, FEditedPointType, T);
     }
     ForceRecalcAll(true);
     CalculateSoftedgeMaskPoints();
@@ -184,11 +144,10 @@ bool TQMX_SoftedgeMaskConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mo
 // Hover and grab: the selected point's edited handle first, then the outline
 // from the start point, then the inner points.
 void TQMX_SoftedgeMaskConfiguration::HoverHandles(TMaskPicker& P) {
-    if (TMaskEditPoint* S = FSelected_SoftedgeMaskPoint) {
+    if (TMaskEditPoint* S = FSelectedPoint) {
         P.C = S;
         TD3DXVECTOR3 Handle = S->DestPosition;
-        if (TMaskPicker::HandleOf(S, FEdited_SoftedgeMaskPointType, Handle))
-            P.Test(Handle, true, FEdited_SoftedgeMaskPointType);
+        if (TMaskPicker::HandleOf(S, FEditedPointType, Handle)) P.Test(Handle, true, FEditedPointType);
     }
     if (!P.Result) P.HoverRing(StartPoint());
     if (!P.Result) P.HoverInnerPoints(FSoftedgeMaskBezierScreen->AdditionalPoints);

@@ -93,7 +93,7 @@ HRESULT TQMX_SoftedgeMaskConfiguration::Render(TQMX_D3D12_Renderer_CommandManage
             Line(X0, Y1, X0, Y0, 0xFFFFFFFFu);
             const float Wd = VP.Width - 2, Ht = VP.Height - 2;
             for (const TQMX_SoftedgeMaskBezierPoint* A = S.AdditionalPoints; A; A = A->NextPoint) {
-                const uint32_t ARGB = A == FSelected_SoftedgeMaskPoint ? 0x808080FFu : 0x80404080u;
+                const uint32_t ARGB = A == FSelectedPoint ? 0x808080FFu : 0x80404080u;
                 const float L = A->LeftAncor * Wd + 1, Rt = A->RightAncor * Wd + 1;
                 const float T = A->TopAncor * Ht + 1, B = A->BottomAncor * Ht + 1;
                 const float Sx = A->SourcePosition.x * Wd + 1, Sy = A->SourcePosition.y * Ht + 1;
@@ -152,7 +152,7 @@ HRESULT TQMX_SoftedgeMaskConfiguration::Render(TQMX_D3D12_Renderer_CommandManage
             } while (B && B != &S.StartPoint);
             for (TQMX_SoftedgeMaskBezierPoint* A = S.AdditionalPoints; A; A = A->NextPoint) {
                 Line(Lines, A->MouseControlVectorSource, A->MouseControlVectorDest);
-                if (A == FSelected_SoftedgeMaskPoint)
+                if (A == FSelectedPoint)
                     for (const TD3DXVECTOR3* Anchor :
                          {&A->MouseControlVectorTopAncor, &A->MouseControlVectorLeftAncor,
                           &A->MouseControlVectorBottomAncor, &A->MouseControlVectorRightAncor})
@@ -184,7 +184,7 @@ HRESULT TQMX_SoftedgeMaskConfiguration::Render(TQMX_D3D12_Renderer_CommandManage
             const auto Handle = [&](const TQMX_SoftedgeMaskBezierPoint* Pt, const TD3DXVECTOR3& At,
                                     TQMX_EditorPreviewHandle Bitmap, TQMX_SoftedgeMaskPointSelectionType Type,
                                     float Scale) {
-                const bool Selected = Pt == FSelected_SoftedgeMaskPoint && FEdited_SoftedgeMaskPointType == Type;
+                const bool Selected = Pt == FSelectedPoint && FEditedPointType == Type;
                 D.DrawHandle(W, At, Bitmap, maskPreviewTint(Pt->MouseOver[size_t(Type)], Selected), Scale);
             };
             TQMX_SoftedgeMaskBezierPoint* B = &S.StartPoint;
@@ -200,7 +200,7 @@ HRESULT TQMX_SoftedgeMaskConfiguration::Render(TQMX_D3D12_Renderer_CommandManage
             for (TQMX_SoftedgeMaskBezierPoint* A = S.AdditionalPoints; A; A = A->NextPoint) {
                 Handle(A, A->MouseControlVectorSource, ephKreuz2, mptPosition, 1);
                 Handle(A, A->MouseControlVectorDest, ephKreuz1, mptDestPosition, 1);
-                if (A != FSelected_SoftedgeMaskPoint) continue;
+                if (A != FSelectedPoint) continue;
                 Handle(A, A->MouseControlVectorLeftAncor, ephAncorLeft, mptLeftAncor, 1);
                 Handle(A, A->MouseControlVectorRightAncor, ephAncorRight, mptRightAncor, 1);
                 Handle(A, A->MouseControlVectorTopAncor, ephAncorTop, mptTopAncor, 1);

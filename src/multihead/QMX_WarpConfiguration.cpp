@@ -4,6 +4,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "services/MultiheadServices.h"
@@ -23,43 +24,21 @@ const QString cDefaultWarpName = QStringLiteral("user warp");
 }  // namespace
 
 TQMX_WarpConfiguration_Manager::TQMX_WarpConfiguration_Manager(void* Assigned_Renderer)
-    : FAssigned_Renderer(Assigned_Renderer) {}
+    : TQMX_ConfigurationManagerBase(Assigned_Renderer) {}
 
 TQMX_WarpConfiguration_Manager::~TQMX_WarpConfiguration_Manager() { UnloadWarps(); }
 
 QString TQMX_WarpConfiguration_Manager::FileNameToWarpName(const QString& FileName) {
-    if (FileName.isEmpty()) return QString();
-    const QString Name = QFileInfo(FileName).fileName();
-    const QString Ext = GetFileExtension(Name);
-    if (Ext.isEmpty()) return Name;
-    return Name.left(Name.indexOf(Ext));
+    return QMX_ConfigurationNameOfFile(FileName);
 }
 
 bool TQMX_WarpConfiguration_Manager::CheckWarpFileName(QString& WarpName, const TFileTypeDescr& Ending) {
-    if (WarpName.isEmpty()) WarpName = cDefaultWarpName;
-    if (!FileHasType(WarpName, Ending)) WarpName += Ending.Ending;
-    const QFileInfo Info(WarpName);
-    const QString Folder = WarpName.contains(QLatin1Char('/')) ? Info.path() : QString();
-    if (Folder.isEmpty() || !QDir(Folder).exists()) WarpName = Path_Presets_Warp + Info.fileName();
-    return FileHasType(WarpName, Ending);
+    return QMX_CheckConfigurationFileName(WarpName, cDefaultWarpName, Ending, Path_Presets_Warp);
 }
 
 void TQMX_WarpConfiguration_Manager::ScanWarpNames(QStringList& Names, const QString& Extension) {
     IncLastChangeTAG();
-    QStringList Found;
-    const QFileInfoList Files =
-        QDir(Path_Presets_Warp)
-            .entryInfoList({QLatin1Char('*') + Extension}, QDir::Files | QDir::Readable | QDir::Hidden);
-    for (const QFileInfo& File : Files) {
-        const QString Name = FileNameToWarpName(File.fileName());
-        if (Name.isEmpty()) continue;
-        const bool Known =
-            std::any_of(Found.cbegin(), Found.cend(), [&Name](const QString& N) { return SameTextNoCase(N, Name); });
-        if (!Known) Found.append(Name);
-    }
-    if (Found.isEmpty()) Found.append(cDefaultWarpName);
-    std::sort(Found.begin(), Found.end(),
-              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    const QStringList Found = QMX_ScanConfigurationNames(Path_Presets_Warp, Extension, cDefaultWarpName);
     std::lock_guard Lock(FNamesCS);
     Names = Found;
 }
@@ -73,39 +52,29 @@ void TQMX_WarpConfiguration_Manager::UpdateAvailableSoftedgeWarpNames() {
 void TQMX_WarpConfiguration_Manager::AddAvailableWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps,
                                                                 bool ClearStrings) {
     if (UpdateAvailableWarps) UpdateAvailableWarpNames();
-    if (!Strings) return;
-    if (ClearStrings) Strings->clear();
-    std::lock_guard Lock(FNamesCS);
-    *Strings += FAvailableWarpNames;
+    QMX_AddConfigurationNames(FNamesCS, FAvailableWarpNames, Strings, ClearStrings);
 }
 
 void TQMX_WarpConfiguration_Manager::AddAvailableSoftedgeWarpsToStrings(QStringList* Strings, bool UpdateAvailableWarps,
                                                                         bool ClearStrings) {
     if (UpdateAvailableWarps) UpdateAvailableSoftedgeWarpNames();
-    if (!Strings) return;
-    if (ClearStrings) Strings->clear();
-    std::lock_guard Lock(FNamesCS);
-    *Strings += FAvailableSoftedgeWarpNames;
+    QMX_AddConfigurationNames(FNamesCS, FAvailableSoftedgeWarpNames, Strings, ClearStrings);
 }
 
 int TQMX_WarpConfiguration_Manager::GetAvailableWarpCount() {
-    std::lock_guard Lock(FNamesCS);
-    return int(FAvailableWarpNames.size());
+    return QMX_ConfigurationNameCount(FNamesCS, FAvailableWarpNames);
 }
 
 int TQMX_WarpConfiguration_Manager::GetAvailableSoftedgeWarpCount() {
-    std::lock_guard Lock(FNamesCS);
-    return int(FAvailableSoftedgeWarpNames.size());
+    return QMX_ConfigurationNameCount(FNamesCS, FAvailableSoftedgeWarpNames);
 }
 
 QString TQMX_WarpConfiguration_Manager::GetAvailableWarpName(int Index) {
-    std::lock_guard Lock(FNamesCS);
-    return Index >= 0 && Index < FAvailableWarpNames.size() ? FAvailableWarpNames.at(Index) : QString();
+    return QMX_ConfigurationNameAt(FNamesCS, FAvailableWarpNames, Index);
 }
 
 QString TQMX_WarpConfiguration_Manager::GetAvailableSoftedgeWarpName(int Index) {
-    std::lock_guard Lock(FNamesCS);
-    return Index >= 0 && Index < FAvailableSoftedgeWarpNames.size() ? FAvailableSoftedgeWarpNames.at(Index) : QString();
+    return QMX_ConfigurationNameAt(FNamesCS, FAvailableSoftedgeWarpNames, Index);
 }
 
 QString TQMX_WarpConfiguration_Manager::GlobalWarpName() {
@@ -143,22 +112,14 @@ TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::GetSoftedgeWarpForEditin
 
 TQMX_WarpConfiguration* TQMX_WarpConfiguration_Manager::WarpForEditing(const QString& WarpName,
                                                                        TQMX_WarpType WarpType) {
-    const QString Name = FileNameToWarpName(WarpName.trimmed());
-    if (Name.isEmpty()) return nullptr;
-    auto& Loaded = WarpType == wtSoftedgeMaskWarp ? FLoadedSoftedgeWarps : FLoadedWarps;
-    const QString Key = Name.toLower();
-    {
-        std::lock_guard Lock(FNamesCS);
-        if (auto It = Loaded.find(Key); It != Loaded.end() && It->second) return It->second.get();
-    }
     // Read (or written first) outside the names' lock: loading takes the
     // renderer's rendering lock.
-    auto Warp = std::make_unique<TQMX_WarpConfiguration>(this, Name, WarpType);
-    Warp->Load(Warp->FileName(), false);
-    std::lock_guard Lock(FNamesCS);
-    auto& Slot = Loaded[Key];
-    if (!Slot) Slot = std::move(Warp);
-    return Slot.get();
+    return QMX_ConfigurationForEditing(FNamesCS, WarpType == wtSoftedgeMaskWarp ? FLoadedSoftedgeWarps : FLoadedWarps,
+                                       WarpName, [this, WarpType](const QString& Name) {
+                                           auto Warp = std::make_unique<TQMX_WarpConfiguration>(this, Name, WarpType);
+                                           Warp->Load(Warp->FileName(), false);
+                                           return Warp;
+                                       });
 }
 
 QString TQMX_WarpConfiguration_Manager::TemporaryMasterWarpForCurrentlyEditedWarp() {
@@ -209,9 +170,7 @@ void TQMX_WarpConfiguration_Manager::UnloadWarps() {
 
 bool TQMX_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileName) {
     if (WarpFileName.isEmpty()) return false;
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Preset = MultiheadRenderedPreset();
     if (!Preset) return false;
     bool Result = false;
     bool Loaded = false;

@@ -6,6 +6,7 @@
 // finds none and the editor edits nothing.
 
 #include "foundation/Global_FileTypes.h"
+#include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_EditorMouseEditing.h"
 #include "multihead/QMX_RenderMeshData.h"
 #include "multihead/QMX_WarpBezierPoints.h"
@@ -41,7 +42,8 @@ constexpr int cMaxWarpGridResolution = 1000;
 // and soft-edge coordinates for the head it is drawn on. Changes of points,
 // calculation type or resolution mark every mesh for a rebuild, changes of a
 // view value for new matrices; the work happens at the mesh's next use.
-class TQMX_WarpConfiguration {
+class TQMX_WarpConfiguration : public TQMX_ConfigurationFile<TQMX_WarpConfiguration_Manager>,
+                               public TQMX_EditorState<TQMX_WarpConfiguration, TQMX_WarpBezierPoint> {
 public:
     // FileName: the warp folder with the name of FromFileName and the kind's
     // extension (".ZEL_Warp" when FromFileName is empty).
@@ -56,13 +58,6 @@ public:
     // false, Name unchanged.
     bool Edit(QString& Name);
 
-    TQMX_WarpConfiguration_Manager* Assigned_Manager() const { return FAssigned_Manager; }
-    bool IsDirty() const { return FIsDirty; }
-    void SetIsDirty(bool Value) { FIsDirty = Value; }
-    const QString& FileName() const { return FFileName; }
-    // The file name without folder, cut before its last "." unless that is
-    // its first character.
-    QString GetName() const;
     TQMX_WarpType WarpType() const { return FWarpType; }
     void SetWarpType(TQMX_WarpType Value);
     const TFileTypeDescr& Ending() const { return *FEnding; }
@@ -77,9 +72,6 @@ public:
     bool UseDepthBuffer() const { return FUseDepthBuffer; }
     void SetUseDepthBuffer(bool Value) { FUseDepthBuffer = Value; }
 
-    float EditorView_Zoom() const { return FEditorView_Zoom; }
-    float EditorView_PanX() const { return FEditorView_PanX; }
-    float EditorView_PanY() const { return FEditorView_PanY; }
     float WarpView_Zoom() const { return FWarpView_Zoom; }
     float WarpView_Stretch() const { return FWarpView_Stretch; }
     float WarpView_PanX() const { return FWarpView_PanX; }
@@ -88,12 +80,8 @@ public:
     float WarpView_KeyStoneY() const { return FWarpView_KeyStoneY; }
     float WarpView_KeyStoneZ() const { return FWarpView_KeyStoneZ; }
     bool Preview_WarpView() const { return FPreview_WarpView; }
-    bool Preview_EditorView() const { return FPreview_EditorView; }
     // A value that differs (a NaN always does) is stored and the meshes get
     // new matrices.
-    void SetEditorView_Zoom(float Value) { SetViewValue(FEditorView_Zoom, Value); }
-    void SetEditorView_PanX(float Value) { SetViewValue(FEditorView_PanX, Value); }
-    void SetEditorView_PanY(float Value) { SetViewValue(FEditorView_PanY, Value); }
     void SetWarpView_Zoom(float Value) { SetViewValue(FWarpView_Zoom, Value); }
     void SetWarpView_Stretch(float Value) { SetViewValue(FWarpView_Stretch, Value); }
     void SetWarpView_PanX(float Value) { SetViewValue(FWarpView_PanX, Value); }
@@ -101,8 +89,7 @@ public:
     void SetWarpView_KeyStoneX(float Value) { SetViewValue(FWarpView_KeyStoneX, Value); }
     void SetWarpView_KeyStoneY(float Value) { SetViewValue(FWarpView_KeyStoneY, Value); }
     void SetWarpView_KeyStoneZ(float Value) { SetViewValue(FWarpView_KeyStoneZ, Value); }
-    void SetPreview_WarpView(bool Value);
-    void SetPreview_EditorView(bool Value);
+    void SetPreview_WarpView(bool Value) { SetViewFlag(FPreview_WarpView, Value); }
 
     TQMX_WarpBezierScreen* WarpBezierScreen() const { return FWarpBezierScreen.get(); }
     TQMX_WarpBezierPoint* GetTopLine() const { return &FWarpBezierScreen->TopLine; }
@@ -185,7 +172,7 @@ public:
     // The first corner from StartPoint on (included) along NextPoint.
     TQMX_WarpBezierPoint* FindNextBorderline(TQMX_WarpBezierPoint* StartPoint) const;
     void SetSelected_WarpPoint(TQMX_WarpBezierPoint* Value);
-    TQMX_WarpBezierPoint* Selected_WarpPoint() const { return FSelected_WarpPoint; }
+    TQMX_WarpBezierPoint* Selected_WarpPoint() const { return FSelectedPoint; }
     // The texture corner of the selected corner, nil otherwise.
     TQMX_WarpBezierTexPoint* GetSelected_WarpTexPoint() const;
     bool IsCorner(const TQMX_WarpBezierPoint* Point) const;
@@ -223,34 +210,17 @@ public:
     void HoverHandles(TWarpPicker& P);
 
     // Editor state.
-    TQMX_MeshDataForCommandManager* FEdited_WarpMeshData = nullptr;
-    TQMX_WarpBezierPoint* FSelected_WarpPoint = nullptr;
-    TQMX_WarpBezierPoint* FMouseOver_WarpPoint = nullptr;
-    TQMX_WarpBezierPoint* FEdited_WarpPoint = nullptr;
-    TQMX_WarpPointSelectionType FMouseOver_WarpPointType = wptPosition;
-    TQMX_WarpPointSelectionType FEdited_WarpPointType = wptPosition;
-    TD3DCOLORVALUE Editor_GridMaterial{0.1f, 0.1f, 0.1f, 1.0f};
-    TD3DCOLORVALUE Editor_ScreenMaterial{0.8f, 0.8f, 0.8f, 1.0f};
-    bool Editor_AdditionalPoint_AdjustPositionMode = false;
-    bool Editor_ContentUpdateRequested = false;
     TQMX_WarpEditorEditingMode Editor_Mode = weemZuzezuvoWarp;
     bool Editor_InTexMode = false;
     // Texture mode at the editor's last mouse event.
     bool EditedOld_Editor_InTexMode = false;
-    TQMX_EditorMouseTrack FMouseTrack;
-    TD3DXVECTOR3 FMouseOffsetVector;
 
 private:
-    void SetViewValue(float& Field, float Value);
     void LogCalculationError(const QString& Where, const char* What);
     void* Renderer() const;
     float FileVersion() const;
     void BuildMatrices(TQMX_MeshDataForCommandManager& Mesh, bool FullStateRender);
-    void ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh);
 
-    TQMX_WarpConfiguration_Manager* FAssigned_Manager = nullptr;
-    QString FFileName;
-    bool FIsDirty = false;
     TQMX_WarpType FWarpType = wtWarp;
     const TFileTypeDescr* FEnding = &WarpFileType;
     int FGridResolutionX = 50;
@@ -258,23 +228,16 @@ private:
     TQMX_MeshCalcType FWarpCalcType = mctConstantWeighted;
     bool FUseDepthBuffer = false;
     std::unique_ptr<TQMX_WarpBezierScreen> FWarpBezierScreen;
-    // Guards the render meshes by context.
-    std::mutex FWarpRenderMeshes_CS;
-    // By case-folded context key.
-    std::map<QString, std::unique_ptr<TQMX_MeshDataForCommandManager>> FWarpRenderMeshes;
-    float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
+    TQMX_ContextMeshes FWarpRenderMeshes;
     float FWarpView_Zoom = 1.0f, FWarpView_Stretch = 0, FWarpView_PanX = 0, FWarpView_PanY = 0;
     float FWarpView_KeyStoneX = 0, FWarpView_KeyStoneY = 0, FWarpView_KeyStoneZ = 0;
     bool FPreview_WarpView = true;
-    bool FPreview_EditorView = true;
 };
 
-class TQMX_WarpConfiguration_Manager {
+class TQMX_WarpConfiguration_Manager : public TQMX_ConfigurationManagerBase {
 public:
     explicit TQMX_WarpConfiguration_Manager(void* Assigned_Renderer);
     ~TQMX_WarpConfiguration_Manager();
-    TQMX_WarpConfiguration_Manager(const TQMX_WarpConfiguration_Manager&) = delete;
-    TQMX_WarpConfiguration_Manager& operator=(const TQMX_WarpConfiguration_Manager&) = delete;
 
     // The warp file format version.
     float Version() const { return 1.02f; }
@@ -336,17 +299,11 @@ public:
     // match loads it into its configuration. The result of that load.
     bool UpdateWarpIfUsed(const QString& WarpFileName);
 
-    int LastChangeTAG() const { return FLastChangeTAG.load(); }
-    void IncLastChangeTAG() { ++FLastChangeTAG; }
-    void* Assigned_Renderer() const { return FAssigned_Renderer; }
-
 private:
     void ScanWarpNames(QStringList& Names, const QString& Extension);
     TQMX_WarpConfiguration* WarpForEditing(const QString& WarpName, TQMX_WarpType WarpType);
 
-    void* FAssigned_Renderer = nullptr;
-    // Guards the available names and the loaded warps.
-    std::mutex FNamesCS;
+    // Under FNamesCS.
     QStringList FAvailableWarpNames;
     QStringList FAvailableSoftedgeWarpNames;
     QString FGlobalWarpName = QStringLiteral("user warp");
@@ -356,5 +313,4 @@ private:
     std::map<QString, std::unique_ptr<TQMX_WarpConfiguration>> FLoadedSoftedgeWarps;
     std::unique_ptr<TQMX_WarpConfiguration> FBaseWarp;
     std::atomic<bool> FGlobalWarpEnabled{false};
-    std::atomic<int> FLastChangeTAG{1};
 };

@@ -65,7 +65,7 @@ QString WarpFileNameFor(const QString& FromFileName, const QString& Extension) {
 
 TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* Assigned_Manager,
                                                const QString& FromFileName, TQMX_WarpType WarpType)
-    : FAssigned_Manager(Assigned_Manager) {
+    : TQMX_ConfigurationFile(Assigned_Manager), TQMX_EditorState({0.1f, 0.1f, 0.1f, 1.0f}) {
     SetWarpType(WarpType);
     FWarpBezierScreen = std::make_unique<TQMX_WarpBezierScreen>(this);
     FFileName = WarpFileNameFor(FromFileName, FEnding->Ending);
@@ -75,12 +75,6 @@ TQMX_WarpConfiguration::TQMX_WarpConfiguration(TQMX_WarpConfiguration_Manager* A
 TQMX_WarpConfiguration::~TQMX_WarpConfiguration() { ResetDelete(nullptr, 0, false); }
 
 bool TQMX_WarpConfiguration::Edit(QString&) { return false; }
-
-QString TQMX_WarpConfiguration::GetName() const {
-    const QString Name = QFileInfo(FFileName).fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot > 0 ? Name.left(Dot) : Name;
-}
 
 void TQMX_WarpConfiguration::SetWarpType(TQMX_WarpType Value) {
     FWarpType = Value;
@@ -107,38 +101,12 @@ void TQMX_WarpConfiguration::SetWarpCalcType(TQMX_MeshCalcType Value) {
     ForceRecalcAll(true);
 }
 
-void TQMX_WarpConfiguration::SetViewValue(float& Field, float Value) {
-    if (Field == Value) return;  // a NaN never equals
-    Field = Value;
-    ForceRecalcAll(false);
-}
-
-void TQMX_WarpConfiguration::SetPreview_WarpView(bool Value) {
-    if (Value == FPreview_WarpView) return;
-    FPreview_WarpView = Value;
-    ForceRecalcAll(false);
-}
-
-void TQMX_WarpConfiguration::SetPreview_EditorView(bool Value) {
-    if (Value == FPreview_EditorView) return;
-    FPreview_EditorView = Value;
-    ForceRecalcAll(false);
-}
-
-void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    for (auto& [Key, Mesh] : FWarpRenderMeshes) {
-        if (RecalcMesh)
-            Mesh->NeedsPrepare = true;
-        else
-            Mesh->NeedsUpdateState = true;
-    }
-}
+void TQMX_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) { FWarpRenderMeshes.Mark(RecalcMesh); }
 
 void TQMX_WarpConfiguration::ClearPoints() {
-    FSelected_WarpPoint = nullptr;
-    FEdited_WarpPoint = nullptr;
-    FMouseOver_WarpPoint = nullptr;
+    FSelectedPoint = nullptr;
+    FEditedPoint = nullptr;
+    FMouseOverPoint = nullptr;
     FWarpBezierScreen->ClearPoints();
     ForceRecalcAll(true);
 }
@@ -170,8 +138,8 @@ TD3DXVECTOR3 TQMX_WarpConfiguration::BezierLinePositionAt(float Factor, const TW
 }
 
 void TQMX_WarpConfiguration::ApplyControlVectorConstraints() {
-    const bool Selected = FSelected_WarpPoint != nullptr;
-    const TQMX_WarpPointSelectionType Edited = FEdited_WarpPointType;
+    const bool Selected = FSelectedPoint != nullptr;
+    const TQMX_WarpPointSelectionType Edited = FEditedPointType;
     TWarpPoint* Start = GetTopLine();
     TWarpPoint* P = Start;
     do {
@@ -394,9 +362,7 @@ void TQMX_WarpConfiguration::CalcWarpVertexFor(float FactorX, float FactorY, TQM
 
 void TQMX_WarpConfiguration::CalcSoftedgeCoordsFor(int HeadID, float FactorX, float FactorY,
                                                    TQMX_D3D_Warp_Vertex& Vertex) {
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Preset = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Preset = MultiheadRenderedPreset();
     if (!Preset) return;
     const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock PresetLock(*Preset);
     const TQMX_SingleAdapterPresentationConfiguration* Head = Preset->GetAdapterConfig(HeadID);

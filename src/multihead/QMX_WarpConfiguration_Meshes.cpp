@@ -60,6 +60,60 @@ TD3DXMATRIX MeshWorldViewProj(const TQMX_MeshDataForCommandManager& Mesh) {
     return MeshMatrixProduct(MeshMatrixProduct(Mesh.matWorld, Mesh.matView), Mesh.matProj);
 }
 
+// Takes the command list's viewport when it differs from the mesh's (the
+// editor's render target surface goes with the old one); true when it did.
+bool TakeMeshViewport(TQMX_D3D12_Renderer_CommandManager* CmdManager, TQMX_MeshDataForCommandManager& Mesh) {
+    zelgpu::TGpuViewport Current;
+    if (!CurrentMeshViewport(CmdManager, Current) || (Mesh.ViewPortSet && SameMeshViewport(Current, Mesh.ViewPort)))
+        return false;
+    Mesh.ViewPort = Current;
+    Mesh.ViewPortSet = true;
+    Mesh.Editor_RenderTarget_Surface.SetToNil();
+    return true;
+}
+
+// The start of a build: the old state goes, the descriptor ranges and the
+// vertex buffer ring are made when missing.
+void BeginMeshBuild(TQMX_MeshDataForCommandManager& Mesh, const TMultiheadRendererObjects& Objects,
+                    const QString& Name) {
+    Mesh.RenderTargetStateBlock.reset();
+    Mesh.MeshFromBezierScreen.reset();
+    CreateMeshDescriptorRanges(Mesh, Objects, Name);
+    if (!Mesh.VertexBuffer_Array)
+        Mesh.VertexBuffer_Array =
+            std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+}
+
+// A build that threw: logged after What, the mesh marked again with its
+// GPU objects released.
+void MeshBuildFailed(TQMX_ContextMeshes& Meshes, TQMX_MeshDataForCommandManager& Mesh, const QString& What) {
+    MultiheadRendererHint(What + MeshExceptionText(std::current_exception()));
+    Meshes.Failed(Mesh);
+}
+
+// The mesh's vertex buffer from its CPU list (Count vertices of Stride bytes).
+void UploadMeshVertices(TQMX_D3D_Renderer_Foundation* F, const QString& Name, TQMX_MeshDataForCommandManager& Mesh,
+                        const void* Vertices, int32_t Stride) {
+    DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+                      Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh.VertexBufferFromMesh,
+                      int32_t(Mesh.MeshFromBezierScreenVertexbufferSize), Stride, Vertices,
+                      zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0, true),
+                  false, false, QString());
+}
+
+// The matrices of M into the mesh; WithEditor: the editor view's too.
+void SetMeshMatrices(TQMX_MeshDataForCommandManager& Mesh, const TQMX_MeshMatrices& M, bool WithEditor) {
+    Mesh.matWorld = M.matWorld;
+    Mesh.matView = M.matView;
+    Mesh.matProj = M.matProj;
+    if (!WithEditor) return;
+    Mesh.matProjEditorOnly = M.matProjEditorOnly;
+    Mesh.PanX = M.PanX;
+    Mesh.PanY = M.PanY;
+    Mesh.PanX_zoomed = M.PanX_zoomed;
+    Mesh.PanY_zoomed = M.PanY_zoomed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,15 +123,10 @@ void* TQMX_WarpConfiguration::Renderer() const {
     return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
 }
 
-int TQMX_WarpConfiguration::RenderMeshCount() {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    return int(FWarpRenderMeshes.size());
-}
+int TQMX_WarpConfiguration::RenderMeshCount() { return FWarpRenderMeshes.Count(); }
 
 TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::RenderMesh(const QString& Key) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    const auto It = FWarpRenderMeshes.find(Key.toCaseFolded());
-    return It == FWarpRenderMeshes.end() ? nullptr : It->second.get();
+    return FWarpRenderMeshes.Find(Key);
 }
 
 TQMX_MeshMatrices TQMX_WarpConfiguration::MeshMatrices(bool FullStateRender) const {
@@ -165,17 +214,7 @@ void TQMX_WarpConfiguration::BuildMatrices(TQMX_MeshDataForCommandManager& Mesh,
             if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.0001f) FEditorView_Zoom = -0.0001f;
         }
     }
-    const TQMX_MeshMatrices M = MeshMatrices(FullStateRender);
-    Mesh.matWorld = M.matWorld;
-    Mesh.matView = M.matView;
-    Mesh.matProj = M.matProj;
-    if (FullStateRender) {
-        Mesh.matProjEditorOnly = M.matProjEditorOnly;
-        Mesh.PanX = M.PanX;
-        Mesh.PanY = M.PanY;
-        Mesh.PanX_zoomed = M.PanX_zoomed;
-        Mesh.PanY_zoomed = M.PanY_zoomed;
-    }
+    SetMeshMatrices(Mesh, MeshMatrices(FullStateRender), FullStateRender);
     const float White[4] = {1, 1, 1, 1}, Grey[4] = {0.75f, 0.75f, 0.75f, 0.5f};
     const float* Colour = FullStateRender ? Grey : White;
     std::copy(Colour, Colour + 4, Mesh.ConstantbufferRootSig.cColor);
@@ -187,28 +226,12 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     void* R = Renderer();
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-    TQMX_MeshDataForCommandManager* Mesh = nullptr;
     bool Rebuild = false;
-    {
-        std::lock_guard Lock(FWarpRenderMeshes_CS);
-        auto& Slot = FWarpRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
-        if (!Slot) {
-            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
-            Slot->NeedsPrepare = true;
-        }
-        Mesh = Slot.get();
-        Rebuild = Mesh->NeedsPrepare;
-        Mesh->NeedsPrepare = false;
-    }
-    if (FullStateRender) FEdited_WarpMeshData = Mesh;
-    zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) &&
-        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
-        Mesh->ViewPort = Current;
-        Mesh->ViewPortSet = true;
+    TQMX_MeshDataForCommandManager* Mesh = FWarpRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
+    if (FullStateRender) FEditedMeshData = Mesh;
+    if (TakeMeshViewport(CmdManager, *Mesh)) {
         Rebuild = true;
         Mesh->Editor_RenderTarget_Texture.SetToNil(true);
-        Mesh->Editor_RenderTarget_Surface.SetToNil();
     }
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
     TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
@@ -216,12 +239,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     const QString Name = GetName();
     if (Rebuild || Mesh->VertexBufferFromMeshTriangleList_Warp.empty() || (F && Mesh->VertexBufferFromMesh.IsNil())) {
         try {
-            Mesh->RenderTargetStateBlock.reset();
-            Mesh->MeshFromBezierScreen.reset();
-            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
-            if (!Mesh->VertexBuffer_Array)
-                Mesh->VertexBuffer_Array =
-                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            BeginMeshBuild(*Mesh, Objects, Name);
             CalculateWarpPoints();
             const uint32_t Vertexes = uint32_t(GX + 1) * uint32_t(GY + 1);
             Mesh->MeshFromBezierScreenNumVertexes = Vertexes;
@@ -234,14 +252,7 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
                 for (int j = 0; j <= GX; ++j)
                     CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), Vertices[size_t(i * (GX + 1) + j)],
                                       FullStateRender, nullptr);
-            if (F)
-                DXCheckResult(
-                    F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                        Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                        int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
-                        Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                        false, 0, true),
-                    false, false, QString());
+            if (F) UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_Warp_Vertex)));
             auto& Indices = Mesh->IndexBufferFromMeshList;
             if (Indices.size() < Mesh->MeshFromBezierScreenNumIndexex)
                 Indices.resize(Mesh->MeshFromBezierScreenNumIndexex);
@@ -259,32 +270,19 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
                                   zelgpu::GPU_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr, true),
                               false, false, QString());
         } catch (...) {
-            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Prepare exception: ") +
-                                  MeshExceptionText(std::current_exception()));
-            std::lock_guard Lock(FWarpRenderMeshes_CS);
-            Mesh->NeedsPrepare = true;
-            Mesh->ReleaseGpuObjects();
+            MeshBuildFailed(FWarpRenderMeshes, *Mesh, QStringLiteral("TQMX_WarpConfiguration.Prepare exception: "));
             return nullptr;
         }
     }
     // The soft-edge coordinates of the head in the rendered preset.
-    auto* Presets = CallOr(MultiheadServices().RendererPresetManager,
-                           static_cast<TQMX_MultiAdapterPresentationConfiguration_Preset_Manager*>(nullptr));
-    auto* Rendered = Presets ? Presets->CurrentPreset_Rendered() : nullptr;
+    auto* Rendered = MultiheadRenderedPreset();
     if (Rebuild && Rendered && HeadID >= 0 && HeadID < Rendered->GetAdaptersCount()) {
         auto& Vertices = Mesh->VertexBufferFromMeshTriangleList_Warp;
         for (int i = 0; i <= GY; ++i)
             for (int j = 0; j <= GX; ++j)
                 CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY),
                                       Vertices[size_t(i * (GX + 1) + j)]);
-        if (F)
-            DXCheckResult(
-                F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                    Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                    int32_t(Mesh->MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMX_D3D_Warp_Vertex)),
-                    Vertices.data(), zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                    false, 0, true),
-                false, false, QString());
+        if (F) UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_Warp_Vertex)));
     }
     if (Rebuild || Mesh->NeedsUpdateState || FullStateRender != Mesh->mFullStateRender) {
         Mesh->mFullStateRender = FullStateRender;
@@ -296,78 +294,31 @@ TQMX_MeshDataForCommandManager* TQMX_WarpConfiguration::Prepare_Rendering(
     return Mesh;
 }
 
-void TQMX_WarpConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
-    if (!Mesh) return;
-    if (Mesh == FEdited_WarpMeshData) {
-        FEdited_WarpMeshData = nullptr;
-        FEdited_WarpPoint = nullptr;
-        FSelected_WarpPoint = nullptr;
-    }
-    Mesh->ReleaseGpuObjects();
-}
-
 void TQMX_WarpConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                          bool FullStateRender) {
-    std::lock_guard Lock(FWarpRenderMeshes_CS);
-    if (CmdManager) {
-        const auto It = FWarpRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
-        if (It == FWarpRenderMeshes.end()) return;
-        ReleaseMeshLocked(It->second.get());
-        FWarpRenderMeshes.erase(It);
-        return;
-    }
-    for (auto& [Key, Mesh] : FWarpRenderMeshes) ReleaseMeshLocked(Mesh.get());
-    FWarpRenderMeshes.clear();
-    FEdited_WarpMeshData = nullptr;
-    FEdited_WarpPoint = nullptr;
-    FSelected_WarpPoint = nullptr;
+    ReleaseMeshes(FWarpRenderMeshes, CmdManager, HeadID, FullStateRender);
 }
 
 // ---------------------------------------------------------------------------
 // Soft-edge mask
 
-int TQMX_SoftedgeMaskConfiguration::RenderMeshCount() {
-    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-    return int(FSoftedgeMaskRenderMeshes.size());
-}
+int TQMX_SoftedgeMaskConfiguration::RenderMeshCount() { return FSoftedgeMaskRenderMeshes.Count(); }
 
 TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Rendering(
     TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID, bool FullStateRender) {
     void* R = Renderer();
     if (!MultiheadEnterRendering(R)) return nullptr;
     const auto Leave = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-    TQMX_MeshDataForCommandManager* Mesh = nullptr;
     bool Rebuild = false;
-    {
-        std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-        auto& Slot = FSoftedgeMaskRenderMeshes[MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded()];
-        if (!Slot) {
-            Slot = std::make_unique<TQMX_MeshDataForCommandManager>();
-            Slot->NeedsPrepare = true;
-        }
-        Mesh = Slot.get();
-        Rebuild = Mesh->NeedsPrepare;
-        Mesh->NeedsPrepare = false;
-    }
-    if (FullStateRender) FEdited_SoftedgeMaskMeshData = Mesh;
-    zelgpu::TGpuViewport Current;
-    if (CurrentMeshViewport(CmdManager, Current) &&
-        (!Mesh->ViewPortSet || !SameMeshViewport(Current, Mesh->ViewPort))) {
-        Mesh->ViewPort = Current;
-        Mesh->ViewPortSet = true;
-        Mesh->Editor_RenderTarget_Surface.SetToNil();
-    }
+    TQMX_MeshDataForCommandManager* Mesh = FSoftedgeMaskRenderMeshes.Take(CmdManager, HeadID, FullStateRender, Rebuild);
+    if (FullStateRender) FEditedMeshData = Mesh;
+    TakeMeshViewport(CmdManager, *Mesh);
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(R);
     TQMX_D3D_Renderer_Foundation* F = Objects.Foundation;
     const QString Name = GetName();
     if (Rebuild || (F && Mesh->VertexBufferFromMesh.IsNil() && Mesh->MeshFromBezierScreenNumVertexes > 0)) {
         try {
-            Mesh->RenderTargetStateBlock.reset();
-            Mesh->MeshFromBezierScreen.reset();
-            CreateMeshDescriptorRanges(*Mesh, Objects, Name);
-            if (!Mesh->VertexBuffer_Array)
-                Mesh->VertexBuffer_Array =
-                    std::make_unique<TQMX_Renderer_VertexBufferArrayArray>(3, Name + QStringLiteral(".VB_Array"));
+            BeginMeshBuild(*Mesh, Objects, Name);
             CalculateSoftedgeMaskPoints();
             const uint32_t n = FAssigned_Manager ? FAssigned_Manager->SoftedgeMaskTextureWidth() : 0;
             Mesh->MeshFromBezierScreenNumVertexes = n;
@@ -379,20 +330,11 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
                 if (Vertices.size() < n + 1) Vertices.resize(n + 1);
                 for (uint32_t i = 0; i <= n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), Vertices[i]);
                 if (F)
-                    DXCheckResult(F->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-                                      Name + QStringLiteral(".VertexBufferFromMesh"), &Mesh->VertexBufferFromMesh,
-                                      int32_t(Mesh->MeshFromBezierScreenVertexbufferSize),
-                                      int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)), Vertices.data(),
-                                      zelgpu::GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr,
-                                      false, 0, true),
-                                  false, false, QString());
+                    UploadMeshVertices(F, Name, *Mesh, Vertices.data(), int32_t(sizeof(TQMX_D3D_SoftedgeMask_Vertex)));
             }
         } catch (...) {
-            MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: ") +
-                                  MeshExceptionText(std::current_exception()));
-            std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-            Mesh->NeedsPrepare = true;
-            Mesh->ReleaseGpuObjects();
+            MeshBuildFailed(FSoftedgeMaskRenderMeshes, *Mesh,
+                            QStringLiteral("TQMX_SoftedgeMaskConfiguration.Prepare() exception: "));
             return nullptr;
         }
     }
@@ -404,15 +346,7 @@ TQMX_MeshDataForCommandManager* TQMX_SoftedgeMaskConfiguration::Prepare_Renderin
             if (FEditorView_Zoom >= 0 && FEditorView_Zoom < 0.1f) FEditorView_Zoom = 0.1f;
             if (FEditorView_Zoom < 0 && FEditorView_Zoom > -0.1f) FEditorView_Zoom = -0.1f;
         }
-        const TQMX_MeshMatrices M = MeshMatrices();
-        Mesh->matWorld = M.matWorld;
-        Mesh->matView = M.matView;
-        Mesh->matProj = M.matProj;
-        Mesh->matProjEditorOnly = M.matProjEditorOnly;
-        Mesh->PanX = M.PanX;
-        Mesh->PanY = M.PanY;
-        Mesh->PanX_zoomed = M.PanX_zoomed;
-        Mesh->PanY_zoomed = M.PanY_zoomed;
+        SetMeshMatrices(*Mesh, MeshMatrices(), true);
         Mesh->ConstantbufferRootSig.mWorldViewProj = MeshWorldViewProj(*Mesh);
     }
     return Mesh;
@@ -442,16 +376,6 @@ TQMX_EditorViewMapping TQMX_SoftedgeMaskConfiguration::EditorViewMapping(int Cli
     return TQMX_EditorViewMapping(MeshMatrices(), float(ClientWidth), float(ClientHeight));
 }
 
-void TQMX_SoftedgeMaskConfiguration::ReleaseMeshLocked(TQMX_MeshDataForCommandManager* Mesh) {
-    if (!Mesh) return;
-    if (Mesh == FEdited_SoftedgeMaskMeshData) {
-        FEdited_SoftedgeMaskMeshData = nullptr;
-        FEdited_SoftedgeMaskPoint = nullptr;
-        FSelected_SoftedgeMaskPoint = nullptr;
-    }
-    Mesh->ReleaseGpuObjects();
-}
-
 void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandManager* CmdManager, int HeadID,
                                                  bool FullStateRender) {
     void* R = Renderer();
@@ -461,18 +385,5 @@ void TQMX_SoftedgeMaskConfiguration::ResetDelete(TQMX_D3D12_Renderer_CommandMana
     });
     FSoftedgeMaskTexture.SetToNil(true);
     FSoftedgeMaskTextureInMemory.SetToNil(true);
-    std::lock_guard Lock(FSoftedgeMaskRenderMeshes_CS);
-    if (CmdManager) {
-        const auto It =
-            FSoftedgeMaskRenderMeshes.find(MeshContextKey(CmdManager, HeadID, FullStateRender).toCaseFolded());
-        if (It == FSoftedgeMaskRenderMeshes.end()) return;
-        ReleaseMeshLocked(It->second.get());
-        FSoftedgeMaskRenderMeshes.erase(It);
-        return;
-    }
-    for (auto& [Key, Mesh] : FSoftedgeMaskRenderMeshes) ReleaseMeshLocked(Mesh.get());
-    FSoftedgeMaskRenderMeshes.clear();
-    FEdited_SoftedgeMaskMeshData = nullptr;
-    FEdited_SoftedgeMaskPoint = nullptr;
-    FSelected_SoftedgeMaskPoint = nullptr;
+    ReleaseMeshes(FSoftedgeMaskRenderMeshes, CmdManager, HeadID, FullStateRender);
 }

@@ -20,25 +20,10 @@ float TQMX_WarpConfiguration::EditorZoomFactor() const {
 }
 
 bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse) {
-    const bool Left = TQMX_EditorMouseTrack::LeftOf(Mouse);
-    const bool Right = TQMX_EditorMouseTrack::RightOf(Mouse);
-    if (!FMouseTrack.Take(Mouse, Left, Right, FEdited_WarpPoint != nullptr,
-                          Editor_InTexMode == EditedOld_Editor_InTexMode))
-        return false;
-    EditedOld_Editor_InTexMode = Editor_InTexMode;
-    if (Mouse.ClientWidth <= 0 || Mouse.ClientHeight <= 0) return false;
-
-    // The render thread must never see half-changed points.
-    void* R = Renderer();
-    if (!MultiheadEnterRendering(R)) return false;
-    const auto Unlock = qScopeGuard([R] { MultiheadLeaveRendering(R); });
-
-    TWarpPicker P({FMouseOver_WarpPoint, FMouseOver_WarpPointType, FSelected_WarpPoint, FEdited_WarpPoint,
-                   FEdited_WarpPointType, FMouseOffsetVector},
-                  EditorViewMapping(Mouse.ClientWidth, Mouse.ClientHeight), Mouse, Left, EditorZoomFactor(),
-                  QStringLiteral("TQMX_WarpConfiguration"));
-
-    return TQMX_EditorMouseSteps::Run(*this, P, Mouse, Left, Right);
+    // A change of the texture mode takes even a repeated event.
+    return TQMX_EditorMouseSteps::Process(*this, Mouse, Editor_InTexMode == EditedOld_Editor_InTexMode,
+                                          QStringLiteral("TQMX_WarpConfiguration"),
+                                          [this] { EditedOld_Editor_InTexMode = Editor_InTexMode; });
 }
 
 // A double click deletes the selected point when one of its handles is under
@@ -46,21 +31,21 @@ bool TQMX_WarpConfiguration::ProccessMouseEditing(const TQMX_EditorMouse& Mouse)
 // border, or anywhere with Shift) an in-line point on the nearest line.
 bool TQMX_WarpConfiguration::EditPointsByDoubleClick(const TQMX_EditorMouse& Mouse, TWarpPicker& P) {
     if (Editor_InTexMode) return P.Result;
-    if (TQMX_WarpBezierPoint* S = FSelected_WarpPoint)
+    if (TQMX_WarpBezierPoint* S = FSelectedPoint)
         if (P.OnAHandleOf(S)) return DeleteSelectedWarpPoint();
     float NewSourceFactor = 0.5f;
     if (Mouse.Control)
-        FSelected_WarpPoint = nullptr;
+        FSelectedPoint = nullptr;
     else
-        FSelected_WarpPoint = FindNearestBorderWarpPoint(NewSourceFactor, P.M, Mouse.Shift ? 100.0f : 0.1f);
-    if (!FSelected_WarpPoint) {
-        FSelected_WarpPoint = AddAdditionalPoint(P.M);
-        FEdited_WarpPoint = FSelected_WarpPoint;
-        FEdited_WarpPointType = wptPosition;
+        FSelectedPoint = FindNearestBorderWarpPoint(NewSourceFactor, P.M, Mouse.Shift ? 100.0f : 0.1f);
+    if (!FSelectedPoint) {
+        FSelectedPoint = AddAdditionalPoint(P.M);
+        FEditedPoint = FSelectedPoint;
+        FEditedPointType = wptPosition;
     } else {
-        TQMX_WarpBezierPoint* N = QMX_EditorInsertLinePoint(FSelected_WarpPoint, NewSourceFactor, P.M);
-        FSelected_WarpPoint = FEdited_WarpPoint = N;
-        FEdited_WarpPointType = wptPosition;
+        TQMX_WarpBezierPoint* N = QMX_EditorInsertLinePoint(FSelectedPoint, NewSourceFactor, P.M);
+        FSelectedPoint = FEditedPoint = N;
+        FEditedPointType = wptPosition;
     }
     ForceRecalcAll(true);
     FIsDirty = true;
@@ -70,14 +55,14 @@ bool TQMX_WarpConfiguration::EditPointsByDoubleClick(const TQMX_EditorMouse& Mou
 // The drag of the grabbed handle: it goes where the pointer minus the grab
 // offset is.
 bool TQMX_WarpConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mouse, TWarpPicker& P) {
-    TQMX_WarpBezierPoint* E = FEdited_WarpPoint;
-    if (!E->MouseOver[size_t(FEdited_WarpPointType)]) return P.Result;
+    TQMX_WarpBezierPoint* E = FEditedPoint;
+    if (!E->MouseOver[size_t(FEditedPointType)]) return P.Result;
     const TD3DXVECTOR3 T = D3D_Vec3Subtract(P.M, FMouseOffsetVector);
     if (QMX_EditorIsInner(E)) {
-        QMX_EditorDragInnerPoint(E, FEdited_WarpPointType, T, Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift);
+        QMX_EditorDragInnerPoint(E, FEditedPointType, T, Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift);
     } else if (TQMX_WarpBezierTexPoint* X = E->AssignedWarpTexPoint; X && Editor_InTexMode && FWarpType == wtWarp) {
         DragTexCornerHandle(X, T);
-    } else if (FEdited_WarpPointType == wptPosition) {
+    } else if (FEditedPointType == wptPosition) {
         E->DestPosition = T;
         if (FWarpType == wtSoftedgeMaskWarp && !IsCorner(E)) {
             const TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
@@ -94,7 +79,7 @@ bool TQMX_WarpConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mouse, TWa
             E->SourceFactor = F < 0 ? 0 : (F > 1 ? 1 : F);
         }
     } else {
-        QMX_EditorDragTangent(E, FEdited_WarpPointType, T);
+        QMX_EditorDragTangent(E, FEditedPointType, T);
     }
     ForceRecalcAll(true);
     CalculateWarpPoints();
@@ -107,7 +92,7 @@ bool TQMX_WarpConfiguration::DragEditedHandle(const TQMX_EditorMouse& Mouse, TWa
 void TQMX_WarpConfiguration::DragTexCornerHandle(TQMX_WarpBezierTexPoint* X, const TD3DXVECTOR3& T) {
     const TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
     TD3DXVECTOR3 d{};
-    switch (FEdited_WarpPointType) {
+    switch (FEditedPointType) {
         case wptCVPrev:
             d = D3D_Vec3Scale(D3D_Vec3Subtract(X->MouseControlVectorPrev, T), 1 / 0.25f);
             break;
@@ -122,14 +107,14 @@ void TQMX_WarpConfiguration::DragTexCornerHandle(TQMX_WarpBezierTexPoint* X, con
     }
     // The corners whose handles are drawn mirrored.
     const bool Mirrored =
-        (FEdited_WarpPointType == wptCVNext && X == &S.TexTopRight) ||
-        ((FEdited_WarpPointType == wptCVPrev || FEdited_WarpPointType == wptCVNext) && X == &S.TexBottomRight) ||
-        (FEdited_WarpPointType == wptCVPrev && X == &S.TexBottomLeft);
+        (FEditedPointType == wptCVNext && X == &S.TexTopRight) ||
+        ((FEditedPointType == wptCVPrev || FEditedPointType == wptCVNext) && X == &S.TexBottomRight) ||
+        (FEditedPointType == wptCVPrev && X == &S.TexBottomLeft);
     if (Mirrored) {
         d.x = -d.x;
         d.y = -d.y;
     }
-    switch (FEdited_WarpPointType) {
+    switch (FEditedPointType) {
         case wptCVPrev:
             X->ControlVectorPrev = D3D_Vec3Add(X->ControlVectorPrev, d);
             break;
@@ -149,12 +134,12 @@ void TQMX_WarpConfiguration::DragTexCornerHandle(TQMX_WarpBezierTexPoint* X, con
 // position), then the inner points (not in texture mode, where the preview
 // does not draw them).
 void TQMX_WarpConfiguration::HoverHandles(TWarpPicker& P) {
-    if (TQMX_WarpBezierPoint* S = FSelected_WarpPoint) {
+    if (TQMX_WarpBezierPoint* S = FSelectedPoint) {
         P.C = S;
         TD3DXVECTOR3 Handle = S->DestPosition;
         bool Valid = true;
         if (TQMX_WarpBezierTexPoint* X = S->AssignedWarpTexPoint; X && Editor_InTexMode) {
-            switch (FEdited_WarpPointType) {
+            switch (FEditedPointType) {
                 case wptDestPosition:
                     Handle = X->MouseControlVectorDest;
                     break;
@@ -169,11 +154,11 @@ void TQMX_WarpConfiguration::HoverHandles(TWarpPicker& P) {
                     break;
             }
         } else {
-            Valid = TWarpPicker::HandleOf(S, FEdited_WarpPointType, Handle);
+            Valid = TWarpPicker::HandleOf(S, FEditedPointType, Handle);
         }
-        if (Valid && !(QMX_EditorIsInner(S) && Editor_InTexMode)) P.Test(Handle, true, FEdited_WarpPointType);
+        if (Valid && !(QMX_EditorIsInner(S) && Editor_InTexMode)) P.Test(Handle, true, FEditedPointType);
     }
-    if (!P.Result && Editor_InTexMode && FSelected_WarpPoint && FSelected_WarpPoint->AssignedWarpTexPoint) {
+    if (!P.Result && Editor_InTexMode && FSelectedPoint && FSelectedPoint->AssignedWarpTexPoint) {
         TQMX_WarpBezierTexPoint* First = &FWarpBezierScreen->TexTopLeft;
         for (TQMX_WarpBezierTexPoint* X = First; X && !P.Result;) {
             P.C = X->AssignedWarpPoint;

@@ -28,23 +28,7 @@ TQMX_WarpBezierPoint* TQMX_WarpConfiguration::AddAdditionalPoint(const TD3DXVECT
         CallIfSet(RendererServices().RendererHintText, Message);
         return nullptr;
     }
-    TQMX_WarpBezierPoint*& First = FWarpBezierScreen->AdditionalPoints;
-    if (!First) {
-        First = P;
-    } else {
-        TQMX_WarpBezierPoint* Last = First;
-        while (Last->NextPoint) Last = Last->NextPoint;
-        Last->NextPoint = P;
-        P->PrevPoint = Last;
-    }
-    P->PointType = wptAdditionalPoint;
-    P->CalcType = wapctSmooth;
-    P->SourcePosition = {Position.x + 0.5f, 0.5f - Position.y, 0};
-    P->DestPosition = P->SourcePosition;
-    P->TopAncor = P->SourcePosition.y - 0.25f;
-    P->BottomAncor = P->SourcePosition.y + 0.25f;
-    P->LeftAncor = P->SourcePosition.x - 0.25f;
-    P->RightAncor = P->SourcePosition.x + 0.25f;
+    QMX_EditorAppendInnerPoint(FWarpBezierScreen->AdditionalPoints, P, Position);
     return P;
 }
 
@@ -54,24 +38,15 @@ bool TQMX_WarpConfiguration::IsCorner(const TQMX_WarpBezierPoint* Point) const {
 }
 
 bool TQMX_WarpConfiguration::DeleteSelectedWarpPoint() {
-    TQMX_WarpBezierPoint* P = FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* P = FSelectedPoint;
     if (!P || IsCorner(P) || (P->PointType != wptPointInLine && P->PointType != wptAdditionalPoint)) {
-        FSelected_WarpPoint = nullptr;
+        FSelectedPoint = nullptr;
         return true;
     }
-    // No is the default: a question nobody answers wipes nothing.
-    const int Answer =
-        CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Really delete selected warp-point?"),
-               QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS);
-    if (Answer != mrYes) return false;
-    if (P == FWarpBezierScreen->AdditionalPoints) FWarpBezierScreen->AdditionalPoints = P->NextPoint;
-    if (P->PrevPoint) P->PrevPoint->NextPoint = P->NextPoint;
-    if (P->NextPoint) P->NextPoint->PrevPoint = P->PrevPoint;
-    if (FEdited_WarpPoint == P) FEdited_WarpPoint = nullptr;
-    if (FMouseOver_WarpPoint == P) FMouseOver_WarpPoint = nullptr;
-    FSelected_WarpPoint = nullptr;
-    FEdited_WarpPoint = nullptr;
-    delete P;
+    if (!QMX_EditorDeleteSelectedPoint(FWarpBezierScreen->AdditionalPoints,
+                                       {FSelectedPoint, FMouseOverPoint, FEditedPoint},
+                                       QStringLiteral("Really delete selected warp-point?")))
+        return false;
     ForceRecalcAll(true);
     FIsDirty = true;
     return true;
@@ -121,16 +96,16 @@ TQMX_WarpBezierPoint* TQMX_WarpConfiguration::FindNextBorderline(TQMX_WarpBezier
 }
 
 void TQMX_WarpConfiguration::SetSelected_WarpPoint(TQMX_WarpBezierPoint* Value) {
-    if (Value != FSelected_WarpPoint) FSelected_WarpPoint = Value;
+    if (Value != FSelectedPoint) FSelectedPoint = Value;
     if (EditedOld_Editor_InTexMode && !IsCorner(Value)) Editor_InTexMode = false;
 }
 
 TQMX_WarpBezierTexPoint* TQMX_WarpConfiguration::GetSelected_WarpTexPoint() const {
     TQMX_WarpBezierScreen& S = *FWarpBezierScreen;
-    if (FSelected_WarpPoint == &S.TopLine) return &S.TexTopLeft;
-    if (FSelected_WarpPoint == &S.RightLine) return &S.TexTopRight;
-    if (FSelected_WarpPoint == &S.BottomLine) return &S.TexBottomRight;
-    if (FSelected_WarpPoint == &S.LeftLine) return &S.TexBottomLeft;
+    if (FSelectedPoint == &S.TopLine) return &S.TexTopLeft;
+    if (FSelectedPoint == &S.RightLine) return &S.TexTopRight;
+    if (FSelectedPoint == &S.BottomLine) return &S.TexBottomRight;
+    if (FSelectedPoint == &S.LeftLine) return &S.TexBottomLeft;
     return nullptr;
 }
 

@@ -52,7 +52,7 @@ void TQMX_WarpConfiguration::InnerPointAreaLines(
     Line({1, 1, 0}, {0, 1, 0}, 0xFFFFFFFFu);
     Line({0, 1, 0}, {0, 0, 0}, 0xFFFFFFFFu);
     for (const TQMX_WarpBezierPoint* A = FWarpBezierScreen->AdditionalPoints; A; A = A->NextPoint) {
-        const uint32_t ARGB = A == FSelected_WarpPoint ? 0xFF808080u : 0x80804040u;
+        const uint32_t ARGB = A == FSelectedPoint ? 0xFF808080u : 0x80804040u;
         const float L = A->LeftAncor, R = A->RightAncor, T = A->TopAncor, B = A->BottomAncor;
         const TD3DXVECTOR3 S{A->SourcePosition.x, A->SourcePosition.y, 0};
         const TD3DXVECTOR3 Corners[4] = {{L, T, 0}, {R, T, 0}, {R, B, 0}, {L, B, 0}};
@@ -263,7 +263,7 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
                 } while (B && B != &S.TopLine);
                 for (TQMX_WarpBezierPoint* A = S.AdditionalPoints; A; A = A->NextPoint) {
                     Line(A->MouseControlVectorSource, A->MouseControlVectorDest);
-                    if (A == FSelected_WarpPoint)
+                    if (A == FSelectedPoint)
                         for (const TD3DXVECTOR3* Anchor :
                              {&A->MouseControlVectorTopAncor, &A->MouseControlVectorLeftAncor,
                               &A->MouseControlVectorBottomAncor, &A->MouseControlVectorRightAncor})
@@ -296,7 +296,7 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
             EditorPreviewSetColor(C, 1, 1, 1, 1);
             P.UploadConstants();
             const auto Edited = [this](const void* Point, TQMX_WarpPointSelectionType Type) {
-                return Point == FSelected_WarpPoint && FEdited_WarpPointType == Type;
+                return Point == FSelectedPoint && FEditedPointType == Type;
             };
             const auto Handle = [&](const TD3DXVECTOR3& At, TQMX_EditorPreviewHandle Bitmap, bool Hover, bool Selected,
                                     float Scale) {
@@ -316,7 +316,7 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
                            1);
                     Handle(A->MouseControlVectorDest, ephKreuz1, A->MouseOver[wptDestPosition],
                            Edited(A, wptDestPosition), 1);
-                    if (A != FSelected_WarpPoint) continue;
+                    if (A != FSelectedPoint) continue;
                     Handle(A->MouseControlVectorLeftAncor, ephAncorLeft, A->MouseOver[wptLeftAncor],
                            Edited(A, wptLeftAncor), 1);
                     Handle(A->MouseControlVectorRightAncor, ephAncorRight, A->MouseOver[wptRightAncor],
@@ -336,13 +336,13 @@ HRESULT TQMX_WarpConfiguration::Render(TQMX_D3D12_Renderer_CommandManager* CmdMa
                     const TQMX_EditorPreviewHandle Corner = warpPreviewCornerHandle(
                         T->AssignedWarpPoint ? T->AssignedWarpPoint->PointType : wptPointInLine);
                     Handle(T->PaintVectorSource, Corner, Over[wptPosition],
-                           IsSelected && FEdited_WarpPointType == wptPosition, 1);
+                           IsSelected && FEditedPointType == wptPosition, 1);
                     Handle(T->MouseControlVectorDest, Corner, Over[wptDestPosition],
-                           IsSelected && FEdited_WarpPointType == wptDestPosition, 0.75f);
+                           IsSelected && FEditedPointType == wptDestPosition, 0.75f);
                     Handle(T->MouseControlVectorPrev, ephRund, Over[wptCVPrev],
-                           IsSelected && FEdited_WarpPointType == wptCVPrev, 0.75f);
+                           IsSelected && FEditedPointType == wptCVPrev, 0.75f);
                     Handle(T->MouseControlVectorNext, ephRund, Over[wptCVNext],
-                           IsSelected && FEdited_WarpPointType == wptCVNext, 0.75f);
+                           IsSelected && FEditedPointType == wptCVNext, 0.75f);
                     T = T->NextPoint;
                 } while (T && T != &S.TexTopLeft);
             }

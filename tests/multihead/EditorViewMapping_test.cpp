@@ -81,7 +81,7 @@ TEST(EditorViewMapping, PixelsMapBackToTheScreenPlaneAndTheGrabPointStaysUnderTh
         EXPECT_TRUE(W.ProccessMouseEditing(mouseAt(512, X, Y, false)));
         ASSERT_TRUE(W.GetTopLine()->MouseOver[wptPosition]) << "no hover at the drawn corner";
         EXPECT_TRUE(W.ProccessMouseEditing(mouseAt(513, X, Y, true)));
-        ASSERT_EQ(W.FEdited_WarpPoint, W.GetTopLine());
+        ASSERT_EQ(W.FEditedPoint, W.GetTopLine());
         for (int Step = 1; Step <= 4; ++Step)
             EXPECT_TRUE(W.ProccessMouseEditing(mouseAt(512, X + 9 * Step, Y + 6 * Step, true)));
         EXPECT_TRUE(W.ProccessMouseEditing(mouseAt(514, X + 40, Y + 26, false)));

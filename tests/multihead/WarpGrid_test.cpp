@@ -214,8 +214,8 @@ TEST(WarpGrid, ControlVectorPassesFollowLengthsFlagsAndSelection) {
     S.RightLine.ControlVectorNext = {0.6f, -0.8f, 0};
     W.CalculateWarpPoints();  // nothing selected: no change
     ExpectNear3(S.RightLine.ControlVectorPrev, 2, 0);
-    W.FSelected_WarpPoint = &S.RightLine;
-    W.FEdited_WarpPointType = wptCVNext;
+    W.FSelectedPoint = &S.RightLine;
+    W.FEditedPointType = wptCVNext;
     W.CalculateWarpPoints();
     ExpectNear3(S.RightLine.ControlVectorPrev, 1.2f, -1.6f);
 

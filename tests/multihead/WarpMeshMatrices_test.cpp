@@ -111,14 +111,14 @@ TEST(WarpMeshMatrices, ThePreviewRaisesASmallZoomAndDrawsGrey) {
     ASSERT_NE(Preview, nullptr);
     EXPECT_NE(Preview, Output);
     EXPECT_EQ(Warp.WarpView_Zoom(), 0.1f);
-    EXPECT_EQ(Warp.FEdited_WarpMeshData, Preview);
+    EXPECT_EQ(Warp.FEditedMeshData, Preview);
     // Warp and editor previews on, zoom 0.1, editor zoom 1: 0.9 * 0.1.
     EXPECT_NEAR(Preview->matProj.m[0][0], kCot14 * 0.09f, 1e-5f);
     EXPECT_EQ(Preview->ConstantbufferRootSig.cColor[3], 0.5f);
     EXPECT_EQ(Preview->MeshFromBezierScreenNumVertexes, 9u);
     EXPECT_EQ(Preview->MeshFromBezierScreenNumIndexex, 24u);
     Warp.ResetDelete(&Cmd, 0, true);
-    EXPECT_EQ(Warp.FEdited_WarpMeshData, nullptr);
+    EXPECT_EQ(Warp.FEditedMeshData, nullptr);
     EXPECT_EQ(Warp.RenderMeshCount(), 1);
 }
 

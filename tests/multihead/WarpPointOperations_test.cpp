@@ -220,7 +220,7 @@ TEST_F(WarpPointOperations, HoverGrabAndDragKeepTheGrabPointUnderThePointer) {
     Warp.ProccessMouseEditing(opsMouseAt(512, Near, false));
     EXPECT_TRUE(Warp.ProccessMouseEditing(opsMouseAt(513, Near, true)));
     EXPECT_EQ(Warp.Selected_WarpPoint(), Warp.GetTopLine());
-    EXPECT_EQ(Warp.FEdited_WarpPoint, Warp.GetTopLine());
+    EXPECT_EQ(Warp.FEditedPoint, Warp.GetTopLine());
     const TD3DXVECTOR3 To{-0.3f, 0.6f, 0};
     EXPECT_TRUE(Warp.ProccessMouseEditing(opsMouseAt(512, To, true)));
     EXPECT_TRUE(Warp.ProccessMouseEditing(opsMouseAt(514, {To.x + 0.01f, To.y, 0}, false)));
@@ -321,12 +321,12 @@ TEST_F(WarpPointOperations, HiddenInnerHandlesCannotBeGrabbedInTextureMode) {
     Warp.SetSelected_WarpPoint(Warp.GetTopLine());
     Warp.Editor_InTexMode = true;
     Warp.ProccessMouseEditing(opsMouseAt(513, {0.1f, 0.1f, 0}, true));
-    EXPECT_NE(Warp.FEdited_WarpPoint, A);
+    EXPECT_NE(Warp.FEditedPoint, A);
     EXPECT_FALSE(A->MouseOver[wptPosition]);
     Warp.Editor_InTexMode = false;
     Warp.ProccessMouseEditing(opsMouseAt(514, {0.3f, 0.3f, 0}, false));
     Warp.ProccessMouseEditing(opsMouseAt(513, {0.1f, 0.1f, 0}, true));
-    EXPECT_EQ(Warp.FEdited_WarpPoint, A);
+    EXPECT_EQ(Warp.FEditedPoint, A);
 }
 
 TEST_F(WarpPointOperations, MouseEditingHoldsTheRenderingLockAndStopsWithoutIt) {

@@ -306,7 +306,7 @@ TEST_F(WarpEditorDialogTest, TextureCornerHandlesFollowThePointerInTextureMode) 
         const QPointF Grab = warpPixel(Warp, Preview, HandleOf()) + QPointF(1, 1);
         sendWarpMouse(Preview, QEvent::MouseMove, Grab, Qt::NoButton, Qt::NoButton);
         sendWarpMouse(Preview, QEvent::MouseButtonPress, Grab, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_EQ(Warp->FEdited_WarpPointType, C.Type) << int(C.Type);
+        ASSERT_EQ(Warp->FEditedPointType, C.Type) << int(C.Type);
         for (int Step = 1; Step <= 4; ++Step)
             sendWarpMouse(Preview, QEvent::MouseMove, Grab + C.Move * (Step / 4.0), Qt::NoButton, Qt::LeftButton);
         const QPointF End = Grab + C.Move;
@@ -325,7 +325,7 @@ TEST_F(WarpEditorDialogTest, TextureCornerHandlesFollowThePointerInTextureMode) 
     sendWarpMouse(Preview, QEvent::MouseMove, InnerAt, Qt::NoButton, Qt::NoButton);
     sendWarpMouse(Preview, QEvent::MouseButtonPress, InnerAt, Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(Inner->MouseOver[wptPosition]);
-    EXPECT_NE(Warp->FSelected_WarpPoint, Inner);
+    EXPECT_NE(Warp->FSelectedPoint, Inner);
     sendWarpMouse(Preview, QEvent::MouseButtonRelease, InnerAt, Qt::LeftButton, Qt::NoButton);
     // The moved texture coordinate shows its rectangle in orange; the
     // side panel shows the selected corner's texture values.

@@ -1,5 +1,6 @@
 #include "multihead/forms/MultiheadEditor_Preview.h"
 
+#include "multihead/forms/MultiheadEditor_Controls.h"
 #include "services/MultiheadServices.h"
 
 #include <QApplication>
@@ -161,3 +162,27 @@ void TQMX_EditorPreviewWidget::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton) Forward(Event, 515);
 }
 void TQMX_EditorPreviewWidget::mouseMoveEvent(QMouseEvent* Event) { Forward(Event, 512); }
+
+const QString TMultiheadPreviewPainter::cRing = QStringLiteral("BM_ANFASSER_RUND");
+
+QPointF TMultiheadPreviewPainter::Px(const TD3DXVECTOR3& S) const {
+    float X = 0, Y = 0;
+    FView.ToPixel(S, X, Y);
+    return QPointF(X, Y);
+}
+
+QPolygonF TMultiheadPreviewPainter::UnitSquare() const {
+    return QPolygonF{Px({-0.5f, 0.5f, 0}), Px({0.5f, 0.5f, 0}), Px({0.5f, -0.5f, 0}), Px({-0.5f, -0.5f, 0})};
+}
+
+QColor TMultiheadPreviewPainter::Color(uint32_t ARGB) {
+    return QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24));
+}
+
+void TMultiheadPreviewPainter::Handle(const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) const {
+    const QImage Image = MultiheadEditorTintedHandle(Bitmap, ARGB);
+    if (Image.isNull()) return;
+    const QPointF C = Px(At);
+    const double Half = 8 * Scale;
+    P.drawImage(QRectF(C.x() - Half, C.y() - Half, 2 * Half, 2 * Half), Image);
+}

@@ -13,7 +13,11 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "services/RendererServices.h"
 
+#include <QColor>
+#include <QPainter>
 #include <QPointF>
+#include <QPolygonF>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -110,4 +114,98 @@ private:
     bool FRendererDrawn = false;
     bool FBusy = false;
     QPointF FLastPos{-1, -1};
+};
+
+// The preview of one configuration: the renderer draws it with the
+// configuration's Render, the mouse goes to its ProccessMouseEditing.
+template <class TConfig>
+class TMultiheadConfigurationPreview : public TQMX_EditorPreviewWidget {
+public:
+    using TQMX_EditorPreviewWidget::TQMX_EditorPreviewWidget;
+
+protected:
+    bool HasConfiguration() const override { return FConfiguration != nullptr; }
+    HRESULT RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) override {
+        return FConfiguration ? FConfiguration->Render(CmdManager, HeadID, true) : E_FAIL;
+    }
+    bool MouseEditing(const TQMX_EditorMouse& Mouse) override {
+        return FConfiguration && FConfiguration->ProccessMouseEditing(Mouse);
+    }
+
+    TConfig* FConfiguration = nullptr;
+};
+
+// The editors' own drawing of a configuration's points through its view:
+// screen positions as pixels, the handles' bitmaps in their tints, and the
+// handles and tangent lines of a ring of line points and of the additional
+// points.
+class TMultiheadPreviewPainter {
+public:
+    static constexpr uint32_t cTintHover = 0xFF00FF00u, cTintSelected = 0xFFFF8080u;
+
+    TMultiheadPreviewPainter(QPainter& Painter, const TQMX_EditorViewMapping& View) : P(Painter), FView(View) {}
+
+    QPointF Px(const TD3DXVECTOR3& S) const;
+    // The unit square (-0.5 .. 0.5) the source fills.
+    QPolygonF UnitSquare() const;
+    static QColor Color(uint32_t ARGB);
+    // A handle: its bitmap, 16 x 16 pixels at scale 1, centred on At.
+    void Handle(const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) const;
+
+    // A handle's tint: green under the pointer, light red the selected
+    // point's edited handle, Plain otherwise.
+    template <class TPoint, class THandle>
+    static uint32_t Tint(const TPoint* Pt, THandle Type, const TPoint* Selected, THandle EditedType, uint32_t Plain) {
+        if (Pt->MouseOver[size_t(Type)]) return cTintHover;
+        if (Pt == Selected && EditedType == Type) return cTintSelected;
+        return Plain;
+    }
+
+    // The line points from First round the ring: the lines to their
+    // tangents in Line, the position handle (PositionBitmap of the point),
+    // then the tangents' rings at 0.75.
+    template <class TPoint, class FTint, class FBitmap>
+    void Ring(TPoint* First, const QColor& Line, FTint TintOf, FBitmap PositionBitmap) const {
+        using THandle = typename TQMX_EditorPointKinds<TPoint>::THandle;
+        for (TPoint* B = First; B;) {
+            P.setPen(QPen(Line, 1));
+            P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
+            P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
+            Handle(B->DestPosition, TintOf(B, THandle(ehPosition)), 1, PositionBitmap(B));
+            Handle(B->MouseControlVectorPrev, TintOf(B, THandle(ehCVPrev)), 0.75f, cRing);
+            Handle(B->MouseControlVectorNext, TintOf(B, THandle(ehCVNext)), 0.75f, cRing);
+            B = B->NextPoint;
+            if (B == First) break;
+        }
+    }
+
+    // The additional points from First: the line from source to destination
+    // in Line, both crosses, and the anchors of Selected.
+    template <class TPoint, class FTint>
+    void InnerPoints(TPoint* First, const QColor& Line, FTint TintOf, const TPoint* Selected) const {
+        using THandle = typename TQMX_EditorPointKinds<TPoint>::THandle;
+        for (TPoint* A = First; A; A = A->NextPoint) {
+            P.setPen(QPen(Line, 1));
+            P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
+            Handle(A->MouseControlVectorSource, TintOf(A, THandle(ehPosition)), 1,
+                   QStringLiteral("BM_ANFASSER_KREUZ2"));
+            Handle(A->MouseControlVectorDest, TintOf(A, THandle(ehDestPosition)), 1,
+                   QStringLiteral("BM_ANFASSER_KREUZ1"));
+            if (A != Selected) continue;
+            Handle(A->MouseControlVectorLeftAncor, TintOf(A, THandle(ehLeftAncor)), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_LEFT"));
+            Handle(A->MouseControlVectorRightAncor, TintOf(A, THandle(ehRightAncor)), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_RIGHT"));
+            Handle(A->MouseControlVectorTopAncor, TintOf(A, THandle(ehTopAncor)), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_TOP"));
+            Handle(A->MouseControlVectorBottomAncor, TintOf(A, THandle(ehBottomAncor)), 1,
+                   QStringLiteral("BM_ANFASSER_ANCOR_BOTTOM"));
+        }
+    }
+
+    static const QString cRing;
+
+private:
+    QPainter& P;
+    const TQMX_EditorViewMapping& FView;
 };

@@ -38,11 +38,6 @@ namespace {
 
 using TWarpEditorRenderingLock = TMultiheadEditorRenderingLock<TQMX_WarpConfiguration>;
 
-QString warpEditorNumber(double Value) { return QString::number(Value, 'f', 6); }
-
-// The handle bitmap in ARGB tint.
-QImage warpEditorTintedHandle(const QString& Name, uint32_t ARGB) { return MultiheadEditorTintedHandle(Name, ARGB); }
-
 // The position handle's bitmap of a border point: its corner's, or the ring.
 const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
     static const QString Names[] = {QStringLiteral("BM_ANFASSER_TOPLEFT"), QStringLiteral("BM_ANFASSER_TOPRIGHT"),
@@ -56,46 +51,28 @@ const QString& warpEditorCornerBitmap(TQMX_WarpPointType Type) {
 // ---- preview ----------------------------------------------------------------
 
 TQMX_WarpEditor_Preview::TQMX_WarpEditor_Preview(QWidget* Parent)
-    : TQMX_EditorPreviewWidget(Parent, QStringLiteral("PaintBox_Warp")) {}
-
-HRESULT TQMX_WarpEditor_Preview::RenderConfiguration(TQMX_D3D12_Renderer_CommandManager* CmdManager) {
-    return FWarp ? FWarp->Render(CmdManager, HeadID, true) : E_FAIL;
-}
-
-bool TQMX_WarpEditor_Preview::MouseEditing(const TQMX_EditorMouse& Mouse) {
-    return FWarp && FWarp->ProccessMouseEditing(Mouse);
-}
+    : TMultiheadConfigurationPreview(Parent, QStringLiteral("PaintBox_Warp")) {}
 
 void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     P.fillRect(rect(), QColor(24, 24, 32));
-    TQMX_WarpConfiguration* W = FWarp;
+    TQMX_WarpConfiguration* W = FConfiguration;
     if (!W) return;
     TWarpEditorRenderingLock Lock(W, 10000);
     if (!Lock.Granted()) return;
     W->CalculateWarpPoints();
     const TQMX_EditorViewMapping View = W->EditorViewMapping(width(), height());
-    const auto Px = [&View](const TD3DXVECTOR3& S) {
-        float X = 0, Y = 0;
-        View.ToPixel(S, X, Y);
-        return QPointF(X, Y);
-    };
+    const TMultiheadPreviewPainter Draw(P, View);
+    const auto Px = [&Draw](const TD3DXVECTOR3& S) { return Draw.Px(S); };
     // The source rectangle through the whole view, then through the editor
     // view alone.
-    const QPolygonF Unit{Px({-0.5f, 0.5f, 0}), Px({0.5f, 0.5f, 0}), Px({0.5f, -0.5f, 0}), Px({-0.5f, -0.5f, 0})};
     P.setPen(QPen(QColor(255, 255, 255), 1));
-    P.drawPolygon(Unit);
+    P.drawPolygon(Draw.UnitSquare());
     TQMX_EditorViewMapping EditorOnly = View;
     const TQMX_MeshMatrices Matrices = W->MeshMatrices(true);
     EditorOnly.matWorld = D3D_MatrixIdentity();
     EditorOnly.matProj = Matrices.matProjEditorOnly;
-    const auto EditorPx = [&EditorOnly](float X, float Y) {
-        float Px = 0, Py = 0;
-        EditorOnly.ToPixel({X, Y, 0}, Px, Py);
-        return QPointF(Px, Py);
-    };
     P.setPen(QPen(QColor(128, 128, 128), 1));
-    P.drawPolygon(
-        QPolygonF{EditorPx(-0.5f, 0.5f), EditorPx(0.5f, 0.5f), EditorPx(0.5f, -0.5f), EditorPx(-0.5f, -0.5f)});
+    P.drawPolygon(TMultiheadPreviewPainter(P, EditorOnly).UnitSquare());
     // The inner points' areas bent by the warp.
     if (W->FirstAdditionalPoint())
         W->InnerPointAreaLines([&](const TD3DXVECTOR3& From, const TD3DXVECTOR3& To, uint32_t ARGB) {
@@ -107,8 +84,7 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
                 W->CalcVertexFor(From.x + (To.x - From.x) * t, From.y + (To.y - From.y) * t, Pos, nullptr);
                 Line << Px(Pos);
             }
-            P.setPen(
-                QPen(QColor(int((ARGB >> 16) & 0xFF), int((ARGB >> 8) & 0xFF), int(ARGB & 0xFF), int(ARGB >> 24)), 1));
+            P.setPen(QPen(TMultiheadPreviewPainter::Color(ARGB), 1));
             P.drawPolyline(Line);
         });
     // The grid in the grid brightness.
@@ -133,19 +109,12 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
     }
     // Handles: lines to the control-vector handles, then the handles.
     const auto Tint = [W](const TQMX_WarpBezierPoint* Pt, TQMX_WarpPointSelectionType Type) {
-        if (Pt->MouseOver[size_t(Type)]) return cTintHover;
-        if (Pt == W->FSelected_WarpPoint && W->FEdited_WarpPointType == Type) return cTintSelected;
-        return cTintPlain;
+        return TMultiheadPreviewPainter::Tint(Pt, Type, W->FSelectedPoint, W->FEditedPointType, cTintPlain);
     };
-    // A handle: its bitmap, 16 x 16 pixels at scale 1, centred on the point.
-    const QString Ring = QStringLiteral("BM_ANFASSER_RUND");
-    const auto Handle = [&](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) {
-        const QImage Image = warpEditorTintedHandle(Bitmap, ARGB);
-        if (Image.isNull()) return;
-        const QPointF C = Px(At);
-        const double H = 8 * Scale;
-        P.drawImage(QRectF(C.x() - H, C.y() - H, 2 * H, 2 * H), Image);
+    const auto Handle = [&Draw](const TD3DXVECTOR3& At, uint32_t ARGB, float Scale, const QString& Bitmap) {
+        Draw.Handle(At, ARGB, Scale, Bitmap);
     };
+    const QString& Ring = TMultiheadPreviewPainter::cRing;
     TQMX_WarpBezierScreen& Screen = *W->WarpBezierScreen();
     TQMX_WarpBezierTexPoint* TexCorners[] = {&Screen.TexTopLeft, &Screen.TexTopRight, &Screen.TexBottomRight,
                                              &Screen.TexBottomLeft};
@@ -162,8 +131,8 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
             const TQMX_WarpBezierPoint* Pt = T->AssignedWarpPoint;
             if (!Pt) continue;
             const auto TexTint = [&](TQMX_WarpPointSelectionType Type) {
-                if (Pt->MouseOver[size_t(Type)]) return cTintHover;
-                if (T == SelectedTex && W->FEdited_WarpPointType == Type) return cTintSelected;
+                if (Pt->MouseOver[size_t(Type)]) return TMultiheadPreviewPainter::cTintHover;
+                if (T == SelectedTex && W->FEditedPointType == Type) return TMultiheadPreviewPainter::cTintSelected;
                 return cTintPlain;
             };
             P.setPen(QPen(QColor(128, 255, 128), 1));
@@ -178,44 +147,19 @@ void TQMX_WarpEditor_Preview::PaintOwnPreview(QPainter& P) {
         }
         return;
     }
-    TQMX_WarpBezierPoint* First = W->GetTopLine();
-    for (TQMX_WarpBezierPoint* B = First; B;) {
-        P.setPen(QPen(QColor(128, 128, 255), 1));
-        P.drawLine(Px(B->MouseControlVectorPrev), Px(B->DestPosition));
-        P.drawLine(Px(B->DestPosition), Px(B->MouseControlVectorNext));
-        Handle(B->DestPosition, Tint(B, wptPosition), 1, warpEditorCornerBitmap(B->PointType));
-        Handle(B->MouseControlVectorPrev, Tint(B, wptCVPrev), 0.75f, Ring);
-        Handle(B->MouseControlVectorNext, Tint(B, wptCVNext), 0.75f, Ring);
-        B = B->NextPoint;
-        if (B == First) break;
-    }
-    for (TQMX_WarpBezierPoint* A = W->FirstAdditionalPoint(); A; A = A->NextPoint) {
-        P.setPen(QPen(QColor(128, 128, 255), 1));
-        P.drawLine(Px(A->MouseControlVectorSource), Px(A->MouseControlVectorDest));
-        Handle(A->MouseControlVectorSource, Tint(A, wptPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ2"));
-        Handle(A->MouseControlVectorDest, Tint(A, wptDestPosition), 1, QStringLiteral("BM_ANFASSER_KREUZ1"));
-        if (A == W->FSelected_WarpPoint) {
-            Handle(A->MouseControlVectorLeftAncor, Tint(A, wptLeftAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_LEFT"));
-            Handle(A->MouseControlVectorRightAncor, Tint(A, wptRightAncor), 1,
-                   QStringLiteral("BM_ANFASSER_ANCOR_RIGHT"));
-            Handle(A->MouseControlVectorTopAncor, Tint(A, wptTopAncor), 1, QStringLiteral("BM_ANFASSER_ANCOR_TOP"));
-            Handle(A->MouseControlVectorBottomAncor, Tint(A, wptBottomAncor), 1,
-                   QStringLiteral("BM_ANFASSER_ANCOR_BOTTOM"));
-        }
-    }
+    const QColor VectorLine(128, 128, 255);
+    Draw.Ring(W->GetTopLine(), VectorLine, Tint,
+              [](const TQMX_WarpBezierPoint* B) -> const QString& { return warpEditorCornerBitmap(B->PointType); });
+    Draw.InnerPoints(W->FirstAdditionalPoint(), VectorLine, Tint, W->FSelectedPoint);
 }
 
 // ---- frame ------------------------------------------------------------------
 
-TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) {
-    setObjectName(QStringLiteral("Frame_QMX_WarpEditor"));
+TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent)
+    : TMultiheadEditorFrame(Parent, QStringLiteral("Frame_QMX_WarpEditor")) {
     auto* Layout = new QHBoxLayout(this);
     PaintBox_Warp = new TQMX_WarpEditor_Preview(this);
-    PaintBox_Warp->OnChanged = [this] {
-        Fill();
-        if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Assigned_Manager()->IncLastChangeTAG();
-    };
-    Layout->addWidget(PaintBox_Warp, 1);
+    AttachPreview(PaintBox_Warp, Layout);
     TMultiheadEditorColumn Col(this, Layout);
 
     BuildWarpViewAndMeshGroups(Col);
@@ -231,12 +175,9 @@ TFrame_QMX_WarpEditor::TFrame_QMX_WarpEditor(QWidget* Parent) : QWidget(Parent) 
 
 // The warp, editor-view and mesh groups of the column.
 void TFrame_QMX_WarpEditor::BuildWarpViewAndMeshGroups(TMultiheadEditorColumn& Col) {
-    auto [WarpGroup, WarpForm] = Col.Group(QStringLiteral("Warp"));
-    ComboBox_WarpName = new QComboBox(WarpGroup);
-    ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
-    WarpForm->addRow(QStringLiteral("Warp name:"), ComboBox_WarpName);
-    Col.FileRow(WarpGroup, WarpForm, QStringLiteral("Warp"), Button_Save, Button_LoadFrom, Button_ResetPoints,
-                Button_SaveAs, OpenDialog_Warp, SaveDialog_Warp);
+    ComboBox_WarpName =
+        NameGroup(Col, QStringLiteral("Warp"), QStringLiteral("ComboBox_WarpName"), QStringLiteral("Warp name:"),
+                  QStringLiteral("Warp"), OpenDialog_Warp, SaveDialog_Warp);
 
     auto [ViewGroup, ViewForm] = Col.Group(QStringLiteral("Editor view"));
     Col.ViewRows(ViewGroup, ViewForm, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos, MouseUpDownEdit_View_YPos,
@@ -297,29 +238,12 @@ void TFrame_QMX_WarpEditor::BuildPointGroups(TMultiheadEditorColumn& Col) {
     Hint3->setToolTip(QStringLiteral("Hold down SHIFT while double-clicking to insert a new LINE-point"));
     SelectForm->addRow(Hint1);
     SelectForm->addRow(Hint2, Hint3);
-    connect(Button_PrevPoint, &QPushButton::clicked, this, [this] { SelectPoint(5); });
-    connect(Button_NextPoint, &QPushButton::clicked, this, [this] { SelectPoint(6); });
-    connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] { DeleteSelectedPoint(); });
 
-    auto [LineGroup, LineForm] = Col.Group(QStringLiteral("Selected line-point"));
-    GroupBox_SelectedLinePoint = LineGroup;
-    Col.LinePointRows(LineGroup, LineForm, MouseUpDownEdit_SelectedPoint_PositionX,
-                      MouseUpDownEdit_SelectedPoint_PositionY, MouseUpDownEdit_SelectedPoint_PositionZ,
-                      MouseUpDownEdit_SelectedPoint_LineFactor);
+    QFormLayout* LineForm = PointGroups(Col);
     Button_EdgePoint_Reset =
-        Col.Button(LineGroup, QStringLiteral("D E F A U L T"), QStringLiteral("Button_EdgePoint_Reset"),
-                   QStringLiteral("Reset this point to its default values"));
+        Col.Button(GroupBox_SelectedLinePoint, QStringLiteral("D E F A U L T"),
+                   QStringLiteral("Button_EdgePoint_Reset"), QStringLiteral("Reset this point to its default values"));
     LineForm->addRow(Button_EdgePoint_Reset);
-
-    auto [InnerGroup, InnerForm] = Col.Group(QStringLiteral("Selected inner-point"));
-    GroupBox_SelectedInnerPoint = InnerGroup;
-    Col.InnerPointRows(
-        InnerGroup, InnerForm,
-        {&MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX,
-         &MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY,
-         &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, &MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY,
-         &MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, &MouseUpDownEdit_SelectedAdditionalPoint_BorderTop,
-         &MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, &MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom});
 }
 
 // The texture-warp group of the selected edge point.
@@ -369,39 +293,10 @@ void TFrame_QMX_WarpEditor::BuildTextureWarpGroup(TMultiheadEditorColumn& Col) {
 // The value fields: each reads and writes one value.
 void TFrame_QMX_WarpEditor::BindValueFields() {
     using W = TQMX_WarpConfiguration;
-    const auto Line = [](W* C) {
-        TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
-        return P && P->PointType != wptAdditionalPoint ? P : nullptr;
-    };
-    const auto Inner = [](W* C) {
-        TQMX_WarpBezierPoint* P = C->FSelected_WarpPoint;
-        return P && P->PointType == wptAdditionalPoint ? P : nullptr;
-    };
-    const auto PointField = [&](TMouseUpDownEdit* Edit, auto Select, float TQMX_WarpBezierPoint::*Field) {
-        FValueFields.push_back(MultiheadPointValueField<W>(Edit, Select, Field));
-    };
-    const auto VectorField = [&](TMouseUpDownEdit* Edit, auto Select, TD3DXVECTOR3 TQMX_WarpBezierPoint::*Field,
-                                 float TD3DXVECTOR3::*Axis) {
-        FValueFields.push_back(MultiheadVectorValueField<W>(Edit, Select, Field, Axis));
-    };
-    MultiheadAddViewValueFields(FValueFields, MouseUpDownEdit_View_Zoom, MouseUpDownEdit_View_XPos,
-                                MouseUpDownEdit_View_YPos);
-    VectorField(MouseUpDownEdit_SelectedPoint_PositionX, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::x);
-    VectorField(MouseUpDownEdit_SelectedPoint_PositionY, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::y);
-    VectorField(MouseUpDownEdit_SelectedPoint_PositionZ, Line, &TQMX_WarpBezierPoint::DestPosition, &TD3DXVECTOR3::z);
-    PointField(MouseUpDownEdit_SelectedPoint_LineFactor, Line, &TQMX_WarpBezierPoint::SourceFactor);
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX, Inner, &TQMX_WarpBezierPoint::SourcePosition,
-                &TD3DXVECTOR3::x);
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY, Inner, &TQMX_WarpBezierPoint::SourcePosition,
-                &TD3DXVECTOR3::y);
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX, Inner, &TQMX_WarpBezierPoint::DestPosition,
-                &TD3DXVECTOR3::x);
-    VectorField(MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY, Inner, &TQMX_WarpBezierPoint::DestPosition,
-                &TD3DXVECTOR3::y);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft, Inner, &TQMX_WarpBezierPoint::LeftAncor);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderTop, Inner, &TQMX_WarpBezierPoint::TopAncor);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderRight, Inner, &TQMX_WarpBezierPoint::RightAncor);
-    PointField(MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom, Inner, &TQMX_WarpBezierPoint::BottomAncor);
+    BindSharedValueFields();
+    AddVectorField(MouseUpDownEdit_SelectedPoint_PositionX, SelectedLinePoint, &TQMX_WarpBezierPoint::DestPosition,
+                   &TD3DXVECTOR3::x);
+    AddPointField(MouseUpDownEdit_SelectedPoint_LineFactor, SelectedLinePoint, &TQMX_WarpBezierPoint::SourceFactor);
     const auto Tex = [](W* C) { return C->GetSelected_WarpTexPoint(); };
     const auto TexVectorField = [&](TMouseUpDownEdit* Edit, TD3DXVECTOR3 TQMX_WarpBezierTexPoint::*Field,
                                     float TD3DXVECTOR3::*Axis) {
@@ -432,112 +327,56 @@ void TFrame_QMX_WarpEditor::ConnectHandlers() {
                            CheckBox_SelectedTexPoint_Next_Linear, CheckBox_SelectedTexPoint_Next_Fixed})
         connect(Box, &QCheckBox::clicked, this, [this, Box] { TexCheckBoxClick(Box); });
     connect(SpeedButton_TextureWarpMode, &QPushButton::clicked, this, [this] {
-        if (WithinAssignment || !FAssignedWarpConfiguration) return;
-        FAssignedWarpConfiguration->Editor_InTexMode = !FAssignedWarpConfiguration->Editor_InTexMode;
+        if (WithinAssignment || !FConfiguration) return;
+        FConfiguration->Editor_InTexMode = !FConfiguration->Editor_InTexMode;
         Paint();
         Fill();
     });
     connect(Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { ResetTexPoint(); });
-    connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFromClick(); });
+    connect(Button_LoadFrom, &QPushButton::clicked, this, [this] { LoadFrom(OpenDialog_Warp); });
     connect(Button_SaveAs, &QPushButton::clicked, this, [this] { SaveAsClick(); });
-    for (const TValueField& F : FValueFields)
-        connect(F.Edit, &QLineEdit::textChanged, this, [this, Edit = F.Edit] { ValueFieldChanged(Edit); });
-
     connect(MouseUpDownEdit_ResolutionX, &QLineEdit::editingFinished, this, [this] { ResolutionExit(); });
     connect(MouseUpDownEdit_ResolutionY, &QLineEdit::editingFinished, this, [this] { ResolutionExit(); });
-    connect(CheckBox_Preview_EditorView, &QCheckBox::clicked, this, [this](bool On) {
-        if (WithinAssignment || !FAssignedWarpConfiguration) return;
-        FAssignedWarpConfiguration->SetPreview_EditorView(On);
-        Paint();
-    });
-    connect(TrackBar_GridBrightness, &QSlider::valueChanged, this, [this](int Value) {
-        if (WithinAssignment || !FAssignedWarpConfiguration) return;
-        const float V = float(Value) / 100;
-        FAssignedWarpConfiguration->Editor_GridMaterial = {V, V, V, 0};
-        Paint();
-    });
-    connect(TrackBar_ContentBrightness, &QSlider::valueChanged, this, [this](int Value) {
-        if (WithinAssignment || !FAssignedWarpConfiguration) return;
-        const float V = float(Value) / 100;
-        FAssignedWarpConfiguration->Editor_ScreenMaterial = {V, V, V, 0};
-        Paint();
-    });
     // The head's current picture goes into the preview from now on.
     connect(Button_CaptureContent, &QPushButton::clicked, this, [this] {
-        if (!FAssignedWarpConfiguration) return;
-        FAssignedWarpConfiguration->Editor_ContentUpdateRequested = true;
+        if (!FConfiguration) return;
+        FConfiguration->Editor_ContentUpdateRequested = true;
         Paint();
-    });
-    connect(Button_EditorViewDefault, &QPushButton::clicked, this, [this] {
-        if (WithinAssignment || !FAssignedWarpConfiguration) return;
-        FAssignedWarpConfiguration->SetEditorView_Zoom(1);
-        FAssignedWarpConfiguration->SetEditorView_PanX(0);
-        FAssignedWarpConfiguration->SetEditorView_PanY(0);
-        Paint();
-        Fill();
     });
     connect(ComboBox_WarpMeshType, &QComboBox::activated, this, [this](int Index) {
-        if (!FAssignedWarpConfiguration) return;
-        TWarpEditorRenderingLock Lock(FAssignedWarpConfiguration, 10000);
-        if (!Lock.Granted()) return;
-        FAssignedWarpConfiguration->SetWarpCalcType(TQMX_MeshCalcType(std::clamp(Index, 0, 2)));
-        FAssignedWarpConfiguration->SetIsDirty(true);
-        FAssignedWarpConfiguration->ForceRecalcAll(true);
+        if (!FConfiguration) return;
+        if (!Locked([Index](TQMX_WarpConfiguration* C) {
+                C->SetWarpCalcType(TQMX_MeshCalcType(std::clamp(Index, 0, 2)));
+                C->SetIsDirty(true);
+                C->ForceRecalcAll(true);
+            }))
+            return;
         Paint();
     });
-    connect(Button_Save, &QPushButton::clicked, this, [this] {
-        if (FAssignedWarpConfiguration) FAssignedWarpConfiguration->Save(FAssignedWarpConfiguration->FileName(), true);
-    });
-    connect(Button_ResetPoints, &QPushButton::clicked, this, [this] { ResetPoints(); });
     connect(Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { ResetEdgePoint(); });
-
-    Timer_Autosave = new QTimer(this);
-    Timer_Autosave->setInterval(10);
-    connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(); });
-    Timer_Autosave->start();
+    ConnectSharedHandlers([this](bool Next) { SelectPoint(Next ? 6 : 5); });
 }
 
 TFrame_QMX_WarpEditor::~TFrame_QMX_WarpEditor() = default;
 
 void TFrame_QMX_WarpEditor::SetAssignedWarpConfiguration(TQMX_WarpConfiguration* Value) {
-    FAssignedWarpConfiguration = Value;
     PaintBox_Warp->SetWarp(Value);
-    Fill();
-    Paint();
+    Assign(Value);
 }
 
-void TFrame_QMX_WarpEditor::Paint() { PaintBox_Warp->RequestPaint(); }
-
-void TFrame_QMX_WarpEditor::Fill() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C) return;
-    TWarpEditorRenderingLock Lock(C, 10000);
-    if (!Lock.Granted()) return;
-    WithinAssignment = true;
-    const auto Done = qScopeGuard([this] { WithinAssignment = false; });
-    const auto SetText = [](QLineEdit* Edit, const QString& Text) {
-        if (!Edit->hasFocus() && Edit->text() != Text) Edit->setText(Text);
-    };
+void TFrame_QMX_WarpEditor::FillControls(TQMX_WarpConfiguration* C) {
     if (ComboBox_WarpName->count() == 0 || ComboBox_WarpName->itemText(0) != C->GetName()) {
         ComboBox_WarpName->clear();
         ComboBox_WarpName->addItem(C->GetName());
     }
-    for (const TValueField& F : FValueFields) {
-        double V = 0;
-        if (F.Get(C, V)) SetText(F.Edit, warpEditorNumber(V));
-    }
+    FillSharedControls(C);
     SetText(MouseUpDownEdit_ResolutionX, QString::number(C->GridResolutionX()));
     SetText(MouseUpDownEdit_ResolutionY, QString::number(C->GridResolutionY()));
     if (!ComboBox_WarpMeshType->hasFocus()) ComboBox_WarpMeshType->setCurrentIndex(int(C->WarpCalcType()));
-    CheckBox_Preview_EditorView->setChecked(C->Preview_EditorView());
-    TrackBar_GridBrightness->setValue(int(std::lround(C->Editor_GridMaterial.r * 100)));
-    TrackBar_ContentBrightness->setValue(int(std::lround(C->Editor_ScreenMaterial.r * 100)));
-    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* S = C->FSelectedPoint;
     const TQMX_WarpBezierPoint* Corners[] = {C->GetTopLine(), C->GetRightLine(), C->GetBottomLine(), C->GetLeftLine(),
                                              C->FirstAdditionalPoint()};
     for (size_t i = 0; i < 5; ++i) SpeedButton_Select[i]->setChecked(S && S == Corners[i]);
-    GroupBox_SelectedLinePoint->setVisible(S && S->PointType != wptAdditionalPoint);
-    GroupBox_SelectedInnerPoint->setVisible(S && S->PointType == wptAdditionalPoint);
     Button_EdgePoint_Reset->setEnabled(C->IsCorner(S));
     // The texture group while a corner (of a warp, not a soft-edge warp) is selected.
     TQMX_WarpBezierTexPoint* T = C->WarpType() == wtWarp ? C->GetSelected_WarpTexPoint() : nullptr;
@@ -555,25 +394,27 @@ void TFrame_QMX_WarpEditor::Fill() {
 }
 
 void TFrame_QMX_WarpEditor::TexCheckBoxClick(QCheckBox* Box) {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    TQMX_WarpConfiguration* C = FConfiguration;
     if (!C || WithinAssignment) return;
-    {
-        TWarpEditorRenderingLock Lock(C, 10000);
-        if (!Lock.Granted()) return;
-        TQMX_WarpBezierTexPoint* T = C->GetSelected_WarpTexPoint();
-        if (!T) return;
-        const bool On = Box->isChecked();
-        if (Box == CheckBox_SelectedTexPoint_Prev_Linear)
-            T->ControlVectorPrevLengthLinear = On;
-        else if (Box == CheckBox_SelectedTexPoint_Prev_Fixed)
-            T->ControlVectorPrevLengthFixed = On;
-        else if (Box == CheckBox_SelectedTexPoint_Next_Linear)
-            T->ControlVectorNextLengthLinear = On;
-        else if (Box == CheckBox_SelectedTexPoint_Next_Fixed)
-            T->ControlVectorNextLengthFixed = On;
-        C->ForceRecalcAll(true);
-        C->SetIsDirty(true);
-    }
+    bool Changed = false;
+    const bool On = Box->isChecked();
+    if (!Locked([&](TQMX_WarpConfiguration* L) {
+            TQMX_WarpBezierTexPoint* T = L->GetSelected_WarpTexPoint();
+            if (!T) return;
+            if (Box == CheckBox_SelectedTexPoint_Prev_Linear)
+                T->ControlVectorPrevLengthLinear = On;
+            else if (Box == CheckBox_SelectedTexPoint_Prev_Fixed)
+                T->ControlVectorPrevLengthFixed = On;
+            else if (Box == CheckBox_SelectedTexPoint_Next_Linear)
+                T->ControlVectorNextLengthLinear = On;
+            else if (Box == CheckBox_SelectedTexPoint_Next_Fixed)
+                T->ControlVectorNextLengthFixed = On;
+            L->ForceRecalcAll(true);
+            L->SetIsDirty(true);
+            Changed = true;
+        }) ||
+        !Changed)
+        return;
     C->Assigned_Manager()->IncLastChangeTAG();
     Paint();
     Fill();
@@ -581,7 +422,7 @@ void TFrame_QMX_WarpEditor::TexCheckBoxClick(QCheckBox* Box) {
 }
 
 void TFrame_QMX_WarpEditor::ResetTexPoint() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    TQMX_WarpConfiguration* C = FConfiguration;
     if (!C || WithinAssignment) return;
     TQMX_WarpBezierScreen& S = *C->WarpBezierScreen();
     struct TTexReset {
@@ -604,49 +445,12 @@ void TFrame_QMX_WarpEditor::ResetTexPoint() {
     }
 }
 
-void TFrame_QMX_WarpEditor::PrepareFileDialog(TQMXFileDialog* Dialog) {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    const TFileTypeDescr& Type = C->Ending();
-    Dialog->Filter = Type.Descr + QStringLiteral("|*") + Type.Ending;
-    Dialog->DefaultExt = Type.Ending.mid(1).left(100);
-    Dialog->InitialDir = QFileInfo(C->FileName()).absolutePath();
-    Dialog->FileName = C->FileName();
-}
-
-void TFrame_QMX_WarpEditor::LoadFromClick() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C) return;
-    PrepareFileDialog(OpenDialog_Warp);
-    if (OpenDialog_Warp->Execute(window())) {
-        bool Loaded = false;
-        {
-            TWarpEditorRenderingLock Lock(C, 10000);
-            if (!Lock.Granted()) return;
-            // The imported points; the warp keeps its own file.
-            Loaded = C->Load(OpenDialog_Warp->FileName, true);
-            C->ForceRecalcAll(true);
-        }
-        if (Loaded) {
-            Paint();
-            Fill();
-            AfterEdit();
-        }
-    }
-    C->Assigned_Manager()->IncLastChangeTAG();
-}
-
 void TFrame_QMX_WarpEditor::SaveAsClick() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C) return;
-    if (C->IsDirty()) C->Save(C->FileName(), true);
-    PrepareFileDialog(SaveDialog_Warp);
-    if (!SaveDialog_Warp->Execute(window())) return;
-    const QString Chosen = SaveDialog_Warp->FileName;
-    // A copy: the warp keeps its own file.
-    if (!C->Save(Chosen, true)) return;
+    TQMX_WarpConfiguration* C = FConfiguration;
+    const QString Chosen = SaveCopy(SaveDialog_Warp);
+    if (Chosen.isEmpty()) return;
     // A copy among the warps of its kind becomes the edited warp.
-    const QString Folder = QDir::cleanPath(QFileInfo(C->FileName()).absolutePath());
-    if (QDir::cleanPath(QFileInfo(Chosen).absolutePath()).compare(Folder, Qt::CaseInsensitive) != 0) return;
+    if (!InFolder(Chosen, QFileInfo(C->FileName()).absolutePath())) return;
     TQMX_WarpConfiguration_Manager* M = C->Assigned_Manager();
     const QString Name = TQMX_WarpConfiguration_Manager::FileNameToWarpName(Chosen);
     TQMX_WarpConfiguration* Copy =
@@ -658,30 +462,8 @@ void TFrame_QMX_WarpEditor::SaveAsClick() {
     M->IncLastChangeTAG();
 }
 
-void TFrame_QMX_WarpEditor::ValueFieldChanged(TMouseUpDownEdit* Edit) {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    // Only text the user changes writes.
-    if (!C || WithinAssignment || !Edit->hasFocus()) return;
-    double V = 0;
-    if (!MultiheadEditorParse(Edit, V)) return;
-    for (const TValueField& F : FValueFields) {
-        if (F.Edit != Edit) continue;
-        {
-            TWarpEditorRenderingLock Lock(C, 10000);
-            if (!Lock.Granted()) return;
-            F.Set(C, V);
-            C->ForceRecalcAll(true);
-            C->SetIsDirty(true);
-        }
-        C->Assigned_Manager()->IncLastChangeTAG();
-        Paint();
-        AfterEdit();
-        return;
-    }
-}
-
 void TFrame_QMX_WarpEditor::ResolutionExit() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    TQMX_WarpConfiguration* C = FConfiguration;
     if (!C || WithinAssignment) return;
     bool OkX = false, OkY = false;
     const int X = MouseUpDownEdit_ResolutionX->text().trimmed().toInt(&OkX);
@@ -691,21 +473,20 @@ void TFrame_QMX_WarpEditor::ResolutionExit() {
         return;
     }
     if (X == C->GridResolutionX() && Y == C->GridResolutionY()) return;
-    {
-        TWarpEditorRenderingLock Lock(C, 10000);
-        if (!Lock.Granted()) return;
-        C->SetGridResolutionX(X);
-        C->SetGridResolutionY(Y);
-        C->SetIsDirty(true);
-        C->ForceRecalcAll(true);
-    }
+    if (!Locked([X, Y](TQMX_WarpConfiguration* L) {
+            L->SetGridResolutionX(X);
+            L->SetGridResolutionY(Y);
+            L->SetIsDirty(true);
+            L->ForceRecalcAll(true);
+        }))
+        return;
     Paint();
 }
 
 void TFrame_QMX_WarpEditor::SelectPoint(int Which) {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    TQMX_WarpConfiguration* C = FConfiguration;
     if (!C) return;
-    TQMX_WarpBezierPoint* S = C->FSelected_WarpPoint;
+    TQMX_WarpBezierPoint* S = C->FSelectedPoint;
     switch (Which) {
         case 0:
             C->SetSelected_WarpPoint(C->GetTopLine());
@@ -735,32 +516,9 @@ void TFrame_QMX_WarpEditor::SelectPoint(int Which) {
     Fill();
 }
 
-void TFrame_QMX_WarpEditor::DeleteSelectedPoint() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C || WithinAssignment || !C->FSelected_WarpPoint) return;
-    {
-        TWarpEditorRenderingLock Lock(C, 10000);
-        if (!Lock.Granted()) return;
-        C->DeleteSelectedWarpPoint();
-    }
-    Paint();
-    Fill();
-}
-
-bool TFrame_QMX_WarpEditor::Ask(const QString& Text) {
-    // No is the default: a question nobody answers changes nothing.
-    return CallOr(WindowLayerServices().MessageBox, int(mrNo), Text, QStringLiteral("Confirm reset"),
-                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
-}
-
 bool TFrame_QMX_WarpEditor::AskAndReset(const QString& Question, void (TQMX_WarpConfiguration::*Reset)()) {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (!C || !Ask(Question)) return false;
-    {
-        TWarpEditorRenderingLock Lock(C, 10000);
-        if (!Lock.Granted()) return false;
-        (C->*Reset)();
-    }
+    if (!FConfiguration || !AskReset(Question)) return false;
+    if (!Locked([Reset](TQMX_WarpConfiguration* L) { (L->*Reset)(); })) return false;
     Paint();
     Fill();
     return true;
@@ -773,7 +531,7 @@ void TFrame_QMX_WarpEditor::ResetPoints() {
 }
 
 void TFrame_QMX_WarpEditor::ResetEdgePoint() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
+    TQMX_WarpConfiguration* C = FConfiguration;
     if (!C || WithinAssignment) return;
     struct TCornerReset {
         TQMX_WarpBezierPoint* Corner;
@@ -787,7 +545,7 @@ void TFrame_QMX_WarpEditor::ResetEdgePoint() {
         {C->GetLeftLine(), "bottom-left", &TQMX_WarpConfiguration::ResetBottomLeftPoint},
     };
     for (const TCornerReset& R : Resets) {
-        if (C->FSelected_WarpPoint != R.Corner) continue;
+        if (C->FSelectedPoint != R.Corner) continue;
         AskAndReset(QStringLiteral("Really reset %1 warp point?\r\nAll values will be set to default...")
                         .arg(QString::fromLatin1(R.Name)),
                     R.Reset);
@@ -795,48 +553,12 @@ void TFrame_QMX_WarpEditor::ResetEdgePoint() {
     }
 }
 
-void TFrame_QMX_WarpEditor::AfterEdit() {
-    if (NeedsSavingTimer == 0)
-        NeedsSavingTimer = std::max<int64_t>(1, GlobalGetTickCount());
-    else
-        AutosaveStep();
-}
-
-void TFrame_QMX_WarpEditor::AutosaveStep() {
-    Timer_Autosave->stop();
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (C && NeedsSavingTimer != 0 && uint32_t(GlobalGetTickCount() - NeedsSavingTimer) >= 100 &&
-        !ComboBox_WarpName->hasFocus()) {
-        NeedsSavingTimer = 0;
-        ++FAutosaveCount;
-        C->Save(C->FileName(), true);
-    }
-    TQMX_WarpBezierPoint* S = C ? C->FSelected_WarpPoint : nullptr;
-    Button_NextPoint->setEnabled(S != nullptr);
-    Button_PrevPoint->setEnabled(S != nullptr);
-    Button_DeleteSelectedPoint->setEnabled(S && (S->PointType == wptPointInLine || S->PointType == wptAdditionalPoint));
-    Timer_Autosave->start();
-}
-
-void TFrame_QMX_WarpEditor::ExitClick() {
-    TQMX_WarpConfiguration* C = FAssignedWarpConfiguration;
-    if (C && C->IsDirty()) C->Save(C->FileName(), true);
-}
-
 // ---- dialog -----------------------------------------------------------------
 
 TForm_QMX_Warp_Editor::TForm_QMX_Warp_Editor(QWidget* AOwner) : TFormZELDialog(AOwner) {
     setObjectName(QStringLiteral("Form_QMX_Warp_Editor"));
-    auto* Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(4, 4, 4, 4);
     Frame = new TFrame_QMX_WarpEditor(this);
-    Frame->setMinimumSize(797, 572);
-    Layout->addWidget(Frame);
-    resize(1040, 800);
-    QObject::connect(Frame->Button_Exit, &QPushButton::clicked, this, [this] {
-        Frame->ExitClick();
-        SetModalResult(mrOk);
-    });
+    MultiheadEditorFormLayout(this, Frame, Frame->Button_Exit, [this] { Frame->ExitClick(); });
 }
 
 QString WarpEditorCaption(TQMX_WarpEditorEditingMode Mode) {
@@ -858,10 +580,7 @@ bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpN
                                     TQMX_SingleAdapterPresentationConfiguration*, int HeadID,
                                     TQMX_WarpEditorEditingMode Editor_Mode) {
     if (!Warp || FForm) return false;
-    try {
-        TForm_QMX_Warp_Editor Form;
-        FForm = &Form;
-        const auto Clear = qScopeGuard([this] { FForm = nullptr; });
+    return MultiheadExecuteEditor(FForm, QStringLiteral("Warp editor"), [&](TForm_QMX_Warp_Editor& Form) {
         if (mBoundsRect.right() > mBoundsRect.left()) Form.setGeometry(mBoundsRect);
         Form.setWindowTitle(WarpEditorCaption(Editor_Mode));
         Warp->Editor_Mode = Editor_Mode;
@@ -875,10 +594,7 @@ bool TQMX_WarpEditorDialog::Execute(TQMX_WarpConfiguration* Warp, QString& WarpN
         TQMX_WarpConfiguration* Edited = Form.Frame->AssignedWarpConfiguration();
         WarpNameOUT = (Edited ? Edited : Warp)->GetName();
         return true;
-    } catch (const std::exception& E) {
-        MultiheadEditorLog(QStringLiteral("Warp editor: ") + QString::fromUtf8(E.what()));
-        return false;
-    }
+    });
 }
 
 TQMX_WarpEditorDialog& WarpEditorDialog() {
