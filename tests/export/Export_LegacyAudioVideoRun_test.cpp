@@ -311,10 +311,8 @@ protected:
 
     void TearDown() override {
         ChooserTimer.stop();
-        if (TForm_TrackbounceToAVI_DLG* f = OpenForm()) {
-            f->UserBreak = true;
-            f->close();
-        }
+        // A run still going stops at the close.
+        if (TForm_TrackbounceToAVI_DLG* f = OpenForm()) f->close();
         zeltest::RunEventsFor(10);
         Window.reset();
         SetAVExportFrameSourceFactory({});
@@ -376,7 +374,7 @@ protected:
 
     // Everything the run took is given back.
     void ExpectRestored(TForm_TrackbounceToAVI_DLG& Form) {
-        EXPECT_FALSE(Form.IsProcessing);
+        EXPECT_FALSE(Form.IsProcessing());
         EXPECT_EQ(Form.Button_CANCEL->text(), "EXIT");
         EXPECT_TRUE(Form.Button_OK->isEnabled());
         EXPECT_TRUE(Form.GroupBox_Technique->isEnabled());
