@@ -143,8 +143,9 @@ QGroupBox* TAVExportForm::BuildAreaGroup(const QString& RestoreHint) {
     MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area);
     CheckBox_RestoreAreaAfterwards =
         ExportCheck(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area, RestoreHint);
-    const std::pair<const char*, QLineEdit*> edits[] = {
-        {"From:", MouseUpDownEdit_Area_From}, {"To:", MouseUpDownEdit_Area_To}, {"Length:", MouseUpDownEdit_Area_Length}};
+    const std::pair<const char*, QLineEdit*> edits[] = {{"From:", MouseUpDownEdit_Area_From},
+                                                        {"To:", MouseUpDownEdit_Area_To},
+                                                        {"Length:", MouseUpDownEdit_Area_Length}};
     for (const auto& [caption, edit] : edits) {
         row->addWidget(new QLabel(QLatin1String(caption), GroupBox_Area));
         row->addWidget(edit);
