@@ -3,13 +3,18 @@
 #include "audio/WaveMixer.h"
 #include "export/Export_ControlMakers.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/FileFieldExplorer.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/QMX_ControlUtils.h"
+#include "foundation/forms/SendInputHelper.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -219,6 +224,37 @@ QString TAVExportForm::SampleRatePresetText(int Index) const {
 void TAVExportForm::ChooseUserMatrix() {
     if (TWaveMixer* mixer = formMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
     CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+}
+
+// ---------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------
+
+void TAVExportForm::BeginRunState() {
+    FIsProcessing = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ExclusiveCommandAccessCounter_Change(true);
+    EnableSettingControls(false);
+    Button_OK->setEnabled(false);
+    ComponentGetAsyncKeyState(VK_ESCAPE);
+    Informations(QString());
+    FFrames = 0;
+    FBlocks = 0;
+}
+
+void TAVExportForm::ShowRunStarting() {
+    ProgressBar_Audio->setValue(0);
+    ProgressBar_Video->setValue(0);
+    Label_Audio_Infos->clear();
+    Label_Video_Infos->clear();
+    Informations(QStringLiteral(" Press ESC to break..."));
+    Button_CANCEL->setText(QStringLiteral("BREAK"));
+}
+
+void TAVExportForm::EndRunState() {
+    if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
+    ExclusiveCommandAccessCounter_Change(false);
+    FIsProcessing = false;
 }
 
 // ---------------------------------------------------------------------------

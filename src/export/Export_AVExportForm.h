@@ -66,6 +66,8 @@ public:
     virtual void Button_CANCELClick() = 0;
     // The window's settings into its settings section (at the close).
     virtual void WriteSettings() = 0;
+    // The settings' controls on or off (off during a run).
+    virtual void EnableSettingControls(bool Enable) = 0;
     // The timeline's area into the area edits and the export's positions.
     void UpdateAreaFromTimeline();
 
@@ -171,6 +173,15 @@ protected:
     void AreaEdited(QLineEdit* Edit);
     QString TimeText(int64_t Position) const;
     bool AskOverwrite(const QString& FileName);
+
+    // A run starts: the window is busy, commands wait, the settings are off,
+    // ESC is read anew and the info list and counts start empty.
+    void BeginRunState();
+    // The run's loop starts: empty progress and infos, "BREAK".
+    void ShowRunStarting();
+    // The run is over: the cursor (unless the program ends), the commands
+    // and the window are free again.
+    void EndRunState();
 
     // The keys both windows store alike: the audio format choices, and the
     // video size with its alignment and the frame rate.

@@ -108,7 +108,7 @@ public:
     // "GO...": one export run; returns when it finished, failed or stopped.
     void Button_OKClick() override;
     void Button_CANCELClick() override;
-    void EnableSettingControls(bool Enable);
+    void EnableSettingControls(bool Enable) override;
     void Button_Teqnique_Click();
     void CheckBox_IncludeExcludeVideoAudioClick();
     void AssignVideoSize();

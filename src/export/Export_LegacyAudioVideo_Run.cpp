@@ -404,15 +404,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     run.Mixer = legacyRunMixer();
     run.Technique = Technique();
     run.IsAVI1 = run.Technique == ltVfW;
-    FIsProcessing = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ExclusiveCommandAccessCounter_Change(true);
-    EnableSettingControls(false);
-    Button_OK->setEnabled(false);
-    ComponentGetAsyncKeyState(VK_ESCAPE);
-    Informations(QString());
-    FFrames = 0;
-    FBlocks = 0;
+    BeginRunState();
     FGraphLog.clear();
 
     run.MixerState.Save(run.Mixer);
@@ -486,9 +478,7 @@ void TForm_TrackbounceToAVI_DLG::EndRun(TLegacyRun& R) {
     // Lock-step off and the renderer let go, however far the run came.
     if (FSource) FSource->EndRun();
     R.MixerState.Restore(false);
-    if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
-    FIsProcessing = false;
-    ExclusiveCommandAccessCounter_Change(false);
+    EndRunState();
     if (ApplicationIsShuttingDown.load()) return;
     if (R.SoundOffline && R.Manager) R.Manager->SetIsOnline_SoundSystem(true);
     Label_CurrentAction->clear();
@@ -587,12 +577,7 @@ bool TForm_TrackbounceToAVI_DLG::StartRunLoop(TLegacyRun& R) {
         R.Manager->SetIsOnline_SoundSystem(false);
         R.SoundOffline = true;
     }
-    ProgressBar_Audio->setValue(0);
-    ProgressBar_Video->setValue(0);
-    Label_Audio_Infos->clear();
-    Label_Video_Infos->clear();
-    Informations(QStringLiteral(" Press ESC to break..."));
-    Button_CANCEL->setText(QStringLiteral("BREAK"));
+    ShowRunStarting();
     if (FGraph) {
         Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph..."));
         const DShow::HRESULT hr = FGraph->Play();

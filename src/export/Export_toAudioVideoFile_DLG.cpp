@@ -457,7 +457,7 @@ void TForm_Export_toAudioVideoFile_DLG::FillLists() {
 // Info list, enabled states
 // ---------------------------------------------------------------------------
 
-void TForm_Export_toAudioVideoFile_DLG::EnableControls(bool Value) {
+void TForm_Export_toAudioVideoFile_DLG::EnableSettingControls(bool Enable) {
     for (QWidget* w :
          {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
           static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
@@ -467,12 +467,12 @@ void TForm_Export_toAudioVideoFile_DLG::EnableControls(bool Value) {
           static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
           static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
           static_cast<QWidget*>(GroupBox1)})
-        w->setEnabled(Value);
-    const bool video = Value && CheckBox_IncludeVideo->isChecked();
+        w->setEnabled(Enable);
+    const bool video = Enable && CheckBox_IncludeVideo->isChecked();
     for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
                        static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(scCheckBox_Video_Flip),
                        static_cast<QWidget*>(Panel_VideoSettings)})
-        w->setEnabled(video || (Value && !CheckBox_IncludeVideo->isChecked()));
+        w->setEnabled(video || (Enable && !CheckBox_IncludeVideo->isChecked()));
     CheckBox_Preview->setEnabled(true);
 }
 

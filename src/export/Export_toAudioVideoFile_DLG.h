@@ -68,6 +68,8 @@ public:
     // The video's default size: the output window's client size.
     QSize OutputClientSize() const;
     void Button_CANCELClick() override;
+    // The settings' controls on or off (Preview stays on).
+    void EnableSettingControls(bool Enable) override;
     // Presets by base name (saved into the preset folder) or by the file
     // found in the list.
     void Preset_Save(const QString& BaseName);
@@ -130,7 +132,6 @@ private:
     void ConnectControls();
     void FillLists();
     void IncludeExcludeClick();
-    void EnableControls(bool Value);
     void SetInfoHighlight(int Which);
     bool CheckForUserBreak();
     void DoProcessMessages(bool Pump);
