@@ -65,6 +65,7 @@
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/AVExportFormChecks.h"
 #include "export/AVExportTestSupport.h"
 #include "export/ExportMenuTestSupport.h"
 
@@ -774,6 +775,13 @@ TEST_F(LegacyExportRun, WmvWithoutAudioHasASilentFirstStream) {
     ASSERT_FALSE(decoded.Samples.empty());
     EXPECT_LT(legacyRms(decoded, 0.0, 1.4), 0.001);
     EXPECT_GT(legacyFrameAt(decoded, 0.5).pixelColor(64, 48).red(), 200);
+}
+
+// The stereo down-mix button, ESC, the area edits and "Restore" as in the
+// audio/video export window.
+TEST_F(LegacyExportRun, StereoDownmixEscAndTheRestoredArea) {
+    avformtest::ExpectSharedFormParts(
+        *Control, [this] { return OpenFromMenu(); }, cLegacyAreaStop / 10);
 }
 
 // ESC answered Yes, "BREAK" answered Yes and closing the window each stop
