@@ -230,6 +230,20 @@ void TAVExportForm::ChooseUserMatrix() {
 // The run
 // ---------------------------------------------------------------------------
 
+void TAVExportForm::EnableSharedSettings(bool Enable, bool Video) {
+    for (QWidget* w : {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeAudio),
+                       Panel_AudioSettings, static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
+                       static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
+                       static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
+                       static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
+                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets)})
+        w->setEnabled(Enable);
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
+                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), Panel_VideoSettings})
+        w->setEnabled(Video);
+    CheckBox_Preview->setEnabled(true);
+}
+
 void TAVExportForm::BeginRunState() {
     FIsProcessing = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);

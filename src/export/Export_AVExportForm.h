@@ -174,6 +174,10 @@ protected:
     QString TimeText(int64_t Position) const;
     bool AskOverwrite(const QString& FileName);
 
+    // The settings both windows have on or off: the area and the audio
+    // group's switches, edits and panel with Enable, the video output
+    // switches and panel with Video; Preview stays on.
+    void EnableSharedSettings(bool Enable, bool Video);
     // A run starts: the window is busy, commands wait, the settings are off,
     // ESC is read anew and the info list and counts start empty.
     void BeginRunState();

@@ -175,21 +175,10 @@ bool LegacyExportWriteGraphLog(const QString& File, const QStringList& Lines, QS
 // ---------------------------------------------------------------------------
 
 void TForm_TrackbounceToAVI_DLG::EnableSettingControls(bool Enable) {
-    for (QWidget* w : {static_cast<QWidget*>(GroupBox_Filename), static_cast<QWidget*>(GroupBox_Technique),
-                       static_cast<QWidget*>(GroupBox_MPG_FileSinkFilter), static_cast<QWidget*>(GroupBox_Area),
-                       static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
-                       static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
-                       static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets)})
-        w->setEnabled(Enable);
+    for (QWidget* w : {GroupBox_Filename, GroupBox_Technique, GroupBox_MPG_FileSinkFilter}) w->setEnabled(Enable);
+    // Video stays off for the audio-only techniques.
     CheckBox_IncludeVideo->setEnabled(Enable && CheckBox_IncludeVideo->property("Tag").toInt() != 0);
-    CheckBox_Preview->setEnabled(true);
-    const bool video = CheckBox_IncludeVideo->isEnabled();
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
-                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), Panel_VideoSettings})
-        w->setEnabled(video);
+    EnableSharedSettings(Enable, CheckBox_IncludeVideo->isEnabled());
 }
 
 void TForm_TrackbounceToAVI_DLG::AddToGraphLog(const QString& Text) {

@@ -458,22 +458,13 @@ void TForm_Export_toAudioVideoFile_DLG::FillLists() {
 // ---------------------------------------------------------------------------
 
 void TForm_Export_toAudioVideoFile_DLG::EnableSettingControls(bool Enable) {
-    for (QWidget* w :
-         {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
-          static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
-          static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
-          static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-          static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
-          static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
-          static_cast<QWidget*>(GroupBox1)})
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox_IncludeVideo),
+                       static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(GroupBox_FileName),
+                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(scCheckBox_Video_Flip)})
         w->setEnabled(Enable);
-    const bool video = Enable && CheckBox_IncludeVideo->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
-                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(scCheckBox_Video_Flip),
-                       static_cast<QWidget*>(Panel_VideoSettings)})
-        w->setEnabled(video || (Enable && !CheckBox_IncludeVideo->isChecked()));
-    CheckBox_Preview->setEnabled(true);
+    // The video output switches follow the others whether video is included
+    // or not.
+    EnableSharedSettings(Enable, Enable);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::IncludeExcludeClick() {
