@@ -761,36 +761,42 @@ QString TForm_TrackbounceToAVI_DLG::SelectedFactory(QComboBox* Box) const {
     return Box->currentIndex() < 0 ? QString() : Box->currentData().toString();
 }
 
-int* TForm_TrackbounceToAVI_DLG::RememberedCodecIndex(bool IsAudio) {
-    if (!FDialog) return nullptr;
+// The technique's remembered encoder and stream configuration indexes (null
+// where the technique has none).
+struct TForm_TrackbounceToAVI_DLG::TRememberedIndexes {
+    int* AudioCodec = nullptr;
+    int* VideoCodec = nullptr;
+    int* AudioFormat = nullptr;
+    int* VideoFormat = nullptr;
+};
+
+TForm_TrackbounceToAVI_DLG::TRememberedIndexes TForm_TrackbounceToAVI_DLG::RememberedIndexes() {
+    if (!FDialog) return {};
+    TTrackbounceToAVIDialog& d = *FDialog;
     switch (Technique()) {
         case ltDS_AVI:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioAVIFilters : &FDialog->ItemIndex_DSVideoAVIFilters;
+            return {&d.ItemIndex_DSAudioAVIFilters, &d.ItemIndex_DSVideoAVIFilters, &d.FormatIndex_DSAudioAVIFilters,
+                    &d.FormatIndex_DSVideoAVIFilters};
         case ltDS_MPG:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioMPGFilters : &FDialog->ItemIndex_DSVideoMPGFilters;
+            return {&d.ItemIndex_DSAudioMPGFilters, &d.ItemIndex_DSVideoMPGFilters, &d.FormatIndex_DSAudioMPGFilters,
+                    &d.FormatIndex_DSVideoMPGFilters};
         case ltDS_WAV:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioWAVFilters : nullptr;
+            return {&d.ItemIndex_DSAudioWAVFilters, nullptr, &d.FormatIndex_DSAudioWAVFilters, nullptr};
         case ltDS_MP3:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioMP3Filters : nullptr;
+            return {&d.ItemIndex_DSAudioMP3Filters, nullptr, &d.FormatIndex_DSAudioMP3Filters, nullptr};
         default:
-            return nullptr;
+            return {};
     }
 }
 
+int* TForm_TrackbounceToAVI_DLG::RememberedCodecIndex(bool IsAudio) {
+    const TRememberedIndexes r = RememberedIndexes();
+    return IsAudio ? r.AudioCodec : r.VideoCodec;
+}
+
 int* TForm_TrackbounceToAVI_DLG::RememberedFormatIndex(bool IsAudio) {
-    if (!FDialog) return nullptr;
-    switch (Technique()) {
-        case ltDS_AVI:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioAVIFilters : &FDialog->FormatIndex_DSVideoAVIFilters;
-        case ltDS_MPG:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioMPGFilters : &FDialog->FormatIndex_DSVideoMPGFilters;
-        case ltDS_WAV:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioWAVFilters : nullptr;
-        case ltDS_MP3:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioMP3Filters : nullptr;
-        default:
-            return nullptr;
-    }
+    const TRememberedIndexes r = RememberedIndexes();
+    return IsAudio ? r.AudioFormat : r.VideoFormat;
 }
 
 void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {

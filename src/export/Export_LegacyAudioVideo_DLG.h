@@ -223,6 +223,8 @@ private:
     void MouseUpDownEdit_FramerateChange();
     void Button_Browse_AVI_FilenameClick();
     void AdjustFileExtension();
+    struct TRememberedIndexes;
+    TRememberedIndexes RememberedIndexes();
     int* RememberedCodecIndex(bool IsAudio);
     int* RememberedFormatIndex(bool IsAudio);
     QString SelectedFactory(QComboBox* Box) const;
