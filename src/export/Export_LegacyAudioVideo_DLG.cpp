@@ -1,7 +1,6 @@
 #include "export/Export_LegacyAudioVideo_DLG.h"
 
 #include "export/Export_ControlMakers.h"
-#include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
 #include "export/Export_Area.h"
@@ -94,6 +93,10 @@ bool legacyUsable(const QString& Name) {
     TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
     return !manager || manager->IsNotForbiddenFilter(Name, true);
 }
+
+// The down-mix panel: lower-case captions, no hints, the rate's presets
+// before its edit.
+const TAVExportDownmixLayout cLegacyDownmixLayout = {{"output:", "chls:", "format:", "rate:"}, {"", "", ""}, "", false};
 
 // The entry's object beside its factory: category and index.
 constexpr int cLegacyObjectRole = Qt::UserRole + 1;
@@ -192,19 +195,9 @@ QSize LegacyExportVideoSize(const QString& Text, bool Align, int AlignIndex, QSi
 
 TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TMehrSpurControl* Control,
                                                        std::unique_ptr<IAVExportFrameSource> Source, QWidget* AOwner)
-    : QDialog(AOwner), FControl(Control), FSource(std::move(Source)) {
-    // The window counts as a modal dialog for its whole life.
-    ModalDialogCounter.fetch_add(1);
-    setObjectName(QStringLiteral("Form_TrackbounceToAVI_DLG"));
-    setWindowTitle(QStringLiteral("Audio / Video export..."));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    : TAVExportForm(Control, std::move(Source), AOwner, "Form_TrackbounceToAVI_DLG", cLegacySource) {
+    FVideoFPS = 30.0;
     BuildControls();
-    if (TWaveMixer* mixer = legacyMixer())
-        Merker_AudioChannelMixingMode = int(mixer->AudioChannelModeForWavePlayerNr(0));
-    if (FControl) {
-        Merker_AreaStart = FControl->AreaStart();
-        Merker_AreaStop = FControl->AreaStop();
-    }
     if (FSource) FSource->TakeOver();
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
@@ -213,16 +206,10 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TMehrSpurControl* Control
 
 TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
     if (FDialog) FDialog->FormGone();
-    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager) {
-        if (FControl->AreaStart() != Merker_AreaStart) FControl->SetAreaStart(Merker_AreaStart);
-        if (FControl->AreaStop() != Merker_AreaStop) FControl->SetAreaStop(Merker_AreaStop);
-    }
+    RestoreArea();
     FStreamingSource.reset();
     if (FSource) FSource->GiveBack();
-    ModalDialogCounter.fetch_sub(1);
-    if (GlobalMediaManager && !ApplicationIsShuttingDown.load())
-        if (TWaveMixer* mixer = legacyMixer())
-            mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(Merker_AudioChannelMixingMode));
+    if (GlobalMediaManager && !ApplicationIsShuttingDown.load()) RestoreChannelMixingMode();
 }
 
 void TForm_TrackbounceToAVI_DLG::BuildControls() {
@@ -230,14 +217,10 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     setMaximumHeight(1000);
     auto* layout = new QVBoxLayout(this);
 
-    GroupBox_Filename = ExportNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_Filename");
-    auto* fileRow = new QHBoxLayout(GroupBox_Filename);
-    Edit_AVI_Filename = ExportEdit("Edit_AVI_Filename", GroupBox_Filename, QStringLiteral("initializing..."));
-    // A double click shows the file in the explorer.
-    ShowFileInExplorerOnDoubleClick(Edit_AVI_Filename);
+    QHBoxLayout* fileRow =
+        BuildFileGroup(GroupBox_Filename, "GroupBox_Filename", Edit_AVI_Filename, "Edit_AVI_Filename");
     Button_Browse_AVI_Filename =
         ExportButton(QStringLiteral("browse..."), "Button_Browse_AVI_Filename", GroupBox_Filename);
-    fileRow->addWidget(Edit_AVI_Filename, 1);
     fileRow->addWidget(Button_Browse_AVI_Filename);
     layout->addWidget(GroupBox_Filename);
 
@@ -279,61 +262,25 @@ void TForm_TrackbounceToAVI_DLG::BuildControls() {
     av->addWidget(BuildVideoGroup(), 1);
     layout->addLayout(av, 1);
 
-    GroupBox_Area = ExportNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
-    auto* areaRow = new QHBoxLayout(GroupBox_Area);
-    MouseUpDownEdit_Area_From = ExportEdit("MouseUpDownEdit_Area_From", GroupBox_Area);
-    MouseUpDownEdit_Area_To = ExportEdit("MouseUpDownEdit_Area_To", GroupBox_Area);
-    MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area);
-    CheckBox_RestoreAreaAfterwards =
-        ExportCheck(QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area);
-    areaRow->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area));
-    areaRow->addWidget(MouseUpDownEdit_Area_From);
-    areaRow->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area));
-    areaRow->addWidget(MouseUpDownEdit_Area_To);
-    areaRow->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area));
-    areaRow->addWidget(MouseUpDownEdit_Area_Length);
-    areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
-    layout->addWidget(GroupBox_Area);
+    layout->addWidget(BuildAreaGroup(QString()));
 
     ListBox_EscapeInfo = ExportNamed(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMaximumHeight(110);
     layout->addWidget(ListBox_EscapeInfo);
-    auto* progress = new QGridLayout;
-    ProgressBar_Audio = ExportNamed(new QProgressBar(this), "ProgressBar_Audio");
-    ProgressBar_Video = ExportNamed(new QProgressBar(this), "ProgressBar_Video");
-    for (QProgressBar* bar : {ProgressBar_Audio, ProgressBar_Video}) {
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        bar->setMaximumHeight(12);
-    }
-    progress->addWidget(new QLabel(QStringLiteral("Audio:"), this), 0, 0);
-    progress->addWidget(ProgressBar_Audio, 0, 1);
-    progress->addWidget(new QLabel(QStringLiteral("Video:"), this), 1, 0);
-    progress->addWidget(ProgressBar_Video, 1, 1);
-    layout->addLayout(progress);
-    auto* bottom = new QHBoxLayout;
-    Label_CurrentAction = ExportNamed(new QLabel(this), "Label_CurrentAction");
-    bottom->addWidget(Label_CurrentAction, 1);
+    layout->addLayout(
+        BuildProgressBars(new QLabel(QStringLiteral("Audio:"), this), new QLabel(QStringLiteral("Video:"), this)));
+    for (QProgressBar* bar : {ProgressBar_Audio, ProgressBar_Video}) bar->setMaximumHeight(12);
     SpeedButton_OpenLog_Graph = ExportNamed(new QToolButton(this), "SpeedButton_OpenLog_Graph");
     SpeedButton_OpenLog_Graph->setText(QStringLiteral("Log..."));
     SpeedButton_OpenLog_Graph->setToolTip(QStringLiteral("Open log-file..."));
     SpeedButton_OpenLog_Graph->hide();
-    bottom->addWidget(SpeedButton_OpenLog_Graph);
-    Button_OK = ExportButton(QStringLiteral("GO..."), "Button_OK", this);
-    Button_CANCEL = ExportButton(QStringLiteral("EXIT"), "Button_CANCEL", this);
-    bottom->addWidget(Button_OK);
-    bottom->addWidget(Button_CANCEL);
-    layout->addLayout(bottom);
+    layout->addLayout(BuildButtonRow(QString(), SpeedButton_OpenLog_Graph));
     OpenDialog_AVI_Filename = new TQMXOpenDialog(this);
     OpenDialog_AVI_Filename->Title = QStringLiteral("Select AVI-file...");
     OpenDialog_AVI_Filename->DefaultExt = QStringLiteral("avi");
 
     // Fixed lists.
-    ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
-    ComboBox_Audio_ChannelDownMixingMode->addItems({"Project", "Stereo"});
-    ComboBox_Audio_SampleFormat->addItems({"Project", "int16"});
-    ComboBox_Audio_Samplerate_Presets->addItems({"Project", "48000", "44100", "22050"});
+    FillDownmixLists();
     QStringList buffers = {"96", "100", "200", "500", "1000", "2000"};
     buffers.sort();
     ComboBox_AudioBufferSize_Presets->addItems(buffers);
@@ -361,12 +308,8 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildAudioGroup() {
     GroupBox_AudioSettings->setMinimumWidth(272);
     auto* al = new QVBoxLayout(GroupBox_AudioSettings);
     auto* aHead = new QGridLayout;
-    CheckBox_IncludeAudio = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
-                                        QStringLiteral("Include Audio-data to file"));
+    BuildAudioSwitches();
     CheckBox_IncludeAudio->setChecked(true);
-    CheckBox_AdjustAudioSettings =
-        ExportCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
-                    QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
     SpeedButton_Audio_ProjectSettings_Infos =
         ExportButton(QString(), "SpeedButton_Audio_ProjectSettings_Infos", GroupBox_AudioSettings,
                      QStringLiteral("Audio settings of active project, click to edit..."));
@@ -397,24 +340,7 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildAudioGroup() {
     legacyCodecPanels(Panel_AudioSettings, "Audio", QStringLiteral("audio"), Panel_DS_Audio_Codec,
                       ComboBox_DS_AudioCodec, Button_ConfigureAudioEncoder, Panel_DS_AudioStreamConfig,
                       ComboBox_DS_AudioStreamConfig);
-    Panel_Audio_DownmixSettings = ExportPanel("Panel_Audio_DownmixSettings", Panel_AudioSettings);
-    ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_ChannelDownMixingMode =
-        ExportCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_SampleFormat = ExportCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings);
-    ComboBox_Audio_Samplerate_Presets = ExportCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
-    MouseUpDownEdit_Audio_Samplerate = ExportEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings);
-    QGridLayout* ad = ExportGrid(Panel_Audio_DownmixSettings);
-    ad->addWidget(new QLabel(QStringLiteral("output:"), Panel_Audio_DownmixSettings), 0, 0);
-    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("chls:"), Panel_Audio_DownmixSettings), 1, 0);
-    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("format:"), Panel_Audio_DownmixSettings), 2, 0);
-    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("rate:"), Panel_Audio_DownmixSettings), 3, 0);
-    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 1);
-    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    BuildDownmixPanel(Panel_AudioSettings, cLegacyDownmixLayout);
     Label_Audio_Infos = ExportNamed(new QLabel(Panel_AudioSettings), "Label_Audio_Infos");
     for (QWidget* w : {Panel_ASF_Audio_Settings, Panel_DS_Audio_Codec, Panel_DS_AudioStreamConfig,
                        Panel_Audio_DownmixSettings, static_cast<QWidget*>(Label_Audio_Infos)})
@@ -430,11 +356,8 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildVideoGroup() {
     GroupBox_VideoSettings->setMinimumWidth(231);
     auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
     auto* vHead = new QHBoxLayout;
-    CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
-                                        QStringLiteral("Include Video-data to file"));
+    BuildVideoSwitches();
     CheckBox_IncludeVideo->setChecked(true);
-    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
-                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
     CheckBox_Preview->setChecked(true);
     for (QWidget* w : {CheckBox_IncludeVideo, CheckBox_Preview, CheckBox_StretchToExtents, CheckBox_PreferBackbuffer,
                        CheckBox_ContentOnly})
@@ -516,8 +439,6 @@ QWidget* TForm_TrackbounceToAVI_DLG::BuildVideoGroup() {
 
 void TForm_TrackbounceToAVI_DLG::ConnectControls() {
     connect(TechniqueGroup, &QButtonGroup::idClicked, this, [this] { Button_Teqnique_Click(); });
-    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
-    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(SpeedButton_OpenLog_Graph, &QToolButton::clicked, this, [this] { SpeedButton_OpenLog_GraphClick(); });
     connect(Button_ConfigureAudioEncoder, &QPushButton::clicked, this,
             [this] { ShowPropertyPage_CategorizedFilter(ComboBox_DS_AudioCodec); });
@@ -546,7 +467,7 @@ void TForm_TrackbounceToAVI_DLG::ConnectControls() {
     connect(MouseUpDownEdit_Framerate, &QLineEdit::editingFinished, this,
             [this] { MouseUpDownEdit_FramerateChange(); });
     connect(ComboBox_Video_FPS_Presets, &QComboBox::activated, this, [this] {
-        if (IsInitializing) return;
+        if (FIsInitializing) return;
         MouseUpDownEdit_Framerate->setText(ComboBox_Video_FPS_Presets->currentText());
         MouseUpDownEdit_FramerateChange();
     });
@@ -556,17 +477,13 @@ void TForm_TrackbounceToAVI_DLG::ConnectControls() {
         FSourceSurfaceFormat = dxgi;
         if (FStreamingSource) FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(dxgi));
     });
-    const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
-        connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
-            if (!IsInitializing && Box->currentIndex() >= 0 && !Box->currentText().isEmpty())
-                Edit->setText(Box->currentText());
-        });
-    };
-    preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
-    preset(ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate);
-    preset(ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality);
-    preset(Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality);
-    preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+    const std::pair<QComboBox*, QLineEdit*> presets[] = {
+        {ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize},
+        {ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate},
+        {ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality},
+        {Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality},
+        {ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval}};
+    for (const auto& [box, edit] : presets) ConnectPreset(box, edit, true);
     connect(Button_AMVideoCompression_Default_Quality, &QPushButton::clicked, this,
             [this] { DefaultVideoCompression(true); });
     connect(Button_AMVideoCompression_Default_Keyframerate, &QPushButton::clicked, this,
@@ -583,36 +500,30 @@ void TForm_TrackbounceToAVI_DLG::ConnectControls() {
     for (QComboBox* box :
          {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            if (!IsInitializing) On_Audio_FormatChange();
+            if (!FIsInitializing) On_Audio_FormatChange();
         });
-    // "User matrix" chosen by the operator: waveplayer A takes it at once and
-    // the matrix is edited on the global settings' sound page.
+    // "User matrix" chosen by the operator.
     connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [](int Index) {
-        if (Index != 1) return;
-        if (TWaveMixer* mixer = legacyMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
-        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+        if (Index == 1) ChooseUserMatrix();
     });
     connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this, [this](int Index) {
-        TWaveMixer* mixer = legacyMixer();
-        MouseUpDownEdit_Audio_Samplerate->setText(Index == 0 ? QString::number(mixer ? mixer->SampleRate() : 48000)
-                                                             : ComboBox_Audio_Samplerate_Presets->currentText());
+        MouseUpDownEdit_Audio_Samplerate->setText(SampleRatePresetText(Index));
         emit MouseUpDownEdit_Audio_Samplerate->editingFinished();
     });
     connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
         const int rate = MouseUpDownEdit_Audio_Samplerate->text().toInt(&ok);
-        if (!IsInitializing && ok && rate != int(WaveFormatEx_Used.Format.nSamplesPerSec)) On_Audio_FormatChange();
+        if (!FIsInitializing && ok && rate != int(WaveFormatEx_Used.Format.nSamplesPerSec)) On_Audio_FormatChange();
     });
     connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
             [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
     connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this,
             [] { CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound")); });
+    // Only the operator's typing in an edit moves the area.
     for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
-        connect(e, &QLineEdit::textEdited, this, [this, e] { AreaEdited(e); });
-}
-
-void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
-    ExportAddToInformations(ListBox_EscapeInfo, FLastInfoText, Text, Clear, cLegacySource);
+        connect(e, &QLineEdit::textEdited, this, [this, e] {
+            if (e->hasFocus()) AreaEdited(e);
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -621,8 +532,8 @@ void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Cle
 
 void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog) {
     FDialog = Dialog;
-    IsInitializing = true;
-    const auto done = qScopeGuard([this] { IsInitializing = false; });
+    FIsInitializing = true;
+    const auto done = qScopeGuard([this] { FIsInitializing = false; });
     const QString& s = cLegacySection;
     TTrackbounceToAVIDialog& d = *FDialog;
 
@@ -679,7 +590,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog)
 
     TWaveMixer* mixer = legacyMixer();
     if (mixer) SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
-    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(Merker_AudioChannelMixingMode, 0, 2));
+    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(FMerker_AudioChannelMixingMode, 0, 2));
 
     MouseUpDownEdit_ASF_Video_Quality->setText(
         GlobalIni_ReadString(s, QStringLiteral("Video_Used_ASF_Quality"), QStringLiteral("100")));
@@ -710,8 +621,8 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm(TTrackbounceToAVIDialog* Dialog)
     CheckBox_AlignVideoSize->setChecked(GlobalIni_ReadBool(s, QStringLiteral("VideoAlignSize"), true));
     ComboBox_SizeAlignValue->setCurrentIndex(
         std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("VideoAlignValue_Index"), 3), -1, 4));
-    VideoFPS_ = std::clamp(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0), 0.01, 100.0);
-    MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
+    FVideoFPS = std::clamp(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0), 0.01, 100.0);
+    MouseUpDownEdit_Framerate->setText(QString::number(FVideoFPS, 'f', 2));
 
     const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
                               "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
@@ -830,7 +741,7 @@ void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
           static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(Label_AudioBufferMS)})
         w->setVisible(audio);
     Panel_Audio_DownmixSettings->setVisible(CheckBox_AdjustAudioSettings->isChecked());
-    Button_OK->setEnabled(!IsProcessing && (video || audio));
+    Button_OK->setEnabled(!FIsProcessing && (video || audio));
 }
 
 void TForm_TrackbounceToAVI_DLG::AdjustFileExtension() {
@@ -850,36 +761,42 @@ QString TForm_TrackbounceToAVI_DLG::SelectedFactory(QComboBox* Box) const {
     return Box->currentIndex() < 0 ? QString() : Box->currentData().toString();
 }
 
-int* TForm_TrackbounceToAVI_DLG::RememberedCodecIndex(bool IsAudio) {
-    if (!FDialog) return nullptr;
+// The technique's remembered encoder and stream configuration indexes (null
+// where the technique has none).
+struct TForm_TrackbounceToAVI_DLG::TRememberedIndexes {
+    int* AudioCodec = nullptr;
+    int* VideoCodec = nullptr;
+    int* AudioFormat = nullptr;
+    int* VideoFormat = nullptr;
+};
+
+TForm_TrackbounceToAVI_DLG::TRememberedIndexes TForm_TrackbounceToAVI_DLG::RememberedIndexes() {
+    if (!FDialog) return {};
+    TTrackbounceToAVIDialog& d = *FDialog;
     switch (Technique()) {
         case ltDS_AVI:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioAVIFilters : &FDialog->ItemIndex_DSVideoAVIFilters;
+            return {&d.ItemIndex_DSAudioAVIFilters, &d.ItemIndex_DSVideoAVIFilters, &d.FormatIndex_DSAudioAVIFilters,
+                    &d.FormatIndex_DSVideoAVIFilters};
         case ltDS_MPG:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioMPGFilters : &FDialog->ItemIndex_DSVideoMPGFilters;
+            return {&d.ItemIndex_DSAudioMPGFilters, &d.ItemIndex_DSVideoMPGFilters, &d.FormatIndex_DSAudioMPGFilters,
+                    &d.FormatIndex_DSVideoMPGFilters};
         case ltDS_WAV:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioWAVFilters : nullptr;
+            return {&d.ItemIndex_DSAudioWAVFilters, nullptr, &d.FormatIndex_DSAudioWAVFilters, nullptr};
         case ltDS_MP3:
-            return IsAudio ? &FDialog->ItemIndex_DSAudioMP3Filters : nullptr;
+            return {&d.ItemIndex_DSAudioMP3Filters, nullptr, &d.FormatIndex_DSAudioMP3Filters, nullptr};
         default:
-            return nullptr;
+            return {};
     }
 }
 
+int* TForm_TrackbounceToAVI_DLG::RememberedCodecIndex(bool IsAudio) {
+    const TRememberedIndexes r = RememberedIndexes();
+    return IsAudio ? r.AudioCodec : r.VideoCodec;
+}
+
 int* TForm_TrackbounceToAVI_DLG::RememberedFormatIndex(bool IsAudio) {
-    if (!FDialog) return nullptr;
-    switch (Technique()) {
-        case ltDS_AVI:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioAVIFilters : &FDialog->FormatIndex_DSVideoAVIFilters;
-        case ltDS_MPG:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioMPGFilters : &FDialog->FormatIndex_DSVideoMPGFilters;
-        case ltDS_WAV:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioWAVFilters : nullptr;
-        case ltDS_MP3:
-            return IsAudio ? &FDialog->FormatIndex_DSAudioMP3Filters : nullptr;
-        default:
-            return nullptr;
-    }
+    const TRememberedIndexes r = RememberedIndexes();
+    return IsAudio ? r.AudioFormat : r.VideoFormat;
 }
 
 void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
@@ -910,7 +827,7 @@ void TForm_TrackbounceToAVI_DLG::UpdateStreamConfigList(bool IsAudio) {
         } else {
             FStreamingSource->SetVideoSourceFormat(LegacyD3D9OfDxgi(FSourceSurfaceFormat));
             FStreamingSource->SetVideoRect(FVideoRect);
-            FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
+            FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / FVideoFPS));
         }
         if (DShow::ElementFactoryInfo(factory).Factory.isEmpty()) hr = DShow::REGDB_E_CLASSNOTREG;
     }
@@ -969,26 +886,26 @@ void TForm_TrackbounceToAVI_DLG::ShowPropertyPage_CategorizedFilter(QComboBox* B
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioCodecChange() {
     FHeldAudioEncoder.clear();
-    if (!IsInitializing)
+    if (!FIsInitializing)
         if (int* remembered = RememberedCodecIndex(true)) *remembered = ComboBox_DS_AudioCodec->currentIndex();
     UpdateStreamConfigList(true);
 }
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoCodecChange() {
     FHeldVideoEncoder.clear();
-    if (!IsInitializing)
+    if (!FIsInitializing)
         if (int* remembered = RememberedCodecIndex(false)) *remembered = ComboBox_DS_VideoCodec->currentIndex();
     UpdateStreamConfigList(false);
     UpdateVideoCompressionPanel();
 }
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_AudioStreamConfigChange() {
-    if (IsInitializing || FHeldAudioEncoder.isEmpty()) return;
+    if (FIsInitializing || FHeldAudioEncoder.isEmpty()) return;
     if (int* remembered = RememberedFormatIndex(true)) *remembered = ComboBox_DS_AudioStreamConfig->currentIndex();
 }
 
 void TForm_TrackbounceToAVI_DLG::ComboBox_DS_VideoStreamConfigChange() {
-    if (IsInitializing || FHeldVideoEncoder.isEmpty()) return;
+    if (FIsInitializing || FHeldVideoEncoder.isEmpty()) return;
     if (int* remembered = RememberedFormatIndex(false)) *remembered = ComboBox_DS_VideoStreamConfig->currentIndex();
 }
 
@@ -1068,13 +985,13 @@ void TForm_TrackbounceToAVI_DLG::UpdateWMCodecLists() {
 // ---------------------------------------------------------------------------
 
 void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
-    if (AssignVideoSize_Rekursion) return;
-    AssignVideoSize_Rekursion = true;
-    const auto done = qScopeGuard([this] { AssignVideoSize_Rekursion = false; });
+    if (FAssignVideoSize_Rekursion) return;
+    FAssignVideoSize_Rekursion = true;
+    const auto done = qScopeGuard([this] { FAssignVideoSize_Rekursion = false; });
     UpdateAreaFromTimeline();
     if (TGlobalMediaManager* manager = GlobalMediaManager)
         if (manager->Status() == msPlaying) manager->SetStatus(msStopped);
-    if (FSource) FSource->SetPlayPosition(Position_Start);
+    if (FSource) FSource->SetPlayPosition(FPosition_Start);
     const QSize client = parentWidget() ? parentWidget()->size() : QSize(1280, 720);
     const QSize size = LegacyExportVideoSize(ComboBox_VideoSize->currentText(), CheckBox_AlignVideoSize->isChecked(),
                                              ComboBox_SizeAlignValue->currentIndex(), client);
@@ -1085,13 +1002,13 @@ void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
 }
 
 void TForm_TrackbounceToAVI_DLG::MouseUpDownEdit_FramerateChange() {
-    if (IsInitializing) return;
-    const double v = LegacyExportFrameRate(MouseUpDownEdit_Framerate->text(), VideoFPS_);
-    if (v != VideoFPS_) {
-        VideoFPS_ = v;
-        if (FStreamingSource) FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
+    if (FIsInitializing) return;
+    const double v = LegacyExportFrameRate(MouseUpDownEdit_Framerate->text(), FVideoFPS);
+    if (v != FVideoFPS) {
+        FVideoFPS = v;
+        if (FStreamingSource) FStreamingSource->SetAvgTimePerFrame(std::llround(10000000.0 / FVideoFPS));
     }
-    MouseUpDownEdit_Framerate->setText(QString::number(VideoFPS_, 'f', 2));
+    MouseUpDownEdit_Framerate->setText(QString::number(FVideoFPS, 'f', 2));
 }
 
 void TForm_TrackbounceToAVI_DLG::PrepareAudioFormat(bool ApplyToMixer) {
@@ -1144,21 +1061,11 @@ void TForm_TrackbounceToAVI_DLG::On_Audio_FormatChange() {
     const auto done = qScopeGuard([this] { FAudioFormatRekursion = false; });
     PrepareAudioFormat();
     ComboBox_DS_AudioCodecChange();
-    SpeedButton_Audio_SetStereoDownmixing->setChecked(CheckBox_AdjustAudioSettings->isChecked() &&
-                                                      ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
-                                                      ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 &&
-                                                      ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
+    SpeedButton_Audio_SetStereoDownmixing->setChecked(StereoDownmixChosen());
 }
 
 void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
-    {
-        FAudioFormatRekursion = true;
-        CheckBox_AdjustAudioSettings->setChecked(true);
-        ComboBox_Audio_SampleFormat->setCurrentIndex(1);
-        ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(1);
-        ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
-        FAudioFormatRekursion = false;
-    }
+    ChooseStereoDownmix();
     CheckBox_IncludeExcludeVideoAudioClick();
     On_Audio_FormatChange();
 }
@@ -1167,32 +1074,19 @@ void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
 // Area, file name, closing
 // ---------------------------------------------------------------------------
 
-QString TForm_TrackbounceToAVI_DLG::TimeText(int64_t Position) const { return ExportTimeText(Position); }
-
-void TForm_TrackbounceToAVI_DLG::UpdateAreaFromTimeline() {
-    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.FromTimeline(
-        FControl, Position_Start, Position_Stop, Position_Duration);
-}
-
-void TForm_TrackbounceToAVI_DLG::AreaEdited(QLineEdit* Edit) {
-    if (!FControl || AssignVideoSize_Rekursion || !Edit->hasFocus()) return;
-    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.Edited(FControl,
-                                                                                                             Edit);
-}
-
 void TForm_TrackbounceToAVI_DLG::Button_Browse_AVI_FilenameClick() {
-    if (IsProcessing || AssignVideoSize_Rekursion) return;
+    if (FIsProcessing || FAssignVideoSize_Rekursion) return;
     OpenDialog_AVI_Filename->Filter = LegacyBrowseFilter(Technique());
     OpenDialog_AVI_Filename->FileName = Edit_AVI_Filename->text();
     if (OpenDialog_AVI_Filename->Execute(this)) Edit_AVI_Filename->setText(OpenDialog_AVI_Filename->FileName);
 }
 
 void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
-    if (!IsProcessing) {
+    if (!FIsProcessing) {
         close();
         return;
     }
-    UserBreak =
+    FUserBreak =
         CallOr(WindowLayerServices().MessageBox, int(mrNo), QStringLiteral("Do you want to cancel the trackbouncing?"),
                QStringLiteral("You pressed the Cancel button"), MB_YESNO | MB_ICONQUESTION,
                MessageBoxTimeOutMS) == mrYes;
@@ -1236,10 +1130,7 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalIni_WriteInteger(s, QStringLiteral("AudioStreamConfigIndex"), ComboBox_DS_AudioStreamConfig->currentIndex());
     GlobalIni_WriteInteger(s, QStringLiteral("VideoStreamConfigIndex"), ComboBox_DS_VideoStreamConfig->currentIndex());
     GlobalIni_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
-    GlobalIni_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
-    GlobalIni_WriteBool(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
-    GlobalIni_WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
-    GlobalIni_WriteFloat(s, QStringLiteral("FPS"), VideoFPS_);
+    WriteVideoSizeSettings(s);
     if (VideoCompressOptions[0] == 0) VideoCompressOptions.fill(0);
     const char* options[6] = {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery",
                               "VideoCompressOptions_dwQuality",  "VideoCompressOptions_dwBytesPerSecond",
@@ -1249,36 +1140,21 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
     GlobalIni_WriteString(s, QStringLiteral("AudioCompressor_PresetName"), AVIAudioCompressorPreset);
     GlobalIni_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text().toInt());
     GlobalIni_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
-                           ComboBox_Audio_ChannelDownMixingMode->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
-                           ComboBox_Audio_ChannelMixingMode->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
-    GlobalIni_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    WriteAudioFormatSettings(s);
 }
 
-void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
-    if (IsProcessing) {
-        // The run stops; the window stays open.
-        UserBreak = true;
-        Event->ignore();
-        return;
-    }
-    WriteSettings();
-    if (TGlobalMediaManager* manager = GlobalMediaManager) {
-        if (FControl)
-            if (TCustomProjektSettingsClass* settings = FControl->ProjektSettings()) settings->Activate(false);
+void TForm_TrackbounceToAVI_DLG::Closing(TGlobalMediaManager* Manager) {
+    if (Manager) {
         // Every device updates at the position it had.
-        const int64_t position = manager->PlayPosition();
-        manager->SetPlayPosition(0);
-        manager->SetPlayPosition(position);
+        const int64_t position = Manager->PlayPosition();
+        Manager->SetPlayPosition(0);
+        Manager->SetPlayPosition(position);
     }
+    // A new window may open while this one goes.
     if (FDialog) {
         FDialog->FormGone();
         FDialog = nullptr;
     }
-    QDialog::closeEvent(Event);
-    deleteLater();
 }
 
 void TForm_TrackbounceToAVI_DLG::changeEvent(QEvent* Event) {
@@ -1292,24 +1168,17 @@ void TForm_TrackbounceToAVI_DLG::changeEvent(QEvent* Event) {
 // The dialog object
 // ---------------------------------------------------------------------------
 
-TTrackbounceToAVIDialog::~TTrackbounceToAVIDialog() {
-    if (Form_TrackbounceToAVI_DLG) {
-        Form_TrackbounceToAVI_DLG->FDialog = nullptr;
-        delete Form_TrackbounceToAVI_DLG;
-    }
-}
-
 bool TTrackbounceToAVIDialog::Execute(TMehrSpurControl* Control, QWidget* Owner) {
-    if (Form_TrackbounceToAVI_DLG) return false;
+    if (FForm) return false;
     if (!Control || !Control->MehrSpurProjektPtr()) return false;
     // The program's own elements are offered to the media library.
     DShow::TQMX_DS_DestFilter::Register();
     DShow::TQMX_mirevoStreamingSourceFilter::Register();
-    Form_TrackbounceToAVI_DLG = new TForm_TrackbounceToAVI_DLG(Control, CreateAVExportFrameSource(), Owner);
-    Form_TrackbounceToAVI_DLG->setWindowFlag(Qt::Window, true);
-    Form_TrackbounceToAVI_DLG->FDialog = this;
-    Form_TrackbounceToAVI_DLG->show();
-    Form_TrackbounceToAVI_DLG->InitializeForm(this);
-    Form_TrackbounceToAVI_DLG->activateWindow();
+    FForm = new TForm_TrackbounceToAVI_DLG(Control, CreateAVExportFrameSource(), Owner);
+    FForm->setWindowFlag(Qt::Window, true);
+    FForm->FDialog = this;
+    FForm->show();
+    FForm->InitializeForm(this);
+    FForm->activateWindow();
     return true;
 }

@@ -15,13 +15,12 @@
 //
 // Main thread only.
 
+#include "export/Export_AVExportForm.h"
 #include "export/Export_LegacyAudioVideo_Lists.h"
 #include "export/Export_toAudioVideoFile_Source.h"
 #include "platform/media/PlatformMedia.h"
 
 #include <QDialog>
-#include <QPointer>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -35,14 +34,11 @@
 #include <vector>
 
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QImage;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -102,7 +98,7 @@ bool LegacyExportWriteGraphLog(const QString& File, const QStringList& Lines, QS
 // below 0: 1).
 QSize LegacyExportVideoSize(const QString& Text, bool Align, int AlignIndex, QSize Fallback);
 
-class TForm_TrackbounceToAVI_DLG : public QDialog {
+class TForm_TrackbounceToAVI_DLG : public TAVExportForm {
 public:
     TForm_TrackbounceToAVI_DLG(TMehrSpurControl* Control, std::unique_ptr<IAVExportFrameSource> Source,
                                QWidget* AOwner = nullptr);
@@ -110,34 +106,22 @@ public:
 
     void InitializeForm(TTrackbounceToAVIDialog* Dialog);
     // "GO...": one export run; returns when it finished, failed or stopped.
-    void Button_OKClick();
-    void EnableSettingControls(bool Enable);
+    void Button_OKClick() override;
+    void Button_CANCELClick() override;
+    void EnableSettingControls(bool Enable) override;
     void Button_Teqnique_Click();
     void CheckBox_IncludeExcludeVideoAudioClick();
     void AssignVideoSize();
-    void UpdateAreaFromTimeline();
     // The audio settings as WaveFormatEx_Used; with ApplyToMixer (a run) the
     // mixer takes the buffer, sample format and rate first.
     void PrepareAudioFormat(bool ApplyToMixer = false);
-    void WriteSettings();
-    // The info list: see the audio/video export; Informations adds a new
-    // first line.
-    void AddToInformations(const QString& Text, bool Clear);
-    void Informations(const QString& Text) { AddToInformations(QStringLiteral("\r\n") + Text, false); }
+    void WriteSettings() override;
 
     TLegacyTechnique Technique() const;
     bool VideoIncluded() const;
-    QRect VideoRect() const { return FVideoRect; }
-    double VideoFPS() const { return VideoFPS_; }
-    int64_t PositionStart() const { return Position_Start; }
-    int64_t PositionStop() const { return Position_Stop; }
     const FAudioWaveFormatExtensible& WaveFormatExUsed() const { return WaveFormatEx_Used; }
-    // The file the last run wrote and what it wrote.
-    QString LastFileName() const { return FLastFileName; }
-    int FramesWritten() const { return FFrameIndex; }
-    int BlocksWritten() const { return FBlockIndex; }
 
-    // Controls (named as the settings refer to them).
+    // Controls of this window (named as the settings refer to them).
     QGroupBox* GroupBox_Filename = nullptr;
     QLineEdit* Edit_AVI_Filename = nullptr;
     QPushButton* Button_Browse_AVI_Filename = nullptr;
@@ -149,13 +133,6 @@ public:
     QComboBox* ComboBox_FileSinkFilterlist = nullptr;
     QPushButton* Button_Config_Muxer = nullptr;
     QPushButton* Button_Config_FileSink = nullptr;
-    QGroupBox* GroupBox_VideoSettings = nullptr;
-    QCheckBox* CheckBox_IncludeVideo = nullptr;
-    QCheckBox* CheckBox_Preview = nullptr;
-    QCheckBox* CheckBox_StretchToExtents = nullptr;
-    QCheckBox* CheckBox_PreferBackbuffer = nullptr;
-    QCheckBox* CheckBox_ContentOnly = nullptr;
-    QWidget* Panel_VideoSettings = nullptr;
     QWidget* Panel_ASF_Video_Settings = nullptr;
     QComboBox* ComboBox_ASF_Video_Codec = nullptr;
     QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
@@ -163,13 +140,6 @@ public:
     QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
     QComboBox* ComboBox_ASF_Video_Quality_Presets = nullptr;
     QWidget* Panel_Video_Common_Settings = nullptr;
-    QComboBox* ComboBox_VideoSize = nullptr;
-    QCheckBox* CheckBox_AlignVideoSize = nullptr;
-    QComboBox* ComboBox_SizeAlignValue = nullptr;
-    QPushButton* Button_ActivateSize = nullptr;
-    QLineEdit* MouseUpDownEdit_Framerate = nullptr;
-    QComboBox* ComboBox_Video_FPS_Presets = nullptr;
-    QComboBox* ComboBox_SourceFormat = nullptr;
     QWidget* Panel_DS_Video_Codec = nullptr;
     QComboBox* ComboBox_DS_VideoCodec = nullptr;
     QPushButton* Button_ConfigureVideoEncoder = nullptr;
@@ -182,17 +152,8 @@ public:
     QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
     QComboBox* ComboBox_AMVideoCompression_KeyframeInterval_Presets = nullptr;
     QPushButton* Button_AMVideoCompression_Default_Keyframerate = nullptr;
-    QLabel* Label_Video_Infos = nullptr;
-    QGroupBox* GroupBox_AudioSettings = nullptr;
-    QCheckBox* CheckBox_IncludeAudio = nullptr;
-    QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
-    QPushButton* SpeedButton_Audio_ProjectSettings_Infos = nullptr;
-    QPushButton* SpeedButton_Audio_SetStereoDownmixing = nullptr;
     QLabel* Label_AudioBuffer = nullptr;
-    QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
-    QComboBox* ComboBox_AudioBufferSize_Presets = nullptr;
     QLabel* Label_AudioBufferMS = nullptr;
-    QWidget* Panel_AudioSettings = nullptr;
     QWidget* Panel_ASF_Audio_Settings = nullptr;
     QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
     QWidget* Panel_DS_Audio_Codec = nullptr;
@@ -200,38 +161,16 @@ public:
     QPushButton* Button_ConfigureAudioEncoder = nullptr;
     QWidget* Panel_DS_AudioStreamConfig = nullptr;
     QComboBox* ComboBox_DS_AudioStreamConfig = nullptr;
-    QWidget* Panel_Audio_DownmixSettings = nullptr;
-    QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
-    QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
-    QComboBox* ComboBox_Audio_SampleFormat = nullptr;
-    QComboBox* ComboBox_Audio_Samplerate_Presets = nullptr;
-    QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
-    QLabel* Label_Audio_Infos = nullptr;
-    QGroupBox* GroupBox_Area = nullptr;
-    QLineEdit* MouseUpDownEdit_Area_From = nullptr;
-    QLineEdit* MouseUpDownEdit_Area_To = nullptr;
-    QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
-    QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
-    QListWidget* ListBox_EscapeInfo = nullptr;
-    QLabel* Label_CurrentAction = nullptr;
-    QProgressBar* ProgressBar_Audio = nullptr;
-    QProgressBar* ProgressBar_Video = nullptr;
     // "Log...": opens the export pipeline's log (hidden).
     QToolButton* SpeedButton_OpenLog_Graph = nullptr;
-    QPushButton* Button_OK = nullptr;
-    QPushButton* Button_CANCEL = nullptr;
     TQMXOpenDialog* OpenDialog_AVI_Filename = nullptr;
 
     TTrackbounceToAVIDialog* FDialog = nullptr;
-    bool IsInitializing = false;
-    bool IsProcessing = false;
-    bool UserBreak = false;
 
 protected:
-    void closeEvent(QCloseEvent* Event) override;
+    void Closing(TGlobalMediaManager* Manager) override;
     // Becoming the active window shows the mixer's output format again.
     void changeEvent(QEvent* Event) override;
-    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildControls();
@@ -258,7 +197,6 @@ private:
     bool WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Image, int64_t Actual, int64_t& Written);
     void ShowRunStatus(const TLegacyRun& R, const TLegacyRunCycle& C);
     void FinishRun(TLegacyRun& R);
-    bool AskOverwrite(const QString& FileName);
     void CheckUserBreak();
     void DoProcessMessages(bool Pump);
     void HighlightInfoLabel(int Mode);
@@ -283,34 +221,20 @@ private:
     void On_Audio_FormatChange();
     void SpeedButton_Audio_SetStereoDownmixingClick();
     void MouseUpDownEdit_FramerateChange();
-    void AreaEdited(QLineEdit* Edit);
     void Button_Browse_AVI_FilenameClick();
-    void Button_CANCELClick();
     void AdjustFileExtension();
+    struct TRememberedIndexes;
+    TRememberedIndexes RememberedIndexes();
     int* RememberedCodecIndex(bool IsAudio);
     int* RememberedFormatIndex(bool IsAudio);
-    QString TimeText(int64_t Position) const;
     QString SelectedFactory(QComboBox* Box) const;
 
-    QPointer<TMehrSpurControl> FControl;
-    std::unique_ptr<IAVExportFrameSource> FSource;
     std::unique_ptr<DShow::TQMX_mirevoStreamingSourceFilter> FStreamingSource;
-    bool AssignVideoSize_Rekursion = false;
-    bool FAudioFormatRekursion = false;
-    int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;
-    int Merker_AudioChannelMixingMode = 0;
-    int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;
-    double VideoFPS_ = 30.0;
-    QRect FVideoRect;
     int FSourceSurfaceFormat = 0;
     FAudioWaveFormatExtensible WaveFormatEx_Used{};
     std::array<int, 6> VideoCompressOptions{};
     QString AVIAudioCompressorPreset;
-    QString FLastInfoText;
     QString FHeldVideoEncoder, FHeldAudioEncoder;
-    QString FLastFileName;
-    int FFrameIndex = 0;
-    int FBlockIndex = 0;
     std::unique_ptr<DShow::TLegacyExportGraph> FGraph;
     std::unique_ptr<DShow::TQMX_mirevoStreamingSourceFilter> FRunSource;
     QStringList FGraphLog;
@@ -318,18 +242,11 @@ private:
 
 // The long-lived owner of the legacy export window and of its element
 // lists (found once per program run).
-class TTrackbounceToAVIDialog {
+class TTrackbounceToAVIDialog : public TAVExportFormOwner<TForm_TrackbounceToAVI_DLG> {
 public:
-    TTrackbounceToAVIDialog() = default;
-    ~TTrackbounceToAVIDialog();
-    TTrackbounceToAVIDialog(const TTrackbounceToAVIDialog&) = delete;
-    TTrackbounceToAVIDialog& operator=(const TTrackbounceToAVIDialog&) = delete;
-
     // Opens the window, modeless; false while one is open (or without a
     // project).
     bool Execute(TMehrSpurControl* Control, QWidget* Owner);
-    TForm_TrackbounceToAVI_DLG* Form() const { return Form_TrackbounceToAVI_DLG; }
-    void FormGone() { Form_TrackbounceToAVI_DLG = nullptr; }
     // How often the element lists were searched (once per program run for
     // the file sinks, muxers and video encoders).
     int ScansOfSinksAndMuxers = 0;
@@ -343,7 +260,4 @@ public:
     int FormatIndex_DSAudioAVIFilters = 0, FormatIndex_DSAudioMPGFilters = 0;
     int FormatIndex_DSAudioMP3Filters = 0, FormatIndex_DSAudioWAVFilters = 0;
     int FormatIndex_DSVideoAVIFilters = 0, FormatIndex_DSVideoMPGFilters = 0;
-
-private:
-    TForm_TrackbounceToAVI_DLG* Form_TrackbounceToAVI_DLG = nullptr;
 };

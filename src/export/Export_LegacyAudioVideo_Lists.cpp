@@ -111,6 +111,48 @@ std::vector<const TDSElementFactoryInfo*> legacyCategory(const std::vector<TDSEl
     return r;
 }
 
+using TLegacyClassify = void (*)(TLegacyExportLists&, const TDSElementFactoryInfo&, const QString&,
+                                 TASFCodecFormatIndex);
+
+// The compressors of Kind (in the category's order) but those whose name has
+// one of Excluded: " " + name into List and to Classify.
+void legacyAddCompressors(TLegacyExportLists& L, TLegacyFilterList& List, const std::vector<TDSElementFactoryInfo>& All,
+                          const TLegacyUsable& Usable, const char* Kind, int16_t Category,
+                          std::initializer_list<const char*> Excluded, TLegacyClassify Classify) {
+    const auto compressors = legacyCategory(All, Kind);
+    for (size_t i = 0; i < compressors.size(); ++i) {
+        const TDSElementFactoryInfo& e = *compressors[i];
+        if (!Usable(e.LongName) || legacyContainsAny(e.LongName.toLower(), Excluded)) continue;
+        const QString text = QStringLiteral(" ") + e.LongName;
+        const TASFCodecFormatIndex object{Category, int16_t(i)};
+        List.Add(text, object, e.Factory);
+        Classify(L, e, text, object);
+    }
+}
+
+// The library's other encoders: those of none of the classes OtherKinds, not
+// in List as compressors nor file sinks, whose name says encoder, codec or
+// compressor and has none of Excluded: "DS: " + name into List and to
+// Classify. Decoders, parsers and the like are no encoders whatever their
+// name says.
+void legacyAddNamedEncoders(TLegacyExportLists& L, TLegacyFilterList& List,
+                            const std::vector<TDSElementFactoryInfo>& All, const TLegacyUsable& Usable,
+                            std::initializer_list<const char*> OtherKinds, std::initializer_list<const char*> Excluded,
+                            TLegacyClassify Classify) {
+    for (size_t i = 0; i < All.size(); ++i) {
+        const TDSElementFactoryInfo& e = All[i];
+        const QString lower = e.LongName.toLower();
+        if (legacyContainsAny(e.Klass, OtherKinds) || !e.Klass.contains(QLatin1String("Encoder"))) continue;
+        if (List.IndexOf(QStringLiteral(" ") + e.LongName) >= 0 || L.FileSinks.IndexOf(e.LongName) >= 0) continue;
+        if (!Usable(e.LongName) || !legacyContainsAny(lower, {" encoder", " codec", " compress"})) continue;
+        if (legacyContainsAny(lower, Excluded)) continue;
+        const QString text = QStringLiteral("DS: ") + e.LongName;
+        const TASFCodecFormatIndex object{cLegacyCategoryDirectShowFilters, int16_t(i)};
+        List.Add(text, object, e.Factory);
+        Classify(L, e, text, object);
+    }
+}
+
 }  // namespace
 
 void TLegacyExportLists::BuildFileSinksAndMuxers(const std::vector<TDSElementFactoryInfo>& All,
@@ -135,35 +177,14 @@ void TLegacyExportLists::BuildAudioLists(const std::vector<TDSElementFactoryInfo
     DSAudio.Add(LegacyNoneUncompressed(), {});
     DSAudioMPG.Add(LegacyNoneUnchanged(), {});
     DSAudioWAV.Add(LegacyNoneUnchanged(), {});
-    const auto compressors = legacyCategory(All, "Audio");
-    for (size_t i = 0; i < compressors.size(); ++i) {
-        const TDSElementFactoryInfo& e = *compressors[i];
-        if (!Usable(e.LongName) || e.LongName.toLower().contains(QStringLiteral("decoder"))) continue;
-        const QString text = QStringLiteral(" ") + e.LongName;
-        const TASFCodecFormatIndex object{cLegacyCategoryAudioCompressors, int16_t(i)};
-        DSAudio.Add(text, object, e.Factory);
-        legacyClassifyAudio(*this, e, text, object);
-    }
-    for (size_t i = 0; i < All.size(); ++i) {
-        const TDSElementFactoryInfo& e = All[i];
-        const QString lower = e.LongName.toLower();
-        // Elements the library calls video or image encoders belong to the
-        // video lists.
-        // Decoders, parsers and the like are no encoders whatever their name
-        // says.
-        if (e.Klass.contains(QLatin1String("Video")) || e.Klass.contains(QLatin1String("Image")) ||
-            !e.Klass.contains(QLatin1String("Encoder")))
-            continue;
-        if (DSAudio.IndexOf(QStringLiteral(" ") + e.LongName) >= 0 || FileSinks.IndexOf(e.LongName) >= 0) continue;
-        if (!Usable(e.LongName) || !legacyContainsAny(lower, {" encoder", " codec", " compress"})) continue;
-        if (legacyContainsAny(lower, {"video", "renderer", "multiplexer", "muxer", "reader", "splitter", "source",
-                                      "sink", "mpg", "mpeg", "avc", "h.26", "vbi codec"}))
-            continue;
-        const QString text = QStringLiteral("DS: ") + e.LongName;
-        const TASFCodecFormatIndex object{cLegacyCategoryDirectShowFilters, int16_t(i)};
-        DSAudio.Add(text, object, e.Factory);
-        legacyClassifyAudio(*this, e, text, object);
-    }
+    legacyAddCompressors(*this, DSAudio, All, Usable, "Audio", cLegacyCategoryAudioCompressors, {"decoder"},
+                         legacyClassifyAudio);
+    // Elements the library calls video or image encoders belong to the video
+    // lists.
+    legacyAddNamedEncoders(*this, DSAudio, All, Usable, {"Video", "Image"},
+                           {"video", "renderer", "multiplexer", "muxer", "reader", "splitter", "source", "sink", "mpg",
+                            "mpeg", "avc", "h.26", "vbi codec"},
+                           legacyClassifyAudio);
 }
 
 void TLegacyExportLists::BuildVideoLists(const std::vector<TDSElementFactoryInfo>& All, const TLegacyUsable& Usable) {
@@ -171,32 +192,12 @@ void TLegacyExportLists::BuildVideoLists(const std::vector<TDSElementFactoryInfo
     DSVideoMPG.Clear();
     DSVideo.Add(LegacyNoneUncompressed(), {});
     DSVideoMPG.Add(LegacyNoneUncompressed(), {});
-    const auto compressors = legacyCategory(All, "Video");
-    for (size_t i = 0; i < compressors.size(); ++i) {
-        const TDSElementFactoryInfo& e = *compressors[i];
-        const QString lower = e.LongName.toLower();
-        if (!Usable(e.LongName) || lower.contains(QStringLiteral("decoder")) ||
-            lower.contains(QStringLiteral("ffdshow video codec")))
-            continue;
-        const QString text = QStringLiteral(" ") + e.LongName;
-        const TASFCodecFormatIndex object{cLegacyCategoryVideoCompressors, int16_t(i)};
-        DSVideo.Add(text, object, e.Factory);
-        legacyClassifyVideo(*this, e, text, object);
-    }
-    for (size_t i = 0; i < All.size(); ++i) {
-        const TDSElementFactoryInfo& e = All[i];
-        const QString lower = e.LongName.toLower();
-        if (e.Klass.contains(QLatin1String("Audio")) || !e.Klass.contains(QLatin1String("Encoder"))) continue;
-        if (DSVideo.IndexOf(QStringLiteral(" ") + e.LongName) >= 0 || FileSinks.IndexOf(e.LongName) >= 0) continue;
-        if (!Usable(e.LongName) || !legacyContainsAny(lower, {" encoder", " codec", " compress"})) continue;
-        if (legacyContainsAny(lower, {"audio", "renderer", "decompress", "multiplexer", "muxer", "reader", "splitter",
-                                      "source", "sink", "ffdshow video codec", "aac", "ac3", "vbi codec"}))
-            continue;
-        const QString text = QStringLiteral("DS: ") + e.LongName;
-        const TASFCodecFormatIndex object{cLegacyCategoryDirectShowFilters, int16_t(i)};
-        DSVideo.Add(text, object, e.Factory);
-        legacyClassifyVideo(*this, e, text, object);
-    }
+    legacyAddCompressors(*this, DSVideo, All, Usable, "Video", cLegacyCategoryVideoCompressors,
+                         {"decoder", "ffdshow video codec"}, legacyClassifyVideo);
+    legacyAddNamedEncoders(*this, DSVideo, All, Usable, {"Audio"},
+                           {"audio", "renderer", "decompress", "multiplexer", "muxer", "reader", "splitter", "source",
+                            "sink", "ffdshow video codec", "aac", "ac3", "vbi codec"},
+                           legacyClassifyVideo);
     VideoBuilt = true;
 }
 

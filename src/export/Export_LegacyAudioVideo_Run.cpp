@@ -175,21 +175,10 @@ bool LegacyExportWriteGraphLog(const QString& File, const QStringList& Lines, QS
 // ---------------------------------------------------------------------------
 
 void TForm_TrackbounceToAVI_DLG::EnableSettingControls(bool Enable) {
-    for (QWidget* w : {static_cast<QWidget*>(GroupBox_Filename), static_cast<QWidget*>(GroupBox_Technique),
-                       static_cast<QWidget*>(GroupBox_MPG_FileSinkFilter), static_cast<QWidget*>(GroupBox_Area),
-                       static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
-                       static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-                       static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
-                       static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-                       static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets)})
-        w->setEnabled(Enable);
+    for (QWidget* w : {GroupBox_Filename, GroupBox_Technique, GroupBox_MPG_FileSinkFilter}) w->setEnabled(Enable);
+    // Video stays off for the audio-only techniques.
     CheckBox_IncludeVideo->setEnabled(Enable && CheckBox_IncludeVideo->property("Tag").toInt() != 0);
-    CheckBox_Preview->setEnabled(true);
-    const bool video = CheckBox_IncludeVideo->isEnabled();
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
-                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), Panel_VideoSettings})
-        w->setEnabled(video);
+    EnableSharedSettings(Enable, CheckBox_IncludeVideo->isEnabled());
 }
 
 void TForm_TrackbounceToAVI_DLG::AddToGraphLog(const QString& Text) {
@@ -216,24 +205,13 @@ void TForm_TrackbounceToAVI_DLG::HighlightInfoLabel(int Mode) {
     Label_Video_Infos->setStyleSheet(Mode == 2 ? QStringLiteral("color: #c00000;") : QString());
 }
 
-void TForm_TrackbounceToAVI_DLG::keyPressEvent(QKeyEvent* Event) {
-    // ESC belongs to the run's break question, not to the window.
-    if (Event->key() == Qt::Key_Escape) {
-        Event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
-}
-
 void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
-    if (!UserBreak && AVExportBreakAsked(int(mrNo))) UserBreak = true;
+    if (!FUserBreak && AVExportBreakAsked(int(mrNo))) FUserBreak = true;
 }
 
 void TForm_TrackbounceToAVI_DLG::DoProcessMessages(bool Pump) {
     AVExportProcessMessages(Pump, QStringLiteral("TrackbounceToAVI_DLG"));
 }
-
-bool TForm_TrackbounceToAVI_DLG::AskOverwrite(const QString& FileName) { return AVExportAskOverwrite(FileName); }
 
 std::vector<std::pair<QString, QString>> TForm_TrackbounceToAVI_DLG::EncoderProperties(bool Video) const {
     std::vector<std::pair<QString, QString>> properties;
@@ -246,7 +224,7 @@ std::vector<std::pair<QString, QString>> TForm_TrackbounceToAVI_DLG::EncoderProp
             properties.emplace_back(QStringLiteral("bitrate"), QString::number(int64_t(kbit) * 1000));
             // A key frame every 5 s.
             properties.emplace_back(QStringLiteral("gop-size"),
-                                    QString::number(std::max(1L, std::lround(5 * VideoFPS_))));
+                                    QString::number(std::max(1L, std::lround(5 * FVideoFPS))));
         }
         return properties;
     }
@@ -278,7 +256,7 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
     if (Video) {
         source.SetVideoSourceFormat(LegacyD3D9OfDxgi(FSourceSurfaceFormat));
         source.SetVideoRect(FVideoRect);
-        source.SetAvgTimePerFrame(std::llround(10000000.0 / VideoFPS_));
+        source.SetAvgTimePerFrame(std::llround(10000000.0 / FVideoFPS));
     }
     if (Audio || t == ltDS_WMV) {
         bool ok = false;
@@ -341,7 +319,7 @@ bool TForm_TrackbounceToAVI_DLG::BuildGraph(bool Video, bool Audio) {
 
 void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
     TGlobalMediaManager* manager = GlobalMediaManager;
-    if (IsProcessing || AssignVideoSize_Rekursion || ExclusiveCommandAccessCounter_IsActive() || !manager ||
+    if (FIsProcessing || FAssignVideoSize_Rekursion || ExclusiveCommandAccessCounter_IsActive() || !manager ||
         !manager->MehrSpurControl() || !FControl || (!CheckBox_IncludeAudio->isChecked() && !VideoIncluded()))
         return;
     try {
@@ -415,15 +393,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     run.Mixer = legacyRunMixer();
     run.Technique = Technique();
     run.IsAVI1 = run.Technique == ltVfW;
-    IsProcessing = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ExclusiveCommandAccessCounter_Change(true);
-    EnableSettingControls(false);
-    Button_OK->setEnabled(false);
-    ComponentGetAsyncKeyState(VK_ESCAPE);
-    Informations(QString());
-    FFrameIndex = 0;
-    FBlockIndex = 0;
+    BeginRunState();
     FGraphLog.clear();
 
     run.MixerState.Save(run.Mixer);
@@ -432,13 +402,13 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     AssignVideoSize();
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     run.ScreenSaver.Hold(QStringLiteral("Audio/video export"));
-    UserBreak = false;
+    FUserBreak = false;
     AdjustFileExtension();
     run.FileName = Edit_AVI_Filename->text().trimmed();
     FLastFileName = run.FileName;
     if (run.FileName.isEmpty() || !AskOverwrite(run.FileName)) return;
     UpdateAreaFromTimeline();
-    if (Position_Duration <= 0) return;
+    if (FPosition_Duration <= 0) return;
 
     run.VideoRuns = VideoIncluded();
     run.AudioChecked = CheckBox_IncludeAudio->isChecked();
@@ -457,7 +427,7 @@ void TForm_TrackbounceToAVI_DLG::RunExport() {
     }
     if (!StartRunLoop(run)) return;
 
-    for (bool done = false; !done && !UserBreak;) {
+    for (bool done = false; !done && !FUserBreak;) {
         TLegacyRunCycle cycle;
         try {
             RunAudioStep(run, cycle);
@@ -485,7 +455,7 @@ void TForm_TrackbounceToAVI_DLG::EndRun(TLegacyRun& R) {
     }
     if (!FGraphLog.isEmpty()) {
         // The whole run's log at once: a reader never finds half of it.
-        FGraphLog << (UserBreak ? QStringLiteral("User-break") : QStringLiteral("Run ended"));
+        FGraphLog << (FUserBreak ? QStringLiteral("User-break") : QStringLiteral("Run ended"));
         QString error;
         if (!LegacyExportWriteGraphLog(LegacyExportGraphLogFile(), FGraphLog, error))
             GlobalApplicationHintText(QStringLiteral("Graph log not written: ") + error, true, cLegacyRunSource);
@@ -497,9 +467,7 @@ void TForm_TrackbounceToAVI_DLG::EndRun(TLegacyRun& R) {
     // Lock-step off and the renderer let go, however far the run came.
     if (FSource) FSource->EndRun();
     R.MixerState.Restore(false);
-    if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
-    IsProcessing = false;
-    ExclusiveCommandAccessCounter_Change(false);
+    EndRunState();
     if (ApplicationIsShuttingDown.load()) return;
     if (R.SoundOffline && R.Manager) R.Manager->SetIsOnline_SoundSystem(true);
     Label_CurrentAction->clear();
@@ -507,12 +475,12 @@ void TForm_TrackbounceToAVI_DLG::EndRun(TLegacyRun& R) {
     EnableSettingControls(true);
     CheckBox_IncludeExcludeVideoAudioClick();
     if (R.Mixer) {
-        R.Mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(Merker_AudioChannelMixingMode));
+        R.Mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
         R.MixerState.Restore(true);
     }
     if (R.Manager) {
         R.Manager->SetStatus(msStopped);
-        R.Manager->SetPlayPosition(Position_Start);
+        R.Manager->SetPlayPosition(FPosition_Start);
     }
 }
 
@@ -553,14 +521,14 @@ bool TForm_TrackbounceToAVI_DLG::OpenRunOutput(TLegacyRun& R) {
                 // the choice the user made last.
                 Label_Video_Infos->setText(QStringLiteral("Choose a video-codec..."));
                 TLegacyAVI1VideoChooser chooser(uint32_t(VideoCompressOptions[0]), this);
-                if (chooser.exec() != QDialog::Accepted || UserBreak) return false;
+                if (chooser.exec() != QDialog::Accepted || FUserBreak) return false;
                 VideoCompressOptions[0] = int(chooser.FccHandler());
-                R.Writer.AddVideoStream(width, height, 4, VideoFPS_);
+                R.Writer.AddVideoStream(width, height, 4, FVideoFPS);
             }
             if (R.AudioRuns) {
                 Label_Audio_Infos->setText(QStringLiteral("Choose an audio-codec..."));
                 TLegacyAVI1AudioChooser chooser(WaveFormatEx_Used, AVIAudioCompressorPreset, this);
-                if (chooser.exec() != QDialog::Accepted || UserBreak || chooser.Chosen() < 0)
+                if (chooser.exec() != QDialog::Accepted || FUserBreak || chooser.Chosen() < 0)
                     CheckAVIError(cLegacyAVI1ChooseCanceled, QStringLiteral("acmFormatChoose failed"));
                 const TAVI1PcmFormat target = chooser.Formats()[size_t(chooser.Chosen())];
                 AVIAudioCompressorPreset = LegacyAVI1PcmFormatName(target);
@@ -593,17 +561,12 @@ bool TForm_TrackbounceToAVI_DLG::OpenRunOutput(TLegacyRun& R) {
 // The mixer at the start, the sound system off line, the pipeline playing
 // and the renderer in lock-step; false when the pipeline does not start.
 bool TForm_TrackbounceToAVI_DLG::StartRunLoop(TLegacyRun& R) {
-    R.MixerState.Prepare(Position_Start);
+    R.MixerState.Prepare(FPosition_Start);
     if (R.Manager) {
         R.Manager->SetIsOnline_SoundSystem(false);
         R.SoundOffline = true;
     }
-    ProgressBar_Audio->setValue(0);
-    ProgressBar_Video->setValue(0);
-    Label_Audio_Infos->clear();
-    Label_Video_Infos->clear();
-    Informations(QStringLiteral(" Press ESC to break..."));
-    Button_CANCEL->setText(QStringLiteral("BREAK"));
+    ShowRunStarting();
     if (FGraph) {
         Label_CurrentAction->setText(QStringLiteral("Starting DirectShow graph..."));
         const DShow::HRESULT hr = FGraph->Play();
@@ -617,23 +580,23 @@ bool TForm_TrackbounceToAVI_DLG::StartRunLoop(TLegacyRun& R) {
     if (R.VideoRuns) {
         FSource->BeginRun(CheckBox_Preview->isChecked());
         R.LockStep = true;
-        FSource->SetPlayPosition(Position_Start);
+        FSource->SetPlayPosition(FPosition_Start);
     }
 
     R.StartTick = legacyNowMS();
     R.LastTick = R.StartTick;
-    R.AudioPos = Position_Start;
-    R.AudioAccumulator = double(Position_Start);
-    R.VideoPos = R.VideoRuns ? Position_Start : Position_Stop;
-    R.Duration = double(std::max<int64_t>(1, Position_Duration));
+    R.AudioPos = FPosition_Start;
+    R.AudioAccumulator = double(FPosition_Start);
+    R.VideoPos = R.VideoRuns ? FPosition_Start : FPosition_Stop;
+    R.Duration = double(std::max<int64_t>(1, FPosition_Duration));
     return true;
 }
 
 // The audio of one cycle: while it is not behind the video, a block mixed
 // (silence without audio) and written or delivered.
 void TForm_TrackbounceToAVI_DLG::RunAudioStep(TLegacyRun& R, TLegacyRunCycle& C) {
-    if (!R.AudioRuns || UserBreak || R.AudioPos >= Position_Stop || (R.VideoRuns && R.AudioPos > R.VideoPos)) return;
-    int64_t samples = R.Mixer->PositionToSample(Position_Stop - R.AudioPos, 0);
+    if (!R.AudioRuns || FUserBreak || R.AudioPos >= FPosition_Stop || (R.VideoRuns && R.AudioPos > R.VideoPos)) return;
+    int64_t samples = R.Mixer->PositionToSample(FPosition_Stop - R.AudioPos, 0);
     if (samples <= 0) return;
     C.Worked = true;
     HighlightInfoLabel(1);
@@ -673,15 +636,15 @@ bool TForm_TrackbounceToAVI_DLG::MixRunAudioBlock(TLegacyRun& R, int64_t& Sample
             R.ReseatMixer = true;
             return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
         },
-        legacyNowMS, [&] { return UserBreak; });
+        legacyNowMS, [&] { return FUserBreak; });
     R.ReseatMixer = false;
     Samples = newSamples;
     if (!filled) {
         // A block the mixer did not fill is never written as if it were
         // complete: the run stops here.
-        Informations(QStringLiteral(" Audio block at ") + TimeText(R.AudioPos - Position_Start) +
+        Informations(QStringLiteral(" Audio block at ") + TimeText(R.AudioPos - FPosition_Start) +
                      QStringLiteral(" could not be mixed"));
-        UserBreak = true;
+        FUserBreak = true;
         return false;
     }
     BytesOut = std::min<int64_t>(Samples * usedAlign, R.BufferBytes);
@@ -697,14 +660,14 @@ bool TForm_TrackbounceToAVI_DLG::MixRunAudioBlock(TLegacyRun& R, int64_t& Sample
 void TForm_TrackbounceToAVI_DLG::WriteRunAudioBlock(TLegacyRun& R, TLegacyRunCycle& C, int64_t Samples,
                                                     int64_t BytesOut) {
     R.FirstBlock = false;
-    const double fraction = double(R.AudioPos - Position_Start) / R.Duration;
+    const double fraction = double(R.AudioPos - FPosition_Start) / R.Duration;
     Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
     int64_t consumed = 0, written = 0, encoded = 0;
     if (R.IsAVI1)
         WriteRunAudioToAVI1(R, C, BytesOut, consumed, written, encoded);
     else
         DeliverRunAudio(R, Samples, BytesOut, consumed, written);
-    ++FBlockIndex;
+    ++FBlocks;
     R.AudioBytes += written;
     R.AudioBytesMixed += BytesOut;
     R.AudioAccumulator += double(consumed) * 1e7 / R.SampleRate;
@@ -716,8 +679,8 @@ void TForm_TrackbounceToAVI_DLG::WriteRunAudioBlock(TLegacyRun& R, TLegacyRunCyc
         R.LastTick = now;
     }
     ProgressBar_Audio->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
-    QString info = legacyInfoText(double(R.AudioPos - Position_Start) / R.Duration, FBlockIndex,
-                                  TimeText(R.AudioPos - Position_Start), BytesOut);
+    QString info = legacyInfoText(double(R.AudioPos - FPosition_Start) / R.Duration, FBlocks,
+                                  TimeText(R.AudioPos - FPosition_Start), BytesOut);
     if (R.IsAVI1)
         info += QStringLiteral("\r\n  Encoded to: ") + legacyThousands(encoded) + QStringLiteral("       (") +
                 legacyPercent(double(encoded) / double(std::max<int64_t>(1, BytesOut)) * 100) +
@@ -750,7 +713,7 @@ void TForm_TrackbounceToAVI_DLG::WriteRunAudioToAVI1(TLegacyRun& R, TLegacyRunCy
 // mixed again next time, and the user may break.
 void TForm_TrackbounceToAVI_DLG::DeliverRunAudio(TLegacyRun& R, int64_t Samples, int64_t BytesOut, int64_t& Consumed,
                                                  int64_t& Written) {
-    const int64_t timeStart = R.AudioPos - Position_Start;
+    const int64_t timeStart = R.AudioPos - FPosition_Start;
     const int64_t timeEnd = int64_t(std::trunc(double(timeStart) + double(Samples) * 1e7 / R.SampleRate));
     const DShow::HRESULT hr =
         FRunSource->DeliverNewData(R.WaveDataSource.data(), BytesOut, int(BytesOut), false, timeStart, timeEnd);
@@ -764,17 +727,17 @@ void TForm_TrackbounceToAVI_DLG::DeliverRunAudio(TLegacyRun& R, int64_t Samples,
     const QString error = FGraph->LastError();
     Informations(QStringLiteral("Deliver audio data to filter: ") + DShow::LegacyResultText(hr) +
                  (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
-    if (!UserBreak &&
+    if (!FUserBreak &&
         (!error.isEmpty() || AVExportAsk(QStringLiteral("Deliver audio data failed: ") + DShow::LegacyResultText(hr) +
                                              QStringLiteral(" (Pin: ") + DShow::LegacyResultText(hr) + QLatin1Char(')'),
                                          cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes))
-        UserBreak = true;
+        FUserBreak = true;
 }
 
 // The video of one cycle: while it is not ahead of the audio, the frame at
 // the video position read back, handed on, and the next one asked for.
 void TForm_TrackbounceToAVI_DLG::RunVideoStep(TLegacyRun& R, TLegacyRunCycle& C) {
-    if (!R.VideoRuns || UserBreak || R.VideoPos > Position_Stop || (R.AudioRuns && R.VideoPos > R.AudioPos)) return;
+    if (!R.VideoRuns || FUserBreak || R.VideoPos > FPosition_Stop || (R.AudioRuns && R.VideoPos > R.AudioPos)) return;
     HighlightInfoLabel(2);
     Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
     QImage frame;
@@ -782,13 +745,13 @@ void TForm_TrackbounceToAVI_DLG::RunVideoStep(TLegacyRun& R, TLegacyRunCycle& C)
     if (WaitRunFrame(R, frame, actual))
         DeliverRunFrame(R, C, frame, actual);
     else
-        UserBreak = true;
+        FUserBreak = true;
     FSource->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
     const int64_t now = legacyNowMS();
     C.CycleMS = std::max<int64_t>(1, now - R.LastTick);
     R.LastTick = now;
     ProgressBar_Video->setValue(
-        int(std::lround(std::clamp(double(R.VideoPos - Position_Start) / R.Duration, 0.0, 1.0) * 1000)));
+        int(std::lround(std::clamp(double(R.VideoPos - FPosition_Start) / R.Duration, 0.0, 1.0) * 1000)));
     C.Done = false;
 }
 
@@ -802,14 +765,14 @@ bool TForm_TrackbounceToAVI_DLG::WaitRunFrame(TLegacyRun& R, QImage& Frame, int6
             if (W == IAVExportFrameSource::TWait::NoPicture) {
                 Informations(QStringLiteral("aLockableRendererContentSurface.GetDesc() FAILED: ") +
                              QStringLiteral("no picture read back from the renderer"));
-                UserBreak = true;
+                FUserBreak = true;
             }
             DoProcessMessages(true);
             CheckUserBreak();
-            if (legacyNowMS() >= deadline) UserBreak = true;
-            return !UserBreak;
+            if (legacyNowMS() >= deadline) FUserBreak = true;
+            return !FUserBreak;
         });
-    return wait == IAVExportFrameSource::TWait::Ready && !UserBreak;
+    return wait == IAVExportFrameSource::TWait::Ready && !FUserBreak;
 }
 
 // A frame read back: the next one asked for, this one written or delivered
@@ -817,8 +780,8 @@ bool TForm_TrackbounceToAVI_DLG::WaitRunFrame(TLegacyRun& R, QImage& Frame, int6
 void TForm_TrackbounceToAVI_DLG::DeliverRunFrame(TLegacyRun& R, TLegacyRunCycle& C, const QImage& Frame,
                                                  int64_t Actual) {
     C.Worked = true;
-    ++FFrameIndex;
-    R.VideoPos = std::llround(double(Position_Start) + double(FFrameIndex) / VideoFPS_ * 1e7);
+    ++FFrames;
+    R.VideoPos = std::llround(double(FPosition_Start) + double(FFrames) / FVideoFPS * 1e7);
     // The next frame renders while this one is delivered.
     FSource->SetPlayPosition(R.VideoPos);
     FSource->ReleaseFrame();
@@ -832,15 +795,14 @@ void TForm_TrackbounceToAVI_DLG::DeliverRunFrame(TLegacyRun& R, TLegacyRunCycle&
         if (R.Manager) R.Manager->SetPlayPosition(R.VideoPos);
         R.VideoBytes += written;
     }
-    const QString info = legacyInfoText(double(R.VideoPos - Position_Start) / R.Duration, FFrameIndex,
-                                        TimeText(R.VideoPos - Position_Start), R.ImageSize);
+    const QString info = legacyInfoText(double(R.VideoPos - FPosition_Start) / R.Duration, FFrames,
+                                        TimeText(R.VideoPos - FPosition_Start), R.ImageSize);
     if (R.IsAVI1)
         Label_Video_Infos->setText(
             info + QStringLiteral("\r\n  Encoded to: ") + legacyThousands(written) + QStringLiteral("       (") +
             legacyPercent(double(written) * 100 / double(std::max<int64_t>(1, R.ImageSize))) +
             QStringLiteral("%)\r\n  = Bytes total: ") + legacyThousands(R.VideoBytes) + QStringLiteral("       (") +
-            legacyPercent(double(R.VideoBytes) * 100 /
-                          double(std::max<int64_t>(1, int64_t(FFrameIndex) * R.ImageSize))) +
+            legacyPercent(double(R.VideoBytes) * 100 / double(std::max<int64_t>(1, int64_t(FFrames) * R.ImageSize))) +
             QStringLiteral("%)"));
     else
         Label_Video_Infos->setText(info);
@@ -856,7 +818,7 @@ bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C
             Written = R.Writer.WriteVideoFrame(Image.constBits(), Image.bytesPerLine());
         } catch (const EAVIError& e) {
             C.Extra += QStringLiteral("  Video-AVIStreamWrite: ") + e.Message();
-            UserBreak = true;
+            FUserBreak = true;
         }
         return true;
     }
@@ -864,7 +826,7 @@ bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C
     const DShow::HRESULT hr = LegacyExportDeliverFrame(
         [&] {
             return FRunSource->DeliverNewData(Image.constBits(), Image.sizeInBytes(), int(Image.bytesPerLine()), true,
-                                              Actual - Position_Start, R.VideoPos - Position_Start);
+                                              Actual - FPosition_Start, R.VideoPos - FPosition_Start);
         },
         line);
     if (!line.isEmpty()) Informations(line);
@@ -873,10 +835,10 @@ bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C
     if (!error.isEmpty() || hr == DShow::TQMX_mirevoStreamingSourceFilter::E_PENDING) {
         Informations(QStringLiteral("Deliver video data: ") + DShow::LegacyResultText(hr) +
                      (error.isEmpty() ? QString() : QStringLiteral(" ") + error));
-        UserBreak = true;
-    } else if (!UserBreak && AVExportAsk(QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
-                                         cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
-        UserBreak = true;
+        FUserBreak = true;
+    } else if (!FUserBreak && AVExportAsk(QStringLiteral("Deliver video-data failed: ") + DShow::LegacyResultText(hr),
+                                          cLegacyBreakQuestion, MB_YESNO | MB_ICONQUESTION, int(mrNo)) == mrYes) {
+        FUserBreak = true;
     }
     return false;
 }
@@ -886,8 +848,8 @@ bool TForm_TrackbounceToAVI_DLG::WriteRunFrame(TLegacyRun& R, TLegacyRunCycle& C
 void TForm_TrackbounceToAVI_DLG::ShowRunStatus(const TLegacyRun& R, const TLegacyRunCycle& C) {
     if (C.Worked) {
         const int64_t elapsed = std::max<int64_t>(1, legacyNowMS() - R.StartTick);
-        const double fraction = R.VideoRuns ? double(R.VideoPos - Position_Start) / R.Duration
-                                            : double(R.AudioPos - Position_Start) / R.Duration;
+        const double fraction = R.VideoRuns ? double(R.VideoPos - FPosition_Start) / R.Duration
+                                            : double(R.AudioPos - FPosition_Start) / R.Duration;
         const QString status =
             LegacyExportStatusText(elapsed, fraction, C.CycleMS, R.VideoBytes, R.AudioBytes, C.Extra);
         ListBox_EscapeInfo->clear();
@@ -909,14 +871,14 @@ void TForm_TrackbounceToAVI_DLG::FinishRun(TLegacyRun& R) {
         if (DShow::Failed(hr)) {
             Informations(QStringLiteral("Finishing the file: ") + DShow::LegacyResultText(hr) + QLatin1Char(' ') +
                          FGraph->LastError());
-            UserBreak = true;
+            FUserBreak = true;
         }
     } else if (R.IsAVI1) {
         try {
             R.Writer.Close();
         } catch (const EAVIError& e) {
             Informations(e.Message());
-            UserBreak = true;
+            FUserBreak = true;
         }
     }
     if (R.LockStep) {
@@ -929,7 +891,7 @@ void TForm_TrackbounceToAVI_DLG::FinishRun(TLegacyRun& R) {
     }
     Label_Audio_Infos->clear();
     Label_Video_Infos->clear();
-    if (!UserBreak) {
+    if (!FUserBreak) {
         ProgressBar_Audio->setValue(1000);
         ProgressBar_Video->setValue(1000);
         AddToInformations(QStringLiteral("\r\n FINISHED OK"), false);

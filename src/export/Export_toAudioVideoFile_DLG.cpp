@@ -2,7 +2,6 @@
 #include "export/Export_toAudioVideoFile_Internal.h"
 
 #include "export/Export_ControlMakers.h"
-#include "foundation/forms/FileFieldExplorer.h"
 
 #include "audio/WaveMixer.h"
 #include "export/Export_Area.h"
@@ -78,6 +77,13 @@ void avExportSetState(QCheckBox* Box, int64_t State) {
 
 QString avExportFpsText(double Fps) { return QString::number(Fps, 'f', 2); }
 
+// The down-mix panel: captions, hints, the rate's edit before its presets.
+const TAVExportDownmixLayout cAVExportDownmixLayout = {
+    {"Output:", "Channels:", "Format:", "Rate:"},
+    {"Select channels output mode", "Select number of channels to output", "Select sampleformat..."},
+    "44100",
+    true};
+
 }  // namespace
 
 bool AVExportFillMixerBlock(const std::function<bool()>& FillOnce, const std::function<bool()>& GiveUp) {
@@ -94,27 +100,17 @@ bool AVExportFillMixerBlock(const std::function<bool()>& FillOnce, const std::fu
 TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurControl* Control,
                                                                      std::unique_ptr<IAVExportFrameSource> Source,
                                                                      QWidget* AOwner)
-    : QDialog(AOwner), FControl(Control), FSource(std::move(Source)) {
-    ModalDialogCounter.fetch_add(1);
-    setObjectName(QStringLiteral("Form_Export_toAudioVideoFile_DLG"));
-    setWindowTitle(QStringLiteral("Audio / Video export..."));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    : TAVExportForm(Control, std::move(Source), AOwner, "Form_Export_toAudioVideoFile_DLG", cAVExportSource) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     FIsInitializing = true;
     BuildControls();
     FillLists();
     Informations(QStringLiteral("Initializing elements..."));
-    if (TWaveMixer* mixer = avExportMixer()) {
-        FMerker_AudioChannelMixingMode = int(mixer->AudioChannelModeForWavePlayerNr(0));
+    if (TWaveMixer* mixer = avExportMixer())
         SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
-    }
     if (FSource) {
         FSource->TakeOver();
         CheckBox_StretchToExtents->setChecked(FSource->StretchOutput());
-    }
-    if (FControl) {
-        FMerker_AreaStart = FControl->AreaStart();
-        FMerker_AreaStop = FControl->AreaStop();
     }
     ReadSettings();
     IncludeExcludeClick();
@@ -126,34 +122,23 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(TMehrSpurCo
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
     if (FDialog) FDialog->FormGone();
-    if (CheckBox_RestoreAreaAfterwards->isChecked() && FControl && GlobalMediaManager &&
-        !ApplicationIsShuttingDown.load()) {
-        if (FControl->AreaStart() != FMerker_AreaStart) FControl->SetAreaStart(FMerker_AreaStart);
-        if (FControl->AreaStop() != FMerker_AreaStop) FControl->SetAreaStop(FMerker_AreaStop);
-    }
+    if (!ApplicationIsShuttingDown.load()) RestoreArea();
     if (FSource) {
         FSource->EndRun();
         FSource->GiveBack();
     }
-    if (TWaveMixer* mixer = avExportMixer())
-        mixer->SetAudioChannelModeForWavePlayerNr(0, TQMX_AudioChannelMixingMode(FMerker_AudioChannelMixingMode));
-    ModalDialogCounter.fetch_sub(1);
+    RestoreChannelMixingMode();
 }
 
 void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     auto* layout = new QVBoxLayout(this);
 
-    GroupBox_FileName = ExportNamed(new QGroupBox(QStringLiteral("Filename"), this), "GroupBox_FileName");
-    auto* fileRow = new QHBoxLayout(GroupBox_FileName);
-    Edit_Filename = ExportEdit("Edit_Filename", GroupBox_FileName, QStringLiteral("initializing..."));
-    // A double click shows the file in the explorer.
-    ShowFileInExplorerOnDoubleClick(Edit_Filename);
+    QHBoxLayout* fileRow = BuildFileGroup(GroupBox_FileName, "GroupBox_FileName", Edit_Filename, "Edit_Filename");
     Edit_Filename->setMinimumWidth(380);
     Button_Browse_Filename =
         ExportNamed(new QPushButton(QStringLiteral("Browse..."), GroupBox_FileName), "Button_Browse_Filename");
     ComboBox_FileExtension =
         ExportCombo("ComboBox_FileExtension", GroupBox_FileName, QStringLiteral("Select file-ending"));
-    fileRow->addWidget(Edit_Filename, 1);
     fileRow->addWidget(Button_Browse_Filename);
     fileRow->addWidget(ComboBox_FileExtension);
     layout->addWidget(GroupBox_FileName);
@@ -165,22 +150,9 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
 
     // Area, presets, indicators
     auto* middle = new QHBoxLayout;
-    GroupBox_Area = ExportNamed(new QGroupBox(QStringLiteral("Area"), this), "GroupBox_Area");
-    auto* ar = new QGridLayout(GroupBox_Area);
-    MouseUpDownEdit_Area_From = ExportEdit("MouseUpDownEdit_Area_From", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_To = ExportEdit("MouseUpDownEdit_Area_To", GroupBox_Area, QString());
-    MouseUpDownEdit_Area_Length = ExportEdit("MouseUpDownEdit_Area_Length", GroupBox_Area, QString());
-    ar->addWidget(new QLabel(QStringLiteral("From:"), GroupBox_Area), 0, 0);
-    ar->addWidget(MouseUpDownEdit_Area_From, 0, 1);
-    ar->addWidget(new QLabel(QStringLiteral("To:"), GroupBox_Area), 0, 2);
-    ar->addWidget(MouseUpDownEdit_Area_To, 0, 3);
-    ar->addWidget(new QLabel(QStringLiteral("Length:"), GroupBox_Area), 0, 4);
-    ar->addWidget(MouseUpDownEdit_Area_Length, 0, 5);
-    CheckBox_RestoreAreaAfterwards = ExportCheck(
-        QStringLiteral("Restore"), "CheckBox_RestoreAreaAfterwards", GroupBox_Area,
-        QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
-    ar->addWidget(CheckBox_RestoreAreaAfterwards, 0, 6);
-    middle->addWidget(GroupBox_Area, 1);
+    middle->addWidget(BuildAreaGroup(QStringLiteral(
+                          "Checked: Restore original area after closing (Keep \"export\" area if unchecked)...")),
+                      1);
     GroupBox1 = ExportNamed(new QGroupBox(QStringLiteral("Preset"), this), "GroupBox1");
     auto* pr = new QHBoxLayout(GroupBox1);
     Button_Presets_Save = ExportNamed(new QPushButton(QStringLiteral("Save..."), GroupBox1), "Button_Presets_Save");
@@ -191,23 +163,11 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     middle->addWidget(GroupBox1);
     layout->addLayout(middle);
 
-    auto* indicators = new QGridLayout;
     auto* labelA = new QLabel(QStringLiteral("A:"), this);
     labelA->setToolTip(QStringLiteral("Audio progress..."));
     auto* labelV = new QLabel(QStringLiteral("V:"), this);
     labelV->setToolTip(QStringLiteral("Video progress..."));
-    ProgressBar_Audio = ExportNamed(new QProgressBar(this), "ProgressBar_Audio");
-    ProgressBar_Video = ExportNamed(new QProgressBar(this), "ProgressBar_Video");
-    for (QProgressBar* b : {ProgressBar_Audio, ProgressBar_Video}) {
-        b->setRange(0, 1000);
-        b->setValue(0);
-        b->setTextVisible(false);
-    }
-    indicators->addWidget(labelA, 0, 0);
-    indicators->addWidget(ProgressBar_Audio, 0, 1);
-    indicators->addWidget(labelV, 1, 0);
-    indicators->addWidget(ProgressBar_Video, 1, 1);
-    layout->addLayout(indicators);
+    layout->addLayout(BuildProgressBars(labelA, labelV));
 
     ListBox_EscapeInfo = ExportNamed(new QListWidget(this), "ListBox_EscapeInfo");
     ListBox_EscapeInfo->setMinimumHeight(110);
@@ -219,16 +179,7 @@ void TForm_Export_toAudioVideoFile_DLG::BuildControls() {
     Label_Combination->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     Label_Combination->hide();
     layout->addWidget(Label_Combination);
-    auto* bottom = new QHBoxLayout;
-    Label_CurrentAction = ExportNamed(new QLabel(QStringLiteral(" "), this), "Label_CurrentAction");
-    bottom->addWidget(Label_CurrentAction, 1);
-    Button_OK = ExportNamed(new QPushButton(QStringLiteral("GO..."), this), "Button_OK");
-    Button_CANCEL = ExportNamed(new QPushButton(QStringLiteral("EXIT"), this), "Button_CANCEL");
-    Button_OK->setAutoDefault(false);
-    Button_CANCEL->setAutoDefault(false);
-    bottom->addWidget(Button_OK);
-    bottom->addWidget(Button_CANCEL);
-    layout->addLayout(bottom);
+    layout->addLayout(BuildButtonRow(QStringLiteral(" "), nullptr));
 
     OpenDialog_Filename = new TQMXOpenDialog(this);
     OpenDialog_Filename->Filter = QStringLiteral("AVI-files (*.AVI)|*.avi");
@@ -244,10 +195,7 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildVideoGroup() {
     GroupBox_VideoSettings = ExportNamed(new QGroupBox(QStringLiteral("Video"), this), "GroupBox_VideoSettings");
     auto* vl = new QVBoxLayout(GroupBox_VideoSettings);
     auto* vOnOff = new QHBoxLayout;
-    CheckBox_IncludeVideo = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeVideo", GroupBox_VideoSettings,
-                                        QStringLiteral("Include Video-data to file"));
-    ExportVideoOutputChecks(GroupBox_VideoSettings, CheckBox_Preview, CheckBox_StretchToExtents,
-                            CheckBox_PreferBackbuffer, CheckBox_ContentOnly);
+    BuildVideoSwitches();
     scCheckBox_Video_Flip =
         ExportTriCheck(QStringLiteral("Flip image"), "scCheckBox_Video_Flip", GroupBox_VideoSettings);
     for (QWidget* w :
@@ -349,11 +297,7 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
     GroupBox_AudioSettings = ExportNamed(new QGroupBox(QStringLiteral("Audio"), this), "GroupBox_AudioSettings");
     auto* al = new QVBoxLayout(GroupBox_AudioSettings);
     auto* aOnOff = new QGridLayout;
-    CheckBox_IncludeAudio = ExportCheck(QStringLiteral("ON"), "CheckBox_IncludeAudio", GroupBox_AudioSettings,
-                                        QStringLiteral("Include Audio-data to file"));
-    CheckBox_AdjustAudioSettings =
-        ExportCheck(QStringLiteral("Set"), "CheckBox_AdjustAudioSettings", GroupBox_AudioSettings,
-                    QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+    BuildAudioSwitches();
     SpeedButton_Audio_ProjectSettings_Infos =
         ExportNamed(new QPushButton(QStringLiteral("Project Audio settings"), GroupBox_AudioSettings),
                     "SpeedButton_Audio_ProjectSettings_Infos");
@@ -387,29 +331,7 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
     ComboBox_AudioCodec =
         ExportCombo("ComboBox_AudioCodec", Panel_AudioSettings, QStringLiteral("Select the audio-format"));
     as->addWidget(ComboBox_AudioCodec, 0, 0, 1, 4);
-    Panel_Audio_DownmixSettings = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_DownmixSettings");
-    auto* ad = new QGridLayout(Panel_Audio_DownmixSettings);
-    ad->setContentsMargins(0, 0, 0, 0);
-    ComboBox_Audio_ChannelMixingMode = ExportCombo("ComboBox_Audio_ChannelMixingMode", Panel_Audio_DownmixSettings,
-                                                   QStringLiteral("Select channels output mode"));
-    ComboBox_Audio_ChannelDownMixingMode =
-        ExportCombo("ComboBox_Audio_ChannelDownMixingMode", Panel_Audio_DownmixSettings,
-                    QStringLiteral("Select number of channels to output"));
-    ComboBox_Audio_SampleFormat = ExportCombo("ComboBox_Audio_SampleFormat", Panel_Audio_DownmixSettings,
-                                              QStringLiteral("Select sampleformat..."));
-    ComboBox_Audio_Samplerate_Presets = ExportCombo("ComboBox_Audio_Samplerate_Presets", Panel_Audio_DownmixSettings);
-    MouseUpDownEdit_Audio_Samplerate =
-        ExportEdit("MouseUpDownEdit_Audio_Samplerate", Panel_Audio_DownmixSettings, QStringLiteral("44100"));
-    ad->addWidget(new QLabel(QStringLiteral("Output:"), Panel_Audio_DownmixSettings), 0, 0);
-    ad->addWidget(ComboBox_Audio_ChannelMixingMode, 0, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Channels:"), Panel_Audio_DownmixSettings), 1, 0);
-    ad->addWidget(ComboBox_Audio_ChannelDownMixingMode, 1, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Format:"), Panel_Audio_DownmixSettings), 2, 0);
-    ad->addWidget(ComboBox_Audio_SampleFormat, 2, 1, 1, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Rate:"), Panel_Audio_DownmixSettings), 3, 0);
-    ad->addWidget(MouseUpDownEdit_Audio_Samplerate, 3, 1);
-    ad->addWidget(ComboBox_Audio_Samplerate_Presets, 3, 2);
-    ad->addWidget(new QLabel(QStringLiteral("Hz"), Panel_Audio_DownmixSettings), 3, 3);
+    BuildDownmixPanel(Panel_AudioSettings, cAVExportDownmixLayout);
     as->addWidget(Panel_Audio_DownmixSettings, 1, 0, 1, 4);
     Panel_Audio_Codec_Configuration = ExportNamed(new QWidget(Panel_AudioSettings), "Panel_Audio_Codec_Configuration");
     auto* ac = new QGridLayout(Panel_Audio_Codec_Configuration);
@@ -437,8 +359,6 @@ QWidget* TForm_Export_toAudioVideoFile_DLG::BuildAudioGroup() {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
-    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
-    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     connect(Button_Browse_Filename, &QPushButton::clicked, this, [this] { Button_Browse_FilenameClick(); });
     connect(CheckBox_IncludeVideo, &QCheckBox::clicked, this, [this] { IncludeExcludeClick(); });
     connect(CheckBox_IncludeAudio, &QCheckBox::clicked, this, [this] { IncludeExcludeClick(); });
@@ -475,28 +395,17 @@ void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
         FVideoSourceSurfaceFormat =
             ComboBox_SourceFormat->currentIndex() < 0 ? 0 : ComboBox_SourceFormat->currentData().toInt();
     });
-    const auto preset = [this](QComboBox* Box, QLineEdit* Edit) {
-        connect(Box, &QComboBox::activated, this, [this, Box, Edit] {
-            if (!FIsInitializing && Box->currentIndex() >= 0) Edit->setText(Box->currentText());
-        });
-    };
-    preset(ComboBox_Video_Bitrate_Presets, MouseUpDownEdit_Video_Bitrate);
-    preset(ComboBox_Audio_Bitrate_Presets, MouseUpDownEdit_Audio_Bitrate);
-    preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
-    connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this, [this](int Index) {
-        TWaveMixer* mixer = avExportMixer();
-        MouseUpDownEdit_Audio_Samplerate->setText(Index == 0 ? QString::number(mixer ? mixer->SampleRate() : 48000)
-                                                             : ComboBox_Audio_Samplerate_Presets->currentText());
-    });
+    ConnectPreset(ComboBox_Video_Bitrate_Presets, MouseUpDownEdit_Video_Bitrate, false);
+    ConnectPreset(ComboBox_Audio_Bitrate_Presets, MouseUpDownEdit_Audio_Bitrate, false);
+    ConnectPreset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize, false);
+    connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this,
+            [this](int Index) { MouseUpDownEdit_Audio_Samplerate->setText(SampleRatePresetText(Index)); });
     for (QComboBox* box :
          {ComboBox_Audio_ChannelMixingMode, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
-    // "User matrix" chosen by the operator: waveplayer A takes it at once and
-    // the matrix is edited on the global settings' sound page.
+    // "User matrix" chosen by the operator.
     connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
-        if (Index != 1 || !ComboBox_Audio_ChannelMixingMode->hasFocus()) return;
-        if (TWaveMixer* mixer = avExportMixer()) mixer->SetAudioChannelModeForWavePlayerNr(0, acmmUserMatrix);
-        CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("PageControl_Sound"));
+        if (Index == 1 && ComboBox_Audio_ChannelMixingMode->hasFocus()) ChooseUserMatrix();
     });
     connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this,
             [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
@@ -515,10 +424,7 @@ void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::FillLists() {
-    ComboBox_Audio_ChannelMixingMode->addItems({"1:1", "User matrix", "Stereo downmix"});
-    ComboBox_Audio_ChannelDownMixingMode->addItems({"Project", "Stereo"});
-    ComboBox_Audio_SampleFormat->addItems({"Project", "int16"});
-    ComboBox_Audio_Samplerate_Presets->addItems({"Project", "48000", "44100", "22050"});
+    FillDownmixLists();
     for (const TAVExportCodec& c : AVExportAudioCodecs()) ComboBox_AudioCodec->addItem(c.Description, c.Name);
     ComboBox_AudioBufferSize_Presets->addItems({"50", "96", "100", "200", "500", "1000", "2000"});
     ComboBox_Audio_Bitrate_Presets->addItems({"1280000", "640000", "320000", "160000", "96000", "0"});
@@ -551,27 +457,14 @@ void TForm_Export_toAudioVideoFile_DLG::FillLists() {
 // Info list, enabled states
 // ---------------------------------------------------------------------------
 
-void TForm_Export_toAudioVideoFile_DLG::AddToInformations(const QString& Text, bool Clear) {
-    ExportAddToInformations(ListBox_EscapeInfo, FLastInfoText, Text, Clear, cAVExportSource);
-}
-
-void TForm_Export_toAudioVideoFile_DLG::EnableControls(bool Value) {
-    for (QWidget* w :
-         {static_cast<QWidget*>(GroupBox_Area), static_cast<QWidget*>(CheckBox_IncludeVideo),
-          static_cast<QWidget*>(CheckBox_IncludeAudio), static_cast<QWidget*>(Panel_AudioSettings),
-          static_cast<QWidget*>(SpeedButton_Audio_ProjectSettings_Infos),
-          static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(CheckBox_AdjustAudioSettings),
-          static_cast<QWidget*>(SpeedButton_Audio_SetStereoDownmixing),
-          static_cast<QWidget*>(MouseUpDownEdit_AudioBufferSize),
-          static_cast<QWidget*>(ComboBox_AudioBufferSize_Presets), static_cast<QWidget*>(GroupBox_FileName),
-          static_cast<QWidget*>(GroupBox1)})
-        w->setEnabled(Value);
-    const bool video = Value && CheckBox_IncludeVideo->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(CheckBox_StretchToExtents), static_cast<QWidget*>(CheckBox_ContentOnly),
-                       static_cast<QWidget*>(CheckBox_PreferBackbuffer), static_cast<QWidget*>(scCheckBox_Video_Flip),
-                       static_cast<QWidget*>(Panel_VideoSettings)})
-        w->setEnabled(video || (Value && !CheckBox_IncludeVideo->isChecked()));
-    CheckBox_Preview->setEnabled(true);
+void TForm_Export_toAudioVideoFile_DLG::EnableSettingControls(bool Enable) {
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox_IncludeVideo),
+                       static_cast<QWidget*>(CheckBox_EnableLastBitEncoding), static_cast<QWidget*>(GroupBox_FileName),
+                       static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(scCheckBox_Video_Flip)})
+        w->setEnabled(Enable);
+    // The video output switches follow the others whether video is included
+    // or not.
+    EnableSharedSettings(Enable, Enable);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::IncludeExcludeClick() {
@@ -598,22 +491,14 @@ void TForm_Export_toAudioVideoFile_DLG::SetInfoHighlight(int Which) {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
-    if (FOnAudioFormatChange_Rekursion) return;
-    FOnAudioFormatChange_Rekursion = true;
-    SpeedButton_Audio_SetStereoDownmixing->setChecked(CheckBox_AdjustAudioSettings->isChecked() &&
-                                                      ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
-                                                      ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 &&
-                                                      ComboBox_Audio_ChannelMixingMode->currentIndex() == 2);
-    FOnAudioFormatChange_Rekursion = false;
+    if (FAudioFormatRekursion) return;
+    FAudioFormatRekursion = true;
+    SpeedButton_Audio_SetStereoDownmixing->setChecked(StereoDownmixChosen());
+    FAudioFormatRekursion = false;
 }
 
 void TForm_Export_toAudioVideoFile_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
-    FOnAudioFormatChange_Rekursion = true;
-    CheckBox_AdjustAudioSettings->setChecked(true);
-    ComboBox_Audio_SampleFormat->setCurrentIndex(1);
-    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(1);
-    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
-    FOnAudioFormatChange_Rekursion = false;
+    ChooseStereoDownmix();
     IncludeExcludeClick();
     On_Audio_FormatChange();
 }
@@ -641,8 +526,6 @@ void TForm_Export_toAudioVideoFile_DLG::SelectByText(QComboBox* Box, const QStri
     if (Default >= -1) Box->setCurrentIndex(Default);
 }
 
-QString TForm_Export_toAudioVideoFile_DLG::TimeText(int64_t Position) const { return ExportTimeText(Position); }
-
 void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
     if (FIsProcessing || FAssignVideoSize_Rekursion) return;
     OpenDialog_Filename->FileName = Edit_Filename->text();
@@ -654,17 +537,6 @@ void TForm_Export_toAudioVideoFile_DLG::Button_Browse_FilenameClick() {
 // ---------------------------------------------------------------------------
 // Area and video size
 // ---------------------------------------------------------------------------
-
-void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
-    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.FromTimeline(
-        FControl, FPosition_Start, FPosition_Stop, FPosition_Duration);
-}
-
-void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
-    if (!FControl || FAssignVideoSize_Rekursion) return;
-    TExportAreaEdits{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length}.Edited(FControl,
-                                                                                                             Edit);
-}
 
 void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize(bool Wait) {
     if (FAssignVideoSize_Rekursion) return;
@@ -760,9 +632,7 @@ void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
         size = QStringLiteral("%1 x %2").arg(client.width()).arg(client.height());
     }
     ComboBox_VideoSize->setCurrentText(size);
-    CheckBox_AlignVideoSize->setChecked(GlobalIni_ReadBool(s, QStringLiteral("VideoAlignSize"), true));
-    ComboBox_SizeAlignValue->setCurrentIndex(
-        std::clamp(GlobalIni_ReadInteger(s, QStringLiteral("VideoAlignValue_Index"), 3), -1, 4));
+    ReadAlignSettings(s);
     ApplyFps(GlobalIni_ReadFloat(s, QStringLiteral("FPS"), 30.0));
     MouseUpDownEdit_Video_Bitrate->setText(
         GlobalIni_ReadString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text()));
@@ -802,22 +672,14 @@ void TForm_Export_toAudioVideoFile_DLG::WriteSettings() {
     GlobalIni_WriteString(s, QStringLiteral("Audio_Bitrate"), MouseUpDownEdit_Audio_Bitrate->text());
     GlobalIni_WriteString(s, QStringLiteral("Audio_Samplerate"), MouseUpDownEdit_Audio_Samplerate->text());
     GlobalIni_WriteString(s, QStringLiteral("Audio_BuffersizeMS"), MouseUpDownEdit_AudioBufferSize->text());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelDownMixingMode"),
-                           ComboBox_Audio_ChannelDownMixingMode->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_ChannelMixingMode"),
-                           ComboBox_Audio_ChannelMixingMode->currentIndex());
-    GlobalIni_WriteInteger(s, QStringLiteral("Audio_SampleFormat"), ComboBox_Audio_SampleFormat->currentIndex());
-    GlobalIni_WriteBool(s, QStringLiteral("Audio_AdjustSettings"), CheckBox_AdjustAudioSettings->isChecked());
+    WriteAudioFormatSettings(s);
     GlobalIni_WriteInteger(s, QStringLiteral("Audio_MF_MT_FIXED_SIZE_SAMPLES"),
                            avExportState(scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES));
     GlobalIni_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
     GlobalIni_WriteString(s, QStringLiteral("VideoSourceSurfaceFormat"), ComboBox_SourceFormat->currentText());
     GlobalIni_WriteString(s, QStringLiteral("Video_Codec"), ComboBox_VideoCodec->currentText());
     GlobalIni_WriteString(s, QStringLiteral("Video_Bitrate"), MouseUpDownEdit_Video_Bitrate->text());
-    GlobalIni_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
-    GlobalIni_WriteBool(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
-    GlobalIni_WriteInteger(s, QStringLiteral("VideoAlignValue_Index"), ComboBox_SizeAlignValue->currentIndex());
-    GlobalIni_WriteFloat(s, QStringLiteral("FPS"), FVideoFPS);
+    WriteVideoSizeSettings(s);
     GlobalIni_WriteInteger(s, QStringLiteral("Video_MF_MT_FIXED_SIZE_SAMPLES"),
                            avExportState(scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES));
     GlobalIni_WriteInteger(s, QStringLiteral("Video_MF_MT_ALL_SAMPLES_INDEPENDENT"),
@@ -990,30 +852,8 @@ void TForm_Export_toAudioVideoFile_DLG::Button_CANCELClick() {
                              MB_YESNO | MB_ICONQUESTION, int(mrYes)) == mrYes;
 }
 
-void TForm_Export_toAudioVideoFile_DLG::closeEvent(QCloseEvent* Event) {
-    if (FIsProcessing) {
-        // The run stops; the window closes once it has.
-        FUserBreak = true;
-        Event->ignore();
-        return;
-    }
-    WriteSettings();
-    if (TGlobalMediaManager* manager = GlobalMediaManager) {
-        if (FControl)
-            if (TCustomProjektSettingsClass* settings = FControl->ProjektSettings()) settings->Activate(false);
-        manager->SetStatus(msStopped);
-    }
-    QDialog::closeEvent(Event);
-    deleteLater();
-}
-
-void TForm_Export_toAudioVideoFile_DLG::keyPressEvent(QKeyEvent* Event) {
-    // ESC belongs to the run's break question, not to the window.
-    if (Event->key() == Qt::Key_Escape) {
-        Event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(Event);
+void TForm_Export_toAudioVideoFile_DLG::Closing(TGlobalMediaManager* Manager) {
+    if (Manager) Manager->SetStatus(msStopped);
 }
 
 bool TForm_Export_toAudioVideoFile_DLG::CheckForUserBreak() {
@@ -1036,18 +876,9 @@ bool TForm_Export_toAudioVideoFile_DLG::hrCheck(bool Ok, const QString& Step, co
     return false;
 }
 
-bool TForm_Export_toAudioVideoFile_DLG::AskOverwrite(const QString& FileName) { return AVExportAskOverwrite(FileName); }
-
 // ---------------------------------------------------------------------------
 // The dialog object
 // ---------------------------------------------------------------------------
-
-TExport_toAudioVideoFile_Dialog::~TExport_toAudioVideoFile_Dialog() {
-    if (FForm) {
-        FForm->FDialog = nullptr;
-        delete FForm;
-    }
-}
 
 bool TExport_toAudioVideoFile_Dialog::Execute(TMehrSpurControl* Control, QWidget* Owner) {
     if (FForm) {

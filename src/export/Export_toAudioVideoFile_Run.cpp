@@ -254,15 +254,7 @@ bool TForm_Export_toAudioVideoFile_DLG::AddVideoStream(DShow::TSinkWriter& write
 void TForm_Export_toAudioVideoFile_DLG::RunExport() {
     TGlobalMediaManager* manager = GlobalMediaManager;
     TWaveMixer* mixer = avExportMixer();
-    FIsProcessing = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    ExclusiveCommandAccessCounter_Change(true);
-    EnableControls(false);
-    Button_OK->setEnabled(false);
-    ComponentGetAsyncKeyState(VK_ESCAPE);
-    Informations(QString());
-    FFrames = 0;
-    FBlocks = 0;
+    BeginRunState();
 
     // What the run changes comes back on every way out.
     TAVExportMixerState mixerState;
@@ -273,16 +265,14 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
         screenSaver.Release();
         Panel_Audio_Codec_Configuration->show();
         Panel_Video_Codec_Configuration->show();
-        if (!ApplicationIsShuttingDown.load()) QApplication::restoreOverrideCursor();
-        ExclusiveCommandAccessCounter_Change(false);
-        FIsProcessing = false;
+        EndRunState();
         mixerState.Restore(false);
         if (FSource) FSource->EndRun();
         if (!ApplicationIsShuttingDown.load()) {
             if (manager) manager->SetIsOnline_SoundSystem(true);
             Label_CurrentAction->setText(QString());
             Button_CANCEL->setText(QStringLiteral("EXIT"));
-            EnableControls(true);
+            EnableSettingControls(true);
             IncludeExcludeClick();
             if (mixer) {
                 mixerState.Restore(true);
@@ -361,12 +351,7 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
         manager->SetIsOnline_SoundSystem(false);
         const int64_t startTick = avExportNowMS();
         int64_t lastTick = startTick;
-        ProgressBar_Audio->setValue(0);
-        ProgressBar_Video->setValue(0);
-        Label_Audio_Infos->clear();
-        Label_Video_Infos->clear();
-        Informations(QStringLiteral(" Press ESC to break..."));
-        Button_CANCEL->setText(QStringLiteral("BREAK"));
+        ShowRunStarting();
         Label_CurrentAction->setText(QStringLiteral("Starting..."));
         if (withVideo && FSource) {
             FSource->BeginRun(CheckBox_Preview->isChecked());

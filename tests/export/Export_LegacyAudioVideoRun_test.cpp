@@ -65,6 +65,7 @@
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/AVExportFormChecks.h"
 #include "export/AVExportTestSupport.h"
 #include "export/ExportMenuTestSupport.h"
 
@@ -311,10 +312,8 @@ protected:
 
     void TearDown() override {
         ChooserTimer.stop();
-        if (TForm_TrackbounceToAVI_DLG* f = OpenForm()) {
-            f->UserBreak = true;
-            f->close();
-        }
+        // A run still going stops at the close.
+        if (TForm_TrackbounceToAVI_DLG* f = OpenForm()) f->close();
         zeltest::RunEventsFor(10);
         Window.reset();
         SetAVExportFrameSourceFactory({});
@@ -376,7 +375,7 @@ protected:
 
     // Everything the run took is given back.
     void ExpectRestored(TForm_TrackbounceToAVI_DLG& Form) {
-        EXPECT_FALSE(Form.IsProcessing);
+        EXPECT_FALSE(Form.IsProcessing());
         EXPECT_EQ(Form.Button_CANCEL->text(), "EXIT");
         EXPECT_TRUE(Form.Button_OK->isEnabled());
         EXPECT_TRUE(Form.GroupBox_Technique->isEnabled());
@@ -776,6 +775,13 @@ TEST_F(LegacyExportRun, WmvWithoutAudioHasASilentFirstStream) {
     ASSERT_FALSE(decoded.Samples.empty());
     EXPECT_LT(legacyRms(decoded, 0.0, 1.4), 0.001);
     EXPECT_GT(legacyFrameAt(decoded, 0.5).pixelColor(64, 48).red(), 200);
+}
+
+// The stereo down-mix button, ESC, the area edits and "Restore" as in the
+// audio/video export window.
+TEST_F(LegacyExportRun, StereoDownmixEscAndTheRestoredArea) {
+    avformtest::ExpectSharedFormParts(
+        *Control, [this] { return OpenFromMenu(); }, cLegacyAreaStop / 10);
 }
 
 // ESC answered Yes, "BREAK" answered Yes and closing the window each stop

@@ -63,6 +63,7 @@
 #include "audio/DiskPlaybackRig.h"
 #include "audio/WaveMixerTestSupport.h"
 #include "audio_forms/WaveTrackProgramSetup.h"
+#include "export/AVExportFormChecks.h"
 #include "export/AVExportTestSupport.h"
 #include "export/ExportMenuTestSupport.h"
 #include "export/InhibitStandIns.h"
@@ -464,6 +465,13 @@ TEST_F(AVExport, UserMatrixByTheOperatorOpensTheSoundPage) {
     zeltest::RunEventsFor(10);
     // The window gave waveplayer A its mode back.
     EXPECT_EQ(Mixer->AudioChannelModeForWavePlayerNr(0), acmmOneToOne);
+}
+
+// The stereo down-mix button, ESC, the area edits and "Restore" as in the
+// legacy window.
+TEST_F(AVExport, StereoDownmixEscAndTheRestoredArea) {
+    avformtest::ExpectSharedFormParts(
+        *Control, [this] { return OpenFromMenu(); }, cAVSec / 5);
 }
 
 // "Stretch" shows the renderer's option and sets it; the project settings

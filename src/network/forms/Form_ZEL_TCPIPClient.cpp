@@ -2,7 +2,6 @@
 
 #include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommand_InputsPreset.h"
-#include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/AdapterPages.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
 #include "control/forms/SendDataPage.h"
@@ -53,19 +52,17 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
     SimpleTCPClient->SetAllowChangeHostAndPortOnConnection(true);
     SimpleTCPClient->SetPort(5000);
     // The client never connects, so none of these events comes.
+    // A new name starts as a copy of the current preset.
+    FNewPresetCopiesCurrent = true;
     SimpleTCPClient->OnConnected = [this](TCustomSimpleSocket*) {
-        AddMessage(QStringLiteral("Connected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
-                   QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
-        FLastProcessedInputString.clear();
-        FCurrentInputString.clear();
+        ConnectionOpened(QStringLiteral("Connected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
+                         QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
     };
     SimpleTCPClient->OnDisconnected = [this](TCustomSimpleSocket*) {
         AddMessage(QStringLiteral("Disconnected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
                    QString::number(SimpleTCPClient->Port()) + QStringLiteral(")"));
     };
-    SimpleTCPClient->OnError = [this](TCustomSimpleSocket*, TSocketHandle Socket, int Code, const QString& Msg) {
-        AddMessage(SocketErrorLine(Socket, Code, Msg));
-    };
+    LogSocketErrors();
 
     BuildTCPIPToolPage(this, QStringLiteral("Client"));
     GroupBox_Client = GroupBox_Socket;
@@ -79,7 +76,7 @@ TFrame_ZEL_TCPIPClient::TFrame_ZEL_TCPIPClient(QWidget* AOwner)
 }
 
 TFrame_ZEL_TCPIPClient::~TFrame_ZEL_TCPIPClient() {
-    FClosing = true;
+    FPageClosing = true;
     SimpleTCPClient->OnConnected = nullptr;
     SimpleTCPClient->OnDisconnected = nullptr;
     SimpleTCPClient->OnError = nullptr;
@@ -99,42 +96,16 @@ void TFrame_ZEL_TCPIPClient::HintOutput(const QString& Text) {
     GlobalApplicationHintText(Text, true, QStringLiteral("ZEL TCP/IP Client[") + FAddressStr + QStringLiteral("]"));
 }
 
-void TFrame_ZEL_TCPIPClient::AddMessage(const QString& Message) {
-    if (ApplicationFormClosed.load() || FClosing) return;
-    AddSendDataLogMessage(Memo_Log, Message);
-}
-
 void TFrame_ZEL_TCPIPClient::UpdateInputs() { Frame_QMX_CommandsInputsPreset1->UpdateInputs(); }
 
 TCustomSimpleSocket& TFrame_ZEL_TCPIPClient::PageSocket() { return *SimpleTCPClient; }
 
 void TFrame_ZEL_TCPIPClient::ApplyHost() {
     const QString Host = ComboBox_Host->currentText().trimmed();
-    try {
-        SimpleTCPClient->SetConnected(false);
-        SimpleTCPClient->SetHost(Host);
-    } catch (const std::exception& e) {
-        AddMessage(QString::fromLocal8Bit(e.what()));
-    }
+    ChangeSocket([this, &Host] { SimpleTCPClient->SetHost(Host); });
 }
 
-void TFrame_ZEL_TCPIPClient::ApplyUDP(bool On) {
-    try {
-        SimpleTCPClient->SetConnected(false);
-        SimpleTCPClient->SetUDPSocket(On);
-    } catch (const std::exception& e) {
-        AddMessage(QString::fromLocal8Bit(e.what()));
-    }
-    CheckBox_UDP->setChecked(SimpleTCPClient->UDPSocket());
-}
-
-void TFrame_ZEL_TCPIPClient::SetInputPresetName(const QString& Value) {
-    if (FLocal_InputsPreset && InputPresetName().compare(Value, Qt::CaseInsensitive) == 0) return;
-    if (!ZEL_RemoteCommands_Manager) return;
-    // A new name starts as a copy of the current preset.
-    AssignLocalInputsPreset(
-        ZEL_RemoteCommands_Manager->InputPresets().FindOrAddInputPreset(Value, true, FLocal_InputsPreset));
-}
+void TFrame_ZEL_TCPIPClient::BeforeSocketChange() { SimpleTCPClient->SetConnected(false); }
 
 void TFrame_ZEL_TCPIPClient::ForgetInputsPreset(const QString& Name) {
     if (FLocal_InputsPreset && FLocal_InputsPreset->PresetName().compare(Name, Qt::CaseInsensitive) == 0)

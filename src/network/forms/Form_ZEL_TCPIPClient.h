@@ -44,8 +44,7 @@ public:
     bool Enabled() const override;
     bool Active() const;
     bool Initialized() const { return FInitialized; }
-    void SetInputPresetName(const QString& Value) override;
-    void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
+    void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) override;
     // Lets go of the preset Name (it is being deleted).
     void ForgetInputsPreset(const QString& Name);
     TSimpleTCPClient& Socket() { return *SimpleTCPClient; }
@@ -54,15 +53,13 @@ public:
     void IdleAction(QObject* Sender, int64_t IdleTime);
     // Saves the settings (only when they were loaded).
     void FormWillBeClosed();
-    void AddMessage(const QString& Message) override;
     void HintOutput(const QString& Text) override;
     // The preset editor rebuilds its rows.
     void UpdateInputs();
 
-    // What the user's edits do (also called by the tests): ApplyPort and
-    // SentEntryToEdit (the page's), the host and the UDP switch.
+    // What the user's edits do (also called by the tests): ApplyPort,
+    // SentEntryToEdit and ApplyUDP (the page's), and the host.
     void ApplyHost();
-    void ApplyUDP(bool On) override;
 
     QGroupBox* GroupBox_Client = nullptr;
     QCheckBox* CheckBox_ClientConnected = nullptr;
@@ -70,10 +67,11 @@ public:
 
 private:
     void LoadSettings();
+    // A change of host or UDP switch ends the connection first.
+    void BeforeSocketChange() override;
 
     std::unique_ptr<TSimpleTCPClient> SimpleTCPClient;
     bool FInitialized = false;
-    bool FClosing = false;
     QString mHostName;
     int64_t mNextReconnectionTime = 0;
     uint8_t mTitleCaptionTagSoll = 0;

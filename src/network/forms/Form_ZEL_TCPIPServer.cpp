@@ -2,7 +2,6 @@
 
 #include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommand_InputsPreset.h"
-#include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
 #include "control/forms/SendDataPage.h"
 #include "foundation/Global_DataFolders.h"
@@ -45,18 +44,14 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
     // The server never listens, so none of its events comes; the log lines
     // are those a connection, its end and an error would write.
     SimpleTCPServer1->OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
-        AddMessage(QStringLiteral("Connected: ") + C->Host() + QStringLiteral("(@") + QString::number(C->Port()) +
-                   QStringLiteral(")"));
-        FLastProcessedInputString.clear();
-        FCurrentInputString.clear();
+        ConnectionOpened(QStringLiteral("Connected: ") + C->Host() + QStringLiteral("(@") + QString::number(C->Port()) +
+                         QStringLiteral(")"));
     };
     SimpleTCPServer1->OnClientDisconnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
         AddMessage(QStringLiteral("Disconnected: ") + C->Host() + QStringLiteral("(@") + QString::number(C->Port()) +
                    QStringLiteral(")"));
     };
-    SimpleTCPServer1->OnError = [this](TCustomSimpleSocket*, TSocketHandle Socket, int Code, const QString& Msg) {
-        AddMessage(SocketErrorLine(Socket, Code, Msg));
-    };
+    LogSocketErrors();
 
     BuildTCPIPToolPage(this, QStringLiteral("Server"));
     GroupBox_Server = GroupBox_Socket;
@@ -78,27 +73,7 @@ void TFormZELTCPIPServer::HintOutput(const QString& Text) {
 
 bool TFormZELTCPIPServer::Enabled() const { return SimpleTCPServer1->Listen(); }
 
-void TFormZELTCPIPServer::AddMessage(const QString& Message) {
-    if (ApplicationFormClosed.load()) return;
-    AddSendDataLogMessage(Memo_Log, Message);
-}
-
 TCustomSimpleSocket& TFormZELTCPIPServer::PageSocket() { return *SimpleTCPServer1; }
-
-void TFormZELTCPIPServer::ApplyUDP(bool On) {
-    try {
-        SimpleTCPServer1->SetUDPSocket(On);
-    } catch (const std::exception& e) {
-        AddMessage(QString::fromLocal8Bit(e.what()));
-    }
-    CheckBox_UDP->setChecked(SimpleTCPServer1->UDPSocket());
-}
-
-void TFormZELTCPIPServer::SetInputPresetName(const QString& Value) {
-    if (FLocal_InputsPreset && InputPresetName().compare(Value, Qt::CaseInsensitive) == 0) return;
-    if (!ZEL_RemoteCommands_Manager) return;
-    AssignLocalInputsPreset(ZEL_RemoteCommands_Manager->InputPresets().FindOrAddInputPreset(Value, true, nullptr));
-}
 
 void TFormZELTCPIPServer::AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) {
     if (Value == FLocal_InputsPreset) return;

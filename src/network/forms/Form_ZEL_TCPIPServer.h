@@ -36,19 +36,12 @@ public:
     void FormWillBeClosed() override;
     bool Initialized() const { return FInitialized; }
 
-    // A log line: the time, "  Message: " and Message (newest second, under
-    // an empty first line; at most 100 earlier lines).
-    void AddMessage(const QString& Message) override;
     // The server never listens: Enabled stays false.
     bool Enabled() const override;
-    void SetInputPresetName(const QString& Value) override;
-    void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
+    // The preset before is saved first.
+    void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) override;
     TSimpleTCPServer& Server() { return *SimpleTCPServer1; }
     TCustomSimpleSocket& PageSocket() override;
-
-    // What the user's edits do (also called by the tests): ApplyPort,
-    // SentEntryToEdit (the page's) and the UDP switch.
-    void ApplyUDP(bool On) override;
 
     QGroupBox* GroupBox_Server = nullptr;
     QCheckBox* CheckBox_ServerEnabled = nullptr;

@@ -1,8 +1,10 @@
 #include "network/forms/TCPIPToolPage.h"
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "control/forms/QMX_CommandsInputsPreset_Frame.h"
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/forms/QMX_TreeHeaderLayout.h"
 
 #include <QCheckBox>
@@ -83,6 +85,44 @@ void TTCPIPToolPage::ApplyPort() {
 
 void TTCPIPToolPage::SentEntryToEdit() {
     if (QListWidgetItem* Item = ListBox_DataToSend->currentItem()) Edit_DataToSend->setText(Item->text().mid(10));
+}
+
+void TTCPIPToolPage::ApplyUDP(bool On) {
+    ChangeSocket([this, On] { PageSocket().SetUDPSocket(On); });
+    CheckBox_UDP->setChecked(PageSocket().UDPSocket());
+}
+
+void TTCPIPToolPage::ChangeSocket(const std::function<void()>& Change) {
+    try {
+        BeforeSocketChange();
+        Change();
+    } catch (const std::exception& e) {
+        AddMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TTCPIPToolPage::AddMessage(const QString& Message) {
+    if (ApplicationFormClosed.load() || FPageClosing) return;
+    AddSendDataLogMessage(Memo_Log, Message);
+}
+
+void TTCPIPToolPage::LogSocketErrors() {
+    PageSocket().OnError = [this](TCustomSimpleSocket*, TSocketHandle Socket, int Code, const QString& Msg) {
+        AddMessage(SocketErrorLine(Socket, Code, Msg));
+    };
+}
+
+void TTCPIPToolPage::ConnectionOpened(const QString& Line) {
+    AddMessage(Line);
+    FLastProcessedInputString.clear();
+    FCurrentInputString.clear();
+}
+
+void TTCPIPToolPage::SetInputPresetName(const QString& Value) {
+    if (FLocal_InputsPreset && InputPresetName().compare(Value, Qt::CaseInsensitive) == 0) return;
+    if (!ZEL_RemoteCommands_Manager) return;
+    AssignLocalInputsPreset(ZEL_RemoteCommands_Manager->InputPresets().FindOrAddInputPreset(
+        Value, true, FNewPresetCopiesCurrent ? FLocal_InputsPreset : nullptr));
 }
 
 QString TTCPIPToolPage::InputPresetName() const {

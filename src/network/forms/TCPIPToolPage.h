@@ -33,18 +33,26 @@ public:
     void SetEnabled(bool /*Value*/) {}
     // Sending is not part of these windows: nothing is sent.
     void SendData() {}
-    virtual void ApplyUDP(bool On) = 0;
+    // The UDP switch to the socket (a client disconnects first); what the
+    // socket refuses is logged and the switch shows the socket's state.
+    void ApplyUDP(bool On);
     // The port edit's text to the socket; a text that is no port number is
     // refused with a log line and the port in use is shown again.
     void ApplyPort();
     // The selected sent entry without its first 10 characters into the send
     // edit; nothing is sent.
     void SentEntryToEdit();
-    virtual void AddMessage(const QString& Message) = 0;
+    // A log line: the time, "  Message: " and Message (newest second, under
+    // an empty first line; at most 100 earlier lines); none once the program
+    // or the page closes.
+    void AddMessage(const QString& Message);
     virtual void HintOutput(const QString& Text) = 0;
 
     QString InputPresetName() const;
-    virtual void SetInputPresetName(const QString& Value) = 0;
+    // The interpreter's preset of that name (made when it is new) becomes
+    // the page's.
+    void SetInputPresetName(const QString& Value);
+    virtual void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) = 0;
     TQMX_RemoteCommand_InputsPreset* Local_InputsPreset() const { return FLocal_InputsPreset; }
     QString ColumnsFileName() const { return FColumnsFileName; }
 
@@ -74,6 +82,14 @@ protected:
     // changed and the column layout, then lets go of the preset (it belongs
     // to the interpreter, which ends after the window).
     void SaveTCPIPToolSettings(const QString& Section);
+    // Runs Change on the socket after BeforeSocketChange; what it throws is
+    // logged.
+    void ChangeSocket(const std::function<void()>& Change);
+    virtual void BeforeSocketChange() {}
+    // The socket's errors go into the log.
+    void LogSocketErrors();
+    // A connection came: its line into the log, the input read anew.
+    void ConnectionOpened(const QString& Line);
 
     QGroupBox* GroupBox_Socket = nullptr;
     QCheckBox* CheckBox_Enabled = nullptr;
@@ -83,4 +99,8 @@ protected:
     TQMX_RemoteCommand_InputsPreset* FLocal_InputsPreset = nullptr;
     QString FLastProcessedInputString, FCurrentInputString;
     QString FColumnsFileName;
+    // A new preset name starts as a copy of the current preset (else empty).
+    bool FNewPresetCopiesCurrent = false;
+    // The page is going: it logs nothing more.
+    bool FPageClosing = false;
 };
