@@ -43,18 +43,6 @@ int agdDecimalDigits(int64_t N) {
     return d;
 }
 
-// Lists a cache file in the waveform cache with its source and its size as
-// it is now (a rebuilt file replaced the one listed), so that the cache's
-// size limit counts it.
-void agdRegisterCacheFile(const QString& CacheFile, const QString& Source) {
-    TCachedFileAccessManager* cache = AudioGraphicDataCache;
-    if (!cache) return;
-    cache->Enter_Access_CS();
-    const auto leave = qScopeGuard([cache] { cache->Leave_Access_CS(); });
-    if (const TCachedFileInfosRef entry = cache->GetFileInfos(CacheFile, true)) entry->Update(false);
-    cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
-}
-
 QString agdTimeText(int64_t Pos) {
     if (GlobalMediaManager) return GlobalMediaManager->PositionToTimeStr(Pos, true);
     return QString::number(Pos / 10000) + "ms";
@@ -188,7 +176,7 @@ void TQMX_AudioGraphicDataStreamReader::CheckAudioGraphicDataFile(bool ForceRefr
                 DeleteAudioGraphicDataFile(lengthFault);
             else {
                 FNumAudioChannels = int32_t(agdGet32(h, 104));
-                agdRegisterCacheFile(name, FFileName);
+                RegisterGraphicDataCacheFile(AudioGraphicDataCache, name, FFileName);
                 BuildSubLevels();
             }
         }
@@ -393,7 +381,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     FMasterLoaded = true;
                     // The file is as long as the source the build read.
                     FSourceDuration = length;
-                    if (saved) agdRegisterCacheFile(FGraphicDataFileName, FFileName);
+                    if (saved) RegisterGraphicDataCacheFile(AudioGraphicDataCache, FGraphicDataFileName, FFileName);
                     FGraphicDataAvailable = out.size() > cAudioGraphicDataHeaderSize;
                     FreeSubLevels();
                     BuildSubLevels();
@@ -490,17 +478,13 @@ bool TQMX_AudioGraphicDataStreamReader::ReadGraphicDataSamples(int ToNumberOfPix
 
 TQMX_AudioGraphicDataStreamReaderManager::TQMX_AudioGraphicDataStreamReaderManager() {
     OpenCache(AudioGraphicDataCache, "AudioGraphicDataFiles", "AGD_");
-    TQMX_AudioGraphicDataStreamReaderManager* none = nullptr;
-    GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(none, this);
-    FThread = std::thread([this] { Execute(); });
+    StartWorker(GlobalAudioGraphicDataStreamReaderManager, this, &TQMX_AudioGraphicDataStreamReaderManager::Execute);
 }
 
 TQMX_AudioGraphicDataStreamReaderManager::~TQMX_AudioGraphicDataStreamReaderManager() {
-    StopWorker([](const std::exception& E) {
+    StopWorker(GlobalAudioGraphicDataStreamReaderManager, this, [](const std::exception& E) {
         agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
     });
-    TQMX_AudioGraphicDataStreamReaderManager* self = this;
-    GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(self, nullptr);
     CloseCache(AudioGraphicDataCache);
 }
 

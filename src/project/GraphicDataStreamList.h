@@ -12,6 +12,7 @@
 #include "foundation/Global_Log.h"
 #include "project/CachedFile_Manager.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,18 @@ class TCustomCommand;
 
 template <class TManager, class TReader>
 class TGraphicDataStreamReaderBase;
+
+// Lists a cache file in Cache with its source and its size as it is now (a
+// rebuilt file replaced the one listed), so that the cache's size limit
+// counts it.
+inline void RegisterGraphicDataCacheFile(TCachedFileAccessManager* Cache, const QString& CacheFile,
+                                         const QString& Source) {
+    if (!Cache) return;
+    Cache->Enter_Access_CS();
+    const auto leave = qScopeGuard([Cache] { Cache->Leave_Access_CS(); });
+    if (const TCachedFileInfosRef entry = Cache->GetFileInfos(CacheFile, true)) entry->Update(false);
+    Cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
+}
 
 template <class TReader, class TEvent>
 class TGraphicDataStreamList {
@@ -91,15 +104,24 @@ protected:
         delete Cache;
         Cache = nullptr;
     }
-    // The worker's end: its thread woken and joined, then every reader freed
-    // (LogFailure reports a failing destructor).
-    template <class TLog>
-    void StopWorker(TLog&& LogFailure) {
+    // The worker's start: Self becomes the program's worker Global where
+    // none is, and its thread runs Execute.
+    template <class TSelf>
+    void StartWorker(std::atomic<TSelf*>& Global, TSelf* Self, void (TSelf::*Execute)()) {
+        TSelf* none = nullptr;
+        Global.compare_exchange_strong(none, Self);
+        FThread = std::thread([Self, Execute] { (Self->*Execute)(); });
+    }
+    // The worker's end: its thread woken and joined, every reader freed
+    // (LogFailure reports a failing destructor), and Global let go of Self.
+    template <class TSelf, class TLog>
+    void StopWorker(std::atomic<TSelf*>& Global, TSelf* Self, TLog&& LogFailure) {
         FIsDestroying = true;
         FTerminated = true;
         FWorkToDoEvent.Set();
         if (FThread.joinable()) FThread.join();
         FreeAllStreams(LogFailure);
+        Global.compare_exchange_strong(Self, nullptr);
     }
 
     void SetInfo(const QString& Text, int64_t Position, int64_t Length) {

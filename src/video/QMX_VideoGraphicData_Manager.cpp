@@ -35,17 +35,6 @@ QString vgdTimeText(int64_t Pos) {
     return QString::number(Pos / 10000) + "ms";
 }
 
-// Lists a cache file with its source and its size as it is now, so that the
-// cache's size limit counts it.
-void vgdRegisterCacheFile(const QString& CacheFile, const QString& Source) {
-    TCachedFileAccessManager* cache = GlobalVideoGraphicDataCachedFiles;
-    if (!cache) return;
-    cache->Enter_Access_CS();
-    const auto leave = qScopeGuard([cache] { cache->Leave_Access_CS(); });
-    if (const TCachedFileInfosRef entry = cache->GetFileInfos(CacheFile, true)) entry->Update(false);
-    cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
-}
-
 QString vgdKey(const QString& FileName, int StreamIndex) {
     return (FileName + "[" + QString::number(StreamIndex) + "]").toLower();
 }
@@ -176,7 +165,7 @@ void TQMX_VideoGraphicDataStreamReader::CheckGraphicDataFile(bool ForceRefresh) 
                 FVideoSize = FIndex.Header.VideoSize;
                 FVideoType = FIndex.Header.VideoType;
                 FVideoQuality = FIndex.Header.VideoQuality;
-                vgdRegisterCacheFile(name, FFileName);
+                RegisterGraphicDataCacheFile(GlobalVideoGraphicDataCachedFiles, name, FFileName);
             }
         }
         if (!FIndexLoaded) {
@@ -499,17 +488,13 @@ TQMX_VideoGraphicDataStreamReaderManager::TQMX_VideoGraphicDataStreamReaderManag
     SetNewStreamFramesHeight(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Height"), 128));
     SetNewStreamFramesType(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Type"), 0));
     SetNewStreamFramesQuality(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Quality"), 60));
-    TQMX_VideoGraphicDataStreamReaderManager* none = nullptr;
-    GlobalVideoGraphicDataManager.compare_exchange_strong(none, this);
-    FThread = std::thread([this] { Execute(); });
+    StartWorker(GlobalVideoGraphicDataManager, this, &TQMX_VideoGraphicDataStreamReaderManager::Execute);
 }
 
 TQMX_VideoGraphicDataStreamReaderManager::~TQMX_VideoGraphicDataStreamReaderManager() {
-    StopWorker([](const std::exception& E) {
+    StopWorker(GlobalVideoGraphicDataManager, this, [](const std::exception& E) {
         vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
     });
-    TQMX_VideoGraphicDataStreamReaderManager* self = this;
-    GlobalVideoGraphicDataManager.compare_exchange_strong(self, nullptr);
     CloseCache(GlobalVideoGraphicDataCachedFiles);
 }
 
