@@ -51,8 +51,6 @@ public:
     TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex, int64_t SourceDuration = 0);
     ~TQMX_AudioGraphicDataStreamReader();
-    TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
-    TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
 
     // Levels in memory (for tests and the info text).
     int SubLevelCount() const;
@@ -106,8 +104,6 @@ class TQMX_AudioGraphicDataStreamReaderManager
 public:
     TQMX_AudioGraphicDataStreamReaderManager();
     ~TQMX_AudioGraphicDataStreamReaderManager();
-    TQMX_AudioGraphicDataStreamReaderManager(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
-    TQMX_AudioGraphicDataStreamReaderManager& operator=(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
 
     // Finds or makes the reader of FileName's stream for UsingCommand and
     // queues it; Reader then holds it (a different reader it held is

@@ -88,6 +88,8 @@ protected:
 
     TGraphicDataStreamList() = default;
     ~TGraphicDataStreamList() = default;
+    TGraphicDataStreamList(const TGraphicDataStreamList&) = delete;
+    TGraphicDataStreamList& operator=(const TGraphicDataStreamList&) = delete;
 
     // The cache folder Cache (Name, files named Prefix...): made and loaded
     // where none exists, then this worker owns it.
@@ -358,6 +360,8 @@ protected:
           FFileNameIdentificator(Identificator),
           FUsedStreamIndex(UsedStreamIndex) {}
     ~TGraphicDataStreamReaderBase() = default;
+    TGraphicDataStreamReaderBase(const TGraphicDataStreamReaderBase&) = delete;
+    TGraphicDataStreamReaderBase& operator=(const TGraphicDataStreamReaderBase&) = delete;
 
     TManager* FParentManager;
     QString FFileName;

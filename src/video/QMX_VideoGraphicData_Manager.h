@@ -50,8 +50,6 @@ public:
     TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex);
     ~TQMX_VideoGraphicDataStreamReader();
-    TQMX_VideoGraphicDataStreamReader(const TQMX_VideoGraphicDataStreamReader&) = delete;
-    TQMX_VideoGraphicDataStreamReader& operator=(const TQMX_VideoGraphicDataStreamReader&) = delete;
 
     QSize VideoSize() const;
     int VideoFramesCount() const;
@@ -114,8 +112,6 @@ class TQMX_VideoGraphicDataStreamReaderManager
 public:
     TQMX_VideoGraphicDataStreamReaderManager();
     ~TQMX_VideoGraphicDataStreamReaderManager();
-    TQMX_VideoGraphicDataStreamReaderManager(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
-    TQMX_VideoGraphicDataStreamReaderManager& operator=(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
 
     // Finds or makes the reader of FileName's stream for UsingCommand and
     // queues it; Reader then holds it (a different reader it held is
