@@ -63,6 +63,14 @@ void TWaveBlockDataThread::Execute() {
 // Device unit
 // ---------------------------------------------------------------------------
 
+TWaveDeviceUnit& WaveDeviceUnit(bool Capture) {
+    static TWaveDeviceUnit input(true, QStringLiteral("WaveRecorder"), QStringLiteral("input"),
+                                 QStringLiteral("ZEL WaveRecorder.TWaveDataThread"));
+    static TWaveDeviceUnit output(false, QStringLiteral("WavePlayer"), QStringLiteral("output"),
+                                  QStringLiteral("ZEL Waveplayer.TWaveDataThread"));
+    return Capture ? input : output;
+}
+
 TWaveDeviceUnit::TWaveDeviceUnit(bool Capture, QString Unit, QString Kind, QString ThreadName)
     : FCapture(Capture), FUnit(std::move(Unit)), FKind(std::move(Kind)), FThreadName(std::move(ThreadName)) {}
 

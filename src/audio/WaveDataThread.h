@@ -59,6 +59,7 @@ public:
     // The unit's start-up (device table, data thread) and its end.
     void Initialization();
     void Finalization();
+    const QString& Unit() const { return FUnit; }
     bool DataThreadRunning() const { return FDataThread != nullptr; }
     TWaveBlockDataThread* DataThread() const { return FDataThread.get(); }
     bool AudioInitialised();
@@ -80,3 +81,7 @@ private:
     std::vector<QString> FNames;
     std::unique_ptr<TWaveBlockDataThread> FDataThread;
 };
+
+// The units: the capture devices' (the recorder, "WaveRecorder") or the
+// outputs' (the player, "WavePlayer").
+TWaveDeviceUnit& WaveDeviceUnit(bool Capture);

@@ -43,18 +43,6 @@ int agdDecimalDigits(int64_t N) {
     return d;
 }
 
-// Lists a cache file in the waveform cache with its source and its size as
-// it is now (a rebuilt file replaced the one listed), so that the cache's
-// size limit counts it.
-void agdRegisterCacheFile(const QString& CacheFile, const QString& Source) {
-    TCachedFileAccessManager* cache = AudioGraphicDataCache;
-    if (!cache) return;
-    cache->Enter_Access_CS();
-    const auto leave = qScopeGuard([cache] { cache->Leave_Access_CS(); });
-    if (const TCachedFileInfosRef entry = cache->GetFileInfos(CacheFile, true)) entry->Update(false);
-    cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
-}
-
 QString agdTimeText(int64_t Pos) {
     if (GlobalMediaManager) return GlobalMediaManager->PositionToTimeStr(Pos, true);
     return QString::number(Pos / 10000) + "ms";
@@ -94,11 +82,7 @@ int64_t TQMX_AudioGraphicDataStreamReader::MasterLevelSize() const {
 }
 
 void TQMX_AudioGraphicDataStreamReader::ForceCreateAudioGraphicData(bool ForceRefreshAudioGraphicData) {
-    FForcedCreationNextTime = true;
-    if (ForceRefreshAudioGraphicData) FForcedRefreshNextTime = true;
-    if (!FParentManager) return;
-    FParentManager->QueueStream(this);
-    FParentManager->FWorkToDoEvent.Set();
+    ForceCreate(ForceRefreshAudioGraphicData);
 }
 
 void TQMX_AudioGraphicDataStreamReader::RefreshUsingCommands() {
@@ -192,7 +176,7 @@ void TQMX_AudioGraphicDataStreamReader::CheckAudioGraphicDataFile(bool ForceRefr
                 DeleteAudioGraphicDataFile(lengthFault);
             else {
                 FNumAudioChannels = int32_t(agdGet32(h, 104));
-                agdRegisterCacheFile(name, FFileName);
+                RegisterGraphicDataCacheFile(AudioGraphicDataCache, name, FFileName);
                 BuildSubLevels();
             }
         }
@@ -397,7 +381,7 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                     FMasterLoaded = true;
                     // The file is as long as the source the build read.
                     FSourceDuration = length;
-                    if (saved) agdRegisterCacheFile(FGraphicDataFileName, FFileName);
+                    if (saved) RegisterGraphicDataCacheFile(AudioGraphicDataCache, FGraphicDataFileName, FFileName);
                     FGraphicDataAvailable = out.size() > cAudioGraphicDataHeaderSize;
                     FreeSubLevels();
                     BuildSubLevels();
@@ -493,43 +477,15 @@ bool TQMX_AudioGraphicDataStreamReader::ReadGraphicDataSamples(int ToNumberOfPix
 // ---------------------------------------------------------------------------
 
 TQMX_AudioGraphicDataStreamReaderManager::TQMX_AudioGraphicDataStreamReaderManager() {
-    if (!AudioGraphicDataCache) {
-        AudioGraphicDataCache = new TCachedFileAccessManager("AudioGraphicDataFiles", "AGD_");
-        AudioGraphicDataCache->Load();
-        FOwnsCache = true;
-    }
-    TQMX_AudioGraphicDataStreamReaderManager* none = nullptr;
-    GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(none, this);
-    FThread = std::thread([this] { Execute(); });
+    OpenCache(AudioGraphicDataCache, "AudioGraphicDataFiles", "AGD_");
+    StartWorker(GlobalAudioGraphicDataStreamReaderManager, this, &TQMX_AudioGraphicDataStreamReaderManager::Execute);
 }
 
 TQMX_AudioGraphicDataStreamReaderManager::~TQMX_AudioGraphicDataStreamReaderManager() {
-    FIsDestroying = true;
-    FTerminated = true;
-    FWorkToDoEvent.Set();
-    if (FThread.joinable()) FThread.join();
-    FreeAllStreams([](const std::exception& E) {
+    StopWorker(GlobalAudioGraphicDataStreamReaderManager, this, [](const std::exception& E) {
         agdLog(QString("TQMX_AudioGraphicDataStreamReader.Destroy exception: ") + E.what());
     });
-    TQMX_AudioGraphicDataStreamReaderManager* self = this;
-    GlobalAudioGraphicDataStreamReaderManager.compare_exchange_strong(self, nullptr);
-    if (FOwnsCache && AudioGraphicDataCache) {
-        AudioGraphicDataCache->Save();
-        delete AudioGraphicDataCache;
-        AudioGraphicDataCache = nullptr;
-    }
-}
-
-QString TQMX_AudioGraphicDataStreamReaderManager::Info_ActualInfoStr() const {
-    std::lock_guard L(FInfoLock);
-    return FInfo_ActualInfoStr;
-}
-
-void TQMX_AudioGraphicDataStreamReaderManager::SetInfo(const QString& Text, int64_t Position, int64_t Length) {
-    std::lock_guard L(FInfoLock);
-    FInfo_ActualInfoStr = Text;
-    FInfo_ActualFilePosition = Position;
-    FInfo_ActualFileLength = Length;
+    CloseCache(AudioGraphicDataCache);
 }
 
 bool TQMX_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const {
@@ -537,15 +493,7 @@ bool TQMX_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const {
 }
 
 bool TQMX_AudioGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
-    const int64_t end = GlobalGetTickCount() + TimeOutMS;
-    while (GlobalGetTickCount() < end) {
-        {
-            std::lock_guard L(FAccessCS);
-            if (FStreamsToDoList.empty() && !FBusy.load()) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return WaitUntilIdle(TimeOutMS, [] { return false; });
 }
 
 bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream(
@@ -555,26 +503,13 @@ bool TQMX_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
         ReleaseAudioGraphicDataStream(Reader, UsingCommand);
         return false;
     }
-    TQMX_AudioGraphicDataStreamReader* found = nullptr;
-    {
-        std::lock_guard L(FAccessCS);
-        const QString key = (FileName + "[" + QString::number(UsedStreamIndex) + "]").toLower();
-        found = FindStream(key);
-        if (Reader && Reader != found) {
-            TQMX_AudioGraphicDataStreamReader* old = Reader;
-            Reader = nullptr;
-            old->UsingCommand_Remove(UsingCommand);
-        }
-        if (!found) {
-            found = new TQMX_AudioGraphicDataStreamReader(this, FileName, UsedStreamIndex, SourceDuration);
-            FStreamList[key] = found;
-        } else if (SourceDuration > 0) {
-            found->FSourceDuration = SourceDuration;
-        }
-        found->UsingCommand_Add(UsingCommand);
-        FStreamsToDoList[key] = found;
-        Reader = found;
-    }
+    ListAndQueueStream(
+        Reader, (FileName + "[" + QString::number(UsedStreamIndex) + "]").toLower(), UsingCommand,
+        [&] { return new TQMX_AudioGraphicDataStreamReader(this, FileName, UsedStreamIndex, SourceDuration); },
+        [&](TQMX_AudioGraphicDataStreamReader* Found, bool Made) {
+            if (!Made && SourceDuration > 0) Found->FSourceDuration = SourceDuration;
+            Found->UsingCommand_Add(UsingCommand);
+        });
     FWorkToDoEvent.Set();
     return Reader != nullptr;
 }
@@ -598,31 +533,11 @@ void TQMX_AudioGraphicDataStreamReaderManager::Execute() {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        TQMX_AudioGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            FInfo_FilesToDo = int(FStreamsToDoList.size());
-            if (FStreamsToDoList.empty() || FTerminated.load()) {
-                FWorkToDoEvent.Reset();
-                std::lock_guard I(FInfoLock);
-                FInfo_ActualInfoStr.clear();
-            } else {
-                auto it = FStreamsToDoList.begin();
-                r = it->second;
-                FStreamList[it->first] = r;
-                FStreamsToDoList.erase(it);
-                BeginWorkOn(r);
-                FBusy = true;
-            }
-        }
-        if (r) {
-            try {
-                r->PrepareAudioGraphicData();
-            } catch (const std::exception& E) {
-                agdLog(QString("TQMX_AudioGraphicDataStreamReader.PrepareAudioGraphicData exception: ") + E.what());
-            }
-            EndWorkOn(r);
-            FBusy = false;
-        }
+        if (TQMX_AudioGraphicDataStreamReader* r = TakeNextStream(true, [] {}))
+            BuildStream(
+                r, [r] { r->PrepareAudioGraphicData(); },
+                [](const std::exception& E) {
+                    agdLog(QString("TQMX_AudioGraphicDataStreamReader.PrepareAudioGraphicData exception: ") + E.what());
+                });
     }
 }

@@ -51,8 +51,6 @@ public:
     TQMX_AudioGraphicDataStreamReader(TQMX_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex, int64_t SourceDuration = 0);
     ~TQMX_AudioGraphicDataStreamReader();
-    TQMX_AudioGraphicDataStreamReader(const TQMX_AudioGraphicDataStreamReader&) = delete;
-    TQMX_AudioGraphicDataStreamReader& operator=(const TQMX_AudioGraphicDataStreamReader&) = delete;
 
     // Levels in memory (for tests and the info text).
     int SubLevelCount() const;
@@ -101,12 +99,11 @@ private:
 };
 
 // The one worker that builds waveform caches, and the list of their readers.
-class TQMX_AudioGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_AudioGraphicDataStreamReader> {
+class TQMX_AudioGraphicDataStreamReaderManager
+    : public TGraphicDataStreamList<TQMX_AudioGraphicDataStreamReader, TAudioEvent> {
 public:
     TQMX_AudioGraphicDataStreamReaderManager();
     ~TQMX_AudioGraphicDataStreamReaderManager();
-    TQMX_AudioGraphicDataStreamReaderManager(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
-    TQMX_AudioGraphicDataStreamReaderManager& operator=(const TQMX_AudioGraphicDataStreamReaderManager&) = delete;
 
     // Finds or makes the reader of FileName's stream for UsingCommand and
     // queues it; Reader then holds it (a different reader it held is
@@ -125,37 +122,14 @@ public:
     }
     void RemoveAudioGraphicDataStream(TQMX_AudioGraphicDataStreamReader* Reader) { RemoveStream(Reader); }
 
-    bool IsActive() const { return FWorkToDoEvent.IsSet(); }
-    bool Pause() const { return FPause.load(); }
-    void SetPause(bool Value) { FPause = Value; }
+    // Paused, or the transport plays.
     bool PausedOrWaiting() const;
-    int Info_FilesToDo() const { return FInfo_FilesToDo.load(); }
-    int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
-    int64_t Info_ActualFilePosition() const { return FInfo_ActualFilePosition.load(); }
-    QString Info_ActualInfoStr() const;
-    bool IsDestroying() const { return FIsDestroying.load(); }
     // Waits until nothing is queued and no build runs (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
 
 private:
     friend class TQMX_AudioGraphicDataStreamReader;
     void Execute();
-    void SetInfo(const QString& Text, int64_t Position, int64_t Length);
-
-    std::atomic<bool> FIsDestroying{false};
-    TAudioEvent FBreakEvent{false};
-    TAudioEvent FWorkToDoEvent{false};
-    std::atomic<bool> FBusy{false};
-    std::atomic<bool> FPause{false};
-    std::atomic<int> FInfo_FilesToDo{0};
-    std::atomic<int64_t> FInfo_ActualFileLength{0};
-    std::atomic<int64_t> FInfo_ActualFilePosition{0};
-    // Guards FInfo_ActualInfoStr.
-    mutable std::mutex FInfoLock;
-    QString FInfo_ActualInfoStr;
-    bool FOwnsCache = false;
-    std::atomic<bool> FTerminated{false};
-    std::thread FThread;
 };
 
 // The program's worker (made by the main wave mixer's owner; none until then).

@@ -35,17 +35,6 @@ QString vgdTimeText(int64_t Pos) {
     return QString::number(Pos / 10000) + "ms";
 }
 
-// Lists a cache file with its source and its size as it is now, so that the
-// cache's size limit counts it.
-void vgdRegisterCacheFile(const QString& CacheFile, const QString& Source) {
-    TCachedFileAccessManager* cache = GlobalVideoGraphicDataCachedFiles;
-    if (!cache) return;
-    cache->Enter_Access_CS();
-    const auto leave = qScopeGuard([cache] { cache->Leave_Access_CS(); });
-    if (const TCachedFileInfosRef entry = cache->GetFileInfos(CacheFile, true)) entry->Update(false);
-    cache->RegisterFileAccess(CacheFile, Source, QStringLiteral("GraphicData"));
-}
-
 QString vgdKey(const QString& FileName, int StreamIndex) {
     return (FileName + "[" + QString::number(StreamIndex) + "]").toLower();
 }
@@ -91,11 +80,7 @@ int TQMX_VideoGraphicDataStreamReader::VideoFramesCount() const {
 }
 
 void TQMX_VideoGraphicDataStreamReader::ForceCreateVideoGraphicData(bool ForceRefreshVideoGraphicData) {
-    FForcedCreationNextTime = true;
-    if (ForceRefreshVideoGraphicData) FForcedRefreshNextTime = true;
-    if (!FParentManager) return;
-    FParentManager->QueueStream(this);
-    FParentManager->FWorkToDoEvent.Set();
+    ForceCreate(ForceRefreshVideoGraphicData);
 }
 
 void TQMX_VideoGraphicDataStreamReader::RefreshUsingCommands() {
@@ -180,7 +165,7 @@ void TQMX_VideoGraphicDataStreamReader::CheckGraphicDataFile(bool ForceRefresh) 
                 FVideoSize = FIndex.Header.VideoSize;
                 FVideoType = FIndex.Header.VideoType;
                 FVideoQuality = FIndex.Header.VideoQuality;
-                vgdRegisterCacheFile(name, FFileName);
+                RegisterGraphicDataCacheFile(GlobalVideoGraphicDataCachedFiles, name, FFileName);
             }
         }
         if (!FIndexLoaded) {
@@ -349,7 +334,7 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
             entries.push_back(entry);
             previous = current;
             ++i;
-            if (FParentManager) FParentManager->FInfo_ActualFramePosition = current;
+            if (FParentManager) FParentManager->FInfo_ActualFilePosition = current;
         }
         bool saved = false;
         if (finished && !Stopping()) {
@@ -499,34 +484,18 @@ TQMX_VideoGraphicDataStreamReader::FindVGD_ActualFrame_StreamPositionData() cons
 // ---------------------------------------------------------------------------
 
 TQMX_VideoGraphicDataStreamReaderManager::TQMX_VideoGraphicDataStreamReaderManager() {
-    if (!GlobalVideoGraphicDataCachedFiles) {
-        GlobalVideoGraphicDataCachedFiles = new TCachedFileAccessManager("VideoGraphicDataFiles", "VGD_");
-        GlobalVideoGraphicDataCachedFiles->Load();
-        FOwnsCache = true;
-    }
+    OpenCache(GlobalVideoGraphicDataCachedFiles, "VideoGraphicDataFiles", "VGD_");
     SetNewStreamFramesHeight(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Height"), 128));
     SetNewStreamFramesType(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Type"), 0));
     SetNewStreamFramesQuality(GlobalIni_ReadInteger(cVgdIniSection, QStringLiteral("NewFrames_Quality"), 60));
-    TQMX_VideoGraphicDataStreamReaderManager* none = nullptr;
-    GlobalVideoGraphicDataManager.compare_exchange_strong(none, this);
-    FThread = std::thread([this] { Execute(); });
+    StartWorker(GlobalVideoGraphicDataManager, this, &TQMX_VideoGraphicDataStreamReaderManager::Execute);
 }
 
 TQMX_VideoGraphicDataStreamReaderManager::~TQMX_VideoGraphicDataStreamReaderManager() {
-    FIsDestroying = true;
-    FTerminated = true;
-    FWorkToDoEvent.Set();
-    if (FThread.joinable()) FThread.join();
-    FreeAllStreams([](const std::exception& E) {
+    StopWorker(GlobalVideoGraphicDataManager, this, [](const std::exception& E) {
         vgdLog(QString("TQMX_VideoGraphicDataStreamReader.Destroy exception: ") + E.what());
     });
-    TQMX_VideoGraphicDataStreamReaderManager* self = this;
-    GlobalVideoGraphicDataManager.compare_exchange_strong(self, nullptr);
-    if (FOwnsCache && GlobalVideoGraphicDataCachedFiles) {
-        GlobalVideoGraphicDataCachedFiles->Save();
-        delete GlobalVideoGraphicDataCachedFiles;
-        GlobalVideoGraphicDataCachedFiles = nullptr;
-    }
+    CloseCache(GlobalVideoGraphicDataCachedFiles);
 }
 
 void TQMX_VideoGraphicDataStreamReaderManager::SetNewStreamFramesHeight(int Value) {
@@ -560,34 +529,16 @@ bool TQMX_VideoGraphicDataStreamReaderManager::D3D_Reset(int TimeOutMS) {
     return false;
 }
 
-QString TQMX_VideoGraphicDataStreamReaderManager::Info_ActualInfoStr() const {
-    std::lock_guard L(FInfo_ActualInfoStr_CS);
-    return FInfo_ActualInfoStr;
-}
-
-void TQMX_VideoGraphicDataStreamReaderManager::SetInfo(const QString& Text, int64_t Position, int64_t Length) {
-    std::lock_guard L(FInfo_ActualInfoStr_CS);
-    FInfo_ActualInfoStr = Text;
-    FInfo_ActualFramePosition = Position;
-    FInfo_ActualFileLength = Length;
-}
-
 bool TQMX_VideoGraphicDataStreamReaderManager::PausedOrWaiting() const {
     return FPause.load() || (GlobalMediaManager && GlobalMediaManager->Status() == msPlaying);
 }
 
 bool TQMX_VideoGraphicDataStreamReaderManager::WaitIdle(int TimeOutMS) {
-    const int64_t end = GlobalGetTickCount() + TimeOutMS;
-    while (GlobalGetTickCount() < end) {
-        {
-            std::lock_guard L(FAccessCS);
-            bool requested = false;
-            for (const auto& [key, reader] : FStreamList) requested = requested || reader->FRebuildRequested.load();
-            if (FStreamsToDoList.empty() && !FBusy.load() && !requested) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return WaitUntilIdle(TimeOutMS, [this] {
+        bool requested = false;
+        for (const auto& [key, reader] : FStreamList) requested = requested || reader->FRebuildRequested.load();
+        return requested;
+    });
 }
 
 bool TQMX_VideoGraphicDataStreamReaderManager::AddOrUpdateVideoGraphicDataStream(
@@ -598,24 +549,13 @@ bool TQMX_VideoGraphicDataStreamReaderManager::AddOrUpdateVideoGraphicDataStream
         return false;
     }
     UsedStreamIndex = std::max(0, UsedStreamIndex);
-    {
-        std::lock_guard L(FAccessCS);
-        const QString key = vgdKey(FileName, UsedStreamIndex);
-        TQMX_VideoGraphicDataStreamReader* found = FindStream(key);
-        if (Reader && Reader != found) {
-            TQMX_VideoGraphicDataStreamReader* old = Reader;
-            Reader = nullptr;
-            old->UsingCommand_Remove(UsingCommand);
-        }
-        if (!found) {
-            found = new TQMX_VideoGraphicDataStreamReader(this, FileName, UsedStreamIndex);
-            FStreamList[key] = found;
-        }
-        if (UsingCommand) found->UsingCommand_Add(UsingCommand);
-        FStreamsToDoList[key] = found;
-        FInfo_FilesToDo = int(FStreamsToDoList.size());
-        Reader = found;
-    }
+    ListAndQueueStream(
+        Reader, vgdKey(FileName, UsedStreamIndex), UsingCommand,
+        [&] { return new TQMX_VideoGraphicDataStreamReader(this, FileName, UsedStreamIndex); },
+        [&](TQMX_VideoGraphicDataStreamReader* Found, bool) {
+            if (UsingCommand) Found->UsingCommand_Add(UsingCommand);
+            FInfo_FilesToDo = int(FStreamsToDoList.size());
+        });
     FWorkToDoEvent.Set();
     return Reader != nullptr;
 }
@@ -642,36 +582,17 @@ void TQMX_VideoGraphicDataStreamReaderManager::Execute() {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        TQMX_VideoGraphicDataStreamReader* r = nullptr;
-        {
-            std::lock_guard L(FAccessCS);
-            // Readers whose file a frame read found damaged come back.
+        // Readers whose file a frame read found damaged come back.
+        TQMX_VideoGraphicDataStreamReader* r = TakeNextStream(false, [this] {
             for (const auto& [key, reader] : FStreamList)
                 if (reader->FRebuildRequested.load()) FStreamsToDoList.emplace(key, reader);
-            FInfo_FilesToDo = int(FStreamsToDoList.size());
-            if (FStreamsToDoList.empty() || FTerminated.load()) {
-                FWorkToDoEvent.Reset();
-                std::lock_guard I(FInfo_ActualInfoStr_CS);
-                FInfo_ActualInfoStr.clear();
-            } else {
-                auto it = FStreamsToDoList.begin();
-                r = it->second;
-                FStreamList[it->first] = r;
-                FStreamsToDoList.erase(it);
-                FInfo_FilesToDo = int(FStreamsToDoList.size());
-                FBusy = true;
-                BeginWorkOn(r);
-            }
-        }
-        if (r) {
-            try {
-                r->PrepareVideoGraphicData();
-            } catch (const std::exception& E) {
-                vgdLog(QString("TQMX_VideoGraphicDataStreamReader.PrepareVideoGraphicData exception: ") + E.what());
-            }
-            EndWorkOn(r);
-            FBusy = false;
-        }
+        });
+        if (r)
+            BuildStream(
+                r, [r] { r->PrepareVideoGraphicData(); },
+                [](const std::exception& E) {
+                    vgdLog(QString("TQMX_VideoGraphicDataStreamReader.PrepareVideoGraphicData exception: ") + E.what());
+                });
         FEvent_ProcessingStopped.Set();
     }
     FEvent_ProcessingStopped.Set();

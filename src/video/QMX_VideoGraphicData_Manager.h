@@ -50,8 +50,6 @@ public:
     TQMX_VideoGraphicDataStreamReader(TQMX_VideoGraphicDataStreamReaderManager* Manager, const QString& FileName,
                                       int UsedStreamIndex);
     ~TQMX_VideoGraphicDataStreamReader();
-    TQMX_VideoGraphicDataStreamReader(const TQMX_VideoGraphicDataStreamReader&) = delete;
-    TQMX_VideoGraphicDataStreamReader& operator=(const TQMX_VideoGraphicDataStreamReader&) = delete;
 
     QSize VideoSize() const;
     int VideoFramesCount() const;
@@ -109,12 +107,11 @@ private:
 };
 
 // The one worker that builds thumbnail caches, and the list of their readers.
-class TQMX_VideoGraphicDataStreamReaderManager : public TGraphicDataStreamList<TQMX_VideoGraphicDataStreamReader> {
+class TQMX_VideoGraphicDataStreamReaderManager
+    : public TGraphicDataStreamList<TQMX_VideoGraphicDataStreamReader, TQMX_ManualResetEvent> {
 public:
     TQMX_VideoGraphicDataStreamReaderManager();
     ~TQMX_VideoGraphicDataStreamReaderManager();
-    TQMX_VideoGraphicDataStreamReaderManager(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
-    TQMX_VideoGraphicDataStreamReaderManager& operator=(const TQMX_VideoGraphicDataStreamReaderManager&) = delete;
 
     // Finds or makes the reader of FileName's stream for UsingCommand and
     // queues it; Reader then holds it (a different reader it held is
@@ -145,16 +142,10 @@ public:
     bool D3D_Reset(int TimeOutMS = 10000);
     bool D3D_Enabled() const { return FD3D_Enabled.load(); }
 
-    bool IsActive() const { return FWorkToDoEvent.IsSet(); }
-    bool Pause() const { return FPause.load(); }
-    void SetPause(bool Value) { FPause = Value; }
+    // Paused, or the transport plays.
     bool PausedOrWaiting() const;
-    int Info_FilesToDo() const { return FInfo_FilesToDo.load(); }
-    int64_t Info_ActualFileLength() const { return FInfo_ActualFileLength.load(); }
-    int64_t Info_ActualFilePosition() const { return FInfo_ActualFramePosition.load(); }
-    QString Info_ActualInfoStr() const;
-    bool IsDestroying() const { return FIsDestroying.load(); }
-    // Waits until nothing is queued and no build runs (tests, shutdown).
+    // Waits until nothing is queued, no build runs and no reader asks for a
+    // rebuild (tests, shutdown).
     bool WaitIdle(int TimeOutMS);
 
     // Limits of one build: the open, and the wait for each frame.
@@ -164,26 +155,13 @@ public:
 private:
     friend class TQMX_VideoGraphicDataStreamReader;
     void Execute();
-    void SetInfo(const QString& Text, int64_t Position, int64_t Length);
 
-    std::atomic<bool> FIsDestroying{false};
-    mutable TQMX_ManualResetEvent FWorkToDoEvent{false};
+    // Set while no build runs (D3D_Reset waits for it).
     TQMX_ManualResetEvent FEvent_ProcessingStopped{true};
-    std::atomic<bool> FBusy{false};
     std::atomic<int> FNewStreamFramesType{0};
     std::atomic<int> FNewStreamFramesHeight{128};
     std::atomic<int> FNewStreamFramesQuality{60};
-    std::atomic<bool> FPause{false};
     std::atomic<bool> FD3D_Enabled{true};
-    std::atomic<int> FInfo_FilesToDo{0};
-    std::atomic<int64_t> FInfo_ActualFileLength{0};
-    std::atomic<int64_t> FInfo_ActualFramePosition{0};
-    // Guards the info text.
-    mutable std::mutex FInfo_ActualInfoStr_CS;
-    QString FInfo_ActualInfoStr;
-    bool FOwnsCache = false;
-    std::atomic<bool> FTerminated{false};
-    std::thread FThread;
 };
 
 // The program's worker (made at start-up beside the waveform worker; none

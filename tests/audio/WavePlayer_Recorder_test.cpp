@@ -66,6 +66,8 @@ TEST(WavePlayerSettings, BlockSizesCountsRatesAndDevices) {
     // below 1 MiB.
     p.SetBlockSizeMS(9000);
     EXPECT_EQ(p.BlockSizeMS(), 1048575 / 3 / 4 * 1000 / 44100);
+    p.SetBlockSizeMS(0);  // the player's shortest length, not none
+    EXPECT_EQ(p.BlockSizeMS(), 50);
     p.SetBlockSizeMS(-1);
     EXPECT_EQ(p.BlockSizeMS(), 0);
     EXPECT_EQ(p.BlockSize(), 4800);
@@ -108,8 +110,13 @@ TEST(WaveRecorderSettings, BuffersLimitsAndDevices) {
     r.SetBlockSizeMS(0);
     r.SetBlockSize(44100);
     EXPECT_EQ(r.BlockSize(), 34952);  // 30 buffers stay below 1 MiB
+    EXPECT_EQ(r.BlockSizeMS(), 0);    // the recorder's 0 sets no length
     r.SetBlockAnzahl(2);
     EXPECT_EQ(r.BlockAnzahl(), 3);
+    r.SetBlockSize(300000);
+    EXPECT_EQ(r.BlockSize(), 192000);
+    r.SetBlockSizeMS(900);
+    EXPECT_EQ(r.BlockSizeMS(), 500);
     r.SetBlockSizeMS(20);
     EXPECT_EQ(r.BlockSizeMS(), 50);
     EXPECT_EQ(r.BlockSize(), 8820);
