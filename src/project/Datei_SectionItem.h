@@ -279,10 +279,18 @@ private:
     // rule).
     bool WriteItemViewLine(QStringView Item, QStringView Value);
     // FindSection while writing; the section being written, mostly asked for
-    // by the very string it was set from, is answered without the call.
+    // again by the same name, is answered without the call.
     void WriteInSection(const QString& Section) {
-        if (Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size())
-            FindSection(Section);
+        if (Section.size() != ActualSection.size() || !SameUnits(Section, ActualSection)) FindSection(Section);
+    }
+    // Same size assumed; section names are short, a loop beats a call.
+    static bool SameUnits(const QString& A, const QString& B) {
+        const QChar* a = A.constData();
+        const QChar* b = B.constData();
+        if (a == b) return true;
+        for (qsizetype i = A.size() - 1; i >= 0; --i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
