@@ -1,7 +1,8 @@
 // The value evaluation of value commands. It runs on the render, audio and
 // main threads at the same time: it only reads the list and the commands
 // (never sorts or renumbers a list, never writes a command), takes no lock of
-// its own and keeps its work in fixed arrays on the stack.
+// its own and keeps its work in fixed arrays on the stack, apart from each
+// thread's own copy of the layout of the lists it evaluates.
 
 #include "foundation/Global_Log.h"
 #include "project/CommandList.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -370,6 +373,188 @@ namespace {
     return true;
 }
 
+// A thread's own copy of what the usual evaluation reads of a list's layout:
+// the search keys (each command's MinPosition) in one flat array, and per
+// command its start, fade duration, where its values are stored and whether
+// the usual evaluation may take it. The values themselves, the interpolation
+// and the curve are always read from the command. A copy is checked against
+// the list's serial and layout tag on every use and rebuilt when either moved;
+// it belongs to one thread, so neither the copy nor the search hint in it is
+// shared or locked.
+struct TListCopyEntry {
+    int64_t Start = 0;
+    int64_t D = 0;
+    const float* Values = nullptr;
+    TCustomCommand* Command = nullptr;
+    int ValueCount = 0;
+    // Of the list's class (the command before another may be taken then).
+    bool OwnClass = false;
+    // Of the list's class, in this list and numbered at its place in it.
+    bool Own = false;
+};
+
+struct TListCopy {
+    const TCommandList* List = nullptr;
+    uint64_t Serial = 0;
+    uint32_t Tag = 0;
+    // Off for lists the copy does not serve (channels, a class outside the
+    // family, keys out of order, a list waiting for its sorting, too long).
+    bool Usable = false;
+    int Modulo = 0;
+    // This thread's last answer of the search.
+    int Hint = -1;
+    uint64_t LastUse = 0;
+    std::vector<int64_t> Keys;
+    std::vector<TListCopyEntry> Entries;
+};
+
+// Longer lists are evaluated from the list itself (a copy per thread of such
+// a list would cost more memory than the search saves).
+constexpr int kListCopyMaxCommands = 1 << 20;
+
+void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
+    Copy.List = List;
+    Copy.Serial = List->Serial();
+    Copy.Tag = Tag;
+    Copy.Usable = false;
+    Copy.Hint = -1;
+    Copy.Keys.clear();
+    Copy.Entries.clear();
+    const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
+    const int Count = List->CommandCount();
+    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count > kListCopyMaxCommands) return;
+    Copy.Modulo = Info.Modulo;
+    try {
+        Copy.Keys.reserve(size_t(Count));
+        Copy.Entries.reserve(size_t(Count));
+        for (int I = 0; I < Count; ++I) {
+            TCustomCommand* Command = List->GetCommand(I);
+            if (!Command) return;
+            const int64_t Key = Command->GetMinPosition();
+            // Out of order keys: the list's own search decides.
+            if (I > 0 && Key < Copy.Keys.back()) return;
+            TListCopyEntry E;
+            E.Command = Command;
+            E.OwnClass = &Command->ClassType() == &List->CommandClass();
+            if (E.OwnClass) {
+                const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(Command);
+                E.Own = Command->ParentCommandList() == List && Command->CommandList_Index() == I;
+                E.Start = Cmd->PossibleStartZeit();
+                E.D = Cmd->StretchedPossibleDauer();
+                E.Values = Cmd->StoredValues();
+                E.ValueCount = Cmd->ValueCount();
+            }
+            Copy.Keys.push_back(Key);
+            Copy.Entries.push_back(E);
+        }
+    } catch (const std::exception&) {
+        Copy.Keys.clear();
+        Copy.Entries.clear();
+        return;
+    }
+    Copy.Usable = true;
+}
+
+// The calling thread's copy of List, current with the list's layout, or null
+// when the copy does not serve it.
+TListCopy* currentListCopy(TCommandList* List) {
+    constexpr size_t kSlots = 512;
+    constexpr size_t kProbes = 8;
+    struct TCache {
+        std::array<TListCopy, kSlots> Slots;
+        uint64_t Clock = 0;
+    };
+    thread_local TCache Cache;
+    // Read before the list: a change under way while the copy is taken raises
+    // the tag after it, and the next use takes the copy again.
+    const uint32_t Tag = List->LayoutTag();
+    const uint64_t Serial = List->Serial();
+    uint64_t Mix = reinterpret_cast<uintptr_t>(List);
+    Mix ^= Mix >> 33;
+    Mix *= 0xFF51AFD7ED558CCDull;
+    Mix ^= Mix >> 33;
+    const size_t Home = size_t(Mix % kSlots);
+    TListCopy* Victim = nullptr;
+    ++Cache.Clock;
+    for (size_t P = 0; P < kProbes; ++P) {
+        TListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
+        if (Copy.List == List && Copy.Serial == Serial) {
+            if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
+            Copy.LastUse = Cache.Clock;
+            return Copy.Usable ? &Copy : nullptr;
+        }
+        if (!Victim || Copy.LastUse < Victim->LastUse) Victim = &Copy;
+    }
+    rebuildListCopy(*Victim, List, Tag);
+    Victim->LastUse = Cache.Clock;
+    return Victim->Usable ? Victim : nullptr;
+}
+
+// The last command whose key is not after Position, or -1 (as the list's own
+// search answers for keys in order). Playback moves forward in small steps:
+// the previous answer or one of the two after it is usually right.
+inline int searchListCopy(TListCopy& Copy, int64_t Position) {
+    const int64_t* Keys = Copy.Keys.data();
+    const int Count = int(Copy.Keys.size());
+    if (Count == 0 || Keys[0] > Position) return -1;
+    const int H = Copy.Hint;
+    if (H >= 0 && H < Count && Keys[H] <= Position) {
+        if (H + 1 >= Count || Keys[H + 1] > Position) return H;
+        if (H + 2 >= Count || Keys[H + 2] > Position) return Copy.Hint = H + 1;
+    }
+    const int Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
+    Copy.Hint = Found;
+    return Found;
+}
+
+// evaluateUsual from a list copy: the same cases, the same arithmetic, the
+// same bits. Answers false, having written nothing, for anything else.
+[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
+                                                         float* Destination, const float* Defaults, int First, int Last,
+                                                         bool* Changed, const float* FadeFrom) {
+    if (Index < 0) {
+        // No command in force: the defaults.
+        const bool Moved = Defaults
+                               ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                               : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
+        if (Changed && Moved) *Changed = true;
+        return true;
+    }
+    const TListCopyEntry& E = Copy.Entries[size_t(Index)];
+    if (!E.Own || Last >= E.ValueCount) return false;
+    const float* EV = E.Values;
+    const int64_t D = E.D;
+    const int64_t Start = E.Start;
+    bool Moved;
+    if (D <= 0 || Position > Start + D) {
+        // The command holds its values after its fade.
+        Moved = writeAll(Destination, First, Last, Changed, [EV](int I) { return EV[I]; });
+    } else {
+        const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
+        if (Cmd->Interpolation() != fiLinear || Copy.Modulo > 0) return false;
+        const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
+        if (Prev && (!Prev->OwnClass || Last >= Prev->ValueCount)) return false;
+        const float* FromValues = Prev ? Prev->Values : FadeFrom ? FadeFrom : Defaults;
+        float F = float(double(Position - Start) / double(D));
+        F = std::clamp(F, 0.0f, 1.0f);
+        if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+        const double Fd = F;
+        if (FromValues)
+            Moved = writeAll(Destination, First, Last, Changed, [FromValues, EV, Fd](int I) {
+                const double Sv = FromValues[I];
+                return float(Sv + (double(EV[I]) - Sv) * Fd);
+            });
+        else
+            // The first command without values before it fades from 0.
+            Moved = writeAll(Destination, First, Last, Changed, [EV, Fd](int I) {
+                const double Sv = 0.0;
+                return float(Sv + (double(EV[I]) - Sv) * Fd);
+            });
+    }
+    if (Changed && Moved) *Changed = true;
+    return true;
+}
+
 }  // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
@@ -378,6 +563,15 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    TQMX_InteractivityValueClass* Interactivity,
                                                                    int Channel, const float* FadeFrom) {
     try {
+        // The usual case first, from this thread's copy of the list's layout.
+        if (List && Channel < 0 && !Targets && !Interactivity && Destination && First >= 0 && Count > 0 &&
+            First + Count <= FadeValuesCapacity && List->CommandCount() > 0 && !List->NeedsSorting())
+            if (TListCopy* Copy = currentListCopy(List)) {
+                const int Found = searchListCopy(*Copy, Position);
+                if (evaluateUsualFromCopy(*Copy, Found, Position, Destination, Defaults, First, First + Count - 1,
+                                          Changed, FadeFrom))
+                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+            }
         TCustomCommand* Command = nullptr;
         int Index = -1;
         if (List && List->CommandCount() > 0) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -322,6 +323,86 @@ TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
             EXPECT_EQ(ByList, ByCommand);
             EXPECT_EQ(ChangedList, ChangedCommand);
         }
+    }
+}
+
+// Each thread evaluates a list from its own copy of the list's layout. Every
+// kind of edit after the copy was taken shows in the next evaluation: the
+// list's evaluation still gives bit for bit what the command in force gives
+// on its own, and the command it answers is the one the list's own search
+// finds. Each case edits a list of its own (one address each).
+TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
+    QTemporaryDir Dir;
+    GlobalCurveManager = &Curves;
+    auto* Cosine = new TCurve(&Curves, Dir.filePath("cosine.crv"));
+    using TCmds = std::vector<TThreeValues*>;
+    struct TEdit {
+        const char* Name;
+        std::function<void(TCmds&, int Address)> Apply;
+    };
+    const std::vector<TEdit> Edits = {
+        {"a value", [](TCmds& C, int) { C[1]->SetValue(0, 123.0f); }},
+        {"a start within the order", [](TCmds& C, int) { C[1]->SetStartZeit(C[1]->StartZeit() + Sec / 2); }},
+        {"a start past the next command", [](TCmds& C, int) { C[1]->SetStartZeit(C[2]->StartZeit() + Sec); }},
+        {"a duration", [](TCmds& C, int) { C[0]->SetDauer(Sec / 3); }},
+        {"a duration to nothing", [](TCmds& C, int) { C[2]->SetDauer(0); }},
+        {"stretched to the next, which then moves",
+         [](TCmds& C, int) {
+             C[0]->SetStretchToNext(true);
+             C[1]->SetStartZeit(C[1]->StartZeit() + 2 * Sec);
+         }},
+        {"a command added between two",
+         [this](TCmds& C, int Address) {
+             auto* N = MakeCommand<TThreeValues>(Manager, Address, C[1]->StartZeit() + Sec, 2 * Sec);
+             N->SetValue(1, -40.0f);
+         }},
+        {"a command added before the first",
+         [this](TCmds&, int Address) { MakeCommand<TThreeValues>(Manager, Address, Sec, Sec)->SetValue(2, 7.0f); }},
+        {"a command freed", [](TCmds& C, int) { delete C[1]; }},
+        {"a command moved to another list", [](TCmds& C, int Address) { C[2]->SetAddress(Address + 50); }},
+        {"the interpolation", [](TCmds& C, int) { C[1]->SetInterpolation(fiHermitePrevNext); }},
+        {"a curve", [&](TCmds& C, int) { C[2]->SetCurveName(Cosine->CurveName()); }},
+        {"a curve removed",
+         [&](TCmds& C, int) {
+             C[2]->SetCurveName(Cosine->CurveName());
+             C[2]->SetCurveName(QString());
+         }},
+    };
+    const float Defaults[3] = {0.25f, -3.0f, 9.5f};
+    auto Compare = [&](TCommandList* L, const char* Stage) {
+        for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 5) {
+            std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
+            std::array<float, 3> ByCommand = ByList;
+            bool ChangedList = false;
+            bool ChangedCommand = false;
+            TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+            TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+                L, Pos, ByList.data(), Defaults, 3, 0, &ChangedList, nullptr, nullptr, -1);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Defaults, 3, 0,
+                                                           &ChangedCommand, nullptr, nullptr, -1);
+            SCOPED_TRACE(testing::Message() << Stage << " position " << Pos);
+            ASSERT_EQ(Answer, InForce);
+            ASSERT_EQ(ByList, ByCommand);
+            ASSERT_EQ(ChangedList, ChangedCommand);
+        }
+    };
+    for (size_t E = 0; E < Edits.size(); ++E) {
+        SCOPED_TRACE(Edits[E].Name);
+        const int Address = int(E);
+        TCmds Cmds;
+        for (int I = 0; I < 4; ++I) {
+            auto* C = MakeCommand<TThreeValues>(Manager, Address, int64_t(4 + 6 * I) * Sec, 4 * Sec);
+            for (int V = 0; V < 3; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) - 7.5f);
+            Cmds.push_back(C);
+        }
+        UpdatePass();
+        TCommandList* L = List<TThreeValues>(Address);
+        // The first pass takes the copy, the second runs from it.
+        Compare(L, "before");
+        Compare(L, "from the copy");
+        Edits[E].Apply(Cmds, Address);
+        UpdatePass();
+        Compare(L, "after");
     }
 }
 
