@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -281,16 +282,10 @@ private:
     // FindSection while writing; the section being written, mostly asked for
     // again by the same name, is answered without the call.
     void WriteInSection(const QString& Section) {
-        if (Section.size() != ActualSection.size() || !SameUnits(Section, ActualSection)) FindSection(Section);
-    }
-    // Same size assumed; section names are short, a loop beats a call.
-    static bool SameUnits(const QString& A, const QString& B) {
-        const QChar* a = A.constData();
-        const QChar* b = B.constData();
-        if (a == b) return true;
-        for (qsizetype i = A.size() - 1; i >= 0; --i)
-            if (a[i] != b[i]) return false;
-        return true;
+        if (Section.size() != ActualSection.size() ||
+            (Section.constData() != ActualSection.constData() &&
+             std::memcmp(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)) != 0))
+            FindSection(Section);
     }
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);

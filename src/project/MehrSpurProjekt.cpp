@@ -46,7 +46,7 @@ void SetNumberedName(QString& Out, const QString& Prefix, int64_t N) {
     // Written into Out's own buffer: a new name costs no allocation once Out
     // has room for it.
     const qsizetype Digits = digits + 20 - p;
-    Out.resize(Prefix.size() + Digits);
+    if (Out.size() != Prefix.size() + Digits) Out.resize(Prefix.size() + Digits);
     QChar* To = std::copy(Prefix.cbegin(), Prefix.cend(), Out.begin());
     std::copy(p, p + Digits, To);
 }
