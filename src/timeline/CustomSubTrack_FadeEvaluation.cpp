@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using TFadeArray = std::array<float, FadeValuesCapacity>;
@@ -193,6 +197,126 @@ template <typename TValue>
         Dest[I] = V;
     }
     return Any;
+}
+
+// A source that overlaps Dest without being Dest itself: the one-value loop
+// decides then what such a call gives.
+inline bool overlapsInPart(const float* Dest, const float* Source, int First, int Last) {
+    if (!Source || Source == Dest) return false;
+    const auto D0 = reinterpret_cast<uintptr_t>(Dest + First);
+    const auto D1 = reinterpret_cast<uintptr_t>(Dest + Last);
+    const auto S0 = reinterpret_cast<uintptr_t>(Source + First);
+    const auto S1 = reinterpret_cast<uintptr_t>(Source + Last);
+    return S0 <= D1 && D0 <= S1;
+}
+
+#if defined(__SSE2__)
+inline __m128 load2(const float* P) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P))); }
+inline void store2(float* P, __m128 V) { _mm_storel_epi64(reinterpret_cast<__m128i*>(P), _mm_castps_si128(V)); }
+#endif
+
+// The two loops of the usual evaluation, four and then two values at a time:
+// each lane takes the steps of the one-value form (the same conversions,
+// operations and order), so the bits are the same. Both answer whether a
+// value moved beyond the float step (only when Detect).
+#if defined(__SSE2__)
+template <bool Detect>
+inline void noteMoves(__m128& Any, __m128 V, __m128 Old) {
+    if constexpr (Detect) {
+        const __m128 Abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        Any = _mm_or_ps(Any, _mm_cmpgt_ps(_mm_and_ps(_mm_sub_ps(V, Old), Abs), _mm_set1_ps(kFadeChangeThreshold)));
+    }
+}
+
+// Dest[I] = Values[I] for the pairs from First on; answers the index behind them.
+template <bool Detect>
+inline int holdPairs(float* Dest, const float* Values, int First, int Last, bool& Moved) {
+    __m128 Any = _mm_setzero_ps();
+    int I = First;
+    for (; I + 3 <= Last; I += 4) {
+        const __m128 V = _mm_loadu_ps(Values + I);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+    }
+    if (I < Last) {
+        const __m128 V = load2(Values + I);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    Moved = Detect && _mm_movemask_ps(Any) != 0;
+    return I;
+}
+
+inline __m128 fadePair(__m128 From2, __m128 Values2, __m128d F2) {
+    const __m128d S = _mm_cvtps_pd(From2);
+    const __m128d E = _mm_cvtps_pd(Values2);
+    return _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), F2)));
+}
+
+template <bool Detect>
+inline int fadePairs(float* Dest, const float* From, const float* Values, double Fd, int First, int Last, bool& Moved) {
+    const __m128d F2 = _mm_set1_pd(Fd);
+    __m128 Any = _mm_setzero_ps();
+    int I = First;
+    for (; I + 3 <= Last; I += 4) {
+        const __m128 S4 = _mm_loadu_ps(From + I);
+        const __m128 E4 = _mm_loadu_ps(Values + I);
+        const __m128 Lo = fadePair(S4, E4, F2);
+        const __m128 Hi = fadePair(_mm_movehl_ps(S4, S4), _mm_movehl_ps(E4, E4), F2);
+        const __m128 V = _mm_movelh_ps(Lo, Hi);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+    }
+    if (I < Last) {
+        const __m128 V = fadePair(load2(From + I), load2(Values + I), F2);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    Moved = Detect && _mm_movemask_ps(Any) != 0;
+    return I;
+}
+#endif
+
+inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
+    int I = First;
+    bool Moved = false;
+#if defined(__SSE2__)
+    if (!overlapsInPart(Dest, Values, First, Last))
+        I = Detect ? holdPairs<true>(Dest, Values, First, Last, Moved)
+                   : holdPairs<false>(Dest, Values, First, Last, Moved);
+#endif
+    for (; I <= Last; ++I) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+
+// Zeros to fade from for the first command without values before it.
+constexpr std::array<float, FadeValuesCapacity> kNoValues{};
+
+// Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
+// null fades from 0.
+inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd, int First, int Last,
+                           bool Detect) {
+    if (!From) From = kNoValues.data();
+    int I = First;
+    bool Moved = false;
+#if defined(__SSE2__)
+    if (!overlapsInPart(Dest, From, First, Last) && !overlapsInPart(Dest, Values, First, Last))
+        I = Detect ? fadePairs<true>(Dest, From, Values, Fd, First, Last, Moved)
+                   : fadePairs<false>(Dest, From, Values, Fd, First, Last, Moved);
+#endif
+    for (; I <= Last; ++I) {
+        const double Sv = From[I];
+        const float V = float(Sv + (double(Values[I]) - Sv) * Fd);
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
 }
 
 }  // namespace
@@ -528,7 +652,7 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
     bool Moved;
     if (D <= 0 || Position > Start + D) {
         // The command holds its values after its fade.
-        Moved = writeAll(Destination, First, Last, Changed, [EV](int I) { return EV[I]; });
+        Moved = holdInto(Destination, EV, First, Last, Changed != nullptr);
     } else {
         const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
         if (Cmd->Interpolation() != fiLinear || Copy.Modulo > 0) return false;
@@ -539,17 +663,8 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
         F = std::clamp(F, 0.0f, 1.0f);
         if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
         const double Fd = F;
-        if (FromValues)
-            Moved = writeAll(Destination, First, Last, Changed, [FromValues, EV, Fd](int I) {
-                const double Sv = FromValues[I];
-                return float(Sv + (double(EV[I]) - Sv) * Fd);
-            });
-        else
-            // The first command without values before it fades from 0.
-            Moved = writeAll(Destination, First, Last, Changed, [EV, Fd](int I) {
-                const double Sv = 0.0;
-                return float(Sv + (double(EV[I]) - Sv) * Fd);
-            });
+        // The first command without values before it fades from 0.
+        Moved = fadeLinearInto(Destination, FromValues, EV, Fd, First, Last, Changed != nullptr);
     }
     if (Changed && Moved) *Changed = true;
     return true;

@@ -406,6 +406,68 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
     }
 }
 
+// Eleven values take every width of the list's loops (four, two and one at a
+// time); the list's evaluation still gives what the command in force gives,
+// also when the destination is the fade-from or default values themselves or
+// overlaps them one value along.
+TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) {
+    using TElevenValues = TTestValuesCommand<5, 11, -1000, 1000>;
+    for (int I = 0; I < 4; ++I) {
+        auto* C = MakeCommand<TElevenValues>(Manager, 0, int64_t(4 + 6 * I) * Sec, 4 * Sec);
+        for (int V = 0; V < 11; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) * 1.37f - 7.5f);
+    }
+    UpdatePass();
+    TCommandList* L = List<TElevenValues>();
+    enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
+    for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
+        for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
+            for (const int First : {0, 1, 3}) {
+                const int Count = 11 - First;
+                // Room for one value on either side of the 11.
+                std::array<float, 13> ListBuf;
+                for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
+                std::array<float, 13> CommandBuf = ListBuf;
+                std::array<float, 11> Defaults;
+                for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
+                auto Run = [&](std::array<float, 13>& Buf, bool ByList, bool* Changed) {
+                    float* Dest = Buf.data() + 1;
+                    const float* From = nullptr;
+                    const float* Def = Defaults.data();
+                    switch (Alias) {
+                        case DestIsFrom:
+                            From = Dest;
+                            break;
+                        case DestIsDefaults:
+                            Def = Dest;
+                            break;
+                        case DestOneAlongFrom:
+                            From = Buf.data();
+                            break;
+                        case DestOneBeforeFrom:
+                            From = Buf.data() + 2;
+                            break;
+                        default:
+                            break;
+                    }
+                    TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+                    if (ByList)
+                        return CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, Def, Count, First,
+                                                                                  Changed, nullptr, nullptr, -1, From);
+                    CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, Dest, Def, Count, First, Changed,
+                                                                   nullptr, nullptr, -1, From);
+                    return InForce;
+                };
+                bool ChangedList = false;
+                bool ChangedCommand = false;
+                TCustomCommand* Answer = Run(ListBuf, true, &ChangedList);
+                TCustomCommand* InForce = Run(CommandBuf, false, &ChangedCommand);
+                SCOPED_TRACE(testing::Message() << "position " << Pos << " alias " << Alias << " first " << First);
+                ASSERT_EQ(Answer, InForce);
+                ASSERT_EQ(ListBuf, CommandBuf);
+                ASSERT_EQ(ChangedList, ChangedCommand);
+            }
+}
+
 // Broken limits are logged and nothing outside them is read or written.
 TEST_F(FadeEvaluationTest, LimitsAreLoggedAndNothingIsWritten) {
     auto* Cmd = MakeCommand<TThreeValues>(Manager, 0, 10 * Sec, 10 * Sec);
