@@ -632,41 +632,61 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
 }
 
 // evaluateUsual from a list copy: the same cases, the same arithmetic, the
-// same bits. Answers false, having written nothing, for anything else.
+// same bits, and also with targets (apart from every other array) and
+// interactivity, taken as the general evaluation takes them. Answers false,
+// having written nothing, for anything else.
 [[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
-                                                         float* Destination, const float* Defaults, int First, int Last,
-                                                         bool* Changed, const float* FadeFrom) {
-    if (Index < 0) {
-        // No command in force: the defaults.
-        const bool Moved = Defaults
-                               ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
-                               : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
-        if (Changed && Moved) *Changed = true;
-        return true;
+                                                         float* Destination, const float* Defaults, int First,
+                                                         int Count, bool* Changed, float* Targets,
+                                                         TQMX_InteractivityValueClass* Interactivity,
+                                                         const float* FadeFrom) {
+    const int Last = First + Count - 1;
+    const TListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
+    const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
+    const TCustomSubTrackFadeValuesCommand* Cmd = nullptr;
+    bool Holds = true;
+    if (E) {
+        if (!E->Own || Last >= E->ValueCount) return false;
+        Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E->Command);
+        Holds = E->D <= 0 || Position > E->Start + E->D;
+        if (!Holds) {
+            if (Cmd->Interpolation() != fiLinear || Copy.Modulo > 0) return false;
+            if (Prev && (!Prev->OwnClass || Last >= Prev->ValueCount)) return false;
+        }
     }
-    const TListCopyEntry& E = Copy.Entries[size_t(Index)];
-    if (!E.Own || Last >= E.ValueCount) return false;
-    const float* EV = E.Values;
-    const int64_t D = E.D;
-    const int64_t Start = E.Start;
+    if (Targets) {
+        // The general evaluation writes the targets before it reads the
+        // sources: only targets apart from all of them are taken here.
+        const float* Sources[] = {Destination, Defaults, FadeFrom, E ? E->Values : nullptr,
+                                  Prev && Prev->OwnClass ? Prev->Values : nullptr};
+        for (const float* Other : Sources)
+            if (Other && (Other == Targets || overlapsInPart(Targets, Other, First, Last))) return false;
+    }
     bool Moved;
-    if (D <= 0 || Position > Start + D) {
-        // The command holds its values after its fade.
-        Moved = holdInto(Destination, EV, First, Last, Changed != nullptr);
+    if (!E) {
+        // No command in force: the defaults.
+        if (Targets)
+            for (int I = First; I <= Last; ++I) Targets[I] = Defaults ? Defaults[I] : 0.0f;
+        Moved = Defaults ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                         : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
     } else {
-        const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
-        if (Cmd->Interpolation() != fiLinear || Copy.Modulo > 0) return false;
-        const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
-        if (Prev && (!Prev->OwnClass || Last >= Prev->ValueCount)) return false;
-        const float* FromValues = Prev ? Prev->Values : FadeFrom ? FadeFrom : Defaults;
-        float F = float(double(Position - Start) / double(D));
-        F = std::clamp(F, 0.0f, 1.0f);
-        if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
-        const double Fd = F;
-        // The first command without values before it fades from 0.
-        Moved = fadeLinearInto(Destination, FromValues, EV, Fd, First, Last, Changed != nullptr);
+        const float* EV = E->Values;
+        if (Targets)
+            for (int I = First; I <= Last; ++I) Targets[I] = EV[I];
+        if (Holds) {
+            // The command holds its values after its fade.
+            Moved = holdInto(Destination, EV, First, Last, Changed != nullptr);
+        } else {
+            const float* FromValues = Prev ? Prev->Values : FadeFrom ? FadeFrom : Defaults;
+            float F = float(double(Position - E->Start) / double(E->D));
+            F = std::clamp(F, 0.0f, 1.0f);
+            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+            // The first command without values before it fades from 0.
+            Moved = fadeLinearInto(Destination, FromValues, EV, double(F), First, Last, Changed != nullptr);
+        }
     }
     if (Changed && Moved) *Changed = true;
+    if (Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed) *Changed = true;
     return true;
 }
 
@@ -679,12 +699,12 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    int Channel, const float* FadeFrom) {
     try {
         // The usual case first, from this thread's copy of the list's layout.
-        if (List && Channel < 0 && !Targets && !Interactivity && Destination && First >= 0 && Count > 0 &&
-            First + Count <= FadeValuesCapacity && List->CommandCount() > 0 && !List->NeedsSorting())
+        if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
+            List->CommandCount() > 0 && !List->NeedsSorting())
             if (TListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
-                if (evaluateUsualFromCopy(*Copy, Found, Position, Destination, Defaults, First, First + Count - 1,
-                                          Changed, FadeFrom))
+                if (evaluateUsualFromCopy(*Copy, Found, Position, Destination, Defaults, First, Count, Changed, Targets,
+                                          Interactivity, FadeFrom))
                     return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
             }
         TCustomCommand* Command = nullptr;

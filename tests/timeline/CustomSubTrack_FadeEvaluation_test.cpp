@@ -279,7 +279,7 @@ TEST_F(FadeEvaluationTest, DestinationThatIsAlsoTheSourceFadesAsSeparateArrays) 
 // The list's evaluation gives bit for bit what the command in force gives on
 // its own (which finds its neighbours itself), for linear, held, Hermite and
 // curved fades, before the first command, with and without defaults, fade-from
-// values and the change flag, for the whole value range and a part of it.
+// values, targets and live input, for the whole value range and a part of it.
 TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
     QTemporaryDir Dir;
     GlobalCurveManager = &Curves;
@@ -303,24 +303,38 @@ TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
     TCommandList* L = List<TThreeValues>();
     const float Defaults[3] = {0.25f, -3.0f, 9.5f};
     const float From[3] = {4.0f, 1.5f, -2.0f};
+    // Live input that lifts every value it is given.
+    struct TLift final : TQMX_InteractivityValueClass {
+        bool Calculate(float* Values, int Count, const int64_t*, bool) override {
+            for (int I = 0; I < Count; ++I) Values[I] += 0.5f;
+            return true;
+        }
+    } Lift;
     for (int64_t Pos = 8 * Sec; Pos <= 40 * Sec; Pos += Sec / 7) {
-        for (int Kind = 0; Kind < 8; ++Kind) {
+        for (int Kind = 0; Kind < 32; ++Kind) {
             const float* Def = Kind & 1 ? Defaults : nullptr;
             const float* Fade = Kind & 2 ? From : nullptr;
             const int First = Kind & 4 ? 1 : 0;
+            const bool WithTargets = Kind & 8;
+            TQMX_InteractivityValueClass* Input = Kind & 16 ? &Lift : nullptr;
             const int Count = 3 - First;
             std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
             std::array<float, 3> ByCommand = ByList;
+            std::array<float, 3> TargetsList{-1.0f, -1.0f, -1.0f};
+            std::array<float, 3> TargetsCommand = TargetsList;
             bool ChangedList = false;
             bool ChangedCommand = false;
             TCustomCommand* InForce = L->LastCommandInPosition(Pos);
             TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
-                L, Pos, ByList.data(), Def, Count, First, &ChangedList, nullptr, nullptr, -1, Fade);
-            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Def, Count, First,
-                                                           &ChangedCommand, nullptr, nullptr, -1, Fade);
+                L, Pos, ByList.data(), Def, Count, First, &ChangedList, WithTargets ? TargetsList.data() : nullptr,
+                Input, -1, Fade);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(
+                InForce, Pos, ByCommand.data(), Def, Count, First, &ChangedCommand,
+                WithTargets ? TargetsCommand.data() : nullptr, Input, -1, Fade);
             SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
             EXPECT_EQ(Answer, InForce);
             EXPECT_EQ(ByList, ByCommand);
+            EXPECT_EQ(TargetsList, TargetsCommand);
             EXPECT_EQ(ChangedList, ChangedCommand);
         }
     }
