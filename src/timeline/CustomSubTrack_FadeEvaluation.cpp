@@ -532,9 +532,10 @@ struct TListCopy {
     std::vector<TListCopyEntry> Entries;
 };
 
-// Longer lists are evaluated from the list itself (a copy per thread of such
-// a list would cost more memory than the search saves).
-constexpr int kListCopyMaxCommands = 1 << 20;
+// Longer lists are evaluated from the list itself: a copy is taken again by
+// each evaluating thread after every edit of its list (the audio thread among
+// them); a copy of this size takes well under a millisecond.
+constexpr int kListCopyMaxCommands = 4096;
 
 void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.List = List;
