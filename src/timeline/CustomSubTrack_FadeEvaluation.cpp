@@ -636,6 +636,9 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
 // same bits, and also with targets (apart from every other array) and
 // interactivity, taken as the general evaluation takes them. Answers false,
 // having written nothing, for anything else.
+// Extras: targets or live input were asked for (apart, the common case costs
+// nothing for them).
+template <bool Extras>
 [[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
                                                          float* Destination, const float* Defaults, int First,
                                                          int Count, bool* Changed, float* Targets,
@@ -655,7 +658,7 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
             if (Prev && (!Prev->OwnClass || Last >= Prev->ValueCount)) return false;
         }
     }
-    if (Targets) {
+    if (Extras && Targets) {
         // The general evaluation writes the targets before it reads the
         // sources: only targets apart from all of them are taken here.
         const float* Sources[] = {Destination, Defaults, FadeFrom, E ? E->Values : nullptr,
@@ -666,13 +669,13 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
     bool Moved;
     if (!E) {
         // No command in force: the defaults.
-        if (Targets)
+        if (Extras && Targets)
             for (int I = First; I <= Last; ++I) Targets[I] = Defaults ? Defaults[I] : 0.0f;
         Moved = Defaults ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
                          : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
     } else {
         const float* EV = E->Values;
-        if (Targets)
+        if (Extras && Targets)
             for (int I = First; I <= Last; ++I) Targets[I] = EV[I];
         if (Holds) {
             // The command holds its values after its fade.
@@ -687,7 +690,8 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
         }
     }
     if (Changed && Moved) *Changed = true;
-    if (Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed) *Changed = true;
+    if (Extras && Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed)
+        *Changed = true;
     return true;
 }
 
@@ -704,8 +708,11 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
             List->CommandCount() > 0 && !List->NeedsSorting())
             if (TListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
-                if (evaluateUsualFromCopy(*Copy, Found, Position, Destination, Defaults, First, Count, Changed, Targets,
-                                          Interactivity, FadeFrom))
+                if (Targets || Interactivity
+                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
+                                                      Changed, Targets, Interactivity, FadeFrom)
+                        : evaluateUsualFromCopy<false>(*Copy, Found, Position, Destination, Defaults, First, Count,
+                                                       Changed, nullptr, nullptr, FadeFrom))
                     return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
             }
         TCustomCommand* Command = nullptr;
