@@ -183,6 +183,13 @@ int TCommandListForAllChannels::MaxUsedChannelNrWithCommands() const {
 // TCommandList
 // ---------------------------------------------------------------------------
 
+namespace {
+uint64_t NextListSerial() {
+    static std::atomic<uint64_t> Next{1};
+    return Next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
                            TCustomCommandListKeeper* AParentCommandListKeeper, int AAddress,
                            const TCustomCommandClass& ACommandClass)
@@ -192,7 +199,8 @@ TCommandList::TCommandList(TCustomCommandListmanager* AParentCommandListManager,
       FCommandClass(&ACommandClass),
       FCommandAddress(AAddress),
       FUsesChannels(ACommandClass.UsesChannels()),
-      FCommandListByChannels(this) {
+      FCommandListByChannels(this),
+      FSerial(NextListSerial()) {
     FCommandList.reserve(500);
 }
 
@@ -339,6 +347,7 @@ void TCommandList::Renumber(int Index) {
         Command->FCommandList_Index = I;
         FCommandListByChannels.AddCommand(Command);
     }
+    IncLayoutTag();
 }
 
 void TCommandList::Sort(bool ReallySort) {
@@ -371,6 +380,7 @@ void TCommandList::Sort(bool ReallySort) {
     } catch (const std::exception& E) {
         CommandListLogException(QStringLiteral("TCommandList.Sort exception: "), E);
     }
+    IncLayoutTag();
     GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, true, {}, NoTimeOut);
 }
 
@@ -378,6 +388,7 @@ void TCommandList::MarkNeedsSorting(bool Real) {
     if (!FParentCommandListKeeper || FParentCommandListManager->IsDestroying()) return;
     FNeedsSorting = true;
     if (Real) FNeedsRealSorting = true;
+    IncLayoutTag();
     FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
 }
 
@@ -388,6 +399,7 @@ void TCommandList::DetachAllCommands() {
     FCommandList.clear();
     FCommandListByChannels.Clear();
     MarkNeedsSorting(false);
+    IncLayoutTag();
 }
 
 TCustomCommand* TCommandList::GetCommandsByChannel(int Channel, int Index) const {
@@ -528,6 +540,7 @@ bool TCommandList::GetContainsASCs() {
 }
 
 void TCommandList::IncLastChangedTag() {
+    IncLayoutTag();
     FLastChangedTag.fetch_add(1);
     FParentCommandListManager->IncLastChangedTag();
 }

@@ -175,6 +175,16 @@ public:
     void IncLastChangedTag();
     int LastChangedTag() const { return FLastChangedTag.load(); }
 
+    // Raised after every change of the list's members or order and of a
+    // member's times (start, duration, stretch, derived positions), on the
+    // list alone: readers that keep their own copy of positions rebuild it
+    // when the tag moves. Raised after the change, so that a copy taken while
+    // a change was under way is never kept with the new tag.
+    void IncLayoutTag() { FLayoutTag.fetch_add(1, std::memory_order_release); }
+    uint32_t LayoutTag() const { return FLayoutTag.load(std::memory_order_acquire); }
+    // Unique for the run: a list made where a freed one was is another list.
+    uint64_t Serial() const { return FSerial; }
+
     // Repaint the tracks, or their header panels, of the class's track control
     // class and aAddress (the list's own address for -1).
     void UpdateSpurControls(int aAddress);
@@ -224,6 +234,8 @@ private:
     std::atomic<int> FContainsASCs{-1};
     bool FContainsSelectedCommands = false;
     std::atomic<int> FLastChangedTag{0};
+    std::atomic<uint32_t> FLayoutTag{0};
+    const uint64_t FSerial;
     // The last answer of IndexOfLastCommandInPosition per thread slot (the
     // render, audio and main threads get slots of their own), written only
     // when it changes, so that the cores share the line without bouncing it.

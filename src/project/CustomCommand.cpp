@@ -326,6 +326,10 @@ void TCustomCommand::IncListChangedTag() {
     if (FParentCommandList) FParentCommandList->IncLastChangedTag();
 }
 
+void TCustomCommand::IncListLayoutTag() {
+    if (FParentCommandList) FParentCommandList->IncLayoutTag();
+}
+
 void TCustomCommand::NotifyMultitrackControl() {
     if (FSelected) FParentCommandListManager->ContainsSelectedCommandsNeedsUpdate();
     if (FCommandInProgressObject) FParentCommandListManager->ContainsASCsNeedsUpdate();
@@ -694,6 +698,7 @@ void TCustomCommand::BinaryReadData(TQMXFileStream& Datei) {
     FDauer = Dauer;
     FEndZeit = FPossibleStartZeit + FPossibleDauer;
     FMaxPosition = FEndZeit;
+    IncListLayoutTag();
 
     CommandListLog(QStringLiteral("Command.BinaryReadData[%1 Pos: %2 Dur: %3  Filepos: %4]")
                        .arg(CommandDescription(false), Services_PositionToTimeStr(FPossibleStartZeit, false),

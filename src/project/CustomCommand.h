@@ -640,6 +640,9 @@ public:
     virtual void BinaryReadData(TQMXFileStream& Datei);
 
 protected:
+    // Tells the list that this command's times or place changed (see
+    // TCommandList::IncLayoutTag); called after the change.
+    void IncListLayoutTag();
     // Subclasses pass their class object.
     TCustomCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
 

@@ -165,6 +165,7 @@ bool TCustomCommand::FitPositionsToPossiblePositions() {
     const bool Changed = FStartZeit != FPossibleStartZeit || FDauer != FPossibleDauer;
     FStartZeit = FPossibleStartZeit;
     FDauer = FPossibleDauer;
+    if (Changed) IncListLayoutTag();
     return Changed;
 }
 
@@ -264,6 +265,8 @@ bool TCustomCommand::CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoChe
     TReentryGuard Guard(CheckRecalcCalulatedPositions_Rekursion);
     FNeedsRecalcCalulatedPositions = false;
     const bool Result = RecalcCalulatedPositions(ForcedUpdate, DoCheckDauer);
+    // Derived positions (and a neighbour's, for some classes) may have moved.
+    IncListLayoutTag();
     Refresh();
     return Result;
 }
@@ -314,6 +317,7 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
     if (FPossibleDauer == OldDauer) return false;
     FEndZeit = FPossibleStartZeit + FPossibleDauer;
     FMaxPosition = FEndZeit;
+    IncListLayoutTag();
     NeedsRecalcCalulatedPositions();
     if (Manager->UpdateCommands_Mode()) Refresh();
     if (ClassType().CanCrossfade()) CheckPrevDauer(false);

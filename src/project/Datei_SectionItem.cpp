@@ -585,7 +585,11 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
         return true;
     if (FMode == pdmWriting) {
         WriteOneLine({u"[", Section, u"]"});
-        ActualSection = Section;
+        // A copy of the characters, not a share of the caller's string: a
+        // caller that builds each section name in one string of its own (the
+        // numbered command sections) would otherwise reallocate it per name.
+        ActualSection.resize(Section.size());
+        std::copy(Section.cbegin(), Section.cend(), ActualSection.begin());
         if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
         return false;
     }

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -279,9 +280,11 @@ private:
     // rule).
     bool WriteItemViewLine(QStringView Item, QStringView Value);
     // FindSection while writing; the section being written, mostly asked for
-    // by the very string it was set from, is answered without the call.
+    // again by the same name, is answered without the call.
     void WriteInSection(const QString& Section) {
-        if (Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size())
+        if (Section.size() != ActualSection.size() ||
+            (Section.constData() != ActualSection.constData() &&
+             std::memcmp(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)) != 0))
             FindSection(Section);
     }
     // For values made of digits and signs only: no line break to encode.

@@ -43,8 +43,12 @@ void SetNumberedName(QString& Out, const QString& Prefix, int64_t N) {
         v /= 10;
     } while (v != 0);
     if (N < 0) *--p = u'-';
-    Out = Prefix;
-    Out.append(QStringView(p, digits + 20 - p));
+    // Written into Out's own buffer: a new name costs no allocation once Out
+    // has room for it.
+    const qsizetype Digits = digits + 20 - p;
+    if (Out.size() != Prefix.size() + Digits) Out.resize(Prefix.size() + Digits);
+    QChar* To = std::copy(Prefix.cbegin(), Prefix.cend(), Out.begin());
+    std::copy(p, p + Digits, To);
 }
 
 constexpr int64_t cSecond = CommandPositionsPerSecond;

@@ -132,6 +132,7 @@ QColor TCustomSubTrackCommand::FrameColor(TBaseCustomSubTracksSpurControl* Track
 void TCustomSubTrackCommand::SetStretchToNext(bool Value) {
     if (Value == FSubTrackStretchToNext) return;
     FSubTrackStretchToNext = Value;
+    IncListLayoutTag();
     NeedsRecalcCalulatedPositions();
     if (Value && FParentCommandListManager && FParentCommandListManager->UpdateCommands_Mode())
         CheckRecalcCalulatedPositions(true, true);
@@ -150,6 +151,7 @@ bool TCustomSubTrackCommand::CheckStretchToNext() {
     FPossibleDauer = Dauer;
     FEndZeit = FPossibleStartZeit + Dauer;
     FMaxPosition = FEndZeit;
+    IncListLayoutTag();
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The value evaluation of value commands. It runs on the render, audio and
 // main threads at the same time: it only reads the list and the commands
 // (never sorts or renumbers a list, never writes a command), takes no lock of
-// its own and keeps its work in fixed arrays on the stack.
+// its own and keeps its work in fixed arrays on the stack, apart from each
+// thread's own copy of the layout of the lists it evaluates.
 
 #include "foundation/Global_Log.h"
 #include "project/CommandList.h"
@@ -11,6 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -192,6 +199,126 @@ template <typename TValue>
     return Any;
 }
 
+// A source that overlaps Dest without being Dest itself: the one-value loop
+// decides then what such a call gives.
+inline bool overlapsInPart(const float* Dest, const float* Source, int First, int Last) {
+    if (!Source || Source == Dest) return false;
+    const auto D0 = reinterpret_cast<uintptr_t>(Dest + First);
+    const auto D1 = reinterpret_cast<uintptr_t>(Dest + Last);
+    const auto S0 = reinterpret_cast<uintptr_t>(Source + First);
+    const auto S1 = reinterpret_cast<uintptr_t>(Source + Last);
+    return S0 <= D1 && D0 <= S1;
+}
+
+#if defined(__SSE2__)
+inline __m128 load2(const float* P) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P))); }
+inline void store2(float* P, __m128 V) { _mm_storel_epi64(reinterpret_cast<__m128i*>(P), _mm_castps_si128(V)); }
+#endif
+
+// The two loops of the usual evaluation, four and then two values at a time:
+// each lane takes the steps of the one-value form (the same conversions,
+// operations and order), so the bits are the same. Both answer whether a
+// value moved beyond the float step (only when Detect).
+#if defined(__SSE2__)
+template <bool Detect>
+inline void noteMoves(__m128& Any, __m128 V, __m128 Old) {
+    if constexpr (Detect) {
+        const __m128 Abs = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        Any = _mm_or_ps(Any, _mm_cmpgt_ps(_mm_and_ps(_mm_sub_ps(V, Old), Abs), _mm_set1_ps(kFadeChangeThreshold)));
+    }
+}
+
+// Dest[I] = Values[I] for the pairs from First on; answers the index behind them.
+template <bool Detect>
+inline int holdPairs(float* Dest, const float* Values, int First, int Last, bool& Moved) {
+    __m128 Any = _mm_setzero_ps();
+    int I = First;
+    for (; I + 3 <= Last; I += 4) {
+        const __m128 V = _mm_loadu_ps(Values + I);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+    }
+    if (I < Last) {
+        const __m128 V = load2(Values + I);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    Moved = Detect && _mm_movemask_ps(Any) != 0;
+    return I;
+}
+
+inline __m128 fadePair(__m128 From2, __m128 Values2, __m128d F2) {
+    const __m128d S = _mm_cvtps_pd(From2);
+    const __m128d E = _mm_cvtps_pd(Values2);
+    return _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), F2)));
+}
+
+template <bool Detect>
+inline int fadePairs(float* Dest, const float* From, const float* Values, double Fd, int First, int Last, bool& Moved) {
+    const __m128d F2 = _mm_set1_pd(Fd);
+    __m128 Any = _mm_setzero_ps();
+    int I = First;
+    for (; I + 3 <= Last; I += 4) {
+        const __m128 S4 = _mm_loadu_ps(From + I);
+        const __m128 E4 = _mm_loadu_ps(Values + I);
+        const __m128 Lo = fadePair(S4, E4, F2);
+        const __m128 Hi = fadePair(_mm_movehl_ps(S4, S4), _mm_movehl_ps(E4, E4), F2);
+        const __m128 V = _mm_movelh_ps(Lo, Hi);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+    }
+    if (I < Last) {
+        const __m128 V = fadePair(load2(From + I), load2(Values + I), F2);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    Moved = Detect && _mm_movemask_ps(Any) != 0;
+    return I;
+}
+#endif
+
+inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
+    int I = First;
+    bool Moved = false;
+#if defined(__SSE2__)
+    if (!overlapsInPart(Dest, Values, First, Last))
+        I = Detect ? holdPairs<true>(Dest, Values, First, Last, Moved)
+                   : holdPairs<false>(Dest, Values, First, Last, Moved);
+#endif
+    for (; I <= Last; ++I) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+
+// Zeros to fade from for the first command without values before it.
+constexpr std::array<float, FadeValuesCapacity> kNoValues{};
+
+// Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
+// null fades from 0.
+inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd, int First, int Last,
+                           bool Detect) {
+    if (!From) From = kNoValues.data();
+    int I = First;
+    bool Moved = false;
+#if defined(__SSE2__)
+    if (!overlapsInPart(Dest, From, First, Last) && !overlapsInPart(Dest, Values, First, Last))
+        I = Detect ? fadePairs<true>(Dest, From, Values, Fd, First, Last, Moved)
+                   : fadePairs<false>(Dest, From, Values, Fd, First, Last, Moved);
+#endif
+    for (; I <= Last; ++I) {
+        const double Sv = From[I];
+        const float V = float(Sv + (double(Values[I]) - Sv) * Fd);
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+
 }  // namespace
 
 namespace {
@@ -370,6 +497,204 @@ namespace {
     return true;
 }
 
+// A thread's own copy of what the usual evaluation reads of a list's layout:
+// the search keys (each command's MinPosition) in one flat array, and per
+// command its start, fade duration, where its values are stored and whether
+// the usual evaluation may take it. The values themselves, the interpolation
+// and the curve are always read from the command. A copy is checked against
+// the list's serial and layout tag on every use and rebuilt when either moved;
+// it belongs to one thread, so neither the copy nor the search hint in it is
+// shared or locked.
+struct TListCopyEntry {
+    int64_t Start = 0;
+    int64_t D = 0;
+    const float* Values = nullptr;
+    TCustomCommand* Command = nullptr;
+    int ValueCount = 0;
+    // Of the list's class (the command before another may be taken then).
+    bool OwnClass = false;
+    // Of the list's class, in this list and numbered at its place in it.
+    bool Own = false;
+};
+
+struct TListCopy {
+    const TCommandList* List = nullptr;
+    uint64_t Serial = 0;
+    uint32_t Tag = 0;
+    // Off for lists the copy does not serve (channels, a class outside the
+    // family, keys out of order, a list waiting for its sorting, too long).
+    bool Usable = false;
+    int Modulo = 0;
+    // This thread's last answer of the search.
+    int Hint = -1;
+    uint64_t LastUse = 0;
+    std::vector<int64_t> Keys;
+    std::vector<TListCopyEntry> Entries;
+};
+
+// Longer lists are evaluated from the list itself: a copy is taken again by
+// each evaluating thread after every edit of its list (the audio thread among
+// them); a copy of this size takes well under a millisecond.
+constexpr int kListCopyMaxCommands = 4096;
+
+void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
+    Copy.List = List;
+    Copy.Serial = List->Serial();
+    Copy.Tag = Tag;
+    Copy.Usable = false;
+    Copy.Hint = -1;
+    Copy.Keys.clear();
+    Copy.Entries.clear();
+    const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
+    const int Count = List->CommandCount();
+    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count > kListCopyMaxCommands) return;
+    Copy.Modulo = Info.Modulo;
+    try {
+        Copy.Keys.reserve(size_t(Count));
+        Copy.Entries.reserve(size_t(Count));
+        for (int I = 0; I < Count; ++I) {
+            TCustomCommand* Command = List->GetCommand(I);
+            if (!Command) return;
+            const int64_t Key = Command->GetMinPosition();
+            // Out of order keys: the list's own search decides.
+            if (I > 0 && Key < Copy.Keys.back()) return;
+            TListCopyEntry E;
+            E.Command = Command;
+            E.OwnClass = &Command->ClassType() == &List->CommandClass();
+            if (E.OwnClass) {
+                const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(Command);
+                E.Own = Command->ParentCommandList() == List && Command->CommandList_Index() == I;
+                E.Start = Cmd->PossibleStartZeit();
+                E.D = Cmd->StretchedPossibleDauer();
+                E.Values = Cmd->StoredValues();
+                E.ValueCount = Cmd->ValueCount();
+            }
+            Copy.Keys.push_back(Key);
+            Copy.Entries.push_back(E);
+        }
+    } catch (const std::exception&) {
+        Copy.Keys.clear();
+        Copy.Entries.clear();
+        return;
+    }
+    Copy.Usable = true;
+}
+
+// The calling thread's copy of List, current with the list's layout, or null
+// when the copy does not serve it.
+TListCopy* currentListCopy(TCommandList* List) {
+    constexpr size_t kSlots = 512;
+    constexpr size_t kProbes = 8;
+    struct TCache {
+        std::array<TListCopy, kSlots> Slots;
+        uint64_t Clock = 0;
+    };
+    thread_local TCache Cache;
+    // Read before the list: a change under way while the copy is taken raises
+    // the tag after it, and the next use takes the copy again.
+    const uint32_t Tag = List->LayoutTag();
+    const uint64_t Serial = List->Serial();
+    uint64_t Mix = reinterpret_cast<uintptr_t>(List);
+    Mix ^= Mix >> 33;
+    Mix *= 0xFF51AFD7ED558CCDull;
+    Mix ^= Mix >> 33;
+    const size_t Home = size_t(Mix % kSlots);
+    TListCopy* Victim = nullptr;
+    ++Cache.Clock;
+    for (size_t P = 0; P < kProbes; ++P) {
+        TListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
+        if (Copy.List == List && Copy.Serial == Serial) {
+            if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
+            Copy.LastUse = Cache.Clock;
+            return Copy.Usable ? &Copy : nullptr;
+        }
+        if (!Victim || Copy.LastUse < Victim->LastUse) Victim = &Copy;
+    }
+    rebuildListCopy(*Victim, List, Tag);
+    Victim->LastUse = Cache.Clock;
+    return Victim->Usable ? Victim : nullptr;
+}
+
+// The last command whose key is not after Position, or -1 (as the list's own
+// search answers for keys in order). Playback moves forward in small steps:
+// the previous answer or one of the two after it is usually right.
+inline int searchListCopy(TListCopy& Copy, int64_t Position) {
+    const int64_t* Keys = Copy.Keys.data();
+    const int Count = int(Copy.Keys.size());
+    if (Count == 0 || Keys[0] > Position) return -1;
+    const int H = Copy.Hint;
+    if (H >= 0 && H < Count && Keys[H] <= Position) {
+        if (H + 1 >= Count || Keys[H + 1] > Position) return H;
+        if (H + 2 >= Count || Keys[H + 2] > Position) return Copy.Hint = H + 1;
+    }
+    const int Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
+    Copy.Hint = Found;
+    return Found;
+}
+
+// evaluateUsual from a list copy: the same cases, the same arithmetic, the
+// same bits, and also with targets (apart from every other array) and
+// interactivity, taken as the general evaluation takes them. Answers false,
+// having written nothing, for anything else.
+// Extras: targets or live input were asked for (apart, the common case costs
+// nothing for them).
+template <bool Extras>
+[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
+                                                         float* Destination, const float* Defaults, int First,
+                                                         int Count, bool* Changed, float* Targets,
+                                                         TQMX_InteractivityValueClass* Interactivity,
+                                                         const float* FadeFrom) {
+    const int Last = First + Count - 1;
+    const TListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
+    const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
+    const TCustomSubTrackFadeValuesCommand* Cmd = nullptr;
+    bool Holds = true;
+    if (E) {
+        if (!E->Own || Last >= E->ValueCount) return false;
+        Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E->Command);
+        Holds = E->D <= 0 || Position > E->Start + E->D;
+        if (!Holds) {
+            if (Cmd->Interpolation() != fiLinear || Copy.Modulo > 0) return false;
+            if (Prev && (!Prev->OwnClass || Last >= Prev->ValueCount)) return false;
+        }
+    }
+    if (Extras && Targets) {
+        // The general evaluation writes the targets before it reads the
+        // sources: only targets apart from all of them are taken here.
+        const float* Sources[] = {Destination, Defaults, FadeFrom, E ? E->Values : nullptr,
+                                  Prev && Prev->OwnClass ? Prev->Values : nullptr};
+        for (const float* Other : Sources)
+            if (Other && (Other == Targets || overlapsInPart(Targets, Other, First, Last))) return false;
+    }
+    bool Moved;
+    if (!E) {
+        // No command in force: the defaults.
+        if (Extras && Targets)
+            for (int I = First; I <= Last; ++I) Targets[I] = Defaults ? Defaults[I] : 0.0f;
+        Moved = Defaults ? writeAll(Destination, First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                         : writeAll(Destination, First, Last, Changed, [](int) { return 0.0f; });
+    } else {
+        const float* EV = E->Values;
+        if (Extras && Targets)
+            for (int I = First; I <= Last; ++I) Targets[I] = EV[I];
+        if (Holds) {
+            // The command holds its values after its fade.
+            Moved = holdInto(Destination, EV, First, Last, Changed != nullptr);
+        } else {
+            const float* FromValues = Prev ? Prev->Values : FadeFrom ? FadeFrom : Defaults;
+            float F = float(double(Position - E->Start) / double(E->D));
+            F = std::clamp(F, 0.0f, 1.0f);
+            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+            // The first command without values before it fades from 0.
+            Moved = fadeLinearInto(Destination, FromValues, EV, double(F), First, Last, Changed != nullptr);
+        }
+    }
+    if (Changed && Moved) *Changed = true;
+    if (Extras && Interactivity && Interactivity->Calculate(Destination, Count, nullptr, true) && Changed)
+        *Changed = true;
+    return true;
+}
+
 }  // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
@@ -378,6 +703,18 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    TQMX_InteractivityValueClass* Interactivity,
                                                                    int Channel, const float* FadeFrom) {
     try {
+        // The usual case first, from this thread's copy of the list's layout.
+        if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
+            List->CommandCount() > 0 && !List->NeedsSorting())
+            if (TListCopy* Copy = currentListCopy(List)) {
+                const int Found = searchListCopy(*Copy, Position);
+                if (Targets || Interactivity
+                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
+                                                      Changed, Targets, Interactivity, FadeFrom)
+                        : evaluateUsualFromCopy<false>(*Copy, Found, Position, Destination, Defaults, First, Count,
+                                                       Changed, nullptr, nullptr, FadeFrom))
+                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+            }
         TCustomCommand* Command = nullptr;
         int Index = -1;
         if (List && List->CommandCount() > 0) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -278,7 +279,7 @@ TEST_F(FadeEvaluationTest, DestinationThatIsAlsoTheSourceFadesAsSeparateArrays) 
 // The list's evaluation gives bit for bit what the command in force gives on
 // its own (which finds its neighbours itself), for linear, held, Hermite and
 // curved fades, before the first command, with and without defaults, fade-from
-// values and the change flag, for the whole value range and a part of it.
+// values, targets and live input, for the whole value range and a part of it.
 TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
     QTemporaryDir Dir;
     GlobalCurveManager = &Curves;
@@ -302,27 +303,183 @@ TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
     TCommandList* L = List<TThreeValues>();
     const float Defaults[3] = {0.25f, -3.0f, 9.5f};
     const float From[3] = {4.0f, 1.5f, -2.0f};
+    // Live input that lifts every value it is given.
+    struct TLift final : TQMX_InteractivityValueClass {
+        bool Calculate(float* Values, int Count, const int64_t*, bool) override {
+            for (int I = 0; I < Count; ++I) Values[I] += 0.5f;
+            return true;
+        }
+    } Lift;
     for (int64_t Pos = 8 * Sec; Pos <= 40 * Sec; Pos += Sec / 7) {
-        for (int Kind = 0; Kind < 8; ++Kind) {
+        for (int Kind = 0; Kind < 32; ++Kind) {
             const float* Def = Kind & 1 ? Defaults : nullptr;
             const float* Fade = Kind & 2 ? From : nullptr;
             const int First = Kind & 4 ? 1 : 0;
+            const bool WithTargets = Kind & 8;
+            TQMX_InteractivityValueClass* Input = Kind & 16 ? &Lift : nullptr;
             const int Count = 3 - First;
+            std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
+            std::array<float, 3> ByCommand = ByList;
+            std::array<float, 3> TargetsList{-1.0f, -1.0f, -1.0f};
+            std::array<float, 3> TargetsCommand = TargetsList;
+            bool ChangedList = false;
+            bool ChangedCommand = false;
+            TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+            TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+                L, Pos, ByList.data(), Def, Count, First, &ChangedList, WithTargets ? TargetsList.data() : nullptr,
+                Input, -1, Fade);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(
+                InForce, Pos, ByCommand.data(), Def, Count, First, &ChangedCommand,
+                WithTargets ? TargetsCommand.data() : nullptr, Input, -1, Fade);
+            SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
+            EXPECT_EQ(Answer, InForce);
+            EXPECT_EQ(ByList, ByCommand);
+            EXPECT_EQ(TargetsList, TargetsCommand);
+            EXPECT_EQ(ChangedList, ChangedCommand);
+        }
+    }
+}
+
+// Each thread evaluates a list from its own copy of the list's layout. Every
+// kind of edit after the copy was taken shows in the next evaluation: the
+// list's evaluation still gives bit for bit what the command in force gives
+// on its own, and the command it answers is the one the list's own search
+// finds. Each case edits a list of its own (one address each).
+TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
+    QTemporaryDir Dir;
+    GlobalCurveManager = &Curves;
+    auto* Cosine = new TCurve(&Curves, Dir.filePath("cosine.crv"));
+    using TCmds = std::vector<TThreeValues*>;
+    struct TEdit {
+        const char* Name;
+        std::function<void(TCmds&, int Address)> Apply;
+    };
+    const std::vector<TEdit> Edits = {
+        {"a value", [](TCmds& C, int) { C[1]->SetValue(0, 123.0f); }},
+        {"a start within the order", [](TCmds& C, int) { C[1]->SetStartZeit(C[1]->StartZeit() + Sec / 2); }},
+        {"a start past the next command", [](TCmds& C, int) { C[1]->SetStartZeit(C[2]->StartZeit() + Sec); }},
+        {"a duration", [](TCmds& C, int) { C[0]->SetDauer(Sec / 3); }},
+        {"a duration to nothing", [](TCmds& C, int) { C[2]->SetDauer(0); }},
+        {"stretched to the next, which then moves",
+         [](TCmds& C, int) {
+             C[0]->SetStretchToNext(true);
+             C[1]->SetStartZeit(C[1]->StartZeit() + 2 * Sec);
+         }},
+        {"a command added between two",
+         [this](TCmds& C, int Address) {
+             auto* N = MakeCommand<TThreeValues>(Manager, Address, C[1]->StartZeit() + Sec, 2 * Sec);
+             N->SetValue(1, -40.0f);
+         }},
+        {"a command added before the first",
+         [this](TCmds&, int Address) { MakeCommand<TThreeValues>(Manager, Address, Sec, Sec)->SetValue(2, 7.0f); }},
+        {"a command freed", [](TCmds& C, int) { delete C[1]; }},
+        {"a command moved to another list", [](TCmds& C, int Address) { C[2]->SetAddress(Address + 50); }},
+        {"the interpolation", [](TCmds& C, int) { C[1]->SetInterpolation(fiHermitePrevNext); }},
+        {"a curve", [&](TCmds& C, int) { C[2]->SetCurveName(Cosine->CurveName()); }},
+        {"a curve removed",
+         [&](TCmds& C, int) {
+             C[2]->SetCurveName(Cosine->CurveName());
+             C[2]->SetCurveName(QString());
+         }},
+    };
+    const float Defaults[3] = {0.25f, -3.0f, 9.5f};
+    auto Compare = [&](TCommandList* L, const char* Stage) {
+        for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 5) {
             std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
             std::array<float, 3> ByCommand = ByList;
             bool ChangedList = false;
             bool ChangedCommand = false;
             TCustomCommand* InForce = L->LastCommandInPosition(Pos);
             TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
-                L, Pos, ByList.data(), Def, Count, First, &ChangedList, nullptr, nullptr, -1, Fade);
-            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Def, Count, First,
-                                                           &ChangedCommand, nullptr, nullptr, -1, Fade);
-            SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
-            EXPECT_EQ(Answer, InForce);
-            EXPECT_EQ(ByList, ByCommand);
-            EXPECT_EQ(ChangedList, ChangedCommand);
+                L, Pos, ByList.data(), Defaults, 3, 0, &ChangedList, nullptr, nullptr, -1);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Defaults, 3, 0,
+                                                           &ChangedCommand, nullptr, nullptr, -1);
+            SCOPED_TRACE(testing::Message() << Stage << " position " << Pos);
+            ASSERT_EQ(Answer, InForce);
+            ASSERT_EQ(ByList, ByCommand);
+            ASSERT_EQ(ChangedList, ChangedCommand);
         }
+    };
+    for (size_t E = 0; E < Edits.size(); ++E) {
+        SCOPED_TRACE(Edits[E].Name);
+        const int Address = int(E);
+        TCmds Cmds;
+        for (int I = 0; I < 4; ++I) {
+            auto* C = MakeCommand<TThreeValues>(Manager, Address, int64_t(4 + 6 * I) * Sec, 4 * Sec);
+            for (int V = 0; V < 3; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) - 7.5f);
+            Cmds.push_back(C);
+        }
+        UpdatePass();
+        TCommandList* L = List<TThreeValues>(Address);
+        // The first pass takes the copy, the second runs from it.
+        Compare(L, "before");
+        Compare(L, "from the copy");
+        Edits[E].Apply(Cmds, Address);
+        UpdatePass();
+        Compare(L, "after");
     }
+}
+
+// Eleven values take every width of the list's loops (four, two and one at a
+// time); the list's evaluation still gives what the command in force gives,
+// also when the destination is the fade-from or default values themselves or
+// overlaps them one value along.
+TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) {
+    using TElevenValues = TTestValuesCommand<5, 11, -1000, 1000>;
+    for (int I = 0; I < 4; ++I) {
+        auto* C = MakeCommand<TElevenValues>(Manager, 0, int64_t(4 + 6 * I) * Sec, 4 * Sec);
+        for (int V = 0; V < 11; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) * 1.37f - 7.5f);
+    }
+    UpdatePass();
+    TCommandList* L = List<TElevenValues>();
+    enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
+    for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
+        for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
+            for (const int First : {0, 1, 3}) {
+                const int Count = 11 - First;
+                // Room for one value on either side of the 11.
+                std::array<float, 13> ListBuf;
+                for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
+                std::array<float, 13> CommandBuf = ListBuf;
+                std::array<float, 11> Defaults;
+                for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
+                auto Run = [&](std::array<float, 13>& Buf, bool ByList, bool* Changed) {
+                    float* Dest = Buf.data() + 1;
+                    const float* From = nullptr;
+                    const float* Def = Defaults.data();
+                    switch (Alias) {
+                        case DestIsFrom:
+                            From = Dest;
+                            break;
+                        case DestIsDefaults:
+                            Def = Dest;
+                            break;
+                        case DestOneAlongFrom:
+                            From = Buf.data();
+                            break;
+                        case DestOneBeforeFrom:
+                            From = Buf.data() + 2;
+                            break;
+                        default:
+                            break;
+                    }
+                    TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+                    if (ByList)
+                        return CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, Def, Count, First,
+                                                                                  Changed, nullptr, nullptr, -1, From);
+                    CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, Dest, Def, Count, First, Changed,
+                                                                   nullptr, nullptr, -1, From);
+                    return InForce;
+                };
+                bool ChangedList = false;
+                bool ChangedCommand = false;
+                TCustomCommand* Answer = Run(ListBuf, true, &ChangedList);
+                TCustomCommand* InForce = Run(CommandBuf, false, &ChangedCommand);
+                SCOPED_TRACE(testing::Message() << "position " << Pos << " alias " << Alias << " first " << First);
+                ASSERT_EQ(Answer, InForce);
+                ASSERT_EQ(ListBuf, CommandBuf);
+                ASSERT_EQ(ChangedList, ChangedCommand);
+            }
 }
 
 // Broken limits are logged and nothing outside them is read or written.
