@@ -357,7 +357,9 @@ void TCommandList::Sort(bool ReallySort) {
     try {
         if (ReallySort || FNeedsRealSorting) {
             CommandListLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
-            std::stable_sort(FCommandList.begin(), FCommandList.end(), CommandOrderLess);
+            // A list read from a file mostly comes in order already.
+            if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), CommandOrderLess))
+                std::stable_sort(FCommandList.begin(), FCommandList.end(), CommandOrderLess);
         }
         CommandListLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
         FCommandListByChannels.Clear();

@@ -549,7 +549,16 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     FileStream->SetPosition(MaxSectionFilePosition);
     FSearchRangeLines = 0;
     const int64_t size = FileStream->Size();
+    // Without limits only the header lines matter: after the first line the
+    // stream skips straight to the next one.
+    const bool skipToHeaders = FWideStringMode && LinesLimit == SectionItemNoLimit &&
+                               (LineLengthLimit == SectionItemNoLimit || LineLengthLimit == 0);
+    bool firstLine = true;
     while (FileStream->Position() < size && FSearchRangeLines < LinesLimit) {
+        if (skipToHeaders && !firstLine &&
+            FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End)
+            break;
+        firstLine = false;
         const int64_t before = FileStream->Position();
         const QStringView line = ReadOneLine(LineLengthLimit);
         const int64_t behind = FileStream->Position();

@@ -486,6 +486,80 @@ QStringView TQMXStringFileStream::ReadLineWView() {
     return FLine;
 }
 
+TQMXStringFileStream::TSkipResult TQMXStringFileStream::SkipToLineStartingWithW(char16_t First) {
+    RequireOpen("SkipToLineStartingWithW");
+    if constexpr (!kLittleEndianHost) return TSkipResult::Unsupported;
+    const auto isBreak = [](char16_t c) { return c == kStreamCR || c == kStreamLF; };
+    // Where the line breaks in front of the window begin (-1: the unit in
+    // front of it is none). The caller stands behind a line's text, so the
+    // first unit never starts a line.
+    int64_t breaksStart = -1;
+    bool movedOn = false;
+    for (;;) {
+        if (Position() >= Size()) return TSkipResult::End;
+        int64_t available = 0;
+        const char* window = ReadWindow(available, 2);
+        if (!window || available < 2 || (reinterpret_cast<uintptr_t>(window) & 1) != 0) {
+            if (Remaining() < 2) return TSkipResult::End;
+            if (!movedOn) return TSkipResult::Unsupported;
+            // Moved on already: go back to the breaks in front of the window,
+            // or on to the next break unit by unit, so that the line reader
+            // never starts inside a line.
+            if (breaksStart >= 0) {
+                FPosition = breaksStart;
+                return TSkipResult::Unsupported;
+            }
+            for (;;) {
+                const int64_t at = Position();
+                char16_t unit = 0;
+                if (ReadBuffer(&unit, 2) != 2) return TSkipResult::End;
+                if (isBreak(qFromLittleEndian(unit))) {
+                    SetPosition(at);
+                    return TSkipResult::Unsupported;
+                }
+            }
+        }
+        const auto* u = reinterpret_cast<const char16_t*>(window);
+        const int64_t units = available / 2;
+        int64_t found = -1;
+        if (breaksStart >= 0 && u[0] == First) found = 0;
+        int64_t i = 1;
+#if defined(__SSE2__)
+        // Eight units at a time: the unit is First and the one before it a
+        // line break.
+        const __m128i first = _mm_set1_epi16(short(First));
+        const __m128i cr = _mm_set1_epi16(short(kStreamCR));
+        const __m128i lf = _mm_set1_epi16(short(kStreamLF));
+        for (; found < 0 && i + 8 <= units; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i - 1));
+            const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(v, first),
+                                              _mm_or_si128(_mm_cmpeq_epi16(before, cr), _mm_cmpeq_epi16(before, lf)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) found = i + std::countr_zero(unsigned(mask)) / 2;
+        }
+#endif
+        for (; found < 0 && i < units; ++i)
+            if (u[i] == First && isBreak(u[i - 1])) found = i;
+        // The breaks in front of unit End begin here (-1: none).
+        const auto breaksBefore = [&](int64_t End) {
+            int64_t k = End;
+            while (k > 0 && isBreak(u[k - 1])) --k;
+            if (k < End) return k == 0 && breaksStart >= 0 ? breaksStart : FPosition + k * 2;
+            return End == 0 ? breaksStart : int64_t(-1);
+        };
+        if (found >= 0) {
+            // At the breaks in front of the line, where reading every line
+            // would begin its read of it.
+            FPosition = breaksBefore(found);
+            return TSkipResult::Found;
+        }
+        breaksStart = breaksBefore(units);
+        FPosition += units * 2;
+        movedOn = true;
+    }
+}
+
 // The line read chunk by chunk: the rule for lines cut by a length limit,
 // for zero code units and for lines longer than the buffer.
 QString TQMXStringFileStream::ReadLineWChunked(uint32_t SearchRangeLineLengthLimit) {

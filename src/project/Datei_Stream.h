@@ -272,6 +272,16 @@ public:
     // ReadLineW without a limit, answering a view that stays valid until the
     // next operation on the stream (no string is built for the line).
     QStringView ReadLineWView();
+    // Standing behind a line (at its line break or the end of the file):
+    // moves on to the line breaks in front of the next line whose first unit
+    // is First, without making the lines passed over, so that ReadLineWView
+    // then answers that line just as reading every line would. A line starts
+    // behind a CR or LF unit. Unsupported: the stream cannot be searched in
+    // place here (unbuffered, an odd position, a big-endian host, a failed
+    // read); it stands where it stood or at the breaks in front of a later
+    // line.
+    enum class TSkipResult { Found, End, Unsupported };
+    TSkipResult SkipToLineStartingWithW(char16_t First);
     // Each answers true unless the stream failed to write: unbuffered, every
     // byte of the line reached the file; buffered, the line was taken (a
     // later failure shows in Flush and WriteError). WriteLine of an empty

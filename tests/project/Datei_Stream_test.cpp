@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include <unistd.h>
 
@@ -384,6 +386,71 @@ TEST_F(FileStreamTest, BufferedLineReadsMatchUnbufferedOnes) {
         EXPECT_GT(lines, 3000);
         EXPECT_EQ(buffered.Position(), bytes.size() - 1);
     }
+}
+
+// Skipping to the next line that starts with "[" finds the header lines
+// reading every line finds, at the same positions: also where the line break
+// and the "[" lie on both sides of a buffer block, behind lone CR or LF, and
+// never a "[" inside a line or behind a zero unit.
+TEST_F(FileStreamTest, SkippingToHeaderLinesFindsWhatReadingEveryLineFinds) {
+    const QString pieces[] = {QStringLiteral("[S1]"), QStringLiteral("x=12"), QStringLiteral("v=[3]"),
+                              QStringLiteral("\r\n"), QStringLiteral("\n"),   QStringLiteral("\r"),
+                              QString(QChar(0)),      QStringLiteral("["),    QStringLiteral("abc[d]")};
+    QString text;
+    uint32_t seed = 7;
+    while (text.size() < 400000) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    // A break as the last unit of the first buffer block, the "[" first in
+    // the next one (the buffer holds 256 KiB from where the reading began).
+    const qsizetype boundary = 256 * 1024 / 2;
+    text.replace(boundary - 3, 4, QStringLiteral("a\r\n["));
+    const QByteArray bytes = StreamUtf16(text);
+    const QString file = fileWith(bytes);
+
+    using THeaders = std::vector<std::pair<QString, int64_t>>;
+    THeaders everyLine;
+    {
+        TQMXStringFileStream r(file, fmOpenRead, true);
+        while (r.Position() < r.Size()) {
+            const int64_t before = r.Position();
+            const QString line = r.ReadLineWView().toString();
+            if (r.Position() == before) break;
+            if (line.startsWith(QLatin1Char('['))) everyLine.emplace_back(line, r.Position());
+        }
+    }
+    THeaders skipping;
+    {
+        TQMXStringFileStream r(file, fmOpenRead, true);
+        bool first = true;
+        while (r.Position() < r.Size()) {
+            if (!first) {
+                const auto result = r.SkipToLineStartingWithW(u'[');
+                if (result == TQMXStringFileStream::TSkipResult::End) break;
+                EXPECT_EQ(result, TQMXStringFileStream::TSkipResult::Found);
+            }
+            first = false;
+            const int64_t before = r.Position();
+            const QString line = r.ReadLineWView().toString();
+            if (r.Position() == before) break;
+            if (line.startsWith(QLatin1Char('['))) skipping.emplace_back(line, r.Position());
+        }
+    }
+    ASSERT_GT(everyLine.size(), 1000u);
+    EXPECT_TRUE(std::any_of(everyLine.begin(), everyLine.end(),
+                            [&](const auto& h) { return h.second - int64_t(h.first.size()) * 2 == boundary * 2; }));
+    EXPECT_EQ(skipping.size(), everyLine.size());
+    for (size_t i = 0; i < std::min(skipping.size(), everyLine.size()); ++i) {
+        ASSERT_EQ(skipping[i].first.toStdString(), everyLine[i].first.toStdString()) << "header " << i;
+        ASSERT_EQ(skipping[i].second, everyLine[i].second) << "header " << i;
+    }
+    // An unbuffered stream cannot be searched in place: it stays put.
+    TQMXStringFileStream plain(file, fmOpenRead);
+    plain.ReadLineW();
+    const int64_t at = plain.Position();
+    EXPECT_EQ(plain.SkipToLineStartingWithW(u'['), TQMXStringFileStream::TSkipResult::Unsupported);
+    EXPECT_EQ(plain.Position(), at);
 }
 
 // Buffered writes give the same bytes as unbuffered ones, and what was
