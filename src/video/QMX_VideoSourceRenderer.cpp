@@ -448,11 +448,11 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             }
     const bool PairConverted =
         Second && 2 * DestinationPixels >= uint64_t(First.Layout.Width) * uint64_t(First.Layout.Height);
-    const bool Converted = Method != 0 && (PairConverted || (!Point && !VideoColourMethodSampledDirectly(Method)));
     // A blended pair for destinations of one other size (no stereo half)
     // whose planes the filter samples: each frame is converted at the
     // destinations' size, filtered once, and the pair blended texel by
-    // texel every render frame.
+    // texel every render frame; a frame drawn alone whose copy of that size
+    // is held (it was one of a pair) is copied from it texel by texel.
     uint32_t SizedW = 0, SizedH = 0;
     bool OneSize = Params.Stereo == s3DMono;
     for (const auto& Eye : Destinations)
@@ -465,8 +465,19 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 }
                 OneSize = OneSize && D.Width == SizedW && D.Height == SizedH;
             }
-    const bool Sized =
-        Converted && PairConverted && !Point && OneSize && SizedW > 0 && VideoColourMethodSampledDirectly(Method);
+    const bool SizeFits = Method != 0 && !Point && OneSize && SizedW > 0 && VideoColourMethodSampledDirectly(Method);
+    bool HeldSized = false;
+    if (SizeFits && !Second && First.Serial != 0) {
+        bool Held = false;
+        const TRecordTexture& R = FRecords[FrameSlot(0, First.Serial, -1, Held)];
+        if (Held && R.Converted && R.ConvertedSerial == First.Serial && R.ConvertedFlip == Params.FlipVertical) {
+            const TGpuResourceDesc D = R.Converted->GetDesc();
+            HeldSized = D.Width == SizedW && D.Height == SizedH;
+        }
+    }
+    const bool Converted =
+        Method != 0 && (PairConverted || HeldSized || (!Point && !VideoColourMethodSampledDirectly(Method)));
+    const bool Sized = (PairConverted && SizeFits) || HeldSized;
     const uint32_t ConvertedW = Sized ? SizedW : uint32_t(First.Layout.Width);
     const uint32_t ConvertedH = Sized ? SizedH : uint32_t(First.Layout.Height);
     TGpuDescriptorHeapDesc RtvDesc;

@@ -517,7 +517,8 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
 // the picture's pixels): each frame is converted once at the destination's
 // size, its planes filtered as a frame drawn alone is, and the pair is
 // blended texel by texel every render frame: the blend of the two frames
-// drawn alone, within rounding, flipped or not.
+// drawn alone, within rounding, flipped or not; a frame of the pair drawn
+// alone again is copied from its converted copy.
 TEST_F(VideoSourceRendererTest, ABlendedPairForADestinationOfAnotherSizeBlendsTheFramesAsDrawnAlone) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[4, GID: 4]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);
@@ -577,6 +578,18 @@ TEST_F(VideoSourceRendererTest, ABlendedPairForADestinationOfAnotherSizeBlendsTh
                 }
             EXPECT_LE(Worst, 2);
         }
+        // A frame of the pair drawn alone again reads its copy of the
+        // destination's size: as it was drawn alone, nothing copied.
+        P.BlendFactor = 1.0f;
+        const uint64_t Uploaded = Copier.FramesUploaded();
+        ASSERT_EQ(Copier.DrawFrame(First, nullptr, P, Dests), S_OK);
+        ASSERT_TRUE(Copier.Flush(10000));
+        EXPECT_EQ(Copier.FramesUploaded(), Uploaded);
+        const QByteArray Again = videotest::ReadTexturePlane0(Device, Dest);
+        int Worst = 0;
+        for (int i = 0; i < Again.size(); ++i)
+            Worst = std::max(Worst, std::abs(int(uint8_t(Again[i])) - int(uint8_t(Alone[0][i]))));
+        EXPECT_LE(Worst, 1);
     }
     UF.Buffer->Unmap(0, nullptr);
     US.Buffer->Unmap(0, nullptr);
