@@ -41,6 +41,7 @@ struct TQMX_ObjectDrawer_PerHeadDrawData;
 struct TMirevo_CompleteObjectDeviceStatus;
 struct TQMX_D3D12_DXR_RASSBT;
 struct TQMX_TechniqueDraw;
+enum class TQMX_ImageTileFootprint;
 
 // The size of the texture a video of size Picture is drawn into for a
 // screen (all heads) of size Screen: no larger than the screen shows of it.
@@ -358,6 +359,9 @@ public:
     // ends the draw), its targets bound (their number) and its viewport.
     void describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit, const TMirevo_CompleteObjectDeviceStatus& Status);
     void beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection, float Alpha);
+    // How the draw's tiles meet the head's pixels, for stage 0's filter.
+    TQMX_ImageTileFootprint techniqueTileFootprint(const TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
+                                                   const TD3DXMATRIX& Projection) const;
     void resolveTechniquePrecedingPasses(TQMX_TechniqueDraw& D, int32_t p);
     void drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p);
     bool drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
@@ -500,6 +504,10 @@ public:
     zelgpu::TGpuDevice* FD3D12Obj_RootSignature_TechniqueDevice = nullptr;
     std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl> FD3D12Obj_ShaderTechnique_Graphics;
     QString FShaderTechniqueName;
+    // The technique is the renderer's own default image technique: stage 0's
+    // sampler reads the tiles (and the mask levels) at the mesh's texture
+    // coordinates, so its filter may follow the tiles' footprint.
+    bool FTechniqueIsDefaultImage = false;
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
     // The GPU time of the technique's passes (the renderer's pass timer

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TQMX_D3D_Renderer;
@@ -28,6 +29,7 @@ struct TQMX_Renderer_DepthStencilSurface;
 struct TQMX_Renderer_Surface;
 class TQMX_Renderer_D3D12_Resource;
 class QString;
+struct TQMX_3DMesh_Vertex_NTB;
 
 // Views of one tile's draw (root parameter 1): the tile, mask levels 1 and 2
 // (a level without texture repeats the tile's view; its flag stays 0).
@@ -94,12 +96,37 @@ constexpr int32_t QMX_ImageObjectSamplers = 10;
 // whole range, else the minimum is clamped to 0 and the maximum to the
 // minimum and above. Indexes outside a list take linear filtering,
 // clamping, or the comparison "never"; values that are no numbers count 0.
+//
+// Footprint (see QMX_ImageTileFootprint) lets the sampler filter more
+// cheaply where that reads the same: an anisotropic filter over tiles that
+// no pixel shrinks is the linear one (one sample of the magnified level),
+// and a linear or anisotropic one that reads every pixel at a texel's centre
+// is the point one. Filters with a comparison or a minimum or maximum
+// reduction, a LOD bias or a minimum LOD above 0 are kept as they are.
+enum class TQMX_ImageTileFootprint {
+    Any,            // minified, seen at an angle, or not known
+    Unminified,     // every pixel covers at most one texel, the same along x and y
+    TexelForPixel,  // one texel a pixel, pixel centres on texel centres
+};
 zelgpu::TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P,
-                                                   const TMirevo_MaskConfiguration& M, int Stage);
+                                                   const TMirevo_MaskConfiguration& M, int Stage,
+                                                   TQMX_ImageTileFootprint Footprint = TQMX_ImageTileFootprint::Any);
 // Writes the ten samplers of a draw into the first slots of Range (the
-// objects' shader-visible sampler range).
+// objects' shader-visible sampler range); stage 0's with Stage0Footprint.
 void QMX_WriteImageObjectSamplers(zelgpu::TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,
-                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F);
+                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F,
+                                  TQMX_ImageTileFootprint Stage0Footprint = TQMX_ImageTileFootprint::Any);
+// How the tiles of an image's mesh map onto the pixels of Viewport through
+// the row-vector WorldViewProj: Count triangles (three vertices each, with
+// the tile's texture coordinate tu, tv), tile n holding triangles
+// n x PerTile .. (n + 1) x PerTile - 1 and TileSizes[n] texels (width,
+// height). Any as soon as one vertex lies behind the camera or the depth
+// divisor differs between vertices (a perspective view at an angle), one
+// triangle shrinks its tile along some direction (more than one texel a
+// pixel) or stretches it more along one axis than the other.
+TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
+                                               const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes,
+                                               const TD3DXMATRIX& WorldViewProj, const zelgpu::TGpuViewport& Viewport);
 
 // The object's shader render targets a pass writes as unordered-access
 // views (the pass's UAV choice; targets made without unordered access are

@@ -6,6 +6,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_D3D_Image_Passes.h"
 
@@ -24,7 +25,7 @@ float samplerFinite(float V) { return std::isfinite(V) ? V : 0.0f; }
 }  // namespace
 
 TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, const TMirevo_MaskConfiguration& M,
-                                           int Stage) {
+                                           int Stage, TQMX_ImageTileFootprint Footprint) {
     // The editor's lists: the standard, minimum and maximum filters (each
     // ending with its anisotropic one), the address modes and comparisons.
     static const int32_t filters[] = {0,     1,     4,     5,     16,    17,    20,    21,    85,
@@ -56,17 +57,100 @@ TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, co
         d.MinLOD = std::clamp(minLod, 0.0f, cSamplerLargestFloat);
         d.MaxLOD = std::clamp(maxLod, d.MinLOD, cSamplerLargestFloat);
     }
+    // Where no pixel shrinks the tiles, the level of detail is 0 or below:
+    // the anisotropic filter samples the magnified level once, as the
+    // linear one does; where every pixel centre lies on a texel centre, the
+    // linear filter reads that texel alone, as the point one does.
+    const int32_t chosen = int32_t(d.Filter);
+    if (Footprint != TQMX_ImageTileFootprint::Any && (chosen & 0x180) == 0 && d.MipLODBias == 0.0f &&
+        d.MinLOD == 0.0f) {
+        if (Footprint == TQMX_ImageTileFootprint::TexelForPixel)
+            d.Filter = TGpuFilter::MinMagMipPoint;
+        else if (chosen & 0x40)
+            d.Filter = TGpuFilter(chosen & ~0x40);
+    }
     return d;
 }
 
+TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
+                                               const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes,
+                                               const TD3DXMATRIX& WorldViewProj, const TGpuViewport& Viewport) {
+    using F = TQMX_ImageTileFootprint;
+    // A finer mesh than this (a modified surface, most likely bent) keeps
+    // its filter rather than cost the draw a long walk.
+    constexpr size_t cMostTriangles = 1u << 16;
+    // Scales and offsets this close to one texel and to a texel's centre
+    // count as exact.
+    constexpr double cScaleSlack = 1e-3, cAlignSlack = 1e-3;
+    if (!Vertices || Count == 0 || Count > cMostTriangles || PerTile == 0 || !(Viewport.Width > 0) ||
+        !(Viewport.Height > 0))
+        return F::Any;
+    const TD3DXMATRIX& m = WorldViewProj;
+    double firstW = 0;
+    bool aligned = true, seen = false;
+    for (size_t t = 0; t < Count; ++t) {
+        const size_t tile = t / PerTile;
+        if (tile >= TileSizes.size() || TileSizes[tile].first == 0 || TileSizes[tile].second == 0) return F::Any;
+        const double tw = TileSizes[tile].first, th = TileSizes[tile].second;
+        double px[3], py[3], tu[3], tv[3];
+        for (int k = 0; k < 3; ++k) {
+            const TQMX_3DMesh_Vertex_NTB& v = Vertices[3 * t + size_t(k)];
+            const double w = double(v.x) * m.m[0][3] + double(v.y) * m.m[1][3] + double(v.z) * m.m[2][3] + m.m[3][3];
+            if (!(w > 1e-6)) return F::Any;
+            if (t == 0 && k == 0)
+                firstW = w;
+            else if (std::abs(w - firstW) > 1e-5 * firstW)
+                return F::Any;
+            const double x =
+                (double(v.x) * m.m[0][0] + double(v.y) * m.m[1][0] + double(v.z) * m.m[2][0] + m.m[3][0]) / w;
+            const double y =
+                (double(v.x) * m.m[0][1] + double(v.y) * m.m[1][1] + double(v.z) * m.m[2][1] + m.m[3][1]) / w;
+            px[k] = Viewport.TopLeftX + (x + 1.0) * 0.5 * Viewport.Width;
+            py[k] = Viewport.TopLeftY + (1.0 - y) * 0.5 * Viewport.Height;
+            tu[k] = double(v.tu) * tw;
+            tv[k] = double(v.tv) * th;
+            if (!std::isfinite(px[k]) || !std::isfinite(py[k]) || !std::isfinite(tu[k]) || !std::isfinite(tv[k]))
+                return F::Any;
+        }
+        // Texels per pixel: the Jacobian J of the texel position by the
+        // pixel position, from the triangle's two edges.
+        const double ex1 = px[1] - px[0], ey1 = py[1] - py[0], ex2 = px[2] - px[0], ey2 = py[2] - py[0];
+        const double det = ex1 * ey2 - ex2 * ey1;
+        // A triangle seen edge-on covers no pixel.
+        if (std::abs(det) < 1e-9) continue;
+        const double su1 = tu[1] - tu[0], sv1 = tv[1] - tv[0], su2 = tu[2] - tu[0], sv2 = tv[2] - tv[0];
+        const double dudx = (su1 * ey2 - su2 * ey1) / det, dudy = (su2 * ex1 - su1 * ex2) / det;
+        const double dvdx = (sv1 * ey2 - sv2 * ey1) / det, dvdy = (sv2 * ex1 - sv1 * ex2) / det;
+        // Its singular values: the footprint's longest and shortest axis.
+        const double q = dudx * dudx + dudy * dudy + dvdx * dvdx + dvdy * dvdy;
+        const double jdet = dudx * dvdy - dudy * dvdx;
+        const double root = std::sqrt(std::max(0.0, q * q - 4.0 * jdet * jdet));
+        const double longest = std::sqrt((q + root) * 0.5), shortest = std::sqrt(std::max(0.0, (q - root) * 0.5));
+        if (longest > 1.0 + cScaleSlack || longest > shortest * (1.0 + cScaleSlack)) return F::Any;
+        seen = true;
+        // One texel a pixel along the axes (mirrored or not), the texel
+        // position at a pixel centre on a texel centre.
+        const auto unit = [&](double V) { return std::abs(std::abs(V) - 1.0) <= cScaleSlack * 0.1; };
+        const auto whole = [&](double V) { return std::abs(V - std::round(V)) <= cAlignSlack; };
+        if (!aligned || !unit(dudx) || !unit(dvdy) || std::abs(dudy) > cScaleSlack * 0.1 ||
+            std::abs(dvdx) > cScaleSlack * 0.1 || !whole(tu[0] - std::copysign(1.0, dudx) * px[0]) ||
+            !whole(tv[0] - std::copysign(1.0, dvdy) * py[0]))
+            aligned = false;
+    }
+    if (!seen) return F::Any;
+    return aligned ? F::TexelForPixel : F::Unminified;
+}
+
 void QMX_WriteImageObjectSamplers(TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,
-                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F) {
+                                  const TQMX_SetParametersStatus& P, const TMirevo_FadeParametersStatus& F,
+                                  TQMX_ImageTileFootprint Stage0Footprint) {
     // The objects share the sampler range: each draw writes its own, and
     // the device keeps one sampler per distinct description, so only a
     // changed description makes a new one.
     const int32_t n = std::min<int32_t>(QMX_ImageObjectSamplers, int32_t(Range.NumDescriptors()));
     for (int32_t i = 0; i < n; ++i) {
-        const TGpuSamplerDesc d = QMX_ImageObjectSamplerDesc(P, F.MaskConfig[i], i);
+        const TGpuSamplerDesc d =
+            QMX_ImageObjectSamplerDesc(P, F.MaskConfig[i], i, i == 0 ? Stage0Footprint : TQMX_ImageTileFootprint::Any);
         Device.CreateSampler(&d, Range.DescriptorHandle(i));
     }
 }

@@ -3,6 +3,7 @@
 // targets and texture table; the choice of every pass's render targets and
 // depth buffer for the head being drawn, and the draw through the passes.
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
@@ -12,6 +13,8 @@
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +110,11 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
         FShaderPassState = TQMX_PassTargetState{};
         FShaderPassesLogged.clear();
         FShaderTechniqueName = V.ShaderTechniqueToUse;
+        FTechniqueIsDefaultImage = technique && V.ShaderTechniqueToUse == QMX_BaseShaderTechnique_Graphics &&
+                                   QFileInfo(V.ShaderFile)
+                                           .fileName()
+                                           .compare(QFileInfo(QMX_BaseShaderFileNames(QString()).Graphics).fileName(),
+                                                    Qt::CaseInsensitive) == 0;
         FPassBudget = technique ? std::make_shared<TQMX_PassBudget>(
                                       FBasicObjectName + QStringLiteral(".Draw: technique \"") +
                                       V.ShaderTechniqueToUse + QStringLiteral("\" of \"") + V.ShaderFile + u'"')
@@ -659,6 +667,29 @@ void TQMX_D3D_Image::describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit,
     user->Release();
 }
 
+TQMX_ImageTileFootprint TQMX_D3D_Image::techniqueTileFootprint(const TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
+                                                               const TD3DXMATRIX& Projection) const {
+    // Only the default technique samples stage 0 where the mesh says, and
+    // only the tiles when no mask level or borrowed texture shares the
+    // sampler; into the head, whose viewport the draw has.
+    if (!FTechniqueIsDefaultImage || D.Kit.IntoRenderTarget() || MaskTexture(1) || MaskTexture(2) ||
+        std::find(FBorrowedThisDraw.begin(), FBorrowedThisDraw.end(), true) != FBorrowedThisDraw.end() ||
+        FImage_Textures.empty() || FMesh.Triangles.empty())
+        return TQMX_ImageTileFootprint::Any;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    sizes.reserve(FImage_Textures.size());
+    for (const auto& tile : FImage_Textures) {
+        if (!tile || !tile->Texture12 || !tile->Texture12->GPUResource) return TQMX_ImageTileFootprint::Any;
+        const TGpuResourceDesc& d = tile->Texture12->GPUResource_Desc;
+        sizes.emplace_back(uint32_t(d.Width), d.Height);
+    }
+    const size_t perTile = FMesh.Triangles.size() / FImage_Textures.size();
+    if (perTile == 0 || perTile * FImage_Textures.size() != FMesh.Triangles.size()) return TQMX_ImageTileFootprint::Any;
+    const TD3DXMATRIX wvp = D3D_MatrixMultiply(Projection, D3D_MatrixMultiply(View, D.World));
+    return QMX_ImageTileFootprint(FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp,
+                                  D.headViewport);
+}
+
 void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
                                         float Alpha) {
     TQMX_D3D_Renderer* R = D.R;
@@ -705,7 +736,7 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
-                                     Status.S.FadeParametersStatus);
+                                     Status.S.FadeParametersStatus, techniqueTileFootprint(D, View, Projection));
     const int32_t uavBase = D.uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
     D.uavRoom = uint32_t(std::clamp<int64_t>(
         std::min<int64_t>(R->FD3D12_MaxUAVs,

@@ -61,9 +61,15 @@ QSize QMX_VideoTextureSizeForScreen(const QSize& Picture, const QSize& Screen) {
                        std::max(1, int(std::lround(Picture.height() * scale))));
     // No side of it shows with more pixels than the screen's longer side
     // holds, however the object is turned: a picture wider than the head
-    // is drawn squeezed to it.
+    // is made smaller as a whole, its aspect kept, so that a head showing
+    // it whole shows one texel a pixel (a texture squeezed along one side
+    // only would be shrunk along the other wherever it is shown).
     const int longest = std::max(Screen.width(), Screen.height());
-    return QSize(std::min(fitted.width(), longest), std::min(fitted.height(), longest));
+    const int side = std::max(fitted.width(), fitted.height());
+    if (side <= longest) return fitted;
+    const double down = double(longest) / side;
+    return QSize(std::clamp(int(std::lround(fitted.width() * down)), 1, longest),
+                 std::clamp(int(std::lround(fitted.height() * down)), 1, longest));
 }
 
 bool TQMX_D3D_Image::loadIsVideo(const TQMX_D3D_ImageValues& V) {

@@ -342,9 +342,13 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
 
 HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
                                                    const TQMX_VideoFrameLayout& L, int Method,
-                                                   TGpuCpuDescriptorHandle Rtv) {
+                                                   TGpuCpuDescriptorHandle Rtv, uint32_t W, uint32_t H,
+                                                   bool FlipVertical) {
     TRecordTexture& R = FRecords[Slot];
-    const uint32_t W = uint32_t(L.Width), H = uint32_t(L.Height);
+    // Of the picture's size: converted texel by texel; of another size
+    // (the destinations'): its planes filtered, as a single frame is drawn
+    // into a destination.
+    const bool Filtered = W != uint32_t(L.Width) || H != uint32_t(L.Height);
     if (R.Converted) {
         const TGpuResourceDesc D = R.Converted->GetDesc();
         if (D.Width != W || D.Height != H) {
@@ -361,7 +365,7 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
         if (Failed(hr)) return hr;
         R.Converted->SetName("VideoFrameConverted");
     }
-    TGpuPipelineState* State = Pipeline(Device, GPU_FORMAT_R8G8B8A8_UNORM, true);
+    TGpuPipelineState* State = Pipeline(Device, GPU_FORMAT_R8G8B8A8_UNORM, !Filtered);
     if (!State) return E_FAIL;
     const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
@@ -379,6 +383,8 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     C.fOnePixelXFactor = 1.0f / float(R.Desc.Width);
     C.fOnePixelYFactor = 1.0f / float(R.Desc.Height);
     C.iMethod = Method;
+    // The filtered copy is the frame as the destinations show it.
+    if (Filtered) C.bFlipVertical = FlipVertical ? -1 : 0;
     DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), C);
     return S_OK;
 }
@@ -442,7 +448,38 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             }
     const bool PairConverted =
         Second && 2 * DestinationPixels >= uint64_t(First.Layout.Width) * uint64_t(First.Layout.Height);
-    const bool Converted = Method != 0 && (PairConverted || (!Point && !VideoColourMethodSampledDirectly(Method)));
+    // A blended pair for destinations of one other size (no stereo half)
+    // whose planes the filter samples: each frame is converted at the
+    // destinations' size, filtered once, and the pair blended texel by
+    // texel every render frame; a frame drawn alone whose copy of that size
+    // is held (it was one of a pair) is copied from it texel by texel.
+    uint32_t SizedW = 0, SizedH = 0;
+    bool OneSize = Params.Stereo == s3DMono;
+    for (const auto& Eye : Destinations)
+        for (const TGpuResourcePtr& Dest : Eye)
+            if (Dest) {
+                const TGpuResourceDesc D = Dest->GetDesc();
+                if (SizedW == 0) {
+                    SizedW = uint32_t(D.Width);
+                    SizedH = D.Height;
+                }
+                OneSize = OneSize && D.Width == SizedW && D.Height == SizedH;
+            }
+    const bool SizeFits = Method != 0 && !Point && OneSize && SizedW > 0 && VideoColourMethodSampledDirectly(Method);
+    bool HeldSized = false;
+    if (SizeFits && !Second && First.Serial != 0) {
+        bool Held = false;
+        const TRecordTexture& R = FRecords[FrameSlot(0, First.Serial, -1, Held)];
+        if (Held && R.Converted && R.ConvertedSerial == First.Serial && R.ConvertedFlip == Params.FlipVertical) {
+            const TGpuResourceDesc D = R.Converted->GetDesc();
+            HeldSized = D.Width == SizedW && D.Height == SizedH;
+        }
+    }
+    const bool Converted =
+        Method != 0 && (PairConverted || HeldSized || (!Point && !VideoColourMethodSampledDirectly(Method)));
+    const bool Sized = (PairConverted && SizeFits) || HeldSized;
+    const uint32_t ConvertedW = Sized ? SizedW : uint32_t(First.Layout.Width);
+    const uint32_t ConvertedH = Sized ? SizedH : uint32_t(First.Layout.Height);
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
     RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
@@ -486,10 +523,17 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 if (Failed(hr)) return hr;
                 R.Serial = Serial;
             }
-            if (Converted && (Serial == 0 || R.ConvertedSerial != Serial)) {
-                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv());
+            const auto convertedFits = [&] {
+                if (!R.Converted) return false;
+                const TGpuResourceDesc D = R.Converted->GetDesc();
+                return D.Width == ConvertedW && D.Height == ConvertedH && R.ConvertedFlip == Params.FlipVertical;
+            };
+            if (Converted && (Serial == 0 || R.ConvertedSerial != Serial || !convertedFits())) {
+                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedW, ConvertedH,
+                                      Params.FlipVertical);
                 if (Failed(hr)) return hr;
                 R.ConvertedSerial = Serial;
+                R.ConvertedFlip = Params.FlipVertical;
             }
         }
         if (!Second) Slots[Eye][1] = Slots[Eye][0];
@@ -516,16 +560,24 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     C.fOnePixelYFactor = C.iHeightTex > 0 ? 1.0f / float(C.iHeightTex) : 0.0f;
     C.iMethod = Method;
     C.bFlipVertical = Params.FlipVertical ? -1 : 0;
-    // The shaders read an RGBA copy as a colour frame.
+    // The shaders read an RGBA copy as a colour frame; one of the
+    // destinations' size, already flipped, as a picture of that size.
     TQMX_Renderer_ConstantBuffer_VideoRenderer Drawn = C;
     if (Converted) Drawn.iMethod = 0;
+    if (Sized) {
+        Drawn.iWidthIn = Drawn.iWidthTex = int32_t(SizedW);
+        Drawn.iHeightIn = Drawn.iHeightTex = int32_t(SizedH);
+        Drawn.fOnePixelXFactor = 1.0f / float(SizedW);
+        Drawn.fOnePixelYFactor = 1.0f / float(SizedH);
+        Drawn.bFlipVertical = 0;
+    }
     for (int Eye = 0; Eye < 2; ++Eye) {
         VideoStereoFields(Params.Stereo, Eye, C);
         VideoStereoFields(Params.Stereo, Eye, Drawn);
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
             const TGpuResourceDesc D = Dest->GetDesc();
-            TGpuPipelineState* State = Pipeline(Device, D.Format, Point);
+            TGpuPipelineState* State = Pipeline(Device, D.Format, Point || Sized);
             if (!State) return E_FAIL;
             DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), Drawn);
         }

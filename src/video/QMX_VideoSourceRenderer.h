@@ -132,8 +132,10 @@ private:
         zelgpu::TGpuResourceDesc Desc;
         // The frame converted to RGBA (methods not sampled directly).
         zelgpu::TGpuResourcePtr Converted;
-        // The frames the texture and its RGBA copy hold (0: none known).
+        // The frames the texture and its RGBA copy hold (0: none known),
+        // and whether the copy was flipped.
         uint64_t Serial = 0, ConvertedSerial = 0;
+        bool ConvertedFlip = false;
     };
     struct TPipeline {
         zelgpu::TGpuFormat Format;
@@ -144,8 +146,11 @@ private:
     HRESULT EnsureRecord(zelgpu::TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout, int Method);
     HRESULT RecordUpload(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                          const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout, int Method);
+    // The frame of Slot converted to RGBA at W x H: texel by texel at the
+    // picture's size, else its planes filtered (flipped when asked).
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
-                             const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv);
+                             const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
+                             uint32_t W, uint32_t H, bool FlipVertical);
     // One quad over the whole Target with the views from FirstView on.
     void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                   zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,

@@ -14,6 +14,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -1908,6 +1910,123 @@ TEST(SceneImageSamplers, TheStagesListsAndMaskConfigurationMakeTheSamplerDescrip
     }
 }
 
+// The two triangles of a quad with corners (in clip space, w 1 unless the
+// matrix says otherwise) at Corners and tile coordinates (0, 0)..(1, 1), or
+// mirrored in u.
+std::vector<TQMX_3DMesh_Vertex_NTB> sceneImageQuad(const std::array<std::array<float, 2>, 4>& Corners,
+                                                   bool MirroredU = false) {
+    // Corners: top left, top right, bottom left, bottom right.
+    const float u0 = MirroredU ? 1.0f : 0.0f, u1 = MirroredU ? 0.0f : 1.0f;
+    const float uv[4][2] = {{u0, 0}, {u1, 0}, {u0, 1}, {u1, 1}};
+    std::vector<TQMX_3DMesh_Vertex_NTB> v;
+    for (int i : {0, 1, 2, 2, 1, 3}) {
+        TQMX_3DMesh_Vertex_NTB x{};
+        x.x = Corners[size_t(i)][0];
+        x.y = Corners[size_t(i)][1];
+        x.tu = uv[i][0];
+        x.tv = uv[i][1];
+        v.push_back(x);
+    }
+    return v;
+}
+
+// The tiles' footprint in the head decides whether stage 0's filter may be
+// a cheaper one that reads the same: one texel a pixel on texel centres
+// reads as the point filter, a picture no pixel shrinks (the same along x
+// and y) reads the anisotropic filter as the linear one; shrunk, stretched
+// unevenly or seen at an angle, the filter stays.
+TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheSame) {
+    using F = TQMX_ImageTileFootprint;
+    const TGpuViewport head{0, 0, 64, 64, 0, 1};
+    const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+    // A 1:1 quad of 64 x 64 pixels turned by 30 degrees about the head's centre.
+    std::array<std::array<float, 2>, 4> turned;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (int i = 0; i < 4; ++i)
+        turned[size_t(i)] = {(corners[i][0] * c - corners[i][1] * s), (corners[i][0] * s + corners[i][1] * c)};
+    const std::array<std::array<float, 2>, 4> whole{{{-1, 1}, {1, 1}, {-1, -1}, {1, -1}}};
+    const float half = 1.0f / 64.0f;  // half a pixel in clip space
+    const std::array<std::array<float, 2>, 4> shifted{{{-1 + half, 1}, {1 + half, 1}, {-1 + half, -1}, {1 + half, -1}}};
+    TD3DXMATRIX tilted = D3D_MatrixIdentity();
+    tilted.m[0][3] = 0.25f;  // w grows along x: a perspective view at an angle
+    TD3DXMATRIX behind = D3D_MatrixIdentity();
+    behind.m[3][3] = -1.0f;
+    struct TCase {
+        const char* Name;
+        std::vector<TQMX_3DMesh_Vertex_NTB> Mesh;
+        std::vector<std::pair<uint32_t, uint32_t>> Tiles;
+        TD3DXMATRIX Matrix;
+        F Expected;
+    };
+    const TCase cases[] = {
+        {"one texel a pixel", sceneImageQuad(whole), {{64, 64}}, D3D_MatrixIdentity(), F::TexelForPixel},
+        {"one texel a pixel, mirrored",
+         sceneImageQuad(whole, true),
+         {{64, 64}},
+         D3D_MatrixIdentity(),
+         F::TexelForPixel},
+        {"one texel a pixel, half a pixel off",
+         sceneImageQuad(shifted),
+         {{64, 64}},
+         D3D_MatrixIdentity(),
+         F::Unminified},
+        {"magnified twice", sceneImageQuad(whole), {{32, 32}}, D3D_MatrixIdentity(), F::Unminified},
+        {"one texel a pixel, turned", sceneImageQuad(turned), {{64, 64}}, D3D_MatrixIdentity(), F::Unminified},
+        {"shrunk to half", sceneImageQuad(whole), {{128, 128}}, D3D_MatrixIdentity(), F::Any},
+        {"shrunk along x only", sceneImageQuad(whole), {{96, 64}}, D3D_MatrixIdentity(), F::Any},
+        {"magnified unevenly", sceneImageQuad(whole), {{48, 64}}, D3D_MatrixIdentity(), F::Any},
+        {"seen at an angle", sceneImageQuad(whole), {{32, 32}}, tilted, F::Any},
+        {"behind the camera", sceneImageQuad(whole), {{64, 64}}, behind, F::Any},
+        {"a second tile shrunk",
+         [&] {
+             auto m = sceneImageQuad(whole);
+             auto second = sceneImageQuad(whole);
+             m.insert(m.end(), second.begin(), second.end());
+             return m;
+         }(),
+         {{64, 64}, {128, 128}},
+         D3D_MatrixIdentity(),
+         F::Any},
+        {"no size for the tile", sceneImageQuad(whole), {}, D3D_MatrixIdentity(), F::Any},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        const size_t triangles = t.Mesh.size() / 3;
+        EXPECT_EQ(QMX_ImageTileFootprint(t.Mesh.data(), triangles, 2, t.Tiles, t.Matrix, head), t.Expected);
+    }
+
+    // What each footprint makes of stage 0's filter (the editor's list:
+    // 7 linear, 8 anisotropic, 17 anisotropic with comparison).
+    TQMX_SetParametersStatus P = sceneImageDefaultBlend();
+    P.MaxAnisotropy[0] = 16;
+    struct TFilterCase {
+        const char* Name;
+        int32_t Filter;
+        float Bias, MinLod;
+        F Footprint;
+        int32_t EFilter;
+    };
+    const TFilterCase filters[] = {
+        {"anisotropic, anywhere", 8, 0, 0, F::Any, 0x55},
+        {"anisotropic, unminified: linear", 8, 0, 0, F::Unminified, 0x15},
+        {"anisotropic, texel for pixel: point", 8, 0, 0, F::TexelForPixel, 0x0},
+        {"linear, unminified: linear", 7, 0, 0, F::Unminified, 0x15},
+        {"linear, texel for pixel: point", 7, 0, 0, F::TexelForPixel, 0x0},
+        {"anisotropic with comparison stays", 17, 0, 0, F::TexelForPixel, 0x155},
+        {"a LOD bias keeps the filter", 8, -0.25f, 0, F::Unminified, 0x55},
+        {"a minimum LOD keeps the filter", 8, 0, 1, F::TexelForPixel, 0x55},
+    };
+    for (const TFilterCase& f : filters) {
+        SCOPED_TRACE(f.Name);
+        P.TexFilter[0] = f.Filter;
+        TMirevo_MaskConfiguration M{};
+        M.MipLODBias = f.Bias;
+        M.MinLOD = f.MinLod;
+        M.MaxLOD = f.MinLod > 0 ? 4.0f : 0.0f;
+        EXPECT_EQ(int32_t(QMX_ImageObjectSamplerDesc(P, M, 0, f.Footprint).Filter), f.EFilter);
+    }
+}
+
 namespace {
 
 // One 3D pass sampling the image at twice its width (u 0..2): the right half
@@ -2253,6 +2372,98 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     int worst = 0;
     for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
     EXPECT_LE(worst, 3);
+}
+
+// The default technique with the program's anisotropic filter: a picture
+// drawn one texel a pixel shows its texels as they are (the point filter
+// reads them), one drawn magnified reads as the linear filter reads it, and
+// both read a smooth ramp as the anisotropic filter does (kept by a LOD
+// bias).
+TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsUnshrunkTilesWithTheCheaperFilterThatReadsTheSame) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    // Texels that differ from each neighbour: any blur shows.
+    QImage detail(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    QImage ramp(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) ramp.setPixel(x, y, qRgb(x * 4, 255 - y * 8, 128));
+    TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+    sp = sceneImageDefaultBlend();
+    sp.TexFilter[0] = 8;
+    sp.MaxAnisotropy[0] = 16;
+    TQMX_D3D_Image* image = Image();
+    const auto load = [&](const QImage& Picture, const QString& Name) {
+        TQMX_D3D_ImageValues v = ValuesOf(Bitmap(Picture, Name), 1, 2.0f);
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        return image->LoadObject() || image->FObjectLoaded.load();
+    };
+    const auto draw = [&](uint32_t W, uint32_t H, float Bias) {
+        FObjectStatus.S.FadeParametersStatus.MaskConfig[0].MipLODBias = Bias;
+        image->FTechniqueDrawLogged.store(false);
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        EXPECT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p));
+        return p;
+    };
+    const auto worst = [](const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, uint32_t W, uint32_t H,
+                          uint32_t Inset) {
+        int most = 0;
+        for (uint32_t y = Inset; y + Inset < H; ++y)
+            for (uint32_t x = Inset; x + Inset < W; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (size_t(y) * W + x) * 4 + size_t(c);
+                    most = std::max(most, std::abs(int(A[i]) - int(B[i])));
+                }
+        return most;
+    };
+
+    ASSERT_TRUE(load(detail, QStringLiteral("Detail"))) << image->LastLoadReport().toStdString();
+    const std::vector<uint8_t> one = draw(64, 32, 0.0f);
+    ASSERT_EQ(one.size(), size_t(64 * 32 * 4));
+    EXPECT_TRUE(sceneImageWritePng(one, 64, 32, QStringLiteral("scene_object_texel_for_pixel")));
+    std::vector<uint8_t> texels(one.size());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const QRgb q = detail.pixel(x, y);
+            const size_t i = (size_t(y) * 64 + size_t(x)) * 4;
+            texels[i] = uint8_t(qRed(q));
+            texels[i + 1] = uint8_t(qGreen(q));
+            texels[i + 2] = uint8_t(qBlue(q));
+        }
+    EXPECT_LE(worst(one, texels, 64, 32, 0), 1);
+
+    // Magnified three times, against the mesh pass (linear, no anisotropy):
+    // the same within rounding, also where the texels differ most.
+    const std::vector<uint8_t> magnified = draw(192, 96, 0.0f);
+    EXPECT_TRUE(sceneImageWritePng(magnified, 192, 96, QStringLiteral("scene_object_magnified_linear")));
+    TQMX_D3D_ImageValues plain = ValuesOf(Bitmap(detail, QStringLiteral("DetailMesh")), 1, 2.0f);
+    image->SetNext_Values(plain);
+    image->LoadObject();
+    ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+    int drawn = 0;
+    const std::vector<uint8_t> mesh = DrawObject(192, 96, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    EXPECT_LE(worst(magnified, mesh, 192, 96, 0), 2);
+
+    // A smooth ramp, one texel a pixel and magnified: the cheaper filter
+    // reads what the anisotropic one reads (inside the edges, where the
+    // anisotropic one reaches past the picture).
+    ASSERT_TRUE(load(ramp, QStringLiteral("Ramp"))) << image->LastLoadReport().toStdString();
+    for (const auto& [W, H] : {std::pair<uint32_t, uint32_t>{64, 32}, {128, 64}}) {
+        SCOPED_TRACE(W);
+        const std::vector<uint8_t> cheap = draw(W, H, 0.0f), anisotropic = draw(W, H, -1.0f / 256.0f);
+        EXPECT_LE(worst(cheap, anisotropic, W, H, 3), 2);
+    }
+    image->UnloadObject(true);
 }
 
 // The selection highlight: a frame two pixels wide inside the pixels the

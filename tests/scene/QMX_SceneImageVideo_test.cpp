@@ -216,17 +216,18 @@ TEST_F(SceneImageVideoGpuTest, AVideoLargerThanTheScreenGetsATextureOfTheScreens
 
 // The texture holds what the screen shows of the picture: filling the
 // screen either way with its aspect kept, and no side longer than the
-// screen's longer side (a wide picture on a narrower head).
+// screen's longer side (a wide picture on a narrower head is made smaller
+// as a whole, as the head shows it whole).
 TEST(VideoTextureSizeForScreen, NoLargerThanTheScreenShowsOfThePicture) {
     const struct {
         QSize Picture, Screen, Texture;
     } cases[] = {
         {{1920, 1080}, {1920, 1080}, {1920, 1080}},  // the screen's size
-        {{1920, 1080}, {1440, 1080}, {1440, 1080}},  // a 4:3 head of a 16:9 picture
+        {{1920, 1080}, {1440, 1080}, {1440, 810}},   // a 4:3 head of a 16:9 picture
         {{1920, 1080}, {768, 432}, {768, 432}},     {{3840, 2160}, {1920, 1080}, {1920, 1080}},
-        {{3840, 2160}, {1440, 1080}, {1440, 1080}}, {{640, 360}, {1920, 1080}, {640, 360}},  // smaller: its own size
+        {{3840, 2160}, {1440, 1080}, {1440, 810}},  {{640, 360}, {1920, 1080}, {640, 360}},  // smaller: its own size
         {{1080, 1920}, {1920, 1080}, {1080, 1920}},  // turned: either side may span the longer one
-        {{4000, 100}, {800, 600}, {800, 100}},      {{1920, 1080}, {0, 0}, {1920, 1080}},  // no screen yet
+        {{4000, 100}, {800, 600}, {800, 20}},       {{1920, 1080}, {0, 0}, {1920, 1080}},  // no screen yet
     };
     for (const auto& c : cases)
         EXPECT_EQ(QMX_VideoTextureSizeForScreen(c.Picture, c.Screen), c.Texture)

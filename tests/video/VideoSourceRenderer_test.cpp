@@ -12,6 +12,7 @@
 #include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
+#include "support/TestSupport.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/QMX_VideoFrameDelivery.h"
 #include "video/QMX_VideoFrameShifting.h"
@@ -19,6 +20,7 @@
 #include "video/VideoPlayerServices.h"
 #include "video/VideoTextureTestUtil.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -509,6 +511,88 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
         UB.Buffer->Unmap(0, nullptr);
         UW.Buffer->Unmap(0, nullptr);
     }
+}
+
+// A blended pair for a destination of another size (holding more than half
+// the picture's pixels): each frame is converted once at the destination's
+// size, its planes filtered as a frame drawn alone is, and the pair is
+// blended texel by texel every render frame: the blend of the two frames
+// drawn alone, within rounding, flipped or not; a frame of the pair drawn
+// alone again is copied from its converted copy.
+TEST_F(VideoSourceRendererTest, ABlendedPairForADestinationOfAnotherSizeBlendsTheFramesAsDrawnAlone) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[4, GID: 4]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    // YV12 frames whose luma and chroma change from texel to texel.
+    auto frame = [&](int Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        D.Layout = {int32_t(GPU_FORMAT_R8_UNORM), cW, cH};
+        D.Layout.ColourMethod = 2;
+        QByteArray Y, V, Cb;
+        for (int y = 0; y < cH; ++y)
+            for (int x = 0; x < cW; ++x) Y += char(16 + (x * 29 + y * 53 + Seed) % 220);
+        for (int y = 0; y < cH / 2; ++y)
+            for (int x = 0; x < cW / 2; ++x) {
+                V += char(64 + (x * 37 + y * 11 + Seed) % 128);
+                Cb += char(64 + (x * 13 + y * 41 + 2 * Seed) % 128);
+            }
+        U = MakeUpload({Y, V, Cb}, {cH, cH / 2, cH / 2}, D.Layout);
+        D.Images[0] = &U;
+        D.Serial = NewVideoFrameSerial();
+    };
+    TQMX_VideoFrameToDraw First, Second;
+    TQMX_VideoUploadImage UF, US;
+    frame(0, First, UF);
+    frame(97, Second, US);
+    const int W = 12, H = 6;
+    const auto Dest = ColourTarget(W, H);
+    const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+    for (const bool Flip : {false, true}) {
+        TQMX_VideoDrawParams P;
+        P.FlipVertical = Flip;
+        QByteArray Alone[2];
+        for (int f = 0; f < 2; ++f) {
+            ASSERT_EQ(Copier.DrawFrame(f == 0 ? First : Second, nullptr, P, Dests), S_OK);
+            ASSERT_TRUE(Copier.Flush(10000));
+            Alone[f] = videotest::ReadTexturePlane0(Device, Dest);
+        }
+        for (const float Blend : {0.25f, 0.6f}) {
+            SCOPED_TRACE(std::to_string(Blend) + (Flip ? " flipped" : ""));
+            P.BlendFactor = Blend;
+            const uint64_t Uploaded = Copier.FramesUploaded();
+            ASSERT_EQ(Copier.DrawFrame(First, &Second, P, Dests), S_OK);
+            ASSERT_TRUE(Copier.Flush(10000));
+            // The second blend of the pair copies nothing: both are held.
+            if (Blend == 0.6f) EXPECT_EQ(Copier.FramesUploaded(), Uploaded);
+            const QByteArray Pair = videotest::ReadTexturePlane0(Device, Dest);
+            if (Flip && Blend == 0.6f) {
+                QImage Shot(reinterpret_cast<const uchar*>(Pair.constData()), W, H, W * 4, QImage::Format_RGBA8888);
+                EXPECT_TRUE(Shot.scaled(W * 16, H * 16)
+                                .save(zeltest::screenshotPath(QStringLiteral("video_pair_blended_sized")), "PNG"));
+            }
+            int Worst = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const auto A = pixel(Alone[0], x, y, W), B = pixel(Alone[1], x, y, W), C = pixel(Pair, x, y, W);
+                    for (int c = 0; c < 4; ++c)
+                        Worst = std::max(Worst, std::abs(C[size_t(c)] - int(std::lround(Blend * A[size_t(c)] +
+                                                                                        (1 - Blend) * B[size_t(c)]))));
+                }
+            EXPECT_LE(Worst, 2);
+        }
+        // A frame of the pair drawn alone again reads its copy of the
+        // destination's size: as it was drawn alone, nothing copied.
+        P.BlendFactor = 1.0f;
+        const uint64_t Uploaded = Copier.FramesUploaded();
+        ASSERT_EQ(Copier.DrawFrame(First, nullptr, P, Dests), S_OK);
+        ASSERT_TRUE(Copier.Flush(10000));
+        EXPECT_EQ(Copier.FramesUploaded(), Uploaded);
+        const QByteArray Again = videotest::ReadTexturePlane0(Device, Dest);
+        int Worst = 0;
+        for (int i = 0; i < Again.size(); ++i)
+            Worst = std::max(Worst, std::abs(int(uint8_t(Again[i])) - int(uint8_t(Alone[0][i]))));
+        EXPECT_LE(Worst, 1);
+    }
+    UF.Buffer->Unmap(0, nullptr);
+    US.Buffer->Unmap(0, nullptr);
 }
 
 // A destination of another size than the picture is filtered from it:
