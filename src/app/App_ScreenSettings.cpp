@@ -179,6 +179,10 @@ void StartLoadingVulkanDriver() {
     vulkanDriverLoading() = std::async(std::launch::async, [] { return PlatformVulkanInstanceAvailable(); });
 }
 
+void WaitForVulkanDriverLoading() {
+    if (vulkanDriverLoading().valid()) vulkanDriverLoading().wait();
+}
+
 void RendererUnitStartupOrEnd() {
     if (vulkanDriverLoading().valid()) vulkanDriverLoading().get();
     TQMX_RendererUnitStartupFailure failure;

@@ -11,6 +11,9 @@ void InstallScreenSettingsServices();
 // Loads the Vulkan driver on a thread of its own, so that the start-up work
 // before the check runs beside the driver's loading; called first thing.
 void StartLoadingVulkanDriver();
+// Waits until that loading has ended (main, before the program exits: a
+// driver still loading while the exit handlers run could hang the exit).
+void WaitForVulkanDriverLoading();
 // Ends the program (EndProgramWithFailure) when this machine's Vulkan is
 // older than the renderer needs; runs once per process. Waits for the
 // driver loading begun by StartLoadingVulkanDriver.

@@ -176,6 +176,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
 int main(int argc, char** argv) {
     StartLoadingVulkanDriver();
+    // Also on the early ends (a second instance, a data root that cannot be
+    // made): the driver's libraries must have finished loading before the
+    // exit handlers free what they use.
+    const auto driverLoaded = qScopeGuard([] { WaitForVulkanDriverLoading(); });
     TZELApplication app(argc, argv);
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
