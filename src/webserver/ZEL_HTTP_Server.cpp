@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/LogFile.h"
+#include "platform/PlatformFileStamp.h"
 #include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
@@ -81,6 +82,53 @@ bool ExtensionMatches(const QString& Ext, const QString& Entry) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The bytes of the small files served last, kept while each file is as it
+// was: its stamp is looked at on every request, and a file whose stamp was
+// taken less than cSettledNs after its last change is read again each time
+// (a change within the same tick of the file system's clock would leave its
+// stamp as it was).
+// ---------------------------------------------------------------------------
+
+class TZELWebFileCache {
+public:
+    static constexpr int cMaxFiles = 32;
+    static constexpr qint64 cMaxFileSize = 256 * 1024;
+    static constexpr int64_t cSettledNs = 2000000000;
+
+    bool Find(const QString& Path, const TPlatformFileStamp& Stamp, QByteArray& Bytes) {
+        const auto it = FFiles.find(Path);
+        if (it == FFiles.end()) return false;
+        if (!(it->second.Stamp == Stamp) || !it->second.Settled) {
+            FFiles.erase(it);
+            return false;
+        }
+        it->second.LastUse = ++FUses;
+        Bytes = it->second.Bytes;
+        return true;
+    }
+    // Bytes were read after Stamp was taken at LookedAtNs.
+    void Keep(const QString& Path, const TPlatformFileStamp& Stamp, int64_t LookedAtNs, const QByteArray& Bytes) {
+        if (!Stamp.IsFile || Stamp.Size != Bytes.size() || Bytes.size() > cMaxFileSize) return;
+        const bool settled = LookedAtNs - std::max(Stamp.ModifiedNs, Stamp.ChangedNs) >= cSettledNs;
+        if (FFiles.size() >= size_t(cMaxFiles) && !FFiles.count(Path))
+            FFiles.erase(std::min_element(FFiles.begin(), FFiles.end(), [](const auto& A, const auto& B) {
+                return A.second.LastUse < B.second.LastUse;
+            }));
+        FFiles[Path] = {Stamp, settled, Bytes, ++FUses};
+    }
+
+private:
+    struct TFile {
+        TPlatformFileStamp Stamp;
+        bool Settled = false;
+        QByteArray Bytes;
+        uint64_t LastUse = 0;
+    };
+    std::map<QString, TFile> FFiles;
+    uint64_t FUses = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The HTTP connections of the server: counted against the caps, and each one
 // timed from accept to close. A connection reads its requests from the bytes
 // as they arrive and before the HTTP layer takes them. The HTTP layer's
@@ -130,8 +178,8 @@ public:
     }
     static TZELWebHttpConnection* Of(QTcpSocket* Socket) {
         // The class has no meta-object of its own: found by its name.
-        QObject* child =
-            Socket ? Socket->findChild<QObject*>(QString::fromLatin1(cName), Qt::FindDirectChildrenOnly) : nullptr;
+        static const QString name = QString::fromLatin1(cName);
+        QObject* child = Socket ? Socket->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) : nullptr;
         return static_cast<TZELWebHttpConnection*>(child);
     }
     QTcpSocket* Socket() const { return FSocket; }
@@ -376,14 +424,16 @@ protected:
         TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
         const TZELWebHttpConnection::TRequest request =
             connection ? connection->TakeRequest() : TZELWebHttpConnection::TRequest{};
-        FOwner->TrafficLog(Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
-                           QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + request.Path);
+        if (FOwner->TrafficLogEnabled())
+            FOwner->TrafficLog(
+                Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
+                QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + request.Path);
         QString stream;
         FOwner->handleHttp(method, request.Path, Request.value("authorization"), body, type, status, &stream);
         if (!stream.isEmpty() && connection && connection->Stream(stream, type, method == "HEAD")) return true;
         const QByteArray keep = request.Close ? QByteArray("close") : QByteArray("keep-alive");
-        QHttpServerResponder responder = makeResponder(Request, Socket);
         if (status == 401) {
+            QHttpServerResponder responder = makeResponder(Request, Socket);
             // The connection ends: a retry with a password comes on a new
             // one, whose password is checked before the request goes on.
             responder.write(QByteArray("Password required"),
@@ -402,8 +452,17 @@ protected:
                 body.clear();
                 status = 404;
             }
-            responder.write(body, {{"Content-Type", type}, {"Connection", keep}},
-                            QHttpServerResponder::StatusCode(status));
+            const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
+            if (reason)
+                SendAnswer(Socket,
+                           "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
+                               "\r\nConnection: " + keep + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                               "\r\n\r\n",
+                           body);
+            else
+                makeResponder(Request, Socket)
+                    .write(body, {{"Content-Type", type}, {"Connection", keep}},
+                           QHttpServerResponder::StatusCode(status));
         }
         if (connection) connection->Answered(request.Close);
         return true;
@@ -414,6 +473,22 @@ protected:
     }
 
 private:
+    // The whole answer in one call to the system when nothing of the
+    // connection waits before it (as the HTTP layer would write it, head and
+    // body, but without passing it through the socket's buffer and its write
+    // notifier); what the system does not take now waits in the socket.
+    static void SendAnswer(QTcpSocket* Socket, const QByteArray& Head, const QByteArray& Body) {
+        qint64 sent = 0;
+        if (Socket->bytesToWrite() == 0 && Socket->state() == QAbstractSocket::ConnectedState)
+            sent = std::max<qint64>(0, PlatformSendNow(Socket->socketDescriptor(), Head, Body));
+        if (sent < Head.size()) {
+            Socket->write(Head.constData() + sent, Head.size() - sent);
+            Socket->write(Body);
+        } else if (sent < Head.size() + Body.size()) {
+            Socket->write(Body.constData() + (sent - Head.size()), Body.size() - (sent - Head.size()));
+        }
+    }
+
     TZEL_HTTP_Server* FOwner;
 };
 
@@ -708,6 +783,7 @@ TZEL_HTTP_Server::TZEL_HTTP_Server(QObject* Parent) : QObject(Parent) {
     FZELWebControlStates_Manager = std::make_unique<TZELWebControlStates_Manager>();
     FZELWebCommands_Manager = std::make_unique<TZELWebCommands_Manager>(&FZELWebCommands_LastChangedTag);
     FPasswordChecks = std::make_unique<TZELWebPasswordChecks>();
+    FFileCache = std::make_unique<TZELWebFileCache>();
     buildChannels();
 }
 
@@ -1060,26 +1136,35 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
         Status = 401;
         return false;
     }
-    const auto serve = [&](const QString& Path, const QByteArray& Type) {
-        QFile f(Path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
-                         QStringLiteral("): ") + f.errorString());
-            Status = 404;
-            return false;
+    const auto serve = [&](const QString& Path, const QByteArray& Type, int64_t LookedAtNs,
+                           const TPlatformFileStamp& Stamp) {
+        const bool streamed = StreamFile && Stamp.Size > 4 * Limits.FileChunk;
+        if (streamed || !FFileCache->Find(Path, Stamp, Body)) {
+            QFile f(Path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
+                             QStringLiteral("): ") + f.errorString());
+                Status = 404;
+                return false;
+            }
+            // A larger file is sent piece by piece as the client takes it.
+            if (StreamFile && f.size() > 4 * Limits.FileChunk) {
+                *StreamFile = Path;
+            } else {
+                Body = f.readAll();
+                FFileCache->Keep(Path, Stamp, LookedAtNs, Body);
+            }
         }
-        // A larger file is sent piece by piece as the client takes it.
-        if (StreamFile && f.size() > 4 * Limits.FileChunk)
-            *StreamFile = Path;
-        else
-            Body = f.readAll();
         ContentType = Type;
         WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
                      QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
         return true;
     };
+    // The clock before the stamp: a change after the stamp is later.
+    int64_t lookedAt = PlatformFileClockNs();
     if (Document == QStringLiteral("/")) {
-        if (!Page.isEmpty() && QFileInfo(Page).isFile()) return serve(Page, "text/html");
+        const TPlatformFileStamp stamp = PlatformFileStamp(Page);
+        if (stamp.IsFile) return serve(Page, "text/html", lookedAt, stamp);
         Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();
         WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
                      Page + QLatin1Char(']'));
@@ -1112,10 +1197,12 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot >= 0 ? name.mid(dot) : QString();
+    lookedAt = PlatformFileClockNs();
+    const TPlatformFileStamp stamp = PlatformFileStamp(path);
     for (const TMime& m : cMimeTable)
-        if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type);
+        if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type, lookedAt, stamp);
     const QByteArray detected = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
     WebServerLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + Document + QStringLiteral(") -> SmartServing [") +
                  QString::fromLatin1(detected) + QStringLiteral("]: ") + path);
-    return serve(path, detected);
+    return serve(path, detected, lookedAt, stamp);
 }

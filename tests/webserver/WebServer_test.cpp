@@ -735,6 +735,61 @@ protected:
     }
 };
 
+// Whole answers, byte for byte, on one kept connection and on closing ones;
+// a page changed on disk is served as it is now, at once, whatever its size.
+TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
+    Start();
+    const quint16 port = Server->ServerPort();
+    const QByteArray page = "<html>show</html>";
+    const QByteArray length = "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n";
+    struct TCase {
+        QByteArray Request;
+        QByteArray Answer;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: keep-alive\r\n" + length + page},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + length + page},
+        {"GET / HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + length + page},
+        {"GET /missing.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n"},
+        {"GET /img/a.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\nPNG"},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(port, "127.0.0.1");
+        peer.Socket.write(c.Request + c.Request);
+        const bool closes = c.Answer.contains("Connection: close");
+        const QByteArray expected = closes ? c.Answer : c.Answer + c.Answer;
+        EXPECT_TRUE(WaitFor([&] { return peer.Received.size() >= expected.size(); })) << c.Request.constData();
+        if (closes) EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Request.constData();
+        EXPECT_EQ(peer.Received, expected) << c.Request.constData();
+    }
+
+    TRawPeer kept(port, "127.0.0.1");
+    const auto served = [&] {
+        kept.Received.clear();
+        kept.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        WaitFor([&] {
+            const qsizetype end = kept.Received.indexOf("\r\n\r\n");
+            const qsizetype at = kept.Received.indexOf("Content-Length: ");
+            return end > 0 && at > 0 &&
+                   kept.Received.size() >= end + 4 + kept.Received.mid(at + 16, end - at - 16).toInt();
+        });
+        return kept.Received.mid(kept.Received.indexOf("\r\n\r\n") + 4);
+    };
+    EXPECT_EQ(served(), page);
+    EXPECT_EQ(served(), page);
+    for (const QByteArray& next :
+         {QByteArray("<html>SHOW</html>"), QByteArray("<html>a longer page</html>"), QByteArray("<p>short</p>")}) {
+        Write(QStringLiteral("index.html"), next);
+        EXPECT_EQ(served(), next);
+    }
+    QFile::remove(Site.filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(served().startsWith("ZEL-Web Server error: FILE NOT FOUND"));
+}
+
 TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
     StartWith([](TZEL_HTTP_Server::TLimits& L) { L.HeadTimeoutMs = L.BodyTimeoutMs = L.IdleTimeoutMs = 300; });
     const quint16 port = Server->ServerPort();
