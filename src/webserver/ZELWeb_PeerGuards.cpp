@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 // ---------------------------------------------------------------------------
 // Passwords out of log texts
 // ---------------------------------------------------------------------------
@@ -81,6 +84,14 @@ bool HideSecretsInJson(QJsonValue& Value) {
 }  // namespace
 
 QString ZELWebWithoutSecrets(const QString& Text) {
+    // A text without any of these (in any case) has no secret key, no
+    // authentication method and no escaped key that could spell one: it
+    // stays as it is. Most lines are such, the server's own on every request.
+    static const QLatin1String cSigns[] = {QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("secret"),
+                                           QLatin1String("auth"), QLatin1String("\\")};
+    if (std::none_of(std::begin(cSigns), std::end(cSigns),
+                     [&](QLatin1String Sign) { return Text.contains(Sign, Qt::CaseInsensitive); }))
+        return Text;
     // A whole JSON message is read as the server reads it, so that no way of
     // writing a key hides it.
     const QString trimmed = Text.trimmed();

@@ -254,6 +254,21 @@ public:
 
 private:
     static constexpr const char* cName = "zelWebHttpConnection";
+
+    // A target that a URL decodes to itself: one slash first, then letters,
+    // digits, "-", "_", "." and single slashes, and no part that begins with
+    // a dot.
+    static bool PlainPath(const QByteArray& Target) {
+        if (!Target.startsWith('/')) return false;
+        char previous = 0;
+        for (const char c : Target) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                               c == '_' || c == '.' || c == '/';
+            if (!plain || (previous == '/' && (c == '/' || c == '.'))) return false;
+            previous = c;
+        }
+        return true;
+    }
     static constexpr qsizetype cMaxHeadSize = 16 * 1024;
 
     void onReadyRead() {
@@ -291,7 +306,9 @@ private:
             TRequest request;
             const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
             // An absolute target names its host itself.
-            if (!target.isEmpty())
+            if (PlainPath(target))
+                request.Path = QString::fromLatin1(target);
+            else if (!target.isEmpty())
                 request.Path = target.startsWith('/') ? QUrl::fromEncoded("http://host" + target).path()
                                                       : QUrl::fromEncoded(target).path();
             // HTTP/1.0 closes unless asked to keep the connection; 1.1 keeps it unless asked to close.
