@@ -470,13 +470,14 @@ protected:
                 status = 404;
             }
             const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
-            if (reason)
-                SendAnswer(Socket,
-                           "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
-                               "\r\nConnection: " + keep + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                               "\r\n\r\n",
-                           body);
-            else
+            if (reason) {
+                QByteArray head;
+                head.reserve(128 + type.size());
+                head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason);
+                head.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
+                head.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
+                SendAnswer(Socket, head, body);
+            } else
                 makeResponder(Request, Socket)
                     .write(body, {{"Content-Type", type}, {"Connection", keep}},
                            QHttpServerResponder::StatusCode(status));
