@@ -152,7 +152,12 @@ public:
     struct TRequest {
         QString Path;  // decoded as the HTTP layer decodes its URL; empty when not known
         bool Close = false;
+        // Of a plain request that the connection answers itself.
+        QByteArray Method;
+        QByteArray Authorization;
     };
+    // Answers one plain request and calls Answered.
+    using TPlainAnswer = std::function<void(TZELWebHttpConnection*, const TRequest&)>;
 
     TZELWebHttpConnection(QTcpSocket* Socket, std::shared_ptr<TZELWebConnectionList> List, const QString& Peer)
         : QObject(Socket), FSocket(Socket), FList(std::move(List)), FPeer(Peer) {
@@ -192,6 +197,18 @@ public:
 
     // From here on the requests are read ahead of the HTTP layer.
     void StartReading() { FReading = true; }
+
+    // The connection answers its plain requests itself (a GET or HEAD of a
+    // plain path, with no body and nothing unusual in its head), each with
+    // Answer, as the HTTP layer would. The first request that is not plain
+    // goes with everything after it to the HTTP layer: HandOver gives it the
+    // connection, whose bytes from that request on are still unread.
+    void ServePlain(TPlainAnswer Answer, std::function<void()> HandOver) {
+        FPlainAnswer = std::move(Answer);
+        FHandOver = std::move(HandOver);
+        FPlain = true;
+        servePlain();
+    }
 
     TRequest TakeRequest() {
         if (FRequests.isEmpty()) return {};
@@ -270,6 +287,7 @@ private:
         return true;
     }
     static constexpr qsizetype cMaxHeadSize = 16 * 1024;
+    static constexpr qsizetype cMaxPlainHead = 8 * 1024;
 
     void onReadyRead() {
         if (!FSocket->isOpen()) return;
@@ -277,7 +295,80 @@ private:
             FSocket->readAll();
             return;
         }
+        if (FPlain) return servePlain();
         if (FReading) see(FSocket->peek(FSocket->bytesAvailable()));
+    }
+    void servePlain() {
+        while (FPlain && !FDiscard && FSocket->isOpen() && FSocket->bytesAvailable() > 0) {
+            if (FPhase == TPhase::Idle) {
+                FPhase = TPhase::Head;
+                FDeadline = NowMS() + FList->Limits.HeadTimeoutMs;
+            }
+            if (FPhase != TPhase::Head) return;  // closing or streaming
+            const QByteArray bytes = FSocket->peek(std::min<qint64>(FSocket->bytesAvailable(), cMaxPlainHead + 4));
+            const qsizetype end = bytes.indexOf("\r\n\r\n");
+            if (end < 0 && bytes.size() <= cMaxPlainHead) return;  // the rest of the head is on its way
+            TRequest request;
+            if (end < 0 || !PlainRequest(QByteArrayView(bytes).first(end), request)) {
+                FPlain = false;
+                FPlainAnswer = {};
+                std::exchange(FHandOver, {})();
+                return;
+            }
+            FSocket->skip(end + 4);
+            FPhase = TPhase::Handling;
+            FPlainAnswer(this, request);
+        }
+    }
+    // A head (without its closing empty line) that the HTTP layer would read
+    // without a doubt and that needs nothing but its request line and these
+    // fields: Host, Connection, Authorization (once) and fields that change
+    // nothing for the answer. Everything else goes to the HTTP layer.
+    static bool PlainRequest(QByteArrayView Head, TRequest& Request) {
+        qsizetype lineEnd = Head.indexOf("\r\n");
+        const QByteArrayView line = lineEnd < 0 ? Head : Head.first(lineEnd);
+        const qsizetype space = line.indexOf(' ');
+        const qsizetype lastSpace = line.lastIndexOf(' ');
+        if (space <= 0 || lastSpace <= space) return false;
+        const QByteArrayView method = line.first(space);
+        const QByteArrayView version = line.sliced(lastSpace + 1);
+        const QByteArray target = line.sliced(space + 1, lastSpace - space - 1).toByteArray();
+        if ((method != "GET" && method != "HEAD") || (version != "HTTP/1.1" && version != "HTTP/1.0") ||
+            !PlainPath(target))
+            return false;
+        bool keep = version == "HTTP/1.1";
+        bool authorization = false;
+        int fields = 0;
+        for (qsizetype at = lineEnd; at >= 0;) {
+            const qsizetype from = at + 2;
+            at = Head.indexOf("\r\n", from);
+            const QByteArrayView field = at < 0 ? Head.sliced(from) : Head.sliced(from, at - from);
+            const qsizetype colon = field.indexOf(':');
+            if (colon <= 0 || ++fields > 32) return false;
+            for (const char c : field.first(colon))
+                if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+                    return false;
+            for (const char c : field.sliced(colon + 1))
+                if ((c < ' ' && c != '\t') || uchar(c) >= 0x7F) return false;
+            const QByteArray name = field.first(colon).toByteArray().toLower();
+            const QByteArrayView value = QByteArrayView(field.sliced(colon + 1)).trimmed();
+            if (name == "connection") {
+                const QByteArray lower = value.toByteArray().toLower();
+                if (lower.contains("close")) keep = false;
+                if (lower.contains("keep-alive")) keep = true;
+            } else if (name == "authorization") {
+                if (authorization) return false;
+                authorization = true;
+                Request.Authorization = value.toByteArray();
+            } else if (name == "content-length" || name == "transfer-encoding" || name == "upgrade" ||
+                       name == "expect") {
+                return false;
+            }
+        }
+        Request.Method = method.toByteArray();
+        Request.Path = QString::fromLatin1(target);
+        Request.Close = !keep;
+        return true;
     }
     void see(const QByteArray& Bytes) {
         const TZEL_HTTP_Server::TLimits& limits = FList->Limits;
@@ -404,6 +495,9 @@ private:
     bool FReading = false;
     bool FDiscard = false;
     bool FPumping = false;
+    bool FPlain = false;
+    TPlainAnswer FPlainAnswer;
+    std::function<void()> FHandOver;
     QByteArray FPending;
     QList<TRequest> FRequests;
     qint64 FBodyLeft = 0;
@@ -417,6 +511,56 @@ private:
 class TZELWebHttpServer : public QAbstractHttpServer {
 public:
     explicit TZELWebHttpServer(TZEL_HTTP_Server* Owner) : FOwner(Owner) {}
+
+protected:
+public:
+    // Answers one request: from the HTTP layer (with its request), or one
+    // that the connection read itself (without).
+    void Answer(QTcpSocket* Socket, TZELWebHttpConnection* Connection, const QByteArray& Method,
+                const TZELWebHttpConnection::TRequest& Request, const QByteArray& Authorization,
+                const QHttpServerRequest* LayerRequest) {
+        QByteArray body, type;
+        int status = 200;
+        if (FOwner->TrafficLogEnabled())
+            FOwner->TrafficLog(
+                Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
+                QStringLiteral("HTTP"), QString::fromLatin1(Method) + QLatin1Char(' ') + Request.Path);
+        QString stream;
+        FOwner->handleHttp(Method, Request.Path, Authorization, body, type, status, &stream);
+        if (!stream.isEmpty() && Connection && Connection->Stream(stream, type, Method == "HEAD")) return;
+        if (status == 401) {
+            // The connection ends: a retry with a password comes on a new
+            // one, whose password is checked before the request goes on.
+            SendAnswer(Socket,
+                       "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic "
+                       "realm=\"ZEL-Web Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\n",
+                       QByteArray("Password required"));
+            if (Connection)
+                Connection->Answered(true);
+            else
+                Socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray keep = Request.Close ? QByteArray("close") : QByteArray("keep-alive");
+        if (type.isEmpty()) type = "text/html";
+        if (!stream.isEmpty()) {
+            body.clear();
+            status = 404;
+        }
+        const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
+        if (reason || !LayerRequest) {
+            QByteArray head;
+            head.reserve(128 + type.size());
+            head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason ? reason : "");
+            head.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
+            head.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
+            SendAnswer(Socket, head, body);
+        } else {
+            makeResponder(*LayerRequest, Socket)
+                .write(body, {{"Content-Type", type}, {"Connection", keep}}, QHttpServerResponder::StatusCode(status));
+        }
+        if (Connection) Connection->Answered(Request.Close);
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
@@ -435,54 +579,11 @@ protected:
                 method = "OTHER";
                 break;
         }
-        QByteArray body, type;
-        int status = 200;
         // A request whose target is not known is answered as an unknown one.
         TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
         const TZELWebHttpConnection::TRequest request =
             connection ? connection->TakeRequest() : TZELWebHttpConnection::TRequest{};
-        if (FOwner->TrafficLogEnabled())
-            FOwner->TrafficLog(
-                Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
-                QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + request.Path);
-        QString stream;
-        FOwner->handleHttp(method, request.Path, Request.value("authorization"), body, type, status, &stream);
-        if (!stream.isEmpty() && connection && connection->Stream(stream, type, method == "HEAD")) return true;
-        const QByteArray keep = request.Close ? QByteArray("close") : QByteArray("keep-alive");
-        if (status == 401) {
-            QHttpServerResponder responder = makeResponder(Request, Socket);
-            // The connection ends: a retry with a password comes on a new
-            // one, whose password is checked before the request goes on.
-            responder.write(QByteArray("Password required"),
-                            {{"Content-Type", "text/plain"},
-                             {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""},
-                             {"Connection", "close"}},
-                            QHttpServerResponder::StatusCode::Unauthorized);
-            if (connection)
-                connection->Answered(true);
-            else
-                Socket->disconnectFromHost();
-            return true;
-        } else {
-            if (type.isEmpty()) type = "text/html";
-            if (!stream.isEmpty()) {
-                body.clear();
-                status = 404;
-            }
-            const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
-            if (reason) {
-                QByteArray head;
-                head.reserve(128 + type.size());
-                head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason);
-                head.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
-                head.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
-                SendAnswer(Socket, head, body);
-            } else
-                makeResponder(Request, Socket)
-                    .write(body, {{"Content-Type", type}, {"Connection", keep}},
-                           QHttpServerResponder::StatusCode(status));
-        }
-        if (connection) connection->Answered(request.Close);
+        Answer(Socket, connection, method, request, Request.value("authorization"), &Request);
         return true;
     }
     void missingHandler(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
@@ -525,6 +626,9 @@ public:
     // Asked before an HTTP request goes on; true when it takes the request
     // and calls the function it is handed to let it go on later.
     std::function<bool(QTcpSocket*, const QByteArray& Head, std::function<void()> Dispatch)> BeforeHttp;
+    // Answers the plain requests that connections read themselves; unset:
+    // every request goes to the HTTP layer.
+    TZELWebHttpConnection::TPlainAnswer AnswerPlain;
 
     explicit TZELWebFrontServer(const TZEL_HTTP_Server::TLimits& Limits)
         : FList(std::make_shared<TZELWebConnectionList>()) {
@@ -751,6 +855,17 @@ private:
         dispatchHttp(Socket);
     }
     void dispatchHttp(QTcpSocket* Socket) {
+        TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
+        if (connection && AnswerPlain) {
+            QPointer<QTcpSocket> socket(Socket);
+            connection->ServePlain(AnswerPlain, [this, socket] {
+                if (socket) handToHttpLayer(socket);
+            });
+            return;
+        }
+        handToHttpLayer(Socket);
+    }
+    void handToHttpLayer(QTcpSocket* Socket) {
         // Read ahead of the HTTP layer, which connects to the socket later.
         if (TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket)) connection->StartReading();
         FReady << Socket;
@@ -1009,6 +1124,11 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         connect(FWebSockets.get(), &QWebSocketServer::newConnection, this, [this] { onNewWebSocket(); });
         tcp->BeforeHttp = [this](QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch) {
             return holdForPasswordCheck(Socket, Head, std::move(Dispatch));
+        };
+        tcp->AnswerPlain = [this](TZELWebHttpConnection* Connection, const TZELWebHttpConnection::TRequest& Request) {
+            if (FServer)
+                FServer->Answer(Connection->Socket(), Connection, Request.Method, Request, Request.Authorization,
+                                nullptr);
         };
         tcp->OnWebSocket = [this](QTcpSocket* Socket) {
             Socket->setParent(nullptr);

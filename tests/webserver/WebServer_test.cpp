@@ -635,6 +635,9 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
         R"({"jsonrpc":"2.0","method":"sgc@authentication","params":{"pass\u0077ord":"leak-6")",
         R"({"jsonrpc":"2.0","method":"sgc@authentication","params":["web","leak-7"]})",
         R"(.START password=leak-8)",
+        // keys in mixed case, nothing escaped
+        R"({"jsonrpc":"2.0","method":"note","params":{"SeCrEt":"leak-10"}})",
+        R"(.START Pwd=leak-11)",
     };
     for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
     c.Message(QStringLiteral(".Help"));
@@ -767,6 +770,17 @@ TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
         EXPECT_EQ(peer.Received, expected) << c.Request.constData();
     }
 
+    // Plain requests, one that is not (an escaped target) and plain ones
+    // after it, all in one go: every answer in its order.
+    {
+        TRawPeer peer(port, "127.0.0.1");
+        const QByteArray plain = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        peer.Socket.write(plain + "GET /img/%61.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + plain + plain);
+        const QByteArray expected = cases[0].Answer + cases[4].Answer + cases[0].Answer + cases[0].Answer;
+        EXPECT_TRUE(WaitFor([&] { return peer.Received.size() >= expected.size(); }));
+        EXPECT_EQ(peer.Received, expected);
+    }
+
     TRawPeer kept(port, "127.0.0.1");
     const auto served = [&] {
         kept.Received.clear();
@@ -788,6 +802,15 @@ TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
     }
     QFile::remove(Site.filePath(QStringLiteral("index.html")));
     EXPECT_TRUE(served().startsWith("ZEL-Web Server error: FILE NOT FOUND"));
+
+    // Without the password: the question, and the connection ends.
+    Server->ProtectPages = true;
+    TRawPeer asked(port, "127.0.0.1");
+    asked.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return asked.Closed(); }));
+    EXPECT_EQ(asked.Received,
+              "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic realm=\"ZEL-Web "
+              "Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\nPassword required");
 }
 
 TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
