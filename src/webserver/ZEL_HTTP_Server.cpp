@@ -350,18 +350,18 @@ private:
                     return false;
             for (const char c : field.sliced(colon + 1))
                 if ((c < ' ' && c != '\t') || uchar(c) >= 0x7F) return false;
-            const QByteArray name = field.first(colon).toByteArray().toLower();
+            const QByteArrayView name = field.first(colon);
             const QByteArrayView value = QByteArrayView(field.sliced(colon + 1)).trimmed();
-            if (name == "connection") {
+            const auto is = [&](const char* Name) { return name.compare(Name, Qt::CaseInsensitive) == 0; };
+            if (is("connection")) {
                 const QByteArray lower = value.toByteArray().toLower();
                 if (lower.contains("close")) keep = false;
                 if (lower.contains("keep-alive")) keep = true;
-            } else if (name == "authorization") {
+            } else if (is("authorization")) {
                 if (authorization) return false;
                 authorization = true;
                 Request.Authorization = value.toByteArray();
-            } else if (name == "content-length" || name == "transfer-encoding" || name == "upgrade" ||
-                       name == "expect") {
+            } else if (is("content-length") || is("transfer-encoding") || is("upgrade") || is("expect")) {
                 return false;
             }
         }
@@ -997,10 +997,11 @@ void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
     std::lock_guard lock(WebServerLog_CS);
     const int32_t n = ++WebServerLogCounter;
-    GlobalApplicationHintText(QStringLiteral("#%1: ").arg(n) + text, true, cLogSource);
+    const QString number = QLatin1Char('#') + QString::number(n) + QStringLiteral(": ");
+    GlobalApplicationHintText(number + text, true, cLogSource);
     if (FormZEL_HTTP_Server && LoggingCopy.load() == 1) {
         WebServerLogLines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-                                 QStringLiteral(" #%1: ").arg(n) + text;
+                                 QLatin1Char(' ') + number + text;
         while (WebServerLogLines.size() > 100) WebServerLogLines.removeFirst();
     }
 }
