@@ -15,6 +15,7 @@
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,12 +120,14 @@ int PageBench(const QString& Page, double Seconds, int Connections) {
     for (int round = 0; round < 3; ++round) {
         const double theirs = withNginx ? RequestsPerSecond(nginxPort, Seconds / 3, Connections) : 0.0;
         double mine = 0;
-        std::atomic<bool> done{false};
+        // The server runs in an event loop that sleeps while nothing comes,
+        // as in the program.
+        QEventLoop loop;
         std::thread load([&] {
             mine = RequestsPerSecond(port, Seconds / 3, Connections);
-            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.exec();
         load.join();
         std::printf("round %d page_rps=%.0f nginx_rps=%.0f\n", round + 1, mine, theirs);
         nginx = std::max(nginx, theirs);
