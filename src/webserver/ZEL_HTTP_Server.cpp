@@ -9,6 +9,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/LogFile.h"
 #include "platform/PlatformFileStamp.h"
+#include "platform/PlatformFileWatch.h"
 #include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
@@ -83,10 +84,14 @@ bool ExtensionMatches(const QString& Ext, const QString& Entry) {
 
 // ---------------------------------------------------------------------------
 // The bytes of the small files served last, kept while each file is as it
-// was: its stamp is looked at on every request, and a file whose stamp was
-// taken less than cSettledNs after its last change is read again each time
-// (a change within the same tick of the file system's clock would leave its
-// stamp as it was).
+// was. A file whose path the system watches (an absolute path without links)
+// is kept until the system reports a change of it or of a folder entry on
+// its way, and a request then looks at nothing; the watch is set before the
+// file is read, so nothing that changes after the read goes unreported.
+// Any other file is looked at on every request: its stamp must be the same,
+// and one taken less than cSettledNs after the file's last change makes it
+// be read again each time (a change within the same tick of the file
+// system's clock would leave its stamp as it was).
 // ---------------------------------------------------------------------------
 
 class TZELWebFileCache {
@@ -95,10 +100,23 @@ public:
     static constexpr qint64 cMaxFileSize = 256 * 1024;
     static constexpr int64_t cSettledNs = 2000000000;
 
+    // The bytes of a watched file that has not changed since they were read.
+    bool FindWatched(const QString& Path, qint64 MaxSize, QByteArray& Bytes) {
+        if (FFiles.empty()) return false;
+        if (FWatch.Changed()) dropWatched();
+        const auto it = FFiles.find(Path);
+        if (it == FFiles.end() || !it->second.Watched || it->second.Generation != FWatch.Generation() ||
+            it->second.Bytes.size() > MaxSize)
+            return false;
+        it->second.LastUse = ++FUses;
+        Bytes = it->second.Bytes;
+        return true;
+    }
     bool Find(const QString& Path, const TPlatformFileStamp& Stamp, QByteArray& Bytes) {
+        if (FindWatched(Path, cMaxFileSize, Bytes)) return true;
         const auto it = FFiles.find(Path);
         if (it == FFiles.end()) return false;
-        if (!(it->second.Stamp == Stamp) || !it->second.Settled) {
+        if (it->second.Watched || !(it->second.Stamp == Stamp) || !it->second.Settled) {
             FFiles.erase(it);
             return false;
         }
@@ -106,26 +124,40 @@ public:
         Bytes = it->second.Bytes;
         return true;
     }
-    // Bytes were read after Stamp was taken at LookedAtNs.
-    void Keep(const QString& Path, const TPlatformFileStamp& Stamp, int64_t LookedAtNs, const QByteArray& Bytes) {
+    // Before a file is read: whether the system watches it from now on.
+    bool Watch(const QString& Path, const TPlatformFileStamp& Stamp) {
+        if (!Stamp.IsFile || Stamp.Size > cMaxFileSize || QFileInfo(Path).canonicalFilePath() != Path) return false;
+        if (FWatch.Changed()) dropWatched();
+        return FWatch.Add(Path);
+    }
+    // Bytes were read after Stamp was taken at LookedAtNs (and after the
+    // watch was set, when Watched).
+    void Keep(const QString& Path, const TPlatformFileStamp& Stamp, int64_t LookedAtNs, const QByteArray& Bytes,
+              bool Watched) {
         if (!Stamp.IsFile || Stamp.Size != Bytes.size() || Bytes.size() > cMaxFileSize) return;
         const bool settled = LookedAtNs - std::max(Stamp.ModifiedNs, Stamp.ChangedNs) >= cSettledNs;
         if (FFiles.size() >= size_t(cMaxFiles) && !FFiles.count(Path))
             FFiles.erase(std::min_element(FFiles.begin(), FFiles.end(), [](const auto& A, const auto& B) {
                 return A.second.LastUse < B.second.LastUse;
             }));
-        FFiles[Path] = {Stamp, settled, Bytes, ++FUses};
+        FFiles[Path] = {Stamp, settled, Watched, FWatch.Generation(), Bytes, ++FUses};
     }
 
 private:
     struct TFile {
         TPlatformFileStamp Stamp;
         bool Settled = false;
+        bool Watched = false;
+        uint64_t Generation = 0;
         QByteArray Bytes;
         uint64_t LastUse = 0;
     };
+    void dropWatched() {
+        std::erase_if(FFiles, [](const auto& F) { return F.second.Watched; });
+    }
     std::map<QString, TFile> FFiles;
     uint64_t FUses = 0;
+    TPlatformFileWatch FWatch;
 };
 
 // ---------------------------------------------------------------------------
@@ -1275,10 +1307,17 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
         Status = 401;
         return false;
     }
+    const auto served = [&](const QString& Path, const QByteArray& Type) {
+        ContentType = Type;
+        WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
+                     QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
+        return true;
+    };
     const auto serve = [&](const QString& Path, const QByteArray& Type, int64_t LookedAtNs,
                            const TPlatformFileStamp& Stamp) {
         const bool streamed = StreamFile && Stamp.Size > 4 * Limits.FileChunk;
         if (streamed || !FFileCache->Find(Path, Stamp, Body)) {
+            const bool watched = !streamed && FFileCache->Watch(Path, Stamp);
             QFile f(Path);
             if (!f.open(QIODevice::ReadOnly)) {
                 WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
@@ -1291,17 +1330,18 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
                 *StreamFile = Path;
             } else {
                 Body = f.readAll();
-                FFileCache->Keep(Path, Stamp, LookedAtNs, Body);
+                FFileCache->Keep(Path, Stamp, LookedAtNs, Body, watched);
             }
         }
-        ContentType = Type;
-        WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
-                     QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
-        return true;
+        return served(Path, Type);
     };
     // The clock before the stamp: a change after the stamp is later.
     int64_t lookedAt = PlatformFileClockNs();
     if (Document == QStringLiteral("/")) {
+        // Unchanged since it was read: nothing to look at.
+        if (!Page.isEmpty() &&
+            FFileCache->FindWatched(Page, StreamFile ? 4 * Limits.FileChunk : TZELWebFileCache::cMaxFileSize, Body))
+            return served(Page, "text/html");
         const TPlatformFileStamp stamp = PlatformFileStamp(Page);
         if (stamp.IsFile) return serve(Page, "text/html", lookedAt, stamp);
         Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();

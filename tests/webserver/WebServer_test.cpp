@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 
@@ -800,6 +801,29 @@ TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
         Write(QStringLiteral("index.html"), next);
         EXPECT_EQ(served(), next);
     }
+    // Saved as editors do, a new file put in the old one's place, the same size.
+    Write(QStringLiteral("new.html"), "<p>SHORT</p>");
+    ASSERT_EQ(::rename(QFile::encodeName(Site.filePath(QStringLiteral("new.html"))).constData(),
+                       QFile::encodeName(Server->Page).constData()),
+              0);
+    EXPECT_EQ(served(), "<p>SHORT</p>");
+    // Another folder put in the place of a folder on the way.
+    const QString folder = Site.path() + QStringLiteral("/pages");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a")) && QDir().mkpath(folder + QStringLiteral("/b")));
+    const auto writeAt = [](const QString& Path, const QByteArray& Data) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+    };
+    writeAt(folder + QStringLiteral("/a/index.html"), "<p>in a</p>");
+    writeAt(folder + QStringLiteral("/b/index.html"), "<p>in b</p>");
+    Server->Page = folder + QStringLiteral("/a/index.html");
+    EXPECT_EQ(served(), "<p>in a</p>");
+    EXPECT_EQ(served(), "<p>in a</p>");
+    ASSERT_TRUE(QDir(folder).rename(QStringLiteral("a"), QStringLiteral("old")) &&
+                QDir(folder).rename(QStringLiteral("b"), QStringLiteral("a")));
+    EXPECT_EQ(served(), "<p>in b</p>");
+    Server->Page = Site.filePath(QStringLiteral("index.html"));
     QFile::remove(Site.filePath(QStringLiteral("index.html")));
     EXPECT_TRUE(served().startsWith("ZEL-Web Server error: FILE NOT FOUND"));
 
