@@ -544,8 +544,6 @@ class TZELWebHttpServer : public QAbstractHttpServer {
 public:
     explicit TZELWebHttpServer(TZEL_HTTP_Server* Owner) : FOwner(Owner) {}
 
-protected:
-public:
     // Answers one request: from the HTTP layer (with its request), or one
     // that the connection read itself (without).
     void Answer(QTcpSocket* Socket, TZELWebHttpConnection* Connection, const QByteArray& Method,
