@@ -32,7 +32,7 @@ public:
 
 private:
     int FHandle = -1;
-    std::set<int> FFiles;                     // watches of files
+    std::set<int> FFiles;                          // watches of files
     std::map<int, std::set<QByteArray>> FFolders;  // watch of a folder -> the names on the watched paths
     int FCount = 0;
     uint64_t FGeneration = 0;
