@@ -1,7 +1,7 @@
 // Cost of the reader/writer lock: uncontested read and write entries, nested
 // reads, and reads while other threads read too, each next to the same work
 // on std::shared_mutex measured in the same run. The ratio lines are what the
-// lock is judged by (read enter/leave: at most 1.5).
+// lock is judged by (read enter/leave: at most 1.2, write: at most 1.5).
 #include "BenchPrograms.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 

@@ -1,8 +1,9 @@
 // The web server on loopback.
 //   webserver_bench page <html file> [seconds = 3] [connections = 8]
 //       requests per second for the start page (keep-alive connections, one
-//       client thread each); with ZEL_NGINX_PORT set, the same client first
-//       loads that port for the same time, and the ratio is printed.
+//       client thread each), in three rounds of a third of the time; with
+//       ZEL_NGINX_PORT set, the same client loads that port before each
+//       round, and the best of each side and their ratio are printed.
 //   webserver_bench state [clients = 100] [rounds = 200]
 //       time from a state change (one channel pass) until the last of the
 //       WebSocket clients received it.
@@ -14,6 +15,7 @@
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -110,17 +112,27 @@ int PageBench(const QString& Page, double Seconds, int Connections) {
         return 1;
     }
     const quint16 port = server.ServerPort();
-    double nginx = 0;
-    if (qEnvironmentVariableIsSet("ZEL_NGINX_PORT"))
-        nginx = RequestsPerSecond(quint16(qEnvironmentVariableIntValue("ZEL_NGINX_PORT")), Seconds, Connections);
-    double ours = 0;
-    std::atomic<bool> done{false};
-    std::thread load([&] {
-        ours = RequestsPerSecond(port, Seconds, Connections);
-        done = true;
-    });
-    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    load.join();
+    const bool withNginx = qEnvironmentVariableIsSet("ZEL_NGINX_PORT");
+    const quint16 nginxPort = quint16(qEnvironmentVariableIntValue("ZEL_NGINX_PORT"));
+    // Three rounds, the two servers in turn, each the best of its rounds: a
+    // load that other programs put on the machine for a while meets both.
+    double nginx = 0, ours = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double theirs = withNginx ? RequestsPerSecond(nginxPort, Seconds / 3, Connections) : 0.0;
+        double mine = 0;
+        // The server runs in an event loop that sleeps while nothing comes,
+        // as in the program.
+        QEventLoop loop;
+        std::thread load([&] {
+            mine = RequestsPerSecond(port, Seconds / 3, Connections);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        load.join();
+        std::printf("round %d page_rps=%.0f nginx_rps=%.0f\n", round + 1, mine, theirs);
+        nginx = std::max(nginx, theirs);
+        ours = std::max(ours, mine);
+    }
     std::printf("result page_rps=%.0f nginx_rps=%.0f ratio=%.3f connections=%d\n", ours, nginx,
                 nginx > 0 ? ours / nginx : 0.0, Connections);
     return 0;

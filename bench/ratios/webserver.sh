@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web server against nginx, measured in the same run:
-#   requests per second for the start page  vs  nginx serving the same file (target >= 1.0x)
+#   requests per second for the start page  vs  nginx serving the same file (target >= 1.0x),
+#   the two in turn for three rounds, the best round of each
 #   time for a state change to reach 100 WebSocket clients, ten from each of ten
 #   loopback addresses (median and p95; target p95 < 10 ms)
 # nginx is installed with apt-get when it is missing and runs on a free
@@ -52,7 +53,7 @@ CONF
 nginx_pid=$!
 sleep 0.5
 
-page="$(ZEL_NGINX_PORT=$port "$bench" page "$work/site/index.html" 3 8 | grep '^result')"
+page="$(ZEL_NGINX_PORT=$port "$bench" page "$work/site/index.html" 6 8 | grep '^result')"
 state="$(QT_QPA_PLATFORM=offscreen "$bench" state 100 200 | grep '^result')"
 echo "$page"
 echo "$state"

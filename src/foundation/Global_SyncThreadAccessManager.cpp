@@ -111,7 +111,10 @@ void TQMXMultiReadSingleWriteAccessSection::updateWriterBit() {
         // A fast writer keeps its writer bit until it leaves.
         if (FWaitingWriters > 0 || FWriterID.load(std::memory_order_relaxed) != 0 || (state & cFastWriterBit))
             next |= cWriterBit;
-        if (FWaiters > 0 || FPendingReaders > 0) next |= cSlowBit;
+        // A waiting writer sends a fast writer out through the mutex too: a
+        // fast leave would clear the writer bit under it, and between its
+        // grant and its own bit a third writer could take the free lock.
+        if (FWaiters > 0 || FPendingReaders > 0 || FWaitingWriters > 0) next |= cSlowBit;
         if (next == state || FState.compare_exchange_weak(state, next)) return;
     }
 }
@@ -148,24 +151,40 @@ void TQMXMultiReadSingleWriteAccessSection::waitLockedOnce(std::unique_lock<std:
     updateWriterBit();
 }
 
-void TQMXMultiReadSingleWriteAccessSection::wakeWaitersIfLastReader(uint32_t StateAfter) {
-    // Only a waiting writer cares about the last reader leaving.
-    if ((StateAfter & ~cSlowBit) != cWriterBit) return;
+[[gnu::noinline]] void TQMXMultiReadSingleWriteAccessSection::wakeWaiters() {
     std::lock_guard<std::mutex> lock(FMutex);
     FChanged.notify_all();
 }
 
 bool TQMXMultiReadSingleWriteAccessSection::Enter(uint32_t WaitingTime) {
-    // A thread without read records takes the first inline one; else one pass
-    // over the inline records finds the thread's record or a free one.
+    if (t_recordsInUse == 0) [[likely]] {
+        // The thread reads no lock yet: count it in, and when a writer waits
+        // or is inside, count it out again and wait below. One add also holds
+        // up under many readers, where an exchange would fail and retry.
+        const uint32_t before = FState.fetch_add(1, std::memory_order_acquire);
+        if (!(before & cWriterBit)) [[likely]] {
+            TReadRecord& record = t_inlineRecords[0];
+            record.Section = this;
+            record.Count = 1;
+            record.State = TReadState::Slot;
+            t_recordsInUse = 1;
+            t_lastRecord = &record;
+            return true;
+        }
+        wakeWaitersIfLastReader(FState.fetch_sub(1, std::memory_order_release) - 1);
+    } else if (t_lastRecord && t_lastRecord->Section == this) {
+        ++t_lastRecord->Count;
+        return true;
+    }
+    return enterWithRecords(WaitingTime);
+}
+
+[[gnu::noinline]] bool TQMXMultiReadSingleWriteAccessSection::enterWithRecords(uint32_t WaitingTime) {
+    // One pass over the inline records finds the thread's record or a free one.
     TReadRecord* freeRecord = nullptr;
     if (t_recordsInUse == 0) {
         freeRecord = &t_inlineRecords[0];
     } else {
-        if (t_lastRecord && t_lastRecord->Section == this) {
-            ++t_lastRecord->Count;
-            return true;
-        }
         for (TReadRecord& r : t_inlineRecords) {
             if (r.Section == this) {
                 ++r.Count;
@@ -210,16 +229,44 @@ bool TQMXMultiReadSingleWriteAccessSection::enterSlow(uint32_t WaitingTime) {
         return true;
     }
     const auto readersMayEnter = [this] { return !(FState.load() & cWriterBit); };
-    if (WaitingTime == cInfiniteWaitingTime)
-        waitLocked(lock, readersMayEnter);
-    else if (!waitLockedFor(lock, WaitingTime, readersMayEnter))
-        return false;
-    FState.fetch_add(1, std::memory_order_acquire);
-    addRecord(this, TReadState::Slot);
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitingTime);
+    for (;;) {
+        // Counted in only while no writer is marked: a writer that takes a
+        // free lock without the mutex may come between the wait and the count.
+        uint32_t state = FState.load(std::memory_order_relaxed);
+        while (!(state & cWriterBit))
+            if (FState.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+                addRecord(this, TReadState::Slot);
+                return true;
+            }
+        if (WaitingTime == cInfiniteWaitingTime) {
+            waitLocked(lock, readersMayEnter);
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !waitLockedFor(lock, uint32_t(left.count()), readersMayEnter)) return false;
+    }
 }
 
 void TQMXMultiReadSingleWriteAccessSection::Leave() {
+    // The common case: the record entered last, its outermost level, a slot.
+    if (TReadRecord* last = t_lastRecord; last && last->Section == this) [[likely]] {
+        if (last->Count > 1) {
+            --last->Count;
+            return;
+        }
+        if (last->State == TReadState::Slot) [[likely]] {
+            // The other fields of a free record are set when it is taken again.
+            last->Section = nullptr;
+            --t_recordsInUse;
+            wakeWaitersIfLastReader(FState.fetch_sub(1, std::memory_order_release) - 1);
+            return;
+        }
+    }
+    leaveWithRecords();
+}
+
+[[gnu::noinline]] void TQMXMultiReadSingleWriteAccessSection::leaveWithRecords() {
     TReadRecord* record = findRecord(this);
     if (!record) {
         GlobalAssert(false, QStringLiteral("Leave by a thread without read access"));

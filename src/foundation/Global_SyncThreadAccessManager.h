@@ -55,7 +55,9 @@ public:
 private:
     // Lock state: the number of read slots held in the low bits, and a bit
     // that is set while a writer waits or is inside (new readers then take
-    // the slow path and wait). A writer that found the lock free takes it
+    // the slow path and wait). A new reader counts itself in first and looks
+    // at the bit after, so the count may briefly hold a reader on its way
+    // back out; that one wakes a waiting writer when it was the last. A writer that found the lock free takes it
     // without the mutex and marks that with the fast-writer bit; the slow
     // bit tells it to leave through the mutex (somebody waits, or readers
     // wait to count again after it).
@@ -64,12 +66,21 @@ private:
     static constexpr uint32_t cSlowBit = 0x20000000u;
     static constexpr uint32_t cReaderMask = cSlowBit - 1;
 
+    // The paths past the common read entry and leave, kept out of line so
+    // that those stay small.
+    bool enterWithRecords(uint32_t WaitingTime);
+    void leaveWithRecords();
     bool enterSlow(uint32_t WaitingTime);
     bool enterForWritingSlow(uint32_t WaitingTime);
     bool waitForWriteAccess(std::unique_lock<std::mutex>& Lock, uint32_t WaitingTime, int64_t Start);
     // Called with FMutex held: sets or clears the writer and slow bits.
     void updateWriterBit();
-    void wakeWaitersIfLastReader(uint32_t StateAfter);
+    // Only a waiting writer cares about the last reader leaving.
+    void wakeWaitersIfLastReader(uint32_t StateAfter) {
+        if ((StateAfter & ~cSlowBit) == cWriterBit) [[unlikely]]
+            wakeWaiters();
+    }
+    void wakeWaiters();
     // A writer is inside (either way in).
     bool writerInside() const;
     // Condition waits under FMutex, counted so that a fast writer knows to wake.

@@ -1,7 +1,10 @@
 #include "platform/PlatformSockets.h"
 
+#include <cerrno>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 QByteArray PlatformSocketPeerAddress(qintptr Descriptor) {
@@ -26,4 +29,18 @@ void PlatformSendAndCloseSocket(qintptr Descriptor, const QByteArray& Bytes) {
             ::send(int(Descriptor), Bytes.constData(), size_t(Bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     ::close(int(Descriptor));
+}
+
+qint64 PlatformSendNow(qintptr Descriptor, const QByteArray& Head, const QByteArray& Body) {
+    iovec parts[2] = {{const_cast<char*>(Head.constData()), size_t(Head.size())},
+                      {const_cast<char*>(Body.constData()), size_t(Body.size())}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = Body.isEmpty() ? 1 : 2;
+    for (;;) {
+        const ssize_t sent = ::sendmsg(int(Descriptor), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return qint64(sent);
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
 }

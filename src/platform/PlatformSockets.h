@@ -13,3 +13,8 @@ QByteArray PlatformSocketPeerAddress(qintptr Descriptor);
 // Sends as much of Bytes as the system takes at once, without waiting, and
 // closes the descriptor; the system sends what it took after the close.
 void PlatformSendAndCloseSocket(qintptr Descriptor, const QByteArray& Bytes);
+
+// Hands Head and then Body to a connected socket in one call, as much as the
+// system takes without waiting, and answers how many bytes it took (0 when
+// it took none now) or -1 when the connection has failed.
+qint64 PlatformSendNow(qintptr Descriptor, const QByteArray& Head, const QByteArray& Body);

@@ -78,9 +78,35 @@ bool HideSecretsInJson(QJsonValue& Value) {
     return hidden;
 }
 
+// Whether the text holds any of "pass", "pwd", "secret" or "auth" in any
+// case, a backslash (an escaped key may spell one) or anything beyond ASCII
+// (looked at the slow way). A text without is left as it is: most lines are
+// such, the server's own on every request.
+bool MayHoldSecrets(const QString& Text) {
+    static constexpr const char* cSigns[] = {"pass", "pwd", "secret", "auth"};
+    const qsizetype n = Text.size();
+    const QChar* text = Text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 || c == u'\\') return true;
+        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        for (const char* sign : cSigns) {
+            if (lower != char16_t(sign[0])) continue;
+            qsizetype k = 1;
+            for (; sign[k] && i + k < n; ++k) {
+                const char16_t d = text[i + k].unicode();
+                if ((d >= u'A' && d <= u'Z' ? char16_t(d + 32) : d) != char16_t(sign[k])) break;
+            }
+            if (!sign[k]) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 QString ZELWebWithoutSecrets(const QString& Text) {
+    if (!MayHoldSecrets(Text)) return Text;
     // A whole JSON message is read as the server reads it, so that no way of
     // writing a key hides it.
     const QString trimmed = Text.trimmed();

@@ -8,6 +8,8 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/LogFile.h"
+#include "platform/PlatformFileStamp.h"
+#include "platform/PlatformFileWatch.h"
 #include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/RendererServices.h"
@@ -81,6 +83,84 @@ bool ExtensionMatches(const QString& Ext, const QString& Entry) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The bytes of the small files served last, kept while each file is as it
+// was. A file whose path the system watches (an absolute path without links)
+// is kept until the system reports a change of it or of a folder entry on
+// its way, and a request then looks at nothing; the watch is set before the
+// file is read, so nothing that changes after the read goes unreported.
+// Any other file is looked at on every request: its stamp must be the same,
+// and one taken less than cSettledNs after the file's last change makes it
+// be read again each time (a change within the same tick of the file
+// system's clock would leave its stamp as it was).
+// ---------------------------------------------------------------------------
+
+class TZELWebFileCache {
+public:
+    static constexpr int cMaxFiles = 32;
+    static constexpr qint64 cMaxFileSize = 256 * 1024;
+    static constexpr int64_t cSettledNs = 2000000000;
+
+    // The bytes of a watched file that has not changed since they were read.
+    bool FindWatched(const QString& Path, qint64 MaxSize, QByteArray& Bytes) {
+        if (FFiles.empty()) return false;
+        if (FWatch.Changed()) dropWatched();
+        const auto it = FFiles.find(Path);
+        if (it == FFiles.end() || !it->second.Watched || it->second.Generation != FWatch.Generation() ||
+            it->second.Bytes.size() > MaxSize)
+            return false;
+        it->second.LastUse = ++FUses;
+        Bytes = it->second.Bytes;
+        return true;
+    }
+    bool Find(const QString& Path, const TPlatformFileStamp& Stamp, QByteArray& Bytes) {
+        if (FindWatched(Path, cMaxFileSize, Bytes)) return true;
+        const auto it = FFiles.find(Path);
+        if (it == FFiles.end()) return false;
+        if (it->second.Watched || !(it->second.Stamp == Stamp) || !it->second.Settled) {
+            FFiles.erase(it);
+            return false;
+        }
+        it->second.LastUse = ++FUses;
+        Bytes = it->second.Bytes;
+        return true;
+    }
+    // Before a file is read: whether the system watches it from now on.
+    bool Watch(const QString& Path, const TPlatformFileStamp& Stamp) {
+        if (!Stamp.IsFile || Stamp.Size > cMaxFileSize || QFileInfo(Path).canonicalFilePath() != Path) return false;
+        if (FWatch.Changed()) dropWatched();
+        return FWatch.Add(Path);
+    }
+    // Bytes were read after Stamp was taken at LookedAtNs (and after the
+    // watch was set, when Watched).
+    void Keep(const QString& Path, const TPlatformFileStamp& Stamp, int64_t LookedAtNs, const QByteArray& Bytes,
+              bool Watched) {
+        if (!Stamp.IsFile || Stamp.Size != Bytes.size() || Bytes.size() > cMaxFileSize) return;
+        const bool settled = LookedAtNs - std::max(Stamp.ModifiedNs, Stamp.ChangedNs) >= cSettledNs;
+        if (FFiles.size() >= size_t(cMaxFiles) && !FFiles.count(Path))
+            FFiles.erase(std::min_element(FFiles.begin(), FFiles.end(), [](const auto& A, const auto& B) {
+                return A.second.LastUse < B.second.LastUse;
+            }));
+        FFiles[Path] = {Stamp, settled, Watched, FWatch.Generation(), Bytes, ++FUses};
+    }
+
+private:
+    struct TFile {
+        TPlatformFileStamp Stamp;
+        bool Settled = false;
+        bool Watched = false;
+        uint64_t Generation = 0;
+        QByteArray Bytes;
+        uint64_t LastUse = 0;
+    };
+    void dropWatched() {
+        std::erase_if(FFiles, [](const auto& F) { return F.second.Watched; });
+    }
+    std::map<QString, TFile> FFiles;
+    uint64_t FUses = 0;
+    TPlatformFileWatch FWatch;
+};
+
+// ---------------------------------------------------------------------------
 // The HTTP connections of the server: counted against the caps, and each one
 // timed from accept to close. A connection reads its requests from the bytes
 // as they arrive and before the HTTP layer takes them. The HTTP layer's
@@ -104,7 +184,12 @@ public:
     struct TRequest {
         QString Path;  // decoded as the HTTP layer decodes its URL; empty when not known
         bool Close = false;
+        // Of a plain request that the connection answers itself.
+        QByteArray Method;
+        QByteArray Authorization;
     };
+    // Answers one plain request and calls Answered.
+    using TPlainAnswer = std::function<void(TZELWebHttpConnection*, const TRequest&)>;
 
     TZELWebHttpConnection(QTcpSocket* Socket, std::shared_ptr<TZELWebConnectionList> List, const QString& Peer)
         : QObject(Socket), FSocket(Socket), FList(std::move(List)), FPeer(Peer) {
@@ -130,8 +215,8 @@ public:
     }
     static TZELWebHttpConnection* Of(QTcpSocket* Socket) {
         // The class has no meta-object of its own: found by its name.
-        QObject* child =
-            Socket ? Socket->findChild<QObject*>(QString::fromLatin1(cName), Qt::FindDirectChildrenOnly) : nullptr;
+        static const QString name = QString::fromLatin1(cName);
+        QObject* child = Socket ? Socket->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) : nullptr;
         return static_cast<TZELWebHttpConnection*>(child);
     }
     QTcpSocket* Socket() const { return FSocket; }
@@ -144,6 +229,18 @@ public:
 
     // From here on the requests are read ahead of the HTTP layer.
     void StartReading() { FReading = true; }
+
+    // The connection answers its plain requests itself (a GET or HEAD of a
+    // plain path, with no body and nothing unusual in its head), each with
+    // Answer, as the HTTP layer would. The first request that is not plain
+    // goes with everything after it to the HTTP layer: HandOver gives it the
+    // connection, whose bytes from that request on are still unread.
+    void ServePlain(TPlainAnswer Answer, std::function<void()> HandOver) {
+        FPlainAnswer = std::move(Answer);
+        FHandOver = std::move(HandOver);
+        FPlain = true;
+        servePlain();
+    }
 
     TRequest TakeRequest() {
         if (FRequests.isEmpty()) return {};
@@ -206,7 +303,23 @@ public:
 
 private:
     static constexpr const char* cName = "zelWebHttpConnection";
+
+    // A target that a URL decodes to itself: one slash first, then letters,
+    // digits, "-", "_", "." and single slashes, and no part that begins with
+    // a dot.
+    static bool PlainPath(const QByteArray& Target) {
+        if (!Target.startsWith('/')) return false;
+        char previous = 0;
+        for (const char c : Target) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                               c == '_' || c == '.' || c == '/';
+            if (!plain || (previous == '/' && (c == '/' || c == '.'))) return false;
+            previous = c;
+        }
+        return true;
+    }
     static constexpr qsizetype cMaxHeadSize = 16 * 1024;
+    static constexpr qsizetype cMaxPlainHead = 8 * 1024;
 
     void onReadyRead() {
         if (!FSocket->isOpen()) return;
@@ -214,7 +327,80 @@ private:
             FSocket->readAll();
             return;
         }
+        if (FPlain) return servePlain();
         if (FReading) see(FSocket->peek(FSocket->bytesAvailable()));
+    }
+    void servePlain() {
+        while (FPlain && !FDiscard && FSocket->isOpen() && FSocket->bytesAvailable() > 0) {
+            if (FPhase == TPhase::Idle) {
+                FPhase = TPhase::Head;
+                FDeadline = NowMS() + FList->Limits.HeadTimeoutMs;
+            }
+            if (FPhase != TPhase::Head) return;  // closing or streaming
+            const QByteArray bytes = FSocket->peek(std::min<qint64>(FSocket->bytesAvailable(), cMaxPlainHead + 4));
+            const qsizetype end = bytes.indexOf("\r\n\r\n");
+            if (end < 0 && bytes.size() <= cMaxPlainHead) return;  // the rest of the head is on its way
+            TRequest request;
+            if (end < 0 || !PlainRequest(QByteArrayView(bytes).first(end), request)) {
+                FPlain = false;
+                FPlainAnswer = {};
+                std::exchange(FHandOver, {})();
+                return;
+            }
+            FSocket->skip(end + 4);
+            FPhase = TPhase::Handling;
+            FPlainAnswer(this, request);
+        }
+    }
+    // A head (without its closing empty line) that the HTTP layer would read
+    // without a doubt and that needs nothing but its request line and these
+    // fields: Host, Connection, Authorization (once) and fields that change
+    // nothing for the answer. Everything else goes to the HTTP layer.
+    static bool PlainRequest(QByteArrayView Head, TRequest& Request) {
+        qsizetype lineEnd = Head.indexOf("\r\n");
+        const QByteArrayView line = lineEnd < 0 ? Head : Head.first(lineEnd);
+        const qsizetype space = line.indexOf(' ');
+        const qsizetype lastSpace = line.lastIndexOf(' ');
+        if (space <= 0 || lastSpace <= space) return false;
+        const QByteArrayView method = line.first(space);
+        const QByteArrayView version = line.sliced(lastSpace + 1);
+        const QByteArray target = line.sliced(space + 1, lastSpace - space - 1).toByteArray();
+        if ((method != "GET" && method != "HEAD") || (version != "HTTP/1.1" && version != "HTTP/1.0") ||
+            !PlainPath(target))
+            return false;
+        bool keep = version == "HTTP/1.1";
+        bool authorization = false;
+        int fields = 0;
+        for (qsizetype at = lineEnd; at >= 0;) {
+            const qsizetype from = at + 2;
+            at = Head.indexOf("\r\n", from);
+            const QByteArrayView field = at < 0 ? Head.sliced(from) : Head.sliced(from, at - from);
+            const qsizetype colon = field.indexOf(':');
+            if (colon <= 0 || ++fields > 32) return false;
+            for (const char c : field.first(colon))
+                if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+                    return false;
+            for (const char c : field.sliced(colon + 1))
+                if ((c < ' ' && c != '\t') || uchar(c) >= 0x7F) return false;
+            const QByteArrayView name = field.first(colon);
+            const QByteArrayView value = QByteArrayView(field.sliced(colon + 1)).trimmed();
+            const auto is = [&](const char* Name) { return name.compare(Name, Qt::CaseInsensitive) == 0; };
+            if (is("connection")) {
+                const QByteArray lower = value.toByteArray().toLower();
+                if (lower.contains("close")) keep = false;
+                if (lower.contains("keep-alive")) keep = true;
+            } else if (is("authorization")) {
+                if (authorization) return false;
+                authorization = true;
+                Request.Authorization = value.toByteArray();
+            } else if (is("content-length") || is("transfer-encoding") || is("upgrade") || is("expect")) {
+                return false;
+            }
+        }
+        Request.Method = method.toByteArray();
+        Request.Path = QString::fromLatin1(target);
+        Request.Close = !keep;
+        return true;
     }
     void see(const QByteArray& Bytes) {
         const TZEL_HTTP_Server::TLimits& limits = FList->Limits;
@@ -243,7 +429,9 @@ private:
             TRequest request;
             const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
             // An absolute target names its host itself.
-            if (!target.isEmpty())
+            if (PlainPath(target))
+                request.Path = QString::fromLatin1(target);
+            else if (!target.isEmpty())
                 request.Path = target.startsWith('/') ? QUrl::fromEncoded("http://host" + target).path()
                                                       : QUrl::fromEncoded(target).path();
             // HTTP/1.0 closes unless asked to keep the connection; 1.1 keeps it unless asked to close.
@@ -339,6 +527,9 @@ private:
     bool FReading = false;
     bool FDiscard = false;
     bool FPumping = false;
+    bool FPlain = false;
+    TPlainAnswer FPlainAnswer;
+    std::function<void()> FHandOver;
     QByteArray FPending;
     QList<TRequest> FRequests;
     qint64 FBodyLeft = 0;
@@ -352,6 +543,54 @@ private:
 class TZELWebHttpServer : public QAbstractHttpServer {
 public:
     explicit TZELWebHttpServer(TZEL_HTTP_Server* Owner) : FOwner(Owner) {}
+
+    // Answers one request: from the HTTP layer (with its request), or one
+    // that the connection read itself (without).
+    void Answer(QTcpSocket* Socket, TZELWebHttpConnection* Connection, const QByteArray& Method,
+                const TZELWebHttpConnection::TRequest& Request, const QByteArray& Authorization,
+                const QHttpServerRequest* LayerRequest) {
+        QByteArray body, type;
+        int status = 200;
+        if (FOwner->TrafficLogEnabled())
+            FOwner->TrafficLog(
+                Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
+                QStringLiteral("HTTP"), QString::fromLatin1(Method) + QLatin1Char(' ') + Request.Path);
+        QString stream;
+        FOwner->handleHttp(Method, Request.Path, Authorization, body, type, status, &stream);
+        if (!stream.isEmpty() && Connection && Connection->Stream(stream, type, Method == "HEAD")) return;
+        if (status == 401) {
+            // The connection ends: a retry with a password comes on a new
+            // one, whose password is checked before the request goes on.
+            SendAnswer(Socket,
+                       "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic "
+                       "realm=\"ZEL-Web Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\n",
+                       QByteArray("Password required"));
+            if (Connection)
+                Connection->Answered(true);
+            else
+                Socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray keep = Request.Close ? QByteArray("close") : QByteArray("keep-alive");
+        if (type.isEmpty()) type = "text/html";
+        if (!stream.isEmpty()) {
+            body.clear();
+            status = 404;
+        }
+        const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
+        if (reason || !LayerRequest) {
+            QByteArray head;
+            head.reserve(128 + type.size());
+            head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason ? reason : "");
+            head.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
+            head.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
+            SendAnswer(Socket, head, body);
+        } else {
+            makeResponder(*LayerRequest, Socket)
+                .write(body, {{"Content-Type", type}, {"Connection", keep}}, QHttpServerResponder::StatusCode(status));
+        }
+        if (Connection) Connection->Answered(Request.Close);
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
@@ -370,42 +609,11 @@ protected:
                 method = "OTHER";
                 break;
         }
-        QByteArray body, type;
-        int status = 200;
         // A request whose target is not known is answered as an unknown one.
         TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
         const TZELWebHttpConnection::TRequest request =
             connection ? connection->TakeRequest() : TZELWebHttpConnection::TRequest{};
-        FOwner->TrafficLog(Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
-                           QStringLiteral("HTTP"), QString::fromLatin1(method) + QLatin1Char(' ') + request.Path);
-        QString stream;
-        FOwner->handleHttp(method, request.Path, Request.value("authorization"), body, type, status, &stream);
-        if (!stream.isEmpty() && connection && connection->Stream(stream, type, method == "HEAD")) return true;
-        const QByteArray keep = request.Close ? QByteArray("close") : QByteArray("keep-alive");
-        QHttpServerResponder responder = makeResponder(Request, Socket);
-        if (status == 401) {
-            // The connection ends: a retry with a password comes on a new
-            // one, whose password is checked before the request goes on.
-            responder.write(QByteArray("Password required"),
-                            {{"Content-Type", "text/plain"},
-                             {"WWW-Authenticate", "Basic realm=\"ZEL-Web Server\""},
-                             {"Connection", "close"}},
-                            QHttpServerResponder::StatusCode::Unauthorized);
-            if (connection)
-                connection->Answered(true);
-            else
-                Socket->disconnectFromHost();
-            return true;
-        } else {
-            if (type.isEmpty()) type = "text/html";
-            if (!stream.isEmpty()) {
-                body.clear();
-                status = 404;
-            }
-            responder.write(body, {{"Content-Type", type}, {"Connection", keep}},
-                            QHttpServerResponder::StatusCode(status));
-        }
-        if (connection) connection->Answered(request.Close);
+        Answer(Socket, connection, method, request, Request.value("authorization"), &Request);
         return true;
     }
     void missingHandler(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
@@ -414,6 +622,22 @@ protected:
     }
 
 private:
+    // The whole answer in one call to the system when nothing of the
+    // connection waits before it (as the HTTP layer would write it, head and
+    // body, but without passing it through the socket's buffer and its write
+    // notifier); what the system does not take now waits in the socket.
+    static void SendAnswer(QTcpSocket* Socket, const QByteArray& Head, const QByteArray& Body) {
+        qint64 sent = 0;
+        if (Socket->bytesToWrite() == 0 && Socket->state() == QAbstractSocket::ConnectedState)
+            sent = std::max<qint64>(0, PlatformSendNow(Socket->socketDescriptor(), Head, Body));
+        if (sent < Head.size()) {
+            Socket->write(Head.constData() + sent, Head.size() - sent);
+            Socket->write(Body);
+        } else if (sent < Head.size() + Body.size()) {
+            Socket->write(Body.constData() + (sent - Head.size()), Body.size() - (sent - Head.size()));
+        }
+    }
+
     TZEL_HTTP_Server* FOwner;
 };
 
@@ -432,6 +656,9 @@ public:
     // Asked before an HTTP request goes on; true when it takes the request
     // and calls the function it is handed to let it go on later.
     std::function<bool(QTcpSocket*, const QByteArray& Head, std::function<void()> Dispatch)> BeforeHttp;
+    // Answers the plain requests that connections read themselves; unset:
+    // every request goes to the HTTP layer.
+    TZELWebHttpConnection::TPlainAnswer AnswerPlain;
 
     explicit TZELWebFrontServer(const TZEL_HTTP_Server::TLimits& Limits)
         : FList(std::make_shared<TZELWebConnectionList>()) {
@@ -658,6 +885,17 @@ private:
         dispatchHttp(Socket);
     }
     void dispatchHttp(QTcpSocket* Socket) {
+        TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket);
+        if (connection && AnswerPlain) {
+            QPointer<QTcpSocket> socket(Socket);
+            connection->ServePlain(AnswerPlain, [this, socket] {
+                if (socket) handToHttpLayer(socket);
+            });
+            return;
+        }
+        handToHttpLayer(Socket);
+    }
+    void handToHttpLayer(QTcpSocket* Socket) {
         // Read ahead of the HTTP layer, which connects to the socket later.
         if (TZELWebHttpConnection* connection = TZELWebHttpConnection::Of(Socket)) connection->StartReading();
         FReady << Socket;
@@ -708,6 +946,7 @@ TZEL_HTTP_Server::TZEL_HTTP_Server(QObject* Parent) : QObject(Parent) {
     FZELWebControlStates_Manager = std::make_unique<TZELWebControlStates_Manager>();
     FZELWebCommands_Manager = std::make_unique<TZELWebCommands_Manager>(&FZELWebCommands_LastChangedTag);
     FPasswordChecks = std::make_unique<TZELWebPasswordChecks>();
+    FFileCache = std::make_unique<TZELWebFileCache>();
     buildChannels();
 }
 
@@ -788,10 +1027,11 @@ void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
     std::lock_guard lock(WebServerLog_CS);
     const int32_t n = ++WebServerLogCounter;
-    GlobalApplicationHintText(QStringLiteral("#%1: ").arg(n) + text, true, cLogSource);
+    const QString number = QLatin1Char('#') + QString::number(n) + QStringLiteral(": ");
+    GlobalApplicationHintText(number + text, true, cLogSource);
     if (FormZEL_HTTP_Server && LoggingCopy.load() == 1) {
         WebServerLogLines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-                                 QStringLiteral(" #%1: ").arg(n) + text;
+                                 QLatin1Char(' ') + number + text;
         while (WebServerLogLines.size() > 100) WebServerLogLines.removeFirst();
     }
 }
@@ -915,6 +1155,11 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         connect(FWebSockets.get(), &QWebSocketServer::newConnection, this, [this] { onNewWebSocket(); });
         tcp->BeforeHttp = [this](QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch) {
             return holdForPasswordCheck(Socket, Head, std::move(Dispatch));
+        };
+        tcp->AnswerPlain = [this](TZELWebHttpConnection* Connection, const TZELWebHttpConnection::TRequest& Request) {
+            if (FServer)
+                FServer->Answer(Connection->Socket(), Connection, Request.Method, Request, Request.Authorization,
+                                nullptr);
         };
         tcp->OnWebSocket = [this](QTcpSocket* Socket) {
             Socket->setParent(nullptr);
@@ -1060,26 +1305,43 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
         Status = 401;
         return false;
     }
-    const auto serve = [&](const QString& Path, const QByteArray& Type) {
-        QFile f(Path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
-                         QStringLiteral("): ") + f.errorString());
-            Status = 404;
-            return false;
-        }
-        // A larger file is sent piece by piece as the client takes it.
-        if (StreamFile && f.size() > 4 * Limits.FileChunk)
-            *StreamFile = Path;
-        else
-            Body = f.readAll();
+    const auto served = [&](const QString& Path, const QByteArray& Type) {
         ContentType = Type;
         WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
                      QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
         return true;
     };
+    const auto serve = [&](const QString& Path, const QByteArray& Type, int64_t LookedAtNs,
+                           const TPlatformFileStamp& Stamp) {
+        const bool streamed = StreamFile && Stamp.Size > 4 * Limits.FileChunk;
+        if (streamed || !FFileCache->Find(Path, Stamp, Body)) {
+            const bool watched = !streamed && FFileCache->Watch(Path, Stamp);
+            QFile f(Path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                WebServerLog(QStringLiteral("Exception in OnCommandGet.MemoryStream.LoadFromFile(") + Path +
+                             QStringLiteral("): ") + f.errorString());
+                Status = 404;
+                return false;
+            }
+            // A larger file is sent piece by piece as the client takes it.
+            if (StreamFile && f.size() > 4 * Limits.FileChunk) {
+                *StreamFile = Path;
+            } else {
+                Body = f.readAll();
+                FFileCache->Keep(Path, Stamp, LookedAtNs, Body, watched);
+            }
+        }
+        return served(Path, Type);
+    };
+    // The clock before the stamp: a change after the stamp is later.
+    int64_t lookedAt = PlatformFileClockNs();
     if (Document == QStringLiteral("/")) {
-        if (!Page.isEmpty() && QFileInfo(Page).isFile()) return serve(Page, "text/html");
+        // Unchanged since it was read: nothing to look at.
+        if (!Page.isEmpty() &&
+            FFileCache->FindWatched(Page, StreamFile ? 4 * Limits.FileChunk : TZELWebFileCache::cMaxFileSize, Body))
+            return served(Page, "text/html");
+        const TPlatformFileStamp stamp = PlatformFileStamp(Page);
+        if (stamp.IsFile) return serve(Page, "text/html", lookedAt, stamp);
         Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();
         WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
                      Page + QLatin1Char(']'));
@@ -1112,10 +1374,12 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot >= 0 ? name.mid(dot) : QString();
+    lookedAt = PlatformFileClockNs();
+    const TPlatformFileStamp stamp = PlatformFileStamp(path);
     for (const TMime& m : cMimeTable)
-        if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type);
+        if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type, lookedAt, stamp);
     const QByteArray detected = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
     WebServerLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + Document + QStringLiteral(") -> SmartServing [") +
                  QString::fromLatin1(detected) + QStringLiteral("]: ") + path);
-    return serve(path, detected);
+    return serve(path, detected, lookedAt, stamp);
 }

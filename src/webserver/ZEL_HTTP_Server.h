@@ -37,6 +37,7 @@ class QTimer;
 class QWebSocket;
 class TZELWebFrontServer;
 class TZELWebHttpServer;
+class TZELWebFileCache;
 class QTcpServer;
 class QWebSocketServer;
 
@@ -213,6 +214,8 @@ private:
     // Authorization headers whose password was checked good (a few, newest last).
     QList<QByteArray> FGoodAuthorizations;
     std::unique_ptr<TZELWebPasswordChecks> FPasswordChecks;
+    // The small files served last (under SyncAccess_CS).
+    std::unique_ptr<TZELWebFileCache> FFileCache;
     // Clients whose password is being checked, with the messages they sent since.
     std::map<const TClient*, QStringList> FAuthPending;
     TZELWebPeerLogLimit FPeerLogLimit;

@@ -397,6 +397,39 @@ TEST(AccessSection, WritersAndReadersOfManyThreadsNeverOverlap) {
                 }).get());
 }
 
+// Writers only: one that leaves the way it came (without the mutex) while
+// another has just begun to wait must not let a third take the lock beside
+// the waiting one when that one gets in. A reader that looks in between
+// finds nobody writing; a reader counting itself in while a writer is inside
+// goes back out and waits.
+TEST(AccessSection, WritersThatMeetOnTheWayInAndOutNeverOverlap) {
+    TQMXMultiReadSingleWriteAccessSection section;
+    std::atomic<int> writers{0};
+    std::atomic<int> readers{0};
+    std::atomic<int> overlaps{0};
+    constexpr int rounds = 50000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 5; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                if (t == 4) {
+                    section.Enter(cInfiniteWaitingTime);
+                    readers.fetch_add(1);
+                    if (writers.load() != 0) overlaps.fetch_add(1);
+                    readers.fetch_sub(1);
+                    section.Leave();
+                    continue;
+                }
+                section.EnterForWriting(cInfiniteWaitingTime);
+                if (writers.fetch_add(1) != 0 || readers.load() != 0) overlaps.fetch_add(1);
+                writers.fetch_sub(1);
+                section.LeaveFromWriting();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+}
+
 // ---- Scope guards of the section -------------------------------------------
 
 namespace {

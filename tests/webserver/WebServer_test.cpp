@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 
@@ -635,6 +636,9 @@ TEST_F(WebServer, NoPasswordReachesALogWhateverTheMessageLooksLike) {
         R"({"jsonrpc":"2.0","method":"sgc@authentication","params":{"pass\u0077ord":"leak-6")",
         R"({"jsonrpc":"2.0","method":"sgc@authentication","params":["web","leak-7"]})",
         R"(.START password=leak-8)",
+        // keys in mixed case, nothing escaped
+        R"({"jsonrpc":"2.0","method":"note","params":{"SeCrEt":"leak-10"}})",
+        R"(.START Pwd=leak-11)",
     };
     for (const char* m : messages) c.Socket.sendTextMessage(QString::fromLatin1(m));
     c.Message(QStringLiteral(".Help"));
@@ -734,6 +738,104 @@ protected:
         Start();
     }
 };
+
+// Whole answers, byte for byte, on one kept connection and on closing ones;
+// a page changed on disk is served as it is now, at once, whatever its size.
+TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
+    Start();
+    const quint16 port = Server->ServerPort();
+    const QByteArray page = "<html>show</html>";
+    const QByteArray length = "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n";
+    struct TCase {
+        QByteArray Request;
+        QByteArray Answer;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: keep-alive\r\n" + length + page},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + length + page},
+        {"GET / HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + length + page},
+        {"GET /missing.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n"},
+        {"GET /img/a.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\nPNG"},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(port, "127.0.0.1");
+        peer.Socket.write(c.Request + c.Request);
+        const bool closes = c.Answer.contains("Connection: close");
+        const QByteArray expected = closes ? c.Answer : c.Answer + c.Answer;
+        EXPECT_TRUE(WaitFor([&] { return peer.Received.size() >= expected.size(); })) << c.Request.constData();
+        if (closes) EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Request.constData();
+        EXPECT_EQ(peer.Received, expected) << c.Request.constData();
+    }
+
+    // Plain requests, one that is not (an escaped target) and plain ones
+    // after it, all in one go: every answer in its order.
+    {
+        TRawPeer peer(port, "127.0.0.1");
+        const QByteArray plain = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        peer.Socket.write(plain + "GET /img/%61.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + plain + plain);
+        const QByteArray expected = cases[0].Answer + cases[4].Answer + cases[0].Answer + cases[0].Answer;
+        EXPECT_TRUE(WaitFor([&] { return peer.Received.size() >= expected.size(); }));
+        EXPECT_EQ(peer.Received, expected);
+    }
+
+    TRawPeer kept(port, "127.0.0.1");
+    const auto served = [&] {
+        kept.Received.clear();
+        kept.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        WaitFor([&] {
+            const qsizetype end = kept.Received.indexOf("\r\n\r\n");
+            const qsizetype at = kept.Received.indexOf("Content-Length: ");
+            return end > 0 && at > 0 &&
+                   kept.Received.size() >= end + 4 + kept.Received.mid(at + 16, end - at - 16).toInt();
+        });
+        return kept.Received.mid(kept.Received.indexOf("\r\n\r\n") + 4);
+    };
+    EXPECT_EQ(served(), page);
+    EXPECT_EQ(served(), page);
+    for (const QByteArray& next :
+         {QByteArray("<html>SHOW</html>"), QByteArray("<html>a longer page</html>"), QByteArray("<p>short</p>")}) {
+        Write(QStringLiteral("index.html"), next);
+        EXPECT_EQ(served(), next);
+    }
+    // Saved as editors do, a new file put in the old one's place, the same size.
+    Write(QStringLiteral("new.html"), "<p>SHORT</p>");
+    ASSERT_EQ(::rename(QFile::encodeName(Site.filePath(QStringLiteral("new.html"))).constData(),
+                       QFile::encodeName(Server->Page).constData()),
+              0);
+    EXPECT_EQ(served(), "<p>SHORT</p>");
+    // Another folder put in the place of a folder on the way.
+    const QString folder = Site.path() + QStringLiteral("/pages");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a")) && QDir().mkpath(folder + QStringLiteral("/b")));
+    const auto writeAt = [](const QString& Path, const QByteArray& Data) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Data);
+    };
+    writeAt(folder + QStringLiteral("/a/index.html"), "<p>in a</p>");
+    writeAt(folder + QStringLiteral("/b/index.html"), "<p>in b</p>");
+    Server->Page = folder + QStringLiteral("/a/index.html");
+    EXPECT_EQ(served(), "<p>in a</p>");
+    EXPECT_EQ(served(), "<p>in a</p>");
+    ASSERT_TRUE(QDir(folder).rename(QStringLiteral("a"), QStringLiteral("old")) &&
+                QDir(folder).rename(QStringLiteral("b"), QStringLiteral("a")));
+    EXPECT_EQ(served(), "<p>in b</p>");
+    Server->Page = Site.filePath(QStringLiteral("index.html"));
+    QFile::remove(Site.filePath(QStringLiteral("index.html")));
+    EXPECT_TRUE(served().startsWith("ZEL-Web Server error: FILE NOT FOUND"));
+
+    // Without the password: the question, and the connection ends.
+    Server->ProtectPages = true;
+    TRawPeer asked(port, "127.0.0.1");
+    asked.Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(WaitFor([&] { return asked.Closed(); }));
+    EXPECT_EQ(asked.Received,
+              "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic realm=\"ZEL-Web "
+              "Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\nPassword required");
+}
 
 TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
     StartWith([](TZEL_HTTP_Server::TLimits& L) { L.HeadTimeoutMs = L.BodyTimeoutMs = L.IdleTimeoutMs = 300; });
