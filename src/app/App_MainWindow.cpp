@@ -187,10 +187,6 @@ void InstallKeyAndToggleEntries() {
     };
     keys.Log = [](const QString& Text) { MainWindowHintText(Text); };
     SetKeyDispatchServices(keys);
-
-    TOutputToggleServices toggles = OutputToggleServices();
-    toggles.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
-    SetOutputToggleServices(toggles);
 }
 
 // A search of the transport's control manager; none when it found nothing or
@@ -463,12 +459,12 @@ void InstallScreenEntries() {
     };
     SetKeyDispatchServices(keys);
 
-    TWindowManagerServices windows = WindowManagerServices();
+    TMainWindowServices windows = MainWindowServices();
     windows.RefreshScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ScreenOnlyUpdate();
     };
-    SetWindowManagerServices(windows);
+    SetMainWindowServices(windows);
 }
 
 }  // namespace
@@ -661,6 +657,7 @@ void InstallMainWindowServices() {
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
+    services.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
     SetMainWindowServices(services);
 }
 

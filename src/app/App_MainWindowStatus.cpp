@@ -21,6 +21,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -184,11 +185,11 @@ void installMediaSources() {
     screen.CheckUsedCodecs = &checkUsedCodecsOfCommand;
     SetMainWindowScreenServices(screen);
 
-    TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
+    TMainWindowServices dialog = MainWindowServices();
     dialog.ResetOutputCursor = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
     };
-    SetFileNotFoundDLGServices(dialog);
+    SetMainWindowServices(dialog);
 
     TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
     shutdown.PrepareStreamingMediaManager = [] {

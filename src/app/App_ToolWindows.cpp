@@ -8,6 +8,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/WindowManager.h"
+#include "services/MainWindowServices.h"
 
 void InstallHintWindow() {
     TStartupServices steps = StartupServices();
@@ -20,11 +21,11 @@ void InstallHintWindow() {
     };
     SetStartupServices(steps);
 
-    TAppEventsServices events = AppEventsServices();
+    TMainWindowServices events = MainWindowServices();
     events.ShowHintText = [](const QString& Text) {
         if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
     };
-    SetAppEventsServices(events);
+    SetMainWindowServices(events);
 
     TMainPassServices pass = MainPassServices();
     // "Hello ;-)" while no hint was shown yet (the first pass comes before the
@@ -59,7 +60,7 @@ void InstallToolsContainer() {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Pass.Sender, Pass.Time);
     });
 
-    TWindowManagerServices windows = WindowManagerServices();
+    TMainWindowServices windows = MainWindowServices();
     windows.DockIntoToolsContainer = [](QWidget* Form) {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
     };
@@ -70,7 +71,7 @@ void InstallToolsContainer() {
     windows.SetToolsContainerActivePage = [](int Page) {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
     };
-    SetWindowManagerServices(windows);
+    SetMainWindowServices(windows);
 }
 
 TFormZELToolsContainer* ToolsContainer() {

@@ -11,6 +11,7 @@
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QWidget;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -153,6 +154,35 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // --- what the main window's own parts ask of it (the output toggles,
+    // the key dispatcher, the output window, the window manager, the log,
+    // the missing-file dialog) ---
+    // The main window has closed (unset: false).
+    std::function<bool()> ApplicationFormClosed;
+    // The missing-file dialog's "Edit search path": the global settings
+    // dialog opened on the search-path page; true when the user confirmed it
+    // (unset: the button is disabled).
+    std::function<bool()> EditSearchPath;
+    // Output window: its cursor becomes the default one while the
+    // missing-file question is open (unset: nothing).
+    std::function<void()> ResetOutputCursor;
+    // Refreshes the "Screen only" state after a window was shown or hidden
+    // (unset: nothing).
+    std::function<void()> RefreshScreenOnly;
+    // Docks Form into the tools container (unset: the form stays floating).
+    std::function<void(QWidget* Form)> DockIntoToolsContainer;
+    // The tools container's active page and its change (unset: 0, nothing).
+    std::function<int()> ToolsContainerActivePage;
+    std::function<void(int Page)> SetToolsContainerActivePage;
+    // The program's hook for changed system settings (unset: nothing).
+    std::function<void()> GlobalSettingsChanged;
+    // Re-applies the main window's colours while the system style is active
+    // (unset: nothing).
+    std::function<void()> ReapplySystemStyleColours;
+    // The hint window shows the text; while set, no tool tip opens (unset:
+    // nothing).
+    std::function<void(const QString& Text)> ShowHintText;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -9,6 +9,7 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include "control/RemoteCommands_Services.h"
@@ -65,7 +66,7 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         Keep(&MainPassServices, &SetMainPassServices);
-        Keep(&AppEventsServices, &SetAppEventsServices);
+        Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
         Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
@@ -146,7 +147,7 @@ TEST_F(MainWindowEntries, StyleSwitchHidesAndRestoresWindowsAndReappliesColours)
 // A change of the desktop's colours re-applies the main window's colours only
 // while the platform's standard style is on.
 TEST_F(MainWindowEntries, DesktopColourChangeFollowsOnlyTheStandardStyle) {
-    ASSERT_TRUE(AppEventsServices().GlobalSettingsChanged);
+    ASSERT_TRUE(MainWindowServices().GlobalSettingsChanged);
     TAppEvents events(Window.get());
     for (const bool standard : {true, false}) {
         SCOPED_TRACE(standard ? "standard style" : "own style");

@@ -2,6 +2,7 @@
 // log routine, the log window's switches and the media sources, installed as
 // the program installs them and checked through the real main window.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -59,7 +60,7 @@ protected:
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
-        TMainWindowServices main;
+        TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
         SetMainWindowServices(main);
@@ -74,7 +75,6 @@ protected:
         SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
-        SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
         SetMainWindowScreenServices({});
     }

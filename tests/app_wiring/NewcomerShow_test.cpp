@@ -25,6 +25,7 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
@@ -66,7 +67,7 @@ protected:
         // The program's entries of the main window: Escape reaches the timeline.
         SavedKeys = KeyDispatchServices();
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
-        SavedEntries.push_back([s = AppEventsServices()] { SetAppEventsServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
         SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
