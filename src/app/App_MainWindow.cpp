@@ -161,7 +161,7 @@ void InstallProjectEntries() {
 }
 
 void InstallKeyAndToggleEntries() {
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.StartPlaying = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
     };
@@ -174,10 +174,6 @@ void InstallKeyAndToggleEntries() {
     keys.StartPause = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
     };
-    keys.RunRemoteCommand = [](const QString& Command) {
-        if (ZEL_RemoteCommands_Manager)
-            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
-    };
     keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
     keys.ActivateMainWindow = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
@@ -185,8 +181,8 @@ void InstallKeyAndToggleEntries() {
     keys.NeedsUpdateOverlays = [] {
         if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
     };
-    keys.Log = [](const QString& Text) { MainWindowHintText(Text); };
-    SetKeyDispatchServices(keys);
+    keys.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
+    SetMainWindowServices(keys);
 }
 
 // A search of the transport's control manager; none when it found nothing or
@@ -259,14 +255,14 @@ void InstallTransportEntries() {
     };
     SetRemoteCommandServices(remote);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.GotoNextControlCommand = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
     };
     keys.GotoPrevControlCommand = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
     };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 }
 
 // The output window, the window layouts and the ordered shutdown.
@@ -292,17 +288,13 @@ void InstallLayoutAndShutdownEntries() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Pass.Sender, Pass.Time);
     });
 
-    TMirevoOutputServices output = MirevoOutputServices();
+    TMainWindowServices output = MainWindowServices();
     output.FillScreenMenu = [](QMenu* Menu) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
             for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
     };
     output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
         if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
-    };
-    output.ScreenOnlyUpdate = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ScreenOnlyUpdate();
     };
     output.ScreenOnlyHint = [] {
         TFormMehrspurEditor* window = MainWindow();
@@ -312,7 +304,7 @@ void InstallLayoutAndShutdownEntries() {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->Action_Screen_Colormanagement_Global->trigger();
     };
-    SetMirevoOutputServices(output);
+    SetMainWindowServices(output);
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
@@ -452,12 +444,12 @@ void InstallScreenEntries() {
     };
     SetMainWindowScreenServices(screen);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.ToggleFullscreen = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ToggleFullscreen(false);
     };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 
     TMainWindowServices windows = MainWindowServices();
     windows.RefreshScreenOnly = [] {

@@ -186,7 +186,7 @@ void installTimelineEntries() {
     project.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
     SetMehrSpurProjektServices(project);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.TimelineEscape = [] {
         TMehrSpurControl* control = mwEntriesActiveControl();
         if (!control) return;
@@ -196,7 +196,7 @@ void installTimelineEntries() {
         }
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 
     TEditModeServices modes = EditModeServices();
     modes.SetPresentationMode = [](bool Value) {

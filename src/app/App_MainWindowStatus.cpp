@@ -47,27 +47,7 @@ QLabel* statusBarLabel() {
     return area ? area->StatusBar_Infos : nullptr;
 }
 
-// The waveform worker as the status pass shows it; none while it does not
-// exist or while it is being destroyed.
-std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
-    TQMX_AudioGraphicDataStreamReaderManager* worker = GlobalAudioGraphicDataStreamReaderManager.load();
-    if (!worker || worker->IsDestroying()) return std::nullopt;
-    TMainWindowWorkerStatus status;
-    status.Paused = worker->Pause();
-    status.Active = worker->IsActive();
-    status.PausedOrWaiting = worker->PausedOrWaiting();
-    status.FilesToDo = worker->Info_FilesToDo();
-    status.LengthMS = worker->Info_ActualFileLength();
-    status.PositionMS = worker->Info_ActualFilePosition();
-    status.InfoText = worker->Info_ActualInfoStr();
-    return status;
-}
-
 void installStatusDisplays() {
-    TMainWindowStatusServices status = MainWindowStatusServices();
-    status.AudioGraphicDataWorker = &waveformWorkerStatus;
-    SetMainWindowStatusServices(status);
-
     // The quiet bracket around tab changes: the main mixer's players stop
     // with it and start again at its end (each under the engine's lock).
     TMainWindowTabsServices window = MainWindowTabsServices();
@@ -85,7 +65,7 @@ void installStatusDisplays() {
 }
 
 void installLogRoutine() {
-    TMainWindowLogServices log = MainWindowLogServices();
+    TMainWindowServices log = MainWindowServices();
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -95,7 +75,7 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    SetMainWindowLogServices(log);
+    SetMainWindowServices(log);
 
     // The log window's "Log data in- / output" box and the interpreter's
     // two logging switches.

@@ -282,11 +282,8 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.StretchToScreen = [] { return outputOption(&TMirevoManagerIniValues::StretchOutputToScreen); };
     s.SetStretchToScreen = [](bool Value) { setOutputOption("StretchOutputToScreen", Value); };
 
-    // What the output window and the remote commands ask of the manager
-    // through the main window's structs.
-    TMirevoOutputServices output = MirevoOutputServices();
-    output.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
-    SetMirevoOutputServices(output);
+    // The output window's full-screen resolutions menu.
+    s.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };

@@ -5,12 +5,14 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QMenu;
 class QWidget;
 class QWindow;
 class TQMX_Bitmap;
@@ -183,6 +185,56 @@ struct TMainWindowServices {
     // The hint window shows the text; while set, no tool tip opens (unset:
     // nothing).
     std::function<void(const QString& Text)> ShowHintText;
+    // The output window's menus: Menu filled with the Screen menu's items
+    // (unset: nothing).
+    std::function<void(QMenu* Menu)> FillScreenMenu;
+    // A layout change may be recorded (sets WindowLayoutState 0 to 1; unset:
+    // the output window changes WindowLayoutState directly).
+    std::function<void()> RequestLayoutSave;
+    // Files dropped on the output window (unset: ignored).
+    std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
+    // The global settings dialog on its screen page (unset: the output
+    // window's settings button is disabled).
+    std::function<void()> OpenScreenSettingsDialog;
+    // The "Screen only" action's hint (unset: the output window's button
+    // keeps its own).
+    std::function<QString()> ScreenOnlyHint;
+    // The log routine: the status bar shows a text with the hint (unset:
+    // nothing) and is repainted at once (unset: nothing).
+    std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
+    std::function<void()> RepaintStatusBar;
+    // The splash window's start-up message (unset: nothing).
+    std::function<void(const QString& Text)> SplashHintText;
+    // Every formatted log line also goes to the console; any thread (unset:
+    // not).
+    std::function<void(const QString& Line)> ConsoleLine;
+    // The about dialog is shown as splash after start-up (unset: not
+    // showing).
+    std::function<bool()> SplashShowing;
+    // The main window's transport actions, for the media keys and the
+    // presenter keys (unset: nothing).
+    std::function<void()> StartPlaying;
+    std::function<void()> PausePlaying;
+    std::function<void()> StopPlaying;
+    std::function<void()> StartPause;
+    std::function<void()> GotoNextControlCommand;
+    std::function<void()> GotoPrevControlCommand;
+    // Full screen on or off, also while the output is disabled (unset:
+    // Alt+Enter goes on to the shortcuts).
+    std::function<void()> ToggleFullscreen;
+    // Which window is the output window / the main window (unset: none).
+    std::function<bool(const QWidget* Window)> IsOutputWindow;
+    std::function<bool(const QWidget* Window)> IsMainWindow;
+    // Escape in the active multitrack control: leaves the on-hold editing
+    // with OK or goes back to the normal edit mode (unset: nothing); the
+    // main window brought forward (unset: nothing).
+    std::function<void()> TimelineEscape;
+    std::function<void()> ActivateMainWindow;
+    // The overlay lines of the active multitrack control need an update
+    // (unset: nothing).
+    std::function<void()> NeedsUpdateOverlays;
+    // The main window's log routine (unset: nothing).
+    std::function<void(const QString& Text)> LogLine;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

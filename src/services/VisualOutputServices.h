@@ -270,6 +270,8 @@ struct TVisualOutputServices {
     // nothing).
     std::function<bool()> StretchToScreen;
     std::function<void(bool Value)> SetStretchToScreen;
+    // Fills Menu with the full-screen resolutions (unset: nothing).
+    std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
 };
 inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
     TServiceSlot<TVisualOutputServices>::Set(Services);

@@ -70,7 +70,6 @@ protected:
         Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
         Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&EditModeServices, &SetEditModeServices);
         Keep(&MainWindowShutdownServices, &SetMainWindowShutdownServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
@@ -190,7 +189,7 @@ TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
 TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     TMehrSpurControl* control = OpenProject(QStringLiteral("Escape"));
     ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(KeyDispatchServices().TimelineEscape);
+    ASSERT_TRUE(MainWindowServices().TimelineEscape);
     // The lock is taken without a password.
     TEditModeServices modes = EditModeServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
@@ -212,7 +211,7 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
         control->SetSpurBearbeitungsModus(c.Mode);
         ASSERT_EQ(control->SpurBearbeitungsModus(), c.Mode);
         EXPECT_EQ(GlobalMediaManager->PresentationMode(), c.Presenting);
-        KeyDispatchServices().TimelineEscape();
+        MainWindowServices().TimelineEscape();
         EXPECT_EQ(control->SpurBearbeitungsModus(), c.AfterEscape);
     }
 }

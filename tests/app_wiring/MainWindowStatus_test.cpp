@@ -7,6 +7,7 @@
 #include "timeline_forms/TimelineFixture.h"
 
 #include "app/App_MainWindowStatus.h"
+#include "app/App_Wave.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -69,10 +70,8 @@ protected:
         MainWindowFixture::TearDown();
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
-        SetMainWindowStatusServices({});
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
-        SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetMainWindowShutdownServices({});
@@ -123,6 +122,8 @@ TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {
 TEST_F(MainWindowStatusWiring, WaveformWorkerPauseFollowsTheStatusButton) {
     TQMX_AudioGraphicDataStreamReaderManager worker;
     ASSERT_EQ(GlobalAudioGraphicDataStreamReaderManager.load(), &worker);
+    // The audio engine's entry reports the worker to the status pass.
+    InstallAudioServices();
     auto* pause = Window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_AGD_Pause"));
     auto* panel = Window->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos"));
     ASSERT_NE(pause, nullptr);

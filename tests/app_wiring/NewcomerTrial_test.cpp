@@ -108,10 +108,8 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices({});
         SetOpenProjectsServices({});
-        SetMainWindowStatusServices({});
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
-        SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetMainWindowShutdownServices({});
