@@ -160,31 +160,6 @@ void InstallProjectEntries() {
     SetRemoteCommandServices(remote);
 }
 
-void InstallKeyAndToggleEntries() {
-    TMainWindowServices keys = MainWindowServices();
-    keys.StartPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
-    };
-    keys.PausePlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
-    };
-    keys.StopPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
-    };
-    keys.StartPause = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
-    };
-    keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
-    keys.ActivateMainWindow = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
-    };
-    keys.NeedsUpdateOverlays = [] {
-        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
-    };
-    keys.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
-    SetMainWindowServices(keys);
-}
-
 // A search of the transport's control manager; none when it found nothing or
 // there is no manager.
 template <typename Fn>
@@ -254,15 +229,6 @@ void InstallTransportEntries() {
             window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
     };
     SetRemoteCommandServices(remote);
-
-    TMainWindowServices keys = MainWindowServices();
-    keys.GotoNextControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
-    };
-    keys.GotoPrevControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
-    };
-    SetMainWindowServices(keys);
 }
 
 // The output window, the window layouts and the ordered shutdown.
@@ -287,24 +253,6 @@ void InstallLayoutAndShutdownEntries() {
     AddMainPassEntry(TMainPassStep::OutputWindow, [](const TMainPassArgs& Pass) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Pass.Sender, Pass.Time);
     });
-
-    TMainWindowServices output = MainWindowServices();
-    output.FillScreenMenu = [](QMenu* Menu) {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
-            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
-    };
-    output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
-    };
-    output.ScreenOnlyHint = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Screen() ? window->Screen()->Action_ScreenOnly->toolTip() : QString();
-    };
-    output.OpenScreenSettingsDialog = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->Action_Screen_Colormanagement_Global->trigger();
-    };
-    SetMainWindowServices(output);
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
@@ -443,20 +391,6 @@ void InstallScreenEntries() {
         return warp && warp->Edit(Name);
     };
     SetMainWindowScreenServices(screen);
-
-    TMainWindowServices keys = MainWindowServices();
-    keys.ToggleFullscreen = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ToggleFullscreen(false);
-    };
-    SetMainWindowServices(keys);
-
-    TMainWindowServices windows = MainWindowServices();
-    windows.RefreshScreenOnly = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ScreenOnlyUpdate();
-    };
-    SetMainWindowServices(windows);
 }
 
 }  // namespace
@@ -650,6 +584,58 @@ void InstallMainWindowServices() {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
     services.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
+    // What the main window's own parts ask of it: the key dispatcher's
+    // transport, window and log entries, the output window's menus, drops and
+    // Screen-only hint, the window manager's Screen-only refresh.
+    services.StartPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
+    };
+    services.PausePlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
+    };
+    services.StopPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
+    };
+    services.StartPause = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
+    };
+    services.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
+    services.ActivateMainWindow = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
+    };
+    services.NeedsUpdateOverlays = [] {
+        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
+    };
+    services.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
+    services.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    services.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    services.FillScreenMenu = [](QMenu* Menu) {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
+            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
+    };
+    services.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
+    };
+    services.ScreenOnlyHint = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() ? window->Screen()->Action_ScreenOnly->toolTip() : QString();
+    };
+    services.OpenScreenSettingsDialog = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_Screen_Colormanagement_Global->trigger();
+    };
+    services.ToggleFullscreen = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ToggleFullscreen(false);
+    };
+    services.RefreshScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ScreenOnlyUpdate();
+    };
     SetMainWindowServices(services);
 }
 
@@ -740,7 +726,6 @@ void InstallMainWindow() {
     SetStartupServices(steps);
     InstallMainPassEntries();
     InstallProjectEntries();
-    InstallKeyAndToggleEntries();
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallSplitEntries();
