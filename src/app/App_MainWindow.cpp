@@ -24,6 +24,7 @@
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_HintText.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/WindowManager.h"
 
@@ -635,6 +636,20 @@ void InstallMainWindowServices() {
     services.RefreshScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ScreenOnlyUpdate();
+    };
+    // The hint window's text and the tools container's docking and page.
+    services.ShowHintText = [](const QString& Text) {
+        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
+    };
+    services.DockIntoToolsContainer = [](QWidget* Form) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
+    };
+    services.ToolsContainerActivePage = [] {
+        TFormZELToolsContainer* container = ToolsContainer();
+        return container ? container->ActivePage() : 0;
+    };
+    services.SetToolsContainerActivePage = [](int Page) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
     };
     SetMainWindowServices(services);
 }
