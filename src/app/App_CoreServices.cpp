@@ -30,6 +30,8 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/foundation/QMX_DXErrors.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -213,15 +215,17 @@ void installControlEntries() {
     };
     SetMainPassServices(pass);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
-    keys.RemoteParameterPending = [] {
+    TControlTrackServices remoteKeys = ControlTrackServices();
+    remoteKeys.RemoteParameterPending = [] {
         return ZEL_RemoteCommands_Manager && !ZEL_RemoteCommands_Manager->GetParameterString().isEmpty();
     };
-    keys.ClearRemoteParameter = [] {
+    remoteKeys.ClearRemoteParameter = [] {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(QString());
     };
+    SetControlTrackServices(remoteKeys);
+    TMainWindowServices keys = MainWindowServices();
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 
     TMainWindowTransportServices transport = MainWindowTransportServices();
     transport.WaveMixerInformations = [] {
@@ -276,12 +280,12 @@ void installOutputWindowEntries() {
     };
     SetRemoteCommandServices(remote);
 
-    TMirevoOutputServices output = MirevoOutputServices();
+    TMainWindowServices output = MainWindowServices();
     output.RequestLayoutSave = [] {
         int32_t idle = 0;
         WindowLayoutState.compare_exchange_strong(idle, 1);
     };
-    SetMirevoOutputServices(output);
+    SetMainWindowServices(output);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/MainWindowServices.h"
 
 #include <QFileDialog>
 
@@ -27,9 +28,9 @@ void InstallFileNotFoundServices() {
     // "Edit search path": the global settings on their search-path page;
     // true once the path changed and the window was closed, so the question
     // searches again.
-    TFileNotFoundDLGServices missing = FileNotFoundDLGServices();
+    TMainWindowServices missing = MainWindowServices();
     missing.EditSearchPath = &EditSearchPathInGlobalSettings;
-    SetFileNotFoundDLGServices(missing);
+    SetMainWindowServices(missing);
 
     TOpenProjectsServices open = OpenProjectsServices();
     open.ClearCanceledFilesList = [] {

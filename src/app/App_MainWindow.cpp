@@ -24,6 +24,7 @@
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_HintText.h"
 #include "mainwindow/Form_MirevoOutput.h"
+#include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/WindowManager.h"
 
@@ -160,39 +161,6 @@ void InstallProjectEntries() {
     SetRemoteCommandServices(remote);
 }
 
-void InstallKeyAndToggleEntries() {
-    TKeyDispatchServices keys = KeyDispatchServices();
-    keys.StartPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
-    };
-    keys.PausePlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
-    };
-    keys.StopPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
-    };
-    keys.StartPause = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
-    };
-    keys.RunRemoteCommand = [](const QString& Command) {
-        if (ZEL_RemoteCommands_Manager)
-            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
-    };
-    keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
-    keys.ActivateMainWindow = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
-    };
-    keys.NeedsUpdateOverlays = [] {
-        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
-    };
-    keys.Log = [](const QString& Text) { MainWindowHintText(Text); };
-    SetKeyDispatchServices(keys);
-
-    TOutputToggleServices toggles = OutputToggleServices();
-    toggles.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
-    SetOutputToggleServices(toggles);
-}
-
 // A search of the transport's control manager; none when it found nothing or
 // there is no manager.
 template <typename Fn>
@@ -262,15 +230,6 @@ void InstallTransportEntries() {
             window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
     };
     SetRemoteCommandServices(remote);
-
-    TKeyDispatchServices keys = KeyDispatchServices();
-    keys.GotoNextControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
-    };
-    keys.GotoPrevControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
-    };
-    SetKeyDispatchServices(keys);
 }
 
 // The output window, the window layouts and the ordered shutdown.
@@ -295,28 +254,6 @@ void InstallLayoutAndShutdownEntries() {
     AddMainPassEntry(TMainPassStep::OutputWindow, [](const TMainPassArgs& Pass) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Pass.Sender, Pass.Time);
     });
-
-    TMirevoOutputServices output = MirevoOutputServices();
-    output.FillScreenMenu = [](QMenu* Menu) {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
-            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
-    };
-    output.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
-    };
-    output.ScreenOnlyUpdate = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ScreenOnlyUpdate();
-    };
-    output.ScreenOnlyHint = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Screen() ? window->Screen()->Action_ScreenOnly->toolTip() : QString();
-    };
-    output.OpenScreenSettingsDialog = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->Action_Screen_Colormanagement_Global->trigger();
-    };
-    SetMirevoOutputServices(output);
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
@@ -455,20 +392,6 @@ void InstallScreenEntries() {
         return warp && warp->Edit(Name);
     };
     SetMainWindowScreenServices(screen);
-
-    TKeyDispatchServices keys = KeyDispatchServices();
-    keys.ToggleFullscreen = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ToggleFullscreen(false);
-    };
-    SetKeyDispatchServices(keys);
-
-    TWindowManagerServices windows = WindowManagerServices();
-    windows.RefreshScreenOnly = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ScreenOnlyUpdate();
-    };
-    SetWindowManagerServices(windows);
 }
 
 }  // namespace
@@ -661,6 +584,73 @@ void InstallMainWindowServices() {
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
+    services.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
+    // What the main window's own parts ask of it: the key dispatcher's
+    // transport, window and log entries, the output window's menus, drops and
+    // Screen-only hint, the window manager's Screen-only refresh.
+    services.StartPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
+    };
+    services.PausePlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
+    };
+    services.StopPlaying = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
+    };
+    services.StartPause = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
+    };
+    services.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
+    services.ActivateMainWindow = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
+    };
+    services.NeedsUpdateOverlays = [] {
+        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
+    };
+    services.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
+    services.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    services.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    services.FillScreenMenu = [](QMenu* Menu) {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
+            for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
+    };
+    services.ProcessDroppedFiles = [](const QStringList& FileNames, const QPoint& DropPoint) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->ProcessDroppedFiles(FileNames, DropPoint);
+    };
+    services.ScreenOnlyHint = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Screen() ? window->Screen()->Action_ScreenOnly->toolTip() : QString();
+    };
+    services.OpenScreenSettingsDialog = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->Action_Screen_Colormanagement_Global->trigger();
+    };
+    services.ToggleFullscreen = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ToggleFullscreen(false);
+    };
+    services.RefreshScreenOnly = [] {
+        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
+            window->Screen()->ScreenOnlyUpdate();
+    };
+    // The hint window's text and the tools container's docking and page.
+    services.ShowHintText = [](const QString& Text) {
+        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
+    };
+    services.DockIntoToolsContainer = [](QWidget* Form) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
+    };
+    services.ToolsContainerActivePage = [] {
+        TFormZELToolsContainer* container = ToolsContainer();
+        return container ? container->ActivePage() : 0;
+    };
+    services.SetToolsContainerActivePage = [](int Page) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
+    };
     SetMainWindowServices(services);
 }
 
@@ -751,7 +741,6 @@ void InstallMainWindow() {
     SetStartupServices(steps);
     InstallMainPassEntries();
     InstallProjectEntries();
-    InstallKeyAndToggleEntries();
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallSplitEntries();

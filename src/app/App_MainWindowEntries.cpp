@@ -23,6 +23,7 @@
 #include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -143,14 +144,14 @@ void installStyleEntries() {
     };
     SetMainPassServices(pass);
 
-    TAppEventsServices events = AppEventsServices();
+    TMainWindowServices events = MainWindowServices();
     events.GlobalSettingsChanged = &GlobalWindowsSettingsChanged;
     // With a style of the program's own the colours do not follow the
     // desktop's.
     events.ReapplySystemStyleColours = [] {
         if (!StyleActive()) mwEntriesUpdateThemeColors();
     };
-    SetAppEventsServices(events);
+    SetMainWindowServices(events);
 }
 
 // The command lists' busy panel; their checks run on the main thread.
@@ -185,7 +186,7 @@ void installTimelineEntries() {
     project.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
     SetMehrSpurProjektServices(project);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.TimelineEscape = [] {
         TMehrSpurControl* control = mwEntriesActiveControl();
         if (!control) return;
@@ -195,7 +196,7 @@ void installTimelineEntries() {
         }
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 
     TEditModeServices modes = EditModeServices();
     modes.SetPresentationMode = [](bool Value) {

@@ -21,6 +21,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -46,27 +47,7 @@ QLabel* statusBarLabel() {
     return area ? area->StatusBar_Infos : nullptr;
 }
 
-// The waveform worker as the status pass shows it; none while it does not
-// exist or while it is being destroyed.
-std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
-    TQMX_AudioGraphicDataStreamReaderManager* worker = GlobalAudioGraphicDataStreamReaderManager.load();
-    if (!worker || worker->IsDestroying()) return std::nullopt;
-    TMainWindowWorkerStatus status;
-    status.Paused = worker->Pause();
-    status.Active = worker->IsActive();
-    status.PausedOrWaiting = worker->PausedOrWaiting();
-    status.FilesToDo = worker->Info_FilesToDo();
-    status.LengthMS = worker->Info_ActualFileLength();
-    status.PositionMS = worker->Info_ActualFilePosition();
-    status.InfoText = worker->Info_ActualInfoStr();
-    return status;
-}
-
 void installStatusDisplays() {
-    TMainWindowStatusServices status = MainWindowStatusServices();
-    status.AudioGraphicDataWorker = &waveformWorkerStatus;
-    SetMainWindowStatusServices(status);
-
     // The quiet bracket around tab changes: the main mixer's players stop
     // with it and start again at its end (each under the engine's lock).
     TMainWindowTabsServices window = MainWindowTabsServices();
@@ -84,7 +65,7 @@ void installStatusDisplays() {
 }
 
 void installLogRoutine() {
-    TMainWindowLogServices log = MainWindowLogServices();
+    TMainWindowServices log = MainWindowServices();
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -94,7 +75,7 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    SetMainWindowLogServices(log);
+    SetMainWindowServices(log);
 
     // The log window's "Log data in- / output" box and the interpreter's
     // two logging switches.
@@ -184,11 +165,11 @@ void installMediaSources() {
     screen.CheckUsedCodecs = &checkUsedCodecsOfCommand;
     SetMainWindowScreenServices(screen);
 
-    TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
+    TMainWindowServices dialog = MainWindowServices();
     dialog.ResetOutputCursor = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
     };
-    SetFileNotFoundDLGServices(dialog);
+    SetMainWindowServices(dialog);
 
     TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
     shutdown.PrepareStreamingMediaManager = [] {

@@ -32,9 +32,9 @@ void ConsoleLine(const QString& Line) {
 }  // namespace
 
 void InstallMainPassServices() {
-    TMainWindowLogServices log = MainWindowLogServices();
+    TMainWindowServices log = MainWindowServices();
     log.ConsoleLine = &ConsoleLine;
-    SetMainWindowLogServices(log);
+    SetMainWindowServices(log);
     TFormattingServices formatting = FormattingServices();
     formatting.StatusRedraw = &UpdateStatusBarHint;
     SetFormattingServices(formatting);
@@ -106,5 +106,6 @@ void TOpenFilesPoll::DiscardQueuedCommands() {
 }
 
 #include "moc_App_OpenFilesPoll.cpp"
+#include "services/MainWindowServices.h"
 
 void RegisterCommandLineHandOver() { InstallMainPassServices(); }

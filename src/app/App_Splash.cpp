@@ -6,6 +6,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 namespace {
@@ -21,9 +22,9 @@ void InstallSplashServices() {
     steps.ShowStartupSplash = &AboutDialog_Startup;
     SetStartupServices(steps);
 
-    TMainWindowLogServices log = MainWindowLogServices();
+    TMainWindowServices log = MainWindowServices();
     log.SplashHintText = &showSplashText;
-    SetMainWindowLogServices(log);
+    SetMainWindowServices(log);
 
     TFileTypesServices fileTypes = FileTypesServices();
     fileTypes.StartupHintText = &showSplashText;
@@ -33,9 +34,9 @@ void InstallSplashServices() {
     caches.SplashHint = &showSplashText;
     SetCachedFileManagerServices(caches);
 
-    TKeyDispatchServices keys = KeyDispatchServices();
+    TMainWindowServices keys = MainWindowServices();
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
 
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.CloseAboutDialogIfShowing = [] {

@@ -2,12 +2,10 @@
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
-#include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_HintText.h"
 #include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
-#include "mainwindow/WindowManager.h"
 
 void InstallHintWindow() {
     TStartupServices steps = StartupServices();
@@ -19,12 +17,6 @@ void InstallHintWindow() {
         DoneHintTextLock();
     };
     SetStartupServices(steps);
-
-    TAppEventsServices events = AppEventsServices();
-    events.ShowHintText = [](const QString& Text) {
-        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
-    };
-    SetAppEventsServices(events);
 
     TMainPassServices pass = MainPassServices();
     // "Hello ;-)" while no hint was shown yet (the first pass comes before the
@@ -58,19 +50,6 @@ void InstallToolsContainer() {
     AddMainPassEntry(TMainPassStep::ToolsContainer, [](const TMainPassArgs& Pass) {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->IdleAction(Pass.Sender, Pass.Time);
     });
-
-    TWindowManagerServices windows = WindowManagerServices();
-    windows.DockIntoToolsContainer = [](QWidget* Form) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
-    };
-    windows.ToolsContainerActivePage = [] {
-        TFormZELToolsContainer* container = ToolsContainer();
-        return container ? container->ActivePage() : 0;
-    };
-    windows.SetToolsContainerActivePage = [](int Page) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
-    };
-    SetWindowManagerServices(windows);
 }
 
 TFormZELToolsContainer* ToolsContainer() {

@@ -1,9 +1,10 @@
 #pragma once
 // The hint window and the tools container in the running program: their
-// factories and start-up steps, the hints of the application events and the
-// main pass, and the window manager's container entries. Further tool
-// windows (TFormZELToolsWindow) need nothing here: the window layouts and the
-// Windows menu dock them into the container.
+// factories, start-up steps and main-pass work, and the main pass's first
+// hint (what the main window's parts ask of them is filled in
+// InstallMainWindowServices). Further tool windows (TFormZELToolsWindow) need
+// nothing here: the window layouts and the Windows menu dock them into the
+// container.
 
 class TFormHintText;
 
@@ -15,9 +16,8 @@ TFormHintText* HintWindow();
 
 class TFormZELToolsContainer;
 
-// Registers the tools container's factory, its idle pass in the main pass's
-// tool group and the window manager's container entries; called once from
-// main before the windows are created.
+// Registers the tools container's factory and its idle pass in the main
+// pass's tool group; called once from main before the windows are created.
 void InstallToolsContainer();
 // The tools container made by the start-up, or null.
 TFormZELToolsContainer* ToolsContainer();

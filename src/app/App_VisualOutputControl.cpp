@@ -4,7 +4,6 @@
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "mainwindow/OutputToggleActions.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
@@ -279,16 +278,12 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
         return d && d->FreeCameraMode() && (QGuiApplication::mouseButtons() & Qt::LeftButton);
     };
 
-    // What the output window, the output toggles and the remote commands
-    // ask of the manager through the main window's structs.
-    TMirevoOutputServices output = MirevoOutputServices();
-    output.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
-    SetMirevoOutputServices(output);
+    // The output toggles' stretch to screen.
+    s.StretchToScreen = [] { return outputOption(&TMirevoManagerIniValues::StretchOutputToScreen); };
+    s.SetStretchToScreen = [](bool Value) { setOutputOption("StretchOutputToScreen", Value); };
 
-    TOutputToggleServices toggles = OutputToggleServices();
-    toggles.StretchToScreen = [] { return outputOption(&TMirevoManagerIniValues::StretchOutputToScreen); };
-    toggles.SetStretchToScreen = [](bool Value) { setOutputOption("StretchOutputToScreen", Value); };
-    SetOutputToggleServices(toggles);
+    // The output window's full-screen resolutions menu.
+    s.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };

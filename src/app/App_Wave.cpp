@@ -250,9 +250,30 @@ void InstallSoundDevicesServices() {
     SetSoundDevicesServices(sound);
 }
 
+namespace {
+
+// The waveform worker as the status pass shows it; none while it does not
+// exist or while it is being destroyed.
+std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
+    TQMX_AudioGraphicDataStreamReaderManager* worker = GlobalAudioGraphicDataStreamReaderManager.load();
+    if (!worker || worker->IsDestroying()) return std::nullopt;
+    TMainWindowWorkerStatus status;
+    status.Paused = worker->Pause();
+    status.Active = worker->IsActive();
+    status.PausedOrWaiting = worker->PausedOrWaiting();
+    status.FilesToDo = worker->Info_FilesToDo();
+    status.LengthMS = worker->Info_ActualFileLength();
+    status.PositionMS = worker->Info_ActualFilePosition();
+    status.InfoText = worker->Info_ActualInfoStr();
+    return status;
+}
+
+}  // namespace
+
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
+    audio.AudioGraphicDataWorker = &waveformWorkerStatus;
     audio.RecreateAudioGraphicData = [](const QString& SourceFileName, int StreamIndex) {
         if (auto* cache = GlobalAudioGraphicDataStreamReaderManager.load(); cache && !SourceFileName.isEmpty())
             cache->AddOrRefreshAudioGraphicDataStream(SourceFileName, nullptr, StreamIndex);

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -38,9 +39,6 @@ struct TAppEventsMessageScope {
 bool AppEventsNETClientEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
 }  // namespace
-
-void SetAppEventsServices(const TAppEventsServices& S) { TServiceSlot<TAppEventsServices>::Set(S); }
-const TAppEventsServices& AppEventsServices() { return TServiceSlot<TAppEventsServices>::Get(); }
 
 const QString TAppEvents::QueryEndSessionLine =
     QStringLiteral("WM_QUERYENDSESSION received -> Initiating shutdown sequence...");
@@ -93,7 +91,7 @@ void TAppEvents::ApplicationEventsHint(const QString& HintText) {
     const QWidget* Grabber = QWidget::mouseGrabber();
     const QString Text = Grabber ? Grabber->toolTip() : HintText;
     if (!Text.isEmpty()) SetTempHint(Text);
-    CallIfSet(AppEventsServices().ShowHintText, Text);
+    CallIfSet(MainWindowServices().ShowHintText, Text);
 }
 
 void TAppEvents::ApplicationEventsMinimize() {
@@ -104,7 +102,7 @@ void TAppEvents::ApplicationEventsMinimize() {
 void TAppEvents::ApplicationEventsSettingChange(const QString& Section) {
     TAppEventsMessageScope Scope;
     if (Section.compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0) return;
-    const TAppEventsServices& S = AppEventsServices();
+    const TMainWindowServices& S = MainWindowServices();
     CallIfSet(S.GlobalSettingsChanged);
     CallIfSet(S.ReapplySystemStyleColours);
 }
@@ -112,7 +110,7 @@ void TAppEvents::ApplicationEventsSettingChange(const QString& Section) {
 void TAppEvents::DisplayChange() {
     TAppEventsMessageScope Scope;
     FDisplayChangeQueued = false;
-    const TAppEventsServices& S = AppEventsServices();
+    const TMainWindowServices& S = MainWindowServices();
     MainWindowHintText(DisplayChangeLine);
     CallIfSet(S.GlobalSettingsChanged);
     if (VisualOutputInFullScreen() && CallOr(VisualOutputServices().RendererExclusiveFullScreen, false)) {
@@ -148,7 +146,7 @@ bool TAppEvents::eventFilter(QObject* Watched, QEvent* Event) {
                     Hint = P->toolTip();
                 ApplicationEventsHint(Hint);
                 // While the hint window shows the hints, no tool tip does.
-                if (AppEventsServices().ShowHintText) return true;
+                if (MainWindowServices().ShowHintText) return true;
             }
             break;
         case QEvent::WindowStateChange:

@@ -37,20 +37,6 @@
 
 class QScreen;
 
-// What the application events drive. Filled by the main window and src/app;
-// every entry names its answer while unset.
-struct TAppEventsServices {
-    // The program's hook for changed system settings (unset: nothing).
-    std::function<void()> GlobalSettingsChanged;
-    // Main window: re-applies its colours while the system style is active
-    // (unset: nothing).
-    std::function<void()> ReapplySystemStyleColours;
-    // Hint window: shows the text (unset: nothing).
-    std::function<void(const QString& Text)> ShowHintText;
-};
-void SetAppEventsServices(const TAppEventsServices& Services);
-const TAppEventsServices& AppEventsServices();
-
 class TAppEvents : public QObject {
 public:
     static const QString QueryEndSessionLine;

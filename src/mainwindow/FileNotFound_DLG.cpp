@@ -6,6 +6,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "project/SearchPath_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QApplication>
@@ -22,9 +23,6 @@
 #include <algorithm>
 
 TFileNotFoundDLG* FileNotFoundDLG = nullptr;
-
-void SetFileNotFoundDLGServices(const TFileNotFoundDLGServices& S) { TServiceSlot<TFileNotFoundDLGServices>::Set(S); }
-const TFileNotFoundDLGServices& FileNotFoundDLGServices() { return TServiceSlot<TFileNotFoundDLGServices>::Get(); }
 
 namespace {
 
@@ -133,7 +131,7 @@ void TForm_FileNotFoundDLG::UpdateButtons() {
     Button_CANCEL_All->setEnabled(Loading);
     if (!Loading && FService) FService->SetCanceled_All(false);
     Button_SelectAnotherFile->setEnabled(OpenDialog != nullptr);
-    Button_EditSearchPath->setEnabled(bool(FileNotFoundDLGServices().EditSearchPath));
+    Button_EditSearchPath->setEnabled(bool(MainWindowServices().EditSearchPath));
 }
 
 void TForm_FileNotFoundDLG::StartCountDown(int TimeOut) {
@@ -184,7 +182,7 @@ void TForm_FileNotFoundDLG::EditSearchPath() {
     StopCountDown();
     SetDisableStayOnTopUpdate(true);
     const auto Restore = qScopeGuard([this] { SetDisableStayOnTopUpdate(false); });
-    if (!CallOr(FileNotFoundDLGServices().EditSearchPath, false)) return;
+    if (!CallOr(MainWindowServices().EditSearchPath, false)) return;
     GlobalApplicationHintText(QStringLiteral("Edited search path -> retry..."), true, FileNotFoundLogSource);
     SetModalResult(mrRetry);
 }
@@ -252,7 +250,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
         Form->Button_CreateIt->setVisible(CanCreateFile);
         Form->Button_CreateIt->setEnabled(CanCreateFile);
 
-        CallIfSet(FileNotFoundDLGServices().ResetOutputCursor);
+        CallIfSet(MainWindowServices().ResetOutputCursor);
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         ExclusiveCommandAccessCounter_Change(true);
         const auto EndQuestion = qScopeGuard([this, Form] {

@@ -32,19 +32,6 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-// What the dialog asks of the layers above the main window. Filled by
-// src/app; each entry names its answer while unset.
-struct TFileNotFoundDLGServices {
-    // Global settings dialog opened on the search-path page; true when the
-    // user confirmed it (unset: the button is disabled).
-    std::function<bool()> EditSearchPath;
-    // Output window: its cursor becomes the default one while the question
-    // is open (unset: nothing).
-    std::function<void()> ResetOutputCursor;
-};
-void SetFileNotFoundDLGServices(const TFileNotFoundDLGServices& Services);
-const TFileNotFoundDLGServices& FileNotFoundDLGServices();
-
 class TFileNotFoundDLG;
 
 class TForm_FileNotFoundDLG : public TForm_ZuzezuvoDLG {

@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -897,7 +898,7 @@ void TMainWindowMenus::MI_WindowDockClick(QAction* Item) {
     if (!form || !FWindow->WindowManager()) return;
     FWindow->WindowManager()->Activate_AForm(form, false, false);
     form->setWindowState(Qt::WindowNoState);
-    CallIfSet(WindowManagerServices().DockIntoToolsContainer, form);
+    CallIfSet(MainWindowServices().DockIntoToolsContainer, form);
 }
 
 void TMainWindowMenus::MI_WindowUndockClick(QAction* Item) {

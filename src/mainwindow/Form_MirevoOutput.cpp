@@ -32,9 +32,6 @@
 #include <cstdlib>
 #include <exception>
 
-void SetMirevoOutputServices(const TMirevoOutputServices& S) { TServiceSlot<TMirevoOutputServices>::Set(S); }
-const TMirevoOutputServices& MirevoOutputServices() { return TServiceSlot<TMirevoOutputServices>::Get(); }
-
 namespace {
 
 QPointer<TFormMirevoOutput> g_outputWindow;
@@ -260,7 +257,7 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
         QMXSpeedButton_ScreenOnly->setChecked(CallOr(MainWindowServices().ScreenOnlyActive, false));
     });
     connect(QMXSpeedButton_ScreenSettingsDialog, &QToolButton::clicked, this,
-            [] { CallIfSet(MirevoOutputServices().OpenScreenSettingsDialog); });
+            [] { CallIfSet(MainWindowServices().OpenScreenSettingsDialog); });
     PopupMenu_mirevo_AntiAliasingModes = new QMenu(this);
     PopupMenu_mirevo_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_mirevo_AntiAliasingModes"));
     connect(PopupMenu_mirevo_AntiAliasingModes, &QMenu::aboutToShow, this, [this] {
@@ -281,7 +278,7 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     PopupMenu_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_mirevo_FullscreenResolutions"));
     connect(PopupMenu_FullscreenResolutions, &QMenu::aboutToShow, this, [this] {
         PopupMenu_FullscreenResolutions->clear();
-        CallIfSet(MirevoOutputServices().FillFullscreenResolutionsMenu, PopupMenu_FullscreenResolutions);
+        CallIfSet(VisualOutputServices().FillFullscreenResolutionsMenu, PopupMenu_FullscreenResolutions);
     });
     connect(QMXSpeedButton_SelectFullscreenResolution, &QToolButton::clicked, this,
             [this] { PopupMenu_FullscreenResolutions->popup(QCursor::pos()); });
@@ -295,7 +292,7 @@ TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     VTHeaderPopupMenu_Screen_FromMainForm->setObjectName(QStringLiteral("VTHeaderPopupMenu_Screen_FromMainForm"));
     connect(VTHeaderPopupMenu_Screen_FromMainForm, &QMenu::aboutToShow, this, [this] {
         VTHeaderPopupMenu_Screen_FromMainForm->clear();
-        CallIfSet(MirevoOutputServices().FillScreenMenu, VTHeaderPopupMenu_Screen_FromMainForm);
+        CallIfSet(MainWindowServices().FillScreenMenu, VTHeaderPopupMenu_Screen_FromMainForm);
     });
 
     const int64_t now = GlobalGetTickCount();
@@ -459,8 +456,8 @@ void TFormMirevoOutput::MaximizeByDoubleClick() {
     if (!FFullscreen_Actually && !screenFullScreen()) MI_MaximizedClick();
     // Also in full screen the arrangement counts as changed.
     if (WindowLayoutState.load() == 0) {
-        if (MirevoOutputServices().RequestLayoutSave)
-            MirevoOutputServices().RequestLayoutSave();
+        if (MainWindowServices().RequestLayoutSave)
+            MainWindowServices().RequestLayoutSave();
         else
             WindowLayoutState.store(1);
     }
@@ -567,7 +564,7 @@ void TFormMirevoOutput::KeepAspectRatioInIdle() {
 }
 
 void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
-    CallIfSet(MirevoOutputServices().ProcessDroppedFiles, FileNames, DropPoint);
+    CallIfSet(MainWindowServices().ProcessDroppedFiles, FileNames, DropPoint);
 }
 
 // ---------------------------------------------------------------------------
@@ -912,7 +909,7 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
         Panel_ScreenButtons->hide();
         return;
     }
-    const TMirevoOutputServices& S = MirevoOutputServices();
+    const TMainWindowServices& S = MainWindowServices();
     if (Panel_ScreenButtons->size() != Panel_ScreenButtons->sizeHint()) Panel_ScreenButtons->adjustSize();
     const QRect bar(width() - Panel_ScreenButtons->width(), 0, Panel_ScreenButtons->width(),
                     Panel_ScreenButtons->height());
@@ -921,7 +918,7 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     // The zone reaches over the window's caption, where Qt does not see the
     // pointer: it is asked for wherever it is.
     if (hot.contains(mapFromGlobal(QCursor::pos()))) {
-        CallIfSet(S.ScreenOnlyUpdate);
+        CallIfSet(S.RefreshScreenOnly);
         Panel_ScreenButtons->show();
         Panel_ScreenButtons->raise();
         FNext_CaptionButtonsHideTime = IdleTime + 2000;

@@ -31,29 +31,6 @@ class QLabel;
 class QMenu;
 class QToolButton;
 
-// What the output window asks of the main window; the visual output manager
-// and the renderer answer through their own services. Filled by src/app;
-// every entry names its answer while unset.
-struct TMirevoOutputServices {
-    // Main window: fills Menu with the Screen menu's items (unset: nothing).
-    std::function<void(QMenu* Menu)> FillScreenMenu;
-    // Main window: a layout change may be recorded (sets WindowLayoutState 0
-    // to 1; unset: WindowLayoutState is changed directly).
-    std::function<void()> RequestLayoutSave;
-    // Main window: files dropped on the window (unset: ignored).
-    std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
-    // Main window: fills Menu with the full-screen resolutions (unset:
-    // nothing).
-    std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
-    // Main window: the global settings dialog on its screen page (unset: the
-    // settings button is disabled).
-    std::function<void()> OpenScreenSettingsDialog;
-    // Main window: its "Screen only" action brought up to date (unset:
-    // nothing) and its hint (unset: the button's own).
-    std::function<void()> ScreenOnlyUpdate;
-    std::function<QString()> ScreenOnlyHint;
-};
-
 // The renderer's camera input controllers.
 enum TOutputInputController : int {
     PositionX_Input = 0,
@@ -63,8 +40,6 @@ enum TOutputInputController : int {
     RotationY_Input,
     RotationZ_Input
 };
-void SetMirevoOutputServices(const TMirevoOutputServices& Services);
-const TMirevoOutputServices& MirevoOutputServices();
 
 // The edges a sizing drag moves (combined for the corners).
 enum TOutputSizingEdge : int { oseNone = 0, oseLeft = 1, oseRight = 2, oseTop = 4, oseBottom = 8 };

@@ -1,4 +1,6 @@
 #include "mainwindow/KeyDispatcher.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <QAbstractItemView>
@@ -14,9 +16,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
-
-void SetKeyDispatchServices(const TKeyDispatchServices& S) { TServiceSlot<TKeyDispatchServices>::Set(S); }
-const TKeyDispatchServices& KeyDispatchServices() { return TServiceSlot<TKeyDispatchServices>::Get(); }
 
 const QString TKeyDispatcher::FullScreenEscapeLine =
     QStringLiteral("ESC pressed in fullscreen mode -> Switching to windowed mode...");
@@ -69,7 +68,7 @@ bool TKeyDispatcher::KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods) {
 }
 
 bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
-    const TKeyDispatchServices& S = KeyDispatchServices();
+    const TMainWindowServices& S = MainWindowServices();
     switch (Event->key()) {
         case Qt::Key_VolumeMute:
         case Qt::Key_VolumeDown:
@@ -106,7 +105,7 @@ bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
 }
 
 bool TKeyDispatcher::EscapePressed() {
-    const TKeyDispatchServices& S = KeyDispatchServices();
+    const TMainWindowServices& S = MainWindowServices();
     QWidget* Active = QApplication::activeWindow();
     QWidget* Focus = Active ? Active->focusWidget() : QApplication::focusWidget();
     const bool ActiveIsOutput = Active && CallOr(S.IsOutputWindow, false, static_cast<const QWidget*>(Active));
@@ -118,13 +117,13 @@ bool TKeyDispatcher::EscapePressed() {
         return false;
     if (Focus && qobject_cast<QLineEdit*>(Focus)) {
         Focus->clearFocus();
-    } else if (CallOr(S.RemoteParameterPending, false)) {
-        CallIfSet(S.ClearRemoteParameter);
+    } else if (CallOr(ControlTrackServices().RemoteParameterPending, false)) {
+        CallIfSet(ControlTrackServices().ClearRemoteParameter);
     } else if (ActiveIsOutput && VisualOutputInFullScreen()) {
-        CallIfSet(S.Log, FullScreenEscapeLine);
+        CallIfSet(S.LogLine, FullScreenEscapeLine);
         CallIfSet(VisualOutputServices().SetFullScreen, false);
     } else if (ActiveIsOutput && Active->isMaximized()) {
-        CallIfSet(S.Log, BorderlessEscapeLine);
+        CallIfSet(S.LogLine, BorderlessEscapeLine);
         Active->showNormal();
     } else if (Focus && !ActiveIsMain) {
         Focus->clearFocus();
@@ -144,10 +143,10 @@ bool TKeyDispatcher::EscapePressed() {
 }
 
 bool TKeyDispatcher::PresenterKey(int Key) {
-    const TKeyDispatchServices& S = KeyDispatchServices();
+    const TMainWindowServices& S = MainWindowServices();
     auto RunOr = [&S](const QString& Command, const std::function<void()>& Default) {
         if (!Command.isEmpty())
-            CallIfSet(S.RunRemoteCommand, Command);
+            CallIfSet(ControlTrackServices().ExecuteLocalRemoteCommand, Command);
         else
             CallIfSet(Default);
         return true;
@@ -200,7 +199,7 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
         return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     // Like the shortcuts they stand in for, only in the main window.
-    const TKeyDispatchServices& S = KeyDispatchServices();
+    const TMainWindowServices& S = MainWindowServices();
     if (S.IsMainWindow && !S.IsMainWindow(QApplication::activeWindow())) return false;
     for (const QPointer<QAction>& Action : FDispatchedActions) {
         if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
@@ -211,7 +210,7 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
 }
 
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
-    const TKeyDispatchServices& S = KeyDispatchServices();
+    const TMainWindowServices& S = MainWindowServices();
     const int Key = Event->key();
     const Qt::KeyboardModifiers Mods = Modifiers(Event);
     FLastKeyCode = Key;
@@ -221,8 +220,8 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape || Key == Qt::Key_Space) return true;
     }
     if (MediaKey(Event)) return true;
-    if (Key == Qt::Key_Delete && CallOr(S.RemoteParameterPending, false)) {
-        CallIfSet(S.ClearRemoteParameter);
+    if (Key == Qt::Key_Delete && CallOr(ControlTrackServices().RemoteParameterPending, false)) {
+        CallIfSet(ControlTrackServices().ClearRemoteParameter);
         return true;
     }
     // An open menu keeps its keys: Escape closes it and the arrows move in
@@ -291,7 +290,7 @@ bool TKeyDispatcher::eventFilter(QObject* Watched, QEvent* Event) {
             return false;
         }
         case QEvent::MouseMove:
-            CallIfSet(KeyDispatchServices().NeedsUpdateOverlays);
+            CallIfSet(MainWindowServices().NeedsUpdateOverlays);
             return false;
         default:
             return false;

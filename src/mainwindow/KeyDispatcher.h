@@ -53,42 +53,6 @@ class QAction;
 class QKeyEvent;
 class QWidget;
 
-// What the dispatcher drives. Filled by the main window and src/app; every
-// entry names its answer while unset.
-struct TKeyDispatchServices {
-    // About dialog shown as splash after start-up (unset: not showing).
-    std::function<bool()> SplashShowing;
-    // Transport actions of the main window (unset: nothing).
-    std::function<void()> StartPlaying;
-    std::function<void()> PausePlaying;
-    std::function<void()> StopPlaying;
-    std::function<void()> StartPause;
-    std::function<void()> GotoNextControlCommand;
-    std::function<void()> GotoPrevControlCommand;
-    // Remote-command interpreter: a typed parameter string is held (unset:
-    // false) / clear it; run a command as coming from the user.
-    std::function<bool()> RemoteParameterPending;
-    std::function<void()> ClearRemoteParameter;
-    std::function<void(const QString& Command)> RunRemoteCommand;
-    // Main window: full screen on or off, also while the output is disabled
-    // (unset: Alt+Enter goes on to the shortcuts).
-    std::function<void()> ToggleFullscreen;
-    // Windows: which window is the output window / the main window (unset:
-    // none).
-    std::function<bool(const QWidget* Window)> IsOutputWindow;
-    std::function<bool(const QWidget* Window)> IsMainWindow;
-    // Active multitrack control: leave the on-hold editing with OK or go
-    // back to the normal edit mode (unset: nothing).
-    std::function<void()> TimelineEscape;
-    std::function<void()> ActivateMainWindow;
-    // The overlay lines of the active multitrack control need an update.
-    std::function<void()> NeedsUpdateOverlays;
-    // The log routine of the main window (unset: nothing).
-    std::function<void(const QString& Text)> Log;
-};
-void SetKeyDispatchServices(const TKeyDispatchServices& Services);
-const TKeyDispatchServices& KeyDispatchServices();
-
 class TKeyDispatcher : public QObject {
 public:
     static const QString FullScreenEscapeLine;

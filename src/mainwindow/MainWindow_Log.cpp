@@ -7,6 +7,7 @@
 #include "foundation/LogFile.h"
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -44,13 +45,8 @@ void RendererLog(const QString& Text) {
 
 }  // namespace
 
-void SetMainWindowLogServices(const TMainWindowLogServices& Services) {
-    TServiceSlot<TMainWindowLogServices>::Set(Services);
-}
-const TMainWindowLogServices& MainWindowLogServices() { return TServiceSlot<TMainWindowLogServices>::Get(); }
-
 void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Source, bool Redraw) {
-    const auto& services = MainWindowLogServices();
+    const auto& services = MainWindowServices();
     QString line = Text;
     try {
         line = FormatLogLine(Text, Source);
@@ -88,7 +84,7 @@ QString TempHint() {
 }
 
 void UpdateStatusBarHint() {
-    const auto& services = MainWindowLogServices();
+    const auto& services = MainWindowServices();
     // The status work belongs to the running main window only.
     if (!GlobalFinishedInitialization.load() || !IsMainThread()) return;
     if (!CallOr(MainWindowServices().MainWindowExists, false) || !CallOr(MainWindowServices().MainWindowVisible, false))

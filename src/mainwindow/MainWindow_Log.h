@@ -24,21 +24,6 @@
 
 class TMainProcessingPass;
 
-// What the log routine and the gauges need of the windows and the renderer.
-struct TMainWindowLogServices {
-    // Main window: its status bar shows a text with the hint (unset:
-    // nothing) and is repainted at once (unset: nothing).
-    std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
-    std::function<void()> RepaintStatusBar;
-    // The splash window's start-up message (unset: nothing).
-    std::function<void(const QString& Text)> SplashHintText;
-    // src/app: every formatted line also goes to the console (unset: not).
-    std::function<void(const QString& Line)> ConsoleLine;
-};
-
-void SetMainWindowLogServices(const TMainWindowLogServices& Services);
-const TMainWindowLogServices& MainWindowLogServices();
-
 // Callable from any thread.
 void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Source, bool Redraw);
 // With the source "ZEL Multitrack-Editor", marked for the log, and with a

@@ -196,7 +196,7 @@ void TMainWindowStatusPass::FullRun(const TMainWindowStatusSource& Source) {
     FiveSecondGroup(S);
 
     // Background cache workers.
-    const TMainWindowStatusServices& services = MainWindowStatusServices();
+    const TAudioServices& services = AudioServices();
     static const TWorkerDisplayNames audioWorker{"Panel_AudioGraphicData_Infos", "SpeedButton_AGD_Pause",
                                                  "Label_AGD_Infos", "ProgressBar_AGD_Progress",
                                                  "ProgressBar_AGD_Marquee"};
@@ -537,11 +537,6 @@ void TMainWindowStatusPass::InvalidateTags() {
 // ---------------------------------------------------------------------------
 // Tray icon, focus, visual output, cameras, information modes, workers
 // ---------------------------------------------------------------------------
-
-void SetMainWindowStatusServices(const TMainWindowStatusServices& Services) {
-    TServiceSlot<TMainWindowStatusServices>::Set(Services);
-}
-const TMainWindowStatusServices& MainWindowStatusServices() { return TServiceSlot<TMainWindowStatusServices>::Get(); }
 
 template <class T>
 T* TMainWindowStatusPass::Named(const char* Name) {

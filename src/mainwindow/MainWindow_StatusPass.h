@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include "mainwindow/MainWindow_ActionStates.h"
+#include "services/AudioServices.h"
 
 #include <QString>
 
@@ -49,32 +50,6 @@ class TMainWindowStatusArea;
 // Completed full runs of the status pass; the document windows open their
 // right-click menu only once it is above 0.
 extern std::atomic<int64_t> MainWindowIdleRunCount;
-
-// One background cache worker (waveforms, video thumbnails) as the status
-// pass shows it.
-struct TMainWindowWorkerStatus {
-    bool Paused = false;           // its pause flag
-    bool Active = false;           // it works on a file
-    bool PausedOrWaiting = false;  // paused, or waiting for its turn
-    int FilesToDo = 0;
-    int64_t LengthMS = 0;    // of the current file
-    int64_t PositionMS = 0;  // in the current file
-    QString InfoText;
-};
-
-// What the status pass shows of the visual output manager, its renderer,
-// the cameras and the background cache workers. Filled by src/app as those
-// subsystems arrive; a group whose leading entry is unset is skipped and its
-// displays stay as they are. The displays themselves are found by object
-// name below the pass's ActionRoot (a missing one is skipped).
-struct TMainWindowStatusServices {
-    // The waveform worker; skipped while unset or while it answers none (the
-    // worker does not exist). The screen and camera groups and the submenus
-    // ask the renderer and the visual output manager directly.
-    std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
-};
-void SetMainWindowStatusServices(const TMainWindowStatusServices& Services);
-const TMainWindowStatusServices& MainWindowStatusServices();
 
 struct TMainWindowStatusDisplays {
     QAction* Action_Modes_ActualEditMode = nullptr;    // caption and hint of the edit mode

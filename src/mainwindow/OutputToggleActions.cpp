@@ -1,4 +1,5 @@
 #include "mainwindow/OutputToggleActions.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -6,9 +7,6 @@
 #include <QAction>
 #include <QScopeGuard>
 #include <QWidget>
-
-void SetOutputToggleServices(const TOutputToggleServices& S) { TServiceSlot<TOutputToggleServices>::Set(S); }
-const TOutputToggleServices& OutputToggleServices() { return TServiceSlot<TOutputToggleServices>::Get(); }
 
 namespace {
 
@@ -46,7 +44,7 @@ TOutputToggleActions::TOutputToggleActions(QObject* Parent) : QObject(Parent) {
     // The checkable actions' own toggling is replaced by the value read back
     // from the setter, so the mark always shows the real state.
     connect(Action_mirevo_Informations, &QAction::triggered, this, [] {
-        if (CallOr(OutputToggleServices().ApplicationFormClosed, false)) return;
+        if (CallOr(MainWindowServices().ApplicationFormClosed, false)) return;
         InvertFlag(RendererServices().InfoMode, RendererServices().SetInfoMode);
     });
     connect(Action_Screen_KeepAspectRatio, &QAction::triggered, this, [this] {
@@ -60,9 +58,9 @@ TOutputToggleActions::TOutputToggleActions(QObject* Parent) : QObject(Parent) {
         Action_Screen_StayOnTop->setChecked(CallOr(V.StayOnTop, false));
     });
     connect(Action_Screen_StretchToScreen, &QAction::triggered, this, [this] {
-        const TOutputToggleServices& S = OutputToggleServices();
-        InvertFlag(S.StretchToScreen, S.SetStretchToScreen);
-        Action_Screen_StretchToScreen->setChecked(CallOr(S.StretchToScreen, false));
+        const TVisualOutputServices& V = VisualOutputServices();
+        InvertFlag(V.StretchToScreen, V.SetStretchToScreen);
+        Action_Screen_StretchToScreen->setChecked(CallOr(V.StretchToScreen, false));
     });
     connect(Action_Screen_VR_Reset_Eyes, &QAction::triggered, this, [] {
         const TRendererServices& R = RendererServices();
@@ -88,7 +86,7 @@ void TOutputToggleActions::TogglePlayfromPositionStayStationary(QObject* Sender)
 void TOutputToggleActions::UpdateChecked() {
     Action_Screen_KeepAspectRatio->setChecked(CallOr(VisualOutputServices().KeepAspectRatio, false));
     Action_Screen_StayOnTop->setChecked(CallOr(VisualOutputServices().StayOnTop, false));
-    Action_Screen_StretchToScreen->setChecked(CallOr(OutputToggleServices().StretchToScreen, false));
+    Action_Screen_StretchToScreen->setChecked(CallOr(VisualOutputServices().StretchToScreen, false));
 }
 
 void SetToolButtonAction(QAbstractButton* Button, QAction* Action) {

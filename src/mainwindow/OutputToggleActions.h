@@ -17,20 +17,9 @@ class QAbstractButton;
 class QAction;
 class QWidget;
 
-// What the toggles ask of the main window and the output window; the
-// renderer (information overlay, headset bridge) and the visual output
-// manager (aspect ratio, stay on top) answer through their own services.
-// Filled by src/app; every entry names its answer while unset.
-struct TOutputToggleServices {
-    // The main window has closed (unset: false).
-    std::function<bool()> ApplicationFormClosed;
-    // Output window: stretched to the screen (unset: off; nothing).
-    std::function<bool()> StretchToScreen;
-    std::function<void(bool Value)> SetStretchToScreen;
-};
-void SetOutputToggleServices(const TOutputToggleServices& Services);
-const TOutputToggleServices& OutputToggleServices();
-
+// The toggles ask the main window (its close), the renderer (information
+// overlay, headset bridge) and the visual output manager (aspect ratio, stay
+// on top, stretch to screen) through their provider structs.
 class TOutputToggleActions : public QObject {
 public:
     explicit TOutputToggleActions(QObject* Parent = nullptr);

@@ -37,9 +37,6 @@
 #include <filesystem>
 #include <system_error>
 
-void SetWindowManagerServices(const TWindowManagerServices& S) { TServiceSlot<TWindowManagerServices>::Set(S); }
-const TWindowManagerServices& WindowManagerServices() { return TServiceSlot<TWindowManagerServices>::Get(); }
-
 namespace {
 
 const QString cWmGlobalSection = QStringLiteral("Global Settings");
@@ -379,7 +376,7 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
     WindowLayoutState.store(4);
     const auto idle = qScopeGuard([] { WindowLayoutState.store(0); });
 
-    if (Nr < 0) CallIfSet(WindowManagerServices().RefreshScreenOnly);
+    if (Nr < 0) CallIfSet(MainWindowServices().RefreshScreenOnly);
     Nr = EffectiveLayoutNr(Nr);
     const QString nrText = QString::number(Nr);
     MainWindowHintText(cWmLogPrefix + QStringLiteral("Saving window positions(") + nrText + QStringLiteral(")..."));
@@ -436,7 +433,7 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
                 }
             }
             ini.WriteInteger(section, QStringLiteral("FormZELToolsContainerActivePage"),
-                             CallOr(WindowManagerServices().ToolsContainerActivePage, 0));
+                             CallOr(MainWindowServices().ToolsContainerActivePage, 0));
             if (!ini.UpdateFile()) throw std::runtime_error("the layout file cannot be written");
         }
         std::error_code error;
@@ -591,7 +588,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
                 }
             } else {
                 wmApplyBorderStyle(form, border);
-                CallIfSet(WindowManagerServices().DockIntoToolsContainer, form);
+                CallIfSet(MainWindowServices().DockIntoToolsContainer, form);
             }
             if (auto* zel = qobject_cast<TFormZEL*>(form)) zel->NeedsCheckBoundsRect = true;
             if (wmIsShown(form) != visible) form->setVisible(visible);
@@ -602,7 +599,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
             container->SortPages();
             container->SetTabsVisible(true);
         }
-        CallIfSet(WindowManagerServices().SetToolsContainerActivePage,
+        CallIfSet(MainWindowServices().SetToolsContainerActivePage,
                   ini.ReadInteger(section, QStringLiteral("FormZELToolsContainerActivePage"), 0));
 
         // Activations from the last form to the first: the first one found
@@ -623,7 +620,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
         }
         if (output && output->isVisible() && (screenOnly || (FMainWindow && !FMainWindow->isVisible()) || fullScreen))
             output->setFocus();
-        CallIfSet(WindowManagerServices().RefreshScreenOnly);
+        CallIfSet(MainWindowServices().RefreshScreenOnly);
         ok = true;
     } catch (const std::exception& e) {
         MainWindowHintText(cWmLogPrefix + QStringLiteral("Restoring window positions(") + nrText +
@@ -695,7 +692,7 @@ void TWindowManager::WindowManager_ArrangeWindows_Zuzezuvo() {
         ArrangeFormRelative(output, base, Qt::WindowNoState, wmStayOnTop(output), 0.6, 0, 1.0, 0.4);
     QWidget* container = FormByName(QStringLiteral("FormZELToolsContainer"));
     ArrangeFormRelative(container, base, Qt::WindowNoState, false, 0.6, 0.4, 1.0, 1.0);
-    const auto& dock = WindowManagerServices().DockIntoToolsContainer;
+    const auto& dock = MainWindowServices().DockIntoToolsContainer;
     if (GlobalFormList) {
         for (const QPointer<QObject>& entry : *GlobalFormList) {
             auto* form = qobject_cast<QWidget*>(entry.data());
@@ -711,9 +708,9 @@ void TWindowManager::WindowManager_ArrangeWindows_Zuzezuvo() {
             form->update();
         }
     }
-    CallIfSet(WindowManagerServices().SetToolsContainerActivePage, 0);
+    CallIfSet(MainWindowServices().SetToolsContainerActivePage, 0);
     if (FMainWindow) FMainWindow->show();
-    CallIfSet(WindowManagerServices().RefreshScreenOnly);
+    CallIfSet(MainWindowServices().RefreshScreenOnly);
 }
 
 // ---------------------------------------------------------------------------
@@ -755,7 +752,7 @@ bool TWindowManager::Activate_AForm(QWidget* AForm, bool AllowHide, bool Force) 
                 result = true;
             }
         }
-        CallIfSet(WindowManagerServices().RefreshScreenOnly);
+        CallIfSet(MainWindowServices().RefreshScreenOnly);
         if (WindowLayoutState.load() == 0 && !ExclusiveCommandAccessCounter_IsActive() && !FBusy)
             WindowLayoutState.store(1);
     } catch (const std::exception& e) {

@@ -31,20 +31,6 @@ class QAction;
 class QMenu;
 class QWidget;
 
-// What the window manager asks of the main window and the tools container.
-// Filled by src/app; every entry names its answer while unset.
-struct TWindowManagerServices {
-    // Refreshes the "Screen only" state of the main window (unset: nothing).
-    std::function<void()> RefreshScreenOnly;
-    // Docks Form into the tools container (unset: the form stays floating).
-    std::function<void(QWidget* Form)> DockIntoToolsContainer;
-    // The tools container's active page and its change (unset: 0, nothing).
-    std::function<int()> ToolsContainerActivePage;
-    std::function<void(int Page)> SetToolsContainerActivePage;
-};
-void SetWindowManagerServices(const TWindowManagerServices& Services);
-const TWindowManagerServices& WindowManagerServices();
-
 // Number of the user layouts.
 constexpr int cWindowManagerUserLayouts = 5;
 

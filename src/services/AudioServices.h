@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCachedFileAccessManager;
 class TCustomCommand;
@@ -31,6 +32,18 @@ public:
     virtual void SetPlaybackrateOfSyncSource(double Rate) = 0;
     virtual int Stop_andKeepStoppedState(uint32_t TimeoutMS) = 0;
     virtual void ForceStopped() = 0;
+};
+
+// One background cache worker (waveforms, video thumbnails) as the status
+// pass shows it.
+struct TMainWindowWorkerStatus {
+    bool Paused = false;           // its pause flag
+    bool Active = false;           // it works on a file
+    bool PausedOrWaiting = false;  // paused, or waiting for its turn
+    int FilesToDo = 0;
+    int64_t LengthMS = 0;    // of the current file
+    int64_t PositionMS = 0;  // in the current file
+    QString InfoText;
 };
 
 // Provider: 15 audio engine
@@ -64,6 +77,11 @@ struct TAudioServices {
     std::function<void(int Value)> SetSystemVolume;
     std::function<bool()> SystemMute;
     std::function<void(bool Value)> SetSystemMute;
+
+    // --- what the main window's status pass asks ---
+    // The waveform worker as the status pass shows it (unset, or none: the
+    // worker does not exist, its displays are skipped).
+    std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

@@ -13,8 +13,15 @@ struct TControlTrackServices {
     // The operator's "ignore the next area action" mark (unset: false).
     std::function<bool()> IgnoreActionNextRun;
     // The remote-command interpreter runs a command as the local user's (the
-    // link server's capture input-timeout command) (unset: not run).
+    // link server's capture input-timeout command, the key dispatcher's
+    // presenter keys) (unset: not run).
     std::function<void(const QString& Command)> ExecuteLocalRemoteCommand;
+
+    // --- what the main window's key dispatcher asks ---
+    // The interpreter holds a typed parameter string (unset: false) / clears
+    // it (unset: nothing).
+    std::function<bool()> RemoteParameterPending;
+    std::function<void()> ClearRemoteParameter;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -5,12 +5,15 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QMenu;
+class QWidget;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -153,6 +156,85 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // --- what the main window's own parts ask of it (the output toggles,
+    // the key dispatcher, the output window, the window manager, the log,
+    // the missing-file dialog) ---
+    // The main window has closed (unset: false).
+    std::function<bool()> ApplicationFormClosed;
+    // The missing-file dialog's "Edit search path": the global settings
+    // dialog opened on the search-path page; true when the user confirmed it
+    // (unset: the button is disabled).
+    std::function<bool()> EditSearchPath;
+    // Output window: its cursor becomes the default one while the
+    // missing-file question is open (unset: nothing).
+    std::function<void()> ResetOutputCursor;
+    // Refreshes the "Screen only" state after a window was shown or hidden
+    // (unset: nothing).
+    std::function<void()> RefreshScreenOnly;
+    // Docks Form into the tools container (unset: the form stays floating).
+    std::function<void(QWidget* Form)> DockIntoToolsContainer;
+    // The tools container's active page and its change (unset: 0, nothing).
+    std::function<int()> ToolsContainerActivePage;
+    std::function<void(int Page)> SetToolsContainerActivePage;
+    // The program's hook for changed system settings (unset: nothing).
+    std::function<void()> GlobalSettingsChanged;
+    // Re-applies the main window's colours while the system style is active
+    // (unset: nothing).
+    std::function<void()> ReapplySystemStyleColours;
+    // The hint window shows the text; while set, no tool tip opens (unset:
+    // nothing).
+    std::function<void(const QString& Text)> ShowHintText;
+    // The output window's menus: Menu filled with the Screen menu's items
+    // (unset: nothing).
+    std::function<void(QMenu* Menu)> FillScreenMenu;
+    // A layout change may be recorded (sets WindowLayoutState 0 to 1; unset:
+    // the output window changes WindowLayoutState directly).
+    std::function<void()> RequestLayoutSave;
+    // Files dropped on the output window (unset: ignored).
+    std::function<void(const QStringList& FileNames, const QPoint& DropPoint)> ProcessDroppedFiles;
+    // The global settings dialog on its screen page (unset: the output
+    // window's settings button is disabled).
+    std::function<void()> OpenScreenSettingsDialog;
+    // The "Screen only" action's hint (unset: the output window's button
+    // keeps its own).
+    std::function<QString()> ScreenOnlyHint;
+    // The log routine: the status bar shows a text with the hint (unset:
+    // nothing) and is repainted at once (unset: nothing).
+    std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
+    std::function<void()> RepaintStatusBar;
+    // The splash window's start-up message (unset: nothing).
+    std::function<void(const QString& Text)> SplashHintText;
+    // Every formatted log line also goes to the console; any thread (unset:
+    // not).
+    std::function<void(const QString& Line)> ConsoleLine;
+    // The about dialog is shown as splash after start-up (unset: not
+    // showing).
+    std::function<bool()> SplashShowing;
+    // The main window's transport actions, for the media keys and the
+    // presenter keys (unset: nothing).
+    std::function<void()> StartPlaying;
+    std::function<void()> PausePlaying;
+    std::function<void()> StopPlaying;
+    std::function<void()> StartPause;
+    std::function<void()> GotoNextControlCommand;
+    std::function<void()> GotoPrevControlCommand;
+    // Full screen on or off, also while the output is disabled (unset:
+    // Alt+Enter goes on to the shortcuts).
+    std::function<void()> ToggleFullscreen;
+    // Which window is the output window / the main window (unset: none).
+    std::function<bool(const QWidget* Window)> IsOutputWindow;
+    std::function<bool(const QWidget* Window)> IsMainWindow;
+    // Escape in the active multitrack control: leaves the on-hold editing
+    // with OK or goes back to the normal edit mode (unset: nothing); the
+    // main window brought forward (unset: nothing).
+    std::function<void()> TimelineEscape;
+    std::function<void()> ActivateMainWindow;
+    // The overlay lines of the active multitrack control need an update
+    // (unset: nothing).
+    std::function<void()> NeedsUpdateOverlays;
+    // The main window's log routine (unset: nothing).
+    std::function<void(const QString& Text)> LogLine;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -264,6 +264,14 @@ struct TVisualOutputServices {
     // re-evaluate its complete status, the device and the object in its next
     // update (unset: nothing).
     std::function<void(int Address, bool CompleteStatus, bool Device, bool Object)> SetObjectDeviceNeedsUpdate;
+
+    // --- what the main window's toggles and output window ask ---
+    // Output window: stretched to the screen (unset: off; setting it does
+    // nothing).
+    std::function<bool()> StretchToScreen;
+    std::function<void(bool Value)> SetStretchToScreen;
+    // Fills Menu with the full-screen resolutions (unset: nothing).
+    std::function<void(QMenu* Menu)> FillFullscreenResolutionsMenu;
 };
 inline void SetVisualOutputServices(const TVisualOutputServices& Services) {
     TServiceSlot<TVisualOutputServices>::Set(Services);

@@ -28,6 +28,7 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
+#include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -71,12 +72,12 @@ protected:
         Keep(&OpenProjectsServices, &SetOpenProjectsServices);
         Keep(&ControlManagerServices, &SetControlManagerServices);
         Keep(&MainPassServices, &SetMainPassServices);
-        Keep(&KeyDispatchServices, &SetKeyDispatchServices);
+        Keep(&MainWindowServices, &SetMainWindowServices);
+        Keep(&ControlTrackServices, &SetControlTrackServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         Keep(&MainWindowSplitServices, &SetMainWindowSplitServices);
         Keep(&MainWindowTransportServices, &SetMainWindowTransportServices);
         Keep(&MainWindowScreenServices, &SetMainWindowScreenServices);
-        Keep(&MirevoOutputServices, &SetMirevoOutputServices);
         // The output window as the program's main window wiring knows it.
         TMainWindowScreenServices screen = MainWindowScreenServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };

@@ -22,6 +22,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "support/TestSupport.h"
 #include "timeline/Curve_Manager.h"
@@ -59,7 +60,7 @@ protected:
         SetGlobalHelpersServices({});
         SetRendererServices({});
         SetRendererGlobalStartupServices({});
-        SetFileNotFoundDLGServices({});
+        SetMainWindowServices({});
         SetInstanceLinkServices({});
         SetWindowLayerServices({});
     }

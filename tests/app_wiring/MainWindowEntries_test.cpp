@@ -9,6 +9,7 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include "control/RemoteCommands_Services.h"
@@ -65,11 +66,10 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         Keep(&MainPassServices, &SetMainPassServices);
-        Keep(&AppEventsServices, &SetAppEventsServices);
+        Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
         Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&EditModeServices, &SetEditModeServices);
         Keep(&MainWindowShutdownServices, &SetMainWindowShutdownServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
@@ -146,7 +146,7 @@ TEST_F(MainWindowEntries, StyleSwitchHidesAndRestoresWindowsAndReappliesColours)
 // A change of the desktop's colours re-applies the main window's colours only
 // while the platform's standard style is on.
 TEST_F(MainWindowEntries, DesktopColourChangeFollowsOnlyTheStandardStyle) {
-    ASSERT_TRUE(AppEventsServices().GlobalSettingsChanged);
+    ASSERT_TRUE(MainWindowServices().GlobalSettingsChanged);
     TAppEvents events(Window.get());
     for (const bool standard : {true, false}) {
         SCOPED_TRACE(standard ? "standard style" : "own style");
@@ -189,7 +189,7 @@ TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
 TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     TMehrSpurControl* control = OpenProject(QStringLiteral("Escape"));
     ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(KeyDispatchServices().TimelineEscape);
+    ASSERT_TRUE(MainWindowServices().TimelineEscape);
     // The lock is taken without a password.
     TEditModeServices modes = EditModeServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
@@ -211,7 +211,7 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
         control->SetSpurBearbeitungsModus(c.Mode);
         ASSERT_EQ(control->SpurBearbeitungsModus(), c.Mode);
         EXPECT_EQ(GlobalMediaManager->PresentationMode(), c.Presenting);
-        KeyDispatchServices().TimelineEscape();
+        MainWindowServices().TimelineEscape();
         EXPECT_EQ(control->SpurBearbeitungsModus(), c.AfterEscape);
     }
 }

@@ -2,10 +2,12 @@
 // log routine, the log window's switches and the media sources, installed as
 // the program installs them and checked through the real main window.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
 #include "app/App_MainWindowStatus.h"
+#include "app/App_Wave.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -59,7 +61,7 @@ protected:
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
-        TMainWindowServices main;
+        TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
         SetMainWindowServices(main);
@@ -68,13 +70,10 @@ protected:
         MainWindowFixture::TearDown();
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
-        SetMainWindowStatusServices({});
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
-        SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
-        SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
         SetMainWindowScreenServices({});
     }
@@ -123,6 +122,8 @@ TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {
 TEST_F(MainWindowStatusWiring, WaveformWorkerPauseFollowsTheStatusButton) {
     TQMX_AudioGraphicDataStreamReaderManager worker;
     ASSERT_EQ(GlobalAudioGraphicDataStreamReaderManager.load(), &worker);
+    // The audio engine's entry reports the worker to the status pass.
+    InstallAudioServices();
     auto* pause = Window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_AGD_Pause"));
     auto* panel = Window->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos"));
     ASSERT_NE(pause, nullptr);

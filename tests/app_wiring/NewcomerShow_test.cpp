@@ -25,6 +25,7 @@
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
@@ -64,9 +65,9 @@ protected:
         RegisterSpurControlClass(&ControlSpurControlClass());
         MainWindowFixture::SetUp();
         // The program's entries of the main window: Escape reaches the timeline.
-        SavedKeys = KeyDispatchServices();
+        SavedKeys = MainWindowServices();
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
-        SavedEntries.push_back([s = AppEventsServices()] { SetAppEventsServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
         SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
@@ -75,9 +76,9 @@ protected:
         SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });
-        TKeyDispatchServices keys = KeyDispatchServices();
+        TMainWindowServices keys = MainWindowServices();
         keys.IsMainWindow = [](const QWidget* W) { return W && W == g_showWindow; };
-        SetKeyDispatchServices(keys);
+        SetMainWindowServices(keys);
         // The status displays the program installs: the selection's text.
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
@@ -119,8 +120,7 @@ protected:
     void TearDown() override {
         g_showWindow = nullptr;
         MainWindowFixture::TearDown();
-        SetKeyDispatchServices(SavedKeys);
-        SetMainWindowStatusServices({});
+        SetMainWindowServices(SavedKeys);
         for (auto it = SavedEntries.rbegin(); it != SavedEntries.rend(); ++it) (*it)();
     }
 
@@ -155,7 +155,7 @@ protected:
     TMehrSpurControl* Control = nullptr;
     TControlSpurControl* Track = nullptr;
     int64_t Now = 100000;
-    TKeyDispatchServices SavedKeys;
+    TMainWindowServices SavedKeys;
     std::vector<std::function<void()>> SavedEntries;
 };
 

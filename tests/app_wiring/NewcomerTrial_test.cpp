@@ -6,6 +6,7 @@
 // line, and Space plays while a status-bar control has the focus.
 #include "app/ProgramProcessFixture.h"
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "timeline_forms/TimelineFixture.h"
 
 #include "app/App_MainWindowStatus.h"
@@ -60,7 +61,7 @@ protected:
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
-        TMainWindowServices main;
+        TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
         SetMainWindowServices(main);
@@ -107,13 +108,10 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices({});
         SetOpenProjectsServices({});
-        SetMainWindowStatusServices({});
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
-        SetMainWindowLogServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
-        SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
     }
 

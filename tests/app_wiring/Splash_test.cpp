@@ -16,6 +16,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -40,10 +41,9 @@ protected:
         SetGlobalLogCallback(nullptr);
         FreeSplash();
         SetStartupServices({});
-        SetMainWindowLogServices({});
+        SetMainWindowServices({});
         SetFileTypesServices({});
         SetCachedFileManagerServices({});
-        SetKeyDispatchServices({});
         SetGlobalMediaManagerServices({});
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
@@ -58,7 +58,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     ASSERT_TRUE(StartupServices().ShowStartupSplash);
     StartupServices().ShowStartupSplash();
     ASSERT_TRUE(TAboutTarvix2Dialog::Showing());
-    EXPECT_TRUE(KeyDispatchServices().SplashShowing());
+    EXPECT_TRUE(MainWindowServices().SplashShowing());
 
     // The log routine of the start-up, before the main window exists.
     GlobalApplicationHintText(QStringLiteral("Creating forms..."), true, QStringLiteral("Global"));
@@ -68,7 +68,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
         std::function<void(const QString&)> Entry;
         const char* Text;
     } entries[] = {
-        {MainWindowLogServices().SplashHintText, "Initialize_AfterStartup..."},
+        {MainWindowServices().SplashHintText, "Initialize_AfterStartup..."},
         {FileTypesServices().StartupHintText, "initializing GDIPlus image decoders..."},
         {CachedFileManagerServices().SplashHint, "Creating GlobalCachedFiles OK"},
     };
@@ -82,7 +82,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     GlobalFinishedInitialization.store(true);
     GlobalMediaManagerServices().CloseAboutDialogIfShowing();
     EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
-    EXPECT_FALSE(KeyDispatchServices().SplashShowing());
+    EXPECT_FALSE(MainWindowServices().SplashShowing());
     // Lines after the start-up no longer go to it.
     GlobalApplicationHintText(QStringLiteral("Idle"), true);
     EXPECT_TRUE(hintLine().isEmpty());

@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -30,17 +31,17 @@ protected:
     void SetUp() override {
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
-        TAppEventsServices S;
+        TMainWindowServices S = MainWindowServices();
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
         S.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
-        SetAppEventsServices(S);
+        SetMainWindowServices(S);
         TVisualOutputServices V;
         V.VisualOutputEnabled = [this] { return Output; };
         V.FullScreen = [this] { return Output; };
         V.RendererExclusiveFullScreen = [this] { return Output; };
         SetVisualOutputServices(V);
-        TMainWindowServices W;
+        TMainWindowServices W = MainWindowServices();
         W.RequestClose = [this](bool) { ++CloseRequests; };
         W.SetWindowManagerState = [this](int V) { LayoutStates.push_back(V); };
         SetMainWindowServices(W);
@@ -51,9 +52,8 @@ protected:
         Window.show();
     }
     void TearDown() override {
-        SetAppEventsServices({});
-        SetVisualOutputServices({});
         SetMainWindowServices({});
+        SetVisualOutputServices({});
         SetInstanceLinkServices({});
         WindowsSessionEnding = false;
         SystemShutdownForced = false;

@@ -7,6 +7,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -37,7 +38,7 @@ class FileNotFoundDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
-        SetFileNotFoundDLGServices({});
+        SetMainWindowServices({});
         Media = std::make_unique<TGlobalMediaManager>(false);
         GlobalMediaManager = Media.get();
         Service.OnShowForm = [this](TForm_FileNotFoundDLG* Form) {
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override {
         GlobalMediaManager = nullptr;
-        SetFileNotFoundDLGServices({});
+        SetMainWindowServices({});
         SetInstanceLinkServices({});
     }
 
@@ -233,13 +234,13 @@ TEST_F(FileNotFoundDialog, NoQuestionOnAnInstanceLinkClient) {
 
 TEST_F(FileNotFoundDialog, EditSearchPathRetries) {
     bool Edited = false;
-    TFileNotFoundDLGServices S;
+    TMainWindowServices S = MainWindowServices();
     S.EditSearchPath = [&] {
         Edited = true;
         Existing("found.png");
         return true;
     };
-    SetFileNotFoundDLGServices(S);
+    SetMainWindowServices(S);
     Answers = {[](TForm_FileNotFoundDLG* F) {
         ASSERT_TRUE(F->Button_EditSearchPath->isEnabled());
         F->Button_EditSearchPath->click();

@@ -4,6 +4,7 @@
 // file check, and which of the two actions bound to F5 runs.
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -253,10 +254,10 @@ TEST_F(MainWindowClose, HelpOpensOnlyExistingDocuments) {
 
 TEST_F(MainWindowClose, F5GoesToPresenterModeBeforeTheActivateShortcut) {
     int started = 0;
-    TKeyDispatchServices keys;
+    TMainWindowServices keys = MainWindowServices();
     keys.StartPlaying = [&started] { ++started; };
     keys.IsMainWindow = [this](const QWidget* W) { return W == Window.get(); };
-    SetKeyDispatchServices(keys);
+    SetMainWindowServices(keys);
     Window->show();
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
@@ -277,7 +278,9 @@ TEST_F(MainWindowClose, F5GoesToPresenterModeBeforeTheActivateShortcut) {
     QTest::keyClick(Window.get(), Qt::Key_F5);
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_EQ(started, 1);
-    SetKeyDispatchServices({});
+    keys.StartPlaying = nullptr;
+    keys.IsMainWindow = nullptr;
+    SetMainWindowServices(keys);
 }
 
 }  // namespace

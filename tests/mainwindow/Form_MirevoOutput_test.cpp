@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         Window.reset();
-        SetMirevoOutputServices({});
+        SetMainWindowServices({});
         SetRendererServices({});
         SetVisualOutputServices({});
         SetGlobalLogCallback(nullptr);
@@ -297,9 +297,9 @@ TEST_F(OutputWindow, CaptionButtonsFollowTheirServices) {
     int settingsOpened = 0, menusBuilt = 0, mode = 0;
     float rate = 60000.0f / 1001.0f;
     QAction modeItem(QStringLiteral("4x MSAA"));
-    TMirevoOutputServices S = MirevoOutputServices();
+    TMainWindowServices S = MainWindowServices();
     S.OpenScreenSettingsDialog = [&settingsOpened] { ++settingsOpened; };
-    SetMirevoOutputServices(S);
+    SetMainWindowServices(S);
     TVisualOutputServices visual = VisualOutputServices();
     visual.Build_AntiAliasingModesSubMenu = [&menusBuilt, &modeItem](QMenu* Menu) {
         ++menusBuilt;
@@ -364,9 +364,9 @@ TEST_F(OutputWindow, ScreenOnlyButtonMirrorsTheMainWindowsAction) {
     W.ScreenOnlyActive = [&action] { return action.isChecked(); };
     SetMainWindowServices(W);
     const auto resetWindow = qScopeGuard([] { SetMainWindowServices({}); });
-    TMirevoOutputServices S = MirevoOutputServices();
+    TMainWindowServices S = MainWindowServices();
     S.ScreenOnlyHint = [&action] { return action.toolTip(); };
-    SetMirevoOutputServices(S);
+    SetMainWindowServices(S);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     QToolButton* button = Window->QMXSpeedButton_ScreenOnly;
@@ -460,9 +460,9 @@ TEST_F(OutputWindow, StayOnTopGivesWayWhileAMenuOrDialogIsOpen) {
 
 TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
     QAction screenAction(QStringLiteral("Informations"));
-    TMirevoOutputServices S = MirevoOutputServices();
+    TMainWindowServices S = MainWindowServices();
     S.FillScreenMenu = [&screenAction](QMenu* Menu) { Menu->addAction(&screenAction); };
-    SetMirevoOutputServices(S);
+    SetMainWindowServices(S);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     QMenu* menu = Window->VTHeaderPopupMenu_Screen_FromMainForm;

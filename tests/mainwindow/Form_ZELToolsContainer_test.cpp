@@ -63,7 +63,6 @@ protected:
         GlobalFinishedInitialization.store(false);
         ApplicationFormClosed.store(true);
         SetMainWindowServices({});
-        SetWindowManagerServices({});
         TransportFixture::TearDown();
     }
     QStringList TabTexts() const {
@@ -217,11 +216,11 @@ TEST_F(ToolsContainer, DockedPagesSurviveALayoutSaveAndRestore) {
     GlobalFormList = std::make_unique<TFormList>();
     *GlobalFormList << main.get() << log.get() << Container.get() << web.get() << free.get();
     const auto clearList = qScopeGuard([] { GlobalFormList.reset(); });
-    TWindowManagerServices windows;
+    TMainWindowServices windows = MainWindowServices();
     windows.DockIntoToolsContainer = [this](QWidget* Form) { Container->DockForm(Form); };
     windows.ToolsContainerActivePage = [this] { return Container->ActivePage(); };
     windows.SetToolsContainerActivePage = [this](int Page) { Container->SetActivePage(Page); };
-    SetWindowManagerServices(windows);
+    SetMainWindowServices(windows);
     TWindowManager manager(main.get());
 
     main->show();

@@ -2,6 +2,8 @@
 // Escape, presenter mode and the media keys, with real key events.
 
 #include "mainwindow/KeyDispatcher.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ namespace {
 class KeyDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        TKeyDispatchServices S;
+        TMainWindowServices S;
         auto Count = [this](const char* Name) { return [this, Name] { Calls << QString::fromLatin1(Name); }; };
         S.StartPlaying = Count("Start");
         S.PausePlaying = Count("Pause");
@@ -33,20 +35,20 @@ protected:
         S.GotoNextControlCommand = Count("Next");
         S.GotoPrevControlCommand = Count("Prev");
         S.TimelineEscape = Count("TimelineEscape");
-        S.RunRemoteCommand = [this](const QString& C) { Calls << "Run " + C; };
-        S.Log = [this](const QString& Line) { LogLines << Line; };
+        S.LogLine = [this](const QString& Line) { LogLines << Line; };
         S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
         S.IsMainWindow = [this](const QWidget* W) { return W == &Window && !WindowIsOutput; };
-        SetKeyDispatchServices(S);
+        S.AudioMixer_SystemControlChange = Count("Mixer");
+        SetMainWindowServices(S);
+        TControlTrackServices C;
+        C.ExecuteLocalRemoteCommand = [this](const QString& Command) { Calls << "Run " + Command; };
+        SetControlTrackServices(C);
         TVisualOutputServices V;
         V.VisualOutputEnabled = [] { return true; };
         V.FullScreen = [this] { return FullScreen; };
         V.SetFullScreen = [this](bool On) { Calls << (On ? "EnterFullScreen" : "LeaveFullScreen"); };
         V.ToggleBlendOutScreen = Count("Blank");
         SetVisualOutputServices(V);
-        TMainWindowServices W;
-        W.AudioMixer_SystemControlChange = Count("Mixer");
-        SetMainWindowServices(W);
 
         auto* L = new QVBoxLayout(&Window);
         Edit = new QLineEdit(&Window);
@@ -69,9 +71,9 @@ protected:
     }
     void TearDown() override {
         qApp->removeEventFilter(&Dispatcher);
-        SetKeyDispatchServices({});
-        SetVisualOutputServices({});
         SetMainWindowServices({});
+        SetControlTrackServices({});
+        SetVisualOutputServices({});
     }
 
     void Key(QWidget* Target, Qt::Key K, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
@@ -350,9 +352,9 @@ TEST_F(KeyDispatch, MediaKeysDriveTheTransport) {
 
 TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
     bool Splash = true;
-    TKeyDispatchServices S = KeyDispatchServices();
+    TMainWindowServices S = MainWindowServices();
     S.SplashShowing = [&Splash] { return Splash; };
-    SetKeyDispatchServices(S);
+    SetMainWindowServices(S);
     TMainWindowServices W = MainWindowServices();
     W.CloseSplash = [&Splash] { Splash = false; };
     SetMainWindowServices(W);
@@ -373,9 +375,9 @@ TEST_F(KeyDispatch, AltEnterTogglesFullscreenAheadOfTheShortcuts) {
     Bound->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(Bound, &QAction::triggered, [this] { Shortcuts << QStringLiteral("Fullscreen"); });
     Window.addAction(Bound);
-    TKeyDispatchServices S = KeyDispatchServices();
+    TMainWindowServices S = MainWindowServices();
     S.ToggleFullscreen = [this] { Calls << QStringLiteral("Toggle"); };
-    SetKeyDispatchServices(S);
+    SetMainWindowServices(S);
 
     Key(Other, Qt::Key_Return, Qt::AltModifier);
     QTest::sendKeyEvent(QTest::Click, Other, Qt::Key_Enter, QString(), Qt::AltModifier | Qt::KeypadModifier);
@@ -388,7 +390,7 @@ TEST_F(KeyDispatch, AltEnterTogglesFullscreenAheadOfTheShortcuts) {
 
     // Without the toggle the key takes the normal way to the shortcuts.
     S.ToggleFullscreen = nullptr;
-    SetKeyDispatchServices(S);
+    SetMainWindowServices(S);
     Key(Other, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(Shortcuts, QStringList({"Fullscreen"}));
 }

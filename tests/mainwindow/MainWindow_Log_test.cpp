@@ -7,6 +7,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestEvents.h"
@@ -30,7 +31,7 @@ class MainWindowLog : public ::testing::Test {
 protected:
     void SetUp() override {
         GlobalFinishedInitialization = false;
-        TMainWindowLogServices s;
+        TMainWindowServices s = MainWindowServices();
         s.ConsoleLine = [this](const QString& Line) {
             std::lock_guard<std::mutex> guard(Lock);
             Lines << Line;
@@ -40,19 +41,18 @@ protected:
             StatusHint = Hint;
             ++StatusUpdates;
         };
-        SetMainWindowLogServices(s);
+        SetMainWindowServices(s);
         TRendererServices renderer;
         renderer.RendererHintText = [this](const QString& Text) { RendererLines << Text; };
         SetRendererServices(renderer);
-        TMainWindowServices window;
+        TMainWindowServices window = MainWindowServices();
         window.MainWindowExists = [] { return true; };
         window.MainWindowVisible = [this] { return Visible; };
         SetMainWindowServices(window);
     }
     void TearDown() override {
-        SetMainWindowLogServices({});
-        SetRendererServices({});
         SetMainWindowServices({});
+        SetRendererServices({});
         GlobalFinishedInitialization = false;
         ApplicationFormClosed = false;
     }
@@ -100,9 +100,9 @@ TEST_F(MainWindowLog, StatusBarTakesTheHintOnceTheWindowIsVisible) {
 }
 
 TEST_F(MainWindowLog, FailureInsideTheRoutineGoesToTheRendererLog) {
-    TMainWindowLogServices s = MainWindowLogServices();
+    TMainWindowServices s = MainWindowServices();
     s.ConsoleLine = [](const QString&) { throw std::runtime_error("console closed"); };
-    SetMainWindowLogServices(s);
+    SetMainWindowServices(s);
     ApplicationHintText(QStringLiteral("x"), false, QString(), false);
     EXPECT_EQ(RendererLines, QStringList{QStringLiteral("ApplicationHintText() exception: console closed")});
 }

@@ -499,7 +499,7 @@ TEST_F(StatusPass, TrayIconGoesThroughItsStartStatesOnceAndIsSkippedWithoutATray
 
 TEST_F(StatusPass, VisualOutputAndCameraDisplaysFollowTheirServices) {
     const auto restore = qScopeGuard([] {
-        SetMainWindowStatusServices({});
+        SetAudioServices({});
         SetRendererServices({});
         SetVisualOutputServices({});
     });
@@ -662,7 +662,7 @@ TEST_F(StatusPass, InformationModeCheckMarksFollowTheMainActionsTags) {
 }
 
 TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
-    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
+    const auto restore = qScopeGuard([] { SetAudioServices({}); });
     // The status line has the waveform worker's panel, hidden at first.
     auto* panel = Host->findChild<QWidget*>(QStringLiteral("Panel_AudioGraphicData_Infos"));
     auto* label = Host->findChild<QLabel*>(QStringLiteral("Label_AGD_Infos"));
@@ -674,9 +674,9 @@ TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
     EXPECT_FALSE(panel->isVisible());
 
     std::optional<TMainWindowWorkerStatus> worker;
-    TMainWindowStatusServices services;
+    TAudioServices services = AudioServices();
     services.AudioGraphicDataWorker = [&] { return worker; };
-    SetMainWindowStatusServices(services);
+    SetAudioServices(services);
     label->setText(QStringLiteral("kept"));
     Pass->FullRun(Source);  // no worker: left alone
     EXPECT_EQ(label->text(), QStringLiteral("kept"));
@@ -720,12 +720,12 @@ TEST_F(StatusPass, BackgroundWorkerPanelsShowProgressWhileActive) {
 // once, not on every run; a display made later is found on the next run,
 // and the action states walk the tree again only after it changed.
 TEST_F(StatusPass, LookupsAreKeptUntilObjectsComeOrGoBelowTheRoot) {
-    const auto restore = qScopeGuard([] { SetMainWindowStatusServices({}); });
-    TMainWindowStatusServices services;
+    const auto restore = qScopeGuard([] { SetAudioServices({}); });
+    TAudioServices services = AudioServices();
     services.AudioGraphicDataWorker = [] {
         return std::optional<TMainWindowWorkerStatus>(TMainWindowWorkerStatus{false, true, false, 1, 1000, 500, {}});
     };
-    SetMainWindowStatusServices(services);
+    SetAudioServices(services);
     Pass->FullRun(Source);
     const int searches = Pass->NamedSearches();
     EXPECT_GT(searches, 0);

@@ -1,6 +1,9 @@
 // Output toggle actions and the tool-button routine.
 
 #include "mainwindow/OutputToggleActions.h"
+#include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
+#include "services/VisualOutputServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +18,9 @@ namespace {
 class OutputToggles : public ::testing::Test {
 protected:
     void SetUp() override {
-        TOutputToggleServices S;
-        S.ApplicationFormClosed = [this] { return Closed; };
-        S.StretchToScreen = [this] { return Stretch; };
-        S.SetStretchToScreen = [this](bool V) { Stretch = V; };
-        SetOutputToggleServices(S);
+        TMainWindowServices window;
+        window.ApplicationFormClosed = [this] { return Closed; };
+        SetMainWindowServices(window);
         TRendererServices renderer;
         renderer.InfoMode = [this] { return Info; };
         renderer.SetInfoMode = [this](bool V) { Info = V; };
@@ -31,10 +32,12 @@ protected:
         visual.SetKeepAspectRatio = [this](bool V) { Aspect = V; };
         visual.StayOnTop = [this] { return OnTop; };
         visual.SetStayOnTop = [this](bool V) { OnTop = V; };
+        visual.StretchToScreen = [this] { return Stretch; };
+        visual.SetStretchToScreen = [this](bool V) { Stretch = V; };
         SetVisualOutputServices(visual);
     }
     void TearDown() override {
-        SetOutputToggleServices({});
+        SetMainWindowServices({});
         SetRendererServices({});
         SetVisualOutputServices({});
     }
@@ -79,7 +82,7 @@ TEST_F(OutputToggles, InfoTextAndVRResetOnlyWhenPossible) {
 }
 
 TEST_F(OutputToggles, UnsetServicesLeaveTogglesOff) {
-    SetOutputToggleServices({});
+    SetMainWindowServices({});
     SetRendererServices({});
     SetVisualOutputServices({});
     Actions.Action_Screen_StayOnTop->trigger();

@@ -58,7 +58,7 @@ protected:
         Explorer.reset();
         Output.reset();
         Main.reset();
-        SetWindowManagerServices({});
+        SetMainWindowServices({});
         SetVisualOutputServices({});
         TransportFixture::TearDown();
     }

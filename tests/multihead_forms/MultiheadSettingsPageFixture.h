@@ -67,7 +67,6 @@ protected:
         Manager.reset();
         SetMainWindowServices({});
         SetStartupServices({});
-        SetFileNotFoundDLGServices({});
         SetOpenProjectsServices({});
     }
 

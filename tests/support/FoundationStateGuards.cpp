@@ -2,6 +2,8 @@
 // program that links the foundation (see TestIsolation.h): the next test
 // finds the globals as a fresh process has them.
 
+#include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
 #include "support/TestIsolation.h"
 #include "support/TestLog.h"
 
@@ -62,6 +64,8 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
+    zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
+    zeltest::RestoreAfterEachTest(&AudioServices, &SetAudioServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
