@@ -557,14 +557,17 @@ public:
                 QStringLiteral("HTTP"), QString::fromLatin1(Method) + QLatin1Char(' ') + Request.Path);
         QString stream;
         FOwner->handleHttp(Method, Request.Path, Authorization, body, type, status, &stream);
-        if (!stream.isEmpty() && Connection && Connection->Stream(stream, type, Method == "HEAD")) return;
+        const bool head = Method == "HEAD";
+        if (!stream.isEmpty() && Connection && Connection->Stream(stream, type, head)) return;
+        // The answer to HEAD is the head that GET would get, without its body:
+        // a body behind it would be read as the start of the next answer.
         if (status == 401) {
             // The connection ends: a retry with a password comes on a new
             // one, whose password is checked before the request goes on.
             SendAnswer(Socket,
                        "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic "
                        "realm=\"ZEL-Web Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\n",
-                       QByteArray("Password required"));
+                       head ? QByteArray() : QByteArray("Password required"));
             if (Connection)
                 Connection->Answered(true);
             else
@@ -578,13 +581,13 @@ public:
             status = 404;
         }
         const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
-        if (reason || !LayerRequest) {
-            QByteArray head;
-            head.reserve(128 + type.size());
-            head.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason ? reason : "");
-            head.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
-            head.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
-            SendAnswer(Socket, head, body);
+        if (reason || !LayerRequest || head) {
+            QByteArray lines;
+            lines.reserve(128 + type.size());
+            lines.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason ? reason : "");
+            lines.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
+            lines.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
+            SendAnswer(Socket, lines, head ? QByteArray() : body);
         } else {
             makeResponder(*LayerRequest, Socket)
                 .write(body, {{"Content-Type", type}, {"Connection", keep}}, QHttpServerResponder::StatusCode(status));

@@ -760,6 +760,11 @@ TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
          "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nConnection: keep-alive\r\nContent-Length: 0\r\n\r\n"},
         {"GET /img/a.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
          "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\nPNG"},
+        // HEAD: GET's head without the body, so the next answer follows at once.
+        {"HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: keep-alive\r\n" + length},
+        {"HEAD /img/%61.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\n"},
     };
     for (const TCase& c : cases) {
         TRawPeer peer(port, "127.0.0.1");
