@@ -5,7 +5,7 @@
 #include "mainwindow/About_Dialog.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
-#include "project/CachedFile_Manager.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 namespace {
@@ -29,9 +29,9 @@ void InstallSplashServices() {
     fileTypes.StartupHintText = &showSplashText;
     SetFileTypesServices(fileTypes);
 
-    TCachedFileManagerServices caches = CachedFileManagerServices();
-    caches.SplashHint = &showSplashText;
-    SetCachedFileManagerServices(caches);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.SplashHint = &showSplashText;
+    SetWindowLayerServices(windows);
 
     TKeyDispatchServices keys = KeyDispatchServices();
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };

@@ -15,7 +15,6 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
-#include "project/Datei_Stream.h"
 #include "services/WindowLayerServices.h"
 
 #include <QApplication>
@@ -83,9 +82,6 @@ void InstallWindowServices() {
     initGlobals.LoadCursors = &LoadProgramCursors;
     initGlobals.LoadButtonBitmaps = &LoadButtonBitmaps;
     SetInitGlobalsServices(initGlobals);
-    TStorageServices storage;
-    storage.MessageBoxOK = &MessageBoxOK;
-    SetStorageServices(storage);
 
     TStartupServices startup = StartupServices();
     startup.TFormInfos = [] { return new TFormInfos; };
@@ -102,6 +98,7 @@ void InstallWindowLayerServices() {
     windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
+    windows.MessageBoxOK = &MessageBoxOK;
     SetWindowLayerServices(windows);
 }
 
@@ -110,8 +107,8 @@ void FreeWindowServices() {
     // Files written during the rest of the stop show no progress.
     TWindowLayerServices windows = WindowLayerServices();
     windows.ProgressWindow = nullptr;
+    windows.MessageBoxOK = nullptr;
     SetWindowLayerServices(windows);
-    SetStorageServices({});
     FreeButtonBitmaps();
     FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();

@@ -27,6 +27,14 @@ struct TWindowLayerServices {
     std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
+
+    // --- asked by the project model's storage and caches ---
+    // The time-out message box with an OK button (unset: nothing is shown;
+    // the failure it reports is logged anyway). Cleared at the stop.
+    std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
+    // The start-up splash's hint line, while the splash exists (unset:
+    // nothing); filled by the splash's unit.
+    std::function<void(const QString& Text)> SplashHint;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -16,6 +16,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -42,7 +43,6 @@ protected:
         SetStartupServices({});
         SetMainWindowLogServices({});
         SetFileTypesServices({});
-        SetCachedFileManagerServices({});
         SetKeyDispatchServices({});
         SetGlobalMediaManagerServices({});
         SilentStart = false;
@@ -70,7 +70,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     } entries[] = {
         {MainWindowLogServices().SplashHintText, "Initialize_AfterStartup..."},
         {FileTypesServices().StartupHintText, "initializing GDIPlus image decoders..."},
-        {CachedFileManagerServices().SplashHint, "Creating GlobalCachedFiles OK"},
+        {WindowLayerServices().SplashHint, "Creating GlobalCachedFiles OK"},
     };
     for (const auto& entry : entries) {
         ASSERT_TRUE(entry.Entry) << entry.Text;
