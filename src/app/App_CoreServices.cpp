@@ -30,6 +30,8 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/foundation/QMX_DXErrors.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -137,12 +139,8 @@ void installProjectEntries() {
     };
     SetProjectServices(project);
 
-    TSearchPathManagerServices search = SearchPathManagerServices();
-    search.FindUsedFileInCurrentProject = [](QString& AFileName) {
-        TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
-        return commands && commands->SearchFileNameInUsedFiles(AFileName);
-    };
-    search.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
+    TMainWindowServices main = MainWindowServices();
+    main.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
         TFormMehrspurEditor* window = coreWindow();
         if (!window || !IsProjectFile(AFileName, false)) return false;
         const QString name = GetFileNameOnly(AFileName);
@@ -155,9 +153,11 @@ void installProjectEntries() {
         }
         return false;
     };
+    SetMainWindowServices(main);
     // Searches run on the main thread; the key is read there only.
-    search.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    SetSearchPathManagerServices(search);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
+    SetWindowLayerServices(windows);
 
     // Held, or pressed since the last question (which forgets the press).
     TMehrSpurProjektServices projekt = MehrSpurProjektServices();

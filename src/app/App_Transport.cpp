@@ -79,6 +79,12 @@ void InstallTransportServices() {
         TGlobalMediaManager* manager = mediaManager();
         return manager ? manager->PositionToTimeStr(Position, false) : QString();
     };
+
+    // What the media search paths ask of the current project.
+    transport.FindUsedFileInCurrentProject = [](QString& AFileName) {
+        TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+        return commands && commands->SearchFileNameInUsedFiles(AFileName);
+    };
     SetTransportServices(transport);
 }
 

@@ -46,6 +46,16 @@ struct TInstanceLinkServices {
     // Server: a file the open project uses changed on disk; the clients that
     // sync media fetch it again (any thread; unset: nothing sent).
     std::function<void(const QString& FileName)> SendChangedFileToClients;
+
+    // --- asked by the media search paths ---
+    // Client: connected to a server on this computer (unset: false), its
+    // download folder (unset: none), a missing file asked of the server
+    // (unset: DefaultResult).
+    std::function<bool()> NETClientIsConnectedToLocalServer;
+    std::function<QString()> NETClientDownloadFolder;
+    std::function<bool(QString& FileName, int TimeOutMS, bool ForceDownload, bool DefaultResult)> ReceiveFileFromServer;
+    // The current project's undo manager replays steps of the server (unset: false).
+    std::function<bool()> IsReplayingServerSteps;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -153,6 +153,12 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // --- asked by the media search paths ---
+    // Replaces a project file name by the full name of an open tab's
+    // project of that name and answers true (unset: false); filled by
+    // App_CoreServices.
+    std::function<bool(QString& AFileName)> GetFullProjectFileNameIfOpened;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

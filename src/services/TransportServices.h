@@ -62,6 +62,11 @@ struct TTransportServices {
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;
+
+    // --- asked by the media search paths ---
+    // The current project's command-list manager replaces the name by a used
+    // file of that name and answers true (unset: false).
+    std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -35,6 +35,11 @@ struct TWindowLayerServices {
     // The start-up splash's hint line, while the splash exists (unset:
     // nothing); filled by the splash's unit.
     std::function<void(const QString& Text)> SplashHint;
+
+    // --- asked by the media search paths ---
+    // The Escape key is held, read on the main thread only (unset, or
+    // another thread: false); filled by App_CoreServices.
+    std::function<bool()> EscapeKeyDown;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

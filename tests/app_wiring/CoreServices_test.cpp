@@ -66,7 +66,6 @@ protected:
         MainWindowFixture::SetUp();
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
         Keep(&ProjectServices, &SetProjectServices);
-        Keep(&SearchPathManagerServices, &SetSearchPathManagerServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&OpenProjectsServices, &SetOpenProjectsServices);
         Keep(&ControlManagerServices, &SetControlManagerServices);
