@@ -164,13 +164,13 @@ void installProjectEntries() {
     projekt.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
     SetMehrSpurProjektServices(projekt);
 
-    TOpenProjectsServices open = OpenProjectsServices();
-    open.AbsoluteConnectionMode = [] {
+    TMainWindowServices tabs = MainWindowServices();
+    tabs.AbsoluteConnectionMode = [] {
         TFormMehrspurEditor* window = coreWindow();
         return window && window->Modes() && window->Modes()->Action_Modes_AbsoluteConnection &&
                window->Modes()->Action_Modes_AbsoluteConnection->isChecked();
     };
-    SetOpenProjectsServices(open);
+    SetMainWindowServices(tabs);
 
     TMainWindowSplitServices split = MainWindowSplitServices();
     split.RepaintWaveTracks = [](int Address) {

@@ -10,6 +10,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/MainWindowServices.h"
 
 #include <QFileDialog>
 
@@ -31,7 +32,7 @@ void InstallFileNotFoundServices() {
     missing.EditSearchPath = &EditSearchPathInGlobalSettings;
     SetFileNotFoundDLGServices(missing);
 
-    TOpenProjectsServices open = OpenProjectsServices();
+    TMainWindowServices open = MainWindowServices();
     open.ClearCanceledFilesList = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->ClearCanceledFilesList();
     };
@@ -42,5 +43,5 @@ void InstallFileNotFoundServices() {
         projects.setFileMode(QFileDialog::ExistingFile);
         return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
     };
-    SetOpenProjectsServices(open);
+    SetMainWindowServices(open);
 }

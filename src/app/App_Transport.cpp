@@ -85,6 +85,13 @@ void InstallTransportServices() {
         TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
         return commands && commands->SearchFileNameInUsedFiles(AFileName);
     };
+    // The list of open projects stops or pauses before it closes or opens one.
+    transport.SetStatusStopped = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msStopped);
+    };
+    transport.SetStatusPaused = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msPaused);
+    };
     SetTransportServices(transport);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -99,6 +100,7 @@ void InstallWindowLayerServices() {
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
     windows.MessageBoxOK = &MessageBoxOK;
+    windows.IsModalDialogShowing = &IsModalDialogShowing;
     SetWindowLayerServices(windows);
 }
 

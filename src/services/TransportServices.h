@@ -67,6 +67,11 @@ struct TTransportServices {
     // The current project's command-list manager replaces the name by a used
     // file of that name and answers true (unset: false).
     std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
+
+    // --- asked by the list of open projects ---
+    // The transport goes to stopped, or to paused (unset: nothing).
+    std::function<void()> SetStatusStopped;
+    std::function<void()> SetStatusPaused;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

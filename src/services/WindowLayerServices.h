@@ -40,6 +40,10 @@ struct TWindowLayerServices {
     // The Escape key is held, read on the main thread only (unset, or
     // another thread: false); filled by App_CoreServices.
     std::function<bool()> EscapeKeyDown;
+
+    // --- asked by the list of open projects ---
+    // A program dialog is shown modally (unset: false).
+    std::function<bool()> IsModalDialogShowing;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

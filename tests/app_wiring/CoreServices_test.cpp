@@ -67,7 +67,6 @@ protected:
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
         Keep(&ProjectServices, &SetProjectServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&OpenProjectsServices, &SetOpenProjectsServices);
         Keep(&ControlManagerServices, &SetControlManagerServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);

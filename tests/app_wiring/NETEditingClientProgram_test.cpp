@@ -66,7 +66,6 @@ protected:
         SavedCommands = CommandListmanagerServices();
         SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
-        SavedOpen = OpenProjectsServices();
         SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         SavedStartup = StartupServices();
@@ -82,9 +81,9 @@ protected:
         InstallProjectLifecycle();
         InstallTransportServices();
         Window = std::make_unique<TFormMehrspurEditor>();
-        TOpenProjectsServices open = OpenProjectsServices();
-        open.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        SetOpenProjectsServices(open);
+        TMainWindowServices tabs = MainWindowServices();
+        tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
+        SetMainWindowServices(tabs);
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
     }
@@ -101,7 +100,6 @@ protected:
         Rig.Stop();
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetOpenProjectsServices(SavedOpen);
         SetCommandListmanagerServices(SavedCommands);
         SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
@@ -150,7 +148,6 @@ protected:
     TProjectServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TOpenProjectsServices SavedOpen;
     TCommandListmanagerServices SavedCommands;
     TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;

@@ -68,7 +68,6 @@ protected:
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(project);
-        SavedOpen = OpenProjectsServices();
         SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
@@ -79,9 +78,9 @@ protected:
         InstallTransportServices();
         Window = std::make_unique<TFormMehrspurEditor>();
         // The tabs as the main window's wiring opens them.
-        TOpenProjectsServices open = OpenProjectsServices();
-        open.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        SetOpenProjectsServices(open);
+        TMainWindowServices tabs = MainWindowServices();
+        tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
+        SetMainWindowServices(tabs);
     }
 
     void TearDown() override {
@@ -93,7 +92,6 @@ protected:
         Rig.Stop();
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetOpenProjectsServices(SavedOpen);
         SetCommandListmanagerServices(SavedCommands);
         SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
@@ -113,7 +111,6 @@ protected:
     TProjectServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TOpenProjectsServices SavedOpen;
     TCommandListmanagerServices SavedCommands;
     TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;

@@ -68,7 +68,6 @@ protected:
         SetMainWindowServices({});
         SetStartupServices({});
         SetFileNotFoundDLGServices({});
-        SetOpenProjectsServices({});
     }
 
     // "Global settings..." of the main window, then "Screen" > "Multihead".
