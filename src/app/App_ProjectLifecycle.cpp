@@ -14,7 +14,9 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
@@ -119,23 +121,19 @@ void InstallLifecycleUndoEntries() {
 }
 
 void InstallLifecycleMacroEntries() {
-    TMacroFileServices macros = MacroFileServices();
-    macros.SetIsMacroLoading = [](bool Value) {
-        if (GlobalMediaManager) GlobalMediaManager->IsMacroLoading = Value;
-    };
-    macros.ReleaseMouseCapture = [] {
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.ReleaseMouseCapture = [] {
         if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     };
-    macros.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
+    windows.MacroProgress = &LifecycleProgress;
+    SetWindowLayerServices(windows);
+
+    TMainWindowServices main = MainWindowServices();
+    main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
         if (track && track->MSControl()) track->MSControl()->ActualSpurControl = track;
     };
-    macros.AutoCreateAndEnableTracksForSelectedCommands = [] {
-        if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
-            manager->AutoCreateAndEnableTracks(true, false);
-    };
-    macros.MacroProgress = &LifecycleProgress;
-    SetMacroFileServices(macros);
+    SetMainWindowServices(main);
 }
 
 void InstallLifecycleCommandListEntries() {

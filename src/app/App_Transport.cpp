@@ -92,6 +92,14 @@ void InstallTransportServices() {
     transport.SetStatusPaused = [] {
         if (GlobalMediaManager) GlobalMediaManager->SetStatus(msPaused);
     };
+    // What macro files tell the transport and ask of the current project.
+    transport.SetIsMacroLoading = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->IsMacroLoading = Value;
+    };
+    transport.AutoCreateAndEnableTracksForSelectedCommands = [] {
+        if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
+            manager->AutoCreateAndEnableTracks(true, false);
+    };
     SetTransportServices(transport);
 }
 

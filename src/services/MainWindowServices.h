@@ -11,6 +11,7 @@
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class TBaseCustomSpurControl;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -173,6 +174,11 @@ struct TMainWindowServices {
     // The absolute-connection mode is checked (unset: false); filled by
     // App_CoreServices.
     std::function<bool()> AbsoluteConnectionMode;
+
+    // --- asked by macro files ---
+    // Makes a track its multitrack control's current track (unset: nothing);
+    // filled by App_ProjectLifecycle.
+    std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
@@ -44,6 +45,12 @@ struct TWindowLayerServices {
     // --- asked by the list of open projects ---
     // A program dialog is shown modally (unset: false).
     std::function<bool()> IsModalDialogShowing;
+
+    // --- asked by macro files (filled by App_ProjectLifecycle) ---
+    // Releases the mouse capture (unset: nothing); the global progress window
+    // while a macro is written or read (unset: nothing).
+    std::function<void()> ReleaseMouseCapture;
+    std::function<void(int64_t Max, int64_t Position)> MacroProgress;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

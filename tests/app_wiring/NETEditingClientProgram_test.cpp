@@ -66,7 +66,6 @@ protected:
         SavedCommands = CommandListmanagerServices();
         SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
-        SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
@@ -101,7 +100,6 @@ protected:
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
-        SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
@@ -149,7 +147,6 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
     TStartupServices SavedStartup;

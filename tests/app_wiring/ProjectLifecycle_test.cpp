@@ -68,7 +68,6 @@ protected:
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(project);
-        SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
@@ -93,7 +92,6 @@ protected:
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
-        SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
@@ -112,7 +110,6 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
 };
@@ -302,15 +299,14 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
 TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     const TCommandListmanagerServices& commands = CommandListmanagerServices();
     const TTransportServices& transport = TransportServices();
-    const TMacroFileServices& macros = MacroFileServices();
     ASSERT_TRUE(transport.IsMacroLoading && transport.IsSaving && transport.SetIsModifiedWhileLoading &&
-                commands.IsPlaying && macros.SetIsMacroLoading);
+                commands.IsPlaying && transport.SetIsMacroLoading);
 
     // A macro load is seen by the transport's answer.
-    macros.SetIsMacroLoading(true);
+    transport.SetIsMacroLoading(true);
     EXPECT_TRUE(GlobalMediaManager->IsMacroLoading.load());
     EXPECT_TRUE(transport.IsMacroLoading());
-    macros.SetIsMacroLoading(false);
+    transport.SetIsMacroLoading(false);
     EXPECT_FALSE(transport.IsMacroLoading());
 
     GlobalMediaManager->IsProjectSaving = true;

@@ -46,10 +46,12 @@ protected:
             Tabs.push_back(std::make_unique<TMehrSpurProjekt>(&List));
             Tabs.back()->SetProjektDateiName(FileName);
         };
-        TServicesEdit T(TransportServices, SetTransportServices);
-        T->SetStatusStopped = [this] { Events << "stopped"; };
-        T->SetStatusPaused = [this] { Events << "paused"; };
-        TServicesEdit(MacroFileServices, SetMacroFileServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
+        {
+            TServicesEdit T(TransportServices, SetTransportServices);
+            T->SetStatusStopped = [this] { Events << "stopped"; };
+            T->SetStatusPaused = [this] { Events << "paused"; };
+        }
+        TServicesEdit(TransportServices, SetTransportServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
             [this](QString& Info) {
                 Info = Incompatible;
                 return Incompatible.isEmpty();
@@ -58,7 +60,6 @@ protected:
     void TearDown() override {
         Tabs.clear();
         SetTransportServices(TTransportServices());
-        SetMacroFileServices(TMacroFileServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetMainWindowServices(TMainWindowServices());
         ApplicationFormClosed = WasFormClosed;
