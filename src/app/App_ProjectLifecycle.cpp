@@ -100,24 +100,15 @@ void InstallLifecycleProjectEntries() {
 }
 
 void InstallLifecycleUndoEntries() {
-    TUndoManagerServices undo = UndoManagerServices();
-    // Replayed server steps are found through the search paths, which also
-    // look into the instance-link download folder and ask the server.
-    undo.FindReplayFile = [](QString& FileName) {
-        if (QFileInfo::exists(FileName)) return true;
-        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
-    };
-    undo.RegisterFileInCache = [](const QString& FileName) {
-        if (!GlobalCachedFiles) return;
-        if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
-    };
-    undo.LeftMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
-    undo.RestoreCursorPos = [](const QPoint& Pos) {
+    // The cursor the undo manager puts back after a step taken while the
+    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RestoreCursorPos = [](const QPoint& Pos) {
         QCursor::setPos(Pos);
         if (QWidget* grabber = QWidget::mouseGrabber())
             QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
     };
-    SetUndoManagerServices(undo);
+    SetWindowLayerServices(windows);
 }
 
 void InstallLifecycleMacroEntries() {
@@ -154,6 +145,17 @@ void InstallSearchPathServices() {
     TSearchPathServices search = SearchPathServices();
     search.SearchFile = [](QString& FileName) {
         return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    // The undo manager's step files: replayed server steps are found through
+    // the search paths, which also look into the instance-link download
+    // folder and ask the server; a written one is registered in the cache.
+    search.FindReplayFile = [](QString& FileName) {
+        if (QFileInfo::exists(FileName)) return true;
+        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    search.RegisterFileInCache = [](const QString& FileName) {
+        if (!GlobalCachedFiles) return;
+        if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
     };
     SetSearchPathServices(search);
 }

@@ -100,6 +100,13 @@ void InstallTransportServices() {
         if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
             manager->AutoCreateAndEnableTracks(true, false);
     };
+    // The undo depth of the global settings.
+    transport.GetMaxUndo = [] {
+        return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo;
+    };
+    transport.SetMaxUndo = [](int Value) {
+        if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
+    };
     SetTransportServices(transport);
 }
 

@@ -88,6 +88,12 @@ struct TTransportServices {
     // App_ProjectLifecycle.
     std::function<void(bool Value)> SetIsMacroLoading;
     std::function<void()> AutoCreateAndEnableTracksForSelectedCommands;
+
+    // --- asked by the undo manager ---
+    // The undo depth of the global settings (unset: the manager keeps its own
+    // and writes nothing back).
+    std::function<int()> GetMaxUndo;
+    std::function<void(int Value)> SetMaxUndo;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

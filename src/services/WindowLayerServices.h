@@ -51,6 +51,11 @@ struct TWindowLayerServices {
     // while a macro is written or read (unset: nothing).
     std::function<void()> ReleaseMouseCapture;
     std::function<void(int64_t Max, int64_t Position)> MacroProgress;
+
+    // --- asked by the undo manager ---
+    // Puts the cursor back and drops the pending mouse moves of the window
+    // holding the mouse (unset: nothing).
+    std::function<void(const QPoint& Pos)> RestoreCursorPos;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

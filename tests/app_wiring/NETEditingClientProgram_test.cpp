@@ -64,7 +64,6 @@ protected:
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
-        SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
         SavedTracks = NewMPSettingsServices();
         SavedStartup = StartupServices();
@@ -100,7 +99,6 @@ protected:
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
-        SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
         SetStartupServices(SavedStartup);
@@ -147,7 +145,6 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;

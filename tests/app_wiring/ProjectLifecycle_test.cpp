@@ -61,7 +61,6 @@ protected:
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
-        SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
         // The project model bound to the transport, as at the program's start.
         BindMehrSpurProjektToTimeline();
@@ -92,7 +91,6 @@ protected:
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
-        SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
     }
@@ -110,7 +108,6 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
 };
 
