@@ -32,6 +32,7 @@
 #include "renderer/foundation/QMX_DXErrors.h"
 #include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -139,12 +140,8 @@ void installProjectEntries() {
     };
     SetProjectServices(project);
 
-    TSearchPathManagerServices search = SearchPathManagerServices();
-    search.FindUsedFileInCurrentProject = [](QString& AFileName) {
-        TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
-        return commands && commands->SearchFileNameInUsedFiles(AFileName);
-    };
-    search.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
+    TMainWindowServices main = MainWindowServices();
+    main.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
         TFormMehrspurEditor* window = coreWindow();
         if (!window || !IsProjectFile(AFileName, false)) return false;
         const QString name = GetFileNameOnly(AFileName);
@@ -157,22 +154,24 @@ void installProjectEntries() {
         }
         return false;
     };
+    SetMainWindowServices(main);
     // Searches run on the main thread; the key is read there only.
-    search.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    SetSearchPathManagerServices(search);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
+    SetWindowLayerServices(windows);
 
     // Held, or pressed since the last question (which forgets the press).
     TMehrSpurProjektServices projekt = MehrSpurProjektServices();
     projekt.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
     SetMehrSpurProjektServices(projekt);
 
-    TOpenProjectsServices open = OpenProjectsServices();
-    open.AbsoluteConnectionMode = [] {
+    TMainWindowServices tabs = MainWindowServices();
+    tabs.AbsoluteConnectionMode = [] {
         TFormMehrspurEditor* window = coreWindow();
         return window && window->Modes() && window->Modes()->Action_Modes_AbsoluteConnection &&
                window->Modes()->Action_Modes_AbsoluteConnection->isChecked();
     };
-    SetOpenProjectsServices(open);
+    SetMainWindowServices(tabs);
 
     TMainWindowSplitServices split = MainWindowSplitServices();
     split.RepaintWaveTracks = [](int Address) {

@@ -2,6 +2,7 @@
 
 #include "project/MacroFile.h"
 #include "project/OpenProjects.h"
+#include "services/TransportServices.h"
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_AddressInfos.h"
@@ -22,7 +23,7 @@ void RegisterEditModeAndMacroServices() {
     };
     SetEditModeServices(modes);
 
-    TMacroFileServices macros = MacroFileServices();
+    TTransportServices macros = TransportServices();
     macros.CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& file,
                                                                               const QString& section) {
         CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(
@@ -34,7 +35,7 @@ void RegisterEditModeAndMacroServices() {
     macros.CollectedAddressesInfosForAllTrackTypes_AreCompatible = [](QString& info) {
         return CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info);
     };
-    SetMacroFileServices(macros);
+    SetTransportServices(macros);
 
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();
     media.ResetCollectedAddressInfosOfAllTrackClasses = [] { CollectedAddressesInfosForAllTrackTypes_Reset(); };

@@ -32,7 +32,7 @@ void InstallFileNotFoundServices() {
     missing.EditSearchPath = &EditSearchPathInGlobalSettings;
     SetMainWindowServices(missing);
 
-    TOpenProjectsServices open = OpenProjectsServices();
+    TMainWindowServices open = MainWindowServices();
     open.ClearCanceledFilesList = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->ClearCanceledFilesList();
     };
@@ -43,5 +43,5 @@ void InstallFileNotFoundServices() {
         projects.setFileMode(QFileDialog::ExistingFile);
         return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
     };
-    SetOpenProjectsServices(open);
+    SetMainWindowServices(open);
 }

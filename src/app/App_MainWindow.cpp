@@ -119,20 +119,6 @@ void InstallMainPassEntries() {
 }
 
 void InstallProjectEntries() {
-    TOpenProjectsServices open = OpenProjectsServices();
-    open.IsModalDialogShowing = &IsModalDialogShowing;
-    open.SelectDatei = [](const QString& FileName) { return MainWindow() && MainWindow()->SelectDatei(FileName); };
-    open.Sheet_Open = [](const QString& FileName) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Sheet_Open(FileName, true);
-    };
-    open.SetStatusStopped = [] {
-        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msStopped);
-    };
-    open.SetStatusPaused = [] {
-        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msPaused);
-    };
-    SetOpenProjectsServices(open);
-
     TMehrSpurProjektServices project = MehrSpurProjektServices();
     project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
     // Once the main window has closed, the projects have been asked: the
@@ -650,6 +636,12 @@ void InstallMainWindowServices() {
     };
     services.SetToolsContainerActivePage = [](int Page) {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
+    };
+
+    // The list of open projects selects and opens the tabs.
+    services.SelectDatei = [](const QString& FileName) { return MainWindow() && MainWindow()->SelectDatei(FileName); };
+    services.Sheet_Open = [](const QString& FileName) {
+        if (TFormMehrspurEditor* window = MainWindow()) window->Sheet_Open(FileName, true);
     };
     SetMainWindowServices(services);
 }

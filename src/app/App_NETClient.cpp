@@ -205,6 +205,23 @@ void InstallInstanceLinkServices() {
     link.RequestSurfaceFontTextData = [](int Address) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_SurfaceFont_TextData(Address);
     };
+
+    // The search paths look for the server's files in the download folder; a
+    // file they miss is checked against the server without waiting for it.
+    link.NETClientIsConnectedToLocalServer = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->IsConnectedToLocalServer();
+    };
+    link.NETClientDownloadFolder = [] { return Path_ClientProjects; };
+    link.ReceiveFileFromServer = [](QString& FileName, int, bool, bool DefaultResult) {
+        return Form_ZEL_NETClient ? Form_ZEL_NETClient->RequestMissingFile(FileName, DefaultResult) : DefaultResult;
+    };
+    // While the server's edit steps are replayed, a file found here is not
+    // checked against the server again.
+    link.IsReplayingServerSteps = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
+        return undo && undo->NETEdit_Execute_Rekursion();
+    };
     SetInstanceLinkServices(link);
 }
 
@@ -277,25 +294,6 @@ void CreateNETClient() {
                CallOr(VisualOutputServices().FullScreen, false);
     };
     SetProgressDialogServices(progress);
-
-    // The search paths look for the server's files in the download folder; a
-    // file they miss is checked against the server without waiting for it.
-    TSearchPathManagerServices search = SearchPathManagerServices();
-    search.NETClientIsConnectedToLocalServer = [] {
-        return Form_ZEL_NETClient && Form_ZEL_NETClient->IsConnectedToLocalServer();
-    };
-    search.NETClientDownloadFolder = [] { return Path_ClientProjects; };
-    search.ReceiveFileFromServer = [](QString& FileName, int, bool, bool DefaultResult) {
-        return Form_ZEL_NETClient ? Form_ZEL_NETClient->RequestMissingFile(FileName, DefaultResult) : DefaultResult;
-    };
-    // While the server's edit steps are replayed, a file found here is not
-    // checked against the server again.
-    search.IsReplayingServerSteps = [] {
-        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
-        TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
-        return undo && undo->NETEdit_Execute_Rekursion();
-    };
-    SetSearchPathManagerServices(search);
 
     AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);

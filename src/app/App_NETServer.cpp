@@ -142,7 +142,7 @@ void InstallNETServer() {
 
     // NET editing: the open project's undo steps and undo state go to the
     // clients that follow the server's editing.
-    TUndoManagerServices undo = UndoManagerServices();
+    TInstanceLinkServices undo = InstanceLinkServices();
     undo.NETServerStepWritten = [](TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction) {
         if (Frame_ZELLANServer1 && netServerOpenProjectUndo(Sender))
             Frame_ZELLANServer1->Undo_Merken(FileName, IsBeforeAction, false);
@@ -152,7 +152,7 @@ void InstallNETServer() {
             Frame_ZELLANServer1->Undo_Execute(Sender->EndungsIndex(), Sender->EditingsCount(), Sender->UndoCount(),
                                               Sender->RedoCount());
     };
-    SetUndoManagerServices(undo);
+    SetInstanceLinkServices(undo);
 
     // The renderer's held freeze waits for the clients' screens (asked on
     // the main thread, where the server lives).

@@ -14,7 +14,9 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
@@ -98,44 +100,31 @@ void InstallLifecycleProjectEntries() {
 }
 
 void InstallLifecycleUndoEntries() {
-    TUndoManagerServices undo = UndoManagerServices();
-    // Replayed server steps are found through the search paths, which also
-    // look into the instance-link download folder and ask the server.
-    undo.FindReplayFile = [](QString& FileName) {
-        if (QFileInfo::exists(FileName)) return true;
-        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
-    };
-    undo.RegisterFileInCache = [](const QString& FileName) {
-        if (!GlobalCachedFiles) return;
-        if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
-    };
-    undo.LeftMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
-    undo.RestoreCursorPos = [](const QPoint& Pos) {
+    // The cursor the undo manager puts back after a step taken while the
+    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RestoreCursorPos = [](const QPoint& Pos) {
         QCursor::setPos(Pos);
         if (QWidget* grabber = QWidget::mouseGrabber())
             QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
     };
-    SetUndoManagerServices(undo);
+    SetWindowLayerServices(windows);
 }
 
 void InstallLifecycleMacroEntries() {
-    TMacroFileServices macros = MacroFileServices();
-    macros.SetIsMacroLoading = [](bool Value) {
-        if (GlobalMediaManager) GlobalMediaManager->IsMacroLoading = Value;
-    };
-    macros.ReleaseMouseCapture = [] {
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.ReleaseMouseCapture = [] {
         if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     };
-    macros.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
+    windows.MacroProgress = &LifecycleProgress;
+    SetWindowLayerServices(windows);
+
+    TMainWindowServices main = MainWindowServices();
+    main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
         if (track && track->MSControl()) track->MSControl()->ActualSpurControl = track;
     };
-    macros.AutoCreateAndEnableTracksForSelectedCommands = [] {
-        if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
-            manager->AutoCreateAndEnableTracks(true, false);
-    };
-    macros.MacroProgress = &LifecycleProgress;
-    SetMacroFileServices(macros);
+    SetMainWindowServices(main);
 }
 
 void InstallLifecycleCommandListEntries() {
@@ -156,6 +145,17 @@ void InstallSearchPathServices() {
     TSearchPathServices search = SearchPathServices();
     search.SearchFile = [](QString& FileName) {
         return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    // The undo manager's step files: replayed server steps are found through
+    // the search paths, which also look into the instance-link download
+    // folder and ask the server; a written one is registered in the cache.
+    search.FindReplayFile = [](QString& FileName) {
+        if (QFileInfo::exists(FileName)) return true;
+        return GlobalSearchPathManager && GlobalSearchPathManager->SearchFile(FileName, true, false, false, true);
+    };
+    search.RegisterFileInCache = [](const QString& FileName) {
+        if (!GlobalCachedFiles) return;
+        if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
     };
     SetSearchPathServices(search);
 }

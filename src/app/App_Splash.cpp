@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 namespace {
@@ -30,9 +31,9 @@ void InstallSplashServices() {
     fileTypes.StartupHintText = &showSplashText;
     SetFileTypesServices(fileTypes);
 
-    TCachedFileManagerServices caches = CachedFileManagerServices();
-    caches.SplashHint = &showSplashText;
-    SetCachedFileManagerServices(caches);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.SplashHint = &showSplashText;
+    SetWindowLayerServices(windows);
 
     TMainWindowServices keys = MainWindowServices();
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };

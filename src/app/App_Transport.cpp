@@ -79,6 +79,34 @@ void InstallTransportServices() {
         TGlobalMediaManager* manager = mediaManager();
         return manager ? manager->PositionToTimeStr(Position, false) : QString();
     };
+
+    // What the media search paths ask of the current project.
+    transport.FindUsedFileInCurrentProject = [](QString& AFileName) {
+        TCommandListmanager* commands = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr;
+        return commands && commands->SearchFileNameInUsedFiles(AFileName);
+    };
+    // The list of open projects stops or pauses before it closes or opens one.
+    transport.SetStatusStopped = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msStopped);
+    };
+    transport.SetStatusPaused = [] {
+        if (GlobalMediaManager) GlobalMediaManager->SetStatus(msPaused);
+    };
+    // What macro files tell the transport and ask of the current project.
+    transport.SetIsMacroLoading = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->IsMacroLoading = Value;
+    };
+    transport.AutoCreateAndEnableTracksForSelectedCommands = [] {
+        if (TCommandListmanager* manager = GlobalMediaManager ? GlobalMediaManager->CommandListManager() : nullptr)
+            manager->AutoCreateAndEnableTracks(true, false);
+    };
+    // The undo depth of the global settings.
+    transport.GetMaxUndo = [] {
+        return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo;
+    };
+    transport.SetMaxUndo = [](int Value) {
+        if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
+    };
     SetTransportServices(transport);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
+#include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -15,7 +16,6 @@
 #include "foundation/forms/ZELDialogMessage.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
-#include "project/Datei_Stream.h"
 #include "services/WindowLayerServices.h"
 
 #include <QApplication>
@@ -83,9 +83,6 @@ void InstallWindowServices() {
     initGlobals.LoadCursors = &LoadProgramCursors;
     initGlobals.LoadButtonBitmaps = &LoadButtonBitmaps;
     SetInitGlobalsServices(initGlobals);
-    TStorageServices storage;
-    storage.MessageBoxOK = &MessageBoxOK;
-    SetStorageServices(storage);
 
     TStartupServices startup = StartupServices();
     startup.TFormInfos = [] { return new TFormInfos; };
@@ -102,6 +99,8 @@ void InstallWindowLayerServices() {
     windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
+    windows.MessageBoxOK = &MessageBoxOK;
+    windows.IsModalDialogShowing = &IsModalDialogShowing;
     SetWindowLayerServices(windows);
 }
 
@@ -110,8 +109,8 @@ void FreeWindowServices() {
     // Files written during the rest of the stop show no progress.
     TWindowLayerServices windows = WindowLayerServices();
     windows.ProgressWindow = nullptr;
+    windows.MessageBoxOK = nullptr;
     SetWindowLayerServices(windows);
-    SetStorageServices({});
     FreeButtonBitmaps();
     FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();

@@ -274,7 +274,7 @@ QString TWaveReferenceCommand::ResolveReceivedFileName(const QString& Name) {
     const QString Found = Paths->SearchFile2(QFileInfo(Name).fileName(), true, false, true, true);
     QStringList Folders = Paths->SearchPath().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     Folders << Paths->FirstSearchPath();
-    const QString Download = CallOr(SearchPathManagerServices().NETClientDownloadFolder, QString());
+    const QString Download = CallOr(InstanceLinkServices().NETClientDownloadFolder, QString());
     if (!Download.isEmpty()) Folders << Download;
     for (const QString& Folder : Folders)
         if (QFileInfo::exists(Found) && IsInsideFolder(Found, Folder)) return QFileInfo(Found).absoluteFilePath();

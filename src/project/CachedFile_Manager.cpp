@@ -35,8 +35,6 @@ constexpr uint64_t cMiB = uint64_t(1) << 20;
 // Entries' sections are searched within this many lines of the list file.
 constexpr uint32_t cSectionSearchLines = 100;
 
-const TCachedFileManagerServices& cacheServices() { return TServiceSlot<TCachedFileManagerServices>::Get(); }
-
 void logCache(const QString& Text) { GlobalApplicationHintText(Text, true, cCacheSource); }
 
 // Now as days since 1899-12-30, local time.
@@ -87,11 +85,6 @@ bool SameInfos(const TByHandleFileInformation& A, const TByHandleFileInformation
 }
 
 }  // namespace
-
-void SetCachedFileManagerServices(const TCachedFileManagerServices& Services) {
-    TServiceSlot<TCachedFileManagerServices>::Set(Services);
-}
-const TCachedFileManagerServices& CachedFileManagerServices() { return cacheServices(); }
 
 // ---------------------------------------------------------------------------
 // Names
@@ -270,8 +263,7 @@ void TCachedFileInfos::WriteEntry(TSectionItemDatei& File, const QString& Sectio
 
 TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const QString& aCacheFilePrefix)
     : FName(aName), FCacheFilePrefix(aCacheFilePrefix) {
-    const auto& splash = cacheServices().SplashHint;
-    if (splash) splash(QStringLiteral("Creating ") + FName + QStringLiteral("..."));
+    CallIfSet(WindowLayerServices().SplashHint, QStringLiteral("Creating ") + FName + QStringLiteral("..."));
     FFileListDatei.SetBuffered(true);
     InitGlobals();
     QString location;
@@ -281,7 +273,7 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
     SetCacheLocation(location);
     FFileListDatei.SetDateiName(ListFileName());
     FNeedsToSave = false;
-    if (splash) splash(QStringLiteral("Creating ") + FName + QStringLiteral(" OK"));
+    CallIfSet(WindowLayerServices().SplashHint, QStringLiteral("Creating ") + FName + QStringLiteral(" OK"));
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {

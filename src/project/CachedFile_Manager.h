@@ -37,15 +37,6 @@ using TByHandleFileInformation = TFileInformation;
 // caches then); a manager that goes after that does not save again.
 extern std::atomic<bool> ApplicationShutdownFinished;
 
-// Services of higher subsystems; an unset entry gives the neutral answer
-// named with it.
-struct TCachedFileManagerServices {
-    // The start-up splash's hint line, while the splash exists (unset: nothing).
-    std::function<void(const QString& Text)> SplashHint;
-};
-void SetCachedFileManagerServices(const TCachedFileManagerServices& Services);
-const TCachedFileManagerServices& CachedFileManagerServices();
-
 class TCachedFileAccessManager;
 
 // One entry of a cache; shared between the manager and its callers.

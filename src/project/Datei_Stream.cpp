@@ -3,6 +3,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
+#include "services/WindowLayerServices.h"
 
 #include <QtEndian>
 
@@ -53,11 +54,8 @@ inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) 
 
 }  // namespace
 
-void SetStorageServices(const TStorageServices& Services) { TServiceSlot<TStorageServices>::Set(Services); }
-const TStorageServices& StorageServices() { return TServiceSlot<TStorageServices>::Get(); }
-
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
-    CallIfSet(StorageServices().MessageBoxOK, Text, Caption, TimeOutMs);
+    CallIfSet(WindowLayerServices().MessageBoxOK, Text, Caption, TimeOutMs);
 }
 
 // ---------------------------------------------------------------------------

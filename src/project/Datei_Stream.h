@@ -53,15 +53,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the storage units ask of the window layer; registered by src/app.
-struct TStorageServices {
-    // Window layer: the time-out message box with an OK button (unset:
-    // nothing is shown; the failure it reports is logged anyway).
-    std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
-};
-void SetStorageServices(const TStorageServices& Services);
-const TStorageServices& StorageServices();
-// Shows the box when the window layer registered one.
+// Shows the window layer's time-out box with an OK button when it has one
+// (WindowLayerServices().MessageBoxOK).
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs);
 
 class TQMXFileStream {

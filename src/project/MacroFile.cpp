@@ -5,7 +5,10 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "project/ProjectConversion.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -25,7 +28,6 @@ constexpr int64_t cProgressIntervalMS = 50;
 // sections than its size allows, whatever its count claims.
 constexpr int64_t cMinMacroSectionBytes = 11;
 
-const TMacroFileServices& Hooks() { return MacroFileServices(); }
 const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
 
 void SetMacroBusyCursor(bool Busy) { CallIfSet(WindowLayerServices().BusyCursor, Busy); }
@@ -41,12 +43,14 @@ QString MacroElapsedText(int64_t StartMS) {
 // The global progress window, updated at most every 50 ms.
 class TThrottledProgress {
 public:
-    explicit TThrottledProgress(int64_t Max) : FMax(Max) { CallIfSet(Hooks().MacroProgress, FMax, int64_t(0)); }
+    explicit TThrottledProgress(int64_t Max) : FMax(Max) {
+        CallIfSet(WindowLayerServices().MacroProgress, FMax, int64_t(0));
+    }
     void Step(int64_t Position) {
         const int64_t Now = GlobalGetTickCount();
         if (Now - FLast < cProgressIntervalMS) return;
         FLast = Now;
-        CallIfSet(Hooks().MacroProgress, FMax, Position);
+        CallIfSet(WindowLayerServices().MacroProgress, FMax, Position);
         GlobalRedrawWindowsIfDue();
     }
 
@@ -81,10 +85,6 @@ double ReadVersion(TSectionItemDatei& File) {
 
 }  // namespace
 
-void SetMacroFileServices(const TMacroFileServices& S) { TServiceSlot<TMacroFileServices>::Set(S); }
-
-const TMacroFileServices& MacroFileServices() { return TServiceSlot<TMacroFileServices>::Get(); }
-
 // ---------------------------------------------------------------------------
 // Macro files
 // ---------------------------------------------------------------------------
@@ -116,7 +116,8 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                 File.ShowProgressBar_Mode = Count > 100;
                 File.WriteString(cMacroHeaderSection, QStringLiteral("Version"), QStringLiteral("6.00"));
                 File.WriteString(cMacroHeaderSection, QStringLiteral("Filetype"), QStringLiteral("Macro"));
-                CallIfSet(Hooks().CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write, File, cMacroGlobals);
+                CallIfSet(TransportServices().CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write, File,
+                          cMacroGlobals);
                 File.WriteInteger(cMacroGlobals, QStringLiteral("CommandCount"), int64_t(Selected.size()));
                 TThrottledProgress Progress(int64_t(Selected.size()) - 1);
                 bool Written = true;
@@ -150,7 +151,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
 bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition, int DestAddress,
                                  TBaseCustomSpurControl* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
                                  bool CheckConnectionsOfSelectedCommands) {
-    const TMacroFileServices& H = Hooks();
+    const TTransportServices& H = TransportServices();
     const TTransportServices& T = TransportServices();
     if (Services_GetIsProjectLoading() || (T.IsMacroLoading && T.IsMacroLoading())) return false;
     const int64_t StartMS = GlobalGetTickCount();
@@ -162,7 +163,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
         std::unique_lock<std::recursive_mutex>& Lock;
         ~TEnd() {
             Lock.unlock();
-            CallIfSet(Hooks().SetIsMacroLoading, false);
+            CallIfSet(TransportServices().SetIsMacroLoading, false);
             SetMacroBusyCursor(false);
         }
     } End{FileLock};
@@ -196,7 +197,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     if (H.CollectedAddressesInfosForAllTrackTypes_AreCompatible &&
         !H.CollectedAddressesInfosForAllTrackTypes_AreCompatible(Info)) {
         M.MultiSelect = OldMultiSelect;
-        CallIfSet(H.ReleaseMouseCapture);
+        CallIfSet(WindowLayerServices().ReleaseMouseCapture);
         MessageBoxOK(Info, QStringLiteral("Macro not loadable..."));
         return false;
     }
@@ -259,7 +260,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     M.MultiSelect = OldMultiSelect;
     bool Result = true;
     if (Unloadable) {
-        CallIfSet(H.ReleaseMouseCapture);
+        CallIfSet(WindowLayerServices().ReleaseMouseCapture);
         Result = false;
         MessageBoxOK(QStringLiteral("The macro contains commands with too large addresses or unknown commandtypes, "
                                     "which could not be loaded."),
@@ -276,7 +277,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
             Result = false;
         } else {
             CommandListLog(QStringLiteral("LoadMacro [2. reading commands done]..."), true);
-            if (BaseTrack) CallIfSet(H.SetActualSpurControl, BaseTrack);
+            if (BaseTrack) CallIfSet(MainWindowServices().SetActualSpurControl, BaseTrack);
             int64_t StartDiff = DestPosition - MinStart;
             M.Selected_MoveStartZeit(&StartDiff);
             CommandListLog(QStringLiteral("LoadMacro [3. adjust startpositions done]..."), true);

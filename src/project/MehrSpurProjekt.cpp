@@ -1066,7 +1066,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         FUndoRestoreSuspension.reset();
         if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0) SetFileDirty(false);
         M.Leave_CS_CommandListManager(true);
-        CallIfSet(MacroFileServices().AutoCreateAndEnableTracksForSelectedCommands);
+        CallIfSet(TransportServices().AutoCreateAndEnableTracksForSelectedCommands);
         M.MultiSelect = FUndoRestore_mMultiselect;
         if (FMehrSpurControl) FMehrSpurControl->Invalidate_Tracks(true, true, nullptr, false);
     }

@@ -13,7 +13,10 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,13 +31,7 @@ namespace {
 constexpr int cOpenPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
 
-const TOpenProjectsServices& OpenServices() { return OpenProjectsServices(); }
-
 }  // namespace
-
-void SetOpenProjectsServices(const TOpenProjectsServices& S) { TServiceSlot<TOpenProjectsServices>::Set(S); }
-
-const TOpenProjectsServices& OpenProjectsServices() { return TServiceSlot<TOpenProjectsServices>::Get(); }
 
 void CreateGlobalMehrspurProjektDateiManager() {
     if (!GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager = new TGlobalMehrspurProjektDateiManager;
@@ -78,7 +75,8 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         ~TRekursion() { Count.fetch_sub(1); }
     } Rekursion(Get_MehrSpurProjektDatei_Rekursion);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = false;
-    if (!Rekursion.First || ApplicationIsShuttingDown.load() || CallOr(OpenServices().IsModalDialogShowing, false))
+    if (!Rekursion.First || ApplicationIsShuttingDown.load() ||
+        CallOr(WindowLayerServices().IsModalDialogShowing, false))
         return nullptr;
 
     const TMehrSpurProjektServices& P = MehrSpurProjektServices();
@@ -125,28 +123,28 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     TMehrSpurProjekt* Found = nullptr;
     for (;;) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SetFirstSearchPath(Name);
-        CallIfSet(OpenServices().ClearCanceledFilesList);
+        CallIfSet(MainWindowServices().ClearCanceledFilesList);
         if (SearchTheFile && !GlobalFileExists(Name) && GlobalSearchPathManager)
             GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
         Found = FindProjekt(Name);
         if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
-        if (!CallOr(MainWindowServices().MainWindowVisible, false) || !OpenServices().FileNotFoundDialog ||
-            !OpenServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
+        if (!CallOr(MainWindowServices().MainWindowVisible, false) || !MainWindowServices().FileNotFoundDialog ||
+            !MainWindowServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
             return nullptr;
         if (!GlobalFileExists(Name)) break;
     }
 
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
-    if (!ShuttingDown) CallIfSet(OpenServices().SetStatusStopped);
+    if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
     CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
     TMehrSpurProjekt* Result = Found;
     const bool Playback =
         !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);
     if (Playback) {
         if (!Found) {
-            const bool HasTab = OpenServices().SelectDatei && OpenServices().SelectDatei(Name);
+            const bool HasTab = MainWindowServices().SelectDatei && MainWindowServices().SelectDatei(Name);
             if (!HasTab && (CreateTheFile || GlobalFileExists(Name))) {
-                CallIfSet(OpenServices().Sheet_Open, Name);
+                CallIfSet(MainWindowServices().Sheet_Open, Name);
                 WasOpened = true;
             }
             Result = FindProjekt(Name);
@@ -158,7 +156,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
                            QStringLiteral("]: playback section not granted within 10000 ms"),
                        true);
     }
-    if (!ShuttingDown) CallIfSet(OpenServices().SetStatusPaused);
+    if (!ShuttingDown) CallIfSet(TransportServices().SetStatusPaused);
     return Result;
 }
 
@@ -230,7 +228,7 @@ bool TGlobalMehrspurProjektDateiManager::PasteCommandsFromClipboard(TMehrSpurPro
     if (!CanPaste(MehrSpurProjekt)) return false;
     CommandListLog(QStringLiteral("pasting selected commands from clipboard..."), true);
     const bool Result = MehrSpurProjekt->LoadMacro(ClipboardFileName, Dest_Position, Dest_Address, Dest_Track, false,
-                                                   CallOr(OpenServices().AbsoluteConnectionMode, false));
+                                                   CallOr(MainWindowServices().AbsoluteConnectionMode, false));
     // Undoing the paste deletes the selected commands: only a paste that
     // inserted them may record it, else undo would delete what the user had.
     if (Result) {

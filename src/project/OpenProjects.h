@@ -23,33 +23,6 @@
 class TBaseCustomSpurControl;
 class TMehrSpurProjekt;
 
-// What the list asks of the windows and the media manager; filled by them at
-// start-up. An unset entry gives the neutral answer named with it. The
-// project-loading count, the playback section and the main window's
-// visibility are taken from MehrSpurProjektServices().
-struct TOpenProjectsServices {
-    // Windows: a program dialog is shown modally (unset: false).
-    std::function<bool()> IsModalDialogShowing;
-    // Main window: selects the tab of FileName and answers true when there is
-    // one (unset: false); opens FileName in a new tab, loading the file.
-    std::function<bool(const QString& FileName)> SelectDatei;
-    std::function<void(const QString& FileName)> Sheet_Open;
-    // Missing-file dialog: forgets the files the user cancelled; asks for a
-    // missing project file and answers true with FileName replaced when the
-    // user confirmed a name (unset: cancelled).
-    std::function<void()> ClearCanceledFilesList;
-    std::function<bool(QString& FileName, bool CreateTheFile, bool SearchTheFile)> FileNotFoundDialog;
-    // Media manager: the transport goes to stopped, or to paused.
-    std::function<void()> SetStatusStopped;
-    std::function<void()> SetStatusPaused;
-    // Main window: the absolute-connection mode is checked (unset: false).
-    std::function<bool()> AbsoluteConnectionMode;
-};
-
-// Registered by src/app at start-up (tests may change it).
-void SetOpenProjectsServices(const TOpenProjectsServices& Services);
-const TOpenProjectsServices& OpenProjectsServices();
-
 class TGlobalMehrspurProjektDateiManager : public TDataFileList {
 public:
     TGlobalMehrspurProjektDateiManager() = default;

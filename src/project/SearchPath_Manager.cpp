@@ -8,6 +8,9 @@
 #include "platform/ZELPath.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +22,6 @@ namespace {
 const QString cSearchPathSource = QStringLiteral("ZEL Searchpath manager");
 constexpr int64_t cRebuildIntervalMS = 300000;
 constexpr int cNETReceiveTimeOutMS = 10000;
-
-const TSearchPathManagerServices& searchPathServices() { return TServiceSlot<TSearchPathManagerServices>::Get(); }
 
 void logSearchPath(const QString& Text, bool ToLogFile) {
     GlobalApplicationHintText(Text, ToLogFile, cSearchPathSource);
@@ -64,11 +65,6 @@ bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower
 bool SearchPathNETClientIsEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
 }  // namespace
-
-void SetSearchPathManagerServices(const TSearchPathManagerServices& Services) {
-    TServiceSlot<TSearchPathManagerServices>::Set(Services);
-}
-const TSearchPathManagerServices& SearchPathManagerServices() { return searchPathServices(); }
 
 TSearchPathManager* GlobalSearchPathManager = nullptr;
 
@@ -175,7 +171,7 @@ void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, con
     if (it != FSessionCache.end()) it.value() = DestFileName;
 }
 
-bool TSearchPathManager::EscapeKeyDown() const { return CallOr(searchPathServices().EscapeKeyDown, false); }
+bool TSearchPathManager::EscapeKeyDown() const { return CallOr(WindowLayerServices().EscapeKeyDown, false); }
 
 void TSearchPathManager::AddFolderTree(const QString& Folder) {
     std::lock_guard lock(FCSSearching);
@@ -244,10 +240,10 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (Disabled()) return true;
     if (AFileName.isEmpty()) return false;
 
-    const TSearchPathManagerServices& S = searchPathServices();
+    const TInstanceLinkServices& Link = InstanceLinkServices();
     std::lock_guard lock(FCSSearching);
     const int32_t depth = ++SearchRekursion;
-    const bool remoteClient = SearchPathNETClientIsEnabled() && !CallOr(S.NETClientIsConnectedToLocalServer, false);
+    const bool remoteClient = SearchPathNETClientIsEnabled() && !CallOr(Link.NETClientIsConnectedToLocalServer, false);
     const QString name = ZELPath::FileNameOf(AFileName);
 
     bool found;
@@ -275,9 +271,9 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
 
         if (!Services_GetIsProjectLoading() && SearchInCurrentProjectsFiles) {
             if (projectFile)
-                found = !remoteClient && CallOr(S.GetFullProjectFileNameIfOpened, false, AFileName);
+                found = !remoteClient && CallOr(MainWindowServices().GetFullProjectFileNameIfOpened, false, AFileName);
             else if (!undoFile && !presetFile)
-                found = CallOr(S.FindUsedFileInCurrentProject, false, AFileName);
+                found = CallOr(TransportServices().FindUsedFileInCurrentProject, false, AFileName);
         }
 
         bool searchFolders = true;
@@ -287,7 +283,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             searchFolders = false;
         }
         if (!found && remoteClient) {
-            const QString download = WithTrailingSlash(ZELPath::ToNative(CallOr(S.NETClientDownloadFolder, QString())));
+            const QString download =
+                WithTrailingSlash(ZELPath::ToNative(CallOr(Link.NETClientDownloadFolder, QString())));
             if (!download.isEmpty() && !ZELPath::SameName(download, FFirstSearchPath)) SetFirstSearchPath(download);
             searchFolders = !undoFile;
         }
@@ -326,8 +323,9 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     }
 
     if (AllowNETSearch && SearchZELNETMode() && !AFileName.isEmpty() && !IsNetworkPath(AFileName) &&
-        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) && !(found && CallOr(S.IsReplayingServerSteps, false)))
-        found = CallOr(S.ReceiveFileFromServer, found, AFileName, cNETReceiveTimeOutMS, false, bool(found));
+        (!SkipNETSearchIfRecursedSearchInProgress || depth == 1) &&
+        !(found && CallOr(Link.IsReplayingServerSteps, false)))
+        found = CallOr(Link.ReceiveFileFromServer, found, AFileName, cNETReceiveTimeOutMS, false, bool(found));
 
     if (!found && !requested.isEmpty()) AFileName = requested;
 

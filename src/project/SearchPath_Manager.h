@@ -25,28 +25,6 @@
 #include <mutex>
 #include "services/InstanceLinkServices.h"
 
-// Services of higher subsystems; an unset entry gives the neutral answer
-// named with it.
-struct TSearchPathManagerServices {
-    // The Escape key is held (unset: false).
-    std::function<bool()> EscapeKeyDown;
-    // Main window: replaces a project file name by the full name of an open
-    // project of that name and answers true (unset: false).
-    std::function<bool(QString& AFileName)> GetFullProjectFileNameIfOpened;
-    // Current project's command-list manager: replaces the name by a used
-    // file of that name and answers true (unset: false).
-    std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
-    // Instance-link client (unset: not connected, no download folder, the
-    // default answer).
-    std::function<bool()> NETClientIsConnectedToLocalServer;
-    std::function<QString()> NETClientDownloadFolder;
-    std::function<bool(QString& FileName, int TimeOutMS, bool ForceDownload, bool DefaultResult)> ReceiveFileFromServer;
-    // The current project's undo manager replays steps of the server (unset: false).
-    std::function<bool()> IsReplayingServerSteps;
-};
-void SetSearchPathManagerServices(const TSearchPathManagerServices& Services);
-const TSearchPathManagerServices& SearchPathManagerServices();
-
 class TSearchPathManager {
 public:
     TSearchPathManager();

@@ -8,6 +8,10 @@
 #include "project/CommandList_Manager.h"
 #include "project/Datei_Stream.h"
 #include "project/ProjectServices.h"
+#include "services/InstanceLinkServices.h"
+#include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +86,6 @@ QStringList FilesOfBase(const QString& Base, const QString& Filter = QString()) 
     return Result;
 }
 
-const TUndoManagerServices& S() { return UndoManagerServices(); }
-
 bool UndoNETClientIsEnabled() {
     return InstanceLinkServices().NETClientIsEnabled && InstanceLinkServices().NETClientIsEnabled();
 }
@@ -97,10 +99,6 @@ QString UndoElapsedText(int64_t StartMS) {
 void UndoManagerLog(const QString& Text, bool AddToLog) {
     GlobalApplicationHintText(Text, AddToLog, QStringLiteral("ZEL Undo manager"));
 }
-
-void SetUndoManagerServices(const TUndoManagerServices& S) { TServiceSlot<TUndoManagerServices>::Set(S); }
-
-const TUndoManagerServices& UndoManagerServices() { return TServiceSlot<TUndoManagerServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TUndo_Manager
@@ -126,10 +124,10 @@ TUndo_Manager::~TUndo_Manager() {
 }
 
 void TUndo_Manager::LoadValues() {
-    if (S().GetMaxUndo) SetMaxUndo(S().GetMaxUndo());
+    if (TransportServices().GetMaxUndo) SetMaxUndo(TransportServices().GetMaxUndo());
 }
 
-void TUndo_Manager::SaveValues() { CallIfSet(S().SetMaxUndo, FMaxUndo); }
+void TUndo_Manager::SaveValues() { CallIfSet(TransportServices().SetMaxUndo, FMaxUndo); }
 
 void TUndo_Manager::SetMaxUndo(int Value) { FMaxUndo = std::clamp(Value, 0, UndoMaxUndoLimit); }
 
@@ -179,13 +177,14 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
                             Infos + QStringLiteral("): ");
 
     const bool written = WriteStepFile(IsBeforeAction, SetDirty, SaveAsDeleted);
-    CallIfSet(S().RegisterFileInCache, AFileName);
+    CallIfSet(SearchPathServices().RegisterFileInCache, AFileName);
     Fire(OnAction);
     ++FEditingsCount;
 
     // A drag goes on from where it was before a possibly slow save.
-    if (IsBeforeAction && S().LeftMouseButtonDown && S().LeftMouseButtonDown())
-        CallIfSet(S().RestoreCursorPos, CursorPos);
+    if (IsBeforeAction && WindowLayerServices().PrimaryMouseButtonDown &&
+        WindowLayerServices().PrimaryMouseButtonDown())
+        CallIfSet(WindowLayerServices().RestoreCursorPos, CursorPos);
 
     FIsBeforeActionOld = IsBeforeAction;
     FAnySnapshotWritten = true;
@@ -194,8 +193,8 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
         UndoManagerLog(LogText + QStringLiteral("FAILED (") + AFileName + QStringLiteral(" could not be written)"));
         return;
     }
-    CallIfSet(S().NETServerStepWritten, this, AFileName, IsBeforeAction);
-    CallIfSet(S().NETServerUndoStateChanged, this);
+    CallIfSet(InstanceLinkServices().NETServerStepWritten, this, AFileName, IsBeforeAction);
+    CallIfSet(InstanceLinkServices().NETServerUndoStateChanged, this);
     UndoManagerLog(LogText + QStringLiteral("OK (in ") + QString::number(GlobalGetTickCount() - StartMS) +
                    QStringLiteral(" ms)"));
 }
@@ -296,7 +295,7 @@ bool TUndo_Manager::Undo(int Steps, bool DoUndo) {
         if (Result) {
             FActuallyIsBeforeAction = true;
             FIsBeforeActionOld = true;
-            CallIfSet(S().NETServerUndoStateChanged, this);
+            CallIfSet(InstanceLinkServices().NETServerUndoStateChanged, this);
         }
         UndoManagerLog(QStringLiteral("Undo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
                        UndoElapsedText(StartMS) + QStringLiteral(")"));
@@ -331,7 +330,7 @@ bool TUndo_Manager::Redo(int Steps) {
     if (Result) {
         FActuallyIsBeforeAction = false;
         FIsBeforeActionOld = false;
-        CallIfSet(S().NETServerUndoStateChanged, this);
+        CallIfSet(InstanceLinkServices().NETServerUndoStateChanged, this);
     }
     UndoManagerLog(QStringLiteral("Redo ") + QString::number(Requested) + QStringLiteral(" step(s)...OK (in ") +
                    UndoElapsedText(StartMS) + QStringLiteral(")"));
@@ -432,7 +431,8 @@ void TUndo_Manager::SetFileNameFirst(const QString& Value) {
 
 void TUndo_Manager::NETEdit_ApplyFile(int Index, bool SollBeforeAction) {
     QString Name = StepFileName(FNETEdit_FileNameFirst, Index);
-    const bool Found = S().FindReplayFile ? S().FindReplayFile(Name) : QFileInfo::exists(Name);
+    const bool Found =
+        SearchPathServices().FindReplayFile ? SearchPathServices().FindReplayFile(Name) : QFileInfo::exists(Name);
     if (!Found) {
         UndoManagerLog(QStringLiteral("ZEL-NET editing: File not found error: ") + Name);
         return;

@@ -49,36 +49,6 @@ int ReportLeftoversOfAStoppedSave(const QString& FileName);
 // Largest undo depth the global settings accept.
 constexpr int UndoMaxUndoLimit = 1073741821;
 
-// What the undo manager asks of the subsystems above the project model; they
-// fill it at start-up. An unset entry gives the neutral answer named with it.
-struct TUndoManagerServices {
-    // Media manager: the undo depth of the global settings (unset: the
-    // manager keeps its own and writes nothing back).
-    std::function<int()> GetMaxUndo;
-    std::function<void(int Value)> SetMaxUndo;
-    // Search paths: finds a replay step file, also in the instance-link
-    // download folder or on the server; true with FileName set to the local
-    // file (unset: the file itself when it exists).
-    std::function<bool(QString& FileName)> FindReplayFile;
-    // Cache manager: registers a step file just written (unset: nothing).
-    std::function<void(const QString& FileName)> RegisterFileInCache;
-    // Windows: the logical left mouse button is held; puts the cursor back
-    // and drops the pending mouse moves of the window holding the mouse
-    // (unset: not held, nothing).
-    std::function<bool()> LeftMouseButtonDown;
-    std::function<void(const QPoint& Pos)> RestoreCursorPos;
-    // Instance-link server (NET editing): a step file was written, and the
-    // undo state changed after a snapshot, an undo or a redo; the server
-    // passes both on to its clients when Sender is the open project's
-    // (unset: nothing).
-    std::function<void(TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction)> NETServerStepWritten;
-    std::function<void(TUndo_Manager* Sender)> NETServerUndoStateChanged;
-};
-
-// Registered by src/app at start-up (tests may change it).
-void SetUndoManagerServices(const TUndoManagerServices& Services);
-const TUndoManagerServices& UndoManagerServices();
-
 // One entry of the undo or the redo drop-down: choosing it undoes or redoes
 // Tag steps.
 struct TUndoMenuItem {

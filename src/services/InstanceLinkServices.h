@@ -8,6 +8,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TUndo_Manager;
+
 // Provider: 17 instance link
 struct TInstanceLinkServices {
     // The client is switched on: no snapshots, no undo or redo, no question
@@ -46,6 +48,23 @@ struct TInstanceLinkServices {
     // Server: a file the open project uses changed on disk; the clients that
     // sync media fetch it again (any thread; unset: nothing sent).
     std::function<void(const QString& FileName)> SendChangedFileToClients;
+
+    // --- asked by the media search paths ---
+    // Client: connected to a server on this computer (unset: false), its
+    // download folder (unset: none), a missing file asked of the server
+    // (unset: DefaultResult).
+    std::function<bool()> NETClientIsConnectedToLocalServer;
+    std::function<QString()> NETClientDownloadFolder;
+    std::function<bool(QString& FileName, int TimeOutMS, bool ForceDownload, bool DefaultResult)> ReceiveFileFromServer;
+    // The current project's undo manager replays steps of the server (unset: false).
+    std::function<bool()> IsReplayingServerSteps;
+
+    // --- asked by the undo manager ---
+    // Server (NET editing): a step file was written, and the undo state
+    // changed after a snapshot, an undo or a redo; the server passes both on
+    // to its clients when Sender is the open project's (unset: nothing).
+    std::function<void(TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction)> NETServerStepWritten;
+    std::function<void(TUndo_Manager* Sender)> NETServerUndoStateChanged;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -14,6 +14,7 @@
 class QImage;
 class QMenu;
 class QWidget;
+class TBaseCustomSpurControl;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -235,6 +236,31 @@ struct TMainWindowServices {
     std::function<void()> NeedsUpdateOverlays;
     // The main window's log routine (unset: nothing).
     std::function<void(const QString& Text)> LogLine;
+
+    // --- asked by the media search paths ---
+    // Replaces a project file name by the full name of an open tab's
+    // project of that name and answers true (unset: false); filled by
+    // App_CoreServices.
+    std::function<bool(QString& AFileName)> GetFullProjectFileNameIfOpened;
+
+    // --- asked by the list of open projects ---
+    // Selects the tab of FileName and answers true when there is one (unset:
+    // false); opens FileName in a new tab, loading the file (unset: nothing).
+    std::function<bool(const QString& FileName)> SelectDatei;
+    std::function<void(const QString& FileName)> Sheet_Open;
+    // The missing-file dialog: forgets the files the user cancelled; asks for
+    // a missing project file and answers true with FileName replaced when the
+    // user confirmed a name (unset: cancelled); filled by App_FileNotFound.
+    std::function<void()> ClearCanceledFilesList;
+    std::function<bool(QString& FileName, bool CreateTheFile, bool SearchTheFile)> FileNotFoundDialog;
+    // The absolute-connection mode is checked (unset: false); filled by
+    // App_CoreServices.
+    std::function<bool()> AbsoluteConnectionMode;
+
+    // --- asked by macro files ---
+    // Makes a track its multitrack control's current track (unset: nothing);
+    // filled by App_ProjectLifecycle.
+    std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -15,6 +15,14 @@ struct TSearchPathServices {
     // replaces FileName by the found path; true when found (unset: false,
     // not found).
     std::function<bool(QString& FileName)> SearchFile;
+
+    // --- asked by the undo manager (filled by App_ProjectLifecycle) ---
+    // Finds a replay step file, also in the instance-link download folder or
+    // on the server; true with FileName set to the local file (unset: the
+    // file itself when it exists).
+    std::function<bool(QString& FileName)> FindReplayFile;
+    // The cache manager registers a step file just written (unset: nothing).
+    std::function<void(const QString& FileName)> RegisterFileInCache;
 };
 
 inline void SetSearchPathServices(const TSearchPathServices& Services) {

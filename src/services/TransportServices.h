@@ -10,6 +10,7 @@
 #include "foundation/ZEL_Services.h"
 
 class TCustomCommandListmanager;
+class TSectionItemDatei;
 enum TMediaStatus : int;
 
 // Provider: 3 transport
@@ -62,6 +63,37 @@ struct TTransportServices {
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;
+
+    // --- asked by the media search paths ---
+    // The current project's command-list manager replaces the name by a used
+    // file of that name and answers true (unset: false).
+    std::function<bool(QString& AFileName)> FindUsedFileInCurrentProject;
+
+    // --- asked by the list of open projects ---
+    // The transport goes to stopped, or to paused (unset: nothing).
+    std::function<void()> SetStatusStopped;
+    std::function<void()> SetStatusPaused;
+
+    // --- asked by macro files ---
+    // The addresses the selected commands use, per track type, written into
+    // and read from a section; the read description checked against the
+    // tracks of the project (unset: compatible), false with an explanatory
+    // text; filled by App_EditLockServices.
+    std::function<void(TSectionItemDatei& File, const QString& Section)>
+        CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write;
+    std::function<void(TSectionItemDatei& File, const QString& Section)> CollectedAddressesInfosForAllTrackTypes_Read;
+    std::function<bool(QString& Info)> CollectedAddressesInfosForAllTrackTypes_AreCompatible;
+    // A macro is being loaded (unset: nothing); creates and switches on the
+    // tracks the selected commands need (unset: nothing); filled by
+    // App_ProjectLifecycle.
+    std::function<void(bool Value)> SetIsMacroLoading;
+    std::function<void()> AutoCreateAndEnableTracksForSelectedCommands;
+
+    // --- asked by the undo manager ---
+    // The undo depth of the global settings (unset: the manager keeps its own
+    // and writes nothing back).
+    std::function<int()> GetMaxUndo;
+    std::function<void(int Value)> SetMaxUndo;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
@@ -27,6 +28,34 @@ struct TWindowLayerServices {
     std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
+
+    // --- asked by the project model's storage and caches ---
+    // The time-out message box with an OK button (unset: nothing is shown;
+    // the failure it reports is logged anyway). Cleared at the stop.
+    std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
+    // The start-up splash's hint line, while the splash exists (unset:
+    // nothing); filled by the splash's unit.
+    std::function<void(const QString& Text)> SplashHint;
+
+    // --- asked by the media search paths ---
+    // The Escape key is held, read on the main thread only (unset, or
+    // another thread: false); filled by App_CoreServices.
+    std::function<bool()> EscapeKeyDown;
+
+    // --- asked by the list of open projects ---
+    // A program dialog is shown modally (unset: false).
+    std::function<bool()> IsModalDialogShowing;
+
+    // --- asked by macro files (filled by App_ProjectLifecycle) ---
+    // Releases the mouse capture (unset: nothing); the global progress window
+    // while a macro is written or read (unset: nothing).
+    std::function<void()> ReleaseMouseCapture;
+    std::function<void(int64_t Max, int64_t Position)> MacroProgress;
+
+    // --- asked by the undo manager ---
+    // Puts the cursor back and drops the pending mouse moves of the window
+    // holding the mouse (unset: nothing).
+    std::function<void(const QPoint& Pos)> RestoreCursorPos;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -57,11 +57,4 @@ void BindMehrSpurProjektToTimeline() {
         if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);
     };
     SetCommandListmanagerServices(M);
-
-    TUndoManagerServices U = UndoManagerServices();
-    U.GetMaxUndo = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxUndo : cDefaultMaxUndo; };
-    U.SetMaxUndo = [](int Value) {
-        if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
-    };
-    SetUndoManagerServices(U);
 }

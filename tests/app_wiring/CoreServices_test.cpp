@@ -67,9 +67,7 @@ protected:
         MainWindowFixture::SetUp();
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
         Keep(&ProjectServices, &SetProjectServices);
-        Keep(&SearchPathManagerServices, &SetSearchPathManagerServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&OpenProjectsServices, &SetOpenProjectsServices);
         Keep(&ControlManagerServices, &SetControlManagerServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);

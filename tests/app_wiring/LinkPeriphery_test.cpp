@@ -41,7 +41,6 @@ protected:
         Startup = StartupServices();
         Pass = MainPassServices();
         Remote = RemoteCommandServices();
-        Undo = UndoManagerServices();
         Media = GlobalMediaManagerServices();
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
@@ -55,7 +54,6 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
         SetRemoteCommandServices(Remote);
-        SetUndoManagerServices(Undo);
         SetGlobalMediaManagerServices(Media);
         GlobalFinishedInitialization.store(false);
         MainWindowFixture::TearDown();
@@ -71,7 +69,6 @@ protected:
     TStartupServices Startup;
     TMainPassServices Pass;
     TRemoteCommandServices Remote;
-    TUndoManagerServices Undo;
     TGlobalMediaManagerServices Media;
 };
 
@@ -159,7 +156,7 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
 
     TUndo_Manager* undo = Tab.Project->UndoManager();
     ASSERT_NE(undo, nullptr);
-    const TUndoManagerServices& u = UndoManagerServices();
+    const TInstanceLinkServices& u = InstanceLinkServices();
     ASSERT_TRUE(u.NETServerStepWritten && u.NETServerUndoStateChanged);
     u.NETServerStepWritten(undo, QStringLiteral("/tmp/step.U01"), false);
     u.NETServerUndoStateChanged(undo);

@@ -64,10 +64,7 @@ protected:
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
-        SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
-        SavedOpen = OpenProjectsServices();
-        SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
@@ -82,9 +79,9 @@ protected:
         InstallProjectLifecycle();
         InstallTransportServices();
         Window = std::make_unique<TFormMehrspurEditor>();
-        TOpenProjectsServices open = OpenProjectsServices();
-        open.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        SetOpenProjectsServices(open);
+        TMainWindowServices tabs = MainWindowServices();
+        tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
+        SetMainWindowServices(tabs);
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
     }
@@ -101,10 +98,7 @@ protected:
         Rig.Stop();
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetOpenProjectsServices(SavedOpen);
         SetCommandListmanagerServices(SavedCommands);
-        SetMacroFileServices(SavedMacros);
-        SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
         SetStartupServices(SavedStartup);
@@ -150,10 +144,7 @@ protected:
     TProjectServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TOpenProjectsServices SavedOpen;
     TCommandListmanagerServices SavedCommands;
-    TMacroFileServices SavedMacros;
-    TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;

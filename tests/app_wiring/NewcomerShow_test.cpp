@@ -83,11 +83,11 @@ protected:
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
         // A project the manager opens reaches a tab as the program wires it.
-        SavedEntries.push_back([s = OpenProjectsServices()] { SetOpenProjectsServices(s); });
-        TOpenProjectsServices open;
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
+        TMainWindowServices open = MainWindowServices();
         open.SelectDatei = [this](const QString& Name) { return Window->SelectDatei(Name); };
         open.Sheet_Open = [this](const QString& Name) { Window->Sheet_Open(Name, true); };
-        SetOpenProjectsServices(open);
+        SetMainWindowServices(open);
         FileName = DataRoot.filePath(QStringLiteral("Small show.ZEL_Project_mirevo_zuzezuvo"));
         {
             TSectionItemDatei file;

@@ -69,10 +69,10 @@ protected:
         SetGlobalLogCallback(&ApplicationHintText);
         // The list of open projects reaches the window's tabs as the
         // program's main-window unit connects it.
-        TOpenProjectsServices open;
+        TMainWindowServices open = MainWindowServices();
         open.SelectDatei = [this](const QString& FileName) { return Window->SelectDatei(FileName); };
         open.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        SetOpenProjectsServices(open);
+        SetMainWindowServices(open);
 
         // The log window is made during the start-up and opens the log.
         TStartupServices steps = StartupServices();
@@ -107,7 +107,6 @@ protected:
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainPassServices({});
-        SetOpenProjectsServices({});
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetFormInfosServices({});

@@ -61,15 +61,12 @@ protected:
         SavedProject = ProjectServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
-        SavedUndo = UndoManagerServices();
         SavedTransport = TransportServices();
         // The project model bound to the transport, as at the program's start.
         BindMehrSpurProjektToTimeline();
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(project);
-        SavedOpen = OpenProjectsServices();
-        SavedMacros = MacroFileServices();
         SavedTracks = NewMPSettingsServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
@@ -79,9 +76,9 @@ protected:
         InstallTransportServices();
         Window = std::make_unique<TFormMehrspurEditor>();
         // The tabs as the main window's wiring opens them.
-        TOpenProjectsServices open = OpenProjectsServices();
-        open.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        SetOpenProjectsServices(open);
+        TMainWindowServices tabs = MainWindowServices();
+        tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
+        SetMainWindowServices(tabs);
     }
 
     void TearDown() override {
@@ -93,10 +90,7 @@ protected:
         Rig.Stop();
         SetProjectServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetOpenProjectsServices(SavedOpen);
         SetCommandListmanagerServices(SavedCommands);
-        SetMacroFileServices(SavedMacros);
-        SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
         SetNewMPSettingsServices(SavedTracks);
     }
@@ -113,10 +107,7 @@ protected:
     TProjectServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TOpenProjectsServices SavedOpen;
     TCommandListmanagerServices SavedCommands;
-    TMacroFileServices SavedMacros;
-    TUndoManagerServices SavedUndo;
     TNewMPSettingsServices SavedTracks;
 };
 
@@ -305,15 +296,14 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
 TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     const TCommandListmanagerServices& commands = CommandListmanagerServices();
     const TTransportServices& transport = TransportServices();
-    const TMacroFileServices& macros = MacroFileServices();
     ASSERT_TRUE(transport.IsMacroLoading && transport.IsSaving && transport.SetIsModifiedWhileLoading &&
-                commands.IsPlaying && macros.SetIsMacroLoading);
+                commands.IsPlaying && transport.SetIsMacroLoading);
 
     // A macro load is seen by the transport's answer.
-    macros.SetIsMacroLoading(true);
+    transport.SetIsMacroLoading(true);
     EXPECT_TRUE(GlobalMediaManager->IsMacroLoading.load());
     EXPECT_TRUE(transport.IsMacroLoading());
-    macros.SetIsMacroLoading(false);
+    transport.SetIsMacroLoading(false);
     EXPECT_FALSE(transport.IsMacroLoading());
 
     GlobalMediaManager->IsProjectSaving = true;

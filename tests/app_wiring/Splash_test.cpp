@@ -17,6 +17,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -43,7 +44,6 @@ protected:
         SetStartupServices({});
         SetMainWindowServices({});
         SetFileTypesServices({});
-        SetCachedFileManagerServices({});
         SetGlobalMediaManagerServices({});
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
@@ -70,7 +70,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     } entries[] = {
         {MainWindowServices().SplashHintText, "Initialize_AfterStartup..."},
         {FileTypesServices().StartupHintText, "initializing GDIPlus image decoders..."},
-        {CachedFileManagerServices().SplashHint, "Creating GlobalCachedFiles OK"},
+        {WindowLayerServices().SplashHint, "Creating GlobalCachedFiles OK"},
     };
     for (const auto& entry : entries) {
         ASSERT_TRUE(entry.Entry) << entry.Text;

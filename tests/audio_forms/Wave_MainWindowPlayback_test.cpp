@@ -22,6 +22,7 @@
 #include "project/Datei_Stream.h"
 #include "project/OpenProjects.h"
 #include "services/SoundDevicesServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -262,10 +263,14 @@ TEST_F(WaveMainWindowPlayback, DamagedCurvesOfAnOpenAreShownOnceAfterIt) {
         f.write("not a curve");
     }
     QStringList messages;
-    TStorageServices storage;
-    storage.MessageBoxOK = [&](const QString& Text, const QString& Caption, int) { messages << Caption + ": " + Text; };
-    SetStorageServices(storage);
-    const auto noStorage = qScopeGuard([] { SetStorageServices({}); });
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.MessageBoxOK = [&](const QString& Text, const QString& Caption, int) { messages << Caption + ": " + Text; };
+    SetWindowLayerServices(windows);
+    const auto noBox = qScopeGuard([] {
+        TWindowLayerServices windows = WindowLayerServices();
+        windows.MessageBoxOK = nullptr;
+        SetWindowLayerServices(windows);
+    });
 
     QElapsedTimer opening;
     opening.start();

@@ -67,7 +67,6 @@ protected:
         Manager.reset();
         SetMainWindowServices({});
         SetStartupServices({});
-        SetOpenProjectsServices({});
     }
 
     // "Global settings..." of the main window, then "Screen" > "Multihead".

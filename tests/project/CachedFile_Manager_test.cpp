@@ -20,7 +20,6 @@ class CachedFileManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { InitGlobals(); }
     void TearDown() override {
-        SetCachedFileManagerServices({});
         SetWindowLayerServices({});
         SaveGlobalSettings(false);
     }
@@ -118,7 +117,7 @@ TEST_F(CachedFileManagerTest, SizeLimitQuestionEitherRaisesTheLimitOrDeletesDown
         if (c.answerSet)
             answerMessages(c.answer);
         else
-            SetCachedFileManagerServices({});
+            SetWindowLayerServices({});
         cache.ManageCacheSize();
         EXPECT_EQ(cache.MaxMBytesToStore(), c.limitAfter);
         EXPECT_EQ(entryNames(cache), c.entriesAfter);

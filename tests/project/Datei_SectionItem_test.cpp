@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -54,11 +55,11 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         zeltest::LogCapture::Clear();
-        SetStorageServices({.MessageBoxOK = &CaptureBox});
+        SetWindowLayerServices({.MessageBoxOK = &CaptureBox});
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
-        SetStorageServices({});
+        SetWindowLayerServices({});
         SetGlobalLogCallback(nullptr);
     }
     QString path(const QString& name) const { return dir.filePath(name); }

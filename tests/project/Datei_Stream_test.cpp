@@ -1,6 +1,7 @@
 #include "project/Datei_Stream.h"
 
 #include "foundation/Global_Log.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -34,11 +35,11 @@ protected:
         zeltest::LogCapture::Clear();
         g_streamBoxes.clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
-        SetStorageServices({.MessageBoxOK = &CaptureStreamBox});
+        SetWindowLayerServices({.MessageBoxOK = &CaptureStreamBox});
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetStorageServices({});
+        SetWindowLayerServices({});
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString fileWith(const QByteArray& bytes, const QString& name = QStringLiteral("data.bin")) const {

@@ -4,6 +4,7 @@
 #include "MehrSpurProjektFixture.h"
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
+#include "services/TransportServices.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ protected:
                 Boxes << Caption + ": " + Text;
                 return int(pmaOk);
             };
-        TServicesEdit H(MacroFileServices, SetMacroFileServices);
+        TServicesEdit H(TransportServices, SetTransportServices);
         H->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& F, const QString& S) {
             F.WriteString(S, "Addresses", "test");
         };
@@ -64,7 +65,7 @@ protected:
         };
     }
     void TearDown() override {
-        SetMacroFileServices(TMacroFileServices());
+        SetTransportServices(TTransportServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetWindowLayerServices(TWindowLayerServices());
         CommandModelTest::TearDown();

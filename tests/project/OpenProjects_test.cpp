@@ -9,6 +9,8 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/MacroFile.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -36,7 +38,7 @@ protected:
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetMainWindowServices(TMainWindowServices());
         TServicesEdit(MainWindowServices, SetMainWindowServices)->MainWindowVisible = [] { return true; };
-        TServicesEdit S(OpenProjectsServices, SetOpenProjectsServices);
+        TServicesEdit S(MainWindowServices, SetMainWindowServices);
         S->Sheet_Open = [this](const QString& FileName) {
             Events << "open " + FileName;
             // A dialog of the opening tab asking for a project gets nothing.
@@ -44,9 +46,12 @@ protected:
             Tabs.push_back(std::make_unique<TMehrSpurProjekt>(&List));
             Tabs.back()->SetProjektDateiName(FileName);
         };
-        S->SetStatusStopped = [this] { Events << "stopped"; };
-        S->SetStatusPaused = [this] { Events << "paused"; };
-        TServicesEdit(MacroFileServices, SetMacroFileServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
+        {
+            TServicesEdit T(TransportServices, SetTransportServices);
+            T->SetStatusStopped = [this] { Events << "stopped"; };
+            T->SetStatusPaused = [this] { Events << "paused"; };
+        }
+        TServicesEdit(TransportServices, SetTransportServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
             [this](QString& Info) {
                 Info = Incompatible;
                 return Incompatible.isEmpty();
@@ -54,8 +59,7 @@ protected:
     }
     void TearDown() override {
         Tabs.clear();
-        SetOpenProjectsServices(TOpenProjectsServices());
-        SetMacroFileServices(TMacroFileServices());
+        SetTransportServices(TTransportServices());
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetMainWindowServices(TMainWindowServices());
         ApplicationFormClosed = WasFormClosed;

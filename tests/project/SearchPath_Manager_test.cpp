@@ -5,6 +5,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +36,6 @@ protected:
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetSearchPathManagerServices({});
         SaveGlobalSettings(false);
     }
 
@@ -158,13 +158,13 @@ TEST_F(SearchPathManagerTest, DisabledManagerAndOpenProjectsAnswerWithoutSearchi
     EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
 
     const QString openProject = makeFile("open/Show" + ProjectFileType.Ending);
-    TSearchPathManagerServices services;
+    TMainWindowServices services = MainWindowServices();
     services.GetFullProjectFileNameIfOpened = [&](QString& AFileName) {
         if (!SameTextNoCase(GetFileNameOnly(AFileName), "show" + ProjectFileType.Ending)) return false;
         AFileName = openProject;
         return true;
     };
-    SetSearchPathManagerServices(services);
+    SetMainWindowServices(services);
     name = QStringLiteral("E:\\old\\show") + ProjectFileType.Ending;
     EXPECT_FALSE(manager.SearchFile(name, false, false, false, false)) << "only when asked to look at open projects";
     name = QStringLiteral("E:\\old\\show") + ProjectFileType.Ending;

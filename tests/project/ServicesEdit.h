@@ -2,7 +2,7 @@
 // Changes a registered services struct for a test: the edit works on a copy
 // and registers it again when it goes out of scope (for a temporary: at the
 // end of the statement).
-//     TServicesEdit(UndoManagerServices, SetUndoManagerServices)->GetMaxUndo = [] { return 3; };
+//     TServicesEdit(TransportServices, SetTransportServices)->GetMaxUndo = [] { return 3; };
 
 template <class T>
 class TServicesEdit {

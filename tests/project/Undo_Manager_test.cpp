@@ -7,6 +7,8 @@
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "services/InstanceLinkServices.h"
+#include "services/TransportServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -36,11 +38,9 @@ protected:
         Path_Temp = Root.filePath("Temp/");
         QDir().mkpath(Path_Temp);
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
-        SetUndoManagerServices(TUndoManagerServices());
     }
     void TearDown() override {
         SetMehrSpurProjektServices(TMehrSpurProjektServices());
-        SetUndoManagerServices(TUndoManagerServices());
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         Path_Temp = SavedPathTemp;
@@ -122,14 +122,14 @@ TEST_F(UndoManagerTest, StepFilesKeepTheirParityAndCounters) {
 TEST_F(UndoManagerTest, TheLinkServerHearsEveryStepFileAndUndoState) {
     QStringList Files;
     QList<std::array<int, 4>> States;
-    TUndoManagerServices S;
+    TInstanceLinkServices S = InstanceLinkServices();
     S.NETServerStepWritten = [&](TUndo_Manager*, const QString& FileName, bool IsBefore) {
         Files << QFileInfo(FileName).suffix() + (IsBefore ? "b" : "a");
     };
     S.NETServerUndoStateChanged = [&](TUndo_Manager* M) {
         States.append({M->EndungsIndex(), M->EditingsCount(), M->UndoCount(), M->RedoCount()});
     };
-    SetUndoManagerServices(S);
+    SetInstanceLinkServices(S);
     TBareUndo B(Path_Temp + "Link.ext");
     B.Step("a");
     B.Step("b");
@@ -179,8 +179,8 @@ TEST_F(UndoManagerTest, UnnamedManagersKeepSeparateStepsInTheTempFolder) {
 
 TEST_F(UndoManagerTest, DepthComesFromTheSettingsAndLimitsTheSteps) {
     int Depth = 2;
-    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->GetMaxUndo = [&] { return Depth; };
-    TServicesEdit(UndoManagerServices, SetUndoManagerServices)->SetMaxUndo = [&](int V) { Depth = V; };
+    TServicesEdit(TransportServices, SetTransportServices)->GetMaxUndo = [&] { return Depth; };
+    TServicesEdit(TransportServices, SetTransportServices)->SetMaxUndo = [&](int V) { Depth = V; };
     {
         TBareUndo B(Path_Temp + "Depth.ext");
         EXPECT_EQ(B.U.MaxUndo(), 2);

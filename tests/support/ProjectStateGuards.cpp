@@ -5,6 +5,7 @@
 
 #include "project/CommandClassRegistry.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace {
 const bool gProject[] = {
     zeltest::RestoreAfterEachTest(&CommandClassRegistryState, &RestoreCommandClassRegistry),
     zeltest::RestoreAfterEachTest(&ProjectServices, &SetProjectServices),
+    zeltest::RestoreAfterEachTest(&SearchPathServices, &SetSearchPathServices),
 };
 
 }  // namespace

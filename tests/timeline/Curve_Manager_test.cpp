@@ -1,6 +1,7 @@
 #include "timeline/Curve_Manager.h"
 
 #include "project/Datei_Stream.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -47,7 +48,7 @@ protected:
     QString MessageText;
 
     void SetUp() override {
-        TStorageServices S;
+        TWindowLayerServices S = WindowLayerServices();
         S.MessageBoxOK = [this](const QString& Text, const QString& Caption, int TimeOut) {
             EXPECT_TRUE(Text.startsWith("This file is not a curve-file")) << Text.toStdString();
             EXPECT_EQ(Caption, "TCurve-error");
@@ -55,12 +56,12 @@ protected:
             MessageText = Text;
             ++MessageBoxes;
         };
-        SetStorageServices(S);
+        SetWindowLayerServices(S);
         Curves.SetCurvesDirectory(Dir.filePath("curves"));
         QDir().mkpath(Dir.filePath("curves"));
     }
     void TearDown() override {
-        SetStorageServices({});
+        SetWindowLayerServices({});
         SetCurveManagerServices({});
     }
     QString Write(const QString& Name, const QByteArray& Bytes) {
