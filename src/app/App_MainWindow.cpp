@@ -1,5 +1,4 @@
 #include "app/App_MainWindow.h"
-#include "app/App_ConfigureTracks.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
@@ -60,6 +59,7 @@
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/MehrSpur_PaintResources.h"
@@ -371,21 +371,6 @@ void InstallSplitEntries() {
     SetMainWindowSplitServices(split);
 }
 
-// "Refresh audio graphicdata" rebuilds the waveform cache of an audio
-// command's file.
-void InstallEditEntries() {
-    TMainWindowEditServices edit = MainWindowEditServices();
-    edit.RefreshAudioGraphicData = [](TCustomCommand* command) {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
-        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
-        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
-        const QString source = media->SourceName();
-        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
-    };
-    SetMainWindowEditServices(edit);
-}
-
 // The main window's screen actions whose counterpart is the output window
 // itself.
 void InstallScreenEntries() {
@@ -543,6 +528,7 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
 void InstallMainWindowServices() {
     TMainWindowServices services = MainWindowServices();
     fillOutputWindowEntries(services);
+    services.ConfigureTracks = &ConfigurateTracks_Execute;
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->isVisible();
@@ -755,7 +741,6 @@ void InstallMainWindow() {
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallSplitEntries();
-    InstallEditEntries();
     InstallScreenEntries();
     InstallMenuEntries();
 }
@@ -770,7 +755,6 @@ void CloseMainWindow() {
 
 void RegisterMainWindow() {
     InstallFileNotFoundServices();
-    InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
     InstallMultiheadEditorServices();

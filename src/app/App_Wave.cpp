@@ -19,6 +19,7 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Entries.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformSystemVolume.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
@@ -281,6 +282,16 @@ void InstallAudioServices() {
     // The system mixer: the sound server's default sink, else ALSA's master
     // element (a mixer set before, as by a test, is kept). Without either the
     // four entries stay unset and the main window shows that there is none.
+    // "Refresh audio graphicdata" rebuilds the waveform cache of an audio
+    // command's file.
+    audio.RefreshAudioGraphicData = [](TCustomCommand* command) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
+        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
+        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
+        const QString source = media->SourceName();
+        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
+    };
     if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
     if (SystemMixerPresent()) {
         audio.SystemVolume = [] { return GetSystemMasterVolume(); };

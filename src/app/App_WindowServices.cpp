@@ -13,6 +13,7 @@
 #include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/SendInputHelper.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "foundation/forms/ZEL_ThemeManager.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
@@ -102,6 +103,18 @@ void InstallWindowLayerServices() {
     windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
+    // The theme menu asks the theme manager, which lives from start-up to
+    // stop (unset while there is none).
+    windows.ThemeNames = [] {
+        QStringList names;
+        if (GlobalThemeManager)
+            for (int i = 0; i < GlobalThemeManager->ThemesCount(); ++i) names.append(GlobalThemeManager->GetTheme(i));
+        return names;
+    };
+    windows.ActiveThemeName = [] { return GlobalThemeManager ? GlobalThemeManager->ActiveThemeName() : QString(); };
+    windows.ActivateTheme = [](const QString& Name) {
+        if (GlobalThemeManager) GlobalThemeManager->ActivateTheme(Name);
+    };
     SetWindowLayerServices(windows);
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "services/VisualTrackServices.h"
+
 // An audio command as the split at the locator sees it.
 struct TWaveSplitValues {
     int64_t PossibleStart = 0;
@@ -52,16 +54,8 @@ bool SplitWaveCommandAtLocator(const TWaveSplitValues& Command, int64_t Locator,
 // Modes: -1 play from locator without cut, 0 cut at the front, 1 cut at the
 // end, 2 split with a hard cut, 3 split blending over the fade length.
 QString MediaLocatorModeText(int Mode);  // empty for an unknown mode
-
-struct TMediaLocatorValues {
-    int64_t PossibleStart = 0;
-    int64_t Duration = 0;
-    int64_t PlayFromPos = 0;
-    int64_t PlayToPos = 0;  // 0: to the end of the media
-    double PlaybackRate = 1.0;
-    int64_t VideoDuration = 0;  // 0: unknown
-    int64_t End() const { return PossibleStart + Duration; }
-};
+// A command's values and what the operations change (TMediaLocatorValues,
+// TMediaLocatorActions) are declared with the visual track's services.
 
 struct TMediaLocatorPlan {
     int64_t Offset = 0;         // locator - possible start
@@ -70,22 +64,6 @@ struct TMediaLocatorPlan {
 // nullopt when the media position lies out of range (not above 0, not below
 // the video duration or the play-to position when those are set).
 std::optional<TMediaLocatorPlan> PlanMediaLocator(const TMediaLocatorValues& Command, int64_t Locator);
-
-// What play-from and split change. Undo steps name the mode text.
-struct TMediaLocatorActions {
-    std::function<void(int64_t PlayFromPos)> SetPlayFromPos;
-    // Moves the command's start (the end staying) / its end, with the
-    // commands that move together with it.
-    std::function<void(int64_t Delta)> MoveStart;
-    std::function<void(int64_t Delta)> MoveEnd;
-    std::function<void(int64_t FadeOut)> SetFadeOut;
-    // Split: creates the new command at Start with the given values on the
-    // target track; false when that fails (or no target track exists).
-    std::function<bool(int64_t Start, int64_t End, int64_t PlayFromPos, int64_t FadeIn, int64_t FadeOut)> CreateNew;
-    std::function<void(const QString& Text, bool Before)> UndoStep;
-    std::function<void()> UnSelectAll;
-    std::function<void(const QString& Text)> Log;
-};
 
 // Runs one of the five operations; FadeLength is the blend's overlap (mode 3)
 // and FadeOut the command's audio fade-out. True when something changed.

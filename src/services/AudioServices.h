@@ -64,6 +64,12 @@ struct TAudioServices {
     std::function<void(int Value)> SetSystemVolume;
     std::function<bool()> SystemMute;
     std::function<void(bool Value)> SetSystemMute;
+
+    // Waveform cache, for the main window's "Refresh audio graphicdata":
+    // rebuilds the cache of the command's media when it has an audio stream
+    // from a file or URL that does not run on the live clock; answers
+    // whether it did (unset: nothing, the action is off).
+    std::function<bool(TCustomCommand* Command)> RefreshAudioGraphicData;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

@@ -153,6 +153,10 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
+    // main window's actions are off).
+    std::function<void()> ConfigureTracks;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

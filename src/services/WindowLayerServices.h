@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,13 @@ struct TWindowLayerServices {
     std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
+
+    // Theme manager, for the main window's theme menu: the names of its
+    // themes, the active one (unset: none) and activating one (unset:
+    // nothing).
+    std::function<QStringList()> ThemeNames;
+    std::function<QString()> ActiveThemeName;
+    std::function<void(const QString& Name)> ActivateTheme;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -14,7 +14,9 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
@@ -103,7 +105,6 @@ protected:
     void TearDown() override {
         SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
-        SetMainWindowEditServices(TMainWindowEditServices());
         SetCommandEditorServices(TCommandEditorServices());
         SetVisualTrackServices(TVisualTrackServices());
         FreeGlobalMehrspurProjektDateiManager();
@@ -410,12 +411,12 @@ TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
         Opened << Name;
     };
     SetCommandEditorServices(Editors);
-    TMainWindowEditServices S;
+    TAudioServices S = AudioServices();
     S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
         Refreshed.push_back(C);
         return true;
     };
-    SetMainWindowEditServices(S);
+    SetAudioServices(S);
     TVisualTrackServices V;
     V.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
     SetVisualTrackServices(V);
@@ -462,9 +463,9 @@ TEST_F(MainWindowEditTest, ActionsOfMissingServicesAreOffAndTheConfiguratorOpens
         EXPECT_FALSE(A->isEnabled()) << A->objectName().toStdString();
     EXPECT_EQ(Actions.Action_DragDrop_WM_DropFiles_Enabled->text(), QStringLiteral("Basic Drag&&Drop mode"));
     int Configured = 0;
-    TMainWindowEditServices S;
+    TMainWindowServices S = MainWindowServices();
     S.ConfigureTracks = [&] { ++Configured; };
-    SetMainWindowEditServices(S);
+    SetMainWindowServices(S);
     Actions.UpdateServiceActions();
     Actions.Action_Tracks_Configure->trigger();
     Actions.Action_Tracks_ConfigureFromHeader->trigger();

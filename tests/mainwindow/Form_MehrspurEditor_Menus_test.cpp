@@ -20,8 +20,11 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,13 +93,11 @@ protected:
     }
     void TearDown() override {
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
-        SetMainWindowMenusServices({});
         SetVisualTrackServices({});
         SetMainWindowServices({});
         SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
         SetEditModeServices({});
-        SetMainWindowEditServices({});
         SetVideoServices({});
         MainWindowFixture::TearDown();
     }
@@ -247,9 +248,9 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
     // The header's "Add / Remove" item opens the track configuration and is
     // off while the project is locked.
     int configured = 0;
-    TMainWindowEditServices edit;
-    edit.ConfigureTracks = [&configured] { ++configured; };
-    SetMainWindowEditServices(edit);
+    TMainWindowServices window = MainWindowServices();
+    window.ConfigureTracks = [&configured] { ++configured; };
+    SetMainWindowServices(window);
     Window->EditActions()->UpdateServiceActions();
     QMenu* header = Menus->PopupMenu_HeaderPanel_WaveSpur;
     Open(header, nullptr);
@@ -405,9 +406,9 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
         return info;
     };
     SetVisualTrackServices(services);
-    TMainWindowEditServices edit;
-    edit.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
-    SetMainWindowEditServices(edit);
+    TAudioServices audio = AudioServices();
+    audio.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
+    SetAudioServices(audio);
     TVideoServices video = VideoServices();
     video.RefreshVideoGraphicData = [](TCustomCommand*) { return true; };
     SetVideoServices(video);
@@ -446,7 +447,8 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
     EXPECT_FALSE(Menus->MI_LOC_RefreshAudioGraphicdata->isEnabled());
     EXPECT_TRUE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
     // Without the engine that rebuilds the cache: off whatever the streams.
-    SetMainWindowEditServices({});
+    audio.RefreshAudioGraphicData = nullptr;
+    SetAudioServices(audio);
     SetVideoServices({});
     Window->EditActions()->UpdateServiceActions();
     Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
@@ -551,11 +553,11 @@ TEST_F(MainWindowMenusTest, NamingAtStartUpLeavesSeparatorsAlone) {
 TEST_F(MainWindowMenusTest, ThemeSubmenuChecksTheActiveThemeAndActivatesOnClick) {
     QString active = QStringLiteral("Dark");
     QString settingsPage;
-    TMainWindowMenusServices services;
+    TWindowLayerServices services = WindowLayerServices();
     services.ThemeNames = [] { return QStringList{QStringLiteral("Light"), QStringLiteral("Dark")}; };
     services.ActiveThemeName = [&active] { return active; };
     services.ActivateTheme = [&active](const QString& Name) { active = Name; };
-    SetMainWindowMenusServices(services);
+    SetWindowLayerServices(services);
     TMainWindowServices window;
     window.ShowGlobalSettings = [&settingsPage](const QString& Page) { settingsPage = Page; };
     SetMainWindowServices(window);
