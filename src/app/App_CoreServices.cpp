@@ -16,7 +16,6 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
-#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/KeyDispatcher.h"
@@ -30,6 +29,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/foundation/QMX_DXErrors.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -172,12 +172,12 @@ void installProjectEntries() {
     };
     SetOpenProjectsServices(open);
 
-    TMainWindowSplitServices split = MainWindowSplitServices();
-    split.RepaintWaveTracks = [](int Address) {
+    TMainWindowServices window = MainWindowServices();
+    window.RepaintWaveTracks = [](int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(WaveSpurControlClass().ClassRef(), Address);
     };
-    SetMainWindowSplitServices(split);
+    SetMainWindowServices(window);
 
     TMainWindowScreenServices screen = MainWindowScreenServices();
     screen.RedrawTracks = [] {

@@ -44,7 +44,6 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
-#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
@@ -331,44 +330,6 @@ void InstallLayoutAndShutdownEntries() {
     shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
     shutdown.ReleaseNETAdapterManager = &FreeLanAdapterManager;
     SetMainWindowShutdownServices(shutdown);
-}
-
-// The split at the locator reaches the audio commands here.
-void InstallSplitEntries() {
-    TMainWindowSplitServices split = MainWindowSplitServices();
-    split.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave) return std::nullopt;
-        return TWaveSplitValues{wave->PossibleStartZeit(), wave->PossibleDauer(), wave->PlayFromPosition(),
-                                wave->FadeIn(), wave->FadeOut()};
-    };
-    split.ApplyWaveValues = [](TCustomCommand* command, const TWaveSplitValues& values) {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave) return;
-        // The fade-out is clamped to the duration: set before a shortening
-        // and again after a lengthening.
-        wave->SetFadeOut(values.FadeOut);
-        wave->SetStartZeit(values.PossibleStart);
-        wave->SetDauer(values.Duration);
-        wave->SetFadeOut(values.FadeOut);
-    };
-    split.CreateWaveCommand = [](TCustomCommand* command, const TWaveSplitValues& values) -> TCustomCommand* {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave || !wave->ParentCommandListManager()) return nullptr;
-        auto* created = new TWaveReferenceCommand(wave->ParentCommandListManager());
-        created->SetAddress(wave->Address());
-        created->SetStartZeit(values.PossibleStart);
-        created->SetWaveDateiName(wave->WaveDateiName());
-        created->SetDauer(values.Duration);
-        created->SetPlayFromPosition(values.PlayFromPos);
-        created->SetFadeIn(0);
-        created->SetFadeOut(values.FadeOut);
-        created->SetVolumeL(wave->VolumeL());
-        created->SetVolumeR(wave->VolumeR());
-        created->GetParentCommandList();
-        return created;
-    };
-    SetMainWindowSplitServices(split);
 }
 
 // The main window's screen actions whose counterpart is the output window
@@ -740,7 +701,6 @@ void InstallMainWindow() {
     InstallKeyAndToggleEntries();
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
-    InstallSplitEntries();
     InstallScreenEntries();
     InstallMenuEntries();
 }

@@ -292,6 +292,39 @@ void InstallAudioServices() {
         const QString source = media->SourceName();
         return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
     };
+    // The split at the locator reaches the audio commands here.
+    audio.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return std::nullopt;
+        return TWaveSplitValues{wave->PossibleStartZeit(), wave->PossibleDauer(), wave->PlayFromPosition(),
+                                wave->FadeIn(), wave->FadeOut()};
+    };
+    audio.ApplyWaveValues = [](TCustomCommand* command, const TWaveSplitValues& values) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return;
+        // The fade-out is clamped to the duration: set before a shortening
+        // and again after a lengthening.
+        wave->SetFadeOut(values.FadeOut);
+        wave->SetStartZeit(values.PossibleStart);
+        wave->SetDauer(values.Duration);
+        wave->SetFadeOut(values.FadeOut);
+    };
+    audio.CreateWaveCommand = [](TCustomCommand* command, const TWaveSplitValues& values) -> TCustomCommand* {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave || !wave->ParentCommandListManager()) return nullptr;
+        auto* created = new TWaveReferenceCommand(wave->ParentCommandListManager());
+        created->SetAddress(wave->Address());
+        created->SetStartZeit(values.PossibleStart);
+        created->SetWaveDateiName(wave->WaveDateiName());
+        created->SetDauer(values.Duration);
+        created->SetPlayFromPosition(values.PlayFromPos);
+        created->SetFadeIn(0);
+        created->SetFadeOut(values.FadeOut);
+        created->SetVolumeL(wave->VolumeL());
+        created->SetVolumeR(wave->VolumeR());
+        created->GetParentCommandList();
+        return created;
+    };
     if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
     if (SystemMixerPresent()) {
         audio.SystemVolume = [] { return GetSystemMasterVolume(); };

@@ -12,17 +12,11 @@
 #include <functional>
 #include <optional>
 
+#include "services/AudioServices.h"
 #include "services/VisualTrackServices.h"
 
-// An audio command as the split at the locator sees it.
-struct TWaveSplitValues {
-    int64_t PossibleStart = 0;
-    int64_t Duration = 0;
-    int64_t PlayFromPos = 0;
-    int64_t FadeIn = 0;
-    int64_t FadeOut = 0;
-    int64_t End() const { return PossibleStart + Duration; }
-};
+// The audio command's values (TWaveSplitValues) are declared with the audio
+// engine's services.
 
 // Possible start < locator < end.
 bool CanSplitAt(const TWaveSplitValues& Command, int64_t Locator);
@@ -75,22 +69,6 @@ bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& Command,
 // ---- the window's split of the current audio command --------------------
 class TCustomCommand;
 class TMehrSpurControl;
-
-// What the split asks of the audio command classes. Filled by src/app; while
-// unset no command counts as an audio command and nothing is split.
-struct TMainWindowSplitServices {
-    // The values of an audio (wave-reference) command; nullopt for others.
-    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
-    // Writes start, duration and fade-out into the command.
-    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
-    // Creates the second half in the command's list manager (address, file
-    // name and volumes of Command, the given values); null when it fails.
-    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
-    // Repaints the wave tracks of an address (unset: nothing).
-    std::function<void(int Address)> RepaintWaveTracks;
-};
-void SetMainWindowSplitServices(const TMainWindowSplitServices& Services);
-const TMainWindowSplitServices& MainWindowSplitServices();
 
 // "Split at locator" of the audio command menu: splits the actual command of
 // the active control at its locator (nothing while locked, without an audio

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCachedFileAccessManager;
 class TCustomCommand;
@@ -31,6 +32,16 @@ public:
     virtual void SetPlaybackrateOfSyncSource(double Rate) = 0;
     virtual int Stop_andKeepStoppedState(uint32_t TimeoutMS) = 0;
     virtual void ForceStopped() = 0;
+};
+
+// An audio command as the split at the locator sees it.
+struct TWaveSplitValues {
+    int64_t PossibleStart = 0;
+    int64_t Duration = 0;
+    int64_t PlayFromPos = 0;
+    int64_t FadeIn = 0;
+    int64_t FadeOut = 0;
+    int64_t End() const { return PossibleStart + Duration; }
 };
 
 // Provider: 15 audio engine
@@ -70,6 +81,16 @@ struct TAudioServices {
     // from a file or URL that does not run on the live clock; answers
     // whether it did (unset: nothing, the action is off).
     std::function<bool(TCustomCommand* Command)> RefreshAudioGraphicData;
+
+    // The audio (wave-reference) command class, for the main window's split
+    // at the locator; while unset no command counts as an audio command and
+    // nothing is split. The values of an audio command (nullopt for others);
+    // writes start, duration and fade-out into the command; creates the
+    // second half in the command's list manager (address, file name and
+    // volumes of Command, the given values), null when it fails.
+    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
+    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
+    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

@@ -157,6 +157,9 @@ struct TMainWindowServices {
     // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
     // main window's actions are off).
     std::function<void()> ConfigureTracks;
+    // The active tab's timeline: repaints the wave tracks of an address after
+    // a split (unset: nothing).
+    std::function<void(int Address)> RepaintWaveTracks;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

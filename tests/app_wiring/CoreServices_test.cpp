@@ -73,7 +73,6 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
-        Keep(&MainWindowSplitServices, &SetMainWindowSplitServices);
         Keep(&MainWindowTransportServices, &SetMainWindowTransportServices);
         Keep(&MainWindowScreenServices, &SetMainWindowScreenServices);
         Keep(&MirevoOutputServices, &SetMirevoOutputServices);

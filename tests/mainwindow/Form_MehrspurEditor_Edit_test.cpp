@@ -318,7 +318,7 @@ TEST_F(MainWindowEditTest, ProjectLockKeepsItsPasswordAndComparesExactly) {
 TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
     std::map<TCustomCommand*, std::pair<int64_t, int64_t>> Extra;  // play-from, fade-out
     bool CreateWorks = true;
-    TMainWindowSplitServices S;
+    TAudioServices S = AudioServices();
     S.WaveValues = [&](TCustomCommand* C) -> std::optional<TWaveSplitValues> {
         return TWaveSplitValues{C->StartZeit(), C->Dauer(), Extra[C].first, 0, Extra[C].second};
     };
@@ -337,7 +337,7 @@ TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
         Extra[N] = {V.PlayFromPos, V.FadeOut};
         return N;
     };
-    SetMainWindowSplitServices(S);
+    SetAudioServices(S);
     TCustomCommand* Middle = Commands()[1];  // 3 s .. 4 s
     Extra[Middle] = {0, EditSec / 4};
     M()->SetActualCommand(Middle);
@@ -385,7 +385,6 @@ TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
     T.Control->SetSpurBearbeitungsModus(SBM_Locked);
     EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
     EXPECT_EQ(Seen(), Original);
-    SetMainWindowSplitServices(TMainWindowSplitServices());
 }
 
 TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {

@@ -95,7 +95,6 @@ protected:
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
         SetVisualTrackServices({});
         SetMainWindowServices({});
-        SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
         SetEditModeServices({});
         SetVideoServices({});
@@ -340,7 +339,7 @@ TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
 TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperations) {
     // The split of an audio command: only with the locator inside it.
     std::vector<TWaveSplitValues> applied;
-    TMainWindowSplitServices split;
+    TAudioServices split = AudioServices();
     split.WaveValues = [](TCustomCommand* C) -> std::optional<TWaveSplitValues> {
         return TWaveSplitValues{C->StartZeit(), C->Dauer(), 0, 0, 0};
     };
@@ -356,7 +355,7 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
         created->GetParentCommandList();
         return created;
     };
-    SetMainWindowSplitServices(split);
+    SetAudioServices(split);
     QMenu* wave = Menus->PopupMenu_WaveReferenceCommand;
     SelectOnly({Commands[1]});
     M->SetActualCommand(Commands[1]);
