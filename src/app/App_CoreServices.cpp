@@ -222,13 +222,6 @@ void installControlEntries() {
     };
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
     SetKeyDispatchServices(keys);
-
-    TMainWindowTransportServices transport = MainWindowTransportServices();
-    transport.WaveMixerInformations = [] {
-        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
-        return mixer ? mixer->GetInformations() : QString();
-    };
-    SetMainWindowTransportServices(transport);
 }
 
 // The output window as the remote commands and the window layout reach it.

@@ -192,42 +192,9 @@ void InstallKeyAndToggleEntries() {
     SetOutputToggleServices(toggles);
 }
 
-// A search of the transport's control manager; none when it found nothing or
-// there is no manager.
-template <typename Fn>
-std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
-    TControlManager* manager = GlobalControlManager();
-    if (!manager) return std::nullopt;
-    const int64_t position = Search(*manager);
-    return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
-}
-
-// The main window's transport actions: the control track and the typed ID of
-// the remote-command manager. The system mixer and the visual output manager
-// are not wired yet; their entries stay unset (neutral).
+// Remote commands reach the same operations as the window's transport
+// actions.
 void InstallTransportEntries() {
-    TMainWindowTransportServices transport = MainWindowTransportServices();
-    transport.NextControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetNextPosition(Position, 0); });
-    };
-    transport.PrevControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
-    };
-    transport.ControlCommandPositionOfID = [](const QString& ID) {
-        return ControlTrackSearch([&ID](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
-    };
-    transport.SetIgnoreActionNextRun = [](bool Value) {
-        if (TControlManager* control = GlobalControlManager()) control->IgnoreActionNextRun = Value;
-    };
-    transport.ParameterString = [] {
-        return ZEL_RemoteCommands_Manager ? ZEL_RemoteCommands_Manager->GetParameterString() : QString();
-    };
-    transport.SetParameterString = [](const QString& Value) {
-        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
-    };
-    SetMainWindowTransportServices(transport);
-
-    // Remote commands reach the same operations as the window's actions.
     const auto withTransport = [](auto Fn) {
         return [Fn] {
             if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());

@@ -292,6 +292,10 @@ void InstallAudioServices() {
         const QString source = media->SourceName();
         return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
     };
+    audio.WaveMixerInformations = [] {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->GetInformations() : QString();
+    };
     // The split at the locator reaches the audio commands here.
     audio.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
         auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);

@@ -91,6 +91,9 @@ struct TAudioServices {
     std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
     std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
     std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
+    // Wave mixer: its status text for the main window's information line
+    // (unset: empty).
+    std::function<QString()> WaveMixerInformations;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

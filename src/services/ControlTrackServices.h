@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "foundation/ZEL_Services.h"
 
@@ -15,6 +17,20 @@ struct TControlTrackServices {
     // The remote-command interpreter runs a command as the local user's (the
     // link server's capture input-timeout command) (unset: not run).
     std::function<void(const QString& Command)> ExecuteLocalRemoteCommand;
+
+    // Control manager, for the main window's transport actions: the
+    // position of the next / previous control command after / before
+    // Position, and of the command with the typed ID (unset: none found, the
+    // jump does nothing); sets whether the next jump point is ignored (unset:
+    // nothing).
+    std::function<std::optional<int64_t>(int64_t Position)> NextControlCommandPosition;
+    std::function<std::optional<int64_t>(int64_t Position)> PrevControlCommandPosition;
+    std::function<std::optional<int64_t>(const QString& ID)> ControlCommandPositionOfID;
+    std::function<void(bool Value)> SetIgnoreActionNextRun;
+    // Remote-command manager: the typed ID string (unset: empty; setting it
+    // does nothing).
+    std::function<QString()> ParameterString;
+    std::function<void(const QString& Value)> SetParameterString;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

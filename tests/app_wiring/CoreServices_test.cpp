@@ -73,7 +73,6 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
-        Keep(&MainWindowTransportServices, &SetMainWindowTransportServices);
         Keep(&MainWindowScreenServices, &SetMainWindowScreenServices);
         Keep(&MirevoOutputServices, &SetMirevoOutputServices);
         // The output window as the program's main window wiring knows it.
