@@ -55,6 +55,9 @@ void InstallControlTrackServices() {
     control.SetParameterString = [](const QString& Value) {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
     };
+    control.CommanderRefresh = [] {
+        if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
+    };
     SetControlTrackServices(control);
 }
 
@@ -99,11 +102,6 @@ void InstallControlTrack() {
     AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
-    TMainWindowTabsServices tabs = MainWindowTabsServices();
-    tabs.CommanderRefresh = [] {
-        if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
-    };
-    SetMainWindowTabsServices(tabs);
 }
 
 TFormComments* ControlTrackCommander() {

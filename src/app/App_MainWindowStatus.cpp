@@ -66,21 +66,6 @@ void installStatusDisplays() {
     TMainWindowStatusServices status = MainWindowStatusServices();
     status.AudioGraphicDataWorker = &waveformWorkerStatus;
     SetMainWindowStatusServices(status);
-
-    // The quiet bracket around tab changes: the main mixer's players stop
-    // with it and start again at its end (each under the engine's lock).
-    TMainWindowTabsServices window = MainWindowTabsServices();
-    window.StopWavePlayers = [] {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
-    };
-    window.RestartWavePlayers = [] {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
-    };
-    window.OutputFormatDescription = [] {
-        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
-        return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
-    };
-    SetMainWindowTabsServices(window);
 }
 
 void installLogRoutine() {

@@ -292,6 +292,18 @@ void InstallAudioServices() {
         const QString source = media->SourceName();
         return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
     };
+    // The quiet bracket around tab changes: the main mixer's players stop
+    // with it and start again at its end (each under the engine's lock).
+    audio.StopWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
+    };
+    audio.RestartWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
+    };
+    audio.OutputFormatDescription = [] {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
+    };
     audio.WaveMixerInformations = [] {
         TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
         return mixer ? mixer->GetInformations() : QString();

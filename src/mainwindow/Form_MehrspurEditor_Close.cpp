@@ -23,6 +23,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/ExportServices.h"
+#include "services/MainWindowServices.h"
 #include "services/SceneObjectsServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -408,7 +409,7 @@ void TFormMehrspurEditor::Project_ShowProjectInExplorer() {
 }
 
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TMainWindowServices& services = MainWindowServices();
     if (FileName.isEmpty() || !services.ExplorerOpenLocation) return;
     // The explorer window comes forward; an active one stays as it is.
     if (FWindowManager && GlobalFormList)
@@ -439,7 +440,7 @@ bool TFormMehrspurEditor::OpenWebPage(const QString& Url) {
 void TFormMehrspurEditor::UpdateApplicationActionStates() {
     // The status pass's rules for these actions (always, or with a project)
     // narrowed to what can be reached.
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TMainWindowServices& services = MainWindowServices();
     const TExportServices& exports = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();

@@ -94,6 +94,13 @@ struct TAudioServices {
     // Wave mixer: its status text for the main window's information line
     // (unset: empty).
     std::function<QString()> WaveMixerInformations;
+    // Wave mixer, for the main window's quiet bracket around tab changes:
+    // stop its players / start them again (unset: nothing); its current
+    // output format as text for the window title (unset: empty, the title
+    // shows none).
+    std::function<void()> StopWavePlayers;
+    std::function<void()> RestartWavePlayers;
+    std::function<QString()> OutputFormatDescription;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

@@ -31,6 +31,9 @@ struct TControlTrackServices {
     // does nothing).
     std::function<QString()> ParameterString;
     std::function<void(const QString& Value)> SetParameterString;
+    // Control-track commander: refreshes its command list after a tab change
+    // (unset: nothing).
+    std::function<void()> CommanderRefresh;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

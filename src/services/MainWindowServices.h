@@ -160,6 +160,11 @@ struct TMainWindowServices {
     // The active tab's timeline: repaints the wave tracks of an address after
     // a split (unset: nothing).
     std::function<void(int Address)> RepaintWaveTracks;
+    // Explorer window: stops (false) or resumes (true) updating during the
+    // quiet bracket (unset: nothing); shows the location of FileName (unset:
+    // showing files in the explorer is disabled).
+    std::function<void(bool Updating)> ExplorerUpdating;
+    std::function<void(const QString& FileName)> ExplorerOpenLocation;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

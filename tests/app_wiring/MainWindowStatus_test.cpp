@@ -6,6 +6,7 @@
 #include "timeline_forms/TimelineFixture.h"
 
 #include "app/App_MainWindowStatus.h"
+#include "app/App_Wave.h"
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -69,7 +70,6 @@ protected:
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainWindowStatusServices({});
-        SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
@@ -109,6 +109,7 @@ TEST_F(MainWindowStatusWiring, LogLinesReachTheStatusBarWhileTheWindowExists) {
 }
 
 TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {
+    InstallAudioServices();
     TWaveMixer mixer(nullptr);
     ASSERT_EQ(TWaveMixer::GlobalWaveMixer.load(), &mixer);
     const QString format = mixer.GetCurrentOutputFormatDescription();

@@ -108,7 +108,6 @@ protected:
         SetMainPassServices({});
         SetOpenProjectsServices({});
         SetMainWindowStatusServices({});
-        SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});

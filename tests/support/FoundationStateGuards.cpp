@@ -12,6 +12,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
@@ -64,6 +65,7 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
     zeltest::RestoreAfterEachTest(&AudioServices, &SetAudioServices),
+    zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
