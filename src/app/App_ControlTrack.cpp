@@ -2,6 +2,7 @@
 #include "app/App_ControlTrackEditors.h"
 
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_RemoteCommands.h"
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
@@ -55,6 +56,7 @@ void InstallControlTrackServices() {
     control.SetParameterString = [](const QString& Value) {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
     };
+    control.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
     control.CommanderRefresh = [] {
         if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
     };

@@ -57,6 +57,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
@@ -286,17 +287,16 @@ void InstallLayoutAndShutdownEntries() {
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.ShutDownNETClient = &FreeNETClient;
-    shutdown.ReleaseMediaManager = [] {
+    // The transport's own step: the program's stop order of the units
+    // around it is known here.
+    TTransportServices transport = TransportServices();
+    transport.ReleaseMediaManager = [] {
         // The web server and the renderer read the transport: they go first.
         FreeWebServer();
         FreeRenderer();
         FreeMediaManager();
     };
-    shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
-    shutdown.ReleaseNETAdapterManager = &FreeLanAdapterManager;
-    SetMainWindowShutdownServices(shutdown);
+    SetTransportServices(transport);
 }
 
 // The main window's screen actions whose counterpart is the output window

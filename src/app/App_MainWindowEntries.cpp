@@ -23,6 +23,7 @@
 #include "project/CachedFile_Manager.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -205,11 +206,11 @@ void installTimelineEntries() {
 }
 
 void installShutdownAndRemoteEntries() {
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.SaveExplorerCache = [] {
+    TMainWindowServices window = MainWindowServices();
+    window.SaveExplorerCache = [] {
         if (GlobalCachedFiles) GlobalCachedFiles->Save();
     };
-    SetMainWindowShutdownServices(shutdown);
+    SetMainWindowServices(window);
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.OpenCurveFile = [](const QString& FileName) {

@@ -174,12 +174,6 @@ void installMediaSources() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
     };
     SetFileNotFoundDLGServices(dialog);
-
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.PrepareStreamingMediaManager = [] {
-        if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
-    };
-    SetMainWindowShutdownServices(shutdown);
 }
 
 }  // namespace

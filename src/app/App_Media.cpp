@@ -86,6 +86,9 @@ void InstallMediaSources(TStartupServices& Steps) {
 
 void InstallMediaSourcesServices() {
     TMediaSourcesServices media = MediaSourcesServices();
+    media.PrepareStreamingMediaManager = [] {
+        if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
+    };
     media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);

@@ -71,21 +71,6 @@ extern std::atomic<bool> CloseWithoutConfirmation;
 extern std::atomic<bool> CloseQueryActive;
 extern std::atomic<bool> CloseQueryConfirmed;
 
-// The steps of the ordered shutdown that belong to other subsystems, in the
-// order in which they run. Filled by src/app; unset steps are logged and
-// skipped.
-struct TMainWindowShutdownServices {
-    std::function<void()> PrepareStreamingMediaManager;
-    std::function<void()> ShutDownNETClient;
-    std::function<void()> SaveExplorerCache;
-    // Frees the transport with renderer, audio and media; its threads end.
-    std::function<void()> ReleaseMediaManager;
-    std::function<void()> ReleaseNETAdapterManager;
-    std::function<void()> ReleaseRemoteCommandsManager;
-};
-void SetMainWindowShutdownServices(const TMainWindowShutdownServices& Services);
-const TMainWindowShutdownServices& MainWindowShutdownServices();
-
 // A help file the desktop may open: an existing, not executable document
 // (pdf, html, htm, txt, md, odt, epub, chm).
 bool IsHelpDocument(const QString& FileName);

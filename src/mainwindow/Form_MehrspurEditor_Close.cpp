@@ -22,9 +22,14 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/ExportServices.h"
+#include "services/InstanceLinkServices.h"
+#include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
 #include "services/SceneObjectsServices.h"
+#include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -50,13 +55,6 @@ std::atomic<bool> CloseRequestTaken{false};
 std::atomic<bool> CloseWithoutConfirmation{false};
 std::atomic<bool> CloseQueryActive{false};
 std::atomic<bool> CloseQueryConfirmed{false};
-
-void SetMainWindowShutdownServices(const TMainWindowShutdownServices& S) {
-    TServiceSlot<TMainWindowShutdownServices>::Set(S);
-}
-const TMainWindowShutdownServices& MainWindowShutdownServices() {
-    return TServiceSlot<TMainWindowShutdownServices>::Get();
-}
 
 const QString TFormMehrspurEditor::ExitQuestionText = QStringLiteral("Really exit mirevo standard?");
 const QString TFormMehrspurEditor::ExitQuestionCaption = QStringLiteral("Confirm closing software");
@@ -185,7 +183,6 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
     ApplicationIsShuttingDown.store(true);
     QElapsedTimer took;
     took.start();
-    const TMainWindowShutdownServices& services = MainWindowShutdownServices();
     // The projects have answered: the tabs close without asking again.
     for (int i = 0; i < PageControl_Dateien->count(); ++i)
         if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
@@ -206,12 +203,13 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         shutdownStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
             if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
         });
-        shutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), services.PrepareStreamingMediaManager);
+        shutdownStep(QStringLiteral("Prepare streamingMEDIA manager"),
+                     MediaSourcesServices().PrepareStreamingMediaManager);
         MainWindowHintText(QStringLiteral("Shutting down... (Closing opened projects)..."));
         // Writes the window's settings and closes every tab.
         FormWillBeClosed();
-        shutdownStep(QStringLiteral("Shutdown ZEL NET client"), services.ShutDownNETClient);
-        shutdownStep(QStringLiteral("Saving explorer cache"), services.SaveExplorerCache);
+        shutdownStep(QStringLiteral("Shutdown ZEL NET client"), InstanceLinkServices().ShutDownNETClient);
+        shutdownStep(QStringLiteral("Saving explorer cache"), MainWindowServices().SaveExplorerCache);
         shutdownStep(QStringLiteral("Saving texture cache"), SceneObjectsServices().SaveTextureCache);
 
         if (GlobalFormList) {
@@ -254,9 +252,11 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         for (const QPointer<QWidget>& window : windows)
             if (window && window->isVisible()) window->hide();
 
-        shutdownStep(QStringLiteral("Releasing global media manager"), services.ReleaseMediaManager);
-        shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"), services.ReleaseNETAdapterManager);
-        shutdownStep(QStringLiteral("Releasing remote commands manager"), services.ReleaseRemoteCommandsManager);
+        shutdownStep(QStringLiteral("Releasing global media manager"), TransportServices().ReleaseMediaManager);
+        shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"),
+                     LanAdapterServices().ReleaseNETAdapterManager);
+        shutdownStep(QStringLiteral("Releasing remote commands manager"),
+                     ControlTrackServices().ReleaseRemoteCommandsManager);
         MainWindowHintText(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
                            IntToStrDots(took.elapsed()) + QStringLiteral("ms until now]..."));
     } catch (const std::exception& e) {

@@ -34,6 +34,10 @@ struct TControlTrackServices {
     // Control-track commander: refreshes its command list after a tab change
     // (unset: nothing).
     std::function<void()> CommanderRefresh;
+
+    // Remote-command manager: freed in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> ReleaseRemoteCommandsManager;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

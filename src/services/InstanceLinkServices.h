@@ -46,6 +46,10 @@ struct TInstanceLinkServices {
     // Server: a file the open project uses changed on disk; the clients that
     // sync media fetch it again (any thread; unset: nothing sent).
     std::function<void(const QString& FileName)> SendChangedFileToClients;
+
+    // Client: shuts down and is freed in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> ShutDownNETClient;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

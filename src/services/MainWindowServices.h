@@ -165,6 +165,10 @@ struct TMainWindowServices {
     // showing files in the explorer is disabled).
     std::function<void(bool Updating)> ExplorerUpdating;
     std::function<void(const QString& FileName)> ExplorerOpenLocation;
+
+    // Explorer's file cache: saved in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> SaveExplorerCache;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -50,6 +50,10 @@ struct TMediaSourcesServices {
     // The properties of the filter of this exact name, made by its factory
     // name only; false when no filter has the name (unset: false).
     std::function<bool(const QString& FilterName, QList<TMediaFilterProperty>& Properties)> FilterProperties;
+
+    // Streaming-media manager: readies itself for the main window's ordered
+    // shutdown (unset: the step is logged and skipped).
+    std::function<void()> PrepareStreamingMediaManager;
 };
 
 inline void SetMediaSourcesServices(const TMediaSourcesServices& Services) {

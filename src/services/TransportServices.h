@@ -62,6 +62,11 @@ struct TTransportServices {
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;
+
+    // Frees the transport with renderer, audio and media in the main
+    // window's ordered shutdown; its threads end (unset: the step is logged
+    // and skipped).
+    std::function<void()> ReleaseMediaManager;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -75,7 +75,6 @@ protected:
         SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
-        SetMainWindowShutdownServices({});
         SetMainWindowScreenServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).

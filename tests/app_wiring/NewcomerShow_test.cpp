@@ -71,7 +71,7 @@ protected:
         SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
         SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
-        SavedEntries.push_back([s = MainWindowShutdownServices()] { SetMainWindowShutdownServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });

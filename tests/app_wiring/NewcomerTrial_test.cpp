@@ -113,7 +113,6 @@ protected:
         SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
-        SetMainWindowShutdownServices({});
     }
 
     // One pass of the program's main processing and of the window's status.

@@ -14,7 +14,9 @@
 #include "services/AudioServices.h"
 #include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -66,6 +68,8 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
     zeltest::RestoreAfterEachTest(&AudioServices, &SetAudioServices),
     zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
+    zeltest::RestoreAfterEachTest(&MediaSourcesServices, &SetMediaSourcesServices),
+    zeltest::RestoreAfterEachTest(&LanAdapterServices, &SetLanAdapterServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
