@@ -177,13 +177,10 @@ void installProjectEntries() {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(WaveSpurControlClass().ClassRef(), Address);
     };
-    SetMainWindowServices(window);
-
-    TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.RedrawTracks = [] {
+    window.RedrawTracks = [] {
         if (TMehrSpurControl* control = coreActiveControl()) control->Invalidate_Tracks(false, false, nullptr, false);
     };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(window);
 }
 
 // The control track's stop and its mark to ignore the next jump point, the

@@ -302,7 +302,7 @@ void InstallLayoutAndShutdownEntries() {
 // The main window's screen actions whose counterpart is the output window
 // itself.
 void InstallScreenEntries() {
-    TMainWindowScreenServices screen = MainWindowScreenServices();
+    TMainWindowServices screen = MainWindowServices();
     // An operation of the output window, when there is one.
     using TOutputCall = void (TFormMirevoOutput::*)();
     const auto onOutput = [](TOutputCall Call) {
@@ -328,46 +328,7 @@ void InstallScreenEntries() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (output && index < std::size(Calls)) (output->*Calls[index])();
     };
-    // Multi-head: the preset manager's lock (its callers pair the two
-    // entries across the service boundary) and heads to show, the warp
-    // manager's global screen warp.
-    screen.LockPresets = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->Lock();
-    };
-    screen.UnLockPresets = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->UnLock();
-    };
-    screen.ExecuteHeadsToShowDialog = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->ExecuteHeadsToShowDialog();
-    };
-    screen.GlobalWarpEnabled = [] {
-        auto* warps = WarpConfigurationManager();
-        return warps && warps->GlobalWarpEnabled();
-    };
-    screen.SetGlobalWarpEnabled = [](bool Enabled) {
-        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpEnabled(Enabled);
-    };
-    screen.AvailableWarpNames = [] {
-        QStringList names;
-        if (auto* warps = WarpConfigurationManager()) {
-            warps->UpdateAvailableWarpNames();
-            for (int i = 0; i < warps->GetAvailableWarpCount(); ++i) names.append(warps->GetAvailableWarpName(i));
-        }
-        return names;
-    };
-    screen.GlobalWarpName = [] {
-        auto* warps = WarpConfigurationManager();
-        return warps ? warps->GlobalWarpName() : QString();
-    };
-    screen.SetGlobalWarpName = [](const QString& Name) {
-        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpName(Name);
-    };
-    screen.EditWarp = [](QString& Name) {
-        auto* warps = WarpConfigurationManager();
-        TQMX_WarpConfiguration* warp = warps ? warps->GetWarpByName(Name) : nullptr;
-        return warp && warp->Edit(Name);
-    };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(screen);
 
     TKeyDispatchServices keys = KeyDispatchServices();
     keys.ToggleFullscreen = [] {

@@ -165,9 +165,9 @@ void installMediaSources() {
     };
     SetStreamingMediaServices(media);
 
-    TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.CheckUsedCodecs = &checkUsedCodecsOfCommand;
-    SetMainWindowScreenServices(screen);
+    TMediaSourcesServices sources = MediaSourcesServices();
+    sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
+    SetMediaSourcesServices(sources);
 
     TFileNotFoundDLGServices dialog = FileNotFoundDLGServices();
     dialog.ResetOutputCursor = [] {

@@ -940,7 +940,7 @@ bool TMainWindowMenus::MI_SceneDeviceClick(QAction* Item) {
     const int device = Item ? SceneDeviceOfCaption(MenuItemCaption(Item)) : -1;
     if (device < 0 || !VisualOutputServices().SetActiveSceneDevice) return false;
     VisualOutputServices().SetActiveSceneDevice(device);
-    CallIfSet(MainWindowScreenServices().RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
     return true;
 }
 

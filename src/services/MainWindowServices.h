@@ -11,6 +11,7 @@
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QWidget;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -25,6 +26,16 @@ struct THintWindowShadow {
     int Alpha = 100;
     int Rounding = 16;
     int Width = 8;
+};
+
+// The six soft-edge brightness items of the Screen menu.
+enum class TSoftedgeAdjustment {
+    MasksDefault,
+    MasksBrighter,
+    MasksDarker,
+    CenterDefault,
+    CenterBrighter,
+    CenterDarker
 };
 
 // Provider: 4 main window
@@ -169,6 +180,22 @@ struct TMainWindowServices {
     // Explorer's file cache: saved in the main window's ordered shutdown
     // (unset: the step is logged and skipped).
     std::function<void()> SaveExplorerCache;
+
+    // For the main window's screen actions (an action whose entries are
+    // unset is disabled). The active tab's timeline: repaint after a camera
+    // change (unset: nothing). The output window: toggle the black screen,
+    // maximise or restore it (unset: nothing), the window itself (unset:
+    // none); its multi-head mode, the presets manager dialog, the soft-edge
+    // brightness (unset: nothing). The global settings dialog opened on a
+    // page (unset: nothing).
+    std::function<void()> RedrawTracks;
+    std::function<void()> ToggleBlackScreen;
+    std::function<void()> ToggleOutputMaximized;
+    std::function<QWidget*()> OutputWindow;
+    std::function<void()> ToggleMultiheadMode;
+    std::function<void()> OpenMultiheadPresetsManager;
+    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
+    std::function<void(const QString& Page)> OpenGlobalSettingsPage;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -73,12 +73,11 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
-        Keep(&MainWindowScreenServices, &SetMainWindowScreenServices);
         Keep(&MirevoOutputServices, &SetMirevoOutputServices);
         // The output window as the program's main window wiring knows it.
-        TMainWindowScreenServices screen = MainWindowScreenServices();
+        TMainWindowServices screen = MainWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-        SetMainWindowScreenServices(screen);
+        SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();

@@ -75,7 +75,6 @@ protected:
         SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
-        SetMainWindowScreenServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }
@@ -280,7 +279,7 @@ TEST_F(MainWindowStatusWiring, CodecScanProbesTheMediaOfLoadObjectCommands) {
     if (!DShow::InitPlatformMedia()) GTEST_SKIP() << "no media library";
     const QString clip = DataRoot.filePath(QStringLiteral("scan.webm"));
     ASSERT_TRUE(WriteClip(clip, 160, 120));
-    const auto& check = MainWindowScreenServices().CheckUsedCodecs;
+    const auto& check = MediaSourcesServices().CheckUsedCodecs;
     ASSERT_TRUE(check);
 
     TMehrSpurProjekt project(nullptr);

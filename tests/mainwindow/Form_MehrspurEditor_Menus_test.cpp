@@ -645,9 +645,9 @@ TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     EXPECT_FALSE(Menus->MI_SceneDeviceClick(&item));
     std::vector<int> chosen;
     int repaints = 0;
-    TMainWindowScreenServices screen = MainWindowScreenServices();
+    TMainWindowServices screen = MainWindowServices();
     screen.RedrawTracks = [&repaints] { ++repaints; };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(screen);
     TVisualOutputServices visual = VisualOutputServices();
     visual.SetActiveSceneDevice = [&chosen](int Nr) { chosen.push_back(Nr); };
     SetVisualOutputServices(visual);
@@ -656,7 +656,8 @@ TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     EXPECT_FALSE(Menus->MI_SceneDeviceClick(&tooFar));
     EXPECT_EQ(chosen, std::vector<int>{7});
     EXPECT_EQ(repaints, 1);
-    SetMainWindowScreenServices({});
+    screen.RedrawTracks = nullptr;
+    SetMainWindowServices(screen);
     SetRendererServices({});
     SetVisualOutputServices({});
 }

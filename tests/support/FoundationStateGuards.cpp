@@ -17,6 +17,7 @@
 #include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -70,6 +71,7 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
     zeltest::RestoreAfterEachTest(&MediaSourcesServices, &SetMediaSourcesServices),
     zeltest::RestoreAfterEachTest(&LanAdapterServices, &SetLanAdapterServices),
+    zeltest::RestoreAfterEachTest(&MultiheadServices, &SetMultiheadServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
