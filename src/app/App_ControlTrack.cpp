@@ -2,8 +2,10 @@
 #include "app/App_ControlTrackEditors.h"
 
 #include "app/App_OpenFilesPoll.h"
+#include "app/App_RemoteCommands.h"
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 #include "control/RemoteCommands_Services.h"
 #include "control/forms/Control_Extension.h"
 #include "control/forms/Form_Comments.h"
@@ -17,9 +19,47 @@
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+namespace {
+
+// A search of the transport's control manager; none when it found nothing or
+// there is no manager.
+template <typename Fn>
+std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
+    TControlManager* manager = GlobalControlManager();
+    if (!manager) return std::nullopt;
+    const int64_t position = Search(*manager);
+    return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
+}
+
+}  // namespace
+
 void InstallControlTrackServices() {
     TControlTrackServices control = ControlTrackServices();
     control.IgnoreActionNextRun = [] { return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun; };
+    // The main window's transport actions: the control track and the typed
+    // ID of the remote-command manager.
+    control.NextControlCommandPosition = [](int64_t Position) {
+        return ControlTrackSearch([Position](TControlManager& C) { return C.GetNextPosition(Position, 0); });
+    };
+    control.PrevControlCommandPosition = [](int64_t Position) {
+        return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
+    };
+    control.ControlCommandPositionOfID = [](const QString& ID) {
+        return ControlTrackSearch([&ID](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
+    };
+    control.SetIgnoreActionNextRun = [](bool Value) {
+        if (TControlManager* manager = GlobalControlManager()) manager->IgnoreActionNextRun = Value;
+    };
+    control.ParameterString = [] {
+        return ZEL_RemoteCommands_Manager ? ZEL_RemoteCommands_Manager->GetParameterString() : QString();
+    };
+    control.SetParameterString = [](const QString& Value) {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
+    };
+    control.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
+    control.CommanderRefresh = [] {
+        if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
+    };
     SetControlTrackServices(control);
 }
 
@@ -64,11 +104,6 @@ void InstallControlTrack() {
     AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
-    TMainWindowTabsServices tabs = MainWindowTabsServices();
-    tabs.CommanderRefresh = [] {
-        if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
-    };
-    SetMainWindowTabsServices(tabs);
 }
 
 TFormComments* ControlTrackCommander() {

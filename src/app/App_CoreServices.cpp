@@ -16,7 +16,6 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
-#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/KeyDispatcher.h"
@@ -173,18 +172,15 @@ void installProjectEntries() {
     };
     SetMainWindowServices(tabs);
 
-    TMainWindowSplitServices split = MainWindowSplitServices();
-    split.RepaintWaveTracks = [](int Address) {
+    TMainWindowServices window = MainWindowServices();
+    window.RepaintWaveTracks = [](int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(WaveSpurControlClass().ClassRef(), Address);
     };
-    SetMainWindowSplitServices(split);
-
-    TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.RedrawTracks = [] {
+    window.RedrawTracks = [] {
         if (TMehrSpurControl* control = coreActiveControl()) control->Invalidate_Tracks(false, false, nullptr, false);
     };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(window);
 }
 
 // The control track's stop and its mark to ignore the next jump point, the
@@ -226,12 +222,6 @@ void installControlEntries() {
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
     SetMainWindowServices(keys);
 
-    TMainWindowTransportServices transport = MainWindowTransportServices();
-    transport.WaveMixerInformations = [] {
-        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
-        return mixer ? mixer->GetInformations() : QString();
-    };
-    SetMainWindowTransportServices(transport);
 }
 
 // The output window as the remote commands and the window layout reach it.

@@ -35,7 +35,7 @@ void InstallExplorerServices() {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Pass.Sender, Pass.Time);
     });
 
-    TMainWindowTabsServices tabs = MainWindowTabsServices();
+    TMainWindowServices tabs = MainWindowServices();
     tabs.ExplorerOpenLocation = [](const QString& FileName) {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->OpenLocation(FileName);
     };
@@ -47,7 +47,7 @@ void InstallExplorerServices() {
         else
             explorer->BeginUpdate();
     };
-    SetMainWindowTabsServices(tabs);
+    SetMainWindowServices(tabs);
 
     // The log window's "Show log file in explorer" brings the explorer
     // forward as the main window does for its files.

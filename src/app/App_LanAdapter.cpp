@@ -9,6 +9,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/forms/Form_QMX_LAN_Adapter.h"
+#include "services/LanAdapterServices.h"
 
 #include <memory>
 
@@ -84,4 +85,13 @@ void FreeLanAdapterManager() {
     g_lanAdapters.reset();
 }
 
-void RegisterLanAdapter() { InstallLanAdapter(); }
+void InstallLanAdapterServices() {
+    TLanAdapterServices adapters = LanAdapterServices();
+    adapters.ReleaseNETAdapterManager = &FreeLanAdapterManager;
+    SetLanAdapterServices(adapters);
+}
+
+void RegisterLanAdapter() {
+    InstallLanAdapter();
+    InstallLanAdapterServices();
+}

@@ -15,5 +15,7 @@ void FreeLanAdapterManager();
 // The window made at start-up; null before and after.
 TFormZEL_LAN_Adapter_Manager* LanAdapterWindow();
 
+// TLanAdapterServices (the adapter manager's release in the ordered close).
+void InstallLanAdapterServices();
 // The network I/O adapters.
 void RegisterLanAdapter();

@@ -1,5 +1,4 @@
 #include "app/App_MainWindow.h"
-#include "app/App_ConfigureTracks.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
@@ -46,7 +45,6 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/Form_MehrspurEditor_Selection.h"
-#include "mainwindow/Form_MehrspurEditor_Split.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
@@ -60,7 +58,9 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/MehrSpur_PaintResources.h"
@@ -147,42 +147,9 @@ void InstallProjectEntries() {
     SetRemoteCommandServices(remote);
 }
 
-// A search of the transport's control manager; none when it found nothing or
-// there is no manager.
-template <typename Fn>
-std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
-    TControlManager* manager = GlobalControlManager();
-    if (!manager) return std::nullopt;
-    const int64_t position = Search(*manager);
-    return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
-}
-
-// The main window's transport actions: the control track and the typed ID of
-// the remote-command manager. The system mixer and the visual output manager
-// are not wired yet; their entries stay unset (neutral).
+// Remote commands reach the same operations as the window's transport
+// actions.
 void InstallTransportEntries() {
-    TMainWindowTransportServices transport = MainWindowTransportServices();
-    transport.NextControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetNextPosition(Position, 0); });
-    };
-    transport.PrevControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
-    };
-    transport.ControlCommandPositionOfID = [](const QString& ID) {
-        return ControlTrackSearch([&ID](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
-    };
-    transport.SetIgnoreActionNextRun = [](bool Value) {
-        if (TControlManager* control = GlobalControlManager()) control->IgnoreActionNextRun = Value;
-    };
-    transport.ParameterString = [] {
-        return ZEL_RemoteCommands_Manager ? ZEL_RemoteCommands_Manager->GetParameterString() : QString();
-    };
-    transport.SetParameterString = [](const QString& Value) {
-        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(Value);
-    };
-    SetMainWindowTransportServices(transport);
-
-    // Remote commands reach the same operations as the window's actions.
     const auto withTransport = [](auto Fn) {
         return [Fn] {
             if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
@@ -243,76 +210,22 @@ void InstallLayoutAndShutdownEntries() {
 
     // The steps of the other subsystems inside the main window's ordered
     // shutdown; what is left afterwards is freed by main's stop.
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.ShutDownNETClient = &FreeNETClient;
-    shutdown.ReleaseMediaManager = [] {
+    // The transport's own step: the program's stop order of the units
+    // around it is known here.
+    TTransportServices transport = TransportServices();
+    transport.ReleaseMediaManager = [] {
         // The web server and the renderer read the transport: they go first.
         FreeWebServer();
         FreeRenderer();
         FreeMediaManager();
     };
-    shutdown.ReleaseRemoteCommandsManager = &FreeRemoteCommandsManager;
-    shutdown.ReleaseNETAdapterManager = &FreeLanAdapterManager;
-    SetMainWindowShutdownServices(shutdown);
-}
-
-// The split at the locator reaches the audio commands here.
-void InstallSplitEntries() {
-    TMainWindowSplitServices split = MainWindowSplitServices();
-    split.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave) return std::nullopt;
-        return TWaveSplitValues{wave->PossibleStartZeit(), wave->PossibleDauer(), wave->PlayFromPosition(),
-                                wave->FadeIn(), wave->FadeOut()};
-    };
-    split.ApplyWaveValues = [](TCustomCommand* command, const TWaveSplitValues& values) {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave) return;
-        // The fade-out is clamped to the duration: set before a shortening
-        // and again after a lengthening.
-        wave->SetFadeOut(values.FadeOut);
-        wave->SetStartZeit(values.PossibleStart);
-        wave->SetDauer(values.Duration);
-        wave->SetFadeOut(values.FadeOut);
-    };
-    split.CreateWaveCommand = [](TCustomCommand* command, const TWaveSplitValues& values) -> TCustomCommand* {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        if (!wave || !wave->ParentCommandListManager()) return nullptr;
-        auto* created = new TWaveReferenceCommand(wave->ParentCommandListManager());
-        created->SetAddress(wave->Address());
-        created->SetStartZeit(values.PossibleStart);
-        created->SetWaveDateiName(wave->WaveDateiName());
-        created->SetDauer(values.Duration);
-        created->SetPlayFromPosition(values.PlayFromPos);
-        created->SetFadeIn(0);
-        created->SetFadeOut(values.FadeOut);
-        created->SetVolumeL(wave->VolumeL());
-        created->SetVolumeR(wave->VolumeR());
-        created->GetParentCommandList();
-        return created;
-    };
-    SetMainWindowSplitServices(split);
-}
-
-// "Refresh audio graphicdata" rebuilds the waveform cache of an audio
-// command's file.
-void InstallEditEntries() {
-    TMainWindowEditServices edit = MainWindowEditServices();
-    edit.RefreshAudioGraphicData = [](TCustomCommand* command) {
-        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
-        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
-        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
-        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
-        const QString source = media->SourceName();
-        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
-    };
-    SetMainWindowEditServices(edit);
+    SetTransportServices(transport);
 }
 
 // The main window's screen actions whose counterpart is the output window
 // itself.
 void InstallScreenEntries() {
-    TMainWindowScreenServices screen = MainWindowScreenServices();
+    TMainWindowServices screen = MainWindowServices();
     // An operation of the output window, when there is one.
     using TOutputCall = void (TFormMirevoOutput::*)();
     const auto onOutput = [](TOutputCall Call) {
@@ -338,46 +251,7 @@ void InstallScreenEntries() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (output && index < std::size(Calls)) (output->*Calls[index])();
     };
-    // Multi-head: the preset manager's lock (its callers pair the two
-    // entries across the service boundary) and heads to show, the warp
-    // manager's global screen warp.
-    screen.LockPresets = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->Lock();
-    };
-    screen.UnLockPresets = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->UnLock();
-    };
-    screen.ExecuteHeadsToShowDialog = [] {
-        if (auto* presets = MultiheadPresetManager()) presets->ExecuteHeadsToShowDialog();
-    };
-    screen.GlobalWarpEnabled = [] {
-        auto* warps = WarpConfigurationManager();
-        return warps && warps->GlobalWarpEnabled();
-    };
-    screen.SetGlobalWarpEnabled = [](bool Enabled) {
-        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpEnabled(Enabled);
-    };
-    screen.AvailableWarpNames = [] {
-        QStringList names;
-        if (auto* warps = WarpConfigurationManager()) {
-            warps->UpdateAvailableWarpNames();
-            for (int i = 0; i < warps->GetAvailableWarpCount(); ++i) names.append(warps->GetAvailableWarpName(i));
-        }
-        return names;
-    };
-    screen.GlobalWarpName = [] {
-        auto* warps = WarpConfigurationManager();
-        return warps ? warps->GlobalWarpName() : QString();
-    };
-    screen.SetGlobalWarpName = [](const QString& Name) {
-        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpName(Name);
-    };
-    screen.EditWarp = [](QString& Name) {
-        auto* warps = WarpConfigurationManager();
-        TQMX_WarpConfiguration* warp = warps ? warps->GetWarpByName(Name) : nullptr;
-        return warp && warp->Edit(Name);
-    };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(screen);
 }
 
 }  // namespace
@@ -452,6 +326,7 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
 void InstallMainWindowServices() {
     TMainWindowServices services = MainWindowServices();
     fillOutputWindowEntries(services);
+    services.ConfigureTracks = &ConfigurateTracks_Execute;
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->isVisible();
@@ -735,8 +610,6 @@ void InstallMainWindow() {
     InstallProjectEntries();
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
-    InstallSplitEntries();
-    InstallEditEntries();
     InstallScreenEntries();
     InstallMenuEntries();
 }
@@ -751,7 +624,6 @@ void CloseMainWindow() {
 
 void RegisterMainWindow() {
     InstallFileNotFoundServices();
-    InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
     InstallMultiheadEditorServices();

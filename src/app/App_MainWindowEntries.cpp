@@ -206,11 +206,11 @@ void installTimelineEntries() {
 }
 
 void installShutdownAndRemoteEntries() {
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.SaveExplorerCache = [] {
+    TMainWindowServices window = MainWindowServices();
+    window.SaveExplorerCache = [] {
         if (GlobalCachedFiles) GlobalCachedFiles->Save();
     };
-    SetMainWindowShutdownServices(shutdown);
+    SetMainWindowServices(window);
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.OpenCurveFile = [](const QString& FileName) {

@@ -48,20 +48,6 @@ QLabel* statusBarLabel() {
 }
 
 void installStatusDisplays() {
-    // The quiet bracket around tab changes: the main mixer's players stop
-    // with it and start again at its end (each under the engine's lock).
-    TMainWindowTabsServices window = MainWindowTabsServices();
-    window.StopWavePlayers = [] {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
-    };
-    window.RestartWavePlayers = [] {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
-    };
-    window.OutputFormatDescription = [] {
-        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
-        return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
-    };
-    SetMainWindowTabsServices(window);
 }
 
 void installLogRoutine() {
@@ -161,9 +147,9 @@ void installMediaSources() {
     };
     SetStreamingMediaServices(media);
 
-    TMainWindowScreenServices screen = MainWindowScreenServices();
-    screen.CheckUsedCodecs = &checkUsedCodecsOfCommand;
-    SetMainWindowScreenServices(screen);
+    TMediaSourcesServices sources = MediaSourcesServices();
+    sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
+    SetMediaSourcesServices(sources);
 
     TMainWindowServices dialog = MainWindowServices();
     dialog.ResetOutputCursor = [] {
@@ -171,11 +157,6 @@ void installMediaSources() {
     };
     SetMainWindowServices(dialog);
 
-    TMainWindowShutdownServices shutdown = MainWindowShutdownServices();
-    shutdown.PrepareStreamingMediaManager = [] {
-        if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
-    };
-    SetMainWindowShutdownServices(shutdown);
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ void InstallMediaSources(TStartupServices& Steps) {
 
 void InstallMediaSourcesServices() {
     TMediaSourcesServices media = MediaSourcesServices();
+    media.PrepareStreamingMediaManager = [] {
+        if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
+    };
     media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);
@@ -151,6 +154,45 @@ void InstallMediaSourcesServices() {
 void InstallMultiheadServices() {
     TMultiheadServices multihead = MultiheadServices();
     multihead.RendererPresetManager = [] { return MultiheadPresetManager(); };
+    // Multi-head: the preset manager's lock (its callers pair the two
+    // entries across the service boundary) and heads to show, the warp
+    // manager's global screen warp.
+    multihead.LockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->Lock();
+    };
+    multihead.UnLockPresets = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->UnLock();
+    };
+    multihead.ExecuteHeadsToShowDialog = [] {
+        if (auto* presets = MultiheadPresetManager()) presets->ExecuteHeadsToShowDialog();
+    };
+    multihead.GlobalWarpEnabled = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps && warps->GlobalWarpEnabled();
+    };
+    multihead.SetGlobalWarpEnabled = [](bool Enabled) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpEnabled(Enabled);
+    };
+    multihead.AvailableWarpNames = [] {
+        QStringList names;
+        if (auto* warps = WarpConfigurationManager()) {
+            warps->UpdateAvailableWarpNames();
+            for (int i = 0; i < warps->GetAvailableWarpCount(); ++i) names.append(warps->GetAvailableWarpName(i));
+        }
+        return names;
+    };
+    multihead.GlobalWarpName = [] {
+        auto* warps = WarpConfigurationManager();
+        return warps ? warps->GlobalWarpName() : QString();
+    };
+    multihead.SetGlobalWarpName = [](const QString& Name) {
+        if (auto* warps = WarpConfigurationManager()) warps->SetGlobalWarpName(Name);
+    };
+    multihead.EditWarp = [](QString& Name) {
+        auto* warps = WarpConfigurationManager();
+        TQMX_WarpConfiguration* warp = warps ? warps->GetWarpByName(Name) : nullptr;
+        return warp && warp->Edit(Name);
+    };
     multihead.RendererWarpManager = [] { return WarpConfigurationManager(); };
     multihead.RendererSoftedgeMaskManager = []() -> TQMX_SoftedgeMaskConfiguration_Manager* {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();

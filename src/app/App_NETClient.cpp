@@ -181,6 +181,7 @@ void InstallNETClientExtension() { RegisterNETClientExtension(); }
 
 void InstallInstanceLinkServices() {
     TInstanceLinkServices link = InstanceLinkServices();
+    link.ShutDownNETClient = &FreeNETClient;
     link.NETClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };
     link.NETClientIsIdentified = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified(); };
     link.LANClientIsEnabled = [] { return Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled(); };

@@ -159,11 +159,11 @@ void InstallScreenSettingsServices() {
     };
     SetScreenSettingsServices(settings);
 
-    TMainWindowScreenServices screen = MainWindowScreenServices();
+    TMainWindowServices screen = MainWindowServices();
     screen.OpenGlobalSettingsPage = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(screen);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 // screens as their outputs and the fullscreen mode list, from one renderer
 // enumeration until the renderer owns it (TScreenSettingsServices; the other
 // values of the screen manager and the renderer stay unset while neither
-// exists), and the screen menus' way to that page (TMainWindowScreenServices).
+// exists), and the screen menus' way to that page (TMainWindowServices).
 // Beside it the renderer unit's start-up check of the graphics version.
 
 void InstallScreenSettingsServices();

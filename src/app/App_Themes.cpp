@@ -3,7 +3,6 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/ZEL_ThemeManager.h"
-#include "mainwindow/Form_MehrspurEditor_Menus.h"
 
 #include <memory>
 
@@ -34,17 +33,4 @@ void InstallThemeServices() {
         if (GlobalThemeManager) GlobalThemeManager->ActiveThemeNameReset();
     };
     SetGlobalStylesServices(styles);
-
-    TMainWindowMenusServices menus = MainWindowMenusServices();
-    menus.ThemeNames = [] {
-        QStringList names;
-        if (GlobalThemeManager)
-            for (int i = 0; i < GlobalThemeManager->ThemesCount(); ++i) names.append(GlobalThemeManager->GetTheme(i));
-        return names;
-    };
-    menus.ActiveThemeName = [] { return GlobalThemeManager ? GlobalThemeManager->ActiveThemeName() : QString(); };
-    menus.ActivateTheme = [](const QString& Name) {
-        if (GlobalThemeManager) GlobalThemeManager->ActivateTheme(Name);
-    };
-    SetMainWindowMenusServices(menus);
 }

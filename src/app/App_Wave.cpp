@@ -19,6 +19,7 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
 #include "mainwindow/MainPass_Entries.h"
+#include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformSystemVolume.h"
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
@@ -302,6 +303,65 @@ void InstallAudioServices() {
     // The system mixer: the sound server's default sink, else ALSA's master
     // element (a mixer set before, as by a test, is kept). Without either the
     // four entries stay unset and the main window shows that there is none.
+    // "Refresh audio graphicdata" rebuilds the waveform cache of an audio
+    // command's file.
+    audio.RefreshAudioGraphicData = [](TCustomCommand* command) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        TQMX_StreamingMediaDataObject* media = wave ? wave->StreamingMediaDataObject() : nullptr;
+        TQMX_AudioGraphicDataStreamReaderManager* cache = GlobalAudioGraphicDataStreamReaderManager.load();
+        if (!media || !cache || media->SourceType() != smstFileNameURL || media->FUseLiveClock) return false;
+        const QString source = media->SourceName();
+        return !source.isEmpty() && cache->AddOrRefreshAudioGraphicDataStream(source, wave, media->AudioSourceIndex());
+    };
+    // The quiet bracket around tab changes: the main mixer's players stop
+    // with it and start again at its end (each under the engine's lock).
+    audio.StopWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->DeInitialize();
+    };
+    audio.RestartWavePlayers = [] {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->CheckInitialize();
+    };
+    audio.OutputFormatDescription = [] {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->GetCurrentOutputFormatDescription() : QString();
+    };
+    audio.WaveMixerInformations = [] {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->GetInformations() : QString();
+    };
+    // The split at the locator reaches the audio commands here.
+    audio.WaveValues = [](TCustomCommand* command) -> std::optional<TWaveSplitValues> {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return std::nullopt;
+        return TWaveSplitValues{wave->PossibleStartZeit(), wave->PossibleDauer(), wave->PlayFromPosition(),
+                                wave->FadeIn(), wave->FadeOut()};
+    };
+    audio.ApplyWaveValues = [](TCustomCommand* command, const TWaveSplitValues& values) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave) return;
+        // The fade-out is clamped to the duration: set before a shortening
+        // and again after a lengthening.
+        wave->SetFadeOut(values.FadeOut);
+        wave->SetStartZeit(values.PossibleStart);
+        wave->SetDauer(values.Duration);
+        wave->SetFadeOut(values.FadeOut);
+    };
+    audio.CreateWaveCommand = [](TCustomCommand* command, const TWaveSplitValues& values) -> TCustomCommand* {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(command);
+        if (!wave || !wave->ParentCommandListManager()) return nullptr;
+        auto* created = new TWaveReferenceCommand(wave->ParentCommandListManager());
+        created->SetAddress(wave->Address());
+        created->SetStartZeit(values.PossibleStart);
+        created->SetWaveDateiName(wave->WaveDateiName());
+        created->SetDauer(values.Duration);
+        created->SetPlayFromPosition(values.PlayFromPos);
+        created->SetFadeIn(0);
+        created->SetFadeOut(values.FadeOut);
+        created->SetVolumeL(wave->VolumeL());
+        created->SetVolumeR(wave->VolumeR());
+        created->GetParentCommandList();
+        return created;
+    };
     if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
     if (SystemMixerPresent()) {
         audio.SystemVolume = [] { return GetSystemMasterVolume(); };

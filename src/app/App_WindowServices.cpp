@@ -14,6 +14,7 @@
 #include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/SendInputHelper.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "foundation/forms/ZEL_ThemeManager.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "services/WindowLayerServices.h"
@@ -101,6 +102,18 @@ void InstallWindowLayerServices() {
     windows.ProgressWindow = &g_progressWindow;
     windows.MessageBoxOK = &MessageBoxOK;
     windows.IsModalDialogShowing = &IsModalDialogShowing;
+    // The theme menu asks the theme manager, which lives from start-up to
+    // stop (unset while there is none).
+    windows.ThemeNames = [] {
+        QStringList names;
+        if (GlobalThemeManager)
+            for (int i = 0; i < GlobalThemeManager->ThemesCount(); ++i) names.append(GlobalThemeManager->GetTheme(i));
+        return names;
+    };
+    windows.ActiveThemeName = [] { return GlobalThemeManager ? GlobalThemeManager->ActiveThemeName() : QString(); };
+    windows.ActivateTheme = [](const QString& Name) {
+        if (GlobalThemeManager) GlobalThemeManager->ActivateTheme(Name);
+    };
     SetWindowLayerServices(windows);
 }
 

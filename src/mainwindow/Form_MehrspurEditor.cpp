@@ -27,6 +27,7 @@
 #include "mainwindow/OutputToggleActions.h"
 #include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -46,9 +47,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-void SetMainWindowTabsServices(const TMainWindowTabsServices& S) { TServiceSlot<TMainWindowTabsServices>::Set(S); }
-const TMainWindowTabsServices& MainWindowTabsServices() { return TServiceSlot<TMainWindowTabsServices>::Get(); }
 
 namespace {
 
@@ -675,7 +673,7 @@ void TFormMehrspurEditor::ModifyTitel(QString& Title) {
     TMehrSpurControl* control = ActiveMehrSpurControl();
     TMehrSpurProjekt* project = control ? control->MehrSpurProjektPtr() : nullptr;
     if (!project || project->ProjektDateiName().isEmpty()) return;
-    const QString format = CallOr(MainWindowTabsServices().OutputFormatDescription, QString());
+    const QString format = CallOr(AudioServices().OutputFormatDescription, QString());
     if (!format.isEmpty()) Title += QLatin1Char('[') + format + QLatin1Char(']');
     const QFileInfo file(project->ProjektDateiName());
     if (file.exists() && !file.isWritable()) Title += QStringLiteral("[ReadOnly]");

@@ -52,27 +52,6 @@ class TToolAreaScrollBox;
 class TMainWindowMenus;
 class TMainWindowTrayMenu;
 
-// What the window asks of the subsystems around the transport. Filled by
-// src/app; every entry names its answer while unset.
-struct TMainWindowTabsServices {
-    // Wave mixer: stop its players / start them again (unset: nothing).
-    std::function<void()> StopWavePlayers;
-    std::function<void()> RestartWavePlayers;
-    // Explorer window: stops (false) or resumes (true) updating (unset:
-    // nothing); control-track commander: refreshes its command list (unset:
-    // nothing).
-    std::function<void(bool Updating)> ExplorerUpdating;
-    std::function<void()> CommanderRefresh;
-    // Wave mixer: the current output format as text (unset: empty, the
-    // title shows none).
-    std::function<QString()> OutputFormatDescription;
-    // Explorer window: shows the location of FileName (unset: showing files
-    // in the explorer is disabled).
-    std::function<void(const QString& FileName)> ExplorerOpenLocation;
-};
-void SetMainWindowTabsServices(const TMainWindowTabsServices& Services);
-const TMainWindowTabsServices& MainWindowTabsServices();
-
 // The pattern chosen with filter entry Index (1-based) of a save dialog's
 // filter text applied to FileName: the text after the Index-th "|*." from its
 // "." up to the next "|" replaces the extension when it begins with ".".
@@ -91,21 +70,6 @@ extern std::atomic<bool> CloseRequestTaken;
 extern std::atomic<bool> CloseWithoutConfirmation;
 extern std::atomic<bool> CloseQueryActive;
 extern std::atomic<bool> CloseQueryConfirmed;
-
-// The steps of the ordered shutdown that belong to other subsystems, in the
-// order in which they run. Filled by src/app; unset steps are logged and
-// skipped.
-struct TMainWindowShutdownServices {
-    std::function<void()> PrepareStreamingMediaManager;
-    std::function<void()> ShutDownNETClient;
-    std::function<void()> SaveExplorerCache;
-    // Frees the transport with renderer, audio and media; its threads end.
-    std::function<void()> ReleaseMediaManager;
-    std::function<void()> ReleaseNETAdapterManager;
-    std::function<void()> ReleaseRemoteCommandsManager;
-};
-void SetMainWindowShutdownServices(const TMainWindowShutdownServices& Services);
-const TMainWindowShutdownServices& MainWindowShutdownServices();
 
 // A help file the desktop may open: an existing, not executable document
 // (pdf, html, htm, txt, md, odt, epub, chm).
@@ -219,7 +183,7 @@ public:
     QAction* Action_Edit_Redo = nullptr;
     QAction* Action_Edit_ClearUndoRedo = nullptr;
     QAction* Action_Project_UpdateFiles = nullptr;
-    // The dialogs, exports and web pages (see TMainWindowTabsServices).
+    // The dialogs, exports and web pages (see TMainWindowServices, TExportServices).
     void CallDialog_GlobalSettings();
     void AboutTarvix2();
     void Project_Export_WAVE();

@@ -22,8 +22,14 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/ExportServices.h"
+#include "services/InstanceLinkServices.h"
+#include "services/LanAdapterServices.h"
+#include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
 #include "services/SceneObjectsServices.h"
+#include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -49,13 +55,6 @@ std::atomic<bool> CloseRequestTaken{false};
 std::atomic<bool> CloseWithoutConfirmation{false};
 std::atomic<bool> CloseQueryActive{false};
 std::atomic<bool> CloseQueryConfirmed{false};
-
-void SetMainWindowShutdownServices(const TMainWindowShutdownServices& S) {
-    TServiceSlot<TMainWindowShutdownServices>::Set(S);
-}
-const TMainWindowShutdownServices& MainWindowShutdownServices() {
-    return TServiceSlot<TMainWindowShutdownServices>::Get();
-}
 
 const QString TFormMehrspurEditor::ExitQuestionText = QStringLiteral("Really exit mirevo standard?");
 const QString TFormMehrspurEditor::ExitQuestionCaption = QStringLiteral("Confirm closing software");
@@ -184,7 +183,6 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
     ApplicationIsShuttingDown.store(true);
     QElapsedTimer took;
     took.start();
-    const TMainWindowShutdownServices& services = MainWindowShutdownServices();
     // The projects have answered: the tabs close without asking again.
     for (int i = 0; i < PageControl_Dateien->count(); ++i)
         if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) sheet->OnCloseQuery = nullptr;
@@ -205,12 +203,13 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         shutdownStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
             if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
         });
-        shutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), services.PrepareStreamingMediaManager);
+        shutdownStep(QStringLiteral("Prepare streamingMEDIA manager"),
+                     MediaSourcesServices().PrepareStreamingMediaManager);
         MainWindowHintText(QStringLiteral("Shutting down... (Closing opened projects)..."));
         // Writes the window's settings and closes every tab.
         FormWillBeClosed();
-        shutdownStep(QStringLiteral("Shutdown ZEL NET client"), services.ShutDownNETClient);
-        shutdownStep(QStringLiteral("Saving explorer cache"), services.SaveExplorerCache);
+        shutdownStep(QStringLiteral("Shutdown ZEL NET client"), InstanceLinkServices().ShutDownNETClient);
+        shutdownStep(QStringLiteral("Saving explorer cache"), MainWindowServices().SaveExplorerCache);
         shutdownStep(QStringLiteral("Saving texture cache"), SceneObjectsServices().SaveTextureCache);
 
         if (GlobalFormList) {
@@ -253,9 +252,11 @@ void TFormMehrspurEditor::ApplicationFormClose(QObject* /*Sender*/, TCloseAction
         for (const QPointer<QWidget>& window : windows)
             if (window && window->isVisible()) window->hide();
 
-        shutdownStep(QStringLiteral("Releasing global media manager"), services.ReleaseMediaManager);
-        shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"), services.ReleaseNETAdapterManager);
-        shutdownStep(QStringLiteral("Releasing remote commands manager"), services.ReleaseRemoteCommandsManager);
+        shutdownStep(QStringLiteral("Releasing global media manager"), TransportServices().ReleaseMediaManager);
+        shutdownStep(QStringLiteral("Releasing ZEL NET adapter manager"),
+                     LanAdapterServices().ReleaseNETAdapterManager);
+        shutdownStep(QStringLiteral("Releasing remote commands manager"),
+                     ControlTrackServices().ReleaseRemoteCommandsManager);
         MainWindowHintText(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
                            IntToStrDots(took.elapsed()) + QStringLiteral("ms until now]..."));
     } catch (const std::exception& e) {
@@ -408,7 +409,7 @@ void TFormMehrspurEditor::Project_ShowProjectInExplorer() {
 }
 
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TMainWindowServices& services = MainWindowServices();
     if (FileName.isEmpty() || !services.ExplorerOpenLocation) return;
     // The explorer window comes forward; an active one stays as it is.
     if (FWindowManager && GlobalFormList)
@@ -439,7 +440,7 @@ bool TFormMehrspurEditor::OpenWebPage(const QString& Url) {
 void TFormMehrspurEditor::UpdateApplicationActionStates() {
     // The status pass's rules for these actions (always, or with a project)
     // narrowed to what can be reached.
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
+    const TMainWindowServices& services = MainWindowServices();
     const TExportServices& exports = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();

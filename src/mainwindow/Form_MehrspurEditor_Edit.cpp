@@ -15,7 +15,9 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
@@ -141,9 +143,6 @@ TCommandListmanager* ManagerOf(TMehrSpurControl* Control) {
 
 }  // namespace
 
-void SetMainWindowEditServices(const TMainWindowEditServices& S) { TServiceSlot<TMainWindowEditServices>::Set(S); }
-const TMainWindowEditServices& MainWindowEditServices() { return TServiceSlot<TMainWindowEditServices>::Get(); }
-
 QString CommandEditorName(const TCustomCommand* Command) {
     if (!Command) return {};
     // The first matching row wins.
@@ -261,9 +260,8 @@ bool Refresh_GraphicData(TMehrSpurControl* Control, bool Video) {
     TCommandListmanager* M = ManagerOf(Control);
     TCustomCommand* command = M ? M->ActualCommand() : nullptr;
     if (!command) return false;
-    const TMainWindowEditServices& S = MainWindowEditServices();
     return Video ? CallOr(VideoServices().RefreshVideoGraphicData, false, command)
-                 : CallOr(S.RefreshAudioGraphicData, false, command);
+                 : CallOr(AudioServices().RefreshAudioGraphicData, false, command);
 }
 
 int Tracks_Channels_Cleanup(TMehrSpurControl* Control) {
@@ -435,7 +433,7 @@ TMainWindowEditActions::TMainWindowEditActions(QWidget* Window, std::function<TM
     Bind(Action_Edit_Refresh_Grphicdata_Video, [Control] { Refresh_GraphicData(Control(), true); });
     Bind(Action_Tracks_Channels_Cleanup, [Control] { Tracks_Channels_Cleanup(Control()); });
     for (QAction* A : {Action_Tracks_Configure, Action_Tracks_ConfigureFromHeader})
-        Bind(A, [] { CallIfSet(MainWindowEditServices().ConfigureTracks); });
+        Bind(A, [] { CallIfSet(MainWindowServices().ConfigureTracks); });
     Bind(Action_DragDrop_WM_DropFiles_Enabled, [this] {
         // The action's check state is the program-wide mode; every window
         // takes files the new way.
@@ -488,11 +486,10 @@ void TMainWindowEditActions::UpdateToolsLockActions() {
 }
 
 void TMainWindowEditActions::UpdateServiceActions() {
-    const TMainWindowEditServices& S = MainWindowEditServices();
-    Action_Edit_Refresh_Grphicdata_Audio->setEnabled(bool(S.RefreshAudioGraphicData));
+    Action_Edit_Refresh_Grphicdata_Audio->setEnabled(bool(AudioServices().RefreshAudioGraphicData));
     Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(VideoServices().RefreshVideoGraphicData));
-    Action_Tracks_Configure->setEnabled(bool(S.ConfigureTracks));
-    Action_Tracks_ConfigureFromHeader->setEnabled(bool(S.ConfigureTracks));
+    Action_Tracks_Configure->setEnabled(bool(MainWindowServices().ConfigureTracks));
+    Action_Tracks_ConfigureFromHeader->setEnabled(bool(MainWindowServices().ConfigureTracks));
     Action_LoadObject_Reload->setEnabled(bool(VisualTrackServices().ReloadCommand));
     Action_LoadObject_RebuildImages->setEnabled(bool(VisualTrackServices().ReloadCommand));
 }

@@ -26,20 +26,6 @@ class QWidget;
 class TCustomCommand;
 class TMehrSpurControl;
 
-// What the edit commands ask of the subsystems above the main window. Filled
-// by src/app; every entry names its answer while unset.
-struct TMainWindowEditServices {
-    // Audio engine: rebuilds the waveform cache of the command's media when
-    // it has an audio stream from a file or URL that does not run on the live
-    // clock; answers whether it did (unset: nothing, the action is off).
-    std::function<bool(TCustomCommand* Command)> RefreshAudioGraphicData;
-    // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
-    // actions are off).
-    std::function<void()> ConfigureTracks;
-};
-void SetMainWindowEditServices(const TMainWindowEditServices& Services);
-const TMainWindowEditServices& MainWindowEditServices();
-
 // The editor dialog for a command: the first row of the editor table whose
 // command class is the command's class or one of its ancestors;
 // "CustomCommandEditor" for any other command, empty without one.

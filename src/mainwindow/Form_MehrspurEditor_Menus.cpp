@@ -20,9 +20,11 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/AudioServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QAction>
@@ -38,9 +40,6 @@
 #include <QToolButton>
 
 #include <exception>
-
-void SetMainWindowMenusServices(const TMainWindowMenusServices& S) { TServiceSlot<TMainWindowMenusServices>::Set(S); }
-const TMainWindowMenusServices& MainWindowMenusServices() { return TServiceSlot<TMainWindowMenusServices>::Get(); }
 
 namespace {
 
@@ -640,7 +639,7 @@ void TMainWindowMenus::PopupMenu_WaveReferenceCommandPopup() {
             item->setEnabled(actual && actual == manager->SelectedCommand());
         else if (sameCaption(item, QStringLiteral("Refresh audio graphicdata")))
             // On wherever the audio engine can rebuild the cache.
-            item->setEnabled(bool(MainWindowEditServices().RefreshAudioGraphicData));
+            item->setEnabled(bool(AudioServices().RefreshAudioGraphicData));
     }
     UpdateCommandPopupItems(PopupMenu_WaveReferenceCommand);
 }
@@ -700,7 +699,7 @@ void TMainWindowMenus::PopupMenu_HeaderPanel_Popup(QMenu* Menu) {
         if (MenuItemCaption(items.at(i)).contains(QStringLiteral("Add / Remove"))) {
             // Off while locked, and while no track configuration window exists.
             items.at(i)->setEnabled(control->SpurBearbeitungsModus() != SBM_Locked &&
-                                    MainWindowEditServices().ConfigureTracks);
+                                    MainWindowServices().ConfigureTracks);
             break;
         }
 }
@@ -763,7 +762,7 @@ void TMainWindowMenus::Update_ApplicationThemeSubMenu() {
         menu->removeAction(item);
         item->deleteLater();
     }
-    const QStringList themes = CallOr(MainWindowMenusServices().ThemeNames, QStringList());
+    const QStringList themes = CallOr(WindowLayerServices().ThemeNames, QStringList());
     const auto add = [this, menu](const QString& Caption, int Tag) {
         QAction* item = menu->addAction(Caption);
         item->setToolTip(Caption);
@@ -780,7 +779,7 @@ void TMainWindowMenus::Update_ApplicationThemeSubMenu() {
 
 void TMainWindowMenus::UpdateThemeMenuChecks() {
     // Until a theme is chosen the default theme is in effect.
-    QString active = CallOr(MainWindowMenusServices().ActiveThemeName, QString());
+    QString active = CallOr(WindowLayerServices().ActiveThemeName, QString());
     if (active.isEmpty()) active = QLatin1String(cTheme_Carbon);
     for (QMenu* menu : {MI_Main_ApplicationTheme, PopupActionBar_MainMenu_Theme})
         for (QAction* item : menu->actions())
@@ -791,7 +790,7 @@ void TMainWindowMenus::UpdateThemeMenuChecks() {
 void TMainWindowMenus::MI_ThemeClick(QAction* Item) {
     if (!Item) return;
     if (MenuTag(Item) == 0) {
-        CallIfSet(MainWindowMenusServices().ActivateTheme, Item->toolTip());
+        CallIfSet(WindowLayerServices().ActivateTheme, Item->toolTip());
         UpdateThemeMenuChecks();
     } else {
         CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("TabSheet_EditorSettings_Appearance"));
@@ -941,7 +940,7 @@ bool TMainWindowMenus::MI_SceneDeviceClick(QAction* Item) {
     const int device = Item ? SceneDeviceOfCaption(MenuItemCaption(Item)) : -1;
     if (device < 0 || !VisualOutputServices().SetActiveSceneDevice) return false;
     VisualOutputServices().SetActiveSceneDevice(device);
-    CallIfSet(MainWindowScreenServices().RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
     return true;
 }
 

@@ -33,26 +33,6 @@ class TCustomSpurControl;
 class TFormMehrspurEditor;
 class TMehrSpurControl;
 
-// A load-object command as play-from and split at the locator see it.
-struct TMediaLocatorCommand {
-    TMediaLocatorValues Values;
-    int64_t FadeOut = 0;
-    int64_t FadeLength = 0;
-    TMediaLocatorActions Actions;
-};
-
-// What the menus ask of subsystems that are not part of the main window.
-// Filled by src/app; every entry names its answer while unset.
-struct TMainWindowMenusServices {
-    // Theme manager: the names of its themes, the active one (unset: none)
-    // and activating one (unset: nothing).
-    std::function<QStringList()> ThemeNames;
-    std::function<QString()> ActiveThemeName;
-    std::function<void(const QString& Name)> ActivateTheme;
-};
-void SetMainWindowMenusServices(const TMainWindowMenusServices& Services);
-const TMainWindowMenusServices& MainWindowMenusServices();
-
 // Entries of a project history (oldest first): earlier entries of FileName
 // (compared without case) go, the oldest go while 10 or more are left, then
 // FileName is appended. An empty name changes nothing.

@@ -36,11 +36,6 @@
 
 #include <algorithm>
 
-void SetMainWindowScreenServices(const TMainWindowScreenServices& Services) {
-    TServiceSlot<TMainWindowScreenServices>::Set(Services);
-}
-const TMainWindowScreenServices& MainWindowScreenServices() { return TServiceSlot<TMainWindowScreenServices>::Get(); }
-
 const int TMainWindowScreen::PresetTimesMS[10] = {500, 1000, 2000, 3000, 4000, 5000, 10000, 20000, 30000, 60000};
 
 namespace {
@@ -139,8 +134,8 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     auto Bind = [this](QAction* Action, std::function<void()> Handler) {
         connect(Action, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
     };
-    auto Forward = [Bind](QAction* Action, std::function<void()> TMainWindowScreenServices::*Entry) {
-        Bind(Action, [Entry] { CallIfSet(MainWindowScreenServices().*Entry); });
+    auto Forward = [Bind](QAction* Action, std::function<void()> TMainWindowServices::*Entry) {
+        Bind(Action, [Entry] { CallIfSet(MainWindowServices().*Entry); });
     };
     auto ForwardToOutput = [Bind](QAction* Action, std::function<void()> TVisualOutputServices::*Entry) {
         Bind(Action, [Entry] { CallIfSet(VisualOutputServices().*Entry); });
@@ -238,18 +233,16 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
         MI_Softedge[i] = new QAction(QString::fromLatin1(cSoftedgeCaptions[i]), this);
         MI_Softedge[i]->setObjectName(QStringLiteral("MI_Softedge_%1").arg(i));
         const auto adjustment = static_cast<TSoftedgeAdjustment>(i);
-        Bind(MI_Softedge[i], [adjustment] { CallIfSet(MainWindowScreenServices().AdjustSoftedge, adjustment); });
+        Bind(MI_Softedge[i], [adjustment] { CallIfSet(MainWindowServices().AdjustSoftedge, adjustment); });
     }
 
     Bind(Action_mirevo_EnableDisable, [this] { EnableDisable(); });
     Bind(Action_mirevo_Fullscreen, [this] { ToggleFullscreen(true); });
     Bind(Action_ToggleFullscreen, [this] { ToggleFullscreen(false); });
-    Bind(Action_mirevo_Settings, [] {
-        CallIfSet(MainWindowScreenServices().OpenGlobalSettingsPage, QStringLiteral("TabSheet_MirevoSettings"));
-    });
+    Bind(Action_mirevo_Settings,
+         [] { CallIfSet(MainWindowServices().OpenGlobalSettingsPage, QStringLiteral("TabSheet_MirevoSettings")); });
     Bind(Action_Screen_Colormanagement_Global, [] {
-        CallIfSet(MainWindowScreenServices().OpenGlobalSettingsPage,
-                  QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
+        CallIfSet(MainWindowServices().OpenGlobalSettingsPage, QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
     });
     ForwardToOutput(Action_mirevo_ReInitialize, &TVisualOutputServices::ReInitialize);
     ForwardToOutput(Action_mirevo_Screenshot, &TVisualOutputServices::TakeScreenshot);
@@ -260,14 +253,13 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     ForwardToOutput(Action_mirevo_BrightnessFullscreen_Default, &TVisualOutputServices::DefaultFullscreenBrightness);
     ForwardToOutput(Action_mirevo_Reload, &TVisualOutputServices::ReloadObjects);
     Bind(Action_mirevo_FullscreenResolution, [this] { FullscreenResolutionPopup(); });
-    Forward(Action_mirevo_Multihead, &TMainWindowScreenServices::ToggleMultiheadMode);
+    Forward(Action_mirevo_Multihead, &TMainWindowServices::ToggleMultiheadMode);
     ForwardToOutput(Action_mirevo_WindowedMultihead, &TVisualOutputServices::ToggleWindowedMultihead);
-    Forward(Action_Multihead_HeadsToShow, &TMainWindowScreenServices::ExecuteHeadsToShowDialog);
-    Forward(Action_mirevo_Managepresets, &TMainWindowScreenServices::OpenMultiheadPresetsManager);
+    Bind(Action_Multihead_HeadsToShow, [] { CallIfSet(MultiheadServices().ExecuteHeadsToShowDialog); });
+    Forward(Action_mirevo_Managepresets, &TMainWindowServices::OpenMultiheadPresetsManager);
     Bind(Action_Screen_GlobalWarp_Enabled, [this] {
-        const TMainWindowScreenServices& S = MainWindowScreenServices();
-        CallIfSet(S.SetGlobalWarpEnabled, !CallOr(S.GlobalWarpEnabled, false));
-        Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
+        CallIfSet(MultiheadServices().SetGlobalWarpEnabled, !CallOr(MultiheadServices().GlobalWarpEnabled, false));
+        Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(MultiheadServices().GlobalWarpEnabled, false));
     });
     Bind(Action_Screen_GlobalWarp_Edit, [this] { GlobalWarpEdit(); });
     Bind(Action_Screen_FreezeScreenBegin, [this] { FreezeScreenBegin(); });
@@ -281,8 +273,8 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     ForwardToOutput(Action_mirevo_ActualCamera_ToInitialPosition,
                     &TVisualOutputServices::ActiveCameraToInitialPosition);
     Bind(Action_mirevo_AllCamerasDefault, [this] { AllCamerasDefault(); });
-    Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowScreenServices::ToggleBlackScreen);
-    Forward(Action_Screen_Maximized, &TMainWindowScreenServices::ToggleOutputMaximized);
+    Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowServices::ToggleBlackScreen);
+    Forward(Action_Screen_Maximized, &TMainWindowServices::ToggleOutputMaximized);
     Bind(Action_ScreenOnly, [this] { ScreenOnly(); });
     Bind(Action_EditMode_Function_CheckFiltergraphs, [this] { CheckFiltergraphs(ActiveControl()); });
 
@@ -411,7 +403,7 @@ void TMainWindowScreen::ToggleFullscreen(bool OnlyWhileEnabled) {
 }
 
 QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
-    QWidget* output = CallOr(MainWindowScreenServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     QList<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != output && !w->parentWidget() && w->inherits("TFormZEL")) windows.append(w);
@@ -419,8 +411,7 @@ QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
 }
 
 void TMainWindowScreen::ScreenOnly() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    QWidget* output = CallOr(S.OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     if (output && output->isVisible()) output->setFocus();
     const QList<QWidget*> windows = OtherProgramWindows();
     bool allHidden = true;
@@ -454,7 +445,7 @@ void TMainWindowScreen::ScreenOnly() {
 void TMainWindowScreen::SetScreenOnly(double Number) {
     const bool hide = Number >= 1.0;
     for (QWidget* w : OtherProgramWindows()) w->setVisible(!hide);
-    QWidget* output = CallOr(MainWindowScreenServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     if (Number == 1.0 && output && output->isVisible() && !output->isActiveWindow()) {
         output->raise();
         output->activateWindow();
@@ -487,17 +478,15 @@ void TMainWindowScreen::FreezeScreenBegin() {
 }
 
 void TMainWindowScreen::ToggleUserCamera() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     CallIfSet(VisualOutputServices().SetUserCameraControlActive,
               !CallOr(VisualOutputServices().UserCameraControlActive, false));
     Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
-    CallIfSet(S.RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
 }
 
 void TMainWindowScreen::AllCamerasDefault() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     CallIfSet(VisualOutputServices().AllCamerasSynchronized);
-    CallIfSet(S.RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
 }
 
 void TMainWindowScreen::FullscreenResolutionPopup() {
@@ -523,12 +512,11 @@ void TMainWindowScreen::NoBordersMaximizedToggle() {
 
 void TMainWindowScreen::AddWarpPresetSubMenuItems(QMenu* Base) {
     if (!Base) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    CallIfSet(S.LockPresets);
-    const auto unlock = qScopeGuard([&S] { CallIfSet(S.UnLockPresets); });
+    CallIfSet(MultiheadServices().LockPresets);
+    const auto unlock = qScopeGuard([] { CallIfSet(MultiheadServices().UnLockPresets); });
     Base->clear();
-    const QString current = CallOr(S.GlobalWarpName, QString());
-    for (const QString& name : CallOr(S.AvailableWarpNames, QStringList())) {
+    const QString current = CallOr(MultiheadServices().GlobalWarpName, QString());
+    for (const QString& name : CallOr(MultiheadServices().AvailableWarpNames, QStringList())) {
         // The name is kept with the item, so a "&" in it is shown, not
         // taken as the accelerator, and comes back whole on a click.
         QString caption = name;
@@ -545,13 +533,12 @@ void TMainWindowScreen::AddWarpPresetSubMenuItems(QMenu* Base) {
 
 void TMainWindowScreen::WarpPresetSubMenuClick(QAction* Item) {
     if (!Item) return;
-    CallIfSet(MainWindowScreenServices().SetGlobalWarpName, Item->data().toString());
+    CallIfSet(MultiheadServices().SetGlobalWarpName, Item->data().toString());
 }
 
 void TMainWindowScreen::GlobalWarpEdit() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
-    QString name = CallOr(S.GlobalWarpName, QString());
-    if (CallOr(S.EditWarp, false, name)) CallIfSet(S.SetGlobalWarpName, name);
+    QString name = CallOr(MultiheadServices().GlobalWarpName, QString());
+    if (CallOr(MultiheadServices().EditWarp, false, name)) CallIfSet(MultiheadServices().SetGlobalWarpName, name);
 }
 
 int TMainWindowScreen::ActiveAddress() const { return CallOr(VisualOutputServices().ActiveSceneDevice, -1); }
@@ -581,7 +568,7 @@ void TMainWindowScreen::UpdateCamerasPopup() {
         connect(item, &QAction::triggered, this, [Address] {
             if (Address < 0 || Address > 299) return;
             CallIfSet(VisualOutputServices().SetActiveSceneDevice, Address);
-            CallIfSet(MainWindowScreenServices().RedrawTracks);
+            CallIfSet(MainWindowServices().RedrawTracks);
         });
     };
     menu->addSeparator();
@@ -626,18 +613,16 @@ QString TMainWindowScreen::PrepareHeaderPanelCameraItems(int TrackAddress) {
 
 void TMainWindowScreen::HeaderCameraWith(const std::function<void()>& Step, bool UserControlOn) {
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     const int previous = ActiveAddress();
     CallIfSet(VisualOutputServices().SetActiveSceneDevice, FHeaderPanelAddress);
     if (UserControlOn) CallIfSet(VisualOutputServices().SetUserCameraControlActive, true);
     Step();
     CallIfSet(VisualOutputServices().SetActiveSceneDevice, previous);
-    CallIfSet(S.RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
 }
 
 void TMainWindowScreen::HeaderCameraControlledByUser() {
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     if (CallOr(VisualOutputServices().UserCameraControlActive, false)) {
         CallIfSet(VisualOutputServices().SetUserCameraControlActive, false);
     } else {
@@ -645,18 +630,16 @@ void TMainWindowScreen::HeaderCameraControlledByUser() {
         CallIfSet(VisualOutputServices().SetUserCameraControlActive, true);
     }
     Action_mirevo_FreeCameraMode_Toggle->setChecked(CallOr(VisualOutputServices().UserCameraControlActive, false));
-    CallIfSet(S.RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
 }
 
 void TMainWindowScreen::HeaderCameraActual() {
     if (!OutputEnabled() || FHeaderPanelAddress < 0) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     CallIfSet(VisualOutputServices().SetActiveSceneDevice, FHeaderPanelAddress);
-    CallIfSet(S.RedrawTracks);
+    CallIfSet(MainWindowServices().RedrawTracks);
 }
 
 void TMainWindowScreen::ActualCameraEdited(const QString& Text) {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     const int active = ActiveAddress();
     bool ok = false;
     int address = Text.trimmed().toInt(&ok);
@@ -666,7 +649,7 @@ void TMainWindowScreen::ActualCameraEdited(const QString& Text) {
             MouseUpDownEdit_Screen_ActualCamera->setText(QString::number(active));
         } else {
             CallIfSet(VisualOutputServices().SetActiveSceneDevice, address);
-            CallIfSet(S.RedrawTracks);
+            CallIfSet(MainWindowServices().RedrawTracks);
         }
     }
     FitActualCameraWidth();
@@ -760,7 +743,6 @@ void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
     TMehrSpurProjekt* project = Control ? Control->MehrSpurProjektPtr() : nullptr;
     TCommandListmanager* M = project ? project->CommandListManager() : nullptr;
     if (!M) return;
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
 
     ScanFiltergraphsRekursion = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -792,8 +774,9 @@ void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
         redraw.start();
         for (int i = 0; i < total; ++i) {
             TCustomCommand* command = scope[size_t(i)];
-            const TCodecCheckResult result = command ? CallOr(S.CheckUsedCodecs, TCodecCheckResult::NotChecked, command)
-                                                     : TCodecCheckResult::NotChecked;
+            const TCodecCheckResult result =
+                command ? CallOr(MediaSourcesServices().CheckUsedCodecs, TCodecCheckResult::NotChecked, command)
+                        : TCodecCheckResult::NotChecked;
             if (result != TCodecCheckResult::NotChecked) {
                 ++checked;
                 MainWindowHintText(
@@ -828,7 +811,6 @@ void TMainWindowScreen::CheckFiltergraphs(TMehrSpurControl* Control) {
 }
 
 void TMainWindowScreen::UpdateEnabled() {
-    const TMainWindowScreenServices& S = MainWindowScreenServices();
     // The availability of the actions is gathered first and applied only
     // when it differs from the last pass (or an action that should be
     // unavailable was enabled meanwhile): applying it asks each action's
@@ -842,10 +824,10 @@ void TMainWindowScreen::UpdateEnabled() {
     const bool canSwitch = VisualOutputServices().SetFullScreen || TFormMirevoOutput::Instance();
     available(Action_mirevo_Fullscreen, output && canSwitch);
     available(Action_ToggleFullscreen, canSwitch);
-    available(Action_mirevo_Settings, bool(S.OpenGlobalSettingsPage));
-    available(Action_Screen_Colormanagement_Global, bool(S.OpenGlobalSettingsPage));
-    available(Action_mirevo_Toggle_BlackScreen, bool(S.ToggleBlackScreen));
-    available(Action_Screen_Maximized, bool(S.ToggleOutputMaximized));
+    available(Action_mirevo_Settings, bool(MainWindowServices().OpenGlobalSettingsPage));
+    available(Action_Screen_Colormanagement_Global, bool(MainWindowServices().OpenGlobalSettingsPage));
+    available(Action_mirevo_Toggle_BlackScreen, bool(MainWindowServices().ToggleBlackScreen));
+    available(Action_Screen_Maximized, bool(MainWindowServices().ToggleOutputMaximized));
     available(Action_mirevo_ReInitialize, bool(VisualOutputServices().ReInitialize));
     available(Action_mirevo_Screenshot, bool(VisualOutputServices().TakeScreenshot));
     available(Action_mirevo_BrightnessFullscreen_Increase, bool(VisualOutputServices().ChangeFullscreenBrightness));
@@ -853,17 +835,18 @@ void TMainWindowScreen::UpdateEnabled() {
     available(Action_mirevo_BrightnessFullscreen_Default, bool(VisualOutputServices().DefaultFullscreenBrightness));
     available(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
     available(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
-    available(Action_mirevo_Multihead, bool(S.ToggleMultiheadMode));
+    available(Action_mirevo_Multihead, bool(MainWindowServices().ToggleMultiheadMode));
     Action_mirevo_Multihead->setChecked(CallOr(VisualOutputServices().MultiheadMode, false));
     available(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
     Action_mirevo_WindowedMultihead->setChecked(CallOr(VisualOutputServices().WindowedMultiheadMode, false));
-    available(Action_Multihead_HeadsToShow, bool(S.ExecuteHeadsToShowDialog));
-    available(Action_mirevo_Managepresets, bool(S.OpenMultiheadPresetsManager));
-    available(Action_Screen_GlobalWarp_Enabled, bool(S.SetGlobalWarpEnabled));
-    Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(S.GlobalWarpEnabled, false));
-    available(Action_Screen_GlobalWarp_Edit, bool(S.EditWarp));
-    MI_Screen_GlobalWarp_Presets->setEnabled(bool(S.AvailableWarpNames) && bool(S.SetGlobalWarpName));
-    for (QAction* item : MI_Softedge) available(item, bool(S.AdjustSoftedge));
+    available(Action_Multihead_HeadsToShow, bool(MultiheadServices().ExecuteHeadsToShowDialog));
+    available(Action_mirevo_Managepresets, bool(MainWindowServices().OpenMultiheadPresetsManager));
+    available(Action_Screen_GlobalWarp_Enabled, bool(MultiheadServices().SetGlobalWarpEnabled));
+    Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(MultiheadServices().GlobalWarpEnabled, false));
+    available(Action_Screen_GlobalWarp_Edit, bool(MultiheadServices().EditWarp));
+    MI_Screen_GlobalWarp_Presets->setEnabled(bool(MultiheadServices().AvailableWarpNames) &&
+                                             bool(MultiheadServices().SetGlobalWarpName));
+    for (QAction* item : MI_Softedge) available(item, bool(MainWindowServices().AdjustSoftedge));
     const bool freeze = RendererServices().BeginFreezeScreen && RendererServices().EndFreezeScreen &&
                         RendererServices().FreezeScreenState;
     available(Action_Screen_FreezeScreenBegin, freeze);
@@ -887,7 +870,7 @@ void TMainWindowScreen::UpdateEnabled() {
     available(Action_mirevo_AllCamerasDefault, bool(VisualOutputServices().AllCamerasSynchronized));
     for (QAction* toggle : Action_Edit_LoadObject_Toggle_LoadOnHead)
         available(toggle, VisualTrackServices().LoadOnHeads && VisualTrackServices().SetLoadOnHead);
-    available(Action_EditMode_Function_CheckFiltergraphs, bool(S.CheckUsedCodecs));
+    available(Action_EditMode_Function_CheckFiltergraphs, bool(MediaSourcesServices().CheckUsedCodecs));
     PopupMenu_mirevo_Presets_BlackScreen->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));
     PopupMenu_mirevo_Presets_FreezeScreen->setEnabled(bool(VisualOutputServices().SetFreezeScreenFadeDurationMS));
     MouseUpDownEdit_BlackScreen_FadeTime->setEnabled(bool(RendererServices().SetBlackScreenDurationMS));

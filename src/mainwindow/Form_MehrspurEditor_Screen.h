@@ -11,6 +11,9 @@
 //
 // Main thread only.
 
+#include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -31,65 +34,6 @@ class QToolButton;
 class QWidget;
 class TCustomCommand;
 class TMehrSpurControl;
-
-// The six soft-edge brightness items of the Screen menu.
-enum class TSoftedgeAdjustment {
-    MasksDefault,
-    MasksBrighter,
-    MasksDarker,
-    CenterDefault,
-    CenterBrighter,
-    CenterDarker
-};
-
-// What the codec scan found for one command.
-enum class TCodecCheckResult { NotChecked, Unchanged, Changed };
-
-// What the screen actions ask of the windows, the multi-head and warp
-// managers, the visual track and the media sources; the visual output
-// manager and the renderer answer through their own services. Filled by
-// src/app; every entry names its answer while unset (an action whose entries
-// are unset is disabled).
-struct TMainWindowScreenServices {
-    // Track windows: repaint after a camera change (unset: nothing).
-    std::function<void()> RedrawTracks;
-    // Output window: toggle the black screen, maximise or restore it (unset:
-    // nothing), the window itself (unset: none).
-    std::function<void()> ToggleBlackScreen;
-    std::function<void()> ToggleOutputMaximized;
-    std::function<QWidget*()> OutputWindow;
-
-    // Global settings dialog opened on a page (unset: nothing).
-    std::function<void(const QString& Page)> OpenGlobalSettingsPage;
-    // Output window: multi-head mode, the presets manager dialog, the
-    // soft-edge brightness (unset: nothing).
-    std::function<void()> ToggleMultiheadMode;
-    std::function<void()> OpenMultiheadPresetsManager;
-    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
-    // Multi-head preset manager: its lock (unset: no lock) and the heads to
-    // show (unset: nothing).
-    std::function<void()> LockPresets;
-    std::function<void()> UnLockPresets;
-    std::function<void()> ExecuteHeadsToShowDialog;
-    // Warp manager: the global screen warp on or off (unset: false; setting
-    // it does nothing), the available warps in the manager's order (unset:
-    // none), the global warp's name (unset: empty; setting it does nothing).
-    std::function<bool()> GlobalWarpEnabled;
-    std::function<void(bool Enabled)> SetGlobalWarpEnabled;
-    std::function<QStringList()> AvailableWarpNames;
-    std::function<QString()> GlobalWarpName;
-    std::function<void(const QString& Name)> SetGlobalWarpName;
-    // Warp manager: opens the editor of the warp of that name; true when the
-    // editor accepted, with Name holding the name it returned (unset: false).
-    std::function<bool(QString& Name)> EditWarp;
-    // Media sources: probes the media of a load-object command again and
-    // tells whether its stream configuration changed; NotChecked for any
-    // other command and for media without audio, video or source name
-    // (unset: NotChecked).
-    std::function<TCodecCheckResult(TCustomCommand* Command)> CheckUsedCodecs;
-};
-void SetMainWindowScreenServices(const TMainWindowScreenServices& Services);
-const TMainWindowScreenServices& MainWindowScreenServices();
 
 class TMainWindowScreen : public QObject {
     Q_OBJECT

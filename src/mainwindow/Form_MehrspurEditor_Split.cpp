@@ -6,6 +6,7 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <cmath>
@@ -149,9 +150,6 @@ bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& C, int64
 // The window's split of the current audio command
 // ---------------------------------------------------------------------------
 
-void SetMainWindowSplitServices(const TMainWindowSplitServices& S) { TServiceSlot<TMainWindowSplitServices>::Set(S); }
-const TMainWindowSplitServices& MainWindowSplitServices() { return TServiceSlot<TMainWindowSplitServices>::Get(); }
-
 namespace {
 
 std::optional<TWaveSplitValues> ActualWaveValues(TMehrSpurControl* Control, TCustomCommand*& Command) {
@@ -162,7 +160,7 @@ std::optional<TWaveSplitValues> ActualWaveValues(TMehrSpurControl* Control, TCus
     if (!M) return std::nullopt;
     Command = M->ActualCommand();
     if (!Command) return std::nullopt;
-    return CallOr(MainWindowSplitServices().WaveValues, std::optional<TWaveSplitValues>{}, Command);
+    return CallOr(AudioServices().WaveValues, std::optional<TWaveSplitValues>{}, Command);
 }
 
 }  // namespace
@@ -181,7 +179,7 @@ bool SplitActualWaveCommandAtLocator(TMehrSpurControl* Control) {
     if (!Access.Granted()) return false;
     TCustomCommand* Command = nullptr;
     const std::optional<TWaveSplitValues> Values = ActualWaveValues(Control, Command);
-    const TMainWindowSplitServices& S = MainWindowSplitServices();
+    const TAudioServices& S = AudioServices();
     if (!Values || !S.ApplyWaveValues || !S.CreateWaveCommand) return false;
 
     TWaveSplitActions A;
@@ -203,6 +201,6 @@ bool SplitActualWaveCommandAtLocator(TMehrSpurControl* Control) {
     A.Log = [](const QString& Text) { MainWindowHintText(Text); };
     const int Address = Command->Address();
     const bool Done = SplitWaveCommandAtLocator(*Values, Control->Locator(), A);
-    CallIfSet(S.RepaintWaveTracks, Address);
+    CallIfSet(MainWindowServices().RepaintWaveTracks, Address);
     return Done;
 }

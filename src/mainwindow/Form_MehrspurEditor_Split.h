@@ -12,15 +12,11 @@
 #include <functional>
 #include <optional>
 
-// An audio command as the split at the locator sees it.
-struct TWaveSplitValues {
-    int64_t PossibleStart = 0;
-    int64_t Duration = 0;
-    int64_t PlayFromPos = 0;
-    int64_t FadeIn = 0;
-    int64_t FadeOut = 0;
-    int64_t End() const { return PossibleStart + Duration; }
-};
+#include "services/AudioServices.h"
+#include "services/VisualTrackServices.h"
+
+// The audio command's values (TWaveSplitValues) are declared with the audio
+// engine's services.
 
 // Possible start < locator < end.
 bool CanSplitAt(const TWaveSplitValues& Command, int64_t Locator);
@@ -52,16 +48,8 @@ bool SplitWaveCommandAtLocator(const TWaveSplitValues& Command, int64_t Locator,
 // Modes: -1 play from locator without cut, 0 cut at the front, 1 cut at the
 // end, 2 split with a hard cut, 3 split blending over the fade length.
 QString MediaLocatorModeText(int Mode);  // empty for an unknown mode
-
-struct TMediaLocatorValues {
-    int64_t PossibleStart = 0;
-    int64_t Duration = 0;
-    int64_t PlayFromPos = 0;
-    int64_t PlayToPos = 0;  // 0: to the end of the media
-    double PlaybackRate = 1.0;
-    int64_t VideoDuration = 0;  // 0: unknown
-    int64_t End() const { return PossibleStart + Duration; }
-};
+// A command's values and what the operations change (TMediaLocatorValues,
+// TMediaLocatorActions) are declared with the visual track's services.
 
 struct TMediaLocatorPlan {
     int64_t Offset = 0;         // locator - possible start
@@ -70,22 +58,6 @@ struct TMediaLocatorPlan {
 // nullopt when the media position lies out of range (not above 0, not below
 // the video duration or the play-to position when those are set).
 std::optional<TMediaLocatorPlan> PlanMediaLocator(const TMediaLocatorValues& Command, int64_t Locator);
-
-// What play-from and split change. Undo steps name the mode text.
-struct TMediaLocatorActions {
-    std::function<void(int64_t PlayFromPos)> SetPlayFromPos;
-    // Moves the command's start (the end staying) / its end, with the
-    // commands that move together with it.
-    std::function<void(int64_t Delta)> MoveStart;
-    std::function<void(int64_t Delta)> MoveEnd;
-    std::function<void(int64_t FadeOut)> SetFadeOut;
-    // Split: creates the new command at Start with the given values on the
-    // target track; false when that fails (or no target track exists).
-    std::function<bool(int64_t Start, int64_t End, int64_t PlayFromPos, int64_t FadeIn, int64_t FadeOut)> CreateNew;
-    std::function<void(const QString& Text, bool Before)> UndoStep;
-    std::function<void()> UnSelectAll;
-    std::function<void(const QString& Text)> Log;
-};
 
 // Runs one of the five operations; FadeLength is the blend's overlap (mode 3)
 // and FadeOut the command's audio fade-out. True when something changed.
@@ -97,22 +69,6 @@ bool MediaPlayFromOrSplitAtLocator(int Mode, const TMediaLocatorValues& Command,
 // ---- the window's split of the current audio command --------------------
 class TCustomCommand;
 class TMehrSpurControl;
-
-// What the split asks of the audio command classes. Filled by src/app; while
-// unset no command counts as an audio command and nothing is split.
-struct TMainWindowSplitServices {
-    // The values of an audio (wave-reference) command; nullopt for others.
-    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
-    // Writes start, duration and fade-out into the command.
-    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
-    // Creates the second half in the command's list manager (address, file
-    // name and volumes of Command, the given values); null when it fails.
-    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
-    // Repaints the wave tracks of an address (unset: nothing).
-    std::function<void(int Address)> RepaintWaveTracks;
-};
-void SetMainWindowSplitServices(const TMainWindowSplitServices& Services);
-const TMainWindowSplitServices& MainWindowSplitServices();
 
 // "Split at locator" of the audio command menu: splits the actual command of
 // the active control at its locator (nothing while locked, without an audio

@@ -14,7 +14,9 @@
 #include "project/OpenProjects.h"
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -75,20 +77,19 @@ bool TFormMehrspurEditor::AssignedMehrSpurControl(TMehrSpurControl*& Control) {
 bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
     if (!Force && ApplicationIsShuttingDown.load()) return false;
     if (FAccessProjectSheet_AccessCounter.fetch_add(1) > 0) return true;
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
     ExclusiveCommandAccessCounter_Change(true);
     if (TGlobalMediaManager* transport = GlobalMediaManager) {
         FAccessProjectSheet_mStatus = transport->Status();
         transport->SetStatus(msStopped);
         CallIfSet(VisualOutputServices().UnloadSceneObjects);
-        CallIfSet(services.StopWavePlayers);
+        CallIfSet(AudioServices().StopWavePlayers);
         transport->AudioEngineGlobalDeInit();
         transport->SetUpdateDevices(false);
     } else {
         FAccessProjectSheet_mStatus = msPaused;
     }
     CallIfSet(AudioServices().LivePlayersKeepStopped, true);
-    CallIfSet(services.ExplorerUpdating, false);
+    CallIfSet(MainWindowServices().ExplorerUpdating, false);
     return true;
 }
 
@@ -100,7 +101,6 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
         FAccessProjectSheet_AccessCounter.store(0);
         return;
     }
-    const TMainWindowTabsServices& services = MainWindowTabsServices();
     TGlobalMediaManager* const transport = GlobalMediaManager;
     if (!ApplicationIsShuttingDown.load()) {
         if (transport) {
@@ -110,12 +110,12 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
             }
             transport->SetUpdateDevices(true);
             transport->AudioEngineGlobalReInit(msStopped);
-            CallIfSet(services.RestartWavePlayers);
+            CallIfSet(AudioServices().RestartWavePlayers);
             CallIfSet(VisualOutputServices().AllowSceneObjectLoading);
             transport->SetStatus(FAccessProjectSheet_mStatus);
         }
-        CallIfSet(services.CommanderRefresh);
-        CallIfSet(services.ExplorerUpdating, true);
+        CallIfSet(ControlTrackServices().CommanderRefresh);
+        CallIfSet(MainWindowServices().ExplorerUpdating, true);
     }
     // The counts are given back also while the program shuts down, so that
     // nothing waits for them; the engines stay down then.

@@ -18,13 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-void SetMainWindowTransportServices(const TMainWindowTransportServices& Services) {
-    TServiceSlot<TMainWindowTransportServices>::Set(Services);
-}
-const TMainWindowTransportServices& MainWindowTransportServices() {
-    return TServiceSlot<TMainWindowTransportServices>::Get();
-}
-
 namespace {
 
 constexpr int64_t cToggleThinningMS = 100;
@@ -366,10 +359,10 @@ void TMainWindowTransport::SetScrollMode(TScrollMode Value) {
     Action_Playback_Scrollmode->setStatusTip(chosen->statusTip());
 }
 
-void TMainWindowTransport::SetContinue(bool On) { CallIfSet(MainWindowTransportServices().SetIgnoreActionNextRun, On); }
+void TMainWindowTransport::SetContinue(bool On) { CallIfSet(ControlTrackServices().SetIgnoreActionNextRun, On); }
 
 void TMainWindowTransport::ToggleContinue() {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TControlTrackServices& S = ControlTrackServices();
     const bool on = !CallOr(ControlTrackServices().IgnoreActionNextRun, false);
     CallIfSet(S.SetIgnoreActionNextRun, on);
     const bool now = CallOr(ControlTrackServices().IgnoreActionNextRun, false);
@@ -415,7 +408,7 @@ void TMainWindowTransport::Goto_NextControlCommand() {
     if (!transport || FreeCameraBlocksKeys()) return;
     const int64_t current = transport->PlayPosition();
     const std::optional<int64_t> found =
-        CallOr(MainWindowTransportServices().NextControlCommandPosition, std::optional<int64_t>{}, current);
+        CallOr(ControlTrackServices().NextControlCommandPosition, std::optional<int64_t>{}, current);
     if (!found || *found == current || transport->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(*found)) return;
     JumpTo(*found);
     if (IControlManager* control = transport->ControlManager())
@@ -427,7 +420,7 @@ void TMainWindowTransport::Goto_PrevControlCommand() {
     if (!transport || FreeCameraBlocksKeys()) return;
     const int64_t current = transport->PlayPosition();
     const std::optional<int64_t> found =
-        CallOr(MainWindowTransportServices().PrevControlCommandPosition, std::optional<int64_t>{}, current);
+        CallOr(ControlTrackServices().PrevControlCommandPosition, std::optional<int64_t>{}, current);
     if (!found || *found == current || transport->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(*found)) return;
     JumpTo(*found);
     if (IControlManager* control = transport->ControlManager())
@@ -435,7 +428,7 @@ void TMainWindowTransport::Goto_PrevControlCommand() {
 }
 
 void TMainWindowTransport::Goto_ID() {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TControlTrackServices& S = ControlTrackServices();
     const QString id = CallOr(S.ParameterString, QString());
     std::optional<int64_t> found;
     if (!id.isEmpty()) found = CallOr(S.ControlCommandPositionOfID, std::optional<int64_t>{}, id);
@@ -448,7 +441,7 @@ void TMainWindowTransport::Goto_ID() {
 }
 
 void TMainWindowTransport::ID_Add(QChar Character) {
-    const TMainWindowTransportServices& S = MainWindowTransportServices();
+    const TControlTrackServices& S = ControlTrackServices();
     CallIfSet(S.SetParameterString, CallOr(S.ParameterString, QString()) + Character);
 }
 

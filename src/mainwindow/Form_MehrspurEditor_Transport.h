@@ -23,28 +23,6 @@ class QAction;
 class QMenu;
 class TFormMehrspurEditor;
 
-// What the transport actions ask of the subsystems around them. Filled by
-// src/app; every entry names its answer while unset.
-struct TMainWindowTransportServices {
-    // Control manager: the position of the next / previous control command
-    // after / before Position, and of the command with the typed ID (unset:
-    // none found, the jump does nothing).
-    std::function<std::optional<int64_t>(int64_t Position)> NextControlCommandPosition;
-    std::function<std::optional<int64_t>(int64_t Position)> PrevControlCommandPosition;
-    std::function<std::optional<int64_t>(const QString& ID)> ControlCommandPositionOfID;
-    // Control manager: sets whether the next jump point is ignored (unset:
-    // nothing).
-    std::function<void(bool Value)> SetIgnoreActionNextRun;
-    // Remote-command manager: the typed ID string (unset: empty; setting it
-    // does nothing).
-    std::function<QString()> ParameterString;
-    std::function<void(const QString& Value)> SetParameterString;
-    // Wave mixer: its status text for the information line (unset: empty).
-    std::function<QString()> WaveMixerInformations;
-};
-void SetMainWindowTransportServices(const TMainWindowTransportServices& Services);
-const TMainWindowTransportServices& MainWindowTransportServices();
-
 // The transport actions of the main window and the state behind them.
 class TMainWindowTransport : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
@@ -288,8 +289,7 @@ void TMainWindowStatusArea::Update_InfoSections() {
     if (!ComboBox_Informations->isVisible()) return;
     // An open list is left alone.
     if (ComboBox_Informations->view() && ComboBox_Informations->view()->isVisible()) return;
-    const QString line =
-        QStringLiteral("Wavemixer: ") + CallOr(MainWindowTransportServices().WaveMixerInformations, QString());
+    const QString line = QStringLiteral("Wavemixer: ") + CallOr(AudioServices().WaveMixerInformations, QString());
     if (FMixerLineIndex < 0 || FMixerLineIndex >= ComboBox_Informations->count()) {
         ComboBox_Informations->addItem(QString());
         FMixerLineIndex = ComboBox_Informations->count() - 1;

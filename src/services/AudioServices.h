@@ -44,6 +44,15 @@ struct TMainWindowWorkerStatus {
     int64_t LengthMS = 0;    // of the current file
     int64_t PositionMS = 0;  // in the current file
     QString InfoText;
+
+// An audio command as the split at the locator sees it.
+struct TWaveSplitValues {
+    int64_t PossibleStart = 0;
+    int64_t Duration = 0;
+    int64_t PlayFromPos = 0;
+    int64_t FadeIn = 0;
+    int64_t FadeOut = 0;
+    int64_t End() const { return PossibleStart + Duration; }
 };
 
 // Provider: 15 audio engine
@@ -82,6 +91,32 @@ struct TAudioServices {
     // The waveform worker as the status pass shows it (unset, or none: the
     // worker does not exist, its displays are skipped).
     std::function<std::optional<TMainWindowWorkerStatus>()> AudioGraphicDataWorker;
+
+    // Waveform cache, for the main window's "Refresh audio graphicdata":
+    // rebuilds the cache of the command's media when it has an audio stream
+    // from a file or URL that does not run on the live clock; answers
+    // whether it did (unset: nothing, the action is off).
+    std::function<bool(TCustomCommand* Command)> RefreshAudioGraphicData;
+
+    // The audio (wave-reference) command class, for the main window's split
+    // at the locator; while unset no command counts as an audio command and
+    // nothing is split. The values of an audio command (nullopt for others);
+    // writes start, duration and fade-out into the command; creates the
+    // second half in the command's list manager (address, file name and
+    // volumes of Command, the given values), null when it fails.
+    std::function<std::optional<TWaveSplitValues>(TCustomCommand* Command)> WaveValues;
+    std::function<void(TCustomCommand* Command, const TWaveSplitValues& Values)> ApplyWaveValues;
+    std::function<TCustomCommand*(TCustomCommand* Command, const TWaveSplitValues& Values)> CreateWaveCommand;
+    // Wave mixer: its status text for the main window's information line
+    // (unset: empty).
+    std::function<QString()> WaveMixerInformations;
+    // Wave mixer, for the main window's quiet bracket around tab changes:
+    // stop its players / start them again (unset: nothing); its current
+    // output format as text for the window title (unset: empty, the title
+    // shows none).
+    std::function<void()> StopWavePlayers;
+    std::function<void()> RestartWavePlayers;
+    std::function<QString()> OutputFormatDescription;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

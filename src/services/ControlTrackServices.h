@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "foundation/ZEL_Services.h"
 
@@ -22,6 +24,27 @@ struct TControlTrackServices {
     // it (unset: nothing).
     std::function<bool()> RemoteParameterPending;
     std::function<void()> ClearRemoteParameter;
+
+    // Control manager, for the main window's transport actions: the
+    // position of the next / previous control command after / before
+    // Position, and of the command with the typed ID (unset: none found, the
+    // jump does nothing); sets whether the next jump point is ignored (unset:
+    // nothing).
+    std::function<std::optional<int64_t>(int64_t Position)> NextControlCommandPosition;
+    std::function<std::optional<int64_t>(int64_t Position)> PrevControlCommandPosition;
+    std::function<std::optional<int64_t>(const QString& ID)> ControlCommandPositionOfID;
+    std::function<void(bool Value)> SetIgnoreActionNextRun;
+    // Remote-command manager: the typed ID string (unset: empty; setting it
+    // does nothing).
+    std::function<QString()> ParameterString;
+    std::function<void(const QString& Value)> SetParameterString;
+    // Control-track commander: refreshes its command list after a tab change
+    // (unset: nothing).
+    std::function<void()> CommanderRefresh;
+
+    // Remote-command manager: freed in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> ReleaseRemoteCommandsManager;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -65,6 +65,10 @@ struct TInstanceLinkServices {
     // to its clients when Sender is the open project's (unset: nothing).
     std::function<void(TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction)> NETServerStepWritten;
     std::function<void(TUndo_Manager* Sender)> NETServerUndoStateChanged;
+
+    // Client: shuts down and is freed in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> ShutDownNETClient;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

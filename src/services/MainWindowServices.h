@@ -31,6 +31,16 @@ struct THintWindowShadow {
     int Width = 8;
 };
 
+// The six soft-edge brightness items of the Screen menu.
+enum class TSoftedgeAdjustment {
+    MasksDefault,
+    MasksBrighter,
+    MasksDarker,
+    CenterDefault,
+    CenterBrighter,
+    CenterDarker
+};
+
 // Provider: 4 main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
@@ -261,6 +271,38 @@ struct TMainWindowServices {
     // Makes a track its multitrack control's current track (unset: nothing);
     // filled by App_ProjectLifecycle.
     std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
+
+    // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
+    // main window's actions are off).
+    std::function<void()> ConfigureTracks;
+    // The active tab's timeline: repaints the wave tracks of an address after
+    // a split (unset: nothing).
+    std::function<void(int Address)> RepaintWaveTracks;
+    // Explorer window: stops (false) or resumes (true) updating during the
+    // quiet bracket (unset: nothing); shows the location of FileName (unset:
+    // showing files in the explorer is disabled).
+    std::function<void(bool Updating)> ExplorerUpdating;
+    std::function<void(const QString& FileName)> ExplorerOpenLocation;
+
+    // Explorer's file cache: saved in the main window's ordered shutdown
+    // (unset: the step is logged and skipped).
+    std::function<void()> SaveExplorerCache;
+
+    // For the main window's screen actions (an action whose entries are
+    // unset is disabled). The active tab's timeline: repaint after a camera
+    // change (unset: nothing). The output window: toggle the black screen,
+    // maximise or restore it (unset: nothing), the window itself (unset:
+    // none); its multi-head mode, the presets manager dialog, the soft-edge
+    // brightness (unset: nothing). The global settings dialog opened on a
+    // page (unset: nothing).
+    std::function<void()> RedrawTracks;
+    std::function<void()> ToggleBlackScreen;
+    std::function<void()> ToggleOutputMaximized;
+    std::function<QWidget*()> OutputWindow;
+    std::function<void()> ToggleMultiheadMode;
+    std::function<void()> OpenMultiheadPresetsManager;
+    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
+    std::function<void(const QString& Page)> OpenGlobalSettingsPage;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -10,6 +10,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TCustomCommand;
+
 // What the filter page of the global settings shows of the manager.
 struct TMediaFilterLists {
     QStringList Filters;        // every filter's name, sorted
@@ -33,6 +35,9 @@ struct TMediaFilterProperty {
     bool Writable = false;
 };
 
+// What the codec scan found for one command.
+enum class TCodecCheckResult { NotChecked, Unchanged, Changed };
+
 // Provider: 13 media sources
 struct TMediaSourcesServices {
     // Frees the streaming-media objects their commands released; FreeAll
@@ -50,6 +55,16 @@ struct TMediaSourcesServices {
     // The properties of the filter of this exact name, made by its factory
     // name only; false when no filter has the name (unset: false).
     std::function<bool(const QString& FilterName, QList<TMediaFilterProperty>& Properties)> FilterProperties;
+
+    // Streaming-media manager: readies itself for the main window's ordered
+    // shutdown (unset: the step is logged and skipped).
+    std::function<void()> PrepareStreamingMediaManager;
+
+    // Probes the media of a load-object command again, for the main window's
+    // codec check, and tells whether its stream configuration changed;
+    // NotChecked for any other command and for media without audio, video or
+    // source name (unset: NotChecked).
+    std::function<TCodecCheckResult(TCustomCommand* Command)> CheckUsedCodecs;
 };
 
 inline void SetMediaSourcesServices(const TMediaSourcesServices& Services) {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+#include <QStringList>
+
 #include "foundation/ZEL_Services.h"
 
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
@@ -70,6 +73,23 @@ struct TMultiheadServices {
     // The change tag of that preset (unset: 0): a change sends the clients
     // their head configuration again.
     std::function<int()> ServerMultiheadPresetChangeTag;
+
+    // For the main window's screen actions. The preset manager: its lock
+    // (unset: no lock) and the heads to show (unset: nothing). The warp
+    // manager: the global screen warp on or off (unset: false; setting it
+    // does nothing), the available warps in the manager's order (unset:
+    // none), the global warp's name (unset: empty; setting it does nothing);
+    // opens the editor of the warp of that name, true when the editor
+    // accepted, with Name holding the name it returned (unset: false).
+    std::function<void()> LockPresets;
+    std::function<void()> UnLockPresets;
+    std::function<void()> ExecuteHeadsToShowDialog;
+    std::function<bool()> GlobalWarpEnabled;
+    std::function<void(bool Enabled)> SetGlobalWarpEnabled;
+    std::function<QStringList()> AvailableWarpNames;
+    std::function<QString()> GlobalWarpName;
+    std::function<void(const QString& Name)> SetGlobalWarpName;
+    std::function<bool(QString& Name)> EditWarp;
 };
 
 inline void SetMultiheadServices(const TMultiheadServices& Services) {

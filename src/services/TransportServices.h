@@ -94,6 +94,11 @@ struct TTransportServices {
     // and writes nothing back).
     std::function<int()> GetMaxUndo;
     std::function<void(int Value)> SetMaxUndo;
+
+    // Frees the transport with renderer, audio and media in the main
+    // window's ordered shutdown; its threads end (unset: the step is logged
+    // and skipped).
+    std::function<void()> ReleaseMediaManager;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

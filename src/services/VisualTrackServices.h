@@ -16,7 +16,6 @@
 class TCustomCommand;
 class TCustomCommandClass;
 class TMehrSpurControl;
-struct TMediaLocatorCommand;
 
 // A load-object or load-modifier-image command as its context menu sees it.
 struct TLoadObjectCommandInfo {
@@ -29,6 +28,42 @@ struct TLoadObjectCommandInfo {
     // Its media has an audio, a video stream.
     bool HasAudioStream = false;
     bool HasVideoStream = false;
+};
+
+// A media command's values for play-from and split at the locator
+// (positions in 100-ns units).
+struct TMediaLocatorValues {
+    int64_t PossibleStart = 0;
+    int64_t Duration = 0;
+    int64_t PlayFromPos = 0;
+    int64_t PlayToPos = 0;  // 0: to the end of the media
+    double PlaybackRate = 1.0;
+    int64_t VideoDuration = 0;  // 0: unknown
+    int64_t End() const { return PossibleStart + Duration; }
+};
+
+// What play-from and split change. Undo steps name the mode text.
+struct TMediaLocatorActions {
+    std::function<void(int64_t PlayFromPos)> SetPlayFromPos;
+    // Moves the command's start (the end staying) / its end, with the
+    // commands that move together with it.
+    std::function<void(int64_t Delta)> MoveStart;
+    std::function<void(int64_t Delta)> MoveEnd;
+    std::function<void(int64_t FadeOut)> SetFadeOut;
+    // Split: creates the new command at Start with the given values on the
+    // target track; false when that fails (or no target track exists).
+    std::function<bool(int64_t Start, int64_t End, int64_t PlayFromPos, int64_t FadeIn, int64_t FadeOut)> CreateNew;
+    std::function<void(const QString& Text, bool Before)> UndoStep;
+    std::function<void()> UnSelectAll;
+    std::function<void(const QString& Text)> Log;
+};
+
+// A load-object command as play-from and split at the locator see it.
+struct TMediaLocatorCommand {
+    TMediaLocatorValues Values;
+    int64_t FadeOut = 0;
+    int64_t FadeLength = 0;
+    TMediaLocatorActions Actions;
 };
 
 // Provider: 11 visual track and commands

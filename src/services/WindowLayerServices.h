@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,13 @@ struct TWindowLayerServices {
     // Puts the cursor back and drops the pending mouse moves of the window
     // holding the mouse (unset: nothing).
     std::function<void(const QPoint& Pos)> RestoreCursorPos;
+
+    // Theme manager, for the main window's theme menu: the names of its
+    // themes, the active one (unset: none) and activating one (unset:
+    // nothing).
+    std::function<QStringList()> ThemeNames;
+    std::function<QString()> ActiveThemeName;
+    std::function<void(const QString& Name)> ActivateTheme;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -73,13 +73,10 @@ protected:
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
-        Keep(&MainWindowSplitServices, &SetMainWindowSplitServices);
-        Keep(&MainWindowTransportServices, &SetMainWindowTransportServices);
-        Keep(&MainWindowScreenServices, &SetMainWindowScreenServices);
         // The output window as the program's main window wiring knows it.
-        TMainWindowScreenServices screen = MainWindowScreenServices();
+        TMainWindowServices screen = MainWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-        SetMainWindowScreenServices(screen);
+        SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();

@@ -71,7 +71,6 @@ protected:
         Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&EditModeServices, &SetEditModeServices);
-        Keep(&MainWindowShutdownServices, &SetMainWindowShutdownServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         g_entriesTestWindow = Window.get();
         InstallMainWindowEntries(&entriesTestWindow);
@@ -221,8 +220,8 @@ TEST_F(MainWindowEntries, ShutdownWritesTheExplorerCache) {
     const auto free = qScopeGuard([] { FreeGlobalCachedFiles(); });
     const QString list = GlobalCachedFiles->ListFileName();
     QFile::remove(list);
-    ASSERT_TRUE(MainWindowShutdownServices().SaveExplorerCache);
-    MainWindowShutdownServices().SaveExplorerCache();
+    ASSERT_TRUE(MainWindowServices().SaveExplorerCache);
+    MainWindowServices().SaveExplorerCache();
     EXPECT_TRUE(QFileInfo::exists(list));
 }
 

@@ -70,12 +70,9 @@ protected:
         MainWindowFixture::TearDown();
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
-        SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
-        SetMainWindowShutdownServices({});
-        SetMainWindowScreenServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }
@@ -108,6 +105,7 @@ TEST_F(MainWindowStatusWiring, LogLinesReachTheStatusBarWhileTheWindowExists) {
 }
 
 TEST_F(MainWindowStatusWiring, TitleNamesTheWaveMixersOutputFormat) {
+    InstallAudioServices();
     TWaveMixer mixer(nullptr);
     ASSERT_EQ(TWaveMixer::GlobalWaveMixer.load(), &mixer);
     const QString format = mixer.GetCurrentOutputFormatDescription();
@@ -281,7 +279,7 @@ TEST_F(MainWindowStatusWiring, CodecScanProbesTheMediaOfLoadObjectCommands) {
     if (!DShow::InitPlatformMedia()) GTEST_SKIP() << "no media library";
     const QString clip = DataRoot.filePath(QStringLiteral("scan.webm"));
     ASSERT_TRUE(WriteClip(clip, 160, 120));
-    const auto& check = MainWindowScreenServices().CheckUsedCodecs;
+    const auto& check = MediaSourcesServices().CheckUsedCodecs;
     ASSERT_TRUE(check);
 
     TMehrSpurProjekt project(nullptr);

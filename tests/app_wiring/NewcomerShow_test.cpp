@@ -72,7 +72,7 @@ protected:
         SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
         SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
-        SavedEntries.push_back([s = MainWindowShutdownServices()] { SetMainWindowShutdownServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });
@@ -339,11 +339,11 @@ TEST_F(NewcomerShow, HelpWithoutAFileSaysSoAndTheDefaultThemeIsTicked) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first(), QStringLiteral("Help: No help file is set up on this machine."));
 
-    SavedEntries.push_back([s = MainWindowMenusServices()] { SetMainWindowMenusServices(s); });
-    TMainWindowMenusServices menus = MainWindowMenusServices();
+    SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
+    TWindowLayerServices menus = WindowLayerServices();
     menus.ThemeNames = [] { return QStringList{QLatin1String(cTheme_Carbon), QStringLiteral("Glow")}; };
     menus.ActiveThemeName = [] { return QString(); };
-    SetMainWindowMenusServices(menus);
+    SetWindowLayerServices(menus);
     Window->Menus()->Update_ApplicationThemeSubMenu();
     QStringList ticked;
     for (QAction* a : Window->Menus()->MI_Main_ApplicationTheme->actions())

@@ -107,11 +107,9 @@ protected:
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainPassServices({});
-        SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetFormInfosServices({});
         SetStreamingMediaServices({});
-        SetMainWindowShutdownServices({});
     }
 
     // One pass of the program's main processing and of the window's status.

@@ -59,10 +59,7 @@ QStringList screenSettingsVulkanDevices() {
 
 class ScreenSettingsWiring : public MainWindowFixture {
 protected:
-    void BeforeCreate() override {
-        SetMainWindowScreenServices({});
-        InstallScreenSettingsServices();
-    }
+    void BeforeCreate() override { InstallScreenSettingsServices(); }
 
     void SetUp() override {
         InitGlobals();
@@ -76,7 +73,6 @@ protected:
         FreeGlobalSettingsDLG();
         FreeGlobalSearchPathManager();
         MainWindowFixture::TearDown();
-        SetMainWindowScreenServices({});
         SetScreenSettingsServices({});
     }
 };

@@ -8,6 +8,7 @@
 #include "foundation/forms/MainWindow_Extensions.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "project/Datei_SectionItem.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -49,9 +50,9 @@ protected:
             E.TrackClasses.push_back({QStringLiteral("Other track"), QStringLiteral("TOtherSpurControl"), {}});
         });
         MainWindowFixture::SetUp();
-        TMainWindowEditServices edit;
-        edit.ConfigureTracks = &ConfigurateTracks_Execute;
-        SetMainWindowEditServices(edit);
+        TMainWindowServices window = MainWindowServices();
+        window.ConfigureTracks = &ConfigurateTracks_Execute;
+        SetMainWindowServices(window);
         Window.reset();
         Window = std::make_unique<TFormMehrspurEditor>();
     }
@@ -60,7 +61,6 @@ protected:
         if (TForm_ConfigurateTracks* form = ConfigurateTracksForm()) delete form;
         MainWindowFixture::TearDown();
         UnregisterMainWindowExtension(QStringLiteral("Configure tracks test"));
-        SetMainWindowEditServices({});
     }
 
     // Opens a project whose tracks are of the kinds the letters name.

@@ -161,6 +161,9 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
     window.ShowGlobalSettings = [&Calls, status](const QString& Page) {
         Calls.push_back({QStringLiteral("GlobalSettings"), Page, status()});
     };
+    window.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
+        Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
+    };
     SetMainWindowServices(window);
     TExportServices exports = ExportServices();
     exports.ExportWave = forControl("ExportWave");
@@ -168,16 +171,10 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
     exports.ExportAudioVideo = forControl("ExportAudioVideo");
     exports.CopyProject = forControl("CopyProject");
     SetExportServices(exports);
-    TMainWindowTabsServices services;
-    services.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
-        Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
-    };
-    SetMainWindowTabsServices(services);
 }
 
 void ClearRecordingServices() {
     SetMainWindowServices({});
-    SetMainWindowTabsServices({});
     SetExportServices({});
 }
 

@@ -15,6 +15,7 @@
 #include "mainwindow/WindowManager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
+#include "services/TransportServices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -69,14 +70,14 @@ protected:
         TMehrSpurProjektServices project = MehrSpurProjektServices();
         project.ForcedClose = [] { return ApplicationFormClosed.load(); };
         SetMehrSpurProjektServices(project);
-        TMainWindowShutdownServices shutdown;
+        TTransportServices shutdown = TransportServices();
         shutdown.ReleaseMediaManager = [this] {
             ReleasedManager = Owned != nullptr;
             Owned.reset();
             Manager = nullptr;
             GlobalMediaManager = nullptr;
         };
-        SetMainWindowShutdownServices(shutdown);
+        SetTransportServices(shutdown);
         Window = std::make_unique<TFormMehrspurEditor>();
         GlobalFinishedInitialization.store(true);
         for (auto* flag : {&CloseRequested, &CloseRequestTaken, &CloseWithoutConfirmation, &CloseQueryConfirmed})
@@ -89,7 +90,6 @@ protected:
         SetMehrSpurProjektServices({});
         SetWindowLayerServices({});
         SetMainWindowServices({});
-        SetMainWindowShutdownServices({});
         TransportFixture::TearDown();
     }
 

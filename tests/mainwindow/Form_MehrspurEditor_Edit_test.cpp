@@ -14,7 +14,9 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
@@ -103,7 +105,6 @@ protected:
     void TearDown() override {
         SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
-        SetMainWindowEditServices(TMainWindowEditServices());
         SetCommandEditorServices(TCommandEditorServices());
         SetVisualTrackServices(TVisualTrackServices());
         FreeGlobalMehrspurProjektDateiManager();
@@ -317,7 +318,7 @@ TEST_F(MainWindowEditTest, ProjectLockKeepsItsPasswordAndComparesExactly) {
 TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
     std::map<TCustomCommand*, std::pair<int64_t, int64_t>> Extra;  // play-from, fade-out
     bool CreateWorks = true;
-    TMainWindowSplitServices S;
+    TAudioServices S = AudioServices();
     S.WaveValues = [&](TCustomCommand* C) -> std::optional<TWaveSplitValues> {
         return TWaveSplitValues{C->StartZeit(), C->Dauer(), Extra[C].first, 0, Extra[C].second};
     };
@@ -336,7 +337,7 @@ TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
         Extra[N] = {V.PlayFromPos, V.FadeOut};
         return N;
     };
-    SetMainWindowSplitServices(S);
+    SetAudioServices(S);
     TCustomCommand* Middle = Commands()[1];  // 3 s .. 4 s
     Extra[Middle] = {0, EditSec / 4};
     M()->SetActualCommand(Middle);
@@ -384,7 +385,6 @@ TEST_F(MainWindowEditTest, SplitTheActualCommandAtTheLocatorAndUndoIt) {
     T.Control->SetSpurBearbeitungsModus(SBM_Locked);
     EXPECT_FALSE(SplitActualWaveCommandAtLocator(T.Control));
     EXPECT_EQ(Seen(), Original);
-    SetMainWindowSplitServices(TMainWindowSplitServices());
 }
 
 TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
@@ -410,12 +410,12 @@ TEST_F(MainWindowEditTest, EditorReloadAndCachesReachTheirServices) {
         Opened << Name;
     };
     SetCommandEditorServices(Editors);
-    TMainWindowEditServices S;
+    TAudioServices S = AudioServices();
     S.RefreshAudioGraphicData = [&](TCustomCommand* C) {
         Refreshed.push_back(C);
         return true;
     };
-    SetMainWindowEditServices(S);
+    SetAudioServices(S);
     TVisualTrackServices V;
     V.ReloadCommand = [&](TCustomCommand* C, bool Rebuild) { Reloaded.emplace_back(C, Rebuild); };
     SetVisualTrackServices(V);
@@ -462,9 +462,9 @@ TEST_F(MainWindowEditTest, ActionsOfMissingServicesAreOffAndTheConfiguratorOpens
         EXPECT_FALSE(A->isEnabled()) << A->objectName().toStdString();
     EXPECT_EQ(Actions.Action_DragDrop_WM_DropFiles_Enabled->text(), QStringLiteral("Basic Drag&&Drop mode"));
     int Configured = 0;
-    TMainWindowEditServices S;
+    TMainWindowServices S = MainWindowServices();
     S.ConfigureTracks = [&] { ++Configured; };
-    SetMainWindowEditServices(S);
+    SetMainWindowServices(S);
     Actions.UpdateServiceActions();
     Actions.Action_Tracks_Configure->trigger();
     Actions.Action_Tracks_ConfigureFromHeader->trigger();

@@ -20,8 +20,11 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
+#include "services/AudioServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,13 +93,10 @@ protected:
     }
     void TearDown() override {
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
-        SetMainWindowMenusServices({});
         SetVisualTrackServices({});
         SetMainWindowServices({});
-        SetMainWindowSplitServices({});
         SetMehrSpurControlServices({});
         SetEditModeServices({});
-        SetMainWindowEditServices({});
         SetVideoServices({});
         MainWindowFixture::TearDown();
     }
@@ -247,9 +247,9 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
     // The header's "Add / Remove" item opens the track configuration and is
     // off while the project is locked.
     int configured = 0;
-    TMainWindowEditServices edit;
-    edit.ConfigureTracks = [&configured] { ++configured; };
-    SetMainWindowEditServices(edit);
+    TMainWindowServices window = MainWindowServices();
+    window.ConfigureTracks = [&configured] { ++configured; };
+    SetMainWindowServices(window);
     Window->EditActions()->UpdateServiceActions();
     QMenu* header = Menus->PopupMenu_HeaderPanel_WaveSpur;
     Open(header, nullptr);
@@ -339,7 +339,7 @@ TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
 TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperations) {
     // The split of an audio command: only with the locator inside it.
     std::vector<TWaveSplitValues> applied;
-    TMainWindowSplitServices split;
+    TAudioServices split = AudioServices();
     split.WaveValues = [](TCustomCommand* C) -> std::optional<TWaveSplitValues> {
         return TWaveSplitValues{C->StartZeit(), C->Dauer(), 0, 0, 0};
     };
@@ -355,7 +355,7 @@ TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperat
         created->GetParentCommandList();
         return created;
     };
-    SetMainWindowSplitServices(split);
+    SetAudioServices(split);
     QMenu* wave = Menus->PopupMenu_WaveReferenceCommand;
     SelectOnly({Commands[1]});
     M->SetActualCommand(Commands[1]);
@@ -405,9 +405,9 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
         return info;
     };
     SetVisualTrackServices(services);
-    TMainWindowEditServices edit;
-    edit.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
-    SetMainWindowEditServices(edit);
+    TAudioServices audio = AudioServices();
+    audio.RefreshAudioGraphicData = [](TCustomCommand*) { return true; };
+    SetAudioServices(audio);
     TVideoServices video = VideoServices();
     video.RefreshVideoGraphicData = [](TCustomCommand*) { return true; };
     SetVideoServices(video);
@@ -446,7 +446,8 @@ TEST_F(MainWindowMenusTest, LoadObjectMenuFollowsTheCommandKindLocatorAndStreams
     EXPECT_FALSE(Menus->MI_LOC_RefreshAudioGraphicdata->isEnabled());
     EXPECT_TRUE(Menus->MI_LOC_RefreshVideoGraphicdata->isEnabled());
     // Without the engine that rebuilds the cache: off whatever the streams.
-    SetMainWindowEditServices({});
+    audio.RefreshAudioGraphicData = nullptr;
+    SetAudioServices(audio);
     SetVideoServices({});
     Window->EditActions()->UpdateServiceActions();
     Menus->PopupMenu_Mirevo_LoadImageCommandPopup();
@@ -551,11 +552,11 @@ TEST_F(MainWindowMenusTest, NamingAtStartUpLeavesSeparatorsAlone) {
 TEST_F(MainWindowMenusTest, ThemeSubmenuChecksTheActiveThemeAndActivatesOnClick) {
     QString active = QStringLiteral("Dark");
     QString settingsPage;
-    TMainWindowMenusServices services;
+    TWindowLayerServices services = WindowLayerServices();
     services.ThemeNames = [] { return QStringList{QStringLiteral("Light"), QStringLiteral("Dark")}; };
     services.ActiveThemeName = [&active] { return active; };
     services.ActivateTheme = [&active](const QString& Name) { active = Name; };
-    SetMainWindowMenusServices(services);
+    SetWindowLayerServices(services);
     TMainWindowServices window;
     window.ShowGlobalSettings = [&settingsPage](const QString& Page) { settingsPage = Page; };
     SetMainWindowServices(window);
@@ -644,9 +645,9 @@ TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     EXPECT_FALSE(Menus->MI_SceneDeviceClick(&item));
     std::vector<int> chosen;
     int repaints = 0;
-    TMainWindowScreenServices screen = MainWindowScreenServices();
+    TMainWindowServices screen = MainWindowServices();
     screen.RedrawTracks = [&repaints] { ++repaints; };
-    SetMainWindowScreenServices(screen);
+    SetMainWindowServices(screen);
     TVisualOutputServices visual = VisualOutputServices();
     visual.SetActiveSceneDevice = [&chosen](int Nr) { chosen.push_back(Nr); };
     SetVisualOutputServices(visual);
@@ -655,7 +656,8 @@ TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     EXPECT_FALSE(Menus->MI_SceneDeviceClick(&tooFar));
     EXPECT_EQ(chosen, std::vector<int>{7});
     EXPECT_EQ(repaints, 1);
-    SetMainWindowScreenServices({});
+    screen.RedrawTracks = nullptr;
+    SetMainWindowServices(screen);
     SetRendererServices({});
     SetVisualOutputServices({});
 }

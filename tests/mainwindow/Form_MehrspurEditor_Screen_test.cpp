@@ -62,7 +62,6 @@ protected:
     }
     void TearDown() override {
         Window.reset();
-        SetMainWindowScreenServices({});
         SetRendererServices({});
         SetVisualOutputServices({});
         TransportFixture::TearDown();
@@ -134,7 +133,9 @@ TEST_F(ScreenActions, FadePresetsSetTheirMilliseconds) {
 }
 
 TEST_F(ScreenActions, ActionsWithoutTheirCounterpartAreDisabledAndInert) {
-    SetMainWindowScreenServices({});
+    SetMainWindowServices({});
+    SetMultiheadServices({});
+    SetMediaSourcesServices({});
     SetRendererServices({});
     SetVisualOutputServices({});
     S->UpdateEnabled();
@@ -191,10 +192,10 @@ namespace {
 
 TEST_F(ScreenActions, OutputWindowActionsReachTheirCounterpart) {
     int black = 0, maximized = 0;
-    TMainWindowScreenServices s = MainWindowScreenServices();
+    TMainWindowServices s = MainWindowServices();
     s.ToggleBlackScreen = [&black] { ++black; };
     s.ToggleOutputMaximized = [&maximized] { ++maximized; };
-    SetMainWindowScreenServices(s);
+    SetMainWindowServices(s);
     S->UpdateEnabled();
     ASSERT_TRUE(S->Action_mirevo_Toggle_BlackScreen->isEnabled());
     EXPECT_EQ(S->Action_mirevo_Toggle_BlackScreen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -238,9 +239,9 @@ TEST_F(ScreenActions, WithoutAnOutputManagerTheOutputWindowItselfGoesFullScreen)
 TEST_F(ScreenActions, ScreenOnlyMinimisesOtherWindowsAndRestoresThem) {
     TFormZEL output, other;
     int saves = 0;
-    TMainWindowScreenServices s = MainWindowScreenServices();
+    TMainWindowServices s = MainWindowServices();
     s.OutputWindow = [&output]() -> QWidget* { return &output; };
-    SetMainWindowScreenServices(s);
+    SetMainWindowServices(s);
     TMainWindowServices main = MainWindowServices();
     main.SaveWindowLayout = [&saves] { ++saves; };
     SetMainWindowServices(main);
@@ -277,28 +278,29 @@ class ScreenCalls : public ScreenActions {
 protected:
     void SetUp() override {
         ScreenActions::SetUp();
-        TMainWindowScreenServices s = MainWindowScreenServices();
+        TMainWindowServices s = MainWindowServices();
+        TMultiheadServices m = MultiheadServices();
         auto note = [this](const QString& Line) { Made << Line; };
         auto plain = [note](const char* Name) { return [note, Name] { note(QString::fromLatin1(Name)); }; };
         s.OpenGlobalSettingsPage = [note](const QString& Page) { note("settings " + Page); };
         s.ToggleMultiheadMode = plain("multihead");
         s.OpenMultiheadPresetsManager = plain("presets");
         s.AdjustSoftedge = [note](TSoftedgeAdjustment A) { note(QStringLiteral("softedge %1").arg(int(A))); };
-        s.ExecuteHeadsToShowDialog = plain("heads to show");
-        s.LockPresets = plain("lock");
-        s.UnLockPresets = plain("unlock");
-        s.GlobalWarpEnabled = [this] { return WarpOn; };
-        s.SetGlobalWarpEnabled = [this, note](bool V) {
+        m.ExecuteHeadsToShowDialog = plain("heads to show");
+        m.LockPresets = plain("lock");
+        m.UnLockPresets = plain("unlock");
+        m.GlobalWarpEnabled = [this] { return WarpOn; };
+        m.SetGlobalWarpEnabled = [this, note](bool V) {
             WarpOn = V;
             note(QStringLiteral("warp %1").arg(V));
         };
-        s.AvailableWarpNames = [] { return QStringList{"Arch", "Dome & Wall", "user warp"}; };
-        s.GlobalWarpName = [this] { return WarpName; };
-        s.SetGlobalWarpName = [this, note](const QString& Name) {
+        m.AvailableWarpNames = [] { return QStringList{"Arch", "Dome & Wall", "user warp"}; };
+        m.GlobalWarpName = [this] { return WarpName; };
+        m.SetGlobalWarpName = [this, note](const QString& Name) {
             WarpName = Name;
             note("warp name " + Name);
         };
-        s.EditWarp = [this](QString& Name) {
+        m.EditWarp = [this](QString& Name) {
             if (!EditorAccepts) return false;
             Name += " 2";
             return true;
@@ -306,7 +308,8 @@ protected:
         s.RedrawTracks = plain("redraw");
         s.ToggleBlackScreen = plain("black screen");
         s.ToggleOutputMaximized = plain("maximized");
-        SetMainWindowScreenServices(s);
+        SetMainWindowServices(s);
+        SetMultiheadServices(m);
         TVisualOutputServices visual = VisualOutputServices();
         visual.ReInitialize = plain("reinit");
         visual.SetOutputNoBordersIfMaximized = [note](bool V) { note(QStringLiteral("output no borders %1").arg(V)); };
@@ -419,7 +422,9 @@ TEST_F(ScreenCalls, EveryActionMakesItsCall) {
 }
 
 TEST_F(ScreenCalls, UnsetCounterpartsDisableTheirActions) {
-    SetMainWindowScreenServices({});
+    SetMainWindowServices({});
+    SetMultiheadServices({});
+    SetMediaSourcesServices({});
     SetRendererServices({});
     SetVisualOutputServices({});
     S->UpdateEnabled();
@@ -604,13 +609,13 @@ protected:
             C->SetComment(Text.join(','));
         };
         SetVisualTrackServices(v);
-        TMainWindowScreenServices s;
+        TMediaSourcesServices s = MediaSourcesServices();
         s.CheckUsedCodecs = [this](TCustomCommand* C) {
             Probed.push_back(C);
             if (!IsLoadObject(C)) return TCodecCheckResult::NotChecked;
             return C == All()[1] ? TCodecCheckResult::Changed : TCodecCheckResult::Unchanged;
         };
-        SetMainWindowScreenServices(s);
+        SetMediaSourcesServices(s);
         T.AddTracks(1);
         T.AddCommands({{0, 1 * cSec, cSec}, {0, 3 * cSec, cSec}, {0, 5 * cSec, cSec}});
         Screen.MessageBox = [this](const QString& Text, const QString& Caption, int, int) {
@@ -618,10 +623,7 @@ protected:
             return int(mrOk);
         };
     }
-    void TearDown() override {
-        SetMainWindowScreenServices({});
-        SetVisualTrackServices({});
-    }
+    void TearDown() override { SetVisualTrackServices({}); }
 
     static constexpr int64_t cSec = 10000000;
     TCommandListmanager* M() { return T.Projekt->CommandListManager(); }
@@ -711,14 +713,14 @@ namespace {
 // hand, No goes on. The end box comes in both cases.
 TEST_F(LoadOnHeadsAndCodecs, EscapeDuringTheCodecScanAsksWhetherToStop) {
     QWidget Target;
-    TMainWindowScreenServices s = MainWindowScreenServices();
+    TMediaSourcesServices s = MediaSourcesServices();
     s.CheckUsedCodecs = [this, &Target](TCustomCommand* C) {
         Probed.push_back(C);
         QKeyEvent Esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&Target, &Esc);
         return TCodecCheckResult::Unchanged;
     };
-    SetMainWindowScreenServices(s);
+    SetMediaSourcesServices(s);
     for (const int Answer : {int(mrYes), int(mrNo)}) {
         SCOPED_TRACE(Answer);
         Probed.clear();

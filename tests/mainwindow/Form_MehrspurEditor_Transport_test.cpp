@@ -38,23 +38,19 @@ protected:
         T = Window->Transport();
         T->NowMS = [this] { return Now; };
         T->HeldModifiers = [this] { return Mods; };
-        SetMainWindowTransportServices(Services());
+        SetControlTrackServices(Services());
         TAudioServices audio = AudioServices();
         audio.SystemVolume = [this] { return SysVolume; };
         audio.SetSystemVolume = [this](int V) { SysVolume = V; };
         audio.SystemMute = [this] { return SysMute; };
         audio.SetSystemMute = [this](bool V) { SysMute = V; };
         SetAudioServices(audio);
-        TControlTrackServices control;
-        control.IgnoreActionNextRun = [this] { return Ignore; };
-        SetControlTrackServices(control);
         TVisualOutputServices output = VisualOutputServices();
         output.DisplayPlayStatus = [] { return true; };
         SetVisualOutputServices(output);
     }
 
     void TearDown() override {
-        SetMainWindowTransportServices({});
         SetAudioServices({});
         SetControlTrackServices({});
         SetVisualOutputServices({});
@@ -62,8 +58,9 @@ protected:
     }
 
     // The services as the program wires them, on this fixture's state.
-    TMainWindowTransportServices Services() {
-        TMainWindowTransportServices s;
+    TControlTrackServices Services() {
+        TControlTrackServices s;
+        s.IgnoreActionNextRun = [this] { return Ignore; };
         s.NextControlCommandPosition = [this](int64_t Pos) -> std::optional<int64_t> {
             auto it = Commands.upper_bound(Pos);
             if (it == Commands.end()) return Pos;  // none further: the current position

@@ -46,11 +46,11 @@ struct TScreenOwnerStandIn {
 class GlobalSettingsScreenPage : public MainWindowFixture {
 protected:
     void BeforeCreate() override {
-        TMainWindowScreenServices screen;
+        TMainWindowServices screen = MainWindowServices();
         screen.OpenGlobalSettingsPage = [](const QString& Page) {
             if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
         };
-        SetMainWindowScreenServices(screen);
+        SetMainWindowServices(screen);
         Owner.Values = {{QStringLiteral("Enabled"), false},
                         {QStringLiteral("VSync"), true},
                         {QStringLiteral("StoppedModeFPS"), 7},
@@ -96,7 +96,6 @@ protected:
         FreeGlobalSettingsDLG();
         FreeGlobalSearchPathManager();
         MainWindowFixture::TearDown();
-        SetMainWindowScreenServices({});
         SetScreenSettingsServices({});
     }
 

@@ -12,6 +12,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
@@ -65,7 +66,6 @@ protected:
         MainWindowFixture::TearDown();
         UnregisterMainWindowExtension(QStringLiteral("Test extension"));
         UnregisterMainWindowExtension(QStringLiteral("Doubled"));
-        SetMainWindowEditServices({});
         SetCommandEditorServices({});
     }
 
@@ -151,9 +151,9 @@ TEST_F(MainWindowExtensions, DoubledNamesAreLeftOutAndLogged) {
 }
 
 TEST_F(MainWindowExtensions, TrackKindAddsAndRemovesTracksFromConfigureTracks) {
-    TMainWindowEditServices edit;
-    edit.ConfigureTracks = &ConfigurateTracks_Execute;
-    SetMainWindowEditServices(edit);
+    TMainWindowServices window = MainWindowServices();
+    window.ConfigureTracks = &ConfigurateTracks_Execute;
+    SetMainWindowServices(window);
     Window.reset();
     Window = std::make_unique<TFormMehrspurEditor>();
     const QString file = WriteTestProject(DataRoot.filePath(QStringLiteral("tracks.ZEL_Project_mirevo_zuzezuvo")), 1);

@@ -13,8 +13,13 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -66,6 +71,9 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
     zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
     zeltest::RestoreAfterEachTest(&AudioServices, &SetAudioServices),
+    zeltest::RestoreAfterEachTest(&MediaSourcesServices, &SetMediaSourcesServices),
+    zeltest::RestoreAfterEachTest(&LanAdapterServices, &SetLanAdapterServices),
+    zeltest::RestoreAfterEachTest(&MultiheadServices, &SetMultiheadServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
