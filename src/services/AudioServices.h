@@ -44,6 +44,7 @@ struct TMainWindowWorkerStatus {
     int64_t LengthMS = 0;    // of the current file
     int64_t PositionMS = 0;  // in the current file
     QString InfoText;
+};
 
 // An audio command as the split at the locator sees it.
 struct TWaveSplitValues {
