@@ -4,6 +4,7 @@
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
 #include "app/App_FileNotFound.h"
+#include "app/App_FormsServices.h"
 #include "app/App_MainWindowEntries.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_SubTracks.h"
@@ -58,7 +59,6 @@
 #include "platform/gpu/ZelGpu.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
-#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -71,7 +71,7 @@
 #include "app/App_Media.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "multihead/forms/MultiheadEditorServices.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -661,17 +661,15 @@ void InstallMainWindowServices() {
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
-    SetMainWindowServices(services);
-}
-
-void InstallMultiheadEditorServices() {
-    TMultiheadEditorServices editor = MultiheadEditorServices();
-    editor.InvalidateEditor = [] {
+    // The multi-head editor frames repaint the active tab's tracks after a
+    // head's colour changed.
+    services.InvalidateEditor = [] {
         if (TFormMehrspurEditor* window = MainWindow())
             if (TMehrSpurControl* control = window->ActiveMehrSpurControl())
                 control->Invalidate_Tracks(false, true, nullptr, false);
     };
-    SetMultiheadEditorServices(editor);
+    services.AskForMissingCurve = &AskForMissingCurveFile;
+    SetMainWindowServices(services);
 }
 
 TFormMehrspurEditor* MainWindow() {
@@ -773,7 +771,6 @@ void RegisterMainWindow() {
     InstallConfigureTracks();
     InstallMainWindow();
     InstallMainWindowServices();
-    InstallMultiheadEditorServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallHintWindow();

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
 
 namespace {
 
@@ -102,6 +103,13 @@ void InstallWindowLayerServices() {
     windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
+    windows.Screens = [] {
+        std::vector<TQMX_ScreenInfo> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back({screen->name(), uint32_t(screen->size().width()), uint32_t(screen->size().height()),
+                               screen->refreshRate()});
+        return screens;
+    };
     SetWindowLayerServices(windows);
 }
 

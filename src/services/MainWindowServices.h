@@ -27,6 +27,16 @@ struct THintWindowShadow {
     int Width = 8;
 };
 
+// What the user answered for a missing curve file.
+enum TCurveFileAnswer {
+    // Cancelled, no answer (time-out), or no question was shown.
+    cfaCancelled,
+    // The (possibly changed) name names an existing file.
+    cfaFound,
+    // The user pressed the button that creates the file under the name.
+    cfaCreate,
+};
+
 // Provider: 4 main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
@@ -153,6 +163,19 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // --- the multi-head editor frames ---
+    // Repaints the multitrack control after a head's colour changed (unset:
+    // nothing is repainted).
+    std::function<void()> InvalidateEditor;
+
+    // --- the curve manager ---
+    // The missing-file dialog asks for a missing curve file, creating
+    // allowed; FileName comes back changed when the user typed or picked
+    // another name. cfaCreate only for the user's own press of the create
+    // button, never for a time-out or a dialog that was not shown (unset:
+    // cancelled).
+    std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -4,11 +4,21 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/ZEL_Services.h"
 
 class TSectionItemProgressWindow;
+
+// A screen as the window system reports it.
+struct TQMX_ScreenInfo {
+    QString Name;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    double RefreshHz = 0;
+};
 
 // Provider: 1 application foundation (windows)
 struct TWindowLayerServices {
@@ -27,6 +37,13 @@ struct TWindowLayerServices {
     std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
+
+    // --- the renderer's adapter check ---
+    // The screens, for the adapters' outputs (unset: none).
+    std::function<std::vector<TQMX_ScreenInfo>()> Screens;
+    // --- the renderer's global start-up ---
+    // Ends the process at once after a failed start-up (unset: std::_Exit(1)).
+    std::function<void(int ExitCode)> EndProcess;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

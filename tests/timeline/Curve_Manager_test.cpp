@@ -1,6 +1,7 @@
 #include "timeline/Curve_Manager.h"
 
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -59,10 +60,7 @@ protected:
         Curves.SetCurvesDirectory(Dir.filePath("curves"));
         QDir().mkpath(Dir.filePath("curves"));
     }
-    void TearDown() override {
-        SetStorageServices({});
-        SetCurveManagerServices({});
-    }
+    void TearDown() override { SetStorageServices({}); }
     QString Write(const QString& Name, const QByteArray& Bytes) {
         const QString Path = Dir.filePath(Name);
         QFile F(Path);
@@ -236,12 +234,12 @@ TEST_F(CurveTest, GrowingCurveReadsBackWhileAnotherThreadEvaluates) {
 
 TEST_F(CurveTest, GetCurveFindsOpenAndExistingFiles) {
     int Questions = 0;
-    TCurveManagerServices S;
+    TMainWindowServices S;
     S.AskForMissingCurve = [&](QString&) {
         ++Questions;
         return cfaCancelled;
     };
-    SetCurveManagerServices(S);
+    SetMainWindowServices(S);
     EXPECT_EQ(Curves.Get_Curve(QString()), nullptr);
     EXPECT_EQ(Curves.Get_Curve(Dir.filePath("curves/")), nullptr);
     EXPECT_EQ(Questions, 0);
@@ -271,7 +269,7 @@ TEST_F(CurveTest, MissingCurveIsCreatedOnlyOnRequestInsideTheCurvesFolder) {
     TCurveFileAnswer Answer = cfaCancelled;
     QString Changed;
     int Questions = 0;
-    TCurveManagerServices S;
+    TMainWindowServices S;
     S.AskForMissingCurve = [&](QString& Name) {
         ++Questions;
         if (!Changed.isEmpty()) Name = Changed;
@@ -281,7 +279,7 @@ TEST_F(CurveTest, MissingCurveIsCreatedOnlyOnRequestInsideTheCurvesFolder) {
     // Unset services: no question, nothing created.
     EXPECT_EQ(Curves.Get_Curve(CurvesDir + "/a.crv"), nullptr);
     EXPECT_FALSE(QFileInfo::exists(CurvesDir + "/a.crv"));
-    SetCurveManagerServices(S);
+    SetMainWindowServices(S);
 
     struct Case {
         const char* Name;
