@@ -7,7 +7,6 @@
 #include "app/App_FormsServices.h"
 #include "app/App_MainWindowEntries.h"
 #include "app/App_ProjectLifecycle.h"
-#include "app/App_SubTracks.h"
 
 #include "app/App_OpenFilesPoll.h"
 #include "foundation/CachedWindowLookup.h"
@@ -69,6 +68,7 @@
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
+#include "foundation/Global_Formatting.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "services/MainWindowServices.h"
@@ -145,10 +145,6 @@ void InstallProjectEntries() {
         return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
     };
     SetMehrSpurProjektServices(project);
-
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
-    SetMehrSpurControlServices(timeline);
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.Close_ActiveSheet = [] {
@@ -669,6 +665,27 @@ void InstallMainWindowServices() {
                 control->Invalidate_Tracks(false, true, nullptr, false);
     };
     services.AskForMissingCurve = &AskForMissingCurveFile;
+    // The multitrack control: the view's locator following, the redraw of
+    // the program's windows and the timeline's context menus.
+    services.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
+    services.UpdateWindows = [] { GlobalRedrawWindows(false); };
+    services.PopupMenu = [](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                            const QPoint& GlobalPos) {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
+    };
+    // The sub-track tracks' insert modes. The stored values mode counts
+    // ivDefault, ivActual, ivPrevCommand, ivEditor; anything else keeps the
+    // class's defaults.
+    services.InsertValuesMode = [] {
+        const TFormMehrspurEditor* window = MainWindow();
+        const int mode = window ? window->InsertValuesMode : 0;
+        return mode >= ivDefault && mode <= ivPrevCommand ? TInsertValuesMode(mode) : ivDefault;
+    };
+    services.InsertValuesInterpolationMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
+    };
     SetMainWindowServices(services);
 }
 
@@ -693,13 +710,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         if (dynamic_cast<TWaveSpurControl*>(track)) return 1;
         return dynamic_cast<TCustomSubTracksSpurControl*>(track) ? 4 : 0;
     };
-    TSubTracksSpurControlServices subtracks = SubTracksSpurControlServices();
-    subtracks.InsertValuesInterpolationMode = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
-    };
-    SetSubTracksSpurControlServices(subtracks);
-
     TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
     waveEdit.ASCMode = [] {
         TFormMehrspurEditor* window = MainWindow();
@@ -710,13 +720,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
 
 // The context menus of the timeline and the painter of every menu item.
 void InstallMenuEntries() {
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.PopupMenu = [](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
-                            const QPoint& GlobalPos) {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
-    };
-    SetMehrSpurControlServices(timeline);
     TMenuHelpersServices menus = MenuHelpersServices();
     menus.MenuItemPainter = &MenuItemAdvancedDrawItem;
     SetMenuHelpersServices(menus);
@@ -777,7 +780,6 @@ void RegisterMainWindow() {
     InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
-    InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
 }

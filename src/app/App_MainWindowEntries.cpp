@@ -175,10 +175,6 @@ void installBusyEntries() {
 }
 
 void installTimelineEntries() {
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.UpdateWindows = [] { GlobalRedrawWindows(false); };
-    SetMehrSpurControlServices(timeline);
-
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
     TMehrSpurProjektServices project = MehrSpurProjektServices();

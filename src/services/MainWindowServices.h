@@ -14,6 +14,10 @@ class QImage;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
+class TCustomSpurControl;
+class TCustomCommand;
+enum TScrollMode : int;
+enum TPopupMenuKind : int;
 namespace zelgpu {
 struct TGpuXcbWindow;
 }
@@ -25,6 +29,22 @@ struct THintWindowShadow {
     int Alpha = 100;
     int Rounding = 16;
     int Width = 8;
+};
+
+// Where the values of a new command come from: the class's defaults, the
+// values in force at the play position, the previous command, or the main
+// window's choice.
+enum TInsertValuesMode { ivDefault, ivActual, ivPrevCommand, ivEditor };
+// The interpolation of a new value command: the previous command's, or one
+// of the five modes.
+enum TInsertValuesInterpolationMode {
+    iviPrevCommand,
+    iviLinear,
+    iviHermitePrevNext,
+    iviHermitePrev,
+    iviHermiteNext,
+    iviHermiteManual,
+    iviMAXVAL
 };
 
 // What the user answered for a missing curve file.
@@ -176,6 +196,38 @@ struct TMainWindowServices {
     // button, never for a time-out or a dialog that was not shown (unset:
     // cancelled).
     std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
+
+    // --- the track controls and value commands, while the operator edits
+    // (App_EditModes, from the main window's mode actions) ---
+    // The grid action is checked, so drags land on the grid (unset: off).
+    std::function<bool()> GridActive;
+    // The grid lines are switched off (unset: shown).
+    std::function<bool()> GridLinesOff;
+    // The Quick-Edit panel shows the hold (Visible) or is rolled up with the
+    // caption "Quick-Edit" (unset: nothing is shown).
+    std::function<void(bool Visible, const QString& Caption, const QString& Description, const QString& Absolute,
+                       const QString& Relative)>
+        ShowQuickEditPanel;
+    // The actions "Y fine mode" and "change values by multiplying" are
+    // checked (unset: false).
+    std::function<bool()> SwapYFineModeChecked;
+    std::function<bool()> ChangeValuesMulChecked;
+
+    // --- the multitrack control and its sub-track tracks ---
+    // How the view follows the locator (unset: smNone, the view stays).
+    std::function<TScrollMode()> ScrollMode;
+    // Redraws the program's windows at once (unset: nothing).
+    std::function<void()> UpdateWindows;
+    // Opens the context menu Kind at the screen point GlobalPos for Track and,
+    // in a command's menu, Command; true when a menu was shown (unset: false,
+    // no menu).
+    std::function<bool(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                       const QPoint& GlobalPos)>
+        PopupMenu;
+    // The insert values mode (unset: ivDefault, the class's defaults).
+    std::function<TInsertValuesMode()> InsertValuesMode;
+    // The insert interpolation mode (unset: iviPrevCommand).
+    std::function<TInsertValuesInterpolationMode()> InsertValuesInterpolationMode;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

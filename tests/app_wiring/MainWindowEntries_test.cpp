@@ -7,6 +7,7 @@
 // private bus).
 
 #include "app/App_MainWindowEntries.h"
+#include "services/MainWindowServices.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestSupport.h"
@@ -67,7 +68,7 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&AppEventsServices, &SetAppEventsServices);
         Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
-        Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
+        Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&EditModeServices, &SetEditModeServices);

@@ -4,6 +4,7 @@
 // the selection and the tool bars change, and Escape leaves every insert
 // mode.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
@@ -68,7 +69,7 @@ protected:
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
         SavedEntries.push_back([s = AppEventsServices()] { SetAppEventsServices(s); });
         SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
-        SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
         SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
         SavedEntries.push_back([s = MainWindowShutdownServices()] { SetMainWindowShutdownServices(s); });

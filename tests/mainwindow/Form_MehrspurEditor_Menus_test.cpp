@@ -4,6 +4,7 @@
 // the painter of a menu item.
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -94,7 +95,7 @@ protected:
         SetVisualTrackServices({});
         SetMainWindowServices({});
         SetMainWindowSplitServices({});
-        SetMehrSpurControlServices({});
+        SetMainWindowServices({});
         SetEditModeServices({});
         SetMainWindowEditServices({});
         SetVideoServices({});
@@ -269,10 +270,10 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
 }
 
 TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
-    TMehrSpurControlServices services;
+    TMainWindowServices services;
     services.PopupMenu = [this](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
                                 const QPoint& Pos) { return Menus->Popup(Kind, Track, Command, Pos); };
-    SetMehrSpurControlServices(services);
+    SetMainWindowServices(services);
     Window->show();
     Control->SetMaxPosition(20 * MenuSec);
     Control->SetPositionBereich(0, 10 * MenuSec);

@@ -12,9 +12,9 @@
 #include "project/CommandList_Manager.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Types.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
 #include <QApplication>
@@ -63,9 +63,9 @@ protected:
         TCommandListmanagerServices C;
         C.SnapModeActive = [this] { return Snap; };
         SetCommandListmanagerServices(C);
-        TSpurControlServices S;
+        TMainWindowServices S;
         S.GridActive = [this] { return Grid; };
-        SetSpurControlServices(S);
+        SetMainWindowServices(S);
         HintLines.clear();
         SetGlobalLogCallback(&CaptureHint);
         // The command clipboard of the paste mode lives in this test's folder.
@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override {
         SetCommandListmanagerServices({});
-        SetSpurControlServices({});
+        SetMainWindowServices({});
         SetEditModeServices({});
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
