@@ -104,13 +104,13 @@ void installValueCommandEntries() {
 // The scaler tool opens on the active tab's selection; closing it takes that
 // tab back to the normal edit mode.
 void installScalerEntries() {
-    TEditModeServices modes = EditModeServices();
+    TMainWindowServices modes = MainWindowServices();
     modes.StretcherInitialize = [] {
         TFormMehrspurEditor* window = editModesWindow();
         return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
     };
     modes.StretcherFinished = [] { GlobalStretcher().Finished(); };
-    SetEditModeServices(modes);
+    SetMainWindowServices(modes);
     GlobalStretcher().OnExitStretchMode = [](TMehrSpurControl* Control) {
         if (Control && Control->SpurBearbeitungsModus() == SBM_StretchSelectedCommands)
             Control->SetSpurBearbeitungsModus(SBM_Normal);

@@ -686,6 +686,10 @@ void InstallMainWindowServices() {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
     };
+    // The edit modes' paste mode asks the clipboard of the open projects.
+    services.CanPaste = [](TMehrSpurProjekt* projekt) {
+        return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
+    };
     SetMainWindowServices(services);
 }
 

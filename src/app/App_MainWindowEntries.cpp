@@ -192,12 +192,6 @@ void installTimelineEntries() {
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
     SetKeyDispatchServices(keys);
-
-    TEditModeServices modes = EditModeServices();
-    modes.SetPresentationMode = [](bool Value) {
-        if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
-    };
-    SetEditModeServices(modes);
 }
 
 void installShutdownAndRemoteEntries() {

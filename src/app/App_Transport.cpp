@@ -79,6 +79,9 @@ void InstallTransportServices() {
         TGlobalMediaManager* manager = mediaManager();
         return manager ? manager->PositionToTimeStr(Position, false) : QString();
     };
+    transport.SetPresentationMode = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
+    };
     SetTransportServices(transport);
 }
 

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace {
@@ -109,6 +111,12 @@ void InstallWindowLayerServices() {
             screens.push_back({screen->name(), uint32_t(screen->size().width()), uint32_t(screen->size().height()),
                                screen->refreshRate()});
         return screens;
+    };
+    windows.AskPassword = [](const QString& Title, const QString& Prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return answer;
     };
     SetWindowLayerServices(windows);
 }

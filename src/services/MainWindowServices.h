@@ -14,6 +14,7 @@ class QImage;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
+class TMehrSpurProjekt;
 class TCustomSpurControl;
 class TCustomCommand;
 enum TScrollMode : int;
@@ -228,6 +229,15 @@ struct TMainWindowServices {
     std::function<TInsertValuesMode()> InsertValuesMode;
     // The insert interpolation mode (unset: iviPrevCommand).
     std::function<TInsertValuesInterpolationMode()> InsertValuesInterpolationMode;
+
+    // --- the edit modes ---
+    // The clipboard holds data that can be pasted into Projekt (unset:
+    // false).
+    std::function<bool(TMehrSpurProjekt* Projekt)> CanPaste;
+    // The scaler tool starts on the selection (unset: false, refused) /
+    // finishes (App_EditModes).
+    std::function<bool()> StretcherInitialize;
+    std::function<void()> StretcherFinished;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -62,6 +62,10 @@ struct TTransportServices {
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;
+
+    // --- the edit modes ---
+    // Presentation mode on while the tracks are locked (unset: nothing).
+    std::function<void(bool Value)> SetPresentationMode;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "foundation/ZEL_Services.h"
@@ -44,6 +45,10 @@ struct TWindowLayerServices {
     // --- the renderer's global start-up ---
     // Ends the process at once after a failed start-up (unset: std::_Exit(1)).
     std::function<void(int ExitCode)> EndProcess;
+    // --- the edit modes ---
+    // Asks for a password in a masked input box. Title / Prompt as given;
+    // nullopt when cancelled (unset: nullopt, i.e. cancelled).
+    std::function<std::optional<QString>(const QString& Title, const QString& Prompt)> AskPassword;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -7,7 +7,10 @@
 // private bus).
 
 #include "app/App_MainWindowEntries.h"
+#include "app/App_Transport.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "support/TestSupport.h"
@@ -71,7 +74,8 @@ protected:
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
-        Keep(&EditModeServices, &SetEditModeServices);
+        Keep(&WindowLayerServices, &SetWindowLayerServices);
+        Keep(&TransportServices, &SetTransportServices);
         Keep(&MainWindowShutdownServices, &SetMainWindowShutdownServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         g_entriesTestWindow = Window.get();
@@ -192,9 +196,11 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(KeyDispatchServices().TimelineEscape);
     // The lock is taken without a password.
-    TEditModeServices modes = EditModeServices();
+    TWindowLayerServices modes = WindowLayerServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-    SetEditModeServices(modes);
+    SetWindowLayerServices(modes);
+    // The lock's presentation mode is the transport's.
+    InstallTransportServices();
     struct Case {
         TSBMModus Mode;
         TSBMModus AfterEscape;

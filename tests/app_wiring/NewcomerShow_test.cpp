@@ -5,6 +5,7 @@
 // mode.
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
@@ -71,7 +72,8 @@ protected:
         SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
-        SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
+        SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
+        SavedEntries.push_back([s = TransportServices()] { SetTransportServices(s); });
         SavedEntries.push_back([s = MainWindowShutdownServices()] { SetMainWindowShutdownServices(s); });
         SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();

@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -66,9 +67,9 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         // Locking asks for a password: none is given.
-        TEditModeServices modes;
+        TWindowLayerServices modes = WindowLayerServices();
         modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-        SetEditModeServices(modes);
+        SetWindowLayerServices(modes);
         Menus = Window->Menus();
         ASSERT_NE(Menus, nullptr);
         const QString name = DataRoot.filePath(QStringLiteral("menus.ZEL_Project_mirevo_zuzezuvo"));
@@ -96,7 +97,6 @@ protected:
         SetMainWindowServices({});
         SetMainWindowSplitServices({});
         SetMainWindowServices({});
-        SetEditModeServices({});
         SetMainWindowEditServices({});
         SetVideoServices({});
         MainWindowFixture::TearDown();

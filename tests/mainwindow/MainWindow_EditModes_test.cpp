@@ -76,7 +76,6 @@ protected:
     void TearDown() override {
         Window.reset();
         SetCommandListmanagerServices({});
-        SetEditModeServices({});
         SetRendererServices({});
         SetVisualTrackServices({});
         MainWindowFixture::TearDown();
