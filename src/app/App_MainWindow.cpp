@@ -49,6 +49,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -685,6 +686,26 @@ void InstallMainWindowServices() {
     services.InsertValuesInterpolationMode = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
+    };
+    // The web server's live channels: the idle frequency, the application
+    // volume slider as a percentage of its range (truncated) and the mute
+    // button.
+    services.IdleFreqText = [] {
+        TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass();
+        return pass ? pass->Str_IdleFrequency() : QString();
+    };
+    services.AppVolumePercent = []() -> std::optional<int> {
+        TFormMehrspurEditor* window = MainWindow();
+        TMainWindowTransport* transport = window ? window->Transport() : nullptr;
+        if (!transport) return std::nullopt;
+        return int(int64_t(transport->ApplicationVolumeSliderValue()) * 100 /
+                   TMainWindowTransport::ApplicationVolumeMax);
+    };
+    services.AppMuted = []() -> std::optional<bool> {
+        TFormMehrspurEditor* window = MainWindow();
+        TMainWindowTransport* transport = window ? window->Transport() : nullptr;
+        if (!transport || !transport->Action_ApplicationVolumeMuteTOGGLE) return std::nullopt;
+        return transport->Action_ApplicationVolumeMuteTOGGLE->isChecked();
     };
     // The edit modes' paste mode asks the clipboard of the open projects.
     services.CanPaste = [](TMehrSpurProjekt* projekt) {

@@ -118,6 +118,8 @@ void InstallWindowLayerServices() {
         if (!ok) return std::nullopt;
         return answer;
     };
+    // The web server's log page.
+    windows.GetLog = [] { return TFormInfos::Get_Log(); };
     SetWindowLayerServices(windows);
 }
 

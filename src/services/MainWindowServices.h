@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "foundation/ZEL_Services.h"
 
@@ -238,6 +239,14 @@ struct TMainWindowServices {
     // finishes (App_EditModes).
     std::function<bool()> StretcherInitialize;
     std::function<void()> StretcherFinished;
+
+    // --- the web server's live channels ---
+    // The main pass's idle-frequency text (unset: empty).
+    std::function<QString()> IdleFreqText;
+    // The application volume slider as a percentage of its range, and the
+    // mute button (unset: no value, the channels stay empty).
+    std::function<std::optional<int>()> AppVolumePercent;
+    std::function<std::optional<bool>()> AppMuted;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -49,6 +49,9 @@ struct TWindowLayerServices {
     // Asks for a password in a masked input box. Title / Prompt as given;
     // nullopt when cancelled (unset: nullopt, i.e. cancelled).
     std::function<std::optional<QString>(const QString& Title, const QString& Prompt)> AskPassword;
+    // --- the web server ---
+    // The program log window's whole log text (unset: empty).
+    std::function<QString()> GetLog;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -11,6 +11,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
@@ -62,6 +63,7 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
+    zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
