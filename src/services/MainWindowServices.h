@@ -247,6 +247,12 @@ struct TMainWindowServices {
     // mute button (unset: no value, the channels stay empty).
     std::function<std::optional<int>()> AppVolumePercent;
     std::function<std::optional<bool>()> AppMuted;
+
+    // --- the media layer ---
+    // The missing-file dialog asks for a media file: true when a file was
+    // found (FileName changed to it), Canceled set when the user cancelled
+    // (unset: false with Canceled true, nothing asked).
+    std::function<bool(QString& FileName, bool& Canceled)> FileNotFoundExecute;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -59,7 +59,7 @@ protected:
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
-        TMainWindowServices main;
+        TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
         SetMainWindowServices(main);
@@ -73,7 +73,6 @@ protected:
         SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
-        SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
         SetMainWindowScreenServices({});

@@ -112,7 +112,6 @@ protected:
         SetMainWindowServices({});
         SetMainWindowLogServices({});
         SetFormInfosServices({});
-        SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});
     }
