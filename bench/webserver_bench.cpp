@@ -11,7 +11,7 @@
 
 #include "BenchPrograms.h"
 #include "foundation/Global_Log.h"
-#include "webserver/WebServer_Services.h"
+#include "services/MainWindowServices.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <QCoreApplication>
@@ -264,9 +264,9 @@ private:
 
 int StateBench(int Clients, int Rounds) {
     QString idle = QStringLiteral("0");
-    TWebServerServices services;
+    TMainWindowServices services = MainWindowServices();
     services.IdleFreqText = [&idle] { return idle; };
-    SetWebServerServices(services);
+    SetMainWindowServices(services);
     TZEL_HTTP_Server server;
     server.Port = QStringLiteral("0");
     server.Interface = QStringLiteral("127.0.0.1");

@@ -15,6 +15,8 @@
 #include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
+#include "project/CommandList.h"
+#include "project/CommandList_Manager.h"
 #include "services/ControlTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -29,6 +31,38 @@ std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
     if (!manager) return std::nullopt;
     const int64_t position = Search(*manager);
     return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
+}
+
+// The control-state command in force at the play position in every channel
+// of the control track, read under the shared command access; none while a
+// project loads or while the list waits for its sorting.
+std::vector<TZELWebControlState> ControlStatesAtPlayPosition() {
+    std::vector<TZELWebControlState> states;
+    TGlobalMediaManager* media = GlobalMediaManager;
+    if (!media || media->IsProjectLoading() || !media->MehrSpurProjekt()) return states;
+    TCommandListmanager* lists = media->CommandListManager();
+    if (!lists) return states;
+    const TCommandAccess access(lists, false);
+    if (!access.Granted()) return states;
+    TCommandList* list = lists->GetCommandList(TZELWebControlStateCommand::Class(), 0, false);
+    if (!list || list->CommandCount() == 0) return states;
+    const int64_t position = media->PlayPosition();
+    for (int channel = 0; channel < list->CommandsByChannelChannelCount(); ++channel) {
+        const int index = list->IndexOfLastCommandInPosition(position, channel);
+        TCustomCommand* found = index >= 0 ? list->GetCommandsByChannel(channel, index) : nullptr;
+        if (!found || !found->ClassType().InheritsFrom(TZELWebControlStateCommand::Class())) continue;
+        const auto* command = static_cast<TZELWebControlStateCommand*>(found);
+        if (command->IsEmptyState()) continue;
+        TZELWebControlState state;
+        state.ChannelNr = command->ChannelNr();
+        state.HasColor = command->ControlStateColor() != ControlColorNone;
+        state.ControlStateID = command->ControlStateID();
+        state.ControlStateColorHEXStr = command->ControlStateColorHEXStr();
+        state.ControlStateCommand = command->ControlStateCommand();
+        state.Comment = command->GetComment();
+        states.push_back(state);
+    }
+    return states;
 }
 
 }  // namespace
@@ -60,6 +94,16 @@ void InstallControlTrackServices() {
     control.CommanderRefresh = [] {
         if (TFormComments* window = ControlTrackCommander()) window->ForceUpdateCommandList();
     };
+    // The web server's pages.
+    control.ControlCommandsList = [] {
+        TControlManager* manager = GlobalControlManager();
+        return manager ? manager->GetControlCommandsStringList() : QString();
+    };
+    control.ControlManagerLastChangedTag = [] {
+        TControlManager* manager = GlobalControlManager();
+        return manager ? double(manager->GetLastChangedTag()) : 0.0;
+    };
+    control.ControlStatesAtPlayPosition = &ControlStatesAtPlayPosition;
     SetControlTrackServices(control);
 }
 

@@ -7,22 +7,7 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_AddressInfos.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
-
 void RegisterEditModeAndMacroServices() {
-    TEditModeServices modes = EditModeServices();
-    modes.AskPassword = [](const QString& Title, const QString& Prompt) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Password, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return answer;
-    };
-    modes.CanPaste = [](TMehrSpurProjekt* projekt) {
-        return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
-    };
-    SetEditModeServices(modes);
-
     TTransportServices macros = TransportServices();
     macros.CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write = [](TSectionItemDatei& file,
                                                                               const QString& section) {

@@ -5,9 +5,9 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/EditModes.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/Scaler_Tool.h"
 
@@ -75,7 +75,7 @@ void installCommandListEntries() {
 }
 
 void installTrackEntries() {
-    TSpurControlServices tracks = SpurControlServices();
+    TMainWindowServices tracks = MainWindowServices();
     tracks.GridActive = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_ON); };
     tracks.GridLinesOff = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_Off); };
     // The Quick-Edit panel unrolls while a hold is active and carries the
@@ -91,26 +91,26 @@ void installTrackEntries() {
             modes->ShowQuickEditPanel(Visible, Description, Absolute, Relative);
         panel->SetRollUpState(!Visible);
     };
-    SetSpurControlServices(tracks);
+    SetMainWindowServices(tracks);
 }
 
 void installValueCommandEntries() {
-    TFadeValuesCommandServices values = FadeValuesCommandServices();
+    TMainWindowServices values = MainWindowServices();
     values.SwapYFineModeChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_SwapYFineMode); };
     values.ChangeValuesMulChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_ChangeValues_MUL); };
-    SetFadeValuesCommandServices(values);
+    SetMainWindowServices(values);
 }
 
 // The scaler tool opens on the active tab's selection; closing it takes that
 // tab back to the normal edit mode.
 void installScalerEntries() {
-    TEditModeServices modes = EditModeServices();
+    TMainWindowServices modes = MainWindowServices();
     modes.StretcherInitialize = [] {
         TFormMehrspurEditor* window = editModesWindow();
         return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
     };
     modes.StretcherFinished = [] { GlobalStretcher().Finished(); };
-    SetEditModeServices(modes);
+    SetMainWindowServices(modes);
     GlobalStretcher().OnExitStretchMode = [](TMehrSpurControl* Control) {
         if (Control && Control->SpurBearbeitungsModus() == SBM_StretchSelectedCommands)
             Control->SetSpurBearbeitungsModus(SBM_Normal);

@@ -14,33 +14,13 @@
 #include "platform/media/PlatformMedia.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
 
 namespace {
-
-// The missing-file question for a curve: creating allowed, the search paths
-// searched first. Only the user's own "Create it" creates; a question that
-// was cancelled, timed out or not shown at all answers cancelled.
-TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
-    if (!FileNotFoundDLG) return cfaCancelled;
-    if (!IsMainThread()) {
-        GlobalApplicationHintText(
-            QStringLiteral("Curve file not found (not asked outside the main thread): ") + FileName, true);
-        return cfaCancelled;
-    }
-    QString name = FileName;
-    if (!FileNotFoundDLG->Execute(name, nullptr, true, true, true, true, true)) return cfaCancelled;
-    if (GlobalFileExists(name)) {
-        FileName = name;
-        return cfaFound;
-    }
-    if (!FileNotFoundDLG->CreateRequested()) return cfaCancelled;
-    FileName = name;
-    return cfaCreate;
-}
 
 void InstallWindowProviders() {
     TColorBoxServices colorBox = ColorBoxServices();
@@ -65,10 +45,6 @@ void InstallWindowProviders() {
         RedrawProgramWindows(AllWindows);
     };
     SetFormattingServices(formatting);
-
-    TCurveManagerServices curves = CurveManagerServices();
-    curves.AskForMissingCurve = &AskForMissingCurveFile;
-    SetCurveManagerServices(curves);
 }
 
 void InstallManagerProviders() {
@@ -92,12 +68,33 @@ void InstallManagerProviders() {
 void InstallRendererProviders() {
     // The renderer has shown its message already: the program ends through
     // its ordered stop without a second box.
-    TRendererGlobalStartupServices startup = RendererGlobalStartupServices();
-    startup.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
-    SetRendererGlobalStartupServices(startup);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
+    SetWindowLayerServices(windows);
 }
 
 }  // namespace
+
+// The missing-file question for a curve: creating allowed, the search paths
+// searched first. Only the user's own "Create it" creates; a question that
+// was cancelled, timed out or not shown at all answers cancelled.
+TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
+    if (!FileNotFoundDLG) return cfaCancelled;
+    if (!IsMainThread()) {
+        GlobalApplicationHintText(
+            QStringLiteral("Curve file not found (not asked outside the main thread): ") + FileName, true);
+        return cfaCancelled;
+    }
+    QString name = FileName;
+    if (!FileNotFoundDLG->Execute(name, nullptr, true, true, true, true, true)) return cfaCancelled;
+    if (GlobalFileExists(name)) {
+        FileName = name;
+        return cfaFound;
+    }
+    if (!FileNotFoundDLG->CreateRequested()) return cfaCancelled;
+    FileName = name;
+    return cfaCreate;
+}
 
 void InstallFormsServices() {
     InstallWindowProviders();

@@ -2,9 +2,18 @@
 // Hands the window layer what it asks of the windows and managers above it:
 // the main window's colour dialog, the output window's cursor, the
 // remote-command interpreter's logging switches, the media manager's dialog
-// transparency, the missing-file question for curves, the redraw of the
-// program's windows, the media layer's location check, the time-out message
-// box and the orderly end of a failed renderer start-up. Called once at
-// start-up, before any window exists; every entry finds its provider when it
-// is called, so the order of the managers' creation does not matter.
+// transparency, the redraw of the program's windows, the media layer's
+// location check, the time-out message box and the orderly end of a failed
+// renderer start-up. Called once at start-up,
+// before any window exists; every entry finds its provider when it is
+// called, so the order of the managers' creation does not matter.
+
+#include "services/MainWindowServices.h"
+
+class QString;
+
 void InstallFormsServices();
+
+// The missing-file dialog's question for a curve file, the main window's
+// AskForMissingCurve: creating allowed, asked on the main thread only.
+TCurveFileAnswer AskForMissingCurveFile(QString& FileName);

@@ -3,9 +3,9 @@
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
 #include "app/App_FileNotFound.h"
+#include "app/App_FormsServices.h"
 #include "app/App_MainWindowEntries.h"
 #include "app/App_ProjectLifecycle.h"
-#include "app/App_SubTracks.h"
 
 #include "app/App_OpenFilesPoll.h"
 #include "foundation/CachedWindowLookup.h"
@@ -48,6 +48,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/Form_MehrspurEditor_View.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
@@ -70,9 +71,10 @@
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
+#include "foundation/Global_Formatting.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "multihead/forms/MultiheadEditorServices.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -132,10 +134,6 @@ void InstallProjectEntries() {
         return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
     };
     SetMehrSpurProjektServices(project);
-
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
-    SetMehrSpurControlServices(timeline);
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.Close_ActiveSheet = [] {
@@ -518,17 +516,60 @@ void InstallMainWindowServices() {
     services.Sheet_Open = [](const QString& FileName) {
         if (TFormMehrspurEditor* window = MainWindow()) window->Sheet_Open(FileName, true);
     };
-    SetMainWindowServices(services);
-}
-
-void InstallMultiheadEditorServices() {
-    TMultiheadEditorServices editor = MultiheadEditorServices();
-    editor.InvalidateEditor = [] {
+    // The multi-head editor frames repaint the active tab's tracks after a
+    // head's colour changed.
+    services.InvalidateEditor = [] {
         if (TFormMehrspurEditor* window = MainWindow())
             if (TMehrSpurControl* control = window->ActiveMehrSpurControl())
                 control->Invalidate_Tracks(false, true, nullptr, false);
     };
-    SetMultiheadEditorServices(editor);
+    services.AskForMissingCurve = &AskForMissingCurveFile;
+    // The multitrack control: the view's locator following, the redraw of
+    // the program's windows and the timeline's context menus.
+    services.ScrollMode = [] { return MainWindow() ? MainWindow()->MainPass().ScrollMode : smNone; };
+    services.UpdateWindows = [] { GlobalRedrawWindows(false); };
+    services.PopupMenu = [](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                            const QPoint& GlobalPos) {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
+    };
+    // The sub-track tracks' insert modes. The stored values mode counts
+    // ivDefault, ivActual, ivPrevCommand, ivEditor; anything else keeps the
+    // class's defaults.
+    services.InsertValuesMode = [] {
+        const TFormMehrspurEditor* window = MainWindow();
+        const int mode = window ? window->InsertValuesMode : 0;
+        return mode >= ivDefault && mode <= ivPrevCommand ? TInsertValuesMode(mode) : ivDefault;
+    };
+    services.InsertValuesInterpolationMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
+    };
+    // The web server's live channels: the idle frequency, the application
+    // volume slider as a percentage of its range (truncated) and the mute
+    // button.
+    services.IdleFreqText = [] {
+        TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass();
+        return pass ? pass->Str_IdleFrequency() : QString();
+    };
+    services.AppVolumePercent = []() -> std::optional<int> {
+        TFormMehrspurEditor* window = MainWindow();
+        TMainWindowTransport* transport = window ? window->Transport() : nullptr;
+        if (!transport) return std::nullopt;
+        return int(int64_t(transport->ApplicationVolumeSliderValue()) * 100 /
+                   TMainWindowTransport::ApplicationVolumeMax);
+    };
+    services.AppMuted = []() -> std::optional<bool> {
+        TFormMehrspurEditor* window = MainWindow();
+        TMainWindowTransport* transport = window ? window->Transport() : nullptr;
+        if (!transport || !transport->Action_ApplicationVolumeMuteTOGGLE) return std::nullopt;
+        return transport->Action_ApplicationVolumeMuteTOGGLE->isChecked();
+    };
+    // The edit modes' paste mode asks the clipboard of the open projects.
+    services.CanPaste = [](TMehrSpurProjekt* projekt) {
+        return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
+    };
+    SetMainWindowServices(services);
 }
 
 TFormMehrspurEditor* MainWindow() {
@@ -552,13 +593,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         if (dynamic_cast<TWaveSpurControl*>(track)) return 1;
         return dynamic_cast<TCustomSubTracksSpurControl*>(track) ? 4 : 0;
     };
-    TSubTracksSpurControlServices subtracks = SubTracksSpurControlServices();
-    subtracks.InsertValuesInterpolationMode = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
-    };
-    SetSubTracksSpurControlServices(subtracks);
-
     TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
     waveEdit.ASCMode = [] {
         TFormMehrspurEditor* window = MainWindow();
@@ -569,13 +603,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
 
 // The context menus of the timeline and the painter of every menu item.
 void InstallMenuEntries() {
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.PopupMenu = [](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
-                            const QPoint& GlobalPos) {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
-    };
-    SetMehrSpurControlServices(timeline);
     TMenuHelpersServices menus = MenuHelpersServices();
     menus.MenuItemPainter = &MenuItemAdvancedDrawItem;
     SetMenuHelpersServices(menus);
@@ -626,14 +653,12 @@ void RegisterMainWindow() {
     InstallFileNotFoundServices();
     InstallMainWindow();
     InstallMainWindowServices();
-    InstallMultiheadEditorServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallHintWindow();
     InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
-    InstallSubTrackServices();
     InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
 }

@@ -25,8 +25,6 @@ bool RequestMainWindowClose(bool Forced);
 // "cancel all"). Called by main before the forms are created; each entry
 // looks the window up when it is called.
 void InstallMainWindowServices();
-// The multi-head editor frames' repaint of the multitrack control.
-void InstallMultiheadEditorServices();
 
 // The main window and what it does for the project tabs: the missing-file
 // dialog, the track configuration, its services, status, explorer and tool

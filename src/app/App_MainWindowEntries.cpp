@@ -176,10 +176,6 @@ void installBusyEntries() {
 }
 
 void installTimelineEntries() {
-    TMehrSpurControlServices timeline = MehrSpurControlServices();
-    timeline.UpdateWindows = [] { GlobalRedrawWindows(false); };
-    SetMehrSpurControlServices(timeline);
-
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
     TMehrSpurProjektServices project = MehrSpurProjektServices();
@@ -197,12 +193,6 @@ void installTimelineEntries() {
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
     SetMainWindowServices(keys);
-
-    TEditModeServices modes = EditModeServices();
-    modes.SetPresentationMode = [](bool Value) {
-        if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
-    };
-    SetEditModeServices(modes);
 }
 
 void installShutdownAndRemoteEntries() {

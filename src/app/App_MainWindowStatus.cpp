@@ -115,11 +115,11 @@ TCodecCheckResult checkUsedCodecsOfCommand(TCustomCommand* Command) {
 }
 
 void installMediaSources() {
-    TStreamingMediaServices media = StreamingMediaServices();
+    TMainWindowServices services = MainWindowServices();
     // The media informator asks again until the answer is a file or a
     // cancel: every answer without a file counts as a cancel, or a file the
     // user gave up on would be asked for without end.
-    media.FileNotFoundExecute = [](QString& FileName, bool& Canceled) {
+    services.FileNotFoundExecute = [](QString& FileName, bool& Canceled) {
         Canceled = true;
         if (!FileNotFoundDLG) return false;
         QFileDialog files(nullptr, QStringLiteral("Open media file"));
@@ -128,24 +128,7 @@ void installMediaSources() {
         Canceled = !found;
         return found;
     };
-    media.ProjectIsLANClient = [] {
-        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
-        return project && project->ZEL_NET_Client_Mode();
-    };
-    media.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    // The data objects hold their owning command as a TCustomCommand.
-    media.ForceCheckOwningCommand = [](void* OwningCommand) {
-        auto* command = static_cast<TCustomCommand*>(OwningCommand);
-        TMehrSpurProjekt* project = projectOfCommand(command);
-        if (!project || !command->StreamingMediaData_Force_CheckForUpdate()) return false;
-        project->SetFileDirty(true);
-        return true;
-    };
-    // The pause after a graph build is the video objects manager's setting.
-    media.SleepTime_VideoLoaderSerializer = [] {
-        return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->SleepTime_VideoLoaderSerializer() : -1;
-    };
-    SetStreamingMediaServices(media);
+    SetMainWindowServices(services);
 
     TMediaSourcesServices sources = MediaSourcesServices();
     sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;

@@ -10,8 +10,6 @@
 struct TZELNetServices;
 class TLiveClockStreamManager;
 
-// The web page's live channels (TWebServerServices).
-void InstallWebServerEntries();
 // The instance link's entries (TZELNetServices, TZELNetClientServices).
 void InstallLinkEntries();
 

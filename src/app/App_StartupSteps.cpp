@@ -181,15 +181,6 @@ void RegisterStartupSteps() {
     steps.Renderer_GlobalShutdown = &Renderer_GlobalShutdown;
     steps.QMX_D3D_Renderer_Initialization = &RendererUnitStartupOrEnd;
     steps.QMX_D3D_Renderer_Finalization = &RendererUnitShutdown;
-    TRendererAdapterServices rendererAdapters = RendererAdapterServices();
-    rendererAdapters.Screens = [] {
-        std::vector<TQMX_ScreenInfo> screens;
-        for (const QScreen* screen : QGuiApplication::screens())
-            screens.push_back({screen->name(), uint32_t(screen->size().width()), uint32_t(screen->size().height()),
-                               screen->refreshRate()});
-        return screens;
-    };
-    SetRendererAdapterServices(rendererAdapters);
     // The end of the main window's start-up is the window's own
     // (App_MainWindow).
 

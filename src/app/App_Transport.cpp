@@ -1,6 +1,8 @@
 #include "app/App_Transport.h"
 
 #include "project/CommandList_Manager.h"
+#include "project/CustomCommand.h"
+#include "project/MehrSpurProjekt.h"
 #include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -106,6 +108,23 @@ void InstallTransportServices() {
     };
     transport.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
+    transport.SetPresentationMode = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
+    };
+    // The media layer.
+    transport.ProjectIsLANClient = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project && project->ZEL_NET_Client_Mode();
+    };
+    transport.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
+    // The data objects hold their owning command as a TCustomCommand.
+    transport.ForceCheckOwningCommand = [](void* OwningCommand) {
+        auto* command = static_cast<TCustomCommand*>(OwningCommand);
+        auto* lists = dynamic_cast<TCommandListmanager*>(command ? command->ParentCommandListManager() : nullptr);
+        auto* project = lists ? dynamic_cast<TMehrSpurProjekt*>(lists->MehrSpurProjekt()) : nullptr;
+        if (!project || !command->StreamingMediaData_Force_CheckForUpdate()) return false;
+        project->SetFileDirty(true);
+        return true;
     };
     SetTransportServices(transport);
 }

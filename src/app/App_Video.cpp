@@ -210,6 +210,10 @@ void InstallVideoServices() {
     video.ActiveVideosInfoStr = [] {
         return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->ActiveVideosInfoStr() : QString();
     };
+    // The pause after a graph build is the video objects manager's setting.
+    video.SleepTime_VideoLoaderSerializer = [] {
+        return GlobalVideoObjectsManager ? GlobalVideoObjectsManager->SleepTime_VideoLoaderSerializer() : -1;
+    };
     SetVideoServices(video);
 }
 

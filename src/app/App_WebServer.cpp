@@ -2,9 +2,12 @@
 
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/MainPass_Entries.h"
+#include "services/ControlTrackServices.h"
 #include "services/HTTPServerServices.h"
+#include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 #include "visual/Mirevo_Manager.h"
-#include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 #include "webserver/forms/Form_ZEL_HTTP_Server.h"
 #include "webserver/forms/WebServer_Extension.h"
@@ -35,10 +38,6 @@ void InstallHTTPServerServices() {
 
 void CreateWebServer() {
     if (g_webServer) return;
-    TWebServerServices services = WebServerServices();
-    services.GetLog = [] { return TFormInfos::Get_Log(); };
-    SetWebServerServices(services);
-
     g_webServer = std::make_unique<TZEL_HTTP_Server>();
     FormZEL_HTTP_Server = g_webServer.get();
 

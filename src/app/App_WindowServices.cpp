@@ -21,6 +21,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QScreen>
 
 namespace {
 
@@ -114,6 +117,21 @@ void InstallWindowLayerServices() {
     windows.ActivateTheme = [](const QString& Name) {
         if (GlobalThemeManager) GlobalThemeManager->ActivateTheme(Name);
     };
+    windows.Screens = [] {
+        std::vector<TQMX_ScreenInfo> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back({screen->name(), uint32_t(screen->size().width()), uint32_t(screen->size().height()),
+                               screen->refreshRate()});
+        return screens;
+    };
+    windows.AskPassword = [](const QString& Title, const QString& Prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(nullptr, Title, Prompt, QLineEdit::Password, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return answer;
+    };
+    // The web server's log page.
+    windows.GetLog = [] { return TFormInfos::Get_Log(); };
     SetWindowLayerServices(windows);
 }
 

@@ -11,6 +11,9 @@
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/VideoServices.h"
 
 #include <QFileInfo>
 
@@ -81,8 +84,8 @@ void TQMX_MediaInformator::SetSourceName(const QString& Value) {
                 QString Asked = FSourceName;
                 while (!GlobalFileExists(Asked)) {
                     Canceled = false;
-                    if (!StreamingMediaServices().FileNotFoundExecute) break;
-                    if (StreamingMediaServices().FileNotFoundExecute(Asked, Canceled)) break;
+                    if (!MainWindowServices().FileNotFoundExecute) break;
+                    if (MainWindowServices().FileNotFoundExecute(Asked, Canceled)) break;
                     if (Canceled) break;
                 }
                 if (!Canceled && GlobalFileExists(Asked)) FSourceName = Asked;
@@ -618,7 +621,7 @@ void TQMX_MediaInformator::LoadData(TSectionItemDatei& F, const QString& S) {
     if (Version < 4.8 && (FPreferred_AudioStreamIndex >= 0 || FPreferred_VideoStreamIndex >= 0) &&
         !FSourceName.isEmpty() && FMediaStreamInfos.empty()) {
         std::unique_ptr<TQMX_MediaInformator> Temp;
-        if (CallOr(StreamingMediaServices().IsProjectLoading, false)) {
+        if (CallOr(TransportServices().IsProjectLoading, false)) {
             Temp = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, QString(), -1);
             Temp->CopyDataFrom(this, true, true, false);
         }

@@ -1,4 +1,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/VideoServices.h"
 
 #include "media/QMX_StreamingMediaDataObject.h"
 
@@ -25,9 +28,6 @@
 #include <thread>
 
 using namespace DShow;
-
-void SetStreamingMediaServices(const TStreamingMediaServices& S) { TServiceSlot<TStreamingMediaServices>::Set(S); }
-const TStreamingMediaServices& StreamingMediaServices() { return TServiceSlot<TStreamingMediaServices>::Get(); }
 
 TGlobal_streamingMEDIAObjectsManager* Global_streamingMEDIAObjectsManager = nullptr;
 
@@ -961,8 +961,8 @@ bool TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
-    const int Sleep = CallOr(StreamingMediaServices().SleepTime_VideoLoaderSerializer, -1);
-    if (Sleep >= 0 && !CallOr(StreamingMediaServices().IsProjectLoading, false))
+    const int Sleep = CallOr(VideoServices().SleepTime_VideoLoaderSerializer, -1);
+    if (Sleep >= 0 && !CallOr(TransportServices().IsProjectLoading, false))
         std::this_thread::sleep_for(std::chrono::milliseconds(Sleep));
     {
         std::lock_guard Lock(FSerialMutex);
@@ -1331,8 +1331,7 @@ bool SameStreamingSourceName(const QString& A, const QString& B) {
 }
 
 QString AdjustSourceNameToLANClientPath(const QString& SourceName) {
-    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown &&
-        CallOr(StreamingMediaServices().ProjectIsLANClient, false))
+    if (!SourceName.isEmpty() && !ApplicationIsShuttingDown && CallOr(TransportServices().ProjectIsLANClient, false))
         return CallOr(InstanceLinkServices().AdjustFileNameToZELNETPath, SourceName, SourceName);
     return SourceName;
 }

@@ -28,25 +28,6 @@ class TQMX_MediaInformator;
 
 using DShow::HRESULT;
 
-// Neighbours the media sources ask (filled by src/app; unset answers given).
-struct TStreamingMediaServices {
-    // Missing-file dialog (main window): asks for FileName; true when a file
-    // was found (FileName changed to it), Canceled set when the user cancelled.
-    // Unset: false with Canceled true (nothing asked).
-    std::function<bool(QString& FileName, bool& Canceled)> FileNotFoundExecute;
-    // Media manager: the current project runs as instance-link client (unset: false).
-    std::function<bool()> ProjectIsLANClient;
-    // Media manager: a project is loading (unset: false).
-    std::function<bool()> IsProjectLoading;
-    // Global settings: pause after a graph build in ms, below 0 none (unset: -1).
-    std::function<int()> SleepTime_VideoLoaderSerializer;
-    // Commands: the owning command re-checks its media data; true when it
-    // reported a change (its project is then marked changed). Unset: false.
-    std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
-};
-void SetStreamingMediaServices(const TStreamingMediaServices& Services);
-const TStreamingMediaServices& StreamingMediaServices();
-
 enum TQMX_StreamingMediaSourceType { smstFileNameURL = 0, smstCaptureDevice = 1 };
 
 // The media-source log entry.

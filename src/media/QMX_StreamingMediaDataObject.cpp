@@ -1,4 +1,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/VideoServices.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
@@ -709,7 +712,7 @@ bool TQMX_StreamingMediaDataObject::SourceNameIdentStr_IsUpToDate(QString& NewId
 bool TQMX_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {
     TQMXReadAccessGuard R(FAccessCS);
     if (!R.OwnsLock() || ApplicationIsShuttingDown || !FOwningCommand) return false;
-    return CallOr(StreamingMediaServices().ForceCheckOwningCommand, false, FOwningCommand);
+    return CallOr(TransportServices().ForceCheckOwningCommand, false, FOwningCommand);
 }
 
 bool TQMX_StreamingMediaDataObject::CheckForUpdate() {

@@ -7,8 +7,20 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "foundation/ZEL_Services.h"
+
+// One control-state command of the control track in force at the play
+// position, one per channel.
+struct TZELWebControlState {
+    int ChannelNr = 0;
+    bool HasColor = false;
+    QString ControlStateID;
+    QString ControlStateColorHEXStr;
+    QString ControlStateCommand;
+    QString Comment;
+};
 
 // Provider: 16 control track
 struct TControlTrackServices {
@@ -45,6 +57,15 @@ struct TControlTrackServices {
     // Remote-command manager: freed in the main window's ordered shutdown
     // (unset: the step is logged and skipped).
     std::function<void()> ReleaseRemoteCommandsManager;
+
+    // --- the web server's pages ---
+    // The control manager's commands list as HTML and its change tag (unset:
+    // empty, 0).
+    std::function<QString()> ControlCommandsList;
+    std::function<double()> ControlManagerLastChangedTag;
+    // The control-state commands in force at the play position, none while a
+    // project loads (unset: none).
+    std::function<std::vector<TZELWebControlState>()> ControlStatesAtPlayPosition;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "foundation/ZEL_Services.h"
 
@@ -18,6 +19,11 @@ class TBaseCustomSpurControl;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
+class TMehrSpurProjekt;
+class TCustomSpurControl;
+class TCustomCommand;
+enum TScrollMode : int;
+enum TPopupMenuKind : int;
 namespace zelgpu {
 struct TGpuXcbWindow;
 }
@@ -39,6 +45,32 @@ enum class TSoftedgeAdjustment {
     CenterDefault,
     CenterBrighter,
     CenterDarker
+};
+
+// Where the values of a new command come from: the class's defaults, the
+// values in force at the play position, the previous command, or the main
+// window's choice.
+enum TInsertValuesMode { ivDefault, ivActual, ivPrevCommand, ivEditor };
+// The interpolation of a new value command: the previous command's, or one
+// of the five modes.
+enum TInsertValuesInterpolationMode {
+    iviPrevCommand,
+    iviLinear,
+    iviHermitePrevNext,
+    iviHermitePrev,
+    iviHermiteNext,
+    iviHermiteManual,
+    iviMAXVAL
+};
+
+// What the user answered for a missing curve file.
+enum TCurveFileAnswer {
+    // Cancelled, no answer (time-out), or no question was shown.
+    cfaCancelled,
+    // The (possibly changed) name names an existing file.
+    cfaFound,
+    // The user pressed the button that creates the file under the name.
+    cfaCreate,
 };
 
 // Provider: 4 main window
@@ -303,6 +335,74 @@ struct TMainWindowServices {
     std::function<void()> OpenMultiheadPresetsManager;
     std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
     std::function<void(const QString& Page)> OpenGlobalSettingsPage;
+
+    // --- the multi-head editor frames ---
+    // Repaints the multitrack control after a head's colour changed (unset:
+    // nothing is repainted).
+    std::function<void()> InvalidateEditor;
+
+    // --- the curve manager ---
+    // The missing-file dialog asks for a missing curve file, creating
+    // allowed; FileName comes back changed when the user typed or picked
+    // another name. cfaCreate only for the user's own press of the create
+    // button, never for a time-out or a dialog that was not shown (unset:
+    // cancelled).
+    std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
+
+    // --- the track controls and value commands, while the operator edits
+    // (App_EditModes, from the main window's mode actions) ---
+    // The grid action is checked, so drags land on the grid (unset: off).
+    std::function<bool()> GridActive;
+    // The grid lines are switched off (unset: shown).
+    std::function<bool()> GridLinesOff;
+    // The Quick-Edit panel shows the hold (Visible) or is rolled up with the
+    // caption "Quick-Edit" (unset: nothing is shown).
+    std::function<void(bool Visible, const QString& Caption, const QString& Description, const QString& Absolute,
+                       const QString& Relative)>
+        ShowQuickEditPanel;
+    // The actions "Y fine mode" and "change values by multiplying" are
+    // checked (unset: false).
+    std::function<bool()> SwapYFineModeChecked;
+    std::function<bool()> ChangeValuesMulChecked;
+
+    // --- the multitrack control and its sub-track tracks ---
+    // How the view follows the locator (unset: smNone, the view stays).
+    std::function<TScrollMode()> ScrollMode;
+    // Redraws the program's windows at once (unset: nothing).
+    std::function<void()> UpdateWindows;
+    // Opens the context menu Kind at the screen point GlobalPos for Track and,
+    // in a command's menu, Command; true when a menu was shown (unset: false,
+    // no menu).
+    std::function<bool(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
+                       const QPoint& GlobalPos)>
+        PopupMenu;
+    // The insert values mode (unset: ivDefault, the class's defaults).
+    std::function<TInsertValuesMode()> InsertValuesMode;
+    // The insert interpolation mode (unset: iviPrevCommand).
+    std::function<TInsertValuesInterpolationMode()> InsertValuesInterpolationMode;
+
+    // --- the edit modes ---
+    // The clipboard holds data that can be pasted into Projekt (unset:
+    // false).
+    std::function<bool(TMehrSpurProjekt* Projekt)> CanPaste;
+    // The scaler tool starts on the selection (unset: false, refused) /
+    // finishes (App_EditModes).
+    std::function<bool()> StretcherInitialize;
+    std::function<void()> StretcherFinished;
+
+    // --- the web server's live channels ---
+    // The main pass's idle-frequency text (unset: empty).
+    std::function<QString()> IdleFreqText;
+    // The application volume slider as a percentage of its range, and the
+    // mute button (unset: no value, the channels stay empty).
+    std::function<std::optional<int>()> AppVolumePercent;
+    std::function<std::optional<bool>()> AppMuted;
+
+    // --- the media layer ---
+    // The missing-file dialog asks for a media file: true when a file was
+    // found (FileName changed to it), Canceled set when the user cancelled
+    // (unset: false with Canceled true, nothing asked).
+    std::function<bool(QString& FileName, bool& Canceled)> FileNotFoundExecute;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -99,6 +99,21 @@ struct TTransportServices {
     // window's ordered shutdown; its threads end (unset: the step is logged
     // and skipped).
     std::function<void()> ReleaseMediaManager;
+
+    // --- the edit modes ---
+    // Presentation mode on while the tracks are locked (unset: nothing).
+    std::function<void(bool Value)> SetPresentationMode;
+
+    // --- the media layer ---
+    // The current project runs as instance-link client (unset: false).
+    std::function<bool()> ProjectIsLANClient;
+    // The media manager loads a project (its project load only, unlike
+    // ProjectIsLoading; unset: false).
+    std::function<bool()> IsProjectLoading;
+    // The owning command (a TCustomCommand) of a media data object re-checks
+    // its media data; true when it reported a change (its project is then
+    // marked changed). Unset: false.
+    std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

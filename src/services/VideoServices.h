@@ -120,6 +120,11 @@ struct TVideoServices {
     // The information text of the active video players for the output's
     // information block (unset: no video manager, nothing written).
     std::function<QString()> ActiveVideosInfoStr;
+
+    // --- the media layer's graph builds ---
+    // The video objects manager's pause after a graph build in ms, below 0
+    // none (unset: -1).
+    std::function<int()> SleepTime_VideoLoaderSerializer;
 };
 
 inline void SetVideoServices(const TVideoServices& Services) { TServiceSlot<TVideoServices>::Set(Services); }

@@ -7,10 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "foundation/ZEL_Services.h"
 
 class TSectionItemProgressWindow;
+
+// A screen as the window system reports it.
+struct TQMX_ScreenInfo {
+    QString Name;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    double RefreshHz = 0;
+};
 
 // Provider: 1 application foundation (windows)
 struct TWindowLayerServices {
@@ -64,6 +74,20 @@ struct TWindowLayerServices {
     std::function<QStringList()> ThemeNames;
     std::function<QString()> ActiveThemeName;
     std::function<void(const QString& Name)> ActivateTheme;
+
+    // --- the renderer's adapter check ---
+    // The screens, for the adapters' outputs (unset: none).
+    std::function<std::vector<TQMX_ScreenInfo>()> Screens;
+    // --- the renderer's global start-up ---
+    // Ends the process at once after a failed start-up (unset: std::_Exit(1)).
+    std::function<void(int ExitCode)> EndProcess;
+    // --- the edit modes ---
+    // Asks for a password in a masked input box. Title / Prompt as given;
+    // nullopt when cancelled (unset: nullopt, i.e. cancelled).
+    std::function<std::optional<QString>(const QString& Title, const QString& Prompt)> AskPassword;
+    // --- the web server ---
+    // The program log window's whole log text (unset: empty).
+    std::function<QString()> GetLog;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,9 +49,6 @@ private:
 constexpr int64_t kCurveHeaderBytes = 4 + 2 * 22 + 4;
 
 }  // namespace
-
-void SetCurveManagerServices(const TCurveManagerServices& S) { TServiceSlot<TCurveManagerServices>::Set(S); }
-const TCurveManagerServices& CurveManagerServices() { return TServiceSlot<TCurveManagerServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TCurve
@@ -397,7 +395,7 @@ TCurve* TGlobalCurveManager::Get_CurveDepth(const QString& ACurveName, int Depth
 
     // Missing: only the user's answer may name another file or create one.
     QString Asked = Name;
-    const TCurveFileAnswer Answer = CallOr(CurveManagerServices().AskForMissingCurve, cfaCancelled, Asked);
+    const TCurveFileAnswer Answer = CallOr(MainWindowServices().AskForMissingCurve, cfaCancelled, Asked);
     if (Answer == cfaCancelled) return nullptr;
     if (QFileInfo(Asked).isFile()) return Depth < 4 ? Get_CurveDepth(Asked, Depth + 1) : nullptr;
     if (Answer != cfaCreate) return nullptr;

@@ -36,27 +36,6 @@ class TGlobalCurveManager;
 extern const QString CurveFileKennung;
 constexpr int32_t CurveSampleMax = 2147483647;
 
-// What the user answered for a missing curve file.
-enum TCurveFileAnswer {
-    // Cancelled, no answer (time-out), or no question was shown.
-    cfaCancelled,
-    // The (possibly changed) name names an existing file.
-    cfaFound,
-    // The user pressed the button that creates the file under the name.
-    cfaCreate,
-};
-
-// What the curve manager asks of the windows; registered by src/app.
-struct TCurveManagerServices {
-    // Missing-file dialog: asks for a missing curve file, creating allowed;
-    // FileName comes back changed when the user typed or picked another
-    // name. cfaCreate only for the user's own press of the create button,
-    // never for a time-out or a dialog that was not shown (unset: cancelled).
-    std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
-};
-void SetCurveManagerServices(const TCurveManagerServices& Services);
-const TCurveManagerServices& CurveManagerServices();
-
 class TCurve : public TDataFile {
 public:
     // Registers with AOwner, opens the file or creates it (a new file gets the

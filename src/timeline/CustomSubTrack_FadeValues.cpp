@@ -5,6 +5,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/SearchPath_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -59,13 +60,6 @@ QString FadeInterpolationShortName(int Interpolation) {
 
 QRect FadeValuesAnfasserRect(int Index) {
     return Index >= 0 && Index < int(fadeAnfasserRects().size()) ? fadeAnfasserRects()[size_t(Index)] : QRect();
-}
-
-void SetFadeValuesCommandServices(const TFadeValuesCommandServices& S) {
-    TServiceSlot<TFadeValuesCommandServices>::Set(S);
-}
-const TFadeValuesCommandServices& FadeValuesCommandServices() {
-    return TServiceSlot<TFadeValuesCommandServices>::Get();
 }
 
 // ---------------------------------------------------------------------------
@@ -198,11 +192,11 @@ void TCustomSubTrackFadeValuesCommand::Setze_Value(float Value, int Index) {
 float TCustomSubTrackFadeValuesCommand::SteppedValue(float V, int Index, int Steps) const {
     const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
     double Step = Cls.AddValue();
-    if (CallOr(FadeValuesCommandServices().SwapYFineModeChecked, false) && GlobalMediaManager)
+    if (CallOr(MainWindowServices().SwapYFineModeChecked, false) && GlobalMediaManager)
         Step *= GlobalMediaManager->YFine_Multiplikator();
     const double D = Cls.DefaultValue(Index);
     double New =
-        CallOr(FadeValuesCommandServices().ChangeValuesMulChecked, false) ? V * (Steps * Step + 1.0) : V + Steps * Step;
+        CallOr(MainWindowServices().ChangeValuesMulChecked, false) ? V * (Steps * Step + 1.0) : V + Steps * Step;
     if ((New > D && D > V) || (New < D && D < V)) New = D;
     return std::clamp(float(New), Cls.MinValue(Index), Cls.MaxValue(Index));
 }

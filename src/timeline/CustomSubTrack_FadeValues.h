@@ -59,16 +59,6 @@ public:
     virtual bool Calculate(float* Values, int Count, const int64_t* CurrentTime, bool AllowChanges) = 0;
 };
 
-// What value commands ask of the main window; registered by src/app.
-struct TFadeValuesCommandServices {
-    // Main window: the actions "Y fine mode" and "change values by
-    // multiplying" are checked (unset: false).
-    std::function<bool()> SwapYFineModeChecked;
-    std::function<bool()> ChangeValuesMulChecked;
-};
-void SetFadeValuesCommandServices(const TFadeValuesCommandServices& Services);
-const TFadeValuesCommandServices& FadeValuesCommandServices();
-
 // --- the class object ----------------------------------------------------------
 
 class TCustomSubTrackFadeValuesCommandClass : public TCustomSubTrackCommandClass {

@@ -3,7 +3,10 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 namespace {
 
@@ -37,9 +40,6 @@ const TSBMDescription& SBMDescription(int Modus) {
     return SBMTable[Modus];
 }
 
-void SetEditModeServices(const TEditModeServices& S) { TServiceSlot<TEditModeServices>::Set(S); }
-const TEditModeServices& EditModeServices() { return TServiceSlot<TEditModeServices>::Get(); }
-
 const QString TEditModeState::PasswordCheckTitle = QStringLiteral("Password check");
 const QString TEditModeState::PasswordCheckPrompt = QStringLiteral("Enter the password to disable locked-mode");
 const QString TEditModeState::LockQueryTitle = QStringLiteral("Lock editing with a password?");
@@ -58,14 +58,14 @@ bool TEditModeState::MayLeaveLocked() {
     if (Stored == EditPasswordLockedWithoutPassword) Stored.clear();
     if (Stored.isEmpty()) return true;
     const std::optional<QString> Answer =
-        CallOr(EditModeServices().AskPassword, std::optional<QString>{}, PasswordCheckTitle, PasswordCheckPrompt);
+        CallOr(WindowLayerServices().AskPassword, std::optional<QString>{}, PasswordCheckTitle, PasswordCheckPrompt);
     // Compared by hash only; the answer is neither kept nor logged.
     return Answer && EditPasswordMatches(Stored, *Answer);
 }
 
 void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
     if (FOwner && FOwner->EditModeQuickEditHoldActive()) return;
-    const TEditModeServices& S = EditModeServices();
+    const TMainWindowServices& S = MainWindowServices();
     QString Dummy;
     QString& Stored = PasswordField(Dummy);
 
@@ -102,7 +102,8 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
                         FSpurBearbeitungsModus = SBM_Locked;
                     } else {
                         const std::optional<QString> Answer =
-                            CallOr(S.AskPassword, std::optional<QString>{}, LockQueryTitle, LockQueryPrompt);
+                            CallOr(WindowLayerServices().AskPassword, std::optional<QString>{}, LockQueryTitle,
+                                   LockQueryPrompt);
                         if (Answer) {
                             Stored = Answer->isEmpty() ? QString() : HashPassword(*Answer);
                             FSpurBearbeitungsModus = SBM_Locked;
@@ -135,6 +136,6 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
         if (FOwner) FOwner->EditModeChanged();
     }
 
-    CallIfSet(S.SetPresentationMode, FSpurBearbeitungsModus == SBM_Locked);
+    CallIfSet(TransportServices().SetPresentationMode, FSpurBearbeitungsModus == SBM_Locked);
     CallIfSet(RendererServices().SetEditingUnlocked, FSpurBearbeitungsModus != SBM_Locked);
 }

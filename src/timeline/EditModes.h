@@ -63,23 +63,6 @@ struct TSBMDescription {
 // The row of a mode; out-of-range values give the row of SBM_Normal.
 const TSBMDescription& SBMDescription(int Modus);
 
-// What the edit modes ask of other layers. Filled by src/app; every entry
-// names its answer while unset.
-struct TEditModeServices {
-    // Asks for a password in a masked input box. Title / Prompt as given;
-    // nullopt when cancelled (unset: nullopt, i.e. cancelled).
-    std::function<std::optional<QString>(const QString& Title, const QString& Prompt)> AskPassword;
-    // Clipboard manager: data that can be pasted into Projekt (unset: false).
-    std::function<bool(TMehrSpurProjekt* Projekt)> CanPaste;
-    // Scaler tool: starts on the selection (unset: false, refused) / finishes.
-    std::function<bool()> StretcherInitialize;
-    std::function<void()> StretcherFinished;
-    // Transport: presentation mode on while locked (unset: nothing).
-    std::function<void(bool Value)> SetPresentationMode;
-};
-void SetEditModeServices(const TEditModeServices& Services);
-const TEditModeServices& EditModeServices();
-
 // The control whose mode a TEditModeState keeps: what a mode change asks of
 // it and tells it. A state without one gets the answers named.
 class IEditModeOwner {

@@ -3,8 +3,10 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
-#include "webserver/WebServer_Services.h"
+#include "services/WindowLayerServices.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <exception>
@@ -22,7 +24,8 @@ QString RemoveLineBreaks(QString S) {
 bool TZELWebControlStates_Manager::IdleAction() {
     QString text = QStringLiteral("<ZELWebStateCommands_Dynamic>");
     try {
-        const auto states = CallOr(WebServerServices().ControlStatesAtPlayPosition, std::vector<TZELWebControlState>{});
+        const auto states =
+            CallOr(ControlTrackServices().ControlStatesAtPlayPosition, std::vector<TZELWebControlState>{});
         int n = 0;
         for (const TZELWebControlState& s : states) {
             if (!s.HasColor && s.ControlStateID.isEmpty() && s.ControlStateCommand.isEmpty() && s.Comment.isEmpty())

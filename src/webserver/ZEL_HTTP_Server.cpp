@@ -12,10 +12,13 @@
 #include "platform/PlatformFileWatch.h"
 #include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VideoServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "webserver/WebServer_Services.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>

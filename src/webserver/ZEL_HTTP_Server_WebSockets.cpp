@@ -10,10 +10,13 @@
 #include "foundation/LogFile.h"
 #include "platform/PlatformSockets.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VideoServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "webserver/WebServer_Services.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>
@@ -76,14 +79,14 @@ void TZEL_HTTP_Server::buildChannels() {
     add(QStringLiteral("cpu"), same([media] { return QString::number(media() ? media()->CPU_Total_Current() : 0); }));
     add(QStringLiteral("fps"),
         same([] { return QString::number(double(CallOr(RendererServices().RenderAverageFPS, 0.0f)), 'g', 15); }));
-    add(QStringLiteral("idle"), same([] { return CallOr(WebServerServices().IdleFreqText, QString()); }));
+    add(QStringLiteral("idle"), same([] { return CallOr(MainWindowServices().IdleFreqText, QString()); }));
     add(QStringLiteral("Vol_Out"), same([media] { return QString::number(media() ? media()->Volume() : 0); }));
     add(QStringLiteral("Vol_App"), same([] {
-            const auto v = CallOr(WebServerServices().AppVolumePercent, std::optional<int>{});
+            const auto v = CallOr(MainWindowServices().AppVolumePercent, std::optional<int>{});
             return v ? QString::number(*v) : QString();
         }));
     add(QStringLiteral("Mute_App"), same([] {
-            const auto m = CallOr(WebServerServices().AppMuted, std::optional<bool>{});
+            const auto m = CallOr(MainWindowServices().AppMuted, std::optional<bool>{});
             return m ? (*m ? QStringLiteral("Muted") : QStringLiteral("Unmuted")) : QString();
         }));
     add(QStringLiteral("PlaybackStatus"), same([media] {
@@ -115,8 +118,8 @@ void TZEL_HTTP_Server::buildChannels() {
             return p ? p->ProjektDateiName() : QStringLiteral("no project loaded...");
         }));
     add(QStringLiteral("ControlCommandsList"),
-        {[] { return QString::number(CallOr(WebServerServices().ControlManagerLastChangedTag, 0.0), 'g', 17); },
-         [] { return CallOr(WebServerServices().ControlCommandsList, QString()); }});
+        {[] { return QString::number(CallOr(ControlTrackServices().ControlManagerLastChangedTag, 0.0), 'g', 17); },
+         [] { return CallOr(ControlTrackServices().ControlCommandsList, QString()); }});
     add(QStringLiteral("ZELWebCommands"), {[this] { return QString::number(FZELWebCommands_LastChangedTag.load()); },
                                            [this] {
                                                QString t = GlobalWebCommands + FZELWebCommands_Manager->WebCommands();
@@ -564,7 +567,8 @@ bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client
             return false;
         }
         WebServerLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
-        const QString message = QString::fromUtf8(EventText(QString(), CallOr(WebServerServices().GetLog, QString())));
+        const QString message =
+            QString::fromUtf8(EventText(QString(), CallOr(WindowLayerServices().GetLog, QString())));
         for (const auto& c : FClients)
             if (c->Authenticated) sendText(c.get(), message);
         return true;

@@ -55,11 +55,9 @@ protected:
         SetColorBoxServices({});
         SetDialogMessageServices({});
         SetFormattingServices({});
-        SetCurveManagerServices({});
         SetFormZELDialogServices({});
         SetGlobalHelpersServices({});
         SetRendererServices({});
-        SetRendererGlobalStartupServices({});
         SetMainWindowServices({});
         SetInstanceLinkServices({});
         SetWindowLayerServices({});
@@ -101,6 +99,9 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
          false, existing},
         {"created", [&](TForm_FileNotFoundDLG* F) { F->Button_CreateIt->click(); }, false, created},
     };
+    TMainWindowServices main = MainWindowServices();
+    main.AskForMissingCurve = &AskForMissingCurveFile;
+    SetMainWindowServices(main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TInstanceLinkServices link;
@@ -174,7 +175,7 @@ TEST_F(FormsServices, FailedRendererStartupEndsThroughTheOrderedStop) {
         return false;
     };
     SetRendererServices(renderer);
-    TWindowLayerServices windows;
+    TWindowLayerServices windows = WindowLayerServices();
     windows.MessageBox = [&](const QString& Text, const QString&, int, int) {
         shown = Text;
         return 0;

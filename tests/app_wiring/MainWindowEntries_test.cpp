@@ -7,6 +7,10 @@
 // private bus).
 
 #include "app/App_MainWindowEntries.h"
+#include "app/App_Transport.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
@@ -68,9 +72,10 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
-        Keep(&MehrSpurControlServices, &SetMehrSpurControlServices);
+        Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&EditModeServices, &SetEditModeServices);
+        Keep(&WindowLayerServices, &SetWindowLayerServices);
+        Keep(&TransportServices, &SetTransportServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         g_entriesTestWindow = Window.get();
         InstallMainWindowEntries(&entriesTestWindow);
@@ -190,9 +195,11 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(MainWindowServices().TimelineEscape);
     // The lock is taken without a password.
-    TEditModeServices modes = EditModeServices();
+    TWindowLayerServices modes = WindowLayerServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-    SetEditModeServices(modes);
+    SetWindowLayerServices(modes);
+    // The lock's presentation mode is the transport's.
+    InstallTransportServices();
     struct Case {
         TSBMModus Mode;
         TSBMModus AfterEscape;

@@ -72,7 +72,6 @@ protected:
         SetStartupServices(Startup);
         SetMainWindowServices({});
         SetFormInfosServices({});
-        SetStreamingMediaServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }

@@ -4,6 +4,8 @@
 // the selection and the tool bars change, and Escape leaves every insert
 // mode.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
@@ -69,10 +71,11 @@ protected:
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
-        SavedEntries.push_back([s = MehrSpurControlServices()] { SetMehrSpurControlServices(s); });
-        SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
-        SavedEntries.push_back([s = EditModeServices()] { SetEditModeServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
+        SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
+        SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
+        SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
+        SavedEntries.push_back([s = TransportServices()] { SetTransportServices(s); });
         SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });

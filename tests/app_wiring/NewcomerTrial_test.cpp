@@ -109,7 +109,6 @@ protected:
         SetMainPassServices({});
         SetMainWindowServices({});
         SetFormInfosServices({});
-        SetStreamingMediaServices({});
     }
 
     // One pass of the program's main processing and of the window's status.

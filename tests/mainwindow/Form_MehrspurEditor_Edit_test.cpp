@@ -2,6 +2,8 @@
 // is run on the same three commands, its result checked and one undo must
 // bring the project back; the two locks with their passwords.
 
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -89,7 +91,7 @@ protected:
         // The command clipboard lives in this test's folder.
         ClipboardFileName = Path_Temp + QStringLiteral("Clipboard.ZEL_Macro");
         CreateGlobalMehrspurProjektDateiManager();
-        TEditModeServices S;
+        TWindowLayerServices S = WindowLayerServices();
         S.AskPassword = [this](const QString& Title, const QString&) -> std::optional<QString> {
             Asked << Title;
             if (Answers.empty()) return std::nullopt;
@@ -97,13 +99,14 @@ protected:
             Answers.pop_front();
             return A;
         };
-        S.CanPaste = [this](TMehrSpurProjekt*) { return ClipboardFilled; };
-        SetEditModeServices(S);
+        SetWindowLayerServices(S);
+        TMainWindowServices M = MainWindowServices();
+        M.CanPaste = [this](TMehrSpurProjekt*) { return ClipboardFilled; };
+        SetMainWindowServices(M);
         T.AddTracks(1);
         T.AddCommands({{0, 1 * EditSec, EditSec}, {0, 3 * EditSec, EditSec}, {0, 5 * EditSec, EditSec}});
     }
     void TearDown() override {
-        SetEditModeServices(TEditModeServices());
         SetCommandListmanagerServices(TCommandListmanagerServices());
         SetCommandEditorServices(TCommandEditorServices());
         SetVisualTrackServices(TVisualTrackServices());

@@ -4,6 +4,8 @@
 // the painter of a menu item.
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
@@ -68,9 +70,9 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         // Locking asks for a password: none is given.
-        TEditModeServices modes;
+        TWindowLayerServices modes = WindowLayerServices();
         modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-        SetEditModeServices(modes);
+        SetWindowLayerServices(modes);
         Menus = Window->Menus();
         ASSERT_NE(Menus, nullptr);
         const QString name = DataRoot.filePath(QStringLiteral("menus.ZEL_Project_mirevo_zuzezuvo"));
@@ -95,8 +97,7 @@ protected:
         if (GlobalMehrspurProjektDateiManager) GlobalMehrspurProjektDateiManager->ClearClipboard();
         SetVisualTrackServices({});
         SetMainWindowServices({});
-        SetMehrSpurControlServices({});
-        SetEditModeServices({});
+        SetMainWindowServices({});
         SetVideoServices({});
         MainWindowFixture::TearDown();
     }
@@ -269,10 +270,10 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
 }
 
 TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
-    TMehrSpurControlServices services;
+    TMainWindowServices services;
     services.PopupMenu = [this](TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
                                 const QPoint& Pos) { return Menus->Popup(Kind, Track, Command, Pos); };
-    SetMehrSpurControlServices(services);
+    SetMainWindowServices(services);
     Window->show();
     Control->SetMaxPosition(20 * MenuSec);
     Control->SetPositionBereich(0, 10 * MenuSec);

@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestEvents.h"
@@ -23,7 +24,6 @@
 #include "timeline/EditModes.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 #include "timeline/forms/Scaler_Tool.h"
 
@@ -76,9 +76,6 @@ protected:
     void TearDown() override {
         Window.reset();
         SetCommandListmanagerServices({});
-        SetSpurControlServices({});
-        SetFadeValuesCommandServices({});
-        SetEditModeServices({});
         SetRendererServices({});
         SetVisualTrackServices({});
         MainWindowFixture::TearDown();
@@ -222,12 +219,12 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
          [] { return CallOr(CommandListmanagerServices().XFineModeActive, false); }},
         {"single", Modes->Action_Modes_SingleMode,
          [] { return CallOr(CommandListmanagerServices().SingleModeActive, false); }},
-        {"grid on", Modes->Action_Modes_Grid_ON, [] { return CallOr(SpurControlServices().GridActive, false); }},
-        {"grid off", Modes->Action_Modes_Grid_Off, [] { return CallOr(SpurControlServices().GridLinesOff, false); }},
+        {"grid on", Modes->Action_Modes_Grid_ON, [] { return CallOr(MainWindowServices().GridActive, false); }},
+        {"grid off", Modes->Action_Modes_Grid_Off, [] { return CallOr(MainWindowServices().GridLinesOff, false); }},
         {"y-fine", Modes->Action_Modes_SwapYFineMode,
-         [] { return CallOr(FadeValuesCommandServices().SwapYFineModeChecked, false); }},
+         [] { return CallOr(MainWindowServices().SwapYFineModeChecked, false); }},
         {"change values mul", Modes->Action_Modes_ChangeValues_MUL,
-         [] { return CallOr(FadeValuesCommandServices().ChangeValuesMulChecked, false); }},
+         [] { return CallOr(MainWindowServices().ChangeValuesMulChecked, false); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -257,7 +254,7 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
     // Without a main window every entry gives its neutral answer.
     Window.reset();
     EXPECT_FALSE(CallOr(CommandListmanagerServices().SnapModeActive, true));
-    EXPECT_FALSE(CallOr(SpurControlServices().GridActive, true));
+    EXPECT_FALSE(CallOr(MainWindowServices().GridActive, true));
     CallIfSet(CommandListmanagerServices().SetGroupActionTexts, QStringLiteral("x"), QStringLiteral("y"), 1);
 }
 

@@ -19,8 +19,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
@@ -94,7 +94,7 @@ protected:
         Model3DFileTypes = FModelTypesBefore;
         StreamingMediaFileTypes = FStreamingTypesBefore;
         TextFileTypes = FTextTypesBefore;
-        SetSpurControlServices(FSpurServicesBefore);
+        SetMainWindowServices(FSpurServicesBefore);
         Path_Temp = FPathTempBefore;
     }
 
@@ -194,7 +194,7 @@ protected:
     TFileTypeDescrArray FModelTypesBefore;
     TFileTypeDescrArray FStreamingTypesBefore;
     TFileTypeDescrArray FTextTypesBefore;
-    TSpurControlServices FSpurServicesBefore = SpurControlServices();
+    TMainWindowServices FSpurServicesBefore = MainWindowServices();
     QString FPathTempBefore;
     TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
     TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
@@ -573,9 +573,9 @@ TEST_F(MirevoDropFiles, DropPositionSnaps) {
     ASSERT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Commands(0)[0]->StartZeit(), Locator);
 
-    TSpurControlServices S = SpurControlServices();
+    TMainWindowServices S = MainWindowServices();
     S.GridActive = [] { return true; };
-    SetSpurControlServices(S);
+    SetMainWindowServices(S);
     const int X = T->PositionToPixel(Commands(0)[0]->GetMaxPosition(), false) + 200;
     DragAndDrop(T, {Image(QStringLiteral("grid.png"), Qt::green)}, X);
     ASSERT_EQ(Commands(0).size(), 2u);

@@ -7,6 +7,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,13 +368,13 @@ TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     EXPECT_FALSE(Inf.NeedsUpdateData());
 
     int Asked = 0;
-    TStreamingMediaServices S;
+    TMainWindowServices S = MainWindowServices();
     S.FileNotFoundExecute = [&](QString& Name, bool&) {
         ++Asked;
         Name = File("tone.ogg");
         return true;
     };
-    SetStreamingMediaServices(S);
+    SetMainWindowServices(S);
     // On a worker thread a missing file is kept without asking.
     std::thread([&] { Inf.SetSourceName(File("gone.mp4")); }).join();
     EXPECT_EQ(Asked, 0);
@@ -383,7 +384,6 @@ TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     Inf.SetSourceName(File("lost.mp4"));
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Inf.SourceName(), File("tone.ogg"));
-    SetStreamingMediaServices({});
 }
 
 TEST_F(MediaGraph, PreferredAdditionalVideoFilterSitsBeforeTheRenderer) {

@@ -4,6 +4,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "services/VideoServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -142,7 +143,9 @@ protected:
     void TearDown() override {
         Global_streamingMEDIAObjectsManager = nullptr;
         Manager.reset();
-        SetStreamingMediaServices(TStreamingMediaServices());
+        TVideoServices Video = VideoServices();
+        Video.SleepTime_VideoLoaderSerializer = nullptr;
+        SetVideoServices(Video);
     }
     static QString File(const char* Name) { return Dir->filePath(Name); }
     // The ten-second clip, made on first use: only the tests that run a
@@ -226,9 +229,9 @@ TEST_F(MediaPlayerBase, AssignedObjectLockIsReentrantAndExclusive) {
 }
 
 TEST_F(MediaPlayerBase, GraphBuildsAreSerialised) {
-    TStreamingMediaServices S;
+    TVideoServices S = VideoServices();
     S.SleepTime_VideoLoaderSerializer = [] { return 100; };
-    SetStreamingMediaServices(S);
+    SetVideoServices(S);
     // The second build starts when the first has left, after the sleep.
     ASSERT_TRUE(Manager->EnterSerialBuildRenderGraph_CS());
     std::atomic<int64_t> Waited{-1};
@@ -247,7 +250,8 @@ TEST_F(MediaPlayerBase, GraphBuildsAreSerialised) {
     EXPECT_LT(Waited, 1000);
 
     // A build that never leaves holds nobody longer than 1000 ms.
-    SetStreamingMediaServices(TStreamingMediaServices());
+    S.SleepTime_VideoLoaderSerializer = nullptr;
+    SetVideoServices(S);
     ASSERT_TRUE(Manager->EnterSerialBuildRenderGraph_CS());
     const auto T2 = Clock::now();
     EXPECT_FALSE(Manager->EnterSerialBuildRenderGraph_CS());

@@ -12,11 +12,11 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "multihead/forms/QMX_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
+#include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
@@ -96,9 +96,9 @@ protected:
         S.RendererWarpManager = [this] { return Warps.get(); };
         S.RendererSoftedgeMaskManager = [this] { return Masks.get(); };
         SetMultiheadServices(S);
-        TMultiheadEditorServices E;
+        TMainWindowServices E = MainWindowServices();
         E.InvalidateEditor = [this] { ++Invalidated; };
-        SetMultiheadEditorServices(E);
+        SetMainWindowServices(E);
 
         TPreset* C = Manager->CurrentPreset();
         C->SetName(QStringLiteral("Stage"));
@@ -123,7 +123,6 @@ protected:
         delete Frame;
         Manager.reset();
         SetMultiheadServices({});
-        SetMultiheadEditorServices({});
         SetWindowLayerServices({});
     }
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-struct StartupServicesGuard {
-    explicit StartupServicesGuard(const TRendererGlobalStartupServices& S) { SetRendererGlobalStartupServices(S); }
-    ~StartupServicesGuard() { SetRendererGlobalStartupServices({}); }
-};
-
 struct StartupRendererGuard {
     explicit StartupRendererGuard(const TRendererServices& S) { SetRendererServices(S); }
     ~StartupRendererGuard() { SetRendererServices({}); }
@@ -122,9 +117,7 @@ TEST(RendererGlobalStartup, RendererToolsLibraryLoadsAndUnloads) {
         boxTimeOut = TimeOut;
         return 0;
     };
-    TRendererGlobalStartupServices s;
-    s.EndProcess = [&](int Code) { endCode = Code; };
-    StartupServicesGuard guard(s);
+    windows.EndProcess = [&](int Code) { endCode = Code; };
     StartupRendererGuard rendererGuard(r);
     StartupWindowLayerGuard windowsGuard(windows);
 

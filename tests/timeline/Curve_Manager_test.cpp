@@ -2,6 +2,7 @@
 
 #include "project/Datei_Stream.h"
 #include "services/WindowLayerServices.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -62,7 +63,6 @@ protected:
     }
     void TearDown() override {
         SetWindowLayerServices({});
-        SetCurveManagerServices({});
     }
     QString Write(const QString& Name, const QByteArray& Bytes) {
         const QString Path = Dir.filePath(Name);
@@ -237,12 +237,12 @@ TEST_F(CurveTest, GrowingCurveReadsBackWhileAnotherThreadEvaluates) {
 
 TEST_F(CurveTest, GetCurveFindsOpenAndExistingFiles) {
     int Questions = 0;
-    TCurveManagerServices S;
+    TMainWindowServices S;
     S.AskForMissingCurve = [&](QString&) {
         ++Questions;
         return cfaCancelled;
     };
-    SetCurveManagerServices(S);
+    SetMainWindowServices(S);
     EXPECT_EQ(Curves.Get_Curve(QString()), nullptr);
     EXPECT_EQ(Curves.Get_Curve(Dir.filePath("curves/")), nullptr);
     EXPECT_EQ(Questions, 0);
@@ -272,7 +272,7 @@ TEST_F(CurveTest, MissingCurveIsCreatedOnlyOnRequestInsideTheCurvesFolder) {
     TCurveFileAnswer Answer = cfaCancelled;
     QString Changed;
     int Questions = 0;
-    TCurveManagerServices S;
+    TMainWindowServices S;
     S.AskForMissingCurve = [&](QString& Name) {
         ++Questions;
         if (!Changed.isEmpty()) Name = Changed;
@@ -282,7 +282,7 @@ TEST_F(CurveTest, MissingCurveIsCreatedOnlyOnRequestInsideTheCurvesFolder) {
     // Unset services: no question, nothing created.
     EXPECT_EQ(Curves.Get_Curve(CurvesDir + "/a.crv"), nullptr);
     EXPECT_FALSE(QFileInfo::exists(CurvesDir + "/a.crv"));
-    SetCurveManagerServices(S);
+    SetMainWindowServices(S);
 
     struct Case {
         const char* Name;

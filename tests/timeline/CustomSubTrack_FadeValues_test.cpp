@@ -1,3 +1,4 @@
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/SubTrackTestSupport.h"
 
@@ -27,12 +28,11 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         GlobalCurveManager = &Curves;
-        TFadeValuesCommandServices S;
+        TMainWindowServices S = MainWindowServices();
         S.ChangeValuesMulChecked = [this] { return Mul; };
-        SetFadeValuesCommandServices(S);
+        SetMainWindowServices(S);
     }
     void TearDown() override {
-        SetFadeValuesCommandServices({});
         GlobalCurveManager = nullptr;
         CommandModelTest::TearDown();
     }

@@ -3,6 +3,7 @@
 // Escape, each checked for the resulting positions and for what undo gives
 // back; the edit modes decide what a click does and which cursor is shown.
 #include "TimelineFixture.h"
+#include "services/WindowLayerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 #include "project/CommandList_Manager.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Types.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
 #include <QApplication>
@@ -63,23 +64,23 @@ protected:
         TCommandListmanagerServices C;
         C.SnapModeActive = [this] { return Snap; };
         SetCommandListmanagerServices(C);
-        TSpurControlServices S;
+        TMainWindowServices S;
         S.GridActive = [this] { return Grid; };
-        SetSpurControlServices(S);
+        SetMainWindowServices(S);
         HintLines.clear();
         SetGlobalLogCallback(&CaptureHint);
         // The command clipboard of the paste mode lives in this test's folder.
         ClipboardFileName = Path_Temp + QStringLiteral("Clipboard.ZEL_Macro");
         CreateGlobalMehrspurProjektDateiManager();
-        TEditModeServices E;
+        TMainWindowServices E = MainWindowServices();
         E.CanPaste = [](TMehrSpurProjekt* P) { return GlobalMehrspurProjektDateiManager->CanPaste(P); };
-        SetEditModeServices(E);
+        SetMainWindowServices(E);
         if (!ProgramCursorsLoaded()) LoadProgramCursors();
     }
     void TearDown() override {
         SetCommandListmanagerServices({});
-        SetSpurControlServices({});
-        SetEditModeServices({});
+        SetMainWindowServices({});
+        SetWindowLayerServices({});
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
     }
@@ -352,9 +353,9 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
 }
 
 TEST_F(TrackMouseEditing, EditModeSetsTheTrackCursor) {
-    TEditModeServices E = EditModeServices();
+    TWindowLayerServices E = WindowLayerServices();
     E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-    SetEditModeServices(E);
+    SetWindowLayerServices(E);
     struct Case {
         TSBMModus Mode;
         int Cursor;
@@ -448,10 +449,12 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
     }
     {
         SCOPED_TRACE("locked and stretch modes stay; a drag over a command while locked carries the locator");
-        TEditModeServices E = EditModeServices();
+        TWindowLayerServices E = WindowLayerServices();
         E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
-        E.StretcherInitialize = [] { return true; };
-        SetEditModeServices(E);
+        SetWindowLayerServices(E);
+        TMainWindowServices M = MainWindowServices();
+        M.StretcherInitialize = [] { return true; };
+        SetMainWindowServices(M);
         TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
         PassProgramTime(HoldMS);
         HintLines.clear();

@@ -3,6 +3,7 @@
 // mode.
 
 #include "TimelineFixture.h"
+#include "services/MainWindowServices.h"
 
 #include "foundation/forms/Global_Styles.h"
 #include "project/CommandList_Manager.h"
@@ -422,10 +423,10 @@ TEST_F(SubTracksTrack, NewValueCommandsTakeTheirValuesAsTheInsertModesSay) {
     C = Make(50000, ivPrevCommand);  // the command just before it
     EXPECT_FLOAT_EQ(C->Value(0), 0.4f);
 
-    TSubTracksSpurControlServices Services;
+    TMainWindowServices Services;
     Services.InsertValuesMode = [] { return ivPrevCommand; };
     Services.InsertValuesInterpolationMode = [] { return iviHermiteManual; };
-    SetSubTracksSpurControlServices(Services);
+    SetMainWindowServices(Services);
     C = Make(70000, ivEditor);
     EXPECT_FLOAT_EQ(C->Value(0), 0.4f);
     EXPECT_EQ(C->Interpolation(), fiHermiteManual);
@@ -435,7 +436,7 @@ TEST_F(SubTracksTrack, NewValueCommandsTakeTheirValuesAsTheInsertModesSay) {
     C = Make(110000, ivEditor, false);
     EXPECT_EQ(C->Value(0), 0.0f);
     EXPECT_EQ(C->Interpolation(), fiLinear);
-    SetSubTracksSpurControlServices({});
+    SetMainWindowServices({});
 
     // A class of another track kind is not made here.
     EXPECT_EQ(Track->CreateSubtrackCommand(&TBarCommand::Class(), Track->Address(), 130000, -1, false, false, true,

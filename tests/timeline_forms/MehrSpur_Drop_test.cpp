@@ -10,10 +10,10 @@
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -2,6 +2,8 @@
 // setter the main window's mode actions use.
 
 #include "TimelineFixture.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include "foundation/Global_IniFile.h"
 #include "project/Datei_SectionItem.h"
@@ -25,7 +27,7 @@ protected:
         TInstanceLinkServices L;
         L.NETClientIsEnabled = [this] { return ClientEnabled; };
         SetInstanceLinkServices(L);
-        TEditModeServices S;
+        TWindowLayerServices S = WindowLayerServices();
         S.AskPassword = [this](const QString& Title, const QString&) -> std::optional<QString> {
             Asked << Title;
             if (Answers.empty()) return std::nullopt;
@@ -33,18 +35,19 @@ protected:
             Answers.pop_front();
             return A;
         };
-        S.SetPresentationMode = [this](bool V) {
+        SetWindowLayerServices(S);
+        TTransportServices Transport = TransportServices();
+        Transport.SetPresentationMode = [this](bool V) {
             ++PresentationCalls;
             Presentation = V;
         };
-        SetEditModeServices(S);
+        SetTransportServices(Transport);
         TRendererServices R;
         R.SetEditingUnlocked = [this](bool V) { StatusDisplay = V; };
         SetRendererServices(R);
         T.Control->OnSpurBearbeitungsModusChanged = [this](QObject*) { ++Changed; };
     }
     void TearDown() override {
-        SetEditModeServices(TEditModeServices());
         SetRendererServices({});
         SetInstanceLinkServices({});
     }

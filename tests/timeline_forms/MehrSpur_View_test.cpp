@@ -1,6 +1,7 @@
 // Positions and pixels, the view setters, following the locator and the
 // vertical moves of the track container.
 #include "TimelineFixture.h"
+#include "services/MainWindowServices.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 
 // A track area exactly 800 pixels wide.
 
-TMehrSpurControlServices ScrollModeServices(TScrollMode Mode) {
-    TMehrSpurControlServices S;
+TMainWindowServices ScrollModeServices(TScrollMode Mode) {
+    TMainWindowServices S;
     S.ScrollMode = [Mode] { return Mode; };
     return S;
 }
@@ -135,14 +136,14 @@ TEST(TimelineView, ViewFollowsTheLocatorInTheChosenScrollMode) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         TTimeline T(HostWidth, 400);
-        SetMehrSpurControlServices(ScrollModeServices(smNone));
+        SetMainWindowServices(ScrollModeServices(smNone));
         T.SetView(1'000'000, 10'000, 10'000);
         T.Control->SetLocator(C.From);
-        SetMehrSpurControlServices(ScrollModeServices(C.Mode));
+        SetMainWindowServices(ScrollModeServices(C.Mode));
         T.Control->SetLocator(C.To);
         EXPECT_EQ(T.Control->Position(), C.PositionAfter);
     }
-    SetMehrSpurControlServices({});
+    SetMainWindowServices({});
 }
 
 TEST(TimelineView, ContainerTopAndHeightStayInBounds) {

@@ -5,10 +5,13 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/SanitizerBuild.h"
 #include "support/TestEvents.h"
 #include "timeline/TransportTestDoubles.h"
-#include "webserver/WebServer_Services.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
 #include <QCoreApplication>
@@ -84,9 +87,9 @@ protected:
         GlobalFinishedInitialization.store(true);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();
-        TWebServerServices s;
+        TWindowLayerServices s = WindowLayerServices();
         s.GetLog = [] { return QStringLiteral("the program log"); };
-        SetWebServerServices(s);
+        SetWindowLayerServices(s);
         Server = std::make_unique<TZEL_HTTP_Server>();
         FormZEL_HTTP_Server = Server.get();
         QDir(Site.path()).mkpath(QStringLiteral("img"));
@@ -109,7 +112,6 @@ protected:
         Server.reset();
         ZEL_RemoteCommands_Manager = nullptr;
         Interpreter.reset();
-        SetWebServerServices({});
         GlobalFinishedInitialization.store(false);
         TransportFixture::TearDown();
     }
@@ -536,13 +538,13 @@ TEST_F(WebServer, WebCommandsAndControlStatesTexts) {
     EXPECT_TRUE(Server->CommandAllowedFromWeb(QStringLiteral(".PAUSE")));
     EXPECT_FALSE(Server->CommandAllowedFromWeb(QStringLiteral(".START")));
 
-    TWebServerServices s = WebServerServices();
+    TControlTrackServices s = ControlTrackServices();
     s.ControlStatesAtPlayPosition = [] {
         return std::vector<TZELWebControlState>{{0, false, {}, {}, {}, {}},
                                                 {2, true, QStringLiteral("s1"), QStringLiteral("#FF0000"),
                                                  QStringLiteral(".START"), QStringLiteral("say \"go\"\r\nnow")}};
     };
-    SetWebServerServices(s);
+    SetControlTrackServices(s);
     TZELWebControlStates_Manager states;
     EXPECT_TRUE(states.IdleAction());
     EXPECT_EQ(states.ZELWebControlStates(),

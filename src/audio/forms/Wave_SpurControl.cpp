@@ -15,9 +15,9 @@
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/SelectTrackName_DLG.h"
 
 #include <QDragEnterEvent>

@@ -5,10 +5,10 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "multihead/forms/MultiheadEditorServices.h"
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "multihead/forms/QMX_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
+#include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
 
 #include <QCheckBox>
@@ -792,7 +792,7 @@ void TFrame_Multihead_HeadPreset_Editor::HeadColorChange() {
     if (Value == H->HeadColor) return;
     H->HeadColor = Value;
     Apply(scColorButton_HeadDescritptionColor);
-    CallIfSet(MultiheadEditorServices().InvalidateEditor);
+    CallIfSet(MainWindowServices().InvalidateEditor);
 }
 
 void TFrame_Multihead_HeadPreset_Editor::EditButtonClick(QPushButton* Button) {

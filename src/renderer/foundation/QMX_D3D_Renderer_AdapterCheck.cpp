@@ -2,13 +2,11 @@
 
 #include "foundation/ZEL_Services.h"
 #include "services/RendererServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-
-void SetRendererAdapterServices(const TRendererAdapterServices& S) { TServiceSlot<TRendererAdapterServices>::Set(S); }
-const TRendererAdapterServices& RendererAdapterServices() { return TServiceSlot<TRendererAdapterServices>::Get(); }
 
 template <class T>
 void TQMX_SortedValueList<T>::Add(const QString& Text, const T& Value) {
@@ -64,7 +62,7 @@ void TQMX_D3D_Renderer_Adapters::DXGI_EnumerateAdapters(const std::vector<zelgpu
 
 void TQMX_D3D_Renderer_Adapters::DXGI_EnumerateAdapters() {
     DXGI_EnumerateAdapters(zelgpu::GpuEnumerateAdapters(),
-                           CallOr(RendererAdapterServices().Screens, std::vector<TQMX_ScreenInfo>{}));
+                           CallOr(WindowLayerServices().Screens, std::vector<TQMX_ScreenInfo>{}));
 }
 
 const TQMX_D3D_Renderer_FullscreenModeListItem* TQMX_D3D_Renderer_Adapters::GetFullscreenModes(int32_t Index) const {

@@ -9,6 +9,7 @@
 #include "foundation/ZEL_TimedMutex.h"
 #include "renderer/foundation/QMX_D3D_Renderer_AdapterInfos.h"
 #include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "services/WindowLayerServices.h"
 
 #include <QString>
 
@@ -28,23 +29,6 @@ struct TQMX_SortedValueList {
     int Count() const { return int(Items.size()); }
     void Add(const QString& Text, const T& Value);
 };
-
-// A screen as the window system reports it.
-struct TQMX_ScreenInfo {
-    QString Name;
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    double RefreshHz = 0;
-};
-
-// What the adapter check needs of the window system (the rendering lock is
-// the renderer core's, in TRendererServices).
-struct TRendererAdapterServices {
-    // Window system: the screens (unset: none).
-    std::function<std::vector<TQMX_ScreenInfo>()> Screens;
-};
-void SetRendererAdapterServices(const TRendererAdapterServices& Services);
-const TRendererAdapterServices& RendererAdapterServices();
 
 // How long the check waits for the rendering lock before it gives up.
 constexpr uint32_t DXGI_CheckRenderingLockTimeOutMS = 5000;

@@ -3,6 +3,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
 #include "services/RendererServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,13 +26,6 @@ TQMX_ColormanagementShaderStatus DefaultColormanagementShaderStatus;
 TD3DXVECTOR3 Vector3_Zero, Vector3_AxisX, Vector3_AxisY, Vector3_AxisZ, Vector3_AxisXNeg, Vector3_AxisYNeg,
     Vector3_AxisZNeg, DefaultCameraDirection;
 TD3DXVECTOR3 CubeFaceDirections[6];
-
-void SetRendererGlobalStartupServices(const TRendererGlobalStartupServices& S) {
-    TServiceSlot<TRendererGlobalStartupServices>::Set(S);
-}
-const TRendererGlobalStartupServices& RendererGlobalStartupServices() {
-    return TServiceSlot<TRendererGlobalStartupServices>::Get();
-}
 
 void TQMX_Renderer_DLSS_Settings::Create(TQMX_Renderer_DLSS_Type _PerfQualityValue, float _InputScaling,
                                          int32_t _ContentIsHDR, bool _DepthInverted, float _DepthScale,
@@ -126,8 +120,8 @@ bool BuildModifierFromIDTable(const int32_t* IDs, int32_t* FromIDs, int Count) {
 namespace {
 
 void EndProcess(int Code) {
-    if (RendererGlobalStartupServices().EndProcess) {
-        RendererGlobalStartupServices().EndProcess(Code);
+    if (WindowLayerServices().EndProcess) {
+        WindowLayerServices().EndProcess(Code);
         return;
     }
     std::_Exit(Code);

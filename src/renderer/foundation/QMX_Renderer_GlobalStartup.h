@@ -101,15 +101,6 @@ extern TD3DXVECTOR3 Vector3_Zero, Vector3_AxisX, Vector3_AxisY, Vector3_AxisZ, V
     Vector3_AxisZNeg, DefaultCameraDirection;
 extern TD3DXVECTOR3 CubeFaceDirections[6];
 
-// What the start-up needs of the windows layer (the renderer-tools library
-// is the renderer core's, in TRendererServices).
-struct TRendererGlobalStartupServices {
-    // Ends the process at once (unset: std::_Exit(1)).
-    std::function<void(int ExitCode)> EndProcess;
-};
-void SetRendererGlobalStartupServices(const TRendererGlobalStartupServices& Services);
-const TRendererGlobalStartupServices& RendererGlobalStartupServices();
-
 void Renderer_GlobalStartup();
 void Renderer_GlobalShutdown();
 void AntialiasingModes_Init();

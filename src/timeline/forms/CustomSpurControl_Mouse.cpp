@@ -9,7 +9,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
+#include "services/MainWindowServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
@@ -68,7 +68,7 @@ uint64_t CommandsFingerprint(TCommandListmanager* M) {
     return H;
 }
 
-bool GridOn() { return CallOr(SpurControlServices().GridActive, false); }
+bool GridOn() { return CallOr(MainWindowServices().GridActive, false); }
 bool CommandEditorOpen() { return CallOr(CommandEditorServices().IsCommandEditorOpen, false); }
 
 // The project's grid: length and offset in positions (length 0: no grid).
@@ -746,10 +746,10 @@ void TCustomSpurControl::OpenContextMenu(const QPoint& GlobalPos) {
     if (C && C->PopupMenuKind != pmkNone && &C->ClassType().SpurControlClass() == &SpurClass() &&
         C->IsPosInCommand(this, MausPos, nullptr, true)) {
         if (!C->Selected()) M->Select(C);
-        CallOr(MehrSpurControlServices().PopupMenu, false, C->PopupMenuKind, this, C, GlobalPos);
+        CallOr(MainWindowServices().PopupMenu, false, C->PopupMenuKind, this, C, GlobalPos);
         return;
     }
-    CallOr(MehrSpurControlServices().PopupMenu, false, PopupMenuKind, this, static_cast<TCustomCommand*>(nullptr),
+    CallOr(MainWindowServices().PopupMenu, false, PopupMenuKind, this, static_cast<TCustomCommand*>(nullptr),
            GlobalPos);
 }
 

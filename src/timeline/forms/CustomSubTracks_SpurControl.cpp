@@ -1,4 +1,5 @@
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
+#include "services/MainWindowServices.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -40,13 +41,6 @@ bool IsSubTrackCommandClass(const TCustomCommandClass* Class) {
 }  // namespace
 
 int CreatedSubtrackCommandLevel() { return g_createdSubtrackCommandLevel; }
-
-void SetSubTracksSpurControlServices(const TSubTracksSpurControlServices& S) {
-    TServiceSlot<TSubTracksSpurControlServices>::Set(S);
-}
-const TSubTracksSpurControlServices& SubTracksSpurControlServices() {
-    return TServiceSlot<TSubTracksSpurControlServices>::Get();
-}
 
 const TCustomSubTracksSpurControlClass& CustomSubTracksSpurControlClass() {
     static const TCustomSubTracksSpurControlClass Instance;
@@ -684,7 +678,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(const TCustom
         const bool ModeAllows = !Outermost || EditMode == SBM_Normal || EditMode == SBM_InsertSubTrackCommands_Single;
         if (Belongs && ModeAllows) {
             if (InsertValuesMode == ivEditor)
-                InsertValuesMode = CallOr(SubTracksSpurControlServices().InsertValuesMode, ivDefault);
+                InsertValuesMode = CallOr(MainWindowServices().InsertValuesMode, ivDefault);
             Result = CreateOneSubtrackCommand(Class, AAddress, Start, Undo, FirstUndoStep, CreateAdditionalCommands,
                                               Duration, InsertValuesMode, ChangeValues);
             if (Outermost && Result) M->UpdateLists(false, false);
@@ -733,8 +727,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(
     }
     if (!ChangeValues) return C;
 
-    if (InsertValuesMode == ivEditor)
-        InsertValuesMode = CallOr(SubTracksSpurControlServices().InsertValuesMode, ivDefault);
+    if (InsertValuesMode == ivEditor) InsertValuesMode = CallOr(MainWindowServices().InsertValuesMode, ivDefault);
     // In its list, the command knows its predecessor.
     C->GetParentCommandList();
     TCustomCommand* Prev = C->CommandAtRelativePos(-1, false);
@@ -746,7 +739,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateOneSubtrackCommand(
     if (C->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class())) {
         auto* Values = static_cast<TCustomSubTrackFadeValuesCommand*>(C);
         const TInsertValuesInterpolationMode Mode =
-            CallOr(SubTracksSpurControlServices().InsertValuesInterpolationMode, iviPrevCommand);
+            CallOr(MainWindowServices().InsertValuesInterpolationMode, iviPrevCommand);
         switch (Mode) {
             case iviPrevCommand:
                 if (Prev && Prev->ClassType().InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()))

@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include "services/MainWindowServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/SubTrack_Settings.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -31,34 +32,6 @@ using THeaderPanel_SubtrackArea_GetHintEvent =
                        int Y, Qt::KeyboardModifiers Shift)>;
 using THeaderPanel_LeftArea_GetHint =
     std::function<void(QString& Hint, int Address, int X, int Y, Qt::KeyboardModifiers Shift)>;
-
-// Where the values of a new command come from: the class's defaults, the
-// values in force at the play position, the previous command, or the main
-// window's choice.
-enum TInsertValuesMode { ivDefault, ivActual, ivPrevCommand, ivEditor };
-// The interpolation of a new value command: the previous command's, or one
-// of the five modes.
-enum TInsertValuesInterpolationMode {
-    iviPrevCommand,
-    iviLinear,
-    iviHermitePrevNext,
-    iviHermitePrev,
-    iviHermiteNext,
-    iviHermiteManual,
-    iviMAXVAL
-};
-
-// What the subtrack tracks ask of the main window. Filled by src/app; each
-// entry names its answer while unset.
-struct TSubTracksSpurControlServices {
-    // The main window's insert values mode (unset: ivDefault, the class's
-    // defaults).
-    std::function<TInsertValuesMode()> InsertValuesMode;
-    // The main window's insert interpolation mode (unset: iviPrevCommand).
-    std::function<TInsertValuesInterpolationMode()> InsertValuesInterpolationMode;
-};
-void SetSubTracksSpurControlServices(const TSubTracksSpurControlServices& Services);
-const TSubTracksSpurControlServices& SubTracksSpurControlServices();
 
 // The class reference of the subtrack tracks; the base itself makes no
 // tracks.

@@ -18,11 +18,6 @@
 #include <climits>
 #include <exception>
 
-void SetMehrSpurControlServices(const TMehrSpurControlServices& Services) {
-    TServiceSlot<TMehrSpurControlServices>::Set(Services);
-}
-const TMehrSpurControlServices& MehrSpurControlServices() { return TServiceSlot<TMehrSpurControlServices>::Get(); }
-
 namespace {
 constexpr int ScrollBarPanelHeight = 34;
 constexpr int TrackBarWidth = 16;

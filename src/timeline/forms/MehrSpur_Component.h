@@ -66,23 +66,6 @@ enum THeaderPanelAktion { HPA_Idle, HPA_MoveTracks, HPA_SelectTracks };
 // The named heights of a track.
 enum TPredefinedTrackHeight { pth_Minimum, pth_Zuzezuvo, pth_Big };
 
-// What the timeline asks of the main window. Filled by the main window;
-// every entry names its answer while unset.
-struct TMehrSpurControlServices {
-    // How the view follows the locator (unset: smNone, the view stays).
-    std::function<TScrollMode()> ScrollMode;
-    // Redraws the program's windows at once (unset: nothing).
-    std::function<void()> UpdateWindows;
-    // Opens the context menu Kind at the screen point GlobalPos for Track and,
-    // in a command's menu, Command; true when a menu was shown (unset: false,
-    // no menu).
-    std::function<bool(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
-                       const QPoint& GlobalPos)>
-        PopupMenu;
-};
-void SetMehrSpurControlServices(const TMehrSpurControlServices& Services);
-const TMehrSpurControlServices& MehrSpurControlServices();
-
 // --- track classes -------------------------------------------------------------
 
 // The class reference of a track kind: its name, its address range, and

@@ -12,8 +12,8 @@
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 
 #include <QApplication>
 #include <QCursor>

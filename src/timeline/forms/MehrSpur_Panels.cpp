@@ -1,5 +1,6 @@
 // The track container, the track panels with their splitter and sizer, and
 // the track headers.
+#include "services/MainWindowServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include "project/MehrSpurProjekt.h"
@@ -359,7 +360,7 @@ void THeaderPanel::contextMenuEvent(QContextMenuEvent* Event) {
     Event->accept();
     if (!FSpurControl || !FSpurControl->MSControl()) return;
     FSpurControl->MSControl()->PopupSpur = FSpurControl;
-    CallOr(MehrSpurControlServices().PopupMenu, false, FSpurControl->HeaderPopupMenuKind, FSpurControl,
+    CallOr(MainWindowServices().PopupMenu, false, FSpurControl->HeaderPopupMenuKind, FSpurControl,
            static_cast<TCustomCommand*>(nullptr), Event->globalPos());
 }
 

@@ -4,7 +4,7 @@
 #include "foundation/forms/Global_Styles.h"
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
+#include "services/MainWindowServices.h"
 #include "timeline/forms/SelectTrackAddress_DLG.h"
 
 #include <QPaintEvent>
@@ -321,7 +321,7 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
 }
 
 void TCustomSpurControl::PaintGridLines(QPainter& Graphics) {
-    if (!FMSControl || CallOr(SpurControlServices().GridLinesOff, false)) return;
+    if (!FMSControl || CallOr(MainWindowServices().GridLinesOff, false)) return;
     auto* Settings = dynamic_cast<TProjektSettingsClass*>(FMSControl->ProjektSettings());
     const double PerPixel = SamplesPerPixel();
     if (!Settings || !(PerPixel > 0)) return;

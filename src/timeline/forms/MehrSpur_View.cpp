@@ -2,6 +2,7 @@
 // setters kept in step with the zoom bar, following the locator, keeping
 // the mouse inside the tracks, vertical scrolling and the smooth horizontal
 // scroll.
+#include "services/MainWindowServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include "foundation/forms/Global_Styles.h"
@@ -241,7 +242,7 @@ void TMehrSpurControl::SBC_Locator(QObject*, int64_t FromVal, int64_t ToVal) {
 }
 
 void TMehrSpurControl::FollowLocator() {
-    const TScrollMode Mode = CallOr(MehrSpurControlServices().ScrollMode, smNone);
+    const TScrollMode Mode = CallOr(MainWindowServices().ScrollMode, smNone);
     const int64_t C = int64_t(std::llround(double(FBereich) * FScrollFaktor));
     switch (Mode) {
         case smPages:
@@ -406,7 +407,7 @@ void TMehrSpurControl::UpdatePlayPositionGraphics() {
     }
     if (FNeedsUpdateWindow) {
         FNeedsUpdateWindow = false;
-        CallIfSet(MehrSpurControlServices().UpdateWindows);
+        CallIfSet(MainWindowServices().UpdateWindows);
     }
 }
 

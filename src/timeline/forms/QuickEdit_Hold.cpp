@@ -5,9 +5,9 @@
 #include "foundation/Global_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Types.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QObject>
@@ -15,9 +15,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-void SetSpurControlServices(const TSpurControlServices& Services) { TServiceSlot<TSpurControlServices>::Set(Services); }
-const TSpurControlServices& SpurControlServices() { return TServiceSlot<TSpurControlServices>::Get(); }
 
 namespace {
 bool IsHoldScaleMode(TMehrSpurmodus Mode) {
@@ -99,10 +96,10 @@ QString TQuickEditHold::RelativeText() const {
 
 void TQuickEditHold::ShowPanel() {
     if (FActive)
-        CallIfSet(SpurControlServices().ShowQuickEditPanel, true, FCaption, FDescription, AbsoluteText(),
+        CallIfSet(MainWindowServices().ShowQuickEditPanel, true, FCaption, FDescription, AbsoluteText(),
                   RelativeText());
     else
-        CallIfSet(SpurControlServices().ShowQuickEditPanel, false, QStringLiteral("Quick-Edit"), QString(), QString(),
+        CallIfSet(MainWindowServices().ShowQuickEditPanel, false, QStringLiteral("Quick-Edit"), QString(), QString(),
                   QString());
 }
 

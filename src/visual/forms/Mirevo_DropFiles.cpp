@@ -21,8 +21,8 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/forms/CustomSpurControl_Services.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 
@@ -323,7 +323,7 @@ TCommand* TMirevoObjectSpurControl::InsertCommandOfDrop(int64_t Position, bool& 
 
 int64_t TMirevoObjectSpurControl::DropPosition(int X, bool ExcludeInsertCommand) {
     const int64_t P = PixelToPosition(X, false);
-    if (CallOr(SpurControlServices().GridActive, false))
+    if (CallOr(MainWindowServices().GridActive, false))
         return GlobalMediaManager ? GlobalMediaManager->GridPosition(P) : P;
     TCommandListmanager* M = CommandListManager();
     return M ? M->SnapPos(ExcludeInsertCommand ? FMSControl->DragDrop_Insert_Command() : nullptr, P, P,
