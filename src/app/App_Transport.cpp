@@ -108,6 +108,7 @@ void InstallTransportServices() {
     };
     transport.SetMaxUndo = [](int Value) {
         if (GlobalMediaManager) GlobalMediaManager->GlobalSettings.MaxUndo = Value;
+    };
     transport.SetPresentationMode = [](bool Value) {
         if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
     };
