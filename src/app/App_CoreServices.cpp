@@ -221,7 +221,6 @@ void installControlEntries() {
     TMainWindowServices keys = MainWindowServices();
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
     SetMainWindowServices(keys);
-
 }
 
 // The output window as the remote commands and the window layout reach it.

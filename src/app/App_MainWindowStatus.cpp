@@ -47,8 +47,7 @@ QLabel* statusBarLabel() {
     return area ? area->StatusBar_Infos : nullptr;
 }
 
-void installStatusDisplays() {
-}
+void installStatusDisplays() {}
 
 void installLogRoutine() {
     TMainWindowServices log = MainWindowServices();
@@ -139,7 +138,6 @@ void installMediaSources() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
     };
     SetMainWindowServices(dialog);
-
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "timeline/Curve_Manager.h"
 
 #include "project/Datei_Stream.h"
-#include "services/WindowLayerServices.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -61,9 +61,7 @@ protected:
         Curves.SetCurvesDirectory(Dir.filePath("curves"));
         QDir().mkpath(Dir.filePath("curves"));
     }
-    void TearDown() override {
-        SetWindowLayerServices({});
-    }
+    void TearDown() override { SetWindowLayerServices({}); }
     QString Write(const QString& Name, const QByteArray& Bytes) {
         const QString Path = Dir.filePath(Name);
         QFile F(Path);

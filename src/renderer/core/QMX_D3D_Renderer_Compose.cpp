@@ -12,6 +12,8 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 
@@ -78,7 +80,10 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const size_t i = size_t(std::max(0, FCurrentHead_Index));
     if (i >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[i]) return E_UNEXPECTED;
     TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[i];
-    e.ComposedByCopy = false;
+    // Stored once, when this composition ends: a reader on another thread
+    // never sees a passing "not copied" while a copied head composes again.
+    bool byCopy = false;
+    const auto storeByCopy = qScopeGuard([&] { e.ComposedByCopy = byCopy; });
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (!graphics || !graphics->CommandList()) return E_UNEXPECTED;
     TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
@@ -141,8 +146,8 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const int32_t descriptors = baseTechnique ? 3 : 1;
     const bool layer2 = FDraw_RenderTargetTextureLayer2 && FBackbuffer_RenderTargetTextureLayer2.IsNotNil();
     TComposeTechniqueUse use{t};
-    e.ComposedByCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2);
-    if (e.ComposedByCopy) {
+    byCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2);
+    if (byCopy) {
         // The composition would give the picture's colours unchanged: the
         // picture is copied instead of drawn (on a software rasteriser a
         // full-screen draw costs as much as the scene). The frame's target
