@@ -551,7 +551,9 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
     ASSERT_TRUE(command(QStringLiteral(".BLACKSCREEN_OFF=1")));
     const QRect statusLive = settledStatus();
     EXPECT_GT(statusLive.width(), 40);
-    EXPECT_NEAR(statusBlack.right(), statusLive.right(), 2) << "the status line is longer with the black screen on";
+    // " BS" would add about 20 pixels; the time's digits, drawn at a busy
+    // machine's last position, may differ by a few.
+    EXPECT_NEAR(statusBlack.right(), statusLive.right(), 10) << "the status line is longer with the black screen on";
     shot.copy(output).save(zeltest::screenshotPath(QStringLiteral("netlink_server_preview_black")));
 }
 
