@@ -330,6 +330,7 @@ void InstallMainWindowServices() {
         return window && window->isVisible();
     };
     services.ApplicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    services.ApplicationIsMinimized = [] { return TAppEvents::MainWindowMinimized(); };
     services.InformationsMode_Headerpanel = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window ? window->Selection()->InformationsMode_Headerpanel() : 0;

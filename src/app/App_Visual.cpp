@@ -276,6 +276,11 @@ void InstallVisualOutputServices() {
     s.AutoAdjustDrawOrderOfSelectedCommands = [] {
         if (TMirevoManager* m = visualManager()) m->AutoAdjustDrawOrderOfSelectedCommands();
     };
+    s.GlobalDeviceCurvilinearProjection = [] {
+        TMirevoManager* m = visualManager();
+        const TMirevo_GlobalDeviceSettings* g = m ? m->GlobalDeviceSettings() : nullptr;
+        return g && g->FCurvilinearProjection;
+    };
     s.DEF_ImageTextureSize_Index = [] {
         TMirevoManager* m = visualManager();
         const TMirevo_GlobalDeviceSettings* g = m ? m->GlobalDeviceSettings() : nullptr;

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cxxabi.h>
+
 #include <atomic>
 
 #include <cstdlib>
@@ -94,6 +95,16 @@ void TAppEvents::ApplicationEventsHint(const QString& HintText) {
     CallIfSet(MainWindowServices().ShowHintText, Text);
 }
 
+namespace {
+// Read by the render thread, written by the main thread's state changes.
+std::atomic<bool>& MainWindowMinimizedState() {
+    static std::atomic<bool> minimized{false};
+    return minimized;
+}
+}  // namespace
+
+bool TAppEvents::MainWindowMinimized() { return MainWindowMinimizedState().load(); }
+
 void TAppEvents::ApplicationEventsMinimize() {
     TAppEventsMessageScope Scope;
     NextAllowedRestoreOnActivateTime = GlobalGetTickCount() + 100;
@@ -150,7 +161,11 @@ bool TAppEvents::eventFilter(QObject* Watched, QEvent* Event) {
             }
             break;
         case QEvent::WindowStateChange:
-            if (Watched == MainWindow() && MainWindow()->isMinimized()) ApplicationEventsMinimize();
+            if (Watched == MainWindow()) {
+                const bool minimized = MainWindow()->isMinimized();
+                MainWindowMinimizedState().store(minimized);
+                if (minimized) ApplicationEventsMinimize();
+            }
             break;
         case QEvent::ApplicationPaletteChange:
             if (Watched == QCoreApplication::instance()) ApplicationEventsSettingChange(QStringLiteral("windows"));

@@ -59,6 +59,9 @@ public:
     // Hint: the text of the control holding the mouse, else HintText.
     void ApplicationEventsHint(const QString& HintText);
     void ApplicationEventsMinimize();
+    // The main window is minimised, as its last state change left it; any
+    // thread.
+    static bool MainWindowMinimized();
     // The system settings of Section changed ("windows": colours, metrics).
     void ApplicationEventsSettingChange(const QString& Section);
     // The screens changed.
