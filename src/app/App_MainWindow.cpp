@@ -661,6 +661,13 @@ void InstallMainWindowServices() {
     services.ShowGlobalSettings = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
+    // The tab strip's menu once the window is in service.
+    services.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
+    services.MenuItemPainter = &MenuItemAdvancedDrawItem;
+    services.ASCMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
+    };
     SetMainWindowServices(services);
 }
 
@@ -701,13 +708,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         return window && window->Modes() ? window->Modes()->InsertValuesInterpolationMode() : iviPrevCommand;
     };
     SetSubTracksSpurControlServices(subtracks);
-
-    TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
-    waveEdit.ASCMode = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
-    };
-    SetWaveReferenceEditServices(waveEdit);
 }
 
 // The context menus of the timeline and the painter of every menu item.
@@ -719,13 +719,6 @@ void InstallMenuEntries() {
         return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
     };
     SetMehrSpurControlServices(timeline);
-    TMenuHelpersServices menus = MenuHelpersServices();
-    menus.MenuItemPainter = &MenuItemAdvancedDrawItem;
-    SetMenuHelpersServices(menus);
-    // The tab strip's menu once the window is in service.
-    TFormEditorServices editor = FormEditorServices();
-    editor.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
-    SetFormEditorServices(editor);
 }
 
 }  // namespace

@@ -205,6 +205,12 @@ void InstallInstanceLinkServices() {
     link.RequestSurfaceFontTextData = [](int Address) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_SurfaceFont_TextData(Address);
     };
+    // An identified client whose output really runs full-screen keeps the
+    // progress window away from the show.
+    link.KeepHiddenForInstanceLink = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
+               CallOr(VisualOutputServices().FullScreen, false);
+    };
     SetInstanceLinkServices(link);
 }
 
@@ -268,15 +274,6 @@ void CreateNETClient() {
         }
     };
     SetZELNetClientServices(client);
-
-    // An identified client whose output really runs full-screen keeps the
-    // progress window away from the show.
-    TProgressDialogServices progress = ProgressDialogServices();
-    progress.KeepHiddenForInstanceLink = [] {
-        return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
-               CallOr(VisualOutputServices().FullScreen, false);
-    };
-    SetProgressDialogServices(progress);
 
     // The search paths look for the server's files in the download folder; a
     // file they miss is checked against the server without waiting for it.

@@ -46,6 +46,12 @@ struct TInstanceLinkServices {
     // Server: a file the open project uses changed on disk; the clients that
     // sync media fetch it again (any thread; unset: nothing sent).
     std::function<void(const QString& FileName)> SendChangedFileToClients;
+
+    // ---- Asked by the window layer ----------------------------------------
+    // This instance is an identified instance-link client while the renderer
+    // really runs full-screen: the progress window then stays away (unset:
+    // false).
+    std::function<bool()> KeepHiddenForInstanceLink;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

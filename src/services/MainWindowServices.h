@@ -11,6 +11,9 @@
 #include "foundation/ZEL_Services.h"
 
 class QImage;
+class QPainter;
+class QStyleOptionMenuItem;
+class QWidget;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
@@ -153,6 +156,17 @@ struct TMainWindowServices {
     std::function<QSize()> OutputWindowClientSize;
     std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
     std::function<bool()> OutputWindowKeepsAspectRatio;
+
+    // ---- Asked by the window layer and the wave references ------------------
+    // Start-up has finished and the main window ran its first idle pass, so
+    // an editor form's popup menu may be shown (unset: false).
+    std::function<bool()> PopupMenusAllowed;
+    // The program's menu painter: paints one menu item and answers true, or
+    // answers false to leave it to the style (unset: false).
+    std::function<bool(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu)> MenuItemPainter;
+    // The automatic selection of the commands that move with a dragged wave
+    // reference: 0 off, 1 on, 2 single (unset: 0, off).
+    std::function<int()> ASCMode;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

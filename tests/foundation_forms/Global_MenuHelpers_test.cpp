@@ -1,6 +1,7 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 
 #include "foundation/Global_Formatting.h"
+#include "services/MainWindowServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,11 +49,13 @@ protected:
 TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     static QStringList painted;
     painted.clear();
-    SetMenuHelpersServices({[](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
+    TMainWindowServices services = MainWindowServices();
+    services.MenuItemPainter = [](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
         painted << Option.text;
         Painter->fillRect(Option.rect, Qt::red);
         return true;
-    }});
+    };
+    SetMainWindowServices(services);
 
     QMenu menu;
     menu.addAction("Open");
@@ -69,7 +72,6 @@ TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     EXPECT_TRUE(painted.contains("Recent"));
     const QRect openRect = menu.actionGeometry(menu.actions().first());
     EXPECT_EQ(image.pixelColor(openRect.center() * image.devicePixelRatio()), QColor(Qt::red));
-    SetMenuHelpersServices({});
 }
 
 TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop) {

@@ -2,9 +2,11 @@
 
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "services/MainWindowServices.h"
 
 #include "foundation/Global_Formatting.h"
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -46,7 +48,7 @@ public:
                      const QWidget* Widget) const override {
         if (Element == CE_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option))
-                if (CallOr(MenuHelpersServices().MenuItemPainter, false, Painter, *item, Widget)) return;
+                if (CallOr(MainWindowServices().MenuItemPainter, false, Painter, *item, Widget)) return;
         }
         QProxyStyle::drawControl(Element, Option, Painter, Widget);
     }
@@ -177,9 +179,6 @@ TColor toTColor(const QColor& C) { return TColor(C.red() | (C.green() << 8) | (C
 // ---------------------------------------------------------------------------
 // Owner-drawn menus
 // ---------------------------------------------------------------------------
-
-void SetMenuHelpersServices(const TMenuHelpersServices& Services) { TServiceSlot<TMenuHelpersServices>::Set(Services); }
-const TMenuHelpersServices& MenuHelpersServices() { return TServiceSlot<TMenuHelpersServices>::Get(); }
 
 void SetMenuOwnerDraw(QMenu* Menu) {
     if (!Menu) return;
