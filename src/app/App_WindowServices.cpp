@@ -13,6 +13,7 @@
 #include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/SendInputHelper.h"
 #include "foundation/forms/ZELDialogMessage.h"
+#include "foundation/forms/ZEL_ThemeManager.h"
 #include "project/CachedFile_Manager.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QCursor>
+
+#include <memory>
 
 namespace {
 
@@ -61,6 +64,12 @@ public:
 
 TGlobalProgressWindow g_progressWindow;
 
+// The theme manager the window layer creates with the global settings.
+std::unique_ptr<TZEL_ThemeManager>& ownedThemeManager() {
+    static std::unique_ptr<TZEL_ThemeManager> manager;
+    return manager;
+}
+
 // The program's busy cursor: on or off, not counted, so a busy mark that
 // misses its end is cleared by the next one.
 void BusyCursor(bool Busy) {
@@ -79,10 +88,6 @@ void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
 
-    TInitGlobalsServices initGlobals;
-    initGlobals.LoadCursors = &LoadProgramCursors;
-    initGlobals.LoadButtonBitmaps = &LoadButtonBitmaps;
-    SetInitGlobalsServices(initGlobals);
     TStorageServices storage;
     storage.MessageBoxOK = &MessageBoxOK;
     SetStorageServices(storage);
@@ -102,6 +107,20 @@ void InstallWindowLayerServices() {
     windows.PrimaryMouseButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     windows.EscapeHeld = [] { return PlatformGetAsyncKeyState(VK_ESCAPE) < 0; };
     windows.ProgressWindow = &g_progressWindow;
+    windows.LoadCursors = &LoadProgramCursors;
+    windows.LoadButtonBitmaps = &LoadButtonBitmaps;
+    windows.CreateThemeManager = [] {
+        if (ownedThemeManager()) return;
+        ownedThemeManager() = std::make_unique<TZEL_ThemeManager>();
+        GlobalThemeManager = ownedThemeManager().get();
+    };
+    windows.FreeThemeManager = [] {
+        GlobalThemeManager = nullptr;
+        ownedThemeManager().reset();
+    };
+    windows.ResetActiveThemeName = [] {
+        if (GlobalThemeManager) GlobalThemeManager->ActiveThemeNameReset();
+    };
     SetWindowLayerServices(windows);
 }
 

@@ -27,6 +27,20 @@ struct TWindowLayerServices {
     std::function<bool()> EscapeHeld;
     // The program-wide progress window (unset: none, no progress shown).
     TSectionItemProgressWindow* ProgressWindow = nullptr;
+
+    // ---- Asked by the foundation's start-up and settings ------------------
+    // Loads ProgramCursorResources into the screen's cursors (unset: the
+    // standard cursors stay), and ButtonBitmapResources (unset: nothing is
+    // loaded); both run in InitGlobals.
+    std::function<void()> LoadCursors;
+    std::function<void()> LoadButtonBitmaps;
+    // The theme manager: creates it when it does not exist yet, as the last
+    // step of LoadGlobalSettings (unset: nothing happens); frees it while the
+    // globals are released (unset: nothing); forgets its active theme name
+    // when a style is activated (unset: nothing).
+    std::function<void()> CreateThemeManager;
+    std::function<void()> FreeThemeManager;
+    std::function<void()> ResetActiveThemeName;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

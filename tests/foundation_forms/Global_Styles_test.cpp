@@ -6,6 +6,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Form_ZEL_Shadowed.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -43,16 +44,15 @@ protected:
         ApplicationFormClosed = false;
         g_themeResets = 0;
         ThemeColor_clFont_InHeaderPanelSubtrackHighlighted = 0xB2B200;  // as at the program's start
-        TGlobalStylesServices hooks;
+        TWindowLayerServices hooks = WindowLayerServices();
         hooks.ResetActiveThemeName = [] { ++g_themeResets; };
-        SetGlobalStylesServices(hooks);
+        SetWindowLayerServices(hooks);
         savedShadow = GlobalShadowSettings;
         zeltest::LogCapture::Clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetGlobalStylesServices({});
         GlobalShadowSettings = savedShadow;
         TStyleManager::SetStyles(TStyleManager::BuiltInStyles());
         ApplicationFormClosed = true;
