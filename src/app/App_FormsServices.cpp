@@ -4,14 +4,12 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
-#include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "platform/media/PlatformMedia.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "timeline/Curve_Manager.h"
@@ -71,24 +69,6 @@ void InstallWindowProviders() {
     SetCurveManagerServices(curves);
 }
 
-void InstallManagerProviders() {
-    TFormZELDialogServices dialogs = FormZELDialogServices();
-    dialogs.DialogTransparency = [](int& Value) {
-        if (!GlobalMediaManager) return false;
-        Value = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
-        return true;
-    };
-    dialogs.StoreDialogTransparency = [](int Value) {
-        if (GlobalMediaManager)
-            GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
-    };
-    SetFormZELDialogServices(dialogs);
-
-    TGlobalHelpersServices helpers = GlobalHelpersServices();
-    helpers.MediaStreamURLCheck = [](const QString& Name) { return DShow::IsAllowedMediaLocation(Name); };
-    SetGlobalHelpersServices(helpers);
-}
-
 void InstallRendererProviders() {
     // The renderer has shown its message already: the program ends through
     // its ordered stop without a second box.
@@ -101,6 +81,5 @@ void InstallRendererProviders() {
 
 void InstallFormsServices() {
     InstallWindowProviders();
-    InstallManagerProviders();
     InstallRendererProviders();
 }

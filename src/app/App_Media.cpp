@@ -86,6 +86,7 @@ void InstallMediaSources(TStartupServices& Steps) {
 
 void InstallMediaSourcesServices() {
     TMediaSourcesServices media = MediaSourcesServices();
+    media.MediaStreamURLCheck = [](const QString& Name) { return DShow::IsAllowedMediaLocation(Name); };
     media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);

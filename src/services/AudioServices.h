@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 
+class IWaveMixerStreamReaderManager;
 class TCachedFileAccessManager;
 class TCustomCommand;
 class TQMX_StreamingMediaDataObject;
+class TWaveMixer;
 
 // The audio of a manually controlled player (the loop and playlist player):
 // a mixer of its own that the player steers and keeps in step with its clock.
@@ -64,6 +66,19 @@ struct TAudioServices {
     std::function<void(int Value)> SetSystemVolume;
     std::function<bool()> SystemMute;
     std::function<void(bool Value)> SetSystemMute;
+
+    // ---- Asked by the wave mixer and the wave track -----------------------
+    // Stream readers: the manager of a new mixer (unset: none, blocks are
+    // silent).
+    std::function<std::unique_ptr<IWaveMixerStreamReaderManager>(TWaveMixer& Mixer)> CreateStreamReaderManager;
+    // Wave track: the update pass over the commands within 30 s of the play
+    // position, on the mixer's thread; tells Manager which readers must
+    // exist, confirmed at Stamp (unset: nothing is confirmed).
+    std::function<void(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp)> UpdateStreams;
+    // The streaming-media file dialog ("Open a streaming media file...");
+    // the chosen file, empty when cancelled (unset: empty, nothing is
+    // inserted).
+    std::function<QString()> OpenStreamingMediaFile;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

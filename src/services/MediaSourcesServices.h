@@ -50,6 +50,11 @@ struct TMediaSourcesServices {
     // The properties of the filter of this exact name, made by its factory
     // name only; false when no filter has the name (unset: false).
     std::function<bool(const QString& FilterName, QList<TMediaFilterProperty>& Properties)> FilterProperties;
+
+    // ---- Asked by the foundation's helpers ----------------------------------
+    // Whether the media layer's stream reader can open a URL with this
+    // extension (unset: no URL is such a stream).
+    std::function<bool(const QString& Name)> MediaStreamURLCheck;
 };
 
 inline void SetMediaSourcesServices(const TMediaSourcesServices& Services) {

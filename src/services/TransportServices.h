@@ -62,6 +62,14 @@ struct TTransportServices {
     // The media manager re-initialises its audio engine: the renderer does
     // not initialise meanwhile (unset: false).
     std::function<bool()> AudioEngineReInitializing;
+
+    // ---- Asked by the window layer's dialogs --------------------------------
+    // The media manager's dialog transparency (0-255); false while there is
+    // none (unset: none).
+    std::function<bool(int& Value)> DialogTransparency;
+    // Stores a new dialog transparency in the media manager's settings
+    // (unset: the value is applied but not kept).
+    std::function<void(int Value)> StoreDialogTransparency;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -6,6 +6,8 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_FormsServices.h"
+#include "app/App_Media.h"
+#include "app/App_Transport.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -55,8 +57,6 @@ protected:
         SetDialogMessageServices({});
         SetFormattingServices({});
         SetCurveManagerServices({});
-        SetFormZELDialogServices({});
-        SetGlobalHelpersServices({});
         SetRendererServices({});
         SetRendererGlobalStartupServices({});
         SetFileNotFoundDLGServices({});
@@ -119,7 +119,9 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
     }
 }
 
+// The dialogs ask the transport for the media manager's transparency.
 TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
+    InstallTransportServices();
     {
         TFormZELDialog opaque;  // no media manager yet
         opaque.show();
@@ -145,7 +147,9 @@ TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
     EXPECT_EQ(media.GlobalSettings.Transparency_Dialogs, 200);
 }
 
+// The helpers ask the media sources which locations their readers open.
 TEST_F(FormsServices, StreamLocationsAreThoseTheMediaLayerOpens) {
+    InstallMediaSourcesServices();
     const std::pair<const char*, bool> cases[] = {
         {"http://radio.test:8000/live.m3u", true},  {"https://radio.test/stream.nsv", true},
         {"udp://239.0.0.1:1234/channel.m3u", true}, {"mms://radio.test/live.nsv", false},
