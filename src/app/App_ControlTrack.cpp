@@ -14,6 +14,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -31,7 +32,7 @@ void InstallControlTrack() {
     engines.ControlManager = &CreateControlManager;
     SetGlobalMediaEngineServices(engines);
 
-    TControlManagerServices control = ControlManagerServices();
+    TMainWindowServices control = MainWindowServices();
     control.GlobalPausePlaying = [] {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
             pass->Global_PausePlaying();
@@ -43,7 +44,7 @@ void InstallControlTrack() {
     control.SetStartPlaying = [](bool On) {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
     };
-    SetControlManagerServices(control);
+    SetMainWindowServices(control);
 
     TMainPassServices pass = MainPassServices();
     pass.ExecControlEventAtPos = [](int64_t Old, int64_t New) {

@@ -30,6 +30,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer/foundation/QMX_DXErrors.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
@@ -189,7 +190,7 @@ void installProjectEntries() {
 // The control track's stop and its mark to ignore the next jump point, the
 // typed ID string of the remote commands and the wave mixer's texts.
 void installControlEntries() {
-    TControlManagerServices control = ControlManagerServices();
+    TMainWindowServices control = MainWindowServices();
     control.GlobalStopPlaying = [] {
         if (TFormMehrspurEditor* window = coreWindow())
             window->Transport()->Global_StopPlaying(nullptr);
@@ -205,7 +206,7 @@ void installControlEntries() {
         TMehrSpurControl* timeline = coreActiveControl();
         return timeline ? timeline->OldLocator() : int64_t{0};
     };
-    SetControlManagerServices(control);
+    SetMainWindowServices(control);
 
     TMainPassServices pass = MainPassServices();
     pass.ClearIgnoreActionNextRun = [] {

@@ -15,6 +15,13 @@ struct TControlTrackServices {
     // The remote-command interpreter runs a command as the local user's (the
     // link server's capture input-timeout command) (unset: not run).
     std::function<void(const QString& Command)> ExecuteLocalRemoteCommand;
+
+    // ---- Asked by the log window --------------------------------------------
+    // The remote-command interpreter's logging switches (unset: false), and
+    // both set at once (unset: nothing).
+    std::function<bool()> Log_CommandExecution;
+    std::function<bool()> Log_UnknownCommands;
+    std::function<void(bool Value)> SetRemoteCommandLogging;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
@@ -167,6 +168,19 @@ struct TMainWindowServices {
     // The automatic selection of the commands that move with a dragged wave
     // reference: 0 off, 1 on, 2 single (unset: 0, off).
     std::function<int()> ASCMode;
+
+    // ---- Asked by the control track's manager -------------------------------
+    // The main window's pause and stop actions (unset: the transport is
+    // paused or stopped directly).
+    std::function<void()> GlobalPausePlaying;
+    std::function<void()> GlobalStopPlaying;
+    // Asks the main pass to start playback once the output is ready (true)
+    // or withdraws that request (false) (unset: nothing).
+    std::function<void(bool On)> SetStartPlaying;
+    // Scrolls the multitrack control to the start (unset: nothing).
+    std::function<void()> ZoomBarToZero;
+    // The multitrack control's previous locator (unset: the old position).
+    std::function<int64_t()> PreviousLocator;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -69,7 +69,6 @@ protected:
         Keep(&SearchPathManagerServices, &SetSearchPathManagerServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&OpenProjectsServices, &SetOpenProjectsServices);
-        Keep(&ControlManagerServices, &SetControlManagerServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&KeyDispatchServices, &SetKeyDispatchServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);

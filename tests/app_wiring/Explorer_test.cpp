@@ -42,7 +42,6 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
         SetMainWindowTabsServices({});
-        SetFormInfosServices({});
         ExplorerNeedsInitialization = true;
         MainWindowFixture::TearDown();
     }

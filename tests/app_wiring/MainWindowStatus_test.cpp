@@ -72,7 +72,6 @@ protected:
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetMainWindowLogServices({});
-        SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});

@@ -111,7 +111,6 @@ protected:
         SetMainWindowTabsServices({});
         SetMainWindowServices({});
         SetMainWindowLogServices({});
-        SetFormInfosServices({});
         SetStreamingMediaServices({});
         SetFileNotFoundDLGServices({});
         SetMainWindowShutdownServices({});

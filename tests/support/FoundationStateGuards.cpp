@@ -11,8 +11,11 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MediaSourcesServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -62,6 +65,12 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
+    // What the wave mixers, the wave track and the foundation's helpers ask
+    // of the audio engine and the media sources.
+    zeltest::RestoreAfterEachTest(&AudioServices, &SetAudioServices),
+    zeltest::RestoreAfterEachTest(&MediaSourcesServices, &SetMediaSourcesServices),
+    // What the log window asks of the remote-command interpreter.
+    zeltest::RestoreAfterEachTest(&ControlTrackServices, &SetControlTrackServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.
