@@ -12,6 +12,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -41,19 +42,16 @@ TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
 }
 
 void InstallWindowProviders() {
-    TColorBoxServices colorBox = ColorBoxServices();
-    colorBox.ProgramColorDialog = []() -> QColorDialog* {
+    TMainWindowServices mainWindow = MainWindowServices();
+    mainWindow.ProgramColorDialog = []() -> QColorDialog* {
         TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
         return window ? window->ProgramColorDialog() : nullptr;
     };
-    SetColorBoxServices(colorBox);
-
     // The output window's share; a full-screen renderer adds its own pointer.
-    TDialogMessageServices dialogMessage = DialogMessageServices();
-    dialogMessage.ShowRendererMousePointer = [] {
+    mainWindow.ShowRendererMousePointer = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
     };
-    SetDialogMessageServices(dialogMessage);
+    SetMainWindowServices(mainWindow);
 
     // The main window is looked up at each redraw: before it exists and after
     // it is gone nothing is redrawn.

@@ -14,6 +14,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -88,9 +89,9 @@ void InstallLifecycleProjectEntries() {
     };
     SetMehrSpurProjektServices(project);
 
-    TNewMPSettingsServices tracks = NewMPSettingsServices();
+    TMainWindowServices tracks = MainWindowServices();
     tracks.TrackIcon = &LifecycleTrackIcon;
-    SetNewMPSettingsServices(tracks);
+    SetMainWindowServices(tracks);
 
     TProjectServices model = ProjectServices();
     model.SampleToPosition = &LifecycleSampleToPosition;

@@ -11,13 +11,16 @@
 
 #include "foundation/ZEL_Services.h"
 
+class QColorDialog;
 class QImage;
 class QPainter;
+class QPixmap;
 class QStyleOptionMenuItem;
 class QWidget;
 class QWindow;
 class TQMX_Bitmap;
 class TMehrSpurControl;
+enum class TNewMPTrackKind;
 namespace zelgpu {
 struct TGpuXcbWindow;
 }
@@ -181,6 +184,17 @@ struct TMainWindowServices {
     std::function<void()> ZoomBarToZero;
     // The multitrack control's previous locator (unset: the old position).
     std::function<int64_t()> PreviousLocator;
+
+    // ---- Asked by the window layer's dialogs --------------------------------
+    // The program-wide colour dialog (unset or null: there is none, and a
+    // colour box's click does nothing).
+    std::function<QColorDialog*()> ProgramColorDialog;
+    // A message box lets a really full-screen renderer show its mouse pointer
+    // and gives the output window the default cursor (unset: nothing).
+    std::function<void()> ShowRendererMousePointer;
+    // The program's icon of a track kind in the new-project dialog (unset:
+    // no icon).
+    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -53,8 +53,7 @@ class FormsServices : public ::testing::Test {
 protected:
     void SetUp() override { InstallFormsServices(); }
     void TearDown() override {
-        SetColorBoxServices({});
-        SetDialogMessageServices({});
+        SetMainWindowServices({});
         SetFormattingServices({});
         SetCurveManagerServices({});
         SetRendererServices({});
@@ -195,6 +194,7 @@ TEST_F(FormsServices, FailedRendererStartupEndsThroughTheOrderedStop) {
 }  // namespace
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ protected:
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        SetColorBoxServices({});
+        SetMainWindowServices({});
         SetFormattingServices({});
     }
 };

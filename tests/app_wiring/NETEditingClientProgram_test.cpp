@@ -47,6 +47,7 @@
 #include <map>
 
 #include "audio/DiskPlaybackRig.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
         SavedTransport = TransportServices();
         SavedOpen = OpenProjectsServices();
         SavedMacros = MacroFileServices();
-        SavedTracks = NewMPSettingsServices();
+        SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
         BindMehrSpurProjektToTimeline();
@@ -106,7 +107,7 @@ protected:
         SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
-        SetNewMPSettingsServices(SavedTracks);
+        SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
         SetGlobalMediaManagerServices(SavedMedia);
         GlobalFinishedInitialization.store(false);
@@ -154,7 +155,7 @@ protected:
     TCommandListmanagerServices SavedCommands;
     TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;
-    TNewMPSettingsServices SavedTracks;
+    TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;
 };

@@ -45,6 +45,7 @@
 
 #include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/DiskPlaybackRig.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
         SetProjectServices(project);
         SavedOpen = OpenProjectsServices();
         SavedMacros = MacroFileServices();
-        SavedTracks = NewMPSettingsServices();
+        SavedTracks = MainWindowServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -98,7 +99,7 @@ protected:
         SetMacroFileServices(SavedMacros);
         SetUndoManagerServices(SavedUndo);
         SetTransportServices(SavedTransport);
-        SetNewMPSettingsServices(SavedTracks);
+        SetMainWindowServices(SavedTracks);
     }
 
     TMehrSpurProjekt* ActiveProject() {
@@ -117,7 +118,7 @@ protected:
     TCommandListmanagerServices SavedCommands;
     TMacroFileServices SavedMacros;
     TUndoManagerServices SavedUndo;
-    TNewMPSettingsServices SavedTracks;
+    TMainWindowServices SavedTracks;
 };
 
 // Pixels of exactly that colour in Image.
