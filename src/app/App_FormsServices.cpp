@@ -13,6 +13,7 @@
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -55,12 +56,12 @@ void InstallWindowProviders() {
 
     // The main window is looked up at each redraw: before it exists and after
     // it is gone nothing is redrawn.
-    TFormattingServices formatting = FormattingServices();
+    TWindowLayerServices formatting = WindowLayerServices();
     formatting.RedrawWindows = [](bool AllWindows) {
         SetRedrawMainForm(TFormMehrspurEditor::Instance());
         RedrawProgramWindows(AllWindows);
     };
-    SetFormattingServices(formatting);
+    SetWindowLayerServices(formatting);
 
     TCurveManagerServices curves = CurveManagerServices();
     curves.AskForMissingCurve = &AskForMissingCurveFile;

@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "platform/PlatformIpc.h"
+#include "services/MainWindowServices.h"
 
 #include <QTimer>
 
@@ -35,9 +36,9 @@ void InstallMainPassServices() {
     TMainWindowLogServices log = MainWindowLogServices();
     log.ConsoleLine = &ConsoleLine;
     SetMainWindowLogServices(log);
-    TFormattingServices formatting = FormattingServices();
-    formatting.StatusRedraw = &UpdateStatusBarHint;
-    SetFormattingServices(formatting);
+    TMainWindowServices status = MainWindowServices();
+    status.StatusRedraw = &UpdateStatusBarHint;
+    SetMainWindowServices(status);
     SetGlobalLogCallback(&ApplicationHintText);
 }
 

@@ -195,6 +195,9 @@ struct TMainWindowServices {
     // The program's icon of a track kind in the new-project dialog (unset:
     // no icon).
     std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
+    // Redraws the main window's status (filled by its log routine); the
+    // window layer calls it first in every redraw (unset: nothing).
+    std::function<void()> StatusRedraw;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

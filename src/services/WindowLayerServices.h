@@ -41,6 +41,9 @@ struct TWindowLayerServices {
     std::function<void()> CreateThemeManager;
     std::function<void()> FreeThemeManager;
     std::function<void()> ResetActiveThemeName;
+    // Repaints the program's windows (all, or the main and the active one)
+    // (unset: nothing is repainted).
+    std::function<void(bool AllWindows)> RedrawWindows;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

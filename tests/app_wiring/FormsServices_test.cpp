@@ -54,7 +54,6 @@ protected:
     void SetUp() override { InstallFormsServices(); }
     void TearDown() override {
         SetMainWindowServices({});
-        SetFormattingServices({});
         SetCurveManagerServices({});
         SetRendererServices({});
         SetRendererGlobalStartupServices({});
@@ -216,7 +215,6 @@ protected:
     void TearDown() override {
         MainWindowFixture::TearDown();
         SetMainWindowServices({});
-        SetFormattingServices({});
     }
 };
 
@@ -258,9 +256,9 @@ TEST_F(FormsServicesWithMainWindow, RedrawPaintsTheProgramsWindowsAtOnce) {
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     int statusRedraws = 0;
-    TFormattingServices formatting = FormattingServices();
+    TMainWindowServices formatting = MainWindowServices();
     formatting.StatusRedraw = [&] { ++statusRedraws; };
-    SetFormattingServices(formatting);
+    SetMainWindowServices(formatting);
 
     const int before = other.Paints;
     GlobalRedrawWindows(true);

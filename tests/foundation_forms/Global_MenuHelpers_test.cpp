@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Formatting.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,7 +276,9 @@ TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette) {
 TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     static int hookRuns = 0;
     hookRuns = 0;
-    SetFormattingServices({[] { ++hookRuns; }, nullptr});
+    TMainWindowServices status = MainWindowServices();
+    status.StatusRedraw = [] { ++hookRuns; };
+    SetMainWindowServices(status);
     InstallGlobalRedrawWindows();
 
     CountingWindow main;
@@ -298,7 +301,11 @@ TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     EXPECT_GT(other.paints, otherBefore);
 
     SetRedrawMainForm(nullptr);
-    SetFormattingServices({});
+    status.StatusRedraw = nullptr;
+    SetMainWindowServices(status);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RedrawWindows = nullptr;
+    SetWindowLayerServices(windows);
 }
 
 TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked) {

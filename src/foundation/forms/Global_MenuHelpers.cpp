@@ -7,6 +7,7 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/ZEL_Services.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -505,7 +506,7 @@ void SetRedrawProgressWindow(QWidget* Window) { RedrawProgressWindow = Window; }
 
 void RedrawProgramWindows(bool AllWindows) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !RedrawMainForm) return;
-    CallIfSet(FormattingServices().StatusRedraw);
+    CallIfSet(MainWindowServices().StatusRedraw);
     if (RedrawProgressWindow && RedrawProgressWindow->isVisible()) RedrawProgressWindow->repaint();
     if (AllWindows) {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -518,9 +519,9 @@ void RedrawProgramWindows(bool AllWindows) {
 }
 
 void InstallGlobalRedrawWindows() {
-    TFormattingServices services = FormattingServices();
+    TWindowLayerServices services = WindowLayerServices();
     services.RedrawWindows = &RedrawProgramWindows;
-    SetFormattingServices(services);
+    SetWindowLayerServices(services);
 }
 
 void CheckSubControlsForStyleCompatibility(QObject* Component) {
