@@ -6,6 +6,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 namespace {
@@ -25,9 +26,9 @@ void InstallSplashServices() {
     log.SplashHintText = &showSplashText;
     SetMainWindowLogServices(log);
 
-    TFileTypesServices fileTypes = FileTypesServices();
+    TWindowLayerServices fileTypes = WindowLayerServices();
     fileTypes.StartupHintText = &showSplashText;
-    SetFileTypesServices(fileTypes);
+    SetWindowLayerServices(fileTypes);
 
     TCachedFileManagerServices caches = CachedFileManagerServices();
     caches.SplashHint = &showSplashText;

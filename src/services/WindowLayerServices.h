@@ -5,10 +5,19 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include "foundation/ZEL_Services.h"
 
 class TSectionItemProgressWindow;
+
+// One image decoder of the windowing layer's image library: its format and
+// its extensions as patterns separated by ";" ("*.BMP;*.DIB").
+struct TImageDecoderInfo {
+    QString FormatDescription;
+    QString FilenameExtension;
+};
+using TImageDecoderList = std::vector<TImageDecoderInfo>;
 
 // Provider: 1 application foundation (windows)
 struct TWindowLayerServices {
@@ -44,6 +53,13 @@ struct TWindowLayerServices {
     // Repaints the program's windows (all, or the main and the active one)
     // (unset: nothing is repainted).
     std::function<void(bool AllWindows)> RedrawWindows;
+    // The image library's decoders, for the file-type tables (unset: none,
+    // and the image list keeps its group row only, as when the library
+    // fails).
+    std::function<TImageDecoderList()> ImageDecoders;
+    // The splash window shows a start-up progress text of the file-type
+    // tables (unset: the text is dropped).
+    std::function<void(const QString& HintText)> StartupHintText;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

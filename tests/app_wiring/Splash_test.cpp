@@ -16,6 +16,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -41,7 +42,6 @@ protected:
         FreeSplash();
         SetStartupServices({});
         SetMainWindowLogServices({});
-        SetFileTypesServices({});
         SetCachedFileManagerServices({});
         SetKeyDispatchServices({});
         SetGlobalMediaManagerServices({});
@@ -69,7 +69,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
         const char* Text;
     } entries[] = {
         {MainWindowLogServices().SplashHintText, "Initialize_AfterStartup..."},
-        {FileTypesServices().StartupHintText, "initializing GDIPlus image decoders..."},
+        {WindowLayerServices().StartupHintText, "initializing GDIPlus image decoders..."},
         {CachedFileManagerServices().SplashHint, "Creating GlobalCachedFiles OK"},
     };
     for (const auto& entry : entries) {
