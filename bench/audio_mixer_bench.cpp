@@ -11,6 +11,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
 
@@ -84,14 +85,14 @@ public:
 struct TBenchWorld {
     TBenchWorld() {
         CreateGlobalSyncThreadAccessManager();
-        TWaveMixerServices services;
+        TAudioServices services = AudioServices();
         services.CreateStreamReaderManager = [this](TWaveMixer&) {
             auto m = std::make_unique<TBenchReaders>();
             for (int s = 0; s < cStreams; ++s) m->Readers.push_back(std::make_unique<TBenchReader>(s));
             Readers = m.get();
             return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
         };
-        SetWaveMixerServices(services);
+        SetAudioServices(services);
         TGlobalMediaEngineServices f;
         f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
             auto e = std::make_unique<TXAudio2Manager>();
@@ -120,7 +121,12 @@ struct TBenchWorld {
         Manager.reset();
         GlobalMediaManager = nullptr;
         SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
+        {
+            TAudioServices audio = AudioServices();
+            audio.CreateStreamReaderManager = nullptr;
+            audio.UpdateStreams = nullptr;
+            SetAudioServices(audio);
+        }
     }
 
     TBenchProjectTab Tab;

@@ -34,6 +34,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_AudioSink.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/ProjektSettings.h"
 
@@ -126,7 +127,7 @@ struct TBenchMixRig {
     std::unique_ptr<TGlobalMediaManager> Transport;
 
     bool Start(int BlockMS) {
-        TWaveMixerServices services;
+        TAudioServices services = AudioServices();
         services.CreateStreamReaderManager = [this](TWaveMixer& M) {
             auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
             Readers = m.get();
@@ -136,7 +137,7 @@ struct TBenchMixRig {
             for (size_t s = 0; s < Sources.size(); ++s)
                 Readers->AddOrForceUpdateStream(true, astNone, 0, int(s) + 1, Sources[s].get(), {}, 0, 0, Stamp);
         };
-        SetWaveMixerServices(services);
+        SetAudioServices(services);
         TGlobalMediaEngineServices f;
         f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
             auto e = std::make_unique<TXAudio2Manager>();
@@ -173,7 +174,12 @@ struct TBenchMixRig {
         GlobalMediaManager = nullptr;
         Transport.reset();
         SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
+        {
+            TAudioServices audio = AudioServices();
+            audio.CreateStreamReaderManager = nullptr;
+            audio.UpdateStreams = nullptr;
+            SetAudioServices(audio);
+        }
     }
 };
 

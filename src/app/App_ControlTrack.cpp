@@ -18,6 +18,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -115,7 +116,7 @@ void InstallControlTrack() {
     engines.ControlManager = &CreateControlManager;
     SetGlobalMediaEngineServices(engines);
 
-    TControlManagerServices control = ControlManagerServices();
+    TMainWindowServices control = MainWindowServices();
     control.GlobalPausePlaying = [] {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
             pass->Global_PausePlaying();
@@ -127,7 +128,7 @@ void InstallControlTrack() {
     control.SetStartPlaying = [](bool On) {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
     };
-    SetControlManagerServices(control);
+    SetMainWindowServices(control);
 
     TMainPassServices pass = MainPassServices();
     pass.ExecControlEventAtPos = [](int64_t Old, int64_t New) {

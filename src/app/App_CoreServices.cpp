@@ -186,7 +186,7 @@ void installProjectEntries() {
 // The control track's stop and its mark to ignore the next jump point, the
 // typed ID string of the remote commands and the wave mixer's texts.
 void installControlEntries() {
-    TControlManagerServices control = ControlManagerServices();
+    TMainWindowServices control = MainWindowServices();
     control.GlobalStopPlaying = [] {
         if (TFormMehrspurEditor* window = coreWindow())
             window->Transport()->Global_StopPlaying(nullptr);
@@ -202,7 +202,7 @@ void installControlEntries() {
         TMehrSpurControl* timeline = coreActiveControl();
         return timeline ? timeline->OldLocator() : int64_t{0};
     };
-    SetControlManagerServices(control);
+    SetMainWindowServices(control);
 
     TMainPassServices pass = MainPassServices();
     pass.ClearIgnoreActionNextRun = [] {

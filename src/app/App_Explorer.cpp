@@ -49,17 +49,8 @@ void InstallExplorerServices() {
     };
     SetMainWindowServices(tabs);
 
-    // The log window's "Show log file in explorer" brings the explorer
-    // forward as the main window does for its files.
-    TFormInfosServices infos = FormInfosServices();
-    infos.OpenLocation = [](const QString& FileName) {
-        if (auto* window =
-                qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
-            window->ShowFileInExplorer(FileName);
-    };
-    SetFormInfosServices(infos);
-
-    // A double click on a file field of an editor or export window.
+    // A double click on a file field of an editor or export window, and the
+    // log window's "Show log file in explorer".
     TMainWindowServices main = MainWindowServices();
     main.ShowFileInExplorer = [](const QString& FileName) {
         if (auto* window =

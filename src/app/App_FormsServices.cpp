@@ -4,16 +4,15 @@
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
-#include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/FileNotFound_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MirevoOutput.h"
-#include "platform/media/PlatformMedia.h"
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -23,46 +22,25 @@
 namespace {
 
 void InstallWindowProviders() {
-    TColorBoxServices colorBox = ColorBoxServices();
-    colorBox.ProgramColorDialog = []() -> QColorDialog* {
+    TMainWindowServices mainWindow = MainWindowServices();
+    mainWindow.ProgramColorDialog = []() -> QColorDialog* {
         TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
         return window ? window->ProgramColorDialog() : nullptr;
     };
-    SetColorBoxServices(colorBox);
-
     // The output window's share; a full-screen renderer adds its own pointer.
-    TDialogMessageServices dialogMessage = DialogMessageServices();
-    dialogMessage.ShowRendererMousePointer = [] {
+    mainWindow.ShowRendererMousePointer = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
     };
-    SetDialogMessageServices(dialogMessage);
+    SetMainWindowServices(mainWindow);
 
     // The main window is looked up at each redraw: before it exists and after
     // it is gone nothing is redrawn.
-    TFormattingServices formatting = FormattingServices();
+    TWindowLayerServices formatting = WindowLayerServices();
     formatting.RedrawWindows = [](bool AllWindows) {
         SetRedrawMainForm(TFormMehrspurEditor::Instance());
         RedrawProgramWindows(AllWindows);
     };
-    SetFormattingServices(formatting);
-}
-
-void InstallManagerProviders() {
-    TFormZELDialogServices dialogs = FormZELDialogServices();
-    dialogs.DialogTransparency = [](int& Value) {
-        if (!GlobalMediaManager) return false;
-        Value = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
-        return true;
-    };
-    dialogs.StoreDialogTransparency = [](int Value) {
-        if (GlobalMediaManager)
-            GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
-    };
-    SetFormZELDialogServices(dialogs);
-
-    TGlobalHelpersServices helpers = GlobalHelpersServices();
-    helpers.MediaStreamURLCheck = [](const QString& Name) { return DShow::IsAllowedMediaLocation(Name); };
-    SetGlobalHelpersServices(helpers);
+    SetWindowLayerServices(formatting);
 }
 
 void InstallRendererProviders() {
@@ -98,6 +76,5 @@ TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
 
 void InstallFormsServices() {
     InstallWindowProviders();
-    InstallManagerProviders();
     InstallRendererProviders();
 }

@@ -1,12 +1,10 @@
 #pragma once
 // Hands the window layer what it asks of the windows and managers above it:
-// the main window's colour dialog, the output window's cursor, the
-// remote-command interpreter's logging switches, the media manager's dialog
-// transparency, the redraw of the program's windows, the media layer's
-// location check, the time-out message box and the orderly end of a failed
-// renderer start-up. Called once at start-up,
-// before any window exists; every entry finds its provider when it is
-// called, so the order of the managers' creation does not matter.
+// the main window's colour dialog, the output window's cursor, the redraw of
+// the program's windows and the orderly end of a failed renderer start-up.
+// Called once at start-up, before any window exists; every entry finds its
+// provider when it is called, so the order of the managers' creation does not
+// matter.
 
 #include "services/MainWindowServices.h"
 

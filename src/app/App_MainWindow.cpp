@@ -511,6 +511,13 @@ void InstallMainWindowServices() {
     services.SetToolsContainerActivePage = [](int Page) {
         if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
     };
+    // The tab strip's menu once the window is in service.
+    services.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
+    services.MenuItemPainter = &MenuItemAdvancedDrawItem;
+    services.ASCMode = [] {
+        TFormMehrspurEditor* window = MainWindow();
+        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
+    };
 
     // The list of open projects selects and opens the tabs.
     services.SelectDatei = [](const QString& FileName) { return MainWindow() && MainWindow()->SelectDatei(FileName); };
@@ -594,23 +601,6 @@ void WireViewAndModes(TFormMehrspurEditor* Window) {
         if (dynamic_cast<TWaveSpurControl*>(track)) return 1;
         return dynamic_cast<TCustomSubTracksSpurControl*>(track) ? 4 : 0;
     };
-    TWaveReferenceEditServices waveEdit = WaveReferenceEditServices();
-    waveEdit.ASCMode = [] {
-        TFormMehrspurEditor* window = MainWindow();
-        return window && window->Modes() ? window->Modes()->ASCMode() : 0;
-    };
-    SetWaveReferenceEditServices(waveEdit);
-}
-
-// The context menus of the timeline and the painter of every menu item.
-void InstallMenuEntries() {
-    TMenuHelpersServices menus = MenuHelpersServices();
-    menus.MenuItemPainter = &MenuItemAdvancedDrawItem;
-    SetMenuHelpersServices(menus);
-    // The tab strip's menu once the window is in service.
-    TFormEditorServices editor = FormEditorServices();
-    editor.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
-    SetFormEditorServices(editor);
 }
 
 }  // namespace
@@ -639,7 +629,6 @@ void InstallMainWindow() {
     InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
     InstallScreenEntries();
-    InstallMenuEntries();
 }
 
 void ShowMainWindow() {

@@ -21,6 +21,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
@@ -64,7 +65,7 @@ void installLogRoutine() {
 
     // The log window's "Log data in- / output" box and the interpreter's
     // two logging switches.
-    TFormInfosServices infos = FormInfosServices();
+    TControlTrackServices infos = ControlTrackServices();
     infos.Log_CommandExecution = [] {
         return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
     };
@@ -76,7 +77,7 @@ void installLogRoutine() {
         ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
         ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
     };
-    SetFormInfosServices(infos);
+    SetControlTrackServices(infos);
 
     // The log window shows the newest lines from the main pass's window
     // group; it is a tools window, so no dialog list runs its idle work.

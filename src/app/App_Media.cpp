@@ -89,6 +89,7 @@ void InstallMediaSourcesServices() {
     media.PrepareStreamingMediaManager = [] {
         if (Global_streamingMEDIAObjectsManager) Global_streamingMEDIAObjectsManager->BeforeShutDown();
     };
+    media.MediaStreamURLCheck = [](const QString& Name) { return DShow::IsAllowedMediaLocation(Name); };
     media.FreeReleasedStreamingMediaObjects = [](bool FreeAll) {
         if (Global_streamingMEDIAObjectsManager)
             Global_streamingMEDIAObjectsManager->FreeReleasedStreamingMediaObjects(FreeAll);

@@ -223,6 +223,12 @@ void InstallInstanceLinkServices() {
         TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
         return undo && undo->NETEdit_Execute_Rekursion();
     };
+    // An identified client whose output really runs full-screen keeps the
+    // progress window away from the show.
+    link.KeepHiddenForInstanceLink = [] {
+        return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
+               CallOr(VisualOutputServices().FullScreen, false);
+    };
     SetInstanceLinkServices(link);
 }
 
@@ -286,15 +292,6 @@ void CreateNETClient() {
         }
     };
     SetZELNetClientServices(client);
-
-    // An identified client whose output really runs full-screen keeps the
-    // progress window away from the show.
-    TProgressDialogServices progress = ProgressDialogServices();
-    progress.KeepHiddenForInstanceLink = [] {
-        return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
-               CallOr(VisualOutputServices().FullScreen, false);
-    };
-    SetProgressDialogServices(progress);
 
     AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);

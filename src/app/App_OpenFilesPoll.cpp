@@ -6,6 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "platform/PlatformIpc.h"
+#include "services/MainWindowServices.h"
 
 #include <QTimer>
 
@@ -34,10 +35,8 @@ void ConsoleLine(const QString& Line) {
 void InstallMainPassServices() {
     TMainWindowServices log = MainWindowServices();
     log.ConsoleLine = &ConsoleLine;
+    log.StatusRedraw = &UpdateStatusBarHint;
     SetMainWindowServices(log);
-    TFormattingServices formatting = FormattingServices();
-    formatting.StatusRedraw = &UpdateStatusBarHint;
-    SetFormattingServices(formatting);
     SetGlobalLogCallback(&ApplicationHintText);
 }
 

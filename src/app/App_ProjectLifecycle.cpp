@@ -90,9 +90,9 @@ void InstallLifecycleProjectEntries() {
     };
     SetMehrSpurProjektServices(project);
 
-    TNewMPSettingsServices tracks = NewMPSettingsServices();
+    TMainWindowServices tracks = MainWindowServices();
     tracks.TrackIcon = &LifecycleTrackIcon;
-    SetNewMPSettingsServices(tracks);
+    SetMainWindowServices(tracks);
 
     TProjectServices model = ProjectServices();
     model.SampleToPosition = &LifecycleSampleToPosition;

@@ -23,14 +23,6 @@ void InstallSplashServices() {
     steps.ShowStartupSplash = &AboutDialog_Startup;
     SetStartupServices(steps);
 
-    TMainWindowServices log = MainWindowServices();
-    log.SplashHintText = &showSplashText;
-    SetMainWindowServices(log);
-
-    TFileTypesServices fileTypes = FileTypesServices();
-    fileTypes.StartupHintText = &showSplashText;
-    SetFileTypesServices(fileTypes);
-
     TWindowLayerServices windows = WindowLayerServices();
     windows.SplashHint = &showSplashText;
     SetWindowLayerServices(windows);

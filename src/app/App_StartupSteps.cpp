@@ -34,6 +34,7 @@
 #include "project/CommandClassRegistry.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurProjekt_Binding.h"
@@ -160,9 +161,9 @@ void RegisterStartupSteps() {
     };
     SetGlobalMediaEngineServices(engines);
 
-    TFileTypesServices fileTypes = FileTypesServices();
+    TWindowLayerServices fileTypes = WindowLayerServices();
     fileTypes.ImageDecoders = &QtImageDecoders;
-    SetFileTypesServices(fileTypes);
+    SetWindowLayerServices(fileTypes);
 
     TStartupServices steps = StartupServices();
     steps.UpdateHighlightColor = &UpdateHighlightColor;

@@ -63,19 +63,6 @@ void InstallWaveTrack() {
     RegisterWaveTrackExtension();
     // Wave references move with the other commands in progress.
     RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
-    TWaveMixerServices mixer = WaveMixerServices();
-    if (!mixer.CreateStreamReaderManager)
-        mixer.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
-            return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
-        };
-    // The visual track's walk (when installed) runs after the wave track's.
-    auto others = mixer.UpdateStreams;
-    mixer.UpdateStreams = [others](TWaveMixer& M, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
-        WaveCommands_UpdateMixerStreams(M, Manager, Stamp);
-        CallIfSet(others, M, Manager, Stamp);
-    };
-    SetWaveMixerServices(mixer);
-
     // A wave reference rebuilds the commands that move with it; other
     // commands go to whoever answered before.
     TCommandListmanagerServices commands = CommandListmanagerServices();
@@ -86,10 +73,7 @@ void InstallWaveTrack() {
         return CallOr(otherCommands, false, BaseCommand);
     };
     SetCommandListmanagerServices(commands);
-    // The wave track's file dialog and its level meters in the main pass.
-    TWaveSpurControlServices track = WaveSpurControlServices();
-    track.OpenStreamingMediaFile = &OpenStreamingMediaFileDialog;
-    SetWaveSpurControlServices(track);
+    // The wave track's level meters in the main pass.
     AddMainPassEntry(TMainPassStep::WaveTrackMeters, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
         auto* control = dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl());
@@ -273,6 +257,16 @@ std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
 
 void InstallAudioServices() {
     TAudioServices audio = AudioServices();
+    // Each wave mixer reads its streams through the audio stream readers; the
+    // wave track's walk tells them which readers must exist.
+    audio.CreateStreamReaderManager = [](TWaveMixer& M) -> std::unique_ptr<IWaveMixerStreamReaderManager> {
+        return std::make_unique<TQMX_AudioStreamReaderManager>(&M);
+    };
+    audio.UpdateStreams = [](TWaveMixer& M, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
+        WaveCommands_UpdateMixerStreams(M, Manager, Stamp);
+    };
+    // The wave track's file dialog.
+    audio.OpenStreamingMediaFile = &OpenStreamingMediaFileDialog;
     audio.AudioGraphicDataCache = [] { return AudioGraphicDataCache; };
     audio.AudioGraphicDataWorker = &waveformWorkerStatus;
     audio.RecreateAudioGraphicData = [](const QString& SourceFileName, int StreamIndex) {

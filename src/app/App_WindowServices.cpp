@@ -1,7 +1,6 @@
 #include "app/App_WindowServices.h"
 #include "app/App_FormsServices.h"
 #include "app/App_Splash.h"
-#include "app/App_Themes.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
@@ -24,6 +23,8 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
+
+#include <memory>
 
 namespace {
 
@@ -65,6 +66,12 @@ public:
 
 TGlobalProgressWindow g_progressWindow;
 
+// The theme manager the window layer creates with the global settings.
+std::unique_ptr<TZEL_ThemeManager>& ownedThemeManager() {
+    static std::unique_ptr<TZEL_ThemeManager> manager;
+    return manager;
+}
+
 // The program's busy cursor: on or off, not counted, so a busy mark that
 // misses its end is cleared by the next one.
 void BusyCursor(bool Busy) {
@@ -82,11 +89,6 @@ void BusyCursor(bool Busy) {
 void InstallWindowServices() {
     Progress_Dlg_UnitInitialization();
     NewMPSettings_DLG_UnitInitialization();
-
-    TInitGlobalsServices initGlobals;
-    initGlobals.LoadCursors = &LoadProgramCursors;
-    initGlobals.LoadButtonBitmaps = &LoadButtonBitmaps;
-    SetInitGlobalsServices(initGlobals);
 
     TStartupServices startup = StartupServices();
     startup.TFormInfos = [] { return new TFormInfos; };
@@ -132,6 +134,20 @@ void InstallWindowLayerServices() {
     };
     // The web server's log page.
     windows.GetLog = [] { return TFormInfos::Get_Log(); };
+    windows.LoadCursors = &LoadProgramCursors;
+    windows.LoadButtonBitmaps = &LoadButtonBitmaps;
+    windows.CreateThemeManager = [] {
+        if (ownedThemeManager()) return;
+        ownedThemeManager() = std::make_unique<TZEL_ThemeManager>();
+        GlobalThemeManager = ownedThemeManager().get();
+    };
+    windows.FreeThemeManager = [] {
+        GlobalThemeManager = nullptr;
+        ownedThemeManager().reset();
+    };
+    windows.ResetActiveThemeName = [] {
+        if (GlobalThemeManager) GlobalThemeManager->ActiveThemeNameReset();
+    };
     SetWindowLayerServices(windows);
 }
 
@@ -152,6 +168,5 @@ void RegisterWindowLayer() {
     InstallWindowServices();
     InstallWindowLayerServices();
     InstallFormsServices();
-    InstallThemeServices();
     InstallSplashServices();
 }

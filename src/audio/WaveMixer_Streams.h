@@ -71,18 +71,3 @@ public:
 using TWaveMixerStreamsLock =
     TQMXAccessGuard<IWaveMixerStreamReaderManager, &IWaveMixerStreamReaderManager::LockStreams,
                     &IWaveMixerStreamReaderManager::UnlockStreams>;
-
-// What the wave mixer asks of the layers that provide its streams, the
-// commands and the object devices.
-struct TWaveMixerServices {
-    // Stream readers: the manager of a new mixer (unset: none, blocks are
-    // silent).
-    std::function<std::unique_ptr<IWaveMixerStreamReaderManager>(TWaveMixer& Mixer)> CreateStreamReaderManager;
-    // Wave track and visual track: the update pass over the commands within
-    // 30 s of the play position; tells Manager which readers must exist,
-    // confirmed at Stamp (unset: nothing is confirmed).
-    std::function<void(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp)> UpdateStreams;
-};
-
-void SetWaveMixerServices(const TWaveMixerServices& Services);
-const TWaveMixerServices& WaveMixerServices();

@@ -10,6 +10,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "project/CommandList_Manager.h"
+#include "services/AudioServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -20,9 +21,6 @@
 
 std::atomic<TWaveMixer*> TWaveMixer::GlobalWaveMixer{nullptr};
 std::atomic<int64_t> TWaveMixer::LastPlayerSyncTime{0};
-
-void SetWaveMixerServices(const TWaveMixerServices& S) { TServiceSlot<TWaveMixerServices>::Set(S); }
-const TWaveMixerServices& WaveMixerServices() { return TServiceSlot<TWaveMixerServices>::Get(); }
 
 namespace {
 
@@ -77,7 +75,7 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
     const bool isMain = !FLive && GlobalWaveMixer.compare_exchange_strong(none, this);
     if (isMain) ReadGlobalChannelSettings();
 
-    if (const auto& create = WaveMixerServices().CreateStreamReaderManager) FAudioStreamReaderManager = create(*this);
+    if (const auto& create = AudioServices().CreateStreamReaderManager) FAudioStreamReaderManager = create(*this);
 
     if (isMain) {
         ReadGlobalDeviceNames();
@@ -188,7 +186,7 @@ void TWaveMixer::RunUpdatePass() {
             stamp = NowMS();
             try {
                 if (FAudioStreamReaderManager)
-                    CallIfSet(WaveMixerServices().UpdateStreams, *this, *FAudioStreamReaderManager, stamp);
+                    CallIfSet(AudioServices().UpdateStreams, *this, *FAudioStreamReaderManager, stamp);
             } catch (...) {
                 FStreamsUptodateEvent.Set();
                 throw;

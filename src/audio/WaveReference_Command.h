@@ -23,15 +23,6 @@ class TQMX_StreamingMediaDataObject;
 // The longest fade (100-ns units).
 constexpr int64_t WaveReferenceMaxFade = 9007199254740;
 
-// What editing wave references asks of the main window. Filled by src/app.
-struct TWaveReferenceEditServices {
-    // Main window: the automatic selection of the commands that move with a
-    // dragged wave reference: 0 off, 1 on, 2 single (unset: 0, off).
-    std::function<int()> ASCMode;
-};
-void SetWaveReferenceEditServices(const TWaveReferenceEditServices& Services);
-const TWaveReferenceEditServices& WaveReferenceEditServices();
-
 // The grab handles of a selected wave reference, by their index.
 enum TWaveReferenceHandle { wrhPlayFrom = 0, wrhFadeIn, wrhFadeOut, wrhStart, wrhEnd };
 constexpr int WaveReferenceHandleCount = 5;

@@ -20,6 +20,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -118,7 +119,7 @@ bool WaveRefSingleMode() { return CallOr(CommandListmanagerServices().SingleMode
 bool WaveRefShiftHeld(TCommandListmanager* /*Manager*/) { return WaveRefASC().ShiftHeld; }
 
 TWaveRefASCFlags WaveRefReadFlags(bool ShiftHeld) {
-    const int Mode = CallOr(WaveReferenceEditServices().ASCMode, 0);
+    const int Mode = CallOr(MainWindowServices().ASCMode, 0);
     TWaveRefASCFlags F;
     F.Off = Mode == 0 || WaveRefSingleMode();
     F.On = Mode == 1 && !ShiftHeld;
@@ -169,13 +170,6 @@ bool WaveRefTrackAllowed(TCommandListmanager* Manager, const TCustomCommand* Com
 bool WaveRefEscapePressed() { return CallOr(MehrSpurProjektServices().EscapePressed, false); }
 
 }  // namespace
-
-void SetWaveReferenceEditServices(const TWaveReferenceEditServices& Services) {
-    TServiceSlot<TWaveReferenceEditServices>::Set(Services);
-}
-const TWaveReferenceEditServices& WaveReferenceEditServices() {
-    return TServiceSlot<TWaveReferenceEditServices>::Get();
-}
 
 // ---------------------------------------------------------------------------
 // Snapping and handles

@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -44,11 +45,6 @@ std::optional<int> NumericID(const QString& ID) {
 }
 
 }  // namespace
-
-void SetControlManagerServices(const TControlManagerServices& Services) {
-    TServiceSlot<TControlManagerServices>::Set(Services);
-}
-const TControlManagerServices& ControlManagerServices() { return TServiceSlot<TControlManagerServices>::Get(); }
 
 QString ControlEventDescription(TCustomCommand* Command, bool OnlyWithTarget, bool Forward) {
     TControlCommand* C = AsControl(Command);
@@ -133,7 +129,7 @@ bool TControlManager::RunRemoteCommand(const QString& Text) {
 // ---------------------------------------------------------------------------
 
 bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
-    const TControlManagerServices& S = ControlManagerServices();
+    const TMainWindowServices& S = MainWindowServices();
     TGlobalMediaManager* T = GlobalMediaManager;
     if (!FSettings.Enabled || !T || !CommandLists() || CallOr(InstanceLinkServices().NETClientIsIdentified, false))
         return false;

@@ -18,25 +18,6 @@
 class TCommandList;
 class TCommandListmanager;
 
-// What the control manager asks of the main window.
-// src/app fills it once at start-up.
-struct TControlManagerServices {
-    // The main window's pause and stop actions (unset: the transport is
-    // paused or stopped directly).
-    std::function<void()> GlobalPausePlaying;
-    std::function<void()> GlobalStopPlaying;
-    // Asks the main pass to start playback once the output is ready (true)
-    // or withdraws that request (false) (unset: nothing).
-    std::function<void(bool On)> SetStartPlaying;
-    // Scrolls the multitrack control to the start (unset: nothing).
-    std::function<void()> ZoomBarToZero;
-    // The multitrack control's previous locator (unset: the old position).
-    std::function<int64_t()> PreviousLocator;
-};
-
-void SetControlManagerServices(const TControlManagerServices& Services);
-const TControlManagerServices& ControlManagerServices();
-
 // The description of one direction of a control command for lists; empty
 // for other commands.
 QString ControlEventDescription(TCustomCommand* Command, bool OnlyWithTarget, bool Forward);

@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/TransportServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -788,7 +789,7 @@ void TForm_CustomCommandEditor::ApplyTransparency() {
 
 void TForm_CustomCommandEditor::TrackBar_TransparencyChange() {
     const int value = std::max(32, TrackBar_Transparency->value());
-    CallIfSet(FormZELDialogServices().StoreDialogTransparency, value);
+    CallIfSet(TransportServices().StoreDialogTransparency, value);
     setWindowOpacity(value < 255 ? value / 255.0 : 1.0);
 }
 

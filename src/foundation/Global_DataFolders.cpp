@@ -9,6 +9,7 @@
 #include "platform/DataRoot.h"
 #include "platform/PlatformRegistry.h"
 #include "platform/ZELPath.h"
+#include "services/WindowLayerServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -401,10 +402,6 @@ void RenameOldPresetFiles() {
 // InitGlobals
 // ---------------------------------------------------------------------------
 
-void SetInitGlobalsServices(const TInitGlobalsServices& Services) { TServiceSlot<TInitGlobalsServices>::Set(Services); }
-
-const TInitGlobalsServices& InitGlobalsServices() { return TServiceSlot<TInitGlobalsServices>::Get(); }
-
 bool InitGlobalsDone() { return gInitDone.load(); }
 
 void ClearInitGlobalsMark() {
@@ -449,6 +446,6 @@ void InitGlobals() {
     CreateGlobalRegistryManager();
     applyMachineWideOverrides();
 
-    CallIfSet(InitGlobalsServices().LoadCursors);
-    CallIfSet(InitGlobalsServices().LoadButtonBitmaps);
+    CallIfSet(WindowLayerServices().LoadCursors);
+    CallIfSet(WindowLayerServices().LoadButtonBitmaps);
 }

@@ -146,17 +146,6 @@ extern const char* const ButtonBitmapResources[5];
 // Initialisation
 // ---------------------------------------------------------------------------
 
-// Steps of the initialisation owned by the windows layer.
-struct TInitGlobalsServices {
-    // Windows layer: loads ProgramCursorResources into the screen's cursors.
-    // Unset: the standard cursors stay.
-    std::function<void()> LoadCursors;
-    // Windows layer: loads ButtonBitmapResources. Unset: nothing is loaded.
-    std::function<void()> LoadButtonBitmaps;
-};
-void SetInitGlobalsServices(const TInitGlobalsServices& Services);
-const TInitGlobalsServices& InitGlobalsServices();
-
 // Prepares everything above, the file-type table, the main thread's name and
 // the master clock's timer. Runs once per process: a second call does nothing
 // until ClearInitGlobalsMark.

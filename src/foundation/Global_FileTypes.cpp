@@ -164,7 +164,7 @@ void append(TFileTypeDescrArray& Target, const TFileTypeDescrArray& Rows) {
     Target.insert(Target.end(), Rows.begin(), Rows.end());
 }
 
-void startupHint(const char* Text) { CallIfSet(FileTypesServices().StartupHintText, QString::fromUtf8(Text)); }
+void startupHint(const char* Text) { CallIfSet(WindowLayerServices().SplashHint, QString::fromUtf8(Text)); }
 
 // The extension every predicate works with: with its dot, lower case.
 QString predicateExtension(const QString& FileName) { return GetFileExtension(FileName).toLower(); }
@@ -290,15 +290,12 @@ TFileTypeDescrArray MakeImageFileTypes(const TImageDecoderList& Decoders) {
     return rows;
 }
 
-void SetFileTypesServices(const TFileTypesServices& Services) { TServiceSlot<TFileTypesServices>::Set(Services); }
-const TFileTypesServices& FileTypesServices() { return TServiceSlot<TFileTypesServices>::Get(); }
-
 void BuildFileTypeTables() {
     WaveFileTypes = {WaveFileType};
 
     startupHint("initializing image library...");
     startupHint("initializing image library image decoders...");
-    ImageFileTypes = MakeImageFileTypes(CallOr(FileTypesServices().ImageDecoders, TImageDecoderList{}));
+    ImageFileTypes = MakeImageFileTypes(CallOr(WindowLayerServices().ImageDecoders, TImageDecoderList{}));
     startupHint("initializing image library OK");
 
     VideoFileTypes = {groupRow("Video-files", "ICON_VIDEO")};

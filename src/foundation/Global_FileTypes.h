@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "services/WindowLayerServices.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -136,27 +138,12 @@ TFileTypeDescrArray MakeBackupFileTypes(const TFileTypeDescr& Base);
 // The image rows: the "Image-files" group row, then one row per extension of
 // every image decoder. A decoder lists its extensions as patterns separated
 // by ";" ("*.BMP;*.DIB").
-struct TImageDecoderInfo {
-    QString FormatDescription;
-    QString FilenameExtension;
-};
-using TImageDecoderList = std::vector<TImageDecoderInfo>;
+// (TImageDecoderInfo: services/WindowLayerServices.h.)
 TFileTypeDescrArray MakeImageFileTypes(const TImageDecoderList& Decoders);
 
 // Builds every list above and FileTypeTable. Called by InitGlobals; calling it
 // again rebuilds the same tables (the LinkedToApplication choices are reset).
 void BuildFileTypeTables();
-
-// What building the tables needs of the layers above.
-struct TFileTypesServices {
-    // Image library of the windowing layer: its decoders. Unset: none, and the
-    // image list keeps its group row only, as when the library fails.
-    std::function<TImageDecoderList()> ImageDecoders;
-    // Splash window: shows a start-up progress text. Unset: the text is dropped.
-    std::function<void(const QString& HintText)> StartupHintText;
-};
-void SetFileTypesServices(const TFileTypesServices& Services);
-const TFileTypesServices& FileTypesServices();
 
 // ---------------------------------------------------------------------------
 // Predicates (argument: a file name; extensions compared without case)

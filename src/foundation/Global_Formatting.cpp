@@ -3,6 +3,7 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
+#include "services/WindowLayerServices.h"
 
 #include <QStringList>
 
@@ -311,12 +312,8 @@ bool GlobalTimeStrToPositionD(double& Out, int64_t UnitsPerSecond, const QString
 // Redraw
 // ---------------------------------------------------------------------------
 
-void SetFormattingServices(const TFormattingServices& Services) { TServiceSlot<TFormattingServices>::Set(Services); }
-
-const TFormattingServices& FormattingServices() { return TServiceSlot<TFormattingServices>::Get(); }
-
 void GlobalRedrawWindows(bool AllWindows) {
-    const auto& redraw = FormattingServices().RedrawWindows;
+    const auto& redraw = WindowLayerServices().RedrawWindows;
     if (!redraw || RedrawRunning || !IsMainThread()) return;
     struct Running {
         Running() { RedrawRunning = true; }

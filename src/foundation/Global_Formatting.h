@@ -141,18 +141,6 @@ bool GlobalTimeStrToPositionD(double& Out, int64_t UnitsPerSecond, const QString
 // Redraw during long operations
 // ---------------------------------------------------------------------------
 
-// What the redraw needs of the window layers.
-struct TFormattingServices {
-    // Main window: redraws its status (filled by its log routine); the window
-    // layer calls it first in every redraw. Unset: nothing.
-    std::function<void()> StatusRedraw;
-    // Window layer: repaints the program's windows (all, or the main and the
-    // active one). Unset: nothing is repainted.
-    std::function<void(bool AllWindows)> RedrawWindows;
-};
-void SetFormattingServices(const TFormattingServices& Services);
-const TFormattingServices& FormattingServices();
-
 // Repaints the windows at once (all windows of the program, or the main and
 // the active window). Only on the main thread and not re-entrantly.
 void GlobalRedrawWindows(bool AllWindows);

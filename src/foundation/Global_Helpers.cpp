@@ -3,6 +3,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/ZELPath.h"
+#include "services/MediaSourcesServices.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -407,12 +408,6 @@ bool IsNetworkPath(const QString& Name) {
     return drive && drive->Type == ZELPath::TDriveType::dtRemote;
 }
 
-void SetGlobalHelpersServices(const TGlobalHelpersServices& Services) {
-    TServiceSlot<TGlobalHelpersServices>::Set(Services);
-}
-
-const TGlobalHelpersServices& GlobalHelpersServices() { return TServiceSlot<TGlobalHelpersServices>::Get(); }
-
 bool IsWindowsMediaStreamURL(const QString& Name) {
     if (!IsNetworkPath(Name) && !ZELPath::IsURL(Name)) return false;
     const QString afterFirst = Name.mid(1);
@@ -421,7 +416,7 @@ bool IsWindowsMediaStreamURL(const QString& Name) {
     bool slashOrDigit = false;
     for (QChar c : afterThird) slashOrDigit = slashOrDigit || c == u'/' || isAsciiDigit(c);
     if (!afterThird.contains(u':') || !slashOrDigit) return false;
-    return CallOr(GlobalHelpersServices().MediaStreamURLCheck, false, Name);
+    return CallOr(MediaSourcesServices().MediaStreamURLCheck, false, Name);
 }
 
 namespace {

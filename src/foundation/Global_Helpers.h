@@ -162,15 +162,6 @@ QString GetFileNameOnly(const QString& Name);
 // the remote type, or an "ndi://" source.
 bool IsNetworkPath(const QString& Name);
 
-// What the helpers need of the layers above.
-struct TGlobalHelpersServices {
-    // Media layer: whether its stream reader can open a URL with this
-    // extension. Unset: no URL is such a stream.
-    std::function<bool(const QString& Name)> MediaStreamURLCheck;
-};
-void SetGlobalHelpersServices(const TGlobalHelpersServices& Services);
-const TGlobalHelpersServices& GlobalHelpersServices();
-
 // A network path or URL containing ".nsv" or ".m3u" after the first
 // character, a ":" and a "/" or digit after the third character, accepted by
 // the media layer's URL check (false while none is installed).

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 #include "platform/DataRoot.h"
 #include "platform/ZELPath.h"
+#include "services/WindowLayerServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -532,7 +533,7 @@ void applyStoredMasterClockRate() {
 
 void releaseGlobals() {
     ClearInitGlobalsMark();
-    CallIfSet(GlobalSettingsServices().FreeThemeManager);
+    CallIfSet(WindowLayerServices().FreeThemeManager);
     FreeGlobalHighPerformanceTimer();
     std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
     TQMXIniFile* file = GlobalIniFile;
@@ -549,11 +550,6 @@ std::recursive_mutex& GlobalIniLock() {
     static auto* lock = new std::recursive_mutex;
     return *lock;
 }
-
-void SetGlobalSettingsServices(const TGlobalSettingsServices& Services) {
-    TServiceSlot<TGlobalSettingsServices>::Set(Services);
-}
-const TGlobalSettingsServices& GlobalSettingsServices() { return TServiceSlot<TGlobalSettingsServices>::Get(); }
 
 QString GlobalIni_InitError() {
     std::lock_guard<std::recursive_mutex> lock(GlobalIniLock());
@@ -718,7 +714,7 @@ void LoadGlobalSettings() {
         row.LinkedToApplication = GlobalIni_ReadBool(cGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending,
                                                      row.LinkedToApplication);
 
-    CallIfSet(GlobalSettingsServices().CreateThemeManager);
+    CallIfSet(WindowLayerServices().CreateThemeManager);
 }
 
 void SaveGlobalSettings(bool Store) {

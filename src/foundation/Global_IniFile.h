@@ -248,14 +248,3 @@ void SaveGlobalSettings(bool Store);
 // created. Kept in
 // Path_ClientProjects and "Global Settings"/"Path_ClientProjects".
 QString GetClientProjectsPath(const QString& Path);
-
-// What the global settings need of the windows layer.
-struct TGlobalSettingsServices {
-    // Theme manager (windows layer): creates it when it does not exist yet,
-    // as the last step of LoadGlobalSettings. Unset: nothing happens.
-    std::function<void()> CreateThemeManager;
-    // Theme manager: frees it while the globals are released. Unset: nothing.
-    std::function<void()> FreeThemeManager;
-};
-void SetGlobalSettingsServices(const TGlobalSettingsServices& Services);
-const TGlobalSettingsServices& GlobalSettingsServices();

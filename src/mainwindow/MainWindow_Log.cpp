@@ -10,6 +10,7 @@
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QCoreApplication>
 
@@ -60,7 +61,7 @@ void ApplicationHintText(const QString& Text, bool AddToLog, const QString& Sour
     if (!IsMainThread()) return;
     try {
         if (!CallOr(MainWindowServices().ApplicationIsActive, false)) return;
-        if (!GlobalFinishedInitialization.load()) CallIfSet(services.SplashHintText, line);
+        if (!GlobalFinishedInitialization.load()) CallIfSet(WindowLayerServices().SplashHint, line);
         if (Redraw && ApplicationIsShuttingDown.load()) CallIfSet(services.RepaintStatusBar);
     } catch (...) {
         RendererLog(QStringLiteral("ApplicationHintText.MainThread() exception: ") +

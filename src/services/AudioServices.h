@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 
+class IWaveMixerStreamReaderManager;
 class TCachedFileAccessManager;
 class TCustomCommand;
 class TQMX_StreamingMediaDataObject;
+class TWaveMixer;
 
 // The audio of a manually controlled player (the loop and playlist player):
 // a mixer of its own that the player steers and keeps in step with its clock.
@@ -118,6 +120,18 @@ struct TAudioServices {
     std::function<void()> StopWavePlayers;
     std::function<void()> RestartWavePlayers;
     std::function<QString()> OutputFormatDescription;
+    // ---- Asked by the wave mixer and the wave track -----------------------
+    // Stream readers: the manager of a new mixer (unset: none, blocks are
+    // silent).
+    std::function<std::unique_ptr<IWaveMixerStreamReaderManager>(TWaveMixer& Mixer)> CreateStreamReaderManager;
+    // Wave track: the update pass over the commands within 30 s of the play
+    // position, on the mixer's thread; tells Manager which readers must
+    // exist, confirmed at Stamp (unset: nothing is confirmed).
+    std::function<void(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp)> UpdateStreams;
+    // The streaming-media file dialog ("Open a streaming media file...");
+    // the chosen file, empty when cancelled (unset: empty, nothing is
+    // inserted).
+    std::function<QString()> OpenStreamingMediaFile;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

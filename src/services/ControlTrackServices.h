@@ -66,6 +66,12 @@ struct TControlTrackServices {
     // The control-state commands in force at the play position, none while a
     // project loads (unset: none).
     std::function<std::vector<TZELWebControlState>()> ControlStatesAtPlayPosition;
+    // ---- Asked by the log window --------------------------------------------
+    // The remote-command interpreter's logging switches (unset: false), and
+    // both set at once (unset: nothing).
+    std::function<bool()> Log_CommandExecution;
+    std::function<bool()> Log_UnknownCommands;
+    std::function<void(bool Value)> SetRemoteCommandLogging;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -69,6 +69,11 @@ struct TInstanceLinkServices {
     // Client: shuts down and is freed in the main window's ordered shutdown
     // (unset: the step is logged and skipped).
     std::function<void()> ShutDownNETClient;
+    // ---- Asked by the window layer ----------------------------------------
+    // This instance is an identified instance-link client while the renderer
+    // really runs full-screen: the progress window then stays away (unset:
+    // false).
+    std::function<bool()> KeepHiddenForInstanceLink;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -7,13 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "foundation/ZEL_Services.h"
 
+class QColorDialog;
 class QImage;
 class QMenu;
+class QPainter;
+class QPixmap;
+class QStyleOptionMenuItem;
 class QWidget;
 class TBaseCustomSpurControl;
 class QWindow;
@@ -24,6 +29,7 @@ class TCustomSpurControl;
 class TCustomCommand;
 enum TScrollMode : int;
 enum TPopupMenuKind : int;
+enum class TNewMPTrackKind;
 namespace zelgpu {
 struct TGpuXcbWindow;
 }
@@ -246,8 +252,6 @@ struct TMainWindowServices {
     // nothing) and is repainted at once (unset: nothing).
     std::function<void(const QString& Text, const QString& Hint)> ShowStatusBarHint;
     std::function<void()> RepaintStatusBar;
-    // The splash window's start-up message (unset: nothing).
-    std::function<void(const QString& Text)> SplashHintText;
     // Every formatted log line also goes to the console; any thread (unset:
     // not).
     std::function<void(const QString& Line)> ConsoleLine;
@@ -403,6 +407,43 @@ struct TMainWindowServices {
     // found (FileName changed to it), Canceled set when the user cancelled
     // (unset: false with Canceled true, nothing asked).
     std::function<bool(QString& FileName, bool& Canceled)> FileNotFoundExecute;
+    // ---- Asked by the window layer and the wave references ------------------
+    // Start-up has finished and the main window ran its first idle pass, so
+    // an editor form's popup menu may be shown (unset: false).
+    std::function<bool()> PopupMenusAllowed;
+    // The program's menu painter: paints one menu item and answers true, or
+    // answers false to leave it to the style (unset: false).
+    std::function<bool(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu)> MenuItemPainter;
+    // The automatic selection of the commands that move with a dragged wave
+    // reference: 0 off, 1 on, 2 single (unset: 0, off).
+    std::function<int()> ASCMode;
+
+    // ---- Asked by the control track's manager -------------------------------
+    // The main window's pause and stop actions (unset: the transport is
+    // paused or stopped directly).
+    std::function<void()> GlobalPausePlaying;
+    std::function<void()> GlobalStopPlaying;
+    // Asks the main pass to start playback once the output is ready (true)
+    // or withdraws that request (false) (unset: nothing).
+    std::function<void(bool On)> SetStartPlaying;
+    // Scrolls the multitrack control to the start (unset: nothing).
+    std::function<void()> ZoomBarToZero;
+    // The multitrack control's previous locator (unset: the old position).
+    std::function<int64_t()> PreviousLocator;
+
+    // ---- Asked by the window layer's dialogs --------------------------------
+    // The program-wide colour dialog (unset or null: there is none, and a
+    // colour box's click does nothing).
+    std::function<QColorDialog*()> ProgramColorDialog;
+    // A message box lets a really full-screen renderer show its mouse pointer
+    // and gives the output window the default cursor (unset: nothing).
+    std::function<void()> ShowRendererMousePointer;
+    // The program's icon of a track kind in the new-project dialog (unset:
+    // no icon).
+    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
+    // Redraws the main window's status (filled by its log routine); the
+    // window layer calls it first in every redraw (unset: nothing).
+    std::function<void()> StatusRedraw;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -65,6 +65,10 @@ struct TMediaSourcesServices {
     // NotChecked for any other command and for media without audio, video or
     // source name (unset: NotChecked).
     std::function<TCodecCheckResult(TCustomCommand* Command)> CheckUsedCodecs;
+    // ---- Asked by the foundation's helpers ----------------------------------
+    // Whether the media layer's stream reader can open a URL with this
+    // extension (unset: no URL is such a stream).
+    std::function<bool(const QString& Name)> MediaStreamURLCheck;
 };
 
 inline void SetMediaSourcesServices(const TMediaSourcesServices& Services) {

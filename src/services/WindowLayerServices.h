@@ -21,6 +21,13 @@ struct TQMX_ScreenInfo {
     uint32_t Height = 0;
     double RefreshHz = 0;
 };
+// One image decoder of the windowing layer's image library: its format and
+// its extensions as patterns separated by ";" ("*.BMP;*.DIB").
+struct TImageDecoderInfo {
+    QString FormatDescription;
+    QString FilenameExtension;
+};
+using TImageDecoderList = std::vector<TImageDecoderInfo>;
 
 // Provider: 1 application foundation (windows)
 struct TWindowLayerServices {
@@ -44,8 +51,9 @@ struct TWindowLayerServices {
     // The time-out message box with an OK button (unset: nothing is shown;
     // the failure it reports is logged anyway). Cleared at the stop.
     std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
-    // The start-up splash's hint line, while the splash exists (unset:
-    // nothing); filled by the splash's unit.
+    // The start-up splash's hint line, while the splash exists: the start-up
+    // messages of the log routine, the file-type tables and the caches
+    // (unset: the text is dropped); filled by the splash's unit.
     std::function<void(const QString& Text)> SplashHint;
 
     // --- asked by the media search paths ---
@@ -88,6 +96,26 @@ struct TWindowLayerServices {
     // --- the web server ---
     // The program log window's whole log text (unset: empty).
     std::function<QString()> GetLog;
+    // ---- Asked by the foundation's start-up and settings ------------------
+    // Loads ProgramCursorResources into the screen's cursors (unset: the
+    // standard cursors stay), and ButtonBitmapResources (unset: nothing is
+    // loaded); both run in InitGlobals.
+    std::function<void()> LoadCursors;
+    std::function<void()> LoadButtonBitmaps;
+    // The theme manager: creates it when it does not exist yet, as the last
+    // step of LoadGlobalSettings (unset: nothing happens); frees it while the
+    // globals are released (unset: nothing); forgets its active theme name
+    // when a style is activated (unset: nothing).
+    std::function<void()> CreateThemeManager;
+    std::function<void()> FreeThemeManager;
+    std::function<void()> ResetActiveThemeName;
+    // Repaints the program's windows (all, or the main and the active one)
+    // (unset: nothing is repainted).
+    std::function<void(bool AllWindows)> RedrawWindows;
+    // The image library's decoders, for the file-type tables (unset: none,
+    // and the image list keeps its group row only, as when the library
+    // fails).
+    std::function<TImageDecoderList()> ImageDecoders;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

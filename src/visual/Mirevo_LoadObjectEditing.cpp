@@ -19,6 +19,7 @@
 #include "project/SearchPath_Manager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -480,7 +481,7 @@ TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForComma
 }
 
 TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
-    const int Mode = CallOr(WaveReferenceEditServices().ASCMode, 0);
+    const int Mode = CallOr(MainWindowServices().ASCMode, 0);
     TMirevoASCState S;
     S.Off = Mode == 0 || CallOr(CommandListmanagerServices().SingleModeActive, false);
     S.On = Mode == 1 && !ShiftHeld;

@@ -68,7 +68,6 @@ protected:
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
         Keep(&ProjectServices, &SetProjectServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
-        Keep(&ControlManagerServices, &SetControlManagerServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);

@@ -41,7 +41,6 @@ protected:
         FreeForms();
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
-        SetFormInfosServices({});
         ExplorerNeedsInitialization = true;
         MainWindowFixture::TearDown();
     }

@@ -6,6 +6,8 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_FormsServices.h"
+#include "app/App_Media.h"
+#include "app/App_Transport.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -52,13 +54,8 @@ class FormsServices : public ::testing::Test {
 protected:
     void SetUp() override { InstallFormsServices(); }
     void TearDown() override {
-        SetColorBoxServices({});
-        SetDialogMessageServices({});
-        SetFormattingServices({});
-        SetFormZELDialogServices({});
-        SetGlobalHelpersServices({});
-        SetRendererServices({});
         SetMainWindowServices({});
+        SetRendererServices({});
         SetInstanceLinkServices({});
         SetWindowLayerServices({});
     }
@@ -121,7 +118,9 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
     }
 }
 
+// The dialogs ask the transport for the media manager's transparency.
 TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
+    InstallTransportServices();
     {
         TFormZELDialog opaque;  // no media manager yet
         opaque.show();
@@ -147,7 +146,9 @@ TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
     EXPECT_EQ(media.GlobalSettings.Transparency_Dialogs, 200);
 }
 
+// The helpers ask the media sources which locations their readers open.
 TEST_F(FormsServices, StreamLocationsAreThoseTheMediaLayerOpens) {
+    InstallMediaSourcesServices();
     const std::pair<const char*, bool> cases[] = {
         {"http://radio.test:8000/live.m3u", true},  {"https://radio.test/stream.nsv", true},
         {"udp://239.0.0.1:1234/channel.m3u", true}, {"mms://radio.test/live.nsv", false},
@@ -193,6 +194,7 @@ TEST_F(FormsServices, FailedRendererStartupEndsThroughTheOrderedStop) {
 }  // namespace
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -213,8 +215,7 @@ protected:
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        SetColorBoxServices({});
-        SetFormattingServices({});
+        SetMainWindowServices({});
     }
 };
 
@@ -256,9 +257,9 @@ TEST_F(FormsServicesWithMainWindow, RedrawPaintsTheProgramsWindowsAtOnce) {
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     int statusRedraws = 0;
-    TFormattingServices formatting = FormattingServices();
+    TMainWindowServices formatting = MainWindowServices();
     formatting.StatusRedraw = [&] { ++statusRedraws; };
-    SetFormattingServices(formatting);
+    SetMainWindowServices(formatting);
 
     const int before = other.Paints;
     GlobalRedrawWindows(true);

@@ -71,7 +71,6 @@ protected:
         GlobalFinishedInitialization.store(false);
         SetStartupServices(Startup);
         SetMainWindowServices({});
-        SetFormInfosServices({});
     }
     // One full run of the status pass (its gate is measured on the master clock).
     void RunPass() { Window->IdleAction(nullptr, GlobalGetTickCount() + 1000); }

@@ -47,6 +47,7 @@
 #include <map>
 
 #include "audio/DiskPlaybackRig.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
         SavedTransport = TransportServices();
-        SavedTracks = NewMPSettingsServices();
+        SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
         BindMehrSpurProjektToTimeline();
@@ -100,7 +101,7 @@ protected:
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
-        SetNewMPSettingsServices(SavedTracks);
+        SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
         SetGlobalMediaManagerServices(SavedMedia);
         GlobalFinishedInitialization.store(false);
@@ -145,7 +146,7 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TNewMPSettingsServices SavedTracks;
+    TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;
 };

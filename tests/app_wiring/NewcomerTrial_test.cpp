@@ -108,7 +108,6 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices({});
         SetMainWindowServices({});
-        SetFormInfosServices({});
     }
 
     // One pass of the program's main processing and of the window's status.

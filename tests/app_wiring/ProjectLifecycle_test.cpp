@@ -45,6 +45,7 @@
 
 #include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/DiskPlaybackRig.h"
+#include "services/MainWindowServices.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetProjectServices(project);
-        SavedTracks = NewMPSettingsServices();
+        SavedTracks = MainWindowServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -92,7 +93,7 @@ protected:
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
-        SetNewMPSettingsServices(SavedTracks);
+        SetMainWindowServices(SavedTracks);
     }
 
     TMehrSpurProjekt* ActiveProject() {
@@ -108,7 +109,7 @@ protected:
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
-    TNewMPSettingsServices SavedTracks;
+    TMainWindowServices SavedTracks;
 };
 
 // Pixels of exactly that colour in Image.

@@ -43,7 +43,6 @@ protected:
         FreeSplash();
         SetStartupServices({});
         SetMainWindowServices({});
-        SetFileTypesServices({});
         SetGlobalMediaManagerServices({});
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
@@ -63,19 +62,13 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     // The log routine of the start-up, before the main window exists.
     GlobalApplicationHintText(QStringLiteral("Creating forms..."), true, QStringLiteral("Global"));
     EXPECT_TRUE(hintLine().endsWith(QStringLiteral("[Global]: Creating forms...")));
-    // The main window's log routine, the file types and the caches.
-    const struct {
-        std::function<void(const QString&)> Entry;
-        const char* Text;
-    } entries[] = {
-        {MainWindowServices().SplashHintText, "Initialize_AfterStartup..."},
-        {FileTypesServices().StartupHintText, "initializing GDIPlus image decoders..."},
-        {WindowLayerServices().SplashHint, "Creating GlobalCachedFiles OK"},
-    };
-    for (const auto& entry : entries) {
-        ASSERT_TRUE(entry.Entry) << entry.Text;
-        entry.Entry(QString::fromLatin1(entry.Text));
-        EXPECT_EQ(hintLine(), QString::fromLatin1(entry.Text));
+    // The main window's log routine, the file types and the caches all show
+    // their start-up messages through the window layer's splash hint.
+    ASSERT_TRUE(WindowLayerServices().SplashHint);
+    for (const char* text :
+         {"Initialize_AfterStartup...", "initializing GDIPlus image decoders...", "Creating GlobalCachedFiles OK"}) {
+        WindowLayerServices().SplashHint(QString::fromLatin1(text));
+        EXPECT_EQ(hintLine(), QString::fromLatin1(text));
     }
 
     // The end of the start-up: the transport's first idle pass hides it.

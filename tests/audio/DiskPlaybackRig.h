@@ -25,6 +25,7 @@
 #include <string>
 
 #include "audio/WaveMixerTestSupport.h"
+#include "services/AudioServices.h"
 
 namespace wavemixertest {
 
@@ -79,14 +80,14 @@ struct TDiskPlaybackRig {
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);  // the players' threads work
 
-        TWaveMixerServices mixer;
+        TAudioServices mixer = AudioServices();
         mixer.CreateStreamReaderManager = [this](TWaveMixer& M) {
             auto m = std::make_unique<TQMX_AudioStreamReaderManager>(&M);
             Readers = m.get();
             return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
         };
         mixer.UpdateStreams = std::move(UpdateStreams);
-        SetWaveMixerServices(mixer);
+        SetAudioServices(mixer);
         TGlobalMediaEngineServices engine = AudioEngineServices(Engine, Mixer);
         if (Mirevo) engine.MirevoManager = std::move(Mirevo);
         SetGlobalMediaEngineServices(engine);
@@ -117,7 +118,12 @@ struct TDiskPlaybackRig {
     void Stop(const std::function<void()>& Release = {}) {
         Transport.reset();
         SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
+        {
+            TAudioServices audio = AudioServices();
+            audio.CreateStreamReaderManager = nullptr;
+            audio.UpdateStreams = nullptr;
+            SetAudioServices(audio);
+        }
         if (Release) Release();
         Global_streamingMEDIAObjectsManager = nullptr;
         Media.reset();

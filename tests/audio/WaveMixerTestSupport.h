@@ -5,6 +5,7 @@
 
 #include "audio/WaveMixer.h"
 #include "audio/XAudio2_Manager.h"
+#include "services/AudioServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QByteArray>
@@ -136,7 +137,7 @@ protected:
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(false);
 
-        TWaveMixerServices mixerServices;
+        TAudioServices mixerServices = AudioServices();
         mixerServices.CreateStreamReaderManager = [this](TWaveMixer& M) {
             if (RealReadersFor)
                 if (auto real = RealReadersFor(M)) return real;
@@ -144,7 +145,7 @@ protected:
             Streams = m.get();
             return std::unique_ptr<IWaveMixerStreamReaderManager>(std::move(m));
         };
-        SetWaveMixerServices(mixerServices);
+        SetAudioServices(mixerServices);
 
         TGlobalMediaEngineServices f;
         f.AudioEngine = [this]() -> std::unique_ptr<IAudioEngine> {
@@ -178,7 +179,12 @@ protected:
         Owned.reset();
         std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
         SetGlobalMediaEngineServices({});
-        SetWaveMixerServices({});
+        {
+            TAudioServices audio = AudioServices();
+            audio.CreateStreamReaderManager = nullptr;
+            audio.UpdateStreams = nullptr;
+            SetAudioServices(audio);
+        }
         SetGlobalLogCallback(nullptr);
     }
 

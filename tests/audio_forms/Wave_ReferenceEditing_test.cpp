@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "services/MainWindowServices.h"
 
 using namespace tlforms;
 
@@ -85,9 +86,9 @@ protected:
         C.SnapModeActive = [this] { return Snap; };
         C.SingleModeActive = [this] { return Single; };
         SetCommandListmanagerServices(C);
-        TWaveReferenceEditServices W;
+        TMainWindowServices W = MainWindowServices();
         W.ASCMode = [this] { return ASCMode; };
-        SetWaveReferenceEditServices(W);
+        SetMainWindowServices(W);
         TMehrSpurProjektServices P = MehrSpurProjektServices();
         P.EscapePressed = [this] { return Escape; };
         SetMehrSpurProjektServices(P);
@@ -97,7 +98,6 @@ protected:
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
         SetCommandListmanagerServices({});
-        SetWaveReferenceEditServices({});
         TMehrSpurProjektServices P = MehrSpurProjektServices();
         P.EscapePressed = nullptr;
         SetMehrSpurProjektServices(P);

@@ -45,6 +45,7 @@
 #include <QTimer>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "services/AudioServices.h"
 
 namespace {
 
@@ -68,7 +69,9 @@ struct TWaveTrackFixture : ::testing::Test {
         for (int i = 0; i < 4; ++i) Tracks.push_back(static_cast<TWaveSpurControl*>(Timeline.Control->GetTrackCtrl(i)));
     }
     ~TWaveTrackFixture() override {
-        SetWaveSpurControlServices({});
+        TAudioServices audio = AudioServices();
+        audio.OpenStreamingMediaFile = nullptr;
+        SetAudioServices(audio);
         Mixer.reset();
     }
 
@@ -88,9 +91,9 @@ struct TWaveTrackFixture : ::testing::Test {
     QPoint InReferences(TWaveSpurControl* T, int X) { return {X, (T->SubTrackY(1) + T->SubTrackBottom(1)) / 2}; }
     // The dialog answers File.
     void DialogAnswers(const QString& File) {
-        TWaveSpurControlServices S;
+        TAudioServices S = AudioServices();
         S.OpenStreamingMediaFile = [File] { return File; };
-        SetWaveSpurControlServices(S);
+        SetAudioServices(S);
     }
     QString Wav(const QString& Name, double Seconds) {
         const QString Path = Dir.filePath(Name);

@@ -39,7 +39,6 @@ protected:
         Interpreter.reset();
         SetRemoteCommandServices({});
         SetInstanceLinkServices({});
-        SetControlManagerServices({});
         TransportFixture::TearDown();
     }
 

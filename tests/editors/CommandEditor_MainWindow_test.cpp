@@ -25,6 +25,7 @@
 #include "support/TestSupport.h"
 
 #include "editors/ProjectSnapshotTestSupport.h"
+#include "services/TransportServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -483,14 +484,15 @@ TEST_F(CommandEditorMainWindow, TypedPositionsCommitWithEnterAndBadTextKeepsTheV
 
 TEST_F(CommandEditorMainWindow, TransparencyOfOneEditorIsTakenByTheNextNeverBelow32) {
     int stored = 255;
-    TFormZELDialogServices dialogs;
+    const TTransportServices before = TransportServices();
+    TTransportServices dialogs = before;
     dialogs.DialogTransparency = [&](int& Value) {
         Value = stored;
         return true;
     };
     dialogs.StoreDialogTransparency = [&](int Value) { stored = Value; };
-    SetFormZELDialogServices(dialogs);
-    const auto reset = qScopeGuard([] { SetFormZELDialogServices({}); });
+    SetTransportServices(dialogs);
+    const auto reset = qScopeGuard([before] { SetTransportServices(before); });
     SelectOnly({Bars[0]});
     EditFromMenu(Bars[0]);
     TForm_CustomCommandEditor* form = Form();

@@ -20,9 +20,9 @@ TImageDecoderList fakeDecoders() {
 class FileTypes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TFileTypesServices services;
+        TWindowLayerServices services = WindowLayerServices();
         services.ImageDecoders = fakeDecoders;
-        SetFileTypesServices(services);
+        SetWindowLayerServices(services);
         BuildFileTypeTables();
     }
 };

@@ -1,6 +1,7 @@
 #include "foundation/Global_Formatting.h"
 
 #include "foundation/Global_Log.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>
@@ -235,11 +236,13 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     runs = 0;
     SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
         true, [] { return clock; }, 1000));
-    SetFormattingServices({nullptr, [](bool AllWindows) {
-                               ++runs;
-                               EXPECT_FALSE(AllWindows);
-                               if (nested) GlobalRedrawWindows(true);  // not re-entered
-                           }});
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RedrawWindows = [](bool AllWindows) {
+        ++runs;
+        EXPECT_FALSE(AllWindows);
+        if (nested) GlobalRedrawWindows(true);  // not re-entered
+    };
+    SetWindowLayerServices(windows);
 
     EXPECT_TRUE(GlobalRedrawWindowsIfDue());
     EXPECT_EQ(runs, 1);
@@ -259,6 +262,7 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     }).join();
     EXPECT_EQ(runs, 2);
 
-    SetFormattingServices({});
+    windows.RedrawWindows = nullptr;
+    SetWindowLayerServices(windows);
     SetGlobalHighPerformanceTimer(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "platform/ZELPath.h"
+#include "services/MediaSourcesServices.h"
 #include "support/TestLog.h"
 
 #include <QDir>
@@ -241,13 +242,16 @@ TEST(GlobalHelpers, NetworkPathsAndStreamURLs) {
 
     // Without the media layer's check no name is a stream URL.
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server:8080/live.nsv"));
-    SetGlobalHelpersServices({[](const QString& Name) { return !Name.contains("refused"); }});
+    const TMediaSourcesServices before = MediaSourcesServices();
+    TMediaSourcesServices media = before;
+    media.MediaStreamURLCheck = [](const QString& Name) { return !Name.contains("refused"); };
+    SetMediaSourcesServices(media);
     EXPECT_TRUE(IsWindowsMediaStreamURL("http://server:8080/live.nsv"));
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server/refused.m3u"));  // the media layer says no
     EXPECT_FALSE(IsWindowsMediaStreamURL("//server/share/list.m3u"));    // no ":" after the third character
     EXPECT_FALSE(IsWindowsMediaStreamURL("http://server/clip.mp4"));     // neither .nsv nor .m3u
     EXPECT_FALSE(IsWindowsMediaStreamURL("/home/list.m3u"));             // neither network path nor URL
-    SetGlobalHelpersServices({});
+    SetMediaSourcesServices(before);
     ZELPath::ResetDrives();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "platform/DataRoot.h"
 #include "platform/ZELPath.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -335,7 +336,6 @@ protected:
         ApplicationIsShuttingDown = false;
         SaveGlobalSettings(false);
         ZELPath::ResetDrives();
-        SetGlobalSettingsServices({});
     }
     static QString iniPath() { return Path_Configuration + ExeNameNoExt + ".INI"; }
     // Ends this run of the program and starts the next one on the same data.
@@ -427,9 +427,9 @@ TEST_F(GlobalSettings, SettingsOfThisProgramAreLoadedAndStored) {
     int themeManagers = 0;
     static int* themes = nullptr;
     themes = &themeManagers;
-    TGlobalSettingsServices services;
+    TWindowLayerServices services = WindowLayerServices();
     services.CreateThemeManager = [] { ++*themes; };
-    SetGlobalSettingsServices(services);
+    SetWindowLayerServices(services);
 
     LoadGlobalSettings();
     EXPECT_TRUE(Lock_ToolsWindows_AtStartup);

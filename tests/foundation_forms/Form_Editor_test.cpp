@@ -2,6 +2,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -25,10 +26,7 @@ bool popupsAllowed() { return true; }
 
 struct FormEditorTest : ::testing::Test {
     void SetUp() override { ApplicationFormClosed.store(false); }
-    void TearDown() override {
-        ApplicationFormClosed.store(true);
-        SetFormEditorServices({});
-    }
+    void TearDown() override { ApplicationFormClosed.store(true); }
     QStringList names() {
         QStringList result;
         for (int i = 0; i < Editor.DateiSheetCount(); ++i) result << Editor.GetDateSheet(i)->DateiName();
@@ -151,7 +149,9 @@ TEST_F(FormEditorTest, RightClickOpensThePopupMenuWhileCommandWorkWaits) {
     releaseRight();
     EXPECT_EQ(shownWithCounter, -1) << "not before start-up has finished";
 
-    SetFormEditorServices({&popupsAllowed});
+    TMainWindowServices services = MainWindowServices();
+    services.PopupMenusAllowed = &popupsAllowed;
+    SetMainWindowServices(services);
     const int before = ExclusiveCommandAccessCounter.load();
     releaseRight();
     EXPECT_EQ(shownWithCounter, before + 1);

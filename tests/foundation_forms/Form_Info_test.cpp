@@ -2,6 +2,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
+#include "services/ControlTrackServices.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -25,7 +26,11 @@ struct FormInfoTest : ::testing::Test {
     void SetUp() override {
         ClearInitGlobalsMark();
         InitGlobals();
-        SetFormInfosServices({&commandLogging, &commandLogging, &setCommandLogging, nullptr});
+        TControlTrackServices control = ControlTrackServices();
+        control.Log_CommandExecution = &commandLogging;
+        control.Log_UnknownCommands = &commandLogging;
+        control.SetRemoteCommandLogging = &setCommandLogging;
+        SetControlTrackServices(control);
         // The settings file outlives one test.
         GlobalIni_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntries"), 100);
         GlobalIni_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), true);
@@ -33,7 +38,7 @@ struct FormInfoTest : ::testing::Test {
     }
     void TearDown() override {
         InfosLog_Close();
-        SetFormInfosServices({});
+        SetControlTrackServices({});
     }
     // Keeps the mouse pointer off the window.
     static void pointerAway(QWidget& Form) { QCursor::setPos(Form.frameGeometry().bottomRight() + QPoint(40, 40)); }

@@ -3,6 +3,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/TransportServices.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -34,17 +35,16 @@ protected:
         LastModalDialogRect = QRect();
         g_transparency = 255;
         g_storedTransparency = -1;
-        TFormZELDialogServices hooks;
+        TTransportServices hooks = TransportServices();
         hooks.DialogTransparency = [](int& Value) {
             Value = g_transparency;
             return true;
         };
         hooks.StoreDialogTransparency = [](int Value) { g_storedTransparency = Value; };
-        SetFormZELDialogServices(hooks);
+        SetTransportServices(hooks);
         workArea = QGuiApplication::primaryScreen()->availableGeometry();
     }
     void TearDown() override {
-        SetFormZELDialogServices({});
         ApplicationIsShuttingDown = false;
         SaveGlobalSettings(false);
     }

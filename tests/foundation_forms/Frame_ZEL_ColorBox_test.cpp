@@ -1,6 +1,7 @@
 #include "foundation/forms/Frame_ZEL_ColorBox.h"
 
 #include "foundation/forms/Global_Styles.h"
+#include "services/MainWindowServices.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -23,16 +24,15 @@ protected:
         dialog = std::make_unique<QColorDialog>();
         dialog->setOption(QColorDialog::DontUseNativeDialog);
         g_dialog = dialog.get();
-        SetColorBoxServices({&programColorDialog});
+        TMainWindowServices services = MainWindowServices();
+        services.ProgramColorDialog = &programColorDialog;
+        SetMainWindowServices(services);
         frame.OnColorChangeWithinDialogEvent = [this](QObject* Sender) {
             EXPECT_EQ(Sender, &frame);
             reported.append(frame.SelectedColor());
         };
     }
-    void TearDown() override {
-        SetColorBoxServices({});
-        g_dialog = nullptr;
-    }
+    void TearDown() override { g_dialog = nullptr; }
     QColor panelColor() const { return frame.Panel_Color->palette().color(QPalette::Window); }
 
     std::unique_ptr<QColorDialog> dialog;
@@ -84,7 +84,9 @@ TEST_F(ColorBoxTest, LiveColoursAreReportedAndACancelRestoresTheFormerColour) {
     EXPECT_EQ(reported, QList<TColor>{0xFFFFFF});
 
     // Without the program's colour dialog a click changes nothing.
-    SetColorBoxServices({});
+    TMainWindowServices services = MainWindowServices();
+    services.ProgramColorDialog = nullptr;
+    SetMainWindowServices(services);
     frame.Panel_ColorClick();
     EXPECT_EQ(frame.SelectedColor(), 0xFFFFFF);
 }

@@ -1,6 +1,8 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 
 #include "foundation/Global_Formatting.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,11 +50,13 @@ protected:
 TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     static QStringList painted;
     painted.clear();
-    SetMenuHelpersServices({[](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
+    TMainWindowServices services = MainWindowServices();
+    services.MenuItemPainter = [](QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget*) {
         painted << Option.text;
         Painter->fillRect(Option.rect, Qt::red);
         return true;
-    }});
+    };
+    SetMainWindowServices(services);
 
     QMenu menu;
     menu.addAction("Open");
@@ -69,7 +73,6 @@ TEST(GlobalMenuHelpers, OwnerDrawnMenusUseTheProgramPainter) {
     EXPECT_TRUE(painted.contains("Recent"));
     const QRect openRect = menu.actionGeometry(menu.actions().first());
     EXPECT_EQ(image.pixelColor(openRect.center() * image.devicePixelRatio()), QColor(Qt::red));
-    SetMenuHelpersServices({});
 }
 
 TEST(GlobalMenuHelpers, PopupListTracksTheMenuLoop) {
@@ -273,7 +276,9 @@ TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette) {
 TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     static int hookRuns = 0;
     hookRuns = 0;
-    SetFormattingServices({[] { ++hookRuns; }, nullptr});
+    TMainWindowServices status = MainWindowServices();
+    status.StatusRedraw = [] { ++hookRuns; };
+    SetMainWindowServices(status);
     InstallGlobalRedrawWindows();
 
     CountingWindow main;
@@ -296,7 +301,11 @@ TEST(GlobalMenuHelpers, RedrawRepaintsMainAndActiveWindow) {
     EXPECT_GT(other.paints, otherBefore);
 
     SetRedrawMainForm(nullptr);
-    SetFormattingServices({});
+    status.StatusRedraw = nullptr;
+    SetMainWindowServices(status);
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RedrawWindows = nullptr;
+    SetWindowLayerServices(windows);
 }
 
 TEST(GlobalMenuHelpers, ComboBoxDropDownsAreTracked) {

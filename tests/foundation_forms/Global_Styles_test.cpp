@@ -6,6 +6,8 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Form_ZEL_Shadowed.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -43,16 +45,15 @@ protected:
         ApplicationFormClosed = false;
         g_themeResets = 0;
         ThemeColor_clFont_InHeaderPanelSubtrackHighlighted = 0xB2B200;  // as at the program's start
-        TGlobalStylesServices hooks;
+        TWindowLayerServices hooks = WindowLayerServices();
         hooks.ResetActiveThemeName = [] { ++g_themeResets; };
-        SetGlobalStylesServices(hooks);
+        SetWindowLayerServices(hooks);
         savedShadow = GlobalShadowSettings;
         zeltest::LogCapture::Clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetGlobalStylesServices({});
         GlobalShadowSettings = savedShadow;
         TStyleManager::SetStyles(TStyleManager::BuiltInStyles());
         ApplicationFormClosed = true;
@@ -227,14 +228,15 @@ TEST_F(Styles, DialogTransparencyReachesTheShowingDialogs) {
     ApplyDialogTransparencyToAllForms();
     EXPECT_DOUBLE_EQ(showing.windowOpacity(), 1.0) << "nothing without the media manager's setting";
 
-    TFormZELDialogServices hooks;
+    const TTransportServices before = TransportServices();
+    TTransportServices hooks = before;
     hooks.DialogTransparency = [](int& Value) {
         Value = 102;
         return true;
     };
-    SetFormZELDialogServices(hooks);
+    SetTransportServices(hooks);
     ApplyDialogTransparencyToAllForms();
-    SetFormZELDialogServices({});
+    SetTransportServices(before);
     EXPECT_NEAR(showing.windowOpacity(), 0.4, 0.01);
     EXPECT_DOUBLE_EQ(hidden.windowOpacity(), 1.0);
     GlobalDialogList.reset();

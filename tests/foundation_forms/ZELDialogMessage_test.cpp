@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/ProgramCursors.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -265,7 +266,9 @@ namespace {
 TEST_F(MessageBoxTest, ARunningCountDownShowsTheMousePointerOnceStartUpHasFinished) {
     const bool finishedBefore = GlobalFinishedInitialization;
     int asked = 0;
-    SetDialogMessageServices({[&] { ++asked; }});
+    TMainWindowServices services = MainWindowServices();
+    services.ShowRendererMousePointer = [&] { ++asked; };
+    SetMainWindowServices(services);
     struct Case {
         bool StartUpFinished, MainWindowClosed, Expected;
     };
@@ -284,7 +287,8 @@ TEST_F(MessageBoxTest, ARunningCountDownShowsTheMousePointerOnceStartUpHasFinish
                   mrYes);
         EXPECT_EQ(askedAtFirstTick > 0, c.Expected);
     }
-    SetDialogMessageServices({});
+    services.ShowRendererMousePointer = nullptr;
+    SetMainWindowServices(services);
     GlobalFinishedInitialization = finishedBefore;
     ApplicationFormClosed = true;
 }
@@ -292,7 +296,9 @@ TEST_F(MessageBoxTest, ARunningCountDownShowsTheMousePointerOnceStartUpHasFinish
 TEST(ShowMousePointer, AHiddenPointerGivesWayToTheDefaultOne) {
     LoadProgramCursors();
     int asked = 0;
-    SetDialogMessageServices({[&] { ++asked; }});
+    TMainWindowServices services = MainWindowServices();
+    services.ShowRendererMousePointer = [&] { ++asked; };
+    SetMainWindowServices(services);
 
     QGuiApplication::setOverrideCursor(ProgramCursor(crNull));
     ShowMousePointer();
@@ -307,7 +313,8 @@ TEST(ShowMousePointer, AHiddenPointerGivesWayToTheDefaultOne) {
     QGuiApplication::restoreOverrideCursor();
 
     // Without a renderer it only sees to the screen cursor.
-    SetDialogMessageServices({});
+    services.ShowRendererMousePointer = nullptr;
+    SetMainWindowServices(services);
     ShowMousePointer();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     FreeProgramCursors();

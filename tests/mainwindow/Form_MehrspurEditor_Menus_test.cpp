@@ -165,12 +165,13 @@ TEST_F(MainWindowMenusTest, CommandMenuShowsTheCommandAndEnablesWhatApplies) {
 
 TEST_F(MainWindowMenusTest, ContextMenuIsDrawnByTheProgramsPainter) {
     QStringList painted;
-    TMenuHelpersServices painter;
+    const TMainWindowServices before = MainWindowServices();
+    TMainWindowServices painter = before;
     painter.MenuItemPainter = [&painted](QPainter* P, const QStyleOptionMenuItem& O, const QWidget* W) {
         painted << O.text;
         return MenuItemAdvancedDrawItem(P, O, W);
     };
-    SetMenuHelpersServices(painter);
+    SetMainWindowServices(painter);
     SelectOnly({Commands[0]});
     M->SetActualCommand(Commands[0]);
     QMenu* menu = Menus->PopupMenu_WaveReferenceCommand;
@@ -178,7 +179,7 @@ TEST_F(MainWindowMenusTest, ContextMenuIsDrawnByTheProgramsPainter) {
     menu->adjustSize();
     const QImage image = menu->grab().toImage();
     image.save(zeltest::screenshotPath(QStringLiteral("context_menu_wave_reference")));
-    SetMenuHelpersServices({});
+    SetMainWindowServices(before);
     EXPECT_TRUE(painted.contains(QStringLiteral("Split at locator")));
     EXPECT_TRUE(painted.contains(QStringLiteral("Cut\tCtrl+X")));
 
@@ -328,13 +329,14 @@ TEST_F(MainWindowMenusTest, RightClickOpensTheMenuOfTheCommandTrackOrHeader) {
     EXPECT_EQ(header.Menu, QStringLiteral("PopupMenu_HeaderPanel_CustomSpur"));
 
     // The tab strip opens the project menu once the window is in service.
-    TFormEditorServices editor;
+    const TMainWindowServices before = MainWindowServices();
+    TMainWindowServices editor = before;
     editor.PopupMenusAllowed = [] { return true; };
-    SetFormEditorServices(editor);
+    SetMainWindowServices(editor);
     QTabBar* tabs = Window->PageControl_Dateien->tabBar();
     const TShown tab = rightClick([&] { QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center()); });
     EXPECT_EQ(tab.Menu, QStringLiteral("PopupMenu_PageControl_Dateien"));
-    SetFormEditorServices({});
+    SetMainWindowServices(before);
 }
 
 TEST_F(MainWindowMenusTest, WaveReferenceAndLoadObjectItemsReachTheLocatorOperations) {

@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -64,16 +65,16 @@ protected:
         GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 3000;
         TMirevoCustomSpurControl::ShiftKeyHeld = [this] { return FShift; };
         // The main window's "ASC" state, as the program hands it over.
-        FWaveEditBefore = WaveReferenceEditServices();
-        TWaveReferenceEditServices W = FWaveEditBefore;
+        FWaveEditBefore = MainWindowServices();
+        TMainWindowServices W = FWaveEditBefore;
         W.ASCMode = [this] { return Window && Window->Modes() ? Window->Modes()->ASCMode() : 0; };
-        SetWaveReferenceEditServices(W);
+        SetMainWindowServices(W);
         if (Window && Window->Modes()) Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
     }
 
     void TearDown() override {
         TMirevoCustomSpurControl::ShiftKeyHeld = nullptr;
-        SetWaveReferenceEditServices(FWaveEditBefore);
+        SetMainWindowServices(FWaveEditBefore);
         MainWindowFixture::TearDown();
         Path_Temp = FPathTempBefore;
     }
@@ -160,7 +161,7 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     QString FPathTempBefore;
-    TWaveReferenceEditServices FWaveEditBefore;
+    TMainWindowServices FWaveEditBefore;
     bool FShift = false;
 };
 

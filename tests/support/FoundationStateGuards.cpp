@@ -2,8 +2,6 @@
 // program that links the foundation (see TestIsolation.h): the next test
 // finds the globals as a fresh process has them.
 
-#include "services/AudioServices.h"
-#include "services/ControlTrackServices.h"
 #include "support/TestIsolation.h"
 #include "support/TestLog.h"
 
@@ -61,7 +59,9 @@ const bool gLog = [] {
 // their callers (the transport's current lists, live clock and what the
 // render thread reads of it, the renderer's frame clock, the output window's
 // entries, what the renderer's idle pass asks of the windows, the output and
-// the instance link) are put back as they were before the test.
+// the instance link, what the lower layers ask of the control track, the
+// audio engine, the media sources, the adapters and the multi-head
+// projection) are put back as they were before the test.
 const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),

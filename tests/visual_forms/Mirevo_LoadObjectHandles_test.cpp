@@ -85,15 +85,15 @@ protected:
         GlobalMediaManager->GlobalSettings.ACC_ImageFadeTime = 1000;
         GlobalMediaManager->GlobalSettings.ACC_ImageShowTime = 8000;
         // The main window's "ASC" state, as the program hands it over.
-        FWaveEditBefore = WaveReferenceEditServices();
-        TWaveReferenceEditServices W = FWaveEditBefore;
+        FWaveEditBefore = MainWindowServices();
+        TMainWindowServices W = FWaveEditBefore;
         W.ASCMode = [this] { return Window && Window->Modes() ? Window->Modes()->ASCMode() : 0; };
-        SetWaveReferenceEditServices(W);
+        SetMainWindowServices(W);
         if (Window && Window->Modes()) Window->Modes()->Action_Modes_ASC_Single->setChecked(true);
     }
 
     void TearDown() override {
-        SetWaveReferenceEditServices(FWaveEditBefore);
+        SetMainWindowServices(FWaveEditBefore);
         MainWindowFixture::TearDown();
         Path_Temp = FPathTempBefore;
     }
@@ -195,7 +195,7 @@ protected:
 
     TMehrSpurControl* Control = nullptr;
     QString FPathTempBefore;
-    TWaveReferenceEditServices FWaveEditBefore;
+    TMainWindowServices FWaveEditBefore;
 };
 
 // Each handle with each key: what the drag changes, what stays, and that one

@@ -14,6 +14,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -29,11 +30,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-
-void SetWaveSpurControlServices(const TWaveSpurControlServices& Services) {
-    TServiceSlot<TWaveSpurControlServices>::Set(Services);
-}
-const TWaveSpurControlServices& WaveSpurControlServices() { return TServiceSlot<TWaveSpurControlServices>::Get(); }
 
 namespace {
 
@@ -428,7 +424,7 @@ void TWaveSpurControl::InsertVolumePointAtMouse() {
 
 void TWaveSpurControl::InsertWaveSampleAtMouse() {
     // A cancelled dialog inserts nothing and keeps the edit mode.
-    const QString File = CallOr(WaveSpurControlServices().OpenStreamingMediaFile, QString());
+    const QString File = CallOr(AudioServices().OpenStreamingMediaFile, QString());
     // The release may have gone to the dialog: a button no longer down must
     // not start a move of the new reference.
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) MausKeys &= ~WaveTrackKeyLeft;

@@ -23,17 +23,6 @@ class TFrame_MultiAudioSamplePeakDataViewer;
 class TVolumeRegler;
 class TWaveMixer;
 
-// What the wave track asks of the main window. Filled by src/app; every
-// entry names its answer while unset.
-struct TWaveSpurControlServices {
-    // The streaming-media file dialog ("Open a streaming media file...");
-    // the chosen file, empty when cancelled (unset: empty, nothing is
-    // inserted).
-    std::function<QString()> OpenStreamingMediaFile;
-};
-void SetWaveSpurControlServices(const TWaveSpurControlServices& Services);
-const TWaveSpurControlServices& WaveSpurControlServices();
-
 class TWaveSpurControlClass : public TCustomSpurControlClass {
 public:
     const TClassRef& ClassRef() const override;

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/ZELPath.h"
+#include "services/MainWindowServices.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -27,9 +28,6 @@ QVBoxLayout* FillingLayout(QWidget* Parent) {
 }
 
 }  // namespace
-
-void SetFormEditorServices(const TFormEditorServices& Services) { TServiceSlot<TFormEditorServices>::Set(Services); }
-const TFormEditorServices& FormEditorServices() { return TServiceSlot<TFormEditorServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TDateiSheet
@@ -301,7 +299,7 @@ void TForm_Editor::SetPopupMenu(QMenu* Menu, bool AutoPopup) {
 }
 
 bool TForm_Editor::FormMouseUp(QObject* /*Sender*/, Qt::MouseButton Button) {
-    if (!CallOr(FormEditorServices().PopupMenusAllowed, false)) return false;
+    if (!CallOr(MainWindowServices().PopupMenusAllowed, false)) return false;
     if (!Panel_BaseContent->isEnabled() || Button != Qt::RightButton || !FPopupMenu || FPopupMenuAutoPopup)
         return false;
     // The main processing pass postpones network and remote work while the

@@ -50,15 +50,6 @@ private:
     QString FDateiName;
 };
 
-// Filled by src/app from the subsystems above this one.
-struct TFormEditorServices {
-    // Start-up has finished and the main window ran its first idle pass, so
-    // the form's popup menu may be shown. Unset: false.
-    std::function<bool()> PopupMenusAllowed;
-};
-void SetFormEditorServices(const TFormEditorServices& Services);
-const TFormEditorServices& FormEditorServices();
-
 class TForm_Editor : public TFormZEL {
     Q_OBJECT
 

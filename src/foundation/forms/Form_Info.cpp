@@ -5,6 +5,8 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
+#include "services/ControlTrackServices.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,9 +31,6 @@ constexpr int kDefaultMaxEntries = 100;
 constexpr int64_t kViewRefreshMS = 500;
 
 }  // namespace
-
-void SetFormInfosServices(const TFormInfosServices& Services) { TServiceSlot<TFormInfosServices>::Set(Services); }
-const TFormInfosServices& FormInfosServices() { return TServiceSlot<TFormInfosServices>::Get(); }
 
 TFormInfos::TFormInfos(QWidget* AOwner) : TFormZELToolsWindow(AOwner) {
     setObjectName(QStringLiteral("FormInfos"));
@@ -119,8 +118,8 @@ void TFormInfos::FormCreate(QObject* Sender) {
     SpinEdit_MaxEntries->setValue(
         GlobalIni_ReadInteger(kSection, QStringLiteral("NumMaxEntries"), SpinEdit_MaxEntries->value()));
     GlobalInfosLog().SetNumMaxEntries(SpinEdit_MaxEntries->value());
-    CheckBox_Log_InputOutput->setChecked(CallOr(FormInfosServices().Log_CommandExecution, false));
-    CheckBox_Log_InputOutput->setChecked(CallOr(FormInfosServices().Log_UnknownCommands, false));
+    CheckBox_Log_InputOutput->setChecked(CallOr(ControlTrackServices().Log_CommandExecution, false));
+    CheckBox_Log_InputOutput->setChecked(CallOr(ControlTrackServices().Log_UnknownCommands, false));
 }
 
 void TFormInfos::FormWillBeClosed() {
@@ -141,7 +140,7 @@ void TFormInfos::SpinEdit_MaxEntriesChange() {
 }
 
 void TFormInfos::CheckBox_Log_InputOutputClick() {
-    CallIfSet(FormInfosServices().SetRemoteCommandLogging, CheckBox_Log_InputOutput->isChecked());
+    CallIfSet(ControlTrackServices().SetRemoteCommandLogging, CheckBox_Log_InputOutput->isChecked());
 }
 
 void TFormInfos::Clearmessages1Click() {
@@ -152,7 +151,9 @@ void TFormInfos::Clearmessages1Click() {
 
 void TFormInfos::MI_OpenLogFileClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(InfosLogFileName())); }
 
-void TFormInfos::MI_ShowLogfileInExplorerClick() { CallIfSet(FormInfosServices().OpenLocation, InfosLogFileName()); }
+void TFormInfos::MI_ShowLogfileInExplorerClick() {
+    CallIfSet(MainWindowServices().ShowFileInExplorer, InfosLogFileName());
+}
 
 bool TFormInfos::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonDblClick && Watched->parent() == SpinEdit_MaxEntries) SetDefaultValues();

@@ -18,20 +18,6 @@ class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
 
-// Filled by src/app from the subsystems above this one; each unset entry does nothing or
-// answers false.
-struct TFormInfosServices {
-    // The remote-command interpreter's logging switches.
-    std::function<bool()> Log_CommandExecution;
-    std::function<bool()> Log_UnknownCommands;
-    // Sets both switches.
-    std::function<void(bool Value)> SetRemoteCommandLogging;
-    // Shows a file in the explorer tool window.
-    std::function<void(const QString& FileName)> OpenLocation;
-};
-void SetFormInfosServices(const TFormInfosServices& Services);
-const TFormInfosServices& FormInfosServices();
-
 class TFormInfos : public TFormZELToolsWindow {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "foundation/forms/QMX_ControlUtils.h"
 #include "platform/TaskbarProgress.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <QApplication>
@@ -73,12 +74,7 @@ bool ActivateTabSheet(QWidget* Parent, const QString& Text) {
 
 }  // namespace
 
-void SetFormZELDialogServices(const TFormZELDialogServices& Services) {
-    TServiceSlot<TFormZELDialogServices>::Set(Services);
-}
-const TFormZELDialogServices& FormZELDialogServices() { return TServiceSlot<TFormZELDialogServices>::Get(); }
-
-bool DialogTransparencySetting(int& Value) { return CallOr(FormZELDialogServices().DialogTransparency, false, Value); }
+bool DialogTransparencySetting(int& Value) { return CallOr(TransportServices().DialogTransparency, false, Value); }
 
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
     QRect result = Rect;
@@ -683,7 +679,7 @@ void TFrame_TransparencyControl::SetAssigned_Form(QWidget* Value) {
 void TFrame_TransparencyControl::TrackBar_TransparencyChange() {
     if (!TrackBar_Transparency->hasFocus()) return;
     const int value = TrackBar_Transparency->value();
-    CallIfSet(FormZELDialogServices().StoreDialogTransparency, value);
+    CallIfSet(TransportServices().StoreDialogTransparency, value);
     SetFormAlphaBlendValue(FAssigned_Form, value, nullptr);
 }
 

@@ -48,18 +48,6 @@ QString ProgramDesktopFileId();
 // Bounds of the dialog positioned or shown modally last.
 extern QRect LastModalDialogRect;
 
-// Filled by src/app from the subsystems above this one. Each unset entry gives the neutral
-// answer noted with it.
-struct TFormZELDialogServices {
-    // The media manager's dialog transparency (0-255); false while there is
-    // none. Unset: none.
-    std::function<bool(int& Value)> DialogTransparency;
-    // Stores a new dialog transparency in the media manager's settings.
-    // Unset: the value is applied but not kept.
-    std::function<void(int Value)> StoreDialogTransparency;
-};
-void SetFormZELDialogServices(const TFormZELDialogServices& Services);
-const TFormZELDialogServices& FormZELDialogServices();
 // The media manager's dialog transparency (0-255) through the hook; false
 // while there is none.
 bool DialogTransparencySetting(int& Value);

@@ -3,6 +3,7 @@
 #include "foundation/ZEL_Services.h"
 
 #include "foundation/forms/Global_Styles.h"
+#include "services/MainWindowServices.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -91,9 +92,6 @@ QPixmap Swatch(TColor Value) {
 
 }  // namespace
 
-void SetColorBoxServices(const TColorBoxServices& Services) { TServiceSlot<TColorBoxServices>::Set(Services); }
-const TColorBoxServices& ColorBoxServices() { return TServiceSlot<TColorBoxServices>::Get(); }
-
 TFrame_ZEL_ColorBox::TFrame_ZEL_ColorBox(QWidget* Parent) : QWidget(Parent) {
     resize(216, 23);
     auto* layout = new QHBoxLayout(this);
@@ -158,7 +156,7 @@ void TFrame_ZEL_ColorBox::ColorBox_ColorChange() {
 }
 
 void TFrame_ZEL_ColorBox::Panel_ColorClick() {
-    QColorDialog* dialog = CallOr(ColorBoxServices().ProgramColorDialog, nullptr);
+    QColorDialog* dialog = CallOr(MainWindowServices().ProgramColorDialog, nullptr);
     if (!dialog) return;
     FColorMerker = SelectedColor();
     dialog->setCurrentColor(ToQColor(FColorMerker));

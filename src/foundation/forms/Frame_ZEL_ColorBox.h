@@ -15,15 +15,6 @@ class QColorDialog;
 class QComboBox;
 class QFrame;
 
-// Filled by src/app from the main window.
-struct TColorBoxServices {
-    // The program-wide colour dialog. Unset or null: there is none, and the
-    // panel click does nothing.
-    std::function<QColorDialog*()> ProgramColorDialog;
-};
-void SetColorBoxServices(const TColorBoxServices& Services);
-const TColorBoxServices& ColorBoxServices();
-
 class TFrame_ZEL_ColorBox : public QWidget {
     Q_OBJECT
 

@@ -2,9 +2,12 @@
 
 #include "foundation/ZEL_Services.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "services/MainWindowServices.h"
 
 #include "foundation/Global_Formatting.h"
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -46,7 +49,7 @@ public:
                      const QWidget* Widget) const override {
         if (Element == CE_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option))
-                if (CallOr(MenuHelpersServices().MenuItemPainter, false, Painter, *item, Widget)) return;
+                if (CallOr(MainWindowServices().MenuItemPainter, false, Painter, *item, Widget)) return;
         }
         QProxyStyle::drawControl(Element, Option, Painter, Widget);
     }
@@ -177,9 +180,6 @@ TColor toTColor(const QColor& C) { return TColor(C.red() | (C.green() << 8) | (C
 // ---------------------------------------------------------------------------
 // Owner-drawn menus
 // ---------------------------------------------------------------------------
-
-void SetMenuHelpersServices(const TMenuHelpersServices& Services) { TServiceSlot<TMenuHelpersServices>::Set(Services); }
-const TMenuHelpersServices& MenuHelpersServices() { return TServiceSlot<TMenuHelpersServices>::Get(); }
 
 void SetMenuOwnerDraw(QMenu* Menu) {
     if (!Menu) return;
@@ -506,7 +506,7 @@ void SetRedrawProgressWindow(QWidget* Window) { RedrawProgressWindow = Window; }
 
 void RedrawProgramWindows(bool AllWindows) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !RedrawMainForm) return;
-    CallIfSet(FormattingServices().StatusRedraw);
+    CallIfSet(MainWindowServices().StatusRedraw);
     if (RedrawProgressWindow && RedrawProgressWindow->isVisible()) RedrawProgressWindow->repaint();
     if (AllWindows) {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -519,9 +519,9 @@ void RedrawProgramWindows(bool AllWindows) {
 }
 
 void InstallGlobalRedrawWindows() {
-    TFormattingServices services = FormattingServices();
+    TWindowLayerServices services = WindowLayerServices();
     services.RedrawWindows = &RedrawProgramWindows;
-    SetFormattingServices(services);
+    SetWindowLayerServices(services);
 }
 
 void CheckSubControlsForStyleCompatibility(QObject* Component) {

@@ -37,15 +37,6 @@ class QWidget;
 // Owner-drawn menus
 // ---------------------------------------------------------------------------
 
-// Filled by src/app from the main window.
-struct TMenuHelpersServices {
-    // The program's menu painter: paints one menu item and answers true, or
-    // answers false to leave it to the style. Unset: false.
-    std::function<bool(QPainter* Painter, const QStyleOptionMenuItem& Option, const QWidget* Menu)> MenuItemPainter;
-};
-void SetMenuHelpersServices(const TMenuHelpersServices& Services);
-const TMenuHelpersServices& MenuHelpersServices();
-
 // Makes the menu, and every sub-menu below it, draw its items through the
 // program's menu painter.
 void SetMenuOwnerDraw(QMenu* Menu);

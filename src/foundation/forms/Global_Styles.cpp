@@ -9,6 +9,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Form_ZELDialog.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "services/WindowLayerServices.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -294,11 +295,6 @@ void ApplyDialogTransparencyToAllForms() {
 // Start and end
 // ---------------------------------------------------------------------------
 
-void SetGlobalStylesServices(const TGlobalStylesServices& Services) {
-    TServiceSlot<TGlobalStylesServices>::Set(Services);
-}
-const TGlobalStylesServices& GlobalStylesServices() { return TServiceSlot<TGlobalStylesServices>::Get(); }
-
 bool ActivateApplicationStyle(const QString& Name) {
     try {
         if (!TStyleManager::FindStyle(Name).isEmpty()) {
@@ -318,7 +314,7 @@ bool ActivateApplicationStyle(const QString& Name) {
         } else {
             if (!ApplicationFormClosed) {
                 ApplicationStyleChanged = true;
-                CallIfSet(GlobalStylesServices().ResetActiveThemeName);
+                CallIfSet(WindowLayerServices().ResetActiveThemeName);
             }
             Log(QStringLiteral("Styles: Activate [") + ApplicationStyleName + QStringLiteral("]: OK"));
         }

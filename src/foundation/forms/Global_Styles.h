@@ -154,11 +154,3 @@ void SaveStyleSettings();
 // "Glow", else the first registered style); the main processing pass applies
 // it. False after an error (logged).
 bool ActivateApplicationStyle(const QString& Name);
-
-// Filled by src/app from the subsystems above this one; each unset entry does nothing.
-struct TGlobalStylesServices {
-    // The theme manager forgets its active theme name.
-    std::function<void()> ResetActiveThemeName;
-};
-void SetGlobalStylesServices(const TGlobalStylesServices& Services);
-const TGlobalStylesServices& GlobalStylesServices();

@@ -3,6 +3,7 @@
 #include "foundation/ZEL_Services.h"
 
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -19,11 +20,6 @@
 TNewMPSettingsDLG* NewMPSettingsDLG = nullptr;
 
 namespace {}  // namespace
-
-void SetNewMPSettingsServices(const TNewMPSettingsServices& Services) {
-    TServiceSlot<TNewMPSettingsServices>::Set(Services);
-}
-const TNewMPSettingsServices& NewMPSettingsServices() { return TServiceSlot<TNewMPSettingsServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TForm_NewMPSettingsDLG
@@ -84,7 +80,7 @@ QGroupBox* TForm_NewMPSettingsDLG::AddGroup(const QString& Name, const QString& 
     group->setObjectName(Name);
     auto* row = new QHBoxLayout(group);
     auto* icon = new QLabel(group);
-    icon->setPixmap(CallOr(NewMPSettingsServices().TrackIcon, QPixmap(), Kind));
+    icon->setPixmap(CallOr(MainWindowServices().TrackIcon, QPixmap(), Kind));
     auto* range = new QLabel(QStringLiteral("(0..%1)").arg(Maximum), group);
     SpinEdit = new QSpinBox(group);
     SpinEdit->setObjectName(SpinEditName);

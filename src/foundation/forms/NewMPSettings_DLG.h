@@ -19,15 +19,6 @@ constexpr int NewMP_MaxMirevoObjectTracks = 300;
 
 enum class TNewMPTrackKind { Wave, Control, MirevoObject };
 
-// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
-// answer noted with it.
-struct TNewMPSettingsServices {
-    // The program's icon of a track kind. Unset: no icon.
-    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
-};
-void SetNewMPSettingsServices(const TNewMPSettingsServices& Services);
-const TNewMPSettingsServices& NewMPSettingsServices();
-
 class TForm_NewMPSettingsDLG : public TFormZELDialog {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "services/InstanceLinkServices.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -37,11 +38,6 @@ QLabel* AddLine(QWidget* Parent, QVBoxLayout* Layout, const QString& Name, int H
 }
 
 }  // namespace
-
-void SetProgressDialogServices(const TProgressDialogServices& Services) {
-    TServiceSlot<TProgressDialogServices>::Set(Services);
-}
-const TProgressDialogServices& ProgressDialogServices() { return TServiceSlot<TProgressDialogServices>::Get(); }
 
 // ---------------------------------------------------------------------------
 // TForm_Progress_Dialog
@@ -121,7 +117,7 @@ TProgressDialog::~TProgressDialog() {
 }
 
 void TProgressDialog::Show() {
-    if (SilentStart || !ProgressForm || CallOr(ProgressDialogServices().KeepHiddenForInstanceLink, false)) return;
+    if (SilentStart || !ProgressForm || CallOr(InstanceLinkServices().KeepHiddenForInstanceLink, false)) return;
     std::lock_guard<std::recursive_mutex> lock(AccessCS);
     if (ProgressBarVisibleCount++ > 0 || ProgressForm->isVisible()) return;
 

@@ -20,16 +20,6 @@
 class QLabel;
 class QProgressBar;
 
-// Filled by src/app from the subsystems above this one; each unset entry gives the neutral
-// answer noted with it.
-struct TProgressDialogServices {
-    // This instance is an identified instance-link client while the renderer
-    // really runs full-screen: the window then stays away. Unset: false.
-    std::function<bool()> KeepHiddenForInstanceLink;
-};
-void SetProgressDialogServices(const TProgressDialogServices& Services);
-const TProgressDialogServices& ProgressDialogServices();
-
 // The window of the progress dialog.
 class TForm_Progress_Dialog : public TFormZELDialog {
     Q_OBJECT

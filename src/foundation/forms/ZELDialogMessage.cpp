@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ProgramCursors.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -64,16 +65,11 @@ int RunBox(std::unique_ptr<TFormZELDialogWithTimeOut> Form, int64_t TimeOut, con
 
 }  // namespace
 
-void SetDialogMessageServices(const TDialogMessageServices& Services) {
-    TServiceSlot<TDialogMessageServices>::Set(Services);
-}
-const TDialogMessageServices& DialogMessageServices() { return TServiceSlot<TDialogMessageServices>::Get(); }
-
 void ShowMousePointer() {
     if (const QCursor* screenCursor = QGuiApplication::overrideCursor();
         screenCursor && (screenCursor->shape() == Qt::BlankCursor || IsProgramCursor(*screenCursor, crNull)))
         QGuiApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
-    CallIfSet(DialogMessageServices().ShowRendererMousePointer);
+    CallIfSet(MainWindowServices().ShowRendererMousePointer);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,15 +18,6 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-// Filled by src/app from the renderer; each unset entry does nothing.
-struct TDialogMessageServices {
-    // Lets a really full-screen renderer show its mouse pointer and gives
-    // the output window the default cursor.
-    std::function<void()> ShowRendererMousePointer;
-};
-void SetDialogMessageServices(const TDialogMessageServices& Services);
-const TDialogMessageServices& DialogMessageServices();
-
 // Makes the mouse pointer visible over every window of the program: a hidden
 // screen cursor (the program's blank cursor crNull) gives way to the default
 // one, and the renderer shows its pointer. A running count-down calls it on

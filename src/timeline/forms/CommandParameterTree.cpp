@@ -4,6 +4,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -162,7 +163,7 @@ void TQMX_InTreeEditorLink_TMouseUpDownEdit::EditChange() {
 // --- colour editor ------------------------------------------------------------------------------------
 
 QColorDialog* InTreeEditorColorDialog() {
-    if (QColorDialog* Program = CallOr(ColorBoxServices().ProgramColorDialog, nullptr)) return Program;
+    if (QColorDialog* Program = CallOr(MainWindowServices().ProgramColorDialog, nullptr)) return Program;
     static QPointer<QColorDialog> Dialog;
     if (!Dialog) {
         Dialog = new QColorDialog(QApplication::activeWindow());
