@@ -6,6 +6,7 @@
 #include "app/App_VisualTrackEntries.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -13,8 +14,10 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
@@ -30,6 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -47,6 +52,43 @@ bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNET
         if (QFileInfo::exists(FileName)) return true;
     }
     return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);
+}
+
+// A video player's offset: the video-offset commands at its object's address,
+// evaluated at its show position under shared command access (any thread).
+// While an edit holds the commands, the value last read at that address
+// stays, so the picture does not jump for the length of the edit.
+bool videoOffsetAt(int Address, int64_t ShowPosition, double& Seconds) {
+    // The last value read per address.
+    static std::mutex lastMutex;
+    static std::unordered_map<int, double> last;
+    TSyncThreadAccessManagerNew* access = GlobalSyncThreadAccessManager;
+    const TSyncAccessGuard commandAccess = access ? TSyncAccessGuard(*access, false, 0) : TSyncAccessGuard();
+    if (access && !commandAccess) {
+        std::lock_guard guard(lastMutex);
+        const auto it = last.find(Address);
+        if (it == last.end()) return false;
+        Seconds = it->second;
+        return true;
+    }
+    TCustomCommandListmanager* commands =
+        CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
+    TCommandList* list =
+        commands ? commands->GetCommandList(TMirevostreamingMEDIAVideoOffsetCommand::Class(), Address, false) : nullptr;
+    float value = 0.0f;
+    const float none = 0.0f;
+    const bool found = list && list->CommandCount() > 0;
+    if (found)
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, ShowPosition, &value, &none, 1, 0, nullptr, nullptr,
+                                                           nullptr, -1);
+    std::lock_guard guard(lastMutex);
+    if (!found) {
+        last.erase(Address);
+        return false;
+    }
+    last[Address] = value;
+    Seconds = value;
+    return true;
 }
 
 }  // namespace
@@ -347,6 +389,7 @@ void InstallVisualTrackServices() {
         auto* c = dynamic_cast<TMirevoCustomLoadObjectCommand*>(Command);
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };
+    s.VideoOffsetAt = &videoOffsetAt;
     FillVisualTrackCommandEntries(s);
     SetVisualTrackServices(s);
     // A load-object command rebuilds the commands that move with it; other

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,10 @@ protected:
     }
     // A project of load-object commands at address 1, each playing its clip
     // for one second from its start (100 ns units).
-    QString WriteVideoProject(const QString& Name, const std::vector<std::pair<QString, int64_t>>& Clips) {
+    // With OffsetSeconds, a video-offset command at address 1 holds that
+    // value from the project's start.
+    QString WriteVideoProject(const QString& Name, const std::vector<std::pair<QString, int64_t>>& Clips,
+                              std::optional<double> OffsetSeconds = std::nullopt) {
         QStringList lines{QStringLiteral("[ZEL-FileSettings]"),
                           QStringLiteral("Is-WideStringFile=1"),
                           QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
@@ -54,7 +58,7 @@ protected:
                           QStringLiteral("Type=TControlSpurControl"),
                           QStringLiteral("Address=0"),
                           QStringLiteral("[Project_Globals]"),
-                          QStringLiteral("CommandCount=%1").arg(Clips.size())};
+                          QStringLiteral("CommandCount=%1").arg(Clips.size() + (OffsetSeconds ? 1 : 0))};
         for (size_t k = 0; k < Clips.size(); ++k)
             lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
                   << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=1")
@@ -63,6 +67,11 @@ protected:
                   << QStringLiteral("StreamVideo=1") << QStringLiteral("VideoPlayback_0=1")
                   << QStringLiteral("SMOD_SourceType=0") << QStringLiteral("SMOD_SourceFile=") + Clips[k].first
                   << QStringLiteral("SMOD_VideoUseMediaFoundationEngine=%1").arg(Reader() ? 1 : 0);
+        if (OffsetSeconds)
+            lines << QStringLiteral("[Command_%1]").arg(Clips.size()) << QStringLiteral("Type=100")
+                  << QStringLiteral("CommandGUID=%1").arg(Clips.size() + 1) << QStringLiteral("Address=1")
+                  << QStringLiteral("StartTime=0") << QStringLiteral("Duration=1")
+                  << QStringLiteral("Video-offset time=%1").arg(*OffsetSeconds);
         return WriteProjectLines(Name, lines);
     }
     // The frame the output shows (grey 8 i * 255 / 219); -1 without one.
@@ -181,6 +190,32 @@ TEST_P(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip
         after << ShownFrame(screen, grey);
     }
     for (const int shown : after) EXPECT_TRUE(shown < 0 || shown >= 14) << shown;
+    Terminate(*program);
+}
+
+// A video-offset command of 0.2 s at the object's address: the output shows
+// the frame five frames after the play position's, both ways.
+TEST_P(VideoObjectProgram, AVideoOffsetCommandMovesThePictureByItsValue) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 25));
+    const QString project = WriteVideoProject(QStringLiteral("video_offset"), {{clip, 100000000}}, 0.2);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+        << log.toStdString();
+    QImage screen;
+    double grey = -1;
+    const auto tail = [&] { return ProgramLogTail(*program, log); };
+    for (const int frame : {5, 12}) {
+        HandOver({QStringLiteral(".GOTO_TIME=00:00:10.%1").arg(frame * 40, 3, 10, QLatin1Char('0'))});
+        EXPECT_TRUE(WaitForFrame(frame + 5, screen, grey)) << "frame " << frame << ": grey " << grey << tail();
+    }
+    EXPECT_TRUE(screen.save(
+        zeltest::screenshotPath(Reader() ? QStringLiteral("video_offset_reader") : QStringLiteral("video_offset"))));
     Terminate(*program);
 }
 
