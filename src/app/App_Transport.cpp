@@ -127,15 +127,6 @@ void InstallTransportServices() {
         project->SetFileDirty(true);
         return true;
     };
-    transport.DialogTransparency = [](int& Value) {
-        if (!GlobalMediaManager) return false;
-        Value = GlobalMediaManager->GlobalSettings.Transparency_Dialogs;
-        return true;
-    };
-    transport.StoreDialogTransparency = [](int Value) {
-        if (GlobalMediaManager)
-            GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
-    };
     SetTransportServices(transport);
 }
 

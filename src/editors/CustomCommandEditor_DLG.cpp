@@ -789,7 +789,7 @@ void TForm_CustomCommandEditor::ApplyTransparency() {
 
 void TForm_CustomCommandEditor::TrackBar_TransparencyChange() {
     const int value = std::max(32, TrackBar_Transparency->value());
-    CallIfSet(TransportServices().StoreDialogTransparency, value);
+    StoreDialogTransparencySetting(value);
     setWindowOpacity(value < 255 ? value / 255.0 : 1.0);
 }
 

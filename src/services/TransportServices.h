@@ -114,13 +114,6 @@ struct TTransportServices {
     // its media data; true when it reported a change (its project is then
     // marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
-    // ---- Asked by the window layer's dialogs --------------------------------
-    // The media manager's dialog transparency (0-255); false while there is
-    // none (unset: none).
-    std::function<bool(int& Value)> DialogTransparency;
-    // Stores a new dialog transparency in the media manager's settings
-    // (unset: the value is applied but not kept).
-    std::function<void(int Value)> StoreDialogTransparency;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -486,11 +486,15 @@ TEST_F(CommandEditorMainWindow, TransparencyOfOneEditorIsTakenByTheNextNeverBelo
     int stored = 255;
     const TTransportServices before = TransportServices();
     TTransportServices dialogs = before;
-    dialogs.DialogTransparency = [&](int& Value) {
+    dialogs.ThemeTransparency = [&](int& Value, int& HintWindow) {
         Value = stored;
+        HintWindow = 200;
         return true;
     };
-    dialogs.StoreDialogTransparency = [&](int Value) { stored = Value; };
+    dialogs.SetThemeTransparency = [&](int Value, int HintWindow) {
+        stored = Value;
+        EXPECT_EQ(HintWindow, 200) << "the hint window's transparency stays";
+    };
     SetTransportServices(dialogs);
     const auto reset = qScopeGuard([before] { SetTransportServices(before); });
     SelectOnly({Bars[0]});

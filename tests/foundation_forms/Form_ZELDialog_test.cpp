@@ -36,11 +36,12 @@ protected:
         g_transparency = 255;
         g_storedTransparency = -1;
         TTransportServices hooks = TransportServices();
-        hooks.DialogTransparency = [](int& Value) {
+        hooks.ThemeTransparency = [](int& Value, int& HintWindow) {
             Value = g_transparency;
+            HintWindow = 255;
             return true;
         };
-        hooks.StoreDialogTransparency = [](int Value) { g_storedTransparency = Value; };
+        hooks.SetThemeTransparency = [](int Value, int) { g_storedTransparency = Value; };
         SetTransportServices(hooks);
         workArea = QGuiApplication::primaryScreen()->availableGeometry();
     }

@@ -230,8 +230,9 @@ TEST_F(Styles, DialogTransparencyReachesTheShowingDialogs) {
 
     const TTransportServices before = TransportServices();
     TTransportServices hooks = before;
-    hooks.DialogTransparency = [](int& Value) {
+    hooks.ThemeTransparency = [](int& Value, int& HintWindow) {
         Value = 102;
+        HintWindow = 255;
         return true;
     };
     SetTransportServices(hooks);

@@ -74,7 +74,16 @@ bool ActivateTabSheet(QWidget* Parent, const QString& Text) {
 
 }  // namespace
 
-bool DialogTransparencySetting(int& Value) { return CallOr(TransportServices().DialogTransparency, false, Value); }
+bool DialogTransparencySetting(int& Value) {
+    int hintWindow = 0;
+    return CallOr(TransportServices().ThemeTransparency, false, Value, hintWindow);
+}
+
+void StoreDialogTransparencySetting(int Value) {
+    int dialogs = 0, hintWindow = 0;
+    if (CallOr(TransportServices().ThemeTransparency, false, dialogs, hintWindow))
+        CallIfSet(TransportServices().SetThemeTransparency, Value, hintWindow);
+}
 
 QRect MoveRectIntoArea(const QRect& Rect, const QRect& Area) {
     QRect result = Rect;
@@ -679,7 +688,7 @@ void TFrame_TransparencyControl::SetAssigned_Form(QWidget* Value) {
 void TFrame_TransparencyControl::TrackBar_TransparencyChange() {
     if (!TrackBar_Transparency->hasFocus()) return;
     const int value = TrackBar_Transparency->value();
-    CallIfSet(TransportServices().StoreDialogTransparency, value);
+    StoreDialogTransparencySetting(value);
     SetFormAlphaBlendValue(FAssigned_Form, value, nullptr);
 }
 

@@ -48,9 +48,11 @@ QString ProgramDesktopFileId();
 // Bounds of the dialog positioned or shown modally last.
 extern QRect LastModalDialogRect;
 
-// The media manager's dialog transparency (0-255) through the hook; false
-// while there is none.
+// The media manager's dialog transparency (0-255), the dialogs' half of the
+// transport's theme transparency; false while there is none. Storing keeps
+// the hint window's half (nothing is kept while there is no media manager).
 bool DialogTransparencySetting(int& Value);
+void StoreDialogTransparencySetting(int Value);
 
 // Where a dialog goes when the monitor it lies on shows the full-screen
 // output: the first monitor of Monitors (work areas) that is not rendered,
