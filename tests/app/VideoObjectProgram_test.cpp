@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ protected:
         auto second = Start(Arguments);
         ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0);
+    }
+    // The program opening Project, once its output window shows the heads
+    // (null when it did not get there; Log holds what it wrote).
+    std::unique_ptr<QProcess> StartShowing(const QString& Project, QString& Log) {
+        auto program = Start({Project});
+        if (!WaitForLine(*program, Log, QStringLiteral("Opening project OK [") + Project) ||
+            !WaitForLine(*program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
+            return nullptr;
+        return program;
     }
     // What the program logged so far, its last lines (for a failure).
     static std::string ProgramLogTail(QProcess& Program, QString& Log) {
@@ -103,11 +113,9 @@ TEST_P(VideoObjectProgram, TheOutputShowsTheFrameOfThePlayPosition) {
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 25));
     const QString project = WriteVideoProject(QStringLiteral("video_object"), {{clip, 100000000}});
 
-    auto program = Start({project});
     QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    auto program = StartShowing(project, log);
+    ASSERT_TRUE(program) << log.toStdString();
     QImage screen;
     double grey = -1;
     const auto tail = [&] { return ProgramLogTail(*program, log); };
@@ -171,11 +179,9 @@ TEST_P(VideoObjectProgram, ThePlayerOfTheNextCommandShowsNoFrameOfTheEarlierClip
     ASSERT_TRUE(videotest::MakeColourCodedClip(first, 13));
     ASSERT_TRUE(videotest::MakeColourCodedClip(second, 13, 160, 120, 14));
     const QString project = WriteVideoProject(QStringLiteral("video_two"), {{first, 100000000}, {second, 120000000}});
-    auto program = Start({project});
     QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    auto program = StartShowing(project, log);
+    ASSERT_TRUE(program) << log.toStdString();
     QImage screen;
     double grey = -1;
     const auto tail = [&] { return ProgramLogTail(*program, log); };
@@ -202,11 +208,9 @@ TEST_P(VideoObjectProgram, AVideoOffsetCommandMovesThePictureByItsValue) {
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 25));
     const QString project = WriteVideoProject(QStringLiteral("video_offset"), {{clip, 100000000}}, 0.2);
-    auto program = Start({project});
     QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
-        << log.toStdString();
+    auto program = StartShowing(project, log);
+    ASSERT_TRUE(program) << log.toStdString();
     QImage screen;
     double grey = -1;
     const auto tail = [&] { return ProgramLogTail(*program, log); };
