@@ -6,7 +6,6 @@
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "control/forms/Control_Extension.h"
 #include "control/forms/Form_Comments.h"
 #include "foundation/CachedWindowLookup.h"
@@ -79,9 +78,9 @@ void InstallControlTrackServices() {
     control.PrevControlCommandPosition = [](int64_t Position) {
         return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
     };
-    control.ControlCommandPositionOfID = [](const QString& ID) {
-        return ControlTrackSearch([&ID](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
-    };
+    // The interpreter's searches, and the search by ID the main window's
+    // transport shares with it.
+    FillControlTrackRemoteCommandEntries(control);
     control.SetIgnoreActionNextRun = [](bool Value) {
         if (TControlManager* manager = GlobalControlManager()) manager->IgnoreActionNextRun = Value;
     };
@@ -136,10 +135,6 @@ void InstallControlTrack() {
         return C && C->ExecControlEventAtPos(Old, New);
     };
     SetMainPassServices(pass);
-
-    TRemoteCommandServices remote = RemoteCommandServices();
-    FillControlTrackRemoteCommandEntries(remote);
-    SetRemoteCommandServices(remote);
 
     // The control-track commander: made with the other tool windows, its
     // idle pass in the main pass, its list rebuilt after a project switch.

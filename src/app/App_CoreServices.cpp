@@ -4,7 +4,6 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
@@ -225,7 +224,7 @@ void installControlEntries() {
 
 // The output window as the remote commands and the window layout reach it.
 void installOutputWindowEntries() {
-    TRemoteCommandServices remote = RemoteCommandServices();
+    TMainWindowServices remote = MainWindowServices();
     remote.SetScreenWindowState = [](TScreenWindowState State) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
@@ -266,7 +265,7 @@ void installOutputWindowEntries() {
             window->activateWindow();
         }
     };
-    SetRemoteCommandServices(remote);
+    SetMainWindowServices(remote);
 
     TMainWindowServices output = MainWindowServices();
     output.RequestLayoutSave = [] {

@@ -1,7 +1,6 @@
 #include "app/App_LanAdapter.h"
 
 #include "control/QMX_LAN_Adapter_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -45,18 +44,6 @@ void InstallLanAdapter() {
         Extension.Actions.push_back(show);
     });
 
-    TRemoteCommandServices commands = RemoteCommandServices();
-    commands.LanAdapterCount = [] { return ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->AdaptersCount() : 0; };
-    commands.LanAdapterActive = [](int Index) {
-        TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr;
-        return a && a->Active();
-    };
-    commands.LanAdapterSendStr = [](int Index, const QByteArray& Line) {
-        if (TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr)
-            a->SendStr(Line);
-    };
-    SetRemoteCommandServices(commands);
-
     AddMainPassEntry(TMainPassStep::NetworkAdapterManager, [](const TMainPassArgs& Pass) {
         if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(Pass.Time);
     });
@@ -88,6 +75,16 @@ void FreeLanAdapterManager() {
 void InstallLanAdapterServices() {
     TLanAdapterServices adapters = LanAdapterServices();
     adapters.ReleaseNETAdapterManager = &FreeLanAdapterManager;
+    // The remote commands' lines to the adapters.
+    adapters.LanAdapterCount = [] { return ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->AdaptersCount() : 0; };
+    adapters.LanAdapterActive = [](int Index) {
+        TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr;
+        return a && a->Active();
+    };
+    adapters.LanAdapterSendStr = [](int Index, const QByteArray& Line) {
+        if (TQMX_LAN_Adapter_Device* a = ZEL_LAN_Adapter_Manager ? ZEL_LAN_Adapter_Manager->Adapter(Index) : nullptr)
+            a->SendStr(Line);
+    };
     SetLanAdapterServices(adapters);
 }
 

@@ -33,7 +33,6 @@
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
@@ -135,14 +134,14 @@ void InstallProjectEntries() {
     };
     SetMehrSpurProjektServices(project);
 
-    TRemoteCommandServices remote = RemoteCommandServices();
+    TMainWindowServices remote = MainWindowServices();
     remote.Close_ActiveSheet = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Close_ActiveSheet();
     };
     remote.Close_AllSheets = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Close_AllSheets();
     };
-    SetRemoteCommandServices(remote);
+    SetMainWindowServices(remote);
 }
 
 // Remote commands reach the same operations as the window's transport
@@ -153,7 +152,7 @@ void InstallTransportEntries() {
             if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
         };
     };
-    TRemoteCommandServices remote = RemoteCommandServices();
+    TMainWindowServices remote = MainWindowServices();
     remote.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
     remote.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
     remote.SetPlayMode = [](TPlayMode Mode) {
@@ -180,7 +179,7 @@ void InstallTransportEntries() {
         else
             window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
     };
-    SetRemoteCommandServices(remote);
+    SetMainWindowServices(remote);
 }
 
 // The output window, the window layouts and the ordered shutdown.
@@ -576,6 +575,13 @@ void InstallMainWindowServices() {
     // The edit modes' paste mode asks the clipboard of the open projects.
     services.CanPaste = [](TMehrSpurProjekt* projekt) {
         return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
+    };
+    // The remote-command interpreter's readiness and its close that asks.
+    services.ApplicationNotReady = [] {
+        return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
+    };
+    services.RequestCloseAsking = [] {
+        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
     };
     SetMainWindowServices(services);
 }

@@ -1,7 +1,6 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "app/App_Explorer.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
@@ -202,7 +201,7 @@ void installShutdownAndRemoteEntries() {
     };
     SetMainWindowServices(window);
 
-    TRemoteCommandServices remote = RemoteCommandServices();
+    TMainWindowServices remote = MainWindowServices();
     remote.OpenCurveFile = [](const QString& FileName) {
         return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
     };
@@ -215,7 +214,7 @@ void installShutdownAndRemoteEntries() {
                                   QStringLiteral("ZEL Remote-commands manager"));
         return false;
     };
-    SetRemoteCommandServices(remote);
+    SetMainWindowServices(remote);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "app/App_Renderer.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/MainWindow_Extensions.h"

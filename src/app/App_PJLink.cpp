@@ -1,21 +1,15 @@
 #include "app/App_PJLink.h"
 
-#include "control/RemoteCommands_Services.h"
 #include "control/forms/PJLink_Window.h"
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/MainPass_Entries.h"
+#include "services/PJLinkServices.h"
 
 void InstallPJLinkClient() {
     TStartupServices steps = StartupServices();
     steps.TFormZELPJLinkClient = []() -> QObject* { return new TFormZELPJLinkClient; };
     SetStartupServices(steps);
-
-    TRemoteCommandServices remote = RemoteCommandServices();
-    remote.PJLink_SendData = [](const QString& Text) {
-        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->SendData(Text);
-    };
-    SetRemoteCommandServices(remote);
 
     // The projectors' connections and polling run while the window is hidden.
     AddMainPassEntry(TMainPassStep::PJLinkClient, [](const TMainPassArgs& Pass) {
@@ -33,4 +27,15 @@ void ClosePJLinkClient() {
     if (TFormZELPJLinkClient* window = PJLinkClientWindow(); window && !window->Closed()) window->FormWillBeClosed();
 }
 
-void RegisterPJLinkClient() { InstallPJLinkClient(); }
+void InstallPJLinkServices() {
+    TPJLinkServices pjlink = PJLinkServices();
+    pjlink.PJLink_SendData = [](const QString& Text) {
+        if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->SendData(Text);
+    };
+    SetPJLinkServices(pjlink);
+}
+
+void RegisterPJLinkClient() {
+    InstallPJLinkClient();
+    InstallPJLinkServices();
+}

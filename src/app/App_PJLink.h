@@ -6,9 +6,11 @@
 
 class TFormZELPJLinkClient;
 
-// Registers the window's factory and the entries that reach it; called once
-// from main before the windows are created.
+// Registers the window's factory and its main-pass entry; called once from
+// main before the windows are created.
 void InstallPJLinkClient();
+// Fills TPJLinkServices: the remote commands' lines reach the window.
+void InstallPJLinkServices();
 // The window made by the start-up, or null.
 TFormZELPJLinkClient* PJLinkClientWindow();
 // Closes the window's clients (their settings saved) before the

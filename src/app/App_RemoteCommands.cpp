@@ -1,12 +1,8 @@
 #include "app/App_RemoteCommands.h"
 
-#include "app/App_MainWindow.h"
-
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
-#include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 
@@ -18,15 +14,6 @@ std::unique_ptr<TQMX_RemoteCommands_Manager> g_remoteCommands;
 
 void CreateRemoteCommandsManager() {
     if (g_remoteCommands) return;
-    TRemoteCommandServices services = RemoteCommandServices();
-    services.ApplicationNotReady = [] {
-        return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
-    };
-    services.RequestCloseAsking = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
-    };
-    SetRemoteCommandServices(services);
-
     g_remoteCommands = std::make_unique<TQMX_RemoteCommands_Manager>();
     ZEL_RemoteCommands_Manager = g_remoteCommands.get();
 

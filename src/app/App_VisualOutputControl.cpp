@@ -1,6 +1,5 @@
 #include "app/App_VisualOutputControl.h"
 
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/Form_MirevoOutput.h"
@@ -284,8 +283,4 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
 
     // The output window's full-screen resolutions menu.
     s.FillFullscreenResolutionsMenu = &fillFullscreenResolutions;
-
-    TRemoteCommandServices remote = RemoteCommandServices();
-    remote.SetScreenStayOnTop = [](bool OnTop) { setOutputOption("StayOnTop", OnTop); };
-    SetRemoteCommandServices(remote);
 }

@@ -8,6 +8,7 @@
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -148,6 +149,9 @@ void InstallWindowLayerServices() {
     windows.ResetActiveThemeName = [] {
         if (GlobalThemeManager) GlobalThemeManager->ActiveThemeNameReset();
     };
+    // The colour routines' system colours: the style's while the start-up
+    // has the style colours installed.
+    windows.SystemColor = &InstalledSysColor;
     SetWindowLayerServices(windows);
 }
 

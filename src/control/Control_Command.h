@@ -4,8 +4,8 @@
 // on it) and the web control-state command (a state that web clients show).
 // Both live at the single control-track address 0 and use channels 0..100.
 
-#include "control/RemoteCommands_Services.h"
 #include "project/CustomCommand.h"
+#include "services/RendererServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 
 #include <QString>

@@ -547,7 +547,7 @@ std::optional<int64_t> Search(Fn&& F) {
 
 }  // namespace
 
-void FillControlTrackRemoteCommandEntries(TRemoteCommandServices& S) {
+void FillControlTrackRemoteCommandEntries(TControlTrackServices& S) {
     S.ControlCommand_NextPosition = [](int64_t P, uint32_t Ch) {
         return Search([&](TControlManager& C) { return C.GetNextPosition(P, int(Ch)); });
     };
@@ -563,7 +563,7 @@ void FillControlTrackRemoteCommandEntries(TRemoteCommandServices& S) {
     S.ControlCommand_PositionOfCommandNo = [](int N) {
         return Search([&](TControlManager& C) { return C.PositionOfCommandNo(N); });
     };
-    S.ControlCommand_PositionOfCommandWithID = [](const QString& ID) {
+    S.ControlCommandPositionOfID = [](const QString& ID) {
         return Search([&](TControlManager& C) { return C.PositionOfCommandWithID(ID); });
     };
 }

@@ -7,6 +7,7 @@
 
 #include "control/Control_Command.h"
 #include "foundation/ZEL_Services.h"
+#include "services/ControlTrackServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QString>
@@ -92,6 +93,6 @@ private:
 std::unique_ptr<IControlManager> CreateControlManager();
 // The control manager created last, while it exists (the transport's).
 TControlManager* GlobalControlManager();
-// Points the interpreter's control-track searches at the transport's control
-// manager.
-void FillControlTrackRemoteCommandEntries(TRemoteCommandServices& Services);
+// Points the interpreter's control-track searches (and the search by ID the
+// main window's transport shares) at the transport's control manager.
+void FillControlTrackRemoteCommandEntries(TControlTrackServices& Services);

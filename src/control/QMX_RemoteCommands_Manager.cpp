@@ -1,7 +1,6 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 
 #include "control/QMX_RemoteCommand_InputsPreset.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
@@ -9,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -100,9 +100,7 @@ TQMX_RemoteCommands_Manager::~TQMX_RemoteCommands_Manager() {
 
 void TQMX_RemoteCommands_Manager::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, cLogSource); }
 
-bool TQMX_RemoteCommands_Manager::NotReady() const {
-    return CallOr(RemoteCommandServices().ApplicationNotReady, false);
-}
+bool TQMX_RemoteCommands_Manager::NotReady() const { return CallOr(MainWindowServices().ApplicationNotReady, false); }
 
 bool TQMX_RemoteCommands_Manager::NotAvailable(TQMX_RemoteCommand_CustomCommand& Entry, const QString& What) {
     Log(QStringLiteral("Command ") + Entry.CommandBaseString() + QStringLiteral(" not executed: ") + What +

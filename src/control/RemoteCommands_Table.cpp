@@ -2,14 +2,17 @@
 // its entries: transport and control track, output screen, system, devices
 // and files.
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
 #include "platform/PlatformLaunch.h"
 #include "project/CachedFile_Manager.h"
+#include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/LanAdapterServices.h"
+#include "services/MainWindowServices.h"
+#include "services/PJLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -246,7 +249,7 @@ bool TQMX_RemoteCommands_Manager::SystemCommandAllowed(TQMX_RemoteCommand_Custom
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_OpenFile(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     // Nobody at the program asked for an open from the network or a control
     // track: a missing file is skipped rather than asked for.
     std::optional<TUnattendedOpenScope> unattended;
@@ -265,7 +268,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_OpenFile(TQMX_RemoteCommand_CustomCommand&
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_CloseProject(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const auto& close =
         E.CommandBaseString() == QStringLiteral(".CLOSEPROJECT_ACTIVE") ? s.Close_ActiveSheet : s.Close_AllSheets;
     if (!close) return NotAvailable(E, QStringLiteral("project tabs"));
@@ -275,8 +278,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_CloseProject(TQMX_RemoteCommand_CustomComm
 
 bool TQMX_RemoteCommands_Manager::Cmd_UpdateFiles(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     if (E.CommandBaseString() == QStringLiteral(".UPDATE_FILES")) {
-        if (!CallIfSet(RemoteCommandServices().RequestUpdateFiles))
-            return NotAvailable(E, QStringLiteral("main window"));
+        if (!CallIfSet(MainWindowServices().RequestUpdateFiles)) return NotAvailable(E, QStringLiteral("main window"));
         return true;
     }
     const QString fileName = ValueAfter(C);
@@ -325,7 +327,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_TogglePause(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_FastSeek(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const auto& step =
         E.CommandBaseString() == QStringLiteral(".FAST_FORWARDS") ? s.GlobalPosition_Next : s.GlobalPosition_Prev;
     if (!step) return NotAvailable(E, QStringLiteral("main window"));
@@ -344,7 +346,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Goto0(TQMX_RemoteCommand_CustomCommand& E,
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoNextPrev(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = ControlTrackServices();
     TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
     const QString& base = E.CommandBaseString();
@@ -372,7 +374,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoNextPrev(TQMX_RemoteCommand_CustomComm
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoNumber(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = ControlTrackServices();
     QString value = ValueAfter(C, QLatin1Char('='), 5);
     if (value.isEmpty()) value = FParameterString;
     bool ok = false;
@@ -385,11 +387,11 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoNumber(TQMX_RemoteCommand_CustomComman
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoInputID(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = ControlTrackServices();
     if (!CommandTransport()) return NotAvailable(E, QStringLiteral("transport"));
-    if (!s.ControlCommand_PositionOfCommandWithID) return NotAvailable(E, QStringLiteral("control track"));
+    if (!s.ControlCommandPositionOfID) return NotAvailable(E, QStringLiteral("control track"));
     const QString id = FParameterString;
-    const auto found = s.ControlCommand_PositionOfCommandWithID(id);
+    const auto found = s.ControlCommandPositionOfID(id);
     SetParameterString(QString());
     if (!found) return false;
     JumpToFound(*found);
@@ -397,13 +399,13 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoInputID(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_GotoID(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = ControlTrackServices();
     TGlobalMediaManager* t = CommandTransport();
     if (!t) return NotAvailable(E, QStringLiteral("transport"));
-    if (!s.ControlCommand_PositionOfCommandWithID) return NotAvailable(E, QStringLiteral("control track"));
+    if (!s.ControlCommandPositionOfID) return NotAvailable(E, QStringLiteral("control track"));
     QString value = ValueAfter(C, QLatin1Char('='), 5);
     if (value.isEmpty()) value = FParameterString;
-    const auto found = s.ControlCommand_PositionOfCommandWithID(value);
+    const auto found = s.ControlCommandPositionOfID(value);
     if (!found) return false;
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".GOTO_CONTROLCOMMAND_ID=")) {
@@ -441,15 +443,14 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoTime(TQMX_RemoteCommand_CustomCommand&
 
 bool TQMX_RemoteCommands_Manager::Cmd_LoopMode(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const bool on = E.CommandBaseString() == QStringLiteral(".LOOPMODE_ON");
-    if (!CallIfSet(RemoteCommandServices().SetPlayMode, on ? pmLoopBereich : pmNormal))
+    if (!CallIfSet(MainWindowServices().SetPlayMode, on ? pmLoopBereich : pmNormal))
         return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Continue(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const bool on = E.CommandBaseString() == QStringLiteral(".Continue_ON");
-    if (!CallIfSet(RemoteCommandServices().SetContinuePlayback, on))
-        return NotAvailable(E, QStringLiteral("main window"));
+    if (!CallIfSet(MainWindowServices().SetContinuePlayback, on)) return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
@@ -495,7 +496,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Speed(TQMX_RemoteCommand_CustomCommand& E,
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_PlaybackVolume(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".VOLUME_SET=")) {
         if (!s.ChangePlaybackVolume) return NotAvailable(E, QStringLiteral("main window"));
@@ -514,7 +515,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_PlaybackVolume(TQMX_RemoteCommand_CustomCo
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_Shutdown(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const QString& base = E.CommandBaseString();
     const bool forced = base.startsWith(QStringLiteral(".FORCED_"));
     const bool system = base.endsWith(QStringLiteral("_SYSTEM"));
@@ -561,7 +562,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_IDString(TQMX_RemoteCommand_CustomCommand&
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_AppVolume(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const QString& base = E.CommandBaseString();
     bool done = false;
     if (base == QStringLiteral(".VOLUME_APP_SET=")) {
@@ -616,7 +617,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_SysExecute(TQMX_RemoteCommand_CustomComman
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Activate(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    if (!CallIfSet(RemoteCommandServices().ActivateApplication)) return NotAvailable(E, QStringLiteral("main window"));
+    if (!CallIfSet(MainWindowServices().ActivateApplication)) return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
@@ -625,7 +626,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Activate(TQMX_RemoteCommand_CustomCommand&
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_LanAdapter(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = LanAdapterServices();
     if (!s.LanAdapterCount || !s.LanAdapterActive || !s.LanAdapterSendStr)
         return NotAvailable(E, QStringLiteral("network adapters"));
     QString value = ValueAfter(C, QLatin1Char(':'));
@@ -664,7 +665,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_LanAdapter(TQMX_RemoteCommand_CustomComman
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_PJLink(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = PJLinkServices();
     if (!s.PJLink_SendData) return NotAvailable(E, QStringLiteral("PJLink client"));
     if (E.CommandBaseString() == QStringLiteral(".PJLINK_SEND="))
         s.PJLink_SendData(C.mid(E.CommandBaseString().size()));
@@ -769,7 +770,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenInfos(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = RemoteCommandServices();
+    const auto& s = MainWindowServices();
     const QString& base = E.CommandBaseString();
     const QString window = QStringLiteral("output window");
     const QString value = ValueAfter(C);
@@ -797,8 +798,9 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomComm
         if (!setNoBorders) return NotAvailable(E, QStringLiteral("visual output"));
         if (!value.isEmpty()) setNoBorders(ReadFloat(value, 0.0) > 0.0);
     } else if (base == QStringLiteral(".SCREEN_STAYONTOP=")) {
-        if (!s.SetScreenStayOnTop) return NotAvailable(E, window);
-        if (!value.isEmpty()) s.SetScreenStayOnTop(ReadFloat(value, 0.0) > 0.0);
+        const auto& setStayOnTop = VisualOutputServices().SetStayOnTop;
+        if (!setStayOnTop) return NotAvailable(E, window);
+        if (!value.isEmpty()) setStayOnTop(ReadFloat(value, 0.0) > 0.0);
     } else if (base == QStringLiteral(".SCREEN_ONLY=")) {
         const auto& setScreenOnly = MainWindowServices().SetScreenOnly;
         if (!setScreenOnly) return NotAvailable(E, window);

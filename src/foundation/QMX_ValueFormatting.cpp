@@ -2,6 +2,7 @@
 
 #include "foundation/ZEL_Services.h"
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,11 +16,6 @@ TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
 int VKMouseLeft = 1;
 int VKMouseRight = 2;
 TColor GlobalHighlightColor = 0;
-void SetValueFormattingServices(const TValueFormattingServices& Services) {
-    TServiceSlot<TValueFormattingServices>::Set(Services);
-}
-
-const TValueFormattingServices& ValueFormattingServices() { return TServiceSlot<TValueFormattingServices>::Get(); }
 
 QRect ApplyWindowRectHook(const QRect& Rect) { return CallOr(VisualOutputServices().WindowRect, Rect, Rect); }
 
@@ -403,8 +399,8 @@ constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
 TColor ColorToRGBValue(TColor Color) {
     if ((uint32_t(Color) & 0xFF000000u) != SystemColorFlag) return Color;
     const int index = Color & 0xFF;
-    const auto& resolve = ValueFormattingServices().SystemColor;
-    return resolve ? resolve(index) : StandardSystemColor(index);
+    const std::optional<int32_t> styled = CallOr(WindowLayerServices().SystemColor, std::optional<int32_t>(), index);
+    return styled ? TColor(*styled) : StandardSystemColor(index);
 }
 
 uint32_t ColorToAlphaColor(TColor Color, uint8_t Alpha) {

@@ -39,15 +39,6 @@ extern int VKMouseRight;
 // default colour of the scroll/zoom and range bars.
 extern TColor GlobalHighlightColor;
 
-// What the controls' helpers need of the layers above.
-struct TValueFormattingServices {
-    // Windows layer: the current RGB (as TColor) of a system colour index,
-    // following the active style. Unset: the standard system colours.
-    std::function<TColor(int Index)> SystemColor;
-};
-void SetValueFormattingServices(const TValueFormattingServices& Services);
-const TValueFormattingServices& ValueFormattingServices();
-
 // The WindowRect service's rectangle, or Rect unchanged while it is unset.
 QRect ApplyWindowRectHook(const QRect& Rect);
 

@@ -72,6 +72,19 @@ struct TControlTrackServices {
     std::function<bool()> Log_CommandExecution;
     std::function<bool()> Log_UnknownCommands;
     std::function<void(bool Value)> SetRemoteCommandLogging;
+
+    // ---- Asked by the remote-command interpreter ---------------------------
+    // Control manager: each search answers the position of the control
+    // command it found (after / before Position in a channel, by ID after /
+    // before Position, by number) and remembers that command for the
+    // on-jump-here step; none when it found none (unset: none, and the
+    // command logs that the control track is not available). The search by
+    // ID is ControlCommandPositionOfID.
+    std::function<std::optional<int64_t>(int64_t Position, uint32_t Channel)> ControlCommand_NextPosition;
+    std::function<std::optional<int64_t>(int64_t Position, uint32_t Channel)> ControlCommand_PrevPosition;
+    std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_NextPositionByID;
+    std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_PrevPositionByID;
+    std::function<std::optional<int64_t>(int Number)> ControlCommand_PositionOfCommandNo;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

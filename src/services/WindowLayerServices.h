@@ -116,6 +116,12 @@ struct TWindowLayerServices {
     // and the image list keeps its group row only, as when the library
     // fails).
     std::function<TImageDecoderList()> ImageDecoders;
+
+    // ---- Asked by the value formatting's colour routines --------------------
+    // The active style's RGB (red in the low byte) of a system colour index
+    // while the start-up's style colours are installed; none before and after
+    // them (then, and unset: the standard system colours). Main thread.
+    std::function<std::optional<int32_t>(int Index)> SystemColor;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

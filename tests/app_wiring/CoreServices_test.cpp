@@ -13,7 +13,6 @@
 #include "control/Control_Command.h"
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
@@ -71,7 +70,6 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);
-        Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         // The output window as the program's main window wiring knows it.
         TMainWindowServices screen = MainWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };

@@ -7,7 +7,6 @@
 
 #include "app/App_NETServer.h"
 #include "app/App_TCPIPWindows.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -40,7 +39,6 @@ protected:
         MainWindowFixture::SetUp();
         Startup = StartupServices();
         Pass = MainPassServices();
-        Remote = RemoteCommandServices();
         Media = GlobalMediaManagerServices();
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
@@ -53,7 +51,6 @@ protected:
         FreeForms();
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
-        SetRemoteCommandServices(Remote);
         SetGlobalMediaManagerServices(Media);
         GlobalFinishedInitialization.store(false);
         MainWindowFixture::TearDown();
@@ -68,7 +65,6 @@ protected:
     }
     TStartupServices Startup;
     TMainPassServices Pass;
-    TRemoteCommandServices Remote;
     TGlobalMediaManagerServices Media;
 };
 

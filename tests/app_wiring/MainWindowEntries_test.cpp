@@ -16,7 +16,6 @@
 #include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/forms/Global_Styles.h"
@@ -76,7 +75,6 @@ protected:
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&WindowLayerServices, &SetWindowLayerServices);
         Keep(&TransportServices, &SetTransportServices);
-        Keep(&RemoteCommandServices, &SetRemoteCommandServices);
         g_entriesTestWindow = Window.get();
         InstallMainWindowEntries(&entriesTestWindow);
         // The window is in service (its start-up has finished).
@@ -246,7 +244,7 @@ TEST_F(MainWindowEntries, RemoteCommandOpensCurveFiles) {
     manager.SetCurvesDirectory(curves);
     GlobalCurveManager = &manager;
     const auto unset = qScopeGuard([] { GlobalCurveManager = nullptr; });
-    const auto& open = RemoteCommandServices().OpenCurveFile;
+    const auto& open = MainWindowServices().OpenCurveFile;
     ASSERT_TRUE(open);
     EXPECT_TRUE(open(existing));
     EXPECT_FALSE(open(curves + QStringLiteral("/missing.crv")));
@@ -288,7 +286,7 @@ private:
 // The power-off goes to the login manager and nowhere else: accepted with a
 // login manager on the bus, refused without one or without a bus.
 TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
-    const auto& powerOff = RemoteCommandServices().PowerOffSystem;
+    const auto& powerOff = MainWindowServices().PowerOffSystem;
     ASSERT_TRUE(powerOff);
     {
         TSystemBusAddress none("unix:path=/nonexistent/mirevo-system-bus");

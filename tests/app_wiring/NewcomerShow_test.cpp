@@ -9,7 +9,6 @@
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
-#include "control/RemoteCommands_Services.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainPass_Services.h"
@@ -76,7 +75,6 @@ protected:
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
         SavedEntries.push_back([s = TransportServices()] { SetTransportServices(s); });
-        SavedEntries.push_back([s = RemoteCommandServices()] { SetRemoteCommandServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });
         TMainWindowServices keys = MainWindowServices();

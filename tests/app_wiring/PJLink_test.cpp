@@ -5,7 +5,6 @@
 
 #include "app/App_PJLink.h"
 #include "control/PJLink_Client.h"
-#include "control/RemoteCommands_Services.h"
 #include "control/forms/PJLink_Frame.h"
 #include "control/forms/PJLink_Window.h"
 #include "foundation/Global_Log.h"
@@ -14,6 +13,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "network/SimpleTCPSockets.h"
+#include "services/PJLinkServices.h"
 #include "support/PJLinkSimulator.h"
 #include "support/TestEvents.h"
 
@@ -32,10 +32,10 @@ protected:
         MainWindowFixture::SetUp();
         Startup = StartupServices();
         Pass = MainPassServices();
-        Remote = RemoteCommandServices();
         TPJLinkClient::ApplicationClosing() = false;
         ApplicationFormClosed.store(false);
         InstallPJLinkClient();
+        InstallPJLinkServices();
         CreateForms();
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
     }
@@ -45,12 +45,10 @@ protected:
         FreeForms();
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
-        SetRemoteCommandServices(Remote);
         MainWindowFixture::TearDown();
     }
     TStartupServices Startup;
     TMainPassServices Pass;
-    TRemoteCommandServices Remote;
 };
 
 TEST_F(PJLinkWiring, TheWindowIsListedRunAndReachedByTheRemoteCommands) {
@@ -83,8 +81,8 @@ TEST_F(PJLinkWiring, TheWindowIsListedRunAndReachedByTheRemoteCommands) {
         runPass();
         return projector.Received.size() >= 11 && !client.WaitingForAnswer();
     }));
-    ASSERT_TRUE(RemoteCommandServices().PJLink_SendData);
-    RemoteCommandServices().PJLink_SendData(QStringLiteral(".PJLINK_MUTE_AV"));
+    ASSERT_TRUE(PJLinkServices().PJLink_SendData);
+    PJLinkServices().PJLink_SendData(QStringLiteral(".PJLINK_MUTE_AV"));
     EXPECT_TRUE(zeltest::WaitUntil([&] {
         runPass();
         return projector.Received.contains(QStringLiteral("%1AVMT 31"));

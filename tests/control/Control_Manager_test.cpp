@@ -5,9 +5,9 @@
 #include "control/Control_Manager.h"
 #include "control/Control_Command.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "services/ControlTrackServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <memory>
@@ -37,7 +37,7 @@ protected:
     void TearDown() override {
         ZEL_RemoteCommands_Manager = nullptr;
         Interpreter.reset();
-        SetRemoteCommandServices({});
+        SetControlTrackServices({});
         SetInstanceLinkServices({});
         TransportFixture::TearDown();
     }
@@ -71,9 +71,9 @@ protected:
     }
 
     void StartInterpreter() {
-        TRemoteCommandServices s;
+        TControlTrackServices s;
         FillControlTrackRemoteCommandEntries(s);
-        SetRemoteCommandServices(s);
+        SetControlTrackServices(s);
         GlobalFinishedInitialization.store(true);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();

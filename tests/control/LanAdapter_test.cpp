@@ -4,7 +4,6 @@
 // timecode sending, and the manager's presets.
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/ZEL_MessageBox.h"
@@ -88,9 +87,9 @@ protected:
             return Answer;
         };
         SetWindowLayerServices(windows);
-        TRemoteCommandServices commands;
+        TMainWindowServices commands;
         commands.GlobalPosition_Next = [this] { Manager->SetPlayPosition(Manager->PlayPosition() + 1000 * kMS); };
-        SetRemoteCommandServices(commands);
+        SetMainWindowServices(commands);
         // Each test starts from one inactive adapter on its defaults.
         GlobalIni_WriteInteger(QStringLiteral("ZEL_LAN_Adapter_Settings"), QStringLiteral("AdapterCount"), 1);
         for (int i = 0; i < 4; ++i)
@@ -99,7 +98,7 @@ protected:
     void TearDown() override {
         Adapters.reset();
         SetWindowLayerServices({});
-        SetRemoteCommandServices({});
+        SetMainWindowServices({});
         Path_Presets_LANAdapter = PreviousFolder;
         ZEL_RemoteCommands_Manager = nullptr;
         Interpreter.reset();
@@ -269,10 +268,8 @@ TEST_F(LanAdapter, AFloodingAdapterIsReadABudgetASecondAndStaysConnected) {
 TEST_F(LanAdapter, LinesRunCommandsOnlyThroughThePresetAndAnExitAsksFirst) {
     TQMX_LAN_Adapter_Device* a = Connect();
     QStringList closes;
-    TRemoteCommandServices commands = RemoteCommandServices();
-    commands.RequestCloseAsking = [&] { closes << QStringLiteral("asking"); };
-    SetRemoteCommandServices(commands);
-    TMainWindowServices window;
+    TMainWindowServices window = MainWindowServices();
+    window.RequestCloseAsking = [&] { closes << QStringLiteral("asking"); };
     window.RequestClose = [&](bool Forced) { closes << QStringLiteral("forced=%1").arg(Forced); };
     SetMainWindowServices(window);
     // A line that is no input of the preset runs nothing, however it reads:

@@ -5,12 +5,12 @@
 #include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommand_InputsPreset.h"
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "network/SimpleTCPSockets.h"
 #include "platform/PlatformSecretStore.h"
+#include "services/PJLinkServices.h"
 #include "support/PJLinkSimulator.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -368,9 +368,9 @@ TEST_F(PJLinkClientPreset, ReceivedTextMatchingThePresetRunsItsCommandAsNetworkI
     auto interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
     ZEL_RemoteCommands_Manager = interpreter.get();
     QStringList handed;
-    TRemoteCommandServices remote = RemoteCommandServices();
-    remote.PJLink_SendData = [&](const QString& Text) { handed << Text; };
-    SetRemoteCommandServices(remote);
+    TPJLinkServices pjlink = PJLinkServices();
+    pjlink.PJLink_SendData = [&](const QString& Text) { handed << Text; };
+    SetPJLinkServices(pjlink);
     {
         zeltest::PJLinkSimulator sim;
         TPJLinkClient client;
@@ -386,7 +386,7 @@ TEST_F(PJLinkClientPreset, ReceivedTextMatchingThePresetRunsItsCommandAsNetworkI
         EXPECT_EQ(handed.first(), QStringLiteral(".PJLINK_POWER_ON[0]"));
         EXPECT_TRUE(PJLinkLogHas(client, QStringLiteral("(OK) [BUTTON 1]")));
     }
-    SetRemoteCommandServices({});
+    SetPJLinkServices({});
     ZEL_RemoteCommands_Manager = nullptr;
     interpreter.reset();
     Path_Presets_Input = previousFolder;

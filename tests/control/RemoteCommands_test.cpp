@@ -2,8 +2,11 @@
 // stand-ins for the windows, the visual output, the control track and the
 // devices.
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/GlobalRegistry_Manager.h"
+#include "services/ControlTrackServices.h"
+#include "services/LanAdapterServices.h"
+#include "services/MainWindowServices.h"
+#include "services/PJLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/SanitizerBuild.h"
@@ -35,6 +38,9 @@ protected:
         auto& s = Services;
         TVisualOutputServices visual;
         TRendererServices renderer;
+        TControlTrackServices control;
+        TLanAdapterServices lan;
+        TPJLinkServices pjlink;
         const auto note = [this](const QString& Text) { Effects << Text; };
         s.ApplicationNotReady = [this] { return NotReady; };
         s.GlobalPosition_Next = [note] { note(QStringLiteral("step next")); };
@@ -62,29 +68,29 @@ protected:
             return true;
         };
         // Control commands at 10 s (ID "12", number 0) and 20 s (ID "13", number 1).
-        s.ControlCommand_NextPosition = [note](int64_t P, uint32_t Channel) -> std::optional<int64_t> {
+        control.ControlCommand_NextPosition = [note](int64_t P, uint32_t Channel) -> std::optional<int64_t> {
             note(QStringLiteral("next from %1 on %2").arg(P / kSecond).arg(Channel));
             if (P < 10 * kSecond) return 10 * kSecond;
             if (P < 20 * kSecond) return 20 * kSecond;
             return std::nullopt;
         };
-        s.ControlCommand_PrevPosition = [](int64_t P, uint32_t) -> std::optional<int64_t> {
+        control.ControlCommand_PrevPosition = [](int64_t P, uint32_t) -> std::optional<int64_t> {
             if (P > 20 * kSecond) return 20 * kSecond;
             if (P > 10 * kSecond) return 10 * kSecond;
             return std::nullopt;
         };
-        s.ControlCommand_NextPositionByID = [](int64_t P) -> std::optional<int64_t> {
+        control.ControlCommand_NextPositionByID = [](int64_t P) -> std::optional<int64_t> {
             if (P < 20 * kSecond) return 20 * kSecond;
             return std::nullopt;
         };
-        s.ControlCommand_PrevPositionByID = [](int64_t P) -> std::optional<int64_t> {
+        control.ControlCommand_PrevPositionByID = [](int64_t P) -> std::optional<int64_t> {
             if (P >= 20 * kSecond) return 10 * kSecond;
             return std::nullopt;
         };
-        s.ControlCommand_PositionOfCommandNo = [](int N) -> std::optional<int64_t> {
+        control.ControlCommand_PositionOfCommandNo = [](int N) -> std::optional<int64_t> {
             return N == 0 ? 10 * kSecond : 20 * kSecond;
         };
-        s.ControlCommand_PositionOfCommandWithID = [](const QString& ID) -> std::optional<int64_t> {
+        control.ControlCommandPositionOfID = [](const QString& ID) -> std::optional<int64_t> {
             if (ID == QStringLiteral("12")) return 10 * kSecond;
             if (ID == QStringLiteral("13")) return 20 * kSecond;
             return std::nullopt;
@@ -126,17 +132,19 @@ protected:
         s.SetScreenVisible = [note](bool V) { note(QStringLiteral("visible %1").arg(V)); };
         s.SetScreenPosition = [note](int L, int T) { note(QStringLiteral("move %1,%2").arg(L).arg(T)); };
         s.SetScreenSize = [note](int W, int H) { note(QStringLiteral("size %1x%2").arg(W).arg(H)); };
-        s.SetScreenStayOnTop = [note](bool On) { note(QStringLiteral("on top %1").arg(On)); };
-        s.PJLink_SendData = [note](const QString& T) { note(QStringLiteral("pjlink ") + T); };
-        s.LanAdapterCount = [] { return 3; };
-        s.LanAdapterActive = [](int I) { return I != 1; };
-        s.LanAdapterSendStr = [note](int I, const QByteArray& L) {
+        visual.SetStayOnTop = [note](bool On) { note(QStringLiteral("on top %1").arg(On)); };
+        pjlink.PJLink_SendData = [note](const QString& T) { note(QStringLiteral("pjlink ") + T); };
+        lan.LanAdapterCount = [] { return 3; };
+        lan.LanAdapterActive = [](int I) { return I != 1; };
+        lan.LanAdapterSendStr = [note](int I, const QByteArray& L) {
             note(QStringLiteral("adapter %1 ").arg(I) + QString::fromLatin1(L.toPercentEncoding()));
         };
-        SetRemoteCommandServices(Services);
+        SetControlTrackServices(control);
+        SetLanAdapterServices(lan);
+        SetPJLinkServices(pjlink);
         SetVisualOutputServices(visual);
         SetRendererServices(renderer);
-        TMainWindowServices window;
+        auto& window = Services;
         window.OpenProjectFile = [note](const QString& F) {
             note(QStringLiteral("open project ") + F);
             return true;
@@ -151,7 +159,9 @@ protected:
 
     void TearDown() override {
         Interpreter.reset();
-        SetRemoteCommandServices({});
+        SetControlTrackServices({});
+        SetLanAdapterServices({});
+        SetPJLinkServices({});
         SetVisualOutputServices({});
         SetRendererServices({});
         SetMainWindowServices({});
@@ -170,7 +180,7 @@ protected:
         return std::any_of(lines.begin(), lines.end(), [&](const QString& L) { return L.contains(Part); });
     }
 
-    TRemoteCommandServices Services;
+    TMainWindowServices Services;
     std::unique_ptr<TQMX_RemoteCommands_Manager> Interpreter;
     QStringList Effects;
     QString ShownID;
@@ -513,7 +523,9 @@ TEST_F(RemoteCommands, GuardRefusesTransportCommandsWhileNotReady) {
 }
 
 TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
-    SetRemoteCommandServices({});
+    SetControlTrackServices({});
+    SetLanAdapterServices({});
+    SetPJLinkServices({});
     SetVisualOutputServices({});
     SetRendererServices({});
     SetMainWindowServices({});
@@ -657,7 +669,7 @@ TEST_F(RemoteCommands, CallsFromOtherThreadsAndFromHandlersWaitForTheMainThread)
     Services.ActivateApplication = [this] {
         EXPECT_TRUE(Run(QStringLiteral(".GOTO_TIME=5000ms"), TRemoteCommandSource::ControlTrack));
     };
-    SetRemoteCommandServices(Services);
+    SetMainWindowServices(Services);
     EXPECT_TRUE(Run(QStringLiteral(".ACTIVATE")));
     EXPECT_EQ(Manager->PlayPosition() / kSecond, 0);
     CreateGlobalRegistryManager();

@@ -1,11 +1,13 @@
 #include "foundation/QMX_ValueFormatting.h"
 
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -181,8 +183,15 @@ TEST(ValueFormatting, Colours) {
     // system colours resolve through the installed resolver, plain ones stay
     EXPECT_EQ(ColorToRGBValue(0x123456), 0x123456);
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xEAD1B9);
-    SetValueFormattingServices({[](int Index) { return TColor(Index == 27 ? 0x00FFFFFF : 0); }});
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.SystemColor = [](int Index) -> std::optional<int32_t> {
+        if (Index == 2) return std::nullopt;
+        return Index == 27 ? 0x00FFFFFF : 0;
+    };
+    SetWindowLayerServices(windows);
     EXPECT_EQ(ColorToRGBValue(TColor(0xFF00001B)), 0xFFFFFF);
+    // no colour of the style's: the standard one
+    EXPECT_EQ(ColorToRGBValue(TColor(0xFF000002)), 0xD1B499);
 
     EXPECT_EQ(ColorToAlphaColor(0x0000FF, 0xFF), 0xFFFF0000u);
     EXPECT_EQ(ColorToAlphaColor(0x123456, 0x80), 0x80563412u);
@@ -197,7 +206,7 @@ TEST(ValueFormatting, Colours) {
     // caption colour a little
     UpdateHighlightColor();
     EXPECT_EQ(GlobalHighlightColor, 0xCDCDCD);
-    SetValueFormattingServices({});
+    SetWindowLayerServices({});
     UpdateHighlightColor();
     EXPECT_EQ(GlobalHighlightColor, TColor(182 | (205 << 8) | (230 << 16)));
 }

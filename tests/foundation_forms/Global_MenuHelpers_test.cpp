@@ -265,7 +265,13 @@ TEST(GlobalMenuHelpers, StyledSystemColoursFollowThePalette) {
     EXPECT_EQ(StyledSysColor(25), 0);                 // no such colour
     EXPECT_EQ(StyledSysColor(99), 0);
 
+    // The window layer's entry as the program fills it: the style's colours
+    // only while the hook is installed.
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.SystemColor = &InstalledSysColor;
+    SetWindowLayerServices(windows);
     const TColor buttonFace = TColor(0xFF00000F);
+    EXPECT_NE(ColorToRGBValue(buttonFace), TColor(0x302010));
     InstallSysColorHook();
     EXPECT_EQ(ColorToRGBValue(buttonFace), TColor(0x302010));
     RemoveSysColorHook();

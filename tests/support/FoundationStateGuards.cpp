@@ -18,6 +18,7 @@
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
+#include "services/PJLinkServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -60,8 +61,8 @@ const bool gLog = [] {
 // render thread reads of it, the renderer's frame clock, the output window's
 // entries, what the renderer's idle pass asks of the windows, the output and
 // the instance link, what the lower layers ask of the control track, the
-// audio engine, the media sources, the adapters and the multi-head
-// projection) are put back as they were before the test.
+// audio engine, the media sources, the adapters, the multi-head
+// projection and the PJLink clients) are put back as they were before the test.
 const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
@@ -74,6 +75,7 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&MediaSourcesServices, &SetMediaSourcesServices),
     zeltest::RestoreAfterEachTest(&LanAdapterServices, &SetLanAdapterServices),
     zeltest::RestoreAfterEachTest(&MultiheadServices, &SetMultiheadServices),
+    zeltest::RestoreAfterEachTest(&PJLinkServices, &SetPJLinkServices),
 };
 
 // The folders InitGlobals derives from the data root, and the run state.

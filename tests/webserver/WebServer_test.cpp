@@ -1,7 +1,6 @@
 // The web server on loopback: pages, WebSocket clients, channels, commands
 // and the bounds on what a client may send.
 #include "control/QMX_RemoteCommands_Manager.h"
-#include "control/RemoteCommands_Services.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"

@@ -484,16 +484,19 @@ TColor StyledSysColor(int Index) {
     }
 }
 
-void InstallSysColorHook() {
-    TValueFormattingServices services = ValueFormattingServices();
-    services.SystemColor = &StyledSysColor;
-    SetValueFormattingServices(services);
-}
+namespace {
+// Whether the system colours follow the active style (set and cleared by the
+// start-up's steps on the main thread).
+std::atomic<bool> SysColorHookInstalled{false};
+}  // namespace
 
-void RemoveSysColorHook() {
-    TValueFormattingServices services = ValueFormattingServices();
-    services.SystemColor = nullptr;
-    SetValueFormattingServices(services);
+void InstallSysColorHook() { SysColorHookInstalled.store(true); }
+
+void RemoveSysColorHook() { SysColorHookInstalled.store(false); }
+
+std::optional<TColor> InstalledSysColor(int Index) {
+    if (!SysColorHookInstalled.load()) return std::nullopt;
+    return StyledSysColor(Index);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAbstractSlider;
 class QAction;
@@ -165,6 +166,9 @@ TColor StyledSysColor(int Index);
 // the standard colours.
 void InstallSysColorHook();
 void RemoveSysColorHook();
+// StyledSysColor while the hook is installed, none otherwise (the window
+// layer's SystemColor entry).
+std::optional<TColor> InstalledSysColor(int Index);
 
 // ---------------------------------------------------------------------------
 // Redraw
