@@ -23,16 +23,6 @@
 
 namespace {
 
-// A search of the transport's control manager; none when it found nothing or
-// there is no manager.
-template <typename Fn>
-std::optional<int64_t> ControlTrackSearch(Fn&& Search) {
-    TControlManager* manager = GlobalControlManager();
-    if (!manager) return std::nullopt;
-    const int64_t position = Search(*manager);
-    return manager->LastPositionFound() ? std::optional<int64_t>(position) : std::nullopt;
-}
-
 // The control-state command in force at the play position in every channel
 // of the control track, read under the shared command access; none while a
 // project loads or while the list waits for its sorting.
@@ -72,14 +62,8 @@ void InstallControlTrackServices() {
     control.IgnoreActionNextRun = [] { return GlobalControlManager() && GlobalControlManager()->IgnoreActionNextRun; };
     // The main window's transport actions: the control track and the typed
     // ID of the remote-command manager.
-    control.NextControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetNextPosition(Position, 0); });
-    };
-    control.PrevControlCommandPosition = [](int64_t Position) {
-        return ControlTrackSearch([Position](TControlManager& C) { return C.GetPrevPosition(Position, 0); });
-    };
-    // The interpreter's searches, and the search by ID the main window's
-    // transport shares with it.
+    // The interpreter's searches, which the main window's transport shares
+    // (its jumps search channel 0).
     FillControlTrackRemoteCommandEntries(control);
     control.SetIgnoreActionNextRun = [](bool Value) {
         if (TControlManager* manager = GlobalControlManager()) manager->IgnoreActionNextRun = Value;

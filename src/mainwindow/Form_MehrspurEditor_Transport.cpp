@@ -408,7 +408,7 @@ void TMainWindowTransport::Goto_NextControlCommand() {
     if (!transport || FreeCameraBlocksKeys()) return;
     const int64_t current = transport->PlayPosition();
     const std::optional<int64_t> found =
-        CallOr(ControlTrackServices().NextControlCommandPosition, std::optional<int64_t>{}, current);
+        CallOr(ControlTrackServices().ControlCommand_NextPosition, std::optional<int64_t>{}, current, 0u);
     if (!found || *found == current || transport->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(*found)) return;
     JumpTo(*found);
     if (IControlManager* control = transport->ControlManager())
@@ -420,7 +420,7 @@ void TMainWindowTransport::Goto_PrevControlCommand() {
     if (!transport || FreeCameraBlocksKeys()) return;
     const int64_t current = transport->PlayPosition();
     const std::optional<int64_t> found =
-        CallOr(ControlTrackServices().PrevControlCommandPosition, std::optional<int64_t>{}, current);
+        CallOr(ControlTrackServices().ControlCommand_PrevPosition, std::optional<int64_t>{}, current, 0u);
     if (!found || *found == current || transport->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(*found)) return;
     JumpTo(*found);
     if (IControlManager* control = transport->ControlManager())

@@ -37,13 +37,11 @@ struct TControlTrackServices {
     std::function<bool()> RemoteParameterPending;
     std::function<void()> ClearRemoteParameter;
 
-    // Control manager, for the main window's transport actions: the
-    // position of the next / previous control command after / before
-    // Position, and of the command with the typed ID (unset: none found, the
-    // jump does nothing); sets whether the next jump point is ignored (unset:
-    // nothing).
-    std::function<std::optional<int64_t>(int64_t Position)> NextControlCommandPosition;
-    std::function<std::optional<int64_t>(int64_t Position)> PrevControlCommandPosition;
+    // Control manager, for the main window's transport actions (their jumps
+    // to the next and previous control command are ControlCommand_NextPosition
+    // and ControlCommand_PrevPosition in channel 0): the position of the
+    // command with the typed ID (unset: none found, the jump does nothing);
+    // sets whether the next jump point is ignored (unset: nothing).
     std::function<std::optional<int64_t>(const QString& ID)> ControlCommandPositionOfID;
     std::function<void(bool Value)> SetIgnoreActionNextRun;
     // Remote-command manager: the typed ID string (unset: empty; setting it

@@ -61,7 +61,8 @@ protected:
     TControlTrackServices Services() {
         TControlTrackServices s;
         s.IgnoreActionNextRun = [this] { return Ignore; };
-        s.NextControlCommandPosition = [this](int64_t Pos) -> std::optional<int64_t> {
+        s.ControlCommand_NextPosition = [this](int64_t Pos, uint32_t Channel) -> std::optional<int64_t> {
+            EXPECT_EQ(Channel, 0u) << "the main window's jumps search channel 0";
             auto it = Commands.upper_bound(Pos);
             if (it == Commands.end()) return Pos;  // none further: the current position
             return it->first;
