@@ -1,12 +1,11 @@
 #include "app/App_FatalFailure.h"
 
+#include "foundation/ConsoleOutput.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/About_Dialog.h"
 
 #include <QApplication>
-
-#include <cstdio>
 
 TFatalFailure::TFatalFailure(QString Text, QString Caption)
     : FText(std::move(Text)),
@@ -20,9 +19,7 @@ int ReportFatalFailure(const TFatalFailure& Failure, int TimeOutMS) {
     if (GetGlobalLogCallback()) {
         GlobalApplicationHintText(line, true);
     } else {
-        const QByteArray bytes = line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
+        ConsoleWriteLine(line.toUtf8());
     }
     // The splash stays on top of every window: it goes before the message
     // shows, or the message would lie hidden under it.

@@ -1,5 +1,6 @@
 #include "app/App_OpenFilesPoll.h"
 
+#include "foundation/ConsoleOutput.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
@@ -10,9 +11,6 @@
 
 #include <QTimer>
 
-#include <cstdio>
-#include <mutex>
-
 namespace {
 // The pass that runs; only touched on the main thread.
 TOpenFilesPoll* g_current = nullptr;
@@ -22,14 +20,7 @@ constexpr int kStartupPassIntervalMs = 10;
 constexpr int kHandOverPassIntervalMs = 5;
 constexpr int kHandOverPassesMax = 200;
 
-void ConsoleLine(const QString& Line) {
-    // Never destroyed: lines may still come while the process ends.
-    static std::mutex* const lock = new std::mutex;
-    const QByteArray bytes = Line.toUtf8() + '\n';
-    std::lock_guard<std::mutex> guard(*lock);
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+void ConsoleLine(const QString& Line) { ConsoleWriteLine(Line.toUtf8()); }
 }  // namespace
 
 void InstallMainPassServices() {

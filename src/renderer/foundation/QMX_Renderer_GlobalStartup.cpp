@@ -1,5 +1,6 @@
 #include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
 
+#include "foundation/ConsoleOutput.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/ZEL_Services.h"
 #include "services/RendererServices.h"
@@ -124,6 +125,9 @@ void EndProcess(int Code) {
         WindowLayerServices().EndProcess(Code);
         return;
     }
+    // The process ends without its exit steps: the console gets its last
+    // lines first.
+    ConsoleFlush(1000);
     std::_Exit(Code);
 }
 
