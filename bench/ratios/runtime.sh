@@ -9,7 +9,12 @@
 #     threads together against 60;
 #   - the same figures while a project with two sounds plays, with the wave
 #     mixer's and the transport clock's own wake-ups named: main-thread
-#     wake-ups a second against 250, all threads together against 600;
+#     wake-ups a second against 250, all threads together against 600. The
+#     clock thread ticks every millisecond while the position moves and each
+#     tick may queue a main pass (at least 2 ms after the previous one
+#     ended), so the clock alone wakes about 1,000 times a second and the
+#     main thread about once a pass; the rest of the threads are printed
+#     without the clock beside them;
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
@@ -140,6 +145,10 @@ measure() {
             "$all" "$(ratio "$all" 600)" "$ref_all"
         printf "%-40s %s\n" "  of them the wave mixer" "$(thread_line program "ZEL WaveMixer" "$samples")"
         printf "%-40s %s\n" "  of them the transport clock" "$(thread_line program "ZEL GlobalMedia" "$samples")"
+        local clock
+        clock=$(grep -F 'program thread "ZEL GlobalMedia"' <<<"$samples" | sed -n 's/.*wakeups=\([0-9.]*\).*/\1/p')
+        printf "%-40s %8s per second\n" "  all threads but the transport clock" \
+            "$(awk -v a="$all" -v c="${clock:-0}" 'BEGIN { printf "%.1f", a - c }')"
     fi
     grep '^program thread' <<<"$samples" | sed 's/^program thread /    thread /'
 }

@@ -258,6 +258,10 @@ void TGlobalMediaManager::Execute() {
         if (periodMS == cStandingPeriodMS && FStandingPassesOnMainThread) {
             // The main thread runs the standing passes; a status change
             // nudges this thread, the long sleep only bounds a missed one.
+            // Its timer rested while the transport moved: it starts again.
+            if (FStandingTimerResting.load())
+                QMetaObject::invokeMethod(
+                    FMainThreadContext.get(), [this] { RestartStandingTimer(); }, Qt::QueuedConnection);
             FClock->SleepUntil(FClock->RefTime() + int64_t(cParkedPeriodMS) * 10000);
             deadline = FClock->RefTime();
             continue;
@@ -301,6 +305,12 @@ void TGlobalMediaManager::StandingTick() {
         // passes keep their full rate before they may doze.
         FLastStandingActivityMS.store(FClock->TickCountMS());
         SetStandingDozes(false);
+        // The clock thread queues the passes now: the timer rests until the
+        // clock thread sees the transport stand. Stood already (another
+        // thread changed the status since the test above): it goes on.
+        FStandingTimerResting.store(true);
+        if (FStandingTimer) FStandingTimer->stop();
+        if (ClockThreadPeriodMS() == cStandingPeriodMS) RestartStandingTimer();
         return;
     }
     SetStandingDozes(StandingMayDoze());
@@ -333,7 +343,17 @@ void TGlobalMediaManager::SetStandingDozes(bool Dozes) {
     if (FStandingTimer->interval() != period) FStandingTimer->setInterval(period);
 }
 
-int TGlobalMediaManager::StandingPeriodMS() const { return FStandingTimer ? FStandingTimer->interval() : 0; }
+int TGlobalMediaManager::StandingPeriodMS() const {
+    return FStandingTimer && FStandingTimer->isActive() ? FStandingTimer->interval() : 0;
+}
+
+void TGlobalMediaManager::RestartStandingTimer() {
+    if (!FStandingTimer || !FStandingTimerResting.exchange(false)) return;
+    // As after the last moving tick: the full rate for the quiet time first.
+    FLastStandingActivityMS.store(FClock->TickCountMS());
+    SetStandingDozes(false);
+    FStandingTimer->start(cStandingPeriodMS);
+}
 
 void TGlobalMediaManager::StandingActivity() {
     FLastStandingActivityMS.store(FClock->TickCountMS());

@@ -135,7 +135,8 @@ public:
     // passes at the dozing rate (about three a second instead of ten).
     bool StandingDozes() const { return FStandingDozes.load(); }
     // The standing passes' period now (0 while a wake-up's pass is due at
-    // once, and while none are timed here); how long a standing transport
+    // once, and while none are timed here, as while the position moves and
+    // the clock thread queues the passes); how long a standing transport
     // waits for something from outside before it dozes (tests shorten it).
     // Main thread.
     int StandingPeriodMS() const;
@@ -320,6 +321,11 @@ private:
     // Whether nothing asks for the full standing rate (main thread).
     bool StandingMayDoze() const;
     void SetStandingDozes(bool Dozes);
+    // The standing timer rests while the transport moves (the clock thread
+    // queues the passes then); the clock thread has it started again once
+    // the transport stands (RestartStandingTimer, main thread).
+    void RestartStandingTimer();
+    std::atomic<bool> FStandingTimerResting{false};
     QTimer* FStandingTimer = nullptr;
     std::atomic<int64_t> FLastStandingActivityMS{0};
     std::atomic<bool> FStandingDozes{false};

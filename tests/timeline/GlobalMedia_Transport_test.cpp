@@ -266,8 +266,22 @@ TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
     Manager->SetStatus(msPlaying);
     const size_t standing = threads.size();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return threads.size() >= standing + 3; }));
+    // While the clock thread queues them, the main thread times none.
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingPeriodMS() == 0; }));
+    const size_t playing = threads.size();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return threads.size() >= playing + 3; }));
+    // Standing again, the main thread times them again.
     Manager->SetStatus(msStopped);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingPeriodMS() == 100; }));
+    const size_t stopped = threads.size();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return threads.size() >= stopped + 2; }));
     for (const std::thread::id& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
+    // Paused, the transport stands as well.
+    Manager->SetStatus(msPlaying);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingPeriodMS() == 0; }));
+    Manager->SetStatus(msPaused);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingPeriodMS() == 100; }));
+    Manager->SetStatus(msStopped);
 }
 
 // A standing transport that hears nothing from outside dozes: its passes

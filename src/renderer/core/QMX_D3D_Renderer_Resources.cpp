@@ -22,14 +22,21 @@ void frameTargetLog(const QString& Text) { RendererLogOrHintText(Text, true, fal
 // frame's target opaque, so its alpha is not part of the picture (the
 // composition may leave a head's alpha in it). Four bytes a pixel with
 // alpha last in memory.
+// The picture is always 32-bit RGB, the format windows paint into: the
+// output window then copies it without a conversion per frame.
 QImage opaqueReadback(const uint8_t* Data, uint32_t Pitch, uint32_t Width, uint32_t Height, bool Bgra) {
-    QImage picture(int(Width), int(Height), Bgra ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
+    QImage picture(int(Width), int(Height), QImage::Format_RGB32);
     if (picture.isNull()) return picture;
     for (uint32_t y = 0; y < Height; ++y) {
         auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(int(y)));
         std::memcpy(line, Data + size_t(y) * Pitch, size_t(Width) * 4);
-        // Alpha is the high byte on this byte order.
-        for (uint32_t x = 0; x < Width; ++x) line[x] |= 0xFF000000u;
+        // Alpha is the high byte on this byte order; red first in memory
+        // swaps red and blue.
+        if (Bgra)
+            for (uint32_t x = 0; x < Width; ++x) line[x] |= 0xFF000000u;
+        else
+            for (uint32_t x = 0; x < Width; ++x)
+                line[x] = 0xFF000000u | (line[x] & 0x0000FF00u) | ((line[x] & 0xFFu) << 16) | ((line[x] >> 16) & 0xFFu);
     }
     return picture;
 }
