@@ -61,15 +61,6 @@ void InstallLinkEntries() {
     auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());
     net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
     SetZELNetServices(net);
-
-    // The link client applies the server's head configuration again once
-    // the local one changed.
-    TZELNetClientServices client = ZELNetClientServices();
-    client.MultiheadConfiguratorChangeTag = [] {
-        auto* presets = MultiheadPresetManager();
-        return presets ? presets->LastChangeTAG() : 0;
-    };
-    SetZELNetClientServices(client);
 }
 
 void RegisterWebServer() {

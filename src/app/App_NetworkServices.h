@@ -10,7 +10,7 @@
 struct TZELNetServices;
 class TLiveClockStreamManager;
 
-// The instance link's entries (TZELNetServices, TZELNetClientServices).
+// The instance link's entries (TZELNetServices).
 void InstallLinkEntries();
 
 // The live-clock entries of the link, answered by Streams (the transport's

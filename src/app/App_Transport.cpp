@@ -136,6 +136,21 @@ void InstallTransportServices() {
         if (GlobalMediaManager)
             GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
     };
+
+    // The instance link's client.
+    transport.ActiveProjectFileName = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project ? project->ProjektDateiName() : QString();
+    };
+    transport.ActiveProjectSaveStamp = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project ? project->ProjectLastSaveDateTime() : int64_t{0};
+    };
+    transport.ActiveProject = [] { return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr; };
+    transport.ProcessLiveClockSlaveStatus = [](QString& Message) {
+        return GlobalLiveClockStreamManager &&
+               GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
+    };
     SetTransportServices(transport);
 }
 

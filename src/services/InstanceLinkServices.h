@@ -2,6 +2,7 @@
 // What the instance link (its client and its server) answers to the layers
 // below it.
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -74,6 +75,11 @@ struct TInstanceLinkServices {
     // really runs full-screen: the progress window then stays away (unset:
     // false).
     std::function<bool()> KeepHiddenForInstanceLink;
+
+    // --- the client's own ---
+    // Sets the system's local time to the server's; false with the reason
+    // when refused (no privilege). Unset: false.
+    std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

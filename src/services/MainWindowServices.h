@@ -444,6 +444,21 @@ struct TMainWindowServices {
     // Redraws the main window's status (filled by its log routine); the
     // window layer calls it first in every redraw (unset: nothing).
     std::function<void()> StatusRedraw;
+
+    // --- the instance link's client ---
+    // Whether a project of that file name is open in a tab (unset: false);
+    // closes the open project of that file name (unset: false); closes every
+    // project tab, the server having started a new session (unset: nothing).
+    std::function<bool(const QString& FileName)> ProjectIsOpen;
+    std::function<bool(const QString& FileName)> CloseProject;
+    std::function<void()> CloseAllProjects;
+    // Ends the program at the next idle, as the server asked (unset:
+    // nothing).
+    std::function<void()> RequestApplicationClose;
+    // The output window is minimised (unset: false); brings the program to
+    // the front and the output window back to normal size (unset: nothing).
+    std::function<bool()> OutputWindowMinimized;
+    std::function<void()> RestoreOutputWindow;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -90,6 +90,11 @@ struct TMultiheadServices {
     std::function<QString()> GlobalWarpName;
     std::function<void(const QString& Name)> SetGlobalWarpName;
     std::function<bool(QString& Name)> EditWarp;
+
+    // --- the instance link's client ---
+    // The change tag of the preset manager (the multi-head configurator);
+    // the client applies the server's heads again once it changed (unset: 0).
+    std::function<int()> MultiheadConfiguratorChangeTag;
 };
 
 inline void SetMultiheadServices(const TMultiheadServices& Services) {

@@ -11,6 +11,7 @@
 
 class TCustomCommandListmanager;
 class TSectionItemDatei;
+class TMehrSpurProjekt;
 enum TMediaStatus : int;
 
 // Provider: 3 transport
@@ -121,6 +122,18 @@ struct TTransportServices {
     // Stores a new dialog transparency in the media manager's settings
     // (unset: the value is applied but not kept).
     std::function<void(int Value)> StoreDialogTransparency;
+
+    // --- the instance link's client ---
+    // The current project's full file name (unset: empty, no project), its
+    // save stamp (file time; unset: 0) and the project itself, for replaying
+    // the server's edit steps (unset: null, no replay). The client's project
+    // load check is IsProjectLoading.
+    std::function<QString()> ActiveProjectFileName;
+    std::function<int64_t()> ActiveProjectSaveStamp;
+    std::function<TMehrSpurProjekt*()> ActiveProject;
+    // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
+    // and end tag) to the live clock streams (unset: false, dropped).
+    std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

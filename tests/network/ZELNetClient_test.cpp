@@ -281,12 +281,12 @@ TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {
 
 TEST_F(NetClient, LiveClockSlaveStatusIsHandedToTheStreams) {
     QStringList received;
-    TZELNetClientServices S = ZELNetClientServices();
+    TTransportServices S = TransportServices();
     S.ProcessLiveClockSlaveStatus = [&](QString& Message) {
         received.append(Message);
         return true;
     };
-    SetZELNetClientServices(S);
+    SetTransportServices(S);
     IdentifyOnTheCommandConnection();
     Server.Send(QStringLiteral("^SendLiveClockSlaveStatus") + cDeg + QStringLiteral("1;obj;3;1.5;1000;-20") + cEnd);
     ASSERT_TRUE(Run([&] { return !received.isEmpty(); }, 3000));
