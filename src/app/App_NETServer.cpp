@@ -113,7 +113,7 @@ void InstallNETServer() {
     });
 
     // The transport's status, jumps and rate go to the clients.
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    TInstanceLinkServices media = InstanceLinkServices();
     media.NETServerSend_NewPlaybackStatus = [](TMediaStatus Status) {
         onNETServerThread([Status] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_NewPlaybackStatus(Status);
@@ -129,7 +129,7 @@ void InstallNETServer() {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlaybackRate(float(Rate));
         });
     };
-    SetGlobalMediaManagerServices(media);
+    SetInstanceLinkServices(media);
 
     // The operator's own command (typed into the server window) and the
     // capture input-timeout command run as the local user's.

@@ -3,11 +3,13 @@
 #include "app/App_Splash.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
+#include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -148,6 +150,10 @@ void InstallWindowLayerServices() {
     windows.ResetActiveThemeName = [] {
         if (GlobalThemeManager) GlobalThemeManager->ActiveThemeNameReset();
     };
+
+    // The transport.
+    windows.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
+    windows.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
     SetWindowLayerServices(windows);
 }
 

@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
 class TUndo_Manager;
+enum TMediaStatus : int;
 
 // Provider: 17 instance link
 struct TInstanceLinkServices {
@@ -80,6 +82,14 @@ struct TInstanceLinkServices {
     // Sets the system's local time to the server's; false with the reason
     // when refused (no privilege). Unset: false.
     std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
+
+    // --- asked by the transport ---
+    // Server: the transport's status changes, jumps and rate changes go to
+    // the linked clients. Any thread; the server sends from the main thread
+    // (unset: nothing).
+    std::function<void(TMediaStatus Status)> NETServerSend_NewPlaybackStatus;
+    std::function<void(int64_t Position)> NETServerSend_PlayPosition;
+    std::function<void(double Rate)> NETServerSend_PlaybackRate;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -459,6 +459,28 @@ struct TMainWindowServices {
     // the front and the output window back to normal size (unset: nothing).
     std::function<bool()> OutputWindowMinimized;
     std::function<void()> RestoreOutputWindow;
+
+    // --- the transport ---
+    // The main pass the transport's clock thread queues into the main thread
+    // (filled by the program's start-up; unset: nothing).
+    std::function<void(bool Forced)> DoIdleActionSynchronized;
+    // The transport jumped: the main pass takes the new position over
+    // (unset: nothing).
+    std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
+    // The output window's idle work once, after project settings were
+    // applied (unset: nothing).
+    std::function<void()> OutputWindowIdleAction;
+    // The main window's system-information values: total CPU load (unset:
+    // 0), the CPU and disk usage texts (unset: empty).
+    std::function<int()> CPU_Total_Current;
+    std::function<QString()> InfoStr_CPUUsage;
+    std::function<QString()> InfoStr_HDUsage;
+    // The track control under the mouse takes this default cursor number
+    // (unset: nothing).
+    std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
+    // Closes the about box when it shows, once the transport has started
+    // (filled by the splash; unset: nothing).
+    std::function<void()> CloseAboutDialogIfShowing;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

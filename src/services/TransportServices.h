@@ -134,6 +134,11 @@ struct TTransportServices {
     // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
     // and end tag) to the live clock streams (unset: false, dropped).
     std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
+
+    // --- the transport's release ---
+    // The track-class registry forgets the collected address infos (unset:
+    // nothing).
+    std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

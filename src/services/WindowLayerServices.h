@@ -116,6 +116,12 @@ struct TWindowLayerServices {
     // and the image list keeps its group row only, as when the library
     // fails).
     std::function<TImageDecoderList()> ImageDecoders;
+
+    // --- the transport ---
+    // Every form redraws its shadow (unset: nothing); the windows due for a
+    // redraw are redrawn (unset: nothing).
+    std::function<void()> AllFormsNeedShadowUpdate;
+    std::function<void()> RedrawWindowsIfDue;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

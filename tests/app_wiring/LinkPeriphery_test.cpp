@@ -41,7 +41,7 @@ protected:
         Startup = StartupServices();
         Pass = MainPassServices();
         Remote = RemoteCommandServices();
-        Media = GlobalMediaManagerServices();
+        Link = InstanceLinkServices();
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
@@ -54,7 +54,7 @@ protected:
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
         SetRemoteCommandServices(Remote);
-        SetGlobalMediaManagerServices(Media);
+        SetInstanceLinkServices(Link);
         GlobalFinishedInitialization.store(false);
         MainWindowFixture::TearDown();
     }
@@ -69,7 +69,7 @@ protected:
     TStartupServices Startup;
     TMainPassServices Pass;
     TRemoteCommandServices Remote;
-    TGlobalMediaManagerServices Media;
+    TInstanceLinkServices Link;
 };
 
 TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {

@@ -253,15 +253,8 @@ protected:
         if (WithCaptureInputManager)
             f.CaptureInputCommandsManager = [this] { return std::make_unique<TTestCaptureInputManager>(CaptureNotes); };
         SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
-        Manager = std::make_unique<TGlobalMediaManager>(false);
-        GlobalMediaManager = Manager.get();
-        Tab.Settings = std::make_unique<TProjektSettingsClass>();
-        Tab.Settings->SetMehrSpurControl(&Tab);
-        Manager->AssignMehrSpurControl(&Tab);
-        Manager->SetSyncMode(SyncTo_PCClock);
-        Manager->IdleAction(nullptr, GlobalGetTickCount());
-
+        // What the client asks of the program, set before the transport's
+        // clock thread reads the main window's entries.
         TTransportServices T = TransportServices();
         T.ActiveProjectFileName = [this] { return Active; };
         T.ActiveProjectSaveStamp = [] { return int64_t{0}; };
@@ -283,6 +276,13 @@ protected:
             return true;
         };
         SetMainWindowServices(W);
+        Manager = std::make_unique<TGlobalMediaManager>(false);
+        GlobalMediaManager = Manager.get();
+        Tab.Settings = std::make_unique<TProjektSettingsClass>();
+        Tab.Settings->SetMehrSpurControl(&Tab);
+        Manager->AssignMehrSpurControl(&Tab);
+        Manager->SetSyncMode(SyncTo_PCClock);
+        Manager->IdleAction(nullptr, GlobalGetTickCount());
 
         GlobalIni_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
                               Path_ClientProjects);
@@ -303,7 +303,6 @@ protected:
 
     void TearDown() override {
         Manager.reset();
-        SetGlobalMediaManagerServices({});
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         Client.reset();
