@@ -135,7 +135,7 @@ void InstallClientMultiheadEntries() {
     };
     SetMultiheadServices(multihead);
 
-    TZELNetServices net = ZELNetServices();
+    TMultiheadServices net = MultiheadServices();
     net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         return std::make_unique<TLinkMultiheadPreset>();
     };
@@ -173,7 +173,7 @@ void InstallClientMultiheadEntries() {
         TQMX_SoftedgeMaskConfiguration_Manager* masks = renderer ? renderer->SoftedgeMaskManager() : nullptr;
         return masks && masks->UpdateSoftedgeMaskIfUsed(FileName);
     };
-    SetZELNetServices(net);
+    SetMultiheadServices(net);
 }
 }  // namespace
 

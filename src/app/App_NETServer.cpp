@@ -18,6 +18,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Devices.h"
@@ -199,7 +200,7 @@ void InstallNETServer() {
 
     // The local screen's "Simulate": its heads side by side in the output
     // window; the output's own setting comes back after.
-    TZELNetServices net = ZELNetServices();
+    TMultiheadServices net = MultiheadServices();
     net.SetLocalScreenWindowedMultihead = [](bool Taken, bool Windowed) {
         static std::optional<bool> own;
         TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
@@ -221,7 +222,7 @@ void InstallNETServer() {
         presets->SetHeadsToShow(Heads);
         renderer->UpdateCurrentMultiheadPreset();
     };
-    SetZELNetServices(net);
+    SetMultiheadServices(net);
 }
 
 void FreeNETServer() {

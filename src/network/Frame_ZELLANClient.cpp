@@ -17,6 +17,7 @@
 #include "project/Undo_Manager.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
@@ -500,7 +501,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
                     Log(QStringLiteral("Streaming client disabled"));
                 }
-                CallIfSet(ZELNetServices().LeaveClientMultiheadPreset);
+                CallIfSet(MultiheadServices().LeaveClientMultiheadPreset);
             }
             if (FCloseProjectsForNewSession && IdleAction_Rekursion.load() == 1) {
                 // The old session's show ends first: the transport stops, and

@@ -230,7 +230,7 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
 
 bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
     if (IsSoftedgeMaskFile(FileName)) {
-        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, FileName);
+        CallOr(MultiheadServices().UpdateSoftedgeMaskIfUsed, false, FileName);
         return true;
     }
     if (!IsProjectFile(FileName) || CallOr(TransportServices().IsProjectLoading, false)) return false;
@@ -325,7 +325,7 @@ void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
     // edit) is taken by them: a mask by the heads using it, a warp by
     // applying the head configuration once more after this batch.
     if (IsSoftedgeMaskFile(Local))
-        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, Local);
+        CallOr(MultiheadServices().UpdateSoftedgeMaskIfUsed, false, Local);
     else if (!Actual_MultiheadConfigurationString.isEmpty() && !ChangeMultiheadConfig) {
         FWaitingMultiheadConfigurationString = Actual_MultiheadConfigurationString;
         ChangeMultiheadConfig = true;

@@ -16,6 +16,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/ControlTrackServices.h"
+#include "services/InteractivityServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
@@ -450,17 +451,17 @@ void TFrame_ZELLANClient::AddInteractivityHeads(THeads& Heads) {
              }},
             {QStringLiteral("^IA_InputData="), true,
              [this](QString& P) {
-                 const auto& V = ZELNetServices();
-                 if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
-                     V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
+                 if (NeighbourSet(bool(InteractivityServices().Eval_InteractivityInputDataString),
+                                  QStringLiteral("interactivity input")))
+                     InteractivityServices().Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P +
+                                                                               cZELNetEndTag);
              }},
             {QStringLiteral("^IA_InputLiveCorrectionData="), true,
              [this](QString& P) {
-                 const auto& V = ZELNetServices();
-                 if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
+                 if (NeighbourSet(bool(InteractivityServices().Eval_InteractivityInputLiveCorrectionDataString),
                                   QStringLiteral("interactivity live correction")))
-                     V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") +
-                                                                       P + cZELNetEndTag);
+                     InteractivityServices().Eval_InteractivityInputLiveCorrectionDataString(
+                         QStringLiteral("^IA_InputLiveCorrectionData=") + P + cZELNetEndTag);
              }},
             {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
              [this](QString& P) {

@@ -72,6 +72,11 @@ struct TControlTrackServices {
     std::function<bool()> Log_CommandExecution;
     std::function<bool()> Log_UnknownCommands;
     std::function<void(bool Value)> SetRemoteCommandLogging;
+
+    // --- the instance link ---
+    // The control manager's switch (unset: false; the setter nothing).
+    std::function<bool()> ControlManagerEnabled;
+    std::function<void(bool)> SetControlManagerEnabled;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

@@ -139,6 +139,19 @@ struct TTransportServices {
     // The track-class registry forgets the collected address infos (unset:
     // nothing).
     std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
+
+    // --- the instance link's live clock streams ---
+    // The number of live clock streams (unset: 0); a stream's position
+    // (unset: 0) and speed rate (unset: 1) and their setters (unset:
+    // nothing); a client stream's server speed rate and the time it goes
+    // back to normal speed (unset: nothing).
+    std::function<int()> LiveClockStreamCount;
+    std::function<int64_t(int Address)> LiveClockStreamPosition;
+    std::function<void(int Address, int64_t Position)> SetLiveClockStreamPosition;
+    std::function<double(int Address)> LiveClockStreamSpeedRate;
+    std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
+    std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
+    std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

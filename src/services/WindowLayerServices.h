@@ -122,6 +122,12 @@ struct TWindowLayerServices {
     // redraw are redrawn (unset: nothing).
     std::function<void()> AllFormsNeedShadowUpdate;
     std::function<void()> RedrawWindowsIfDue;
+
+    // --- the instance link ---
+    // Lists the computer names that can be browsed (the program: its host
+    // database and the computers announced on the LAN); unset: the machine's
+    // own host name service.
+    std::function<QStringList()> BrowseNetworkNeighbourhood;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {
