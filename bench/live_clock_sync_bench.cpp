@@ -18,6 +18,7 @@
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/TransportServices.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -71,8 +72,8 @@ struct TBenchLiveClock {
     }
 };
 
-TZELNetServices ServicesOf(TBenchLiveClock& C) {
-    TZELNetServices S;
+TTransportServices ServicesOf(TBenchLiveClock& C) {
+    TTransportServices S;
     S.LiveClockStreamCount = [] { return 1; };
     S.LiveClockStreamPosition = [&C](int) { return C.Position(); };
     S.SetLiveClockStreamPosition = [&C](int, int64_t P) { C.SetPosition(P); };
@@ -103,8 +104,8 @@ int Main(int argc, char** argv) {
     ClientClock.Oscillator = 1.0 + DriftPPM * 1e-6;
     ServerClock.SetPosition(600'000'000);
     ClientClock.SetPosition(600'000'000 + int64_t(StartOffsetMS) * 10000);
-    const TZELNetServices ServerServices = ServicesOf(ServerClock);
-    const TZELNetServices ClientServices = ServicesOf(ClientClock);
+    const TTransportServices ServerServices = ServicesOf(ServerClock);
+    const TTransportServices ClientServices = ServicesOf(ClientClock);
 
     // The two instances share this process, so each side's services are put
     // in place while that side works.
@@ -114,13 +115,13 @@ int Main(int argc, char** argv) {
     int Requests = 0, Evaluated = 0;
 
     TZELNetMessageReader ServerReader({{QStringLiteral("^Request_LiveClockStreamTimes="), true, [&](QString& P) {
-                                            SetZELNetServices(ServerServices);
+                                            SetTransportServices(ServerServices);
                                             if (!Server.Connections().isEmpty())
                                                 ServerManager.LiveClockStreams_SendSyncString(P,
                                                                                               Server.Connections()[0]);
                                         }}});
     TZELNetMessageReader ClientReader({{QStringLiteral("^Deliver_LiveClockStreamTimes="), true, [&](QString& P) {
-                                            SetZELNetServices(ClientServices);
+                                            SetTransportServices(ClientServices);
                                             if (ClientManager.LiveClockStreams_EvaluateSyncString(P)) ++Evaluated;
                                         }}});
     Server.OnClientRead = [&](TCustomSimpleSocket*, TSimpleTCPClient*, QIODevice& S) {
@@ -146,7 +147,7 @@ int Main(int argc, char** argv) {
     QTimer Idle;
     Idle.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Idle, &QTimer::timeout, [&] {
-        SetZELNetServices(ClientServices);
+        SetTransportServices(ClientServices);
         ClientClock.Idle();
         const QString Req = ClientManager.LiveClockStreams_CheckRequestSync(Client.Connected(), &Client);
         if (!Req.isEmpty()) {

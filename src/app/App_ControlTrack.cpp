@@ -88,6 +88,12 @@ void InstallControlTrackServices() {
         return manager ? double(manager->GetLastChangedTag()) : 0.0;
     };
     control.ControlStatesAtPlayPosition = &ControlStatesAtPlayPosition;
+
+    // The instance link: the control manager's switch.
+    control.ControlManagerEnabled = [] { return GlobalControlManager() && GlobalControlManager()->Enabled(); };
+    control.SetControlManagerEnabled = [](bool Value) {
+        if (TControlManager* manager = GlobalControlManager()) manager->SetEnabled(Value);
+    };
     SetControlTrackServices(control);
 }
 

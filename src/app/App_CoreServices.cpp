@@ -30,6 +30,8 @@
 #include "renderer/foundation/QMX_DXErrors.h"
 #include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -60,7 +62,7 @@ QString coreResultText(int32_t Result) {
 }
 
 void installTransportEntries() {
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    TMainWindowServices media = MainWindowServices();
     // The main window's system-information values (none while its thread
     // is not running).
     const auto infos = []() -> TSys_Infos_Thread* {
@@ -92,9 +94,6 @@ void installTransportEntries() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance())
             output->IdleAction(nullptr, GlobalGetTickCount());
     };
-    media.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
-    media.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
-    media.ResultToString = &coreResultText;
     // The track control that has captured the mouse, else the one under it.
     media.SetCursorOfTrackUnderMouse = [](int Cursor) {
         if (!IsMainThread()) return;
@@ -106,17 +105,24 @@ void installTransportEntries() {
                 return;
             }
     };
+    SetMainWindowServices(media);
+
+    TRendererServices results = RendererServices();
+    results.ResultToString = &coreResultText;
+    SetRendererServices(results);
+
+    TSearchPathServices drives = SearchPathServices();
     // The kind of the drive the letter stands for in the drive table (a
     // network drive is remote here, where the cached-file manager answers 0
     // for any path on it); a letter without a drive has no root.
-    media.GetDriveType = [](const QString& DriveLetter) {
+    drives.GetDriveType = [](const QString& DriveLetter) {
         const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
         return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
     };
-    media.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
+    drives.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
         return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
     };
-    SetGlobalMediaManagerServices(media);
+    SetSearchPathServices(drives);
 
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.LiveClockStreamManager = [](TGlobalMediaManager& Parent) -> std::unique_ptr<ILiveClockStreamManager> {

@@ -20,9 +20,6 @@ void RegisterEditModeAndMacroServices() {
     macros.CollectedAddressesInfosForAllTrackTypes_AreCompatible = [](QString& info) {
         return CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info);
     };
+    macros.ResetCollectedAddressInfosOfAllTrackClasses = [] { CollectedAddressesInfosForAllTrackTypes_Reset(); };
     SetTransportServices(macros);
-
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.ResetCollectedAddressInfosOfAllTrackClasses = [] { CollectedAddressesInfosForAllTrackTypes_Reset(); };
-    SetGlobalMediaManagerServices(media);
 }

@@ -60,7 +60,7 @@ void InstallInteractivity() {
     SetInteractivityServices(ia);
 
     // The client hands each interactivity message over whole.
-    TZELNetServices net = ZELNetServices();
+    TInteractivityServices net = InteractivityServices();
     net.Eval_InteractivityInputDataString = [](const QString& Message) {
         QString buffer = Message;
         Eval_InteractivityInputDataString(buffer);
@@ -69,7 +69,7 @@ void InstallInteractivity() {
         QString buffer = Message;
         Eval_InteractivityInputLiveCorrectionDataString(buffer);
     };
-    SetZELNetServices(net);
+    SetInteractivityServices(net);
 
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {

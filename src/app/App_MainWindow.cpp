@@ -583,6 +583,34 @@ void InstallMainWindowServices() {
     services.RequestCloseAsking = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
     };
+
+    // The instance link's client.
+    services.CloseProject = [](const QString& FileName) {
+        return MainWindow() && MainWindow()->CloseProjectFile(FileName);
+    };
+    services.ProjectIsOpen = [](const QString& FileName) {
+        TGlobalMehrspurProjektDateiManager* Open = GlobalMehrspurProjektDateiManager;
+        for (int i = 0; Open && i < Open->GetDataFileCount(); ++i)
+            if (TMehrSpurProjekt* Project = Open->GetProjekt(i);
+                Project && Project->ProjektDateiName().compare(FileName, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    services.CloseAllProjects = [] {
+        if (MainWindow()) MainWindow()->Close_AllSheets();
+    };
+    services.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    services.OutputWindowMinimized = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->isMinimized();
+    };
+    services.RestoreOutputWindow = [] {
+        if (MainWindow()) MainWindow()->activateWindow();
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
+            output->showNormal();
+            output->raise();
+        }
+    };
     SetMainWindowServices(services);
 }
 

@@ -241,6 +241,13 @@ void InstallMultiheadServices() {
     };
     // The warp and mask editors' previews are drawn by the renderer.
     multihead.PaintEditorPreview = PaintMultiheadEditorPreview;
+
+    // The link client applies the server's head configuration again once
+    // the local one changed.
+    multihead.MultiheadConfiguratorChangeTag = [] {
+        auto* presets = MultiheadPresetManager();
+        return presets ? presets->LastChangeTAG() : 0;
+    };
     SetMultiheadServices(multihead);
 }
 

@@ -135,7 +135,7 @@ void InstallClientMultiheadEntries() {
     };
     SetMultiheadServices(multihead);
 
-    TZELNetServices net = ZELNetServices();
+    TMultiheadServices net = MultiheadServices();
     net.CreateMultiheadPreset = []() -> std::unique_ptr<IMultiheadPreset> {
         return std::make_unique<TLinkMultiheadPreset>();
     };
@@ -173,7 +173,7 @@ void InstallClientMultiheadEntries() {
         TQMX_SoftedgeMaskConfiguration_Manager* masks = renderer ? renderer->SoftedgeMaskManager() : nullptr;
         return masks && masks->UpdateSoftedgeMaskIfUsed(FileName);
     };
-    SetZELNetServices(net);
+    SetMultiheadServices(net);
 }
 }  // namespace
 
@@ -229,6 +229,11 @@ void InstallInstanceLinkServices() {
         return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
                CallOr(VisualOutputServices().FullScreen, false);
     };
+    // The client's own: asked only when the user allowed it; the system
+    // refuses it without the privilege.
+    link.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
+        return PlatformSetSystemLocalTime(LocalTime, Error);
+    };
     SetInstanceLinkServices(link);
 }
 
@@ -238,60 +243,6 @@ void CreateNETClient() {
     Form_ZEL_NETClient = g_netClient.get();
 
     InstallClientMultiheadEntries();
-
-    TZELNetClientServices client = ZELNetClientServices();
-    client.ActiveProjectFileName = [] {
-        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
-        return project ? project->ProjektDateiName() : QString();
-    };
-    client.ActiveProjectSaveStamp = [] {
-        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
-        return project ? project->ProjectLastSaveDateTime() : int64_t{0};
-    };
-    client.ActiveProject = [] { return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr; };
-    client.ProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    // Runs only when the user allowed it in the client settings, so it is
-    // the user's own request, not the server's.
-    client.ExecuteRemoteCommand = [](const QString& Command) {
-        if (ZEL_RemoteCommands_Manager)
-            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
-    };
-    client.CloseProject = [](const QString& FileName) {
-        return MainWindow() && MainWindow()->CloseProjectFile(FileName);
-    };
-    client.ProjectIsOpen = [](const QString& FileName) {
-        TGlobalMehrspurProjektDateiManager* Open = GlobalMehrspurProjektDateiManager;
-        for (int i = 0; Open && i < Open->GetDataFileCount(); ++i)
-            if (TMehrSpurProjekt* Project = Open->GetProjekt(i);
-                Project && Project->ProjektDateiName().compare(FileName, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    client.CloseAllProjects = [] {
-        if (MainWindow()) MainWindow()->Close_AllSheets();
-    };
-    client.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    // Asked only when the user allowed it; the system refuses it without the
-    // privilege.
-    client.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
-        return PlatformSetSystemLocalTime(LocalTime, Error);
-    };
-    client.ProcessLiveClockSlaveStatus = [](QString& Message) {
-        return GlobalLiveClockStreamManager &&
-               GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
-    };
-    client.OutputWindowMinimized = [] {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output && output->isMinimized();
-    };
-    client.RestoreOutputWindow = [] {
-        if (MainWindow()) MainWindow()->activateWindow();
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
-            output->showNormal();
-            output->raise();
-        }
-    };
-    SetZELNetClientServices(client);
 
     AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);

@@ -17,6 +17,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Devices.h"
@@ -112,7 +113,7 @@ void InstallNETServer() {
     });
 
     // The transport's status, jumps and rate go to the clients.
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
+    TInstanceLinkServices media = InstanceLinkServices();
     media.NETServerSend_NewPlaybackStatus = [](TMediaStatus Status) {
         onNETServerThread([Status] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_NewPlaybackStatus(Status);
@@ -128,7 +129,7 @@ void InstallNETServer() {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlaybackRate(float(Rate));
         });
     };
-    SetGlobalMediaManagerServices(media);
+    SetInstanceLinkServices(media);
 
     // The operator's own command (typed into the server window) and the
     // capture input-timeout command run as the local user's.
@@ -198,7 +199,7 @@ void InstallNETServer() {
 
     // The local screen's "Simulate": its heads side by side in the output
     // window; the output's own setting comes back after.
-    TZELNetServices net = ZELNetServices();
+    TMultiheadServices net = MultiheadServices();
     net.SetLocalScreenWindowedMultihead = [](bool Taken, bool Windowed) {
         static std::optional<bool> own;
         TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
@@ -220,7 +221,7 @@ void InstallNETServer() {
         presets->SetHeadsToShow(Heads);
         renderer->UpdateCurrentMultiheadPreset();
     };
-    SetZELNetServices(net);
+    SetMultiheadServices(net);
 }
 
 void FreeNETServer() {

@@ -20,6 +20,7 @@
 #include "project/SearchPath_Manager.h"
 #include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -36,40 +37,20 @@ TMainWindowTransport* NetworkMainWindowTransport() {
     return window ? window->Transport() : nullptr;
 }
 
-TWaveMixer* NetworkWaveMixer() { return TWaveMixer::GlobalWaveMixer.load(); }
-
 }  // namespace
 
-// The link's entries of the transport's streams, the control track, the wave
-// mixer and the media search.
+// The link's entries of the transport's streams and the network
+// neighbourhood.
 void InstallLinkEntries() {
-    TZELNetServices net = ZELNetServices();
-    FillLiveClockStreamEntries(net, [] { return GlobalLiveClockStreamManager; });
-    net.ControlManagerEnabled = [] { return GlobalControlManager() && GlobalControlManager()->Enabled(); };
-    net.SetControlManagerEnabled = [](bool Value) {
-        if (TControlManager* control = GlobalControlManager()) control->SetEnabled(Value);
-    };
-    net.WaveAddressMuted = [](int Address) {
-        TWaveMixer* mixer = NetworkWaveMixer();
-        return mixer ? mixer->MutedForAddress(Address) : true;
-    };
-    net.SetWaveAddressMuted = [](int Address, bool Value) {
-        if (TWaveMixer* mixer = NetworkWaveMixer()) mixer->SetMutedForAddress(Address, Value);
-    };
+    TTransportServices streams = TransportServices();
+    FillLiveClockStreamEntries(streams, [] { return GlobalLiveClockStreamManager; });
+    SetTransportServices(streams);
     // The network neighbourhood: the host database and the computers that
     // announce themselves on the LAN.
+    TWindowLayerServices net = WindowLayerServices();
     auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());
     net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
-    SetZELNetServices(net);
-
-    // The link client applies the server's head configuration again once
-    // the local one changed.
-    TZELNetClientServices client = ZELNetClientServices();
-    client.MultiheadConfiguratorChangeTag = [] {
-        auto* presets = MultiheadPresetManager();
-        return presets ? presets->LastChangeTAG() : 0;
-    };
-    SetZELNetClientServices(client);
+    SetWindowLayerServices(net);
 }
 
 void RegisterWebServer() {

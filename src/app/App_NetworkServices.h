@@ -7,15 +7,16 @@
 // presets. Filled once at start-up, before the transport is created; each
 // entry looks its provider up when it is called.
 
-struct TZELNetServices;
+struct TTransportServices;
 class TLiveClockStreamManager;
 
-// The instance link's entries (TZELNetServices, TZELNetClientServices).
+// The instance link's entries: the live clock streams' (TTransportServices)
+// and the network neighbourhood (TWindowLayerServices).
 void InstallLinkEntries();
 
 // The live-clock entries of the link, answered by Streams (the transport's
 // streams; none: the neutral answers).
-void FillLiveClockStreamEntries(TZELNetServices& Services, TLiveClockStreamManager* (*Streams)());
+void FillLiveClockStreamEntries(TTransportServices& Services, TLiveClockStreamManager* (*Streams)());
 
 // The web server: its window, the adapters' live channels and what its web
 // pages ask of the subsystems above it.

@@ -3,10 +3,10 @@
 // streams.
 #include "app/App_NetworkServices.h"
 
-#include "network/ZELNetServices.h"
+#include "services/TransportServices.h"
 #include "timeline/LiveClock_Streams.h"
 
-void FillLiveClockStreamEntries(TZELNetServices& Services, TLiveClockStreamManager* (*Streams)()) {
+void FillLiveClockStreamEntries(TTransportServices& Services, TLiveClockStreamManager* (*Streams)()) {
     // The stream at Address while the streams exist; none otherwise.
     const auto streamAt = [Streams](int Address) -> TLiveClockStream* {
         TLiveClockStreamManager* manager = Streams ? Streams() : nullptr;

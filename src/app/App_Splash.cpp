@@ -29,13 +29,10 @@ void InstallSplashServices() {
 
     TMainWindowServices keys = MainWindowServices();
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
-    SetMainWindowServices(keys);
-
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.CloseAboutDialogIfShowing = [] {
+    keys.CloseAboutDialogIfShowing = [] {
         if (TAboutTarvix2Dialog::Showing()) GlobalAboutDialog->Close();
     };
-    SetGlobalMediaManagerServices(media);
+    SetMainWindowServices(keys);
 }
 
 void FreeSplash() { AboutDialog_Finalize(); }

@@ -34,6 +34,7 @@
 #include "project/CommandClassRegistry.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -139,9 +140,9 @@ void RegisterStartupSteps() {
     BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();
     // The transport's queued main pass; the main window takes it over.
-    TGlobalMediaManagerServices media = GlobalMediaManagerServices();
-    media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
-    SetGlobalMediaManagerServices(media);
+    TMainWindowServices pass = MainWindowServices();
+    pass.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
+    SetMainWindowServices(pass);
 
     // The transport creates the audio engine and the wave mixer at start-up
     // (the mixer opens the audio device); the transport owns both.

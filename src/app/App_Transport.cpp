@@ -127,6 +127,20 @@ void InstallTransportServices() {
         project->SetFileDirty(true);
         return true;
     };
+    // The instance link's client.
+    transport.ActiveProjectFileName = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project ? project->ProjektDateiName() : QString();
+    };
+    transport.ActiveProjectSaveStamp = [] {
+        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return project ? project->ProjectLastSaveDateTime() : int64_t{0};
+    };
+    transport.ActiveProject = [] { return GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr; };
+    transport.ProcessLiveClockSlaveStatus = [](QString& Message) {
+        return GlobalLiveClockStreamManager &&
+               GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
+    };
     SetTransportServices(transport);
 }
 

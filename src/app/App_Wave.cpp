@@ -368,6 +368,15 @@ void InstallAudioServices() {
                                                  "server sink, no ALSA master element)"),
                                   true);
     }
+
+    // The instance link: the wave mixer's mutes of the wave addresses.
+    audio.WaveAddressMuted = [](int Address) {
+        TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
+        return mixer ? mixer->MutedForAddress(Address) : true;
+    };
+    audio.SetWaveAddressMuted = [](int Address, bool Value) {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Value);
+    };
     SetAudioServices(audio);
 }
 

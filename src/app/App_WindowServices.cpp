@@ -3,12 +3,14 @@
 #include "app/App_Splash.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
 #include "foundation/forms/Form_Info.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/ProgramCursors.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -152,6 +154,10 @@ void InstallWindowLayerServices() {
     // The colour routines' system colours: the style's while the start-up
     // has the style colours installed.
     windows.SystemColor = &InstalledSysColor;
+
+    // The transport.
+    windows.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
+    windows.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
     SetWindowLayerServices(windows);
 }
 

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager.h"
 #include "services/AudioServices.h"
 #include "services/VisualOutputServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
@@ -371,7 +372,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                 break;
             ++slices;
             Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral(")..."));
-            if (IsMainThread()) CallIfSet(GlobalMediaManagerServices().RedrawWindowsIfDue);
+            if (IsMainThread()) CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
         }
         if (slices > 0)
             Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral("): ") +

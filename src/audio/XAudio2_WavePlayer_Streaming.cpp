@@ -9,6 +9,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "services/WindowLayerServices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +34,7 @@ void RaiseCurrentThreadPriority() {
 }
 
 void RedrawIfMainThread() {
-    if (IsMainThread()) CallIfSet(GlobalMediaManagerServices().RedrawWindowsIfDue);
+    if (IsMainThread()) CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
 }
 
 }  // namespace

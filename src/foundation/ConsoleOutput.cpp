@@ -103,9 +103,8 @@ void ConsoleWriteLine(const QByteArray& Line) {
 bool ConsoleFlush(int TimeOutMS) {
     TConsole& c = console();
     std::unique_lock lock(c.Lock);
-    return c.Drained.wait_for(lock, std::chrono::milliseconds(std::max(0, TimeOutMS)), [&c] {
-        return c.Pending.empty() && c.DroppedUnreported == 0 && !c.Writing;
-    });
+    return c.Drained.wait_for(lock, std::chrono::milliseconds(std::max(0, TimeOutMS)),
+                              [&c] { return c.Pending.empty() && c.DroppedUnreported == 0 && !c.Writing; });
 }
 
 size_t ConsoleDroppedLines() { return console().DroppedTotal.load(std::memory_order_relaxed); }

@@ -15,9 +15,12 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -33,9 +36,6 @@
 #include <cmath>
 
 TFrame_ZELLANClient* Form_ZEL_NETClient = nullptr;
-
-void SetZELNetClientServices(const TZELNetClientServices& S) { TServiceSlot<TZELNetClientServices>::Set(S); }
-const TZELNetClientServices& ZELNetClientServices() { return TServiceSlot<TZELNetClientServices>::Get(); }
 
 using namespace zelnetclient;
 
@@ -501,7 +501,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                     ZELLAN_TCPClient_StreamTransfer->SetConnected(false);
                     Log(QStringLiteral("Streaming client disabled"));
                 }
-                CallIfSet(ZELNetServices().LeaveClientMultiheadPreset);
+                CallIfSet(MultiheadServices().LeaveClientMultiheadPreset);
             }
             if (FCloseProjectsForNewSession && IdleAction_Rekursion.load() == 1) {
                 // The old session's show ends first: the transport stops, and
@@ -512,7 +512,7 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 } else if (T >= FCloseProjectsAt) {
                     FCloseProjectsForNewSession = false;
                     FCloseProjectsAt = 0;
-                    CallIfSet(ZELNetClientServices().CloseAllProjects);
+                    CallIfSet(MainWindowServices().CloseAllProjects);
                 }
             }
             // The server reads nothing but the identification before it has
@@ -655,7 +655,7 @@ void TFrame_ZELLANClient::AdoptServerTime(int64_t PingMS, const QString& ServerT
         Line += QStringLiteral(
             "not allowed by the client settings (system clock left alone, the master clock follows the server)");
         FNextTimeToCheckServerTime = T + 60000;
-    } else if (CallOr(ZELNetClientServices().SetSystemLocalTime, false, FServerTime, Error)) {
+    } else if (CallOr(InstanceLinkServices().SetSystemLocalTime, false, FServerTime, Error)) {
         Line += QStringLiteral("OK");
         FNextTimeToCheckServerTime = T + 10000;
     } else {
@@ -681,10 +681,9 @@ void TFrame_ZELLANClient::UpdateNetSyncState(TMediaStatus ServerStatus, int64_t 
     if (!M) return;
     const int64_t T = Tick();
     const int64_t Ping = T - RequestTime;
-    const auto& Svc = ZELNetClientServices();
-    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
-    if (CallOr(Svc.ProjectLoading, false) || FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
-        T < FDownloadFileTransferTimeOut)
+    const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
+    if (CallOr(TransportServices().IsProjectLoading, false) || FDownloadFileInProgress ||
+        ReceiveFileFromServer_InProgress || T < FDownloadFileTransferTimeOut)
         return;
     if (!FProjectNameCheckedForUpdateStatus && !FActualProjectFileNameSyncedTolServer.isEmpty() &&
         (Active.isEmpty() || !SameName(Active, FActualProjectFileNameSyncedTolServer)))

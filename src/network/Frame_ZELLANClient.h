@@ -35,47 +35,6 @@ class TZELNetMessageReader;
 class TGlobalMediaManager;
 class TMehrSpurProjekt;
 
-// What the client asks of the project tabs, the remote-command interpreter
-// and the program. src/app fills the entries; unset entries give the neutral
-// answer named with them.
-struct TZELNetClientServices {
-    // Full file name of the active project; unset: empty (no project).
-    std::function<QString()> ActiveProjectFileName;
-    // Save stamp of the active project (file time); unset: 0.
-    std::function<int64_t()> ActiveProjectSaveStamp;
-    // The active project itself, for replaying the server's edit steps;
-    // unset: null (no replay).
-    std::function<TMehrSpurProjekt*()> ActiveProject;
-    // A project is being loaded; unset: false.
-    std::function<bool()> ProjectLoading;
-    // Whether a project of that file name is open; unset: false.
-    std::function<bool(const QString& FileName)> ProjectIsOpen;
-    // Closes the open project of that file name; unset: false.
-    std::function<bool(const QString& FileName)> CloseProject;
-    // Closes every project tab (the server started a new session); unset:
-    // nothing.
-    std::function<void()> CloseAllProjects;
-    // Runs a remote command (source: the network, untrusted); unset: nothing.
-    std::function<void(const QString& Command)> ExecuteRemoteCommand;
-    // Asks the main window to end the program at its next idle; unset: nothing.
-    std::function<void()> RequestApplicationClose;
-    // Sets the system's local time; false with the reason when refused (no
-    // privilege). Unset: false.
-    std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
-    // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
-    // and end tag) to the live clock streams. Unset: false (dropped).
-    std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
-    // The output window is minimised; unset: false.
-    std::function<bool()> OutputWindowMinimized;
-    // Brings the program to the front and the output window back to normal
-    // size; unset: nothing.
-    std::function<void()> RestoreOutputWindow;
-    // The change tag of the renderer's multi-head configurator; unset: 0.
-    std::function<int()> MultiheadConfiguratorChangeTag;
-};
-void SetZELNetClientServices(const TZELNetClientServices& Services);
-const TZELNetClientServices& ZELNetClientServices();
-
 // The INI section of the client and its keys.
 inline const QString cZELLANClientSection = QStringLiteral("ZEL_LAN_CLIENT_Settings");
 // What the server may make this instance do (all false by default).

@@ -16,8 +16,10 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -175,9 +177,8 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
         const int64_t Len = FDownloadFileTemporaryStream->size();
         if (!FDownloadFileName.isEmpty() && FDownloadFileSize > 0 && Len == FDownloadFileSize) {
             const QString Target = FDownloadFileName;
-            const auto& Svc = ZELNetClientServices();
-            if (IsProjectFile(Target) && CallOr(Svc.ProjectIsOpen, false, Target))
-                CallOr(Svc.CloseProject, false, Target);
+            if (IsProjectFile(Target) && CallOr(MainWindowServices().ProjectIsOpen, false, Target))
+                CallOr(MainWindowServices().CloseProject, false, Target);
             QDir().mkpath(QFileInfo(Target).absolutePath());
             bool Success = false;
             if (MoveTempFileToDownloadFile(Target)) {
@@ -229,10 +230,10 @@ void TFrame_ZELLANClient::DownloadIdle(int64_t T) {
 
 bool TFrame_ZELLANClient::ActivateDownloadedFile(const QString& FileName) {
     if (IsSoftedgeMaskFile(FileName)) {
-        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, FileName);
+        CallOr(MultiheadServices().UpdateSoftedgeMaskIfUsed, false, FileName);
         return true;
     }
-    if (!IsProjectFile(FileName) || CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
+    if (!IsProjectFile(FileName) || CallOr(TransportServices().IsProjectLoading, false)) return false;
     // Its media first: opened now, it would search for files still on
     // their way.
     if (MediaStillArriving()) {
@@ -279,7 +280,7 @@ void TFrame_ZELLANClient::AddSideFilesToUpdate(const QString& LocalFile, const Q
 }
 
 bool TFrame_ZELLANClient::OpenArrivedProject(const QString& FileName) {
-    if (CallOr(ZELNetClientServices().ProjectLoading, false)) return false;
+    if (CallOr(TransportServices().IsProjectLoading, false)) return false;
     FProjectNameCheckedForUpdateStatus = SameName(FActualProjectFileNameSyncedTolServer, FileName);
     FActualProjectFileNameSyncedTolServer = FileName;
     NextUpdateCompleteStatusTime = Tick() + 600000;
@@ -324,7 +325,7 @@ void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
     // edit) is taken by them: a mask by the heads using it, a warp by
     // applying the head configuration once more after this batch.
     if (IsSoftedgeMaskFile(Local))
-        CallOr(ZELNetServices().UpdateSoftedgeMaskIfUsed, false, Local);
+        CallOr(MultiheadServices().UpdateSoftedgeMaskIfUsed, false, Local);
     else if (!Actual_MultiheadConfigurationString.isEmpty() && !ChangeMultiheadConfig) {
         FWaitingMultiheadConfigurationString = Actual_MultiheadConfigurationString;
         ChangeMultiheadConfig = true;
@@ -376,17 +377,16 @@ void TFrame_ZELLANClient::HandleDeliverFileInfosBreak() {
 
 void TFrame_ZELLANClient::HandleCloseProjectName(const QString& Name) {
     AddSorted(FProjectsToCloseList, Name);
-    const auto& Svc = ZELNetClientServices();
-    while (!FProjectsToCloseList.isEmpty() && !CallOr(Svc.ProjectLoading, false)) {
+    while (!FProjectsToCloseList.isEmpty() && !CallOr(TransportServices().IsProjectLoading, false)) {
         const QString N = FProjectsToCloseList.takeFirst();
         // The server names its own file; this instance opened the copy in
         // its download folder.
         QString Open = N;
-        if (!CallOr(Svc.ProjectIsOpen, false, Open))
+        if (!CallOr(MainWindowServices().ProjectIsOpen, false, Open))
             Open = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(N, true, false);
-        if (!Open.isEmpty() && CallOr(Svc.ProjectIsOpen, false, Open)) {
+        if (!Open.isEmpty() && CallOr(MainWindowServices().ProjectIsOpen, false, Open)) {
             FActualProjectFileNameSyncedTolServer.clear();
-            CallOr(Svc.CloseProject, false, Open);
+            CallOr(MainWindowServices().CloseProject, false, Open);
         }
     }
 }
@@ -401,9 +401,8 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
     }
     FNETEditingIsON = true;
     Log(QStringLiteral("Received NET-Editing baselevel-index: [") + Param + "]");
-    const auto& Svc = ZELNetClientServices();
-    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
-    if (Active.isEmpty() || CallOr(Svc.ProjectLoading, false)) {
+    const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
+    if (Active.isEmpty() || CallOr(TransportServices().IsProjectLoading, false)) {
         Log(QStringLiteral(
             "Processing of NET-Editing baselevel-index actually not possible, requesting new update..."));
         FNETEditNeedsRestoreBaseLevelIndex = true;
@@ -419,7 +418,7 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
         Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
         return;
     }
-    const int64_t Own = CallOr(Svc.ActiveProjectSaveStamp, int64_t{0});
+    const int64_t Own = CallOr(TransportServices().ActiveProjectSaveStamp, int64_t{0});
     if (Stamp == Own) {
         int WantedNrEditings = 0, BaseLevel = 0, WantedEndingIndex = 0, UndoCount = 0, RedoCount = 0;
         if (!ToNETEditFields(Param, {{&WantedNrEditings, 0},
@@ -431,7 +430,7 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
             Log(QStringLiteral(" -> NET-Editing baselevel-index with broken fields: dropped"));
             return;
         }
-        TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+        TMehrSpurProjekt* Project = CallOr(TransportServices().ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
         TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
         if (!U) return;
         SetIfDiffers(U->NETEdit_WantedNrEditings, WantedNrEditings);
@@ -455,7 +454,7 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
     }
     Log(QStringLiteral(" -> Project ID mismatch: [Server: ") + QString::number(Stamp) + QStringLiteral("  Client: ") +
         QString::number(Own) + QStringLiteral("] -> Closing + Deleting..."));
-    CallOr(Svc.CloseProject, false, Active);
+    CallOr(MainWindowServices().CloseProject, false, Active);
     Log(QFile::remove(Active) ? QStringLiteral(" -> Deleting Project OK [ ") + Active + "]"
                               : QStringLiteral(" -> Deleting Project FAILED [ ") + Active +
                                     QStringLiteral("] (-> Please try saving the project on server-side or manually "
@@ -464,12 +463,12 @@ void TFrame_ZELLANClient::HandleNETEditBaseLevelIndex(QString Param) {
 
 void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
     Log(QStringLiteral("Received NET-Editing execute-index: [") + Param + "]");
-    const auto& Svc = ZELNetClientServices();
-    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
-    TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+    const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
+    TMehrSpurProjekt* Project = CallOr(TransportServices().ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
     TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
     if (!FNETEditingIsON || FNETEditExecuteRekursion || FNETEditNeedsRestoreBaseLevelIndex ||
-        CallOr(Svc.ProjectLoading, false) || Active.isEmpty() || !U || U->NETEdit_Execute_Rekursion()) {
+        CallOr(TransportServices().IsProjectLoading, false) || Active.isEmpty() || !U ||
+        U->NETEdit_Execute_Rekursion()) {
         FNETEditNeedsRestoreBaseLevelIndex = true;
         if (!FNETEditingIsON) {
             FNETEditingIsON = true;
@@ -494,11 +493,11 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
         Log(QStringLiteral(" -> Project name mismatch: [") + Name + "]");
         return;
     }
-    const int64_t Own = CallOr(Svc.ActiveProjectSaveStamp, int64_t{0});
+    const int64_t Own = CallOr(TransportServices().ActiveProjectSaveStamp, int64_t{0});
     if (Stamp != Own) {
         Log(QStringLiteral(" -> Project ID mismatch: [Server: ") + QString::number(Stamp) +
             QStringLiteral("  Client: ") + QString::number(Own) + QStringLiteral("] -> unloading project..."));
-        CallOr(Svc.CloseProject, false, Active);
+        CallOr(MainWindowServices().CloseProject, false, Active);
         return;
     }
     U->NETEdit_CurrentNrEditings = -1;
@@ -511,15 +510,14 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
 // A fullscreen output that was minimised comes back (at most every 20 s);
 // a changed head configuration makes the server's next one apply again.
 void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
-    const auto& Client = ZELNetClientServices();
     const auto& Output = VisualOutputServices();
     if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Output.GlobalDeviceEnabled, false) &&
-        CallOr(Output.FullScreen, false) && CallOr(Client.OutputWindowMinimized, false) &&
-        !CallOr(Client.ProjectLoading, false) && T >= NextRestoreFullscreenTime) {
+        CallOr(Output.FullScreen, false) && CallOr(MainWindowServices().OutputWindowMinimized, false) &&
+        !CallOr(TransportServices().IsProjectLoading, false) && T >= NextRestoreFullscreenTime) {
         NextRestoreFullscreenTime = T + 20000;
-        CallIfSet(Client.RestoreOutputWindow);
+        CallIfSet(MainWindowServices().RestoreOutputWindow);
     }
-    const int Tag = CallOr(Client.MultiheadConfiguratorChangeTag, 0);
+    const int Tag = CallOr(MultiheadServices().MultiheadConfiguratorChangeTag, 0);
     if (Tag != Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG) {
         Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG = Tag;
         Actual_MultiheadConfigurationString.clear();
@@ -529,14 +527,13 @@ void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
 // Asks for the server's base level when needed and replays the server's
 // edit steps up to the wanted one.
 void TFrame_ZELLANClient::NETEditIdle(int64_t T) {
-    const auto& Svc = ZELNetClientServices();
-    if (!Identified() || !FileSyncIsIdle() || FDownloadFileInProgress || CallOr(Svc.ProjectLoading, false) ||
-        IdleAction_Rekursion.load() != 1)
+    if (!Identified() || !FileSyncIsIdle() || FDownloadFileInProgress ||
+        CallOr(TransportServices().IsProjectLoading, false) || IdleAction_Rekursion.load() != 1)
         return;
     // A file asked for (a step file, say) leaves the download list before
     // the server answers: the replay waits for the answer (or the timeout).
     if (FDownloadFileTransferTimeOut != 0 && T < FDownloadFileTransferTimeOut) return;
-    TMehrSpurProjekt* Project = CallOr(Svc.ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
+    TMehrSpurProjekt* Project = CallOr(TransportServices().ActiveProject, static_cast<TMehrSpurProjekt*>(nullptr));
     TUndo_Manager* U = Project ? Project->UndoManager() : nullptr;
     if (!U || U->NETEdit_Execute_Rekursion() || U->UndoRedo_Rekursion()) return;
     if (FNETEditRestoreTimeOut != 0 && T >= FNETEditRestoreTimeOut) {
@@ -608,16 +605,15 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
         return;
     }
     SetDownloadInformationCaption(QStringLiteral("Active project: ") + ZELNetFileNameOnly(Path));
-    const auto& Svc = ZELNetClientServices();
     const QFileInfo Info(Local);
     if (!Info.exists()) {
         RequestFile(Path);
         FActualProjectFileNameSyncedTolServer = Local;
         return;
     }
-    const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+    const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
     const bool IsActive = SameName(Active, Local);
-    if (IsActive && CallOr(Svc.ActiveProjectSaveStamp, int64_t{0}) == Stamp) return;
+    if (IsActive && CallOr(TransportServices().ActiveProjectSaveStamp, int64_t{0}) == Stamp) return;
     const int64_t LocalTime = Info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
     if (IsActive || LocalTime < FileTime) {
         RequestFile(Path);
@@ -640,7 +636,7 @@ void TFrame_ZELLANClient::FileSyncStep(int64_t T) {
     if (!Identified() || ReceiveFileFromServer_InProgress || FDownloadFileInProgress || FDownloadFileTemporaryStream ||
         !ZELLAN_TCPClient_StreamTransfer->Connected() || !FStreamConnectionUp ||
         !ClientFilesUpdate_CurrentFileName.isEmpty() || T < FDownloadFileTransferTimeOut ||
-        T < ClientToServerRequestInProgress_TimeOut || CallOr(ZELNetClientServices().ProjectLoading, false))
+        T < ClientToServerRequestInProgress_TimeOut || CallOr(TransportServices().IsProjectLoading, false))
         return;
     if (!FProjectsToCloseList.isEmpty()) {
         HandleCloseProjectName(QString());
@@ -711,7 +707,7 @@ void TFrame_ZELLANClient::CollectUsedFiles() {
     for (int Skip = 0; C && Skip < ClientFilesUpdate_CommandIndex; ++Skip) C = Lists->FindNextCommand(Search);
     for (int Looked = 0; Looked < 1001 && ClientFilesUpdate_FileList.isEmpty(); ++Looked) {
         if (!C) {
-            AddSorted(ClientFilesUpdate_FileList, CallOr(ZELNetClientServices().ActiveProjectFileName, QString()));
+            AddSorted(ClientFilesUpdate_FileList, CallOr(TransportServices().ActiveProjectFileName, QString()));
             ClientFilesUpdate_CommandIndex = -1;
             return;
         }

@@ -15,9 +15,13 @@
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/ControlTrackServices.h"
+#include "services/InteractivityServices.h"
 #include "services/MainWindowServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -167,7 +171,7 @@ void TFrame_ZELLANClient::AddLinkHeads(THeads& Heads) {
              [this](QString&) {
                  if (!AllowExitProgram) return Refused("end the program");
                  Log(QStringLiteral("Received EXIT PROGRAM command -> closing..."));
-                 CallIfSet(ZELNetClientServices().RequestApplicationClose);
+                 CallIfSet(MainWindowServices().RequestApplicationClose);
              }},
             {QStringLiteral("^DeliverDeviceEnabledStatus="), true,
              [](QString& P) { GetZEL_LANConnectionManager()->EvaluateSendDevicesONOFFStatusString(P); }},
@@ -195,7 +199,7 @@ void TFrame_ZELLANClient::AddTransportHeads(THeads& Heads) {
             {QStringLiteral("^SendLiveClockSlaveStatus\u00B0"), true,
              [](QString& P) {
                  QString message = QStringLiteral("^SendLiveClockSlaveStatus\u00B0") + P + cZELNetEndTag;
-                 CallOr(ZELNetClientServices().ProcessLiveClockSlaveStatus, false, message);
+                 CallOr(TransportServices().ProcessLiveClockSlaveStatus, false, message);
              }},
             {QStringLiteral("^SendLiveStreamBaseTime="), true,
              [](QString& P) { GetZEL_LANConnectionManager()->LiveStreamPlayers_EvaluateStreamBaseTime(P); }},
@@ -316,7 +320,7 @@ void TFrame_ZELLANClient::AddOutputHeads(THeads& Heads) {
              [this](QString& P) {
                  int64_t Fade = 0;
                  if (!IntField(P, "freeze screen end", Fade)) return;
-                 if (CallOr(ZELNetClientServices().ProjectLoading, false)) return;
+                 if (CallOr(TransportServices().IsProjectLoading, false)) return;
                  const auto& R = RendererServices();
                  if (NeighbourSet(bool(R.EndFreezeScreen), QStringLiteral("freeze screen")))
                      R.EndFreezeScreen(int(std::clamp<int64_t>(Fade, 0, 3600000)), rfmImmediate);
@@ -367,10 +371,10 @@ void TFrame_ZELLANClient::AddFileHeads(THeads& Heads) {
             {QStringLiteral("^CloseProjectName="), true, [this](QString& P) { HandleCloseProjectName(P); }},
             {QStringLiteral("^SendProjectName="), true,
              [this](QString& P) {
-                 const QString Active = CallOr(ZELNetClientServices().ActiveProjectFileName, QString());
+                 const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
                  const bool Busy = FDownloadFileInProgress || ReceiveFileFromServer_InProgress ||
                                    FDownloadFileTemporaryStream || Tick() < FDownloadFileTransferTimeOut ||
-                                   CallOr(ZELNetClientServices().ProjectLoading, false);
+                                   CallOr(TransportServices().IsProjectLoading, false);
                  if (!Busy && (Active.isEmpty() || !P.contains(ZELNetFileNameOnly(Active)))) {
                      FBatch->HasProjectName = true;
                      FBatch->ProjectName = P;
@@ -447,17 +451,17 @@ void TFrame_ZELLANClient::AddInteractivityHeads(THeads& Heads) {
              }},
             {QStringLiteral("^IA_InputData="), true,
              [this](QString& P) {
-                 const auto& V = ZELNetServices();
-                 if (NeighbourSet(bool(V.Eval_InteractivityInputDataString), QStringLiteral("interactivity input")))
-                     V.Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P + cZELNetEndTag);
+                 if (NeighbourSet(bool(InteractivityServices().Eval_InteractivityInputDataString),
+                                  QStringLiteral("interactivity input")))
+                     InteractivityServices().Eval_InteractivityInputDataString(QStringLiteral("^IA_InputData=") + P +
+                                                                               cZELNetEndTag);
              }},
             {QStringLiteral("^IA_InputLiveCorrectionData="), true,
              [this](QString& P) {
-                 const auto& V = ZELNetServices();
-                 if (NeighbourSet(bool(V.Eval_InteractivityInputLiveCorrectionDataString),
+                 if (NeighbourSet(bool(InteractivityServices().Eval_InteractivityInputLiveCorrectionDataString),
                                   QStringLiteral("interactivity live correction")))
-                     V.Eval_InteractivityInputLiveCorrectionDataString(QStringLiteral("^IA_InputLiveCorrectionData=") +
-                                                                       P + cZELNetEndTag);
+                     InteractivityServices().Eval_InteractivityInputLiveCorrectionDataString(
+                         QStringLiteral("^IA_InputLiveCorrectionData=") + P + cZELNetEndTag);
              }},
             {QStringLiteral("^DeliverInteractivityServerConnectionData="), true,
              [this](QString& P) {
@@ -504,7 +508,7 @@ void TFrame_ZELLANClient::ApplyBatch() {
     *FBatch = TBatch();
     if (B.PowerOff) {
         Log(QStringLiteral("Received SYSTEM SHUTDOWN command -> shutting down..."));
-        CallIfSet(ZELNetClientServices().ExecuteRemoteCommand, QStringLiteral(".FORCED_SHUTDOWN_SYSTEM"));
+        CallIfSet(ControlTrackServices().ExecuteLocalRemoteCommand, QStringLiteral(".FORCED_SHUTDOWN_SYSTEM"));
         return;
     }
     if (!ZELLAN_TCPClient->Connected() || !FEnabled) return;
@@ -512,8 +516,7 @@ void TFrame_ZELLANClient::ApplyBatch() {
     const auto& V = VisualOutputServices();
     if (B.HasBlackScreen && NeighbourSet(bool(V.SetBlackScreen), QStringLiteral("black screen")))
         V.SetBlackScreen(B.BlackScreenFadeMS, B.BlackScreen);
-    const auto& Svc = ZELNetClientServices();
-    const bool Loading = CallOr(Svc.ProjectLoading, false);
+    const bool Loading = CallOr(TransportServices().IsProjectLoading, false);
     if (!Loading && B.HasFullscreen && NeighbourSet(bool(V.SetFullScreen), QStringLiteral("fullscreen")) &&
         B.Fullscreen != CallOr(V.FullScreen, false))
         V.SetFullScreen(B.Fullscreen);
@@ -527,7 +530,7 @@ void TFrame_ZELLANClient::ApplyBatch() {
             Actual_MultiheadConfigurationString = FWaitingMultiheadConfigurationString;
             // The preset it installed is no change made here.
             Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG =
-                CallOr(ZELNetClientServices().MultiheadConfiguratorChangeTag, 0);
+                CallOr(MultiheadServices().MultiheadConfiguratorChangeTag, 0);
             SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"), true);
         } else {
             Actual_MultiheadConfigurationString.clear();
@@ -536,7 +539,7 @@ void TFrame_ZELLANClient::ApplyBatch() {
     }
     TGlobalMediaManager* M = Media();
     if (!Loading && M) {
-        const QString Active = CallOr(Svc.ActiveProjectFileName, QString());
+        const QString Active = CallOr(TransportServices().ActiveProjectFileName, QString());
         const int Mode = M->SyncMode_NETClient.load();
         const bool Follow =
             !Active.isEmpty() &&

@@ -877,9 +877,9 @@ void TFrame_ZELLANServer::UpdateRequestsIdleAction() {
         NeedsUpdateLocalMultiheadConfiguration = false;
         const std::vector<int> Heads = LocalScreenHeads();
         const bool Multihead = MultiheadPreview && (MultiheadPreviewALLHeads || !Heads.empty());
-        CallIfSet(ZELNetServices().SetLocalScreenHeads, Heads);
+        CallIfSet(MultiheadServices().SetLocalScreenHeads, Heads);
         CallIfSet(RendererServices().SetMultiheadMode, Multihead);
-        CallIfSet(ZELNetServices().SetLocalScreenWindowedMultihead, Multihead,
+        CallIfSet(MultiheadServices().SetLocalScreenWindowedMultihead, Multihead,
                   Multihead && SimulateMultiheadInWindowedMode);
     }
     if (!FEnabled || FClientsIdentified <= 0) return;

@@ -1,9 +1,7 @@
 #pragma once
-// What the instance link asks of subsystems that are built above it or not
-// yet: live clock streams, the multi-head presets, the control track's switch
-// and wave mutes.
-// src/app fills the entries of the subsystems that exist; an unset entry
-// gives the neutral answer named with it (nothing pretends to have worked).
+// The types the instance link shares with the subsystems it asks through
+// their provider structs (services/): a live-stream player's base times and
+// the multi-head presets it sends and receives.
 
 #include "foundation/ZEL_Services.h"
 
@@ -70,61 +68,3 @@ public:
     virtual bool GetHeadFiles(int Index, TMultiheadHeadFiles& Files) const = 0;
     virtual void SetHeadFiles(int Index, const TMultiheadHeadFiles& Files) = 0;
 };
-
-struct TZELNetServices {
-    // --- Live clock streams (transport) ---
-    std::function<int()> LiveClockStreamCount;                    // unset: 0
-    std::function<int64_t(int Address)> LiveClockStreamPosition;  // unset: 0
-    std::function<void(int Address, int64_t Position)> SetLiveClockStreamPosition;
-    std::function<double(int Address)> LiveClockStreamSpeedRate;  // unset: 1
-    std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
-    std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
-    std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
-
-    // --- Interactivity: one "^IA_InputData=" / "^IA_InputLiveCorrectionData="
-    // message (whole, with its end mark) to apply. Unset: not applied.
-    std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
-    std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
-
-    // --- Multi-head presets (what the renderer, the visual output manager
-    // and the search paths answer the client is asked of them directly:
-    // services/RendererServices.h, services/VisualOutputServices.h,
-    // services/SearchPathServices.h) ---
-    // Copies Preset into the current preset as a client-side preset, switches
-    // multi-head (windowed) on and marks the viewport when asked.
-    std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
-    // While the client is disabled: a current preset installed by
-    // ApplyClientMultiheadPreset is read again from its own file, loses its
-    // client mark and is activated (unset: nothing).
-    std::function<void()> LeaveClientMultiheadPreset;
-    // A new empty preset. Unset: none (the head configuration is not applied).
-    std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
-    // Server: the local screen's "Simulate" switch: while Taken (the local
-    // multi-head is on) the output draws its heads windowed when Windowed;
-    // once not taken, the output's own windowed setting is back (unset:
-    // nothing).
-    std::function<void(bool Taken, bool Windowed)> SetLocalScreenWindowedMultihead;
-    // Server: the heads of the current preset the local screen draws, in
-    // order (empty: all of them); what the clients get is not touched
-    // (unset: nothing, every head is drawn).
-    std::function<void(const std::vector<int>& Heads)> SetLocalScreenHeads;
-    // A soft-edge mask file arrived: the renderer's mask manager takes it
-    // for the heads that use a mask of that name; true when one did (unset:
-    // false, no head takes it).
-    std::function<bool(const QString& FileName)> UpdateSoftedgeMaskIfUsed;
-
-    // --- Device switches (control track, wave mixer) ---
-    std::function<bool()> ControlManagerEnabled;  // unset: false
-    std::function<void(bool)> SetControlManagerEnabled;
-    std::function<bool(int Address)> WaveAddressMuted;  // 0..7; unset: true
-    std::function<void(int Address, bool)> SetWaveAddressMuted;
-
-    // --- Network neighbourhood ---
-    // Lists the computer names that can be browsed (the program: its host
-    // database and the computers announced on the LAN); unset: the machine's
-    // own host name service.
-    std::function<QStringList()> BrowseNetworkNeighbourhood;
-};
-
-void SetZELNetServices(const TZELNetServices& Services);
-const TZELNetServices& ZELNetServices();

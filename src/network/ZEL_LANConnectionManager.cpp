@@ -6,6 +6,7 @@
 #include "foundation/ShellItems.h"
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QTime>
 
@@ -18,9 +19,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-void SetZELNetServices(const TZELNetServices& S) { TServiceSlot<TZELNetServices>::Set(S); }
-const TZELNetServices& ZELNetServices() { return TServiceSlot<TZELNetServices>::Get(); }
 
 namespace {
 std::unique_ptr<TZEL_LANConnectionManager>& Singleton() {
@@ -411,7 +409,8 @@ void TZEL_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
     bool Forced = ForceGetNetwork;
     if (!N) {
         TNetworkNeighborhood::TBrowser Browser;
-        if (ZELNetServices().BrowseNetworkNeighbourhood) Browser = ZELNetServices().BrowseNetworkNeighbourhood;
+        if (WindowLayerServices().BrowseNetworkNeighbourhood)
+            Browser = WindowLayerServices().BrowseNetworkNeighbourhood;
         N = std::make_unique<TNetworkNeighborhood>(Browser);
         Forced = true;
     } else if (Forced) {

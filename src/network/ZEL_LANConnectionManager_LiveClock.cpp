@@ -3,6 +3,7 @@
 #include "network/SimpleTCPSockets.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/TransportServices.h"
 #include "services/VideoServices.h"
 
 #include <cmath>
@@ -58,13 +59,12 @@ QString TZEL_LANConnectionManager::LiveClockStreams_CheckRequestSync(bool Socket
 }
 
 QString TZEL_LANConnectionManager::LiveClockStreams_BuildSyncString(const QString& RequestParam) const {
-    const TZELNetServices& S = ZELNetServices();
-    const int Count = CallOr(S.LiveClockStreamCount, 0);
+    const int Count = CallOr(TransportServices().LiveClockStreamCount, 0);
     QString Text = QStringLiteral("^Deliver_LiveClockStreamTimes=") + RequestParam + cZELNetSpacer +
                    QString::number(Count) + cZELNetSpacer;
     for (int i = 0; i < Count; ++i)
-        Text += QString::number(CallOr(S.LiveClockStreamPosition, int64_t{0}, i)) + cZELNetSpacer +
-                RateText(CallOr(S.LiveClockStreamSpeedRate, 1.0, i)) + cZELNetSpacer;
+        Text += QString::number(CallOr(TransportServices().LiveClockStreamPosition, int64_t{0}, i)) + cZELNetSpacer +
+                RateText(CallOr(TransportServices().LiveClockStreamSpeedRate, 1.0, i)) + cZELNetSpacer;
     return Text + cZELNetEndTag;
 }
 
@@ -81,7 +81,6 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
     FLiveClocksSync_Ping = RoundTrip;
     if (RoundTrip < 0 || RoundTrip >= 1000) return false;
 
-    const TZELNetServices& S = ZELNetServices();
     QString Field;
     int64_t Number = 0;
     if (!NextField(ParamStr, Field)) return false;
@@ -95,7 +94,7 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
         LogZELNetManager(QStringLiteral("Live-clock sync: unreadable stream count [") + Field + QStringLiteral("]"));
         return false;
     }
-    const int Count = CallOr(S.LiveClockStreamCount, 0);
+    const int Count = CallOr(TransportServices().LiveClockStreamCount, 0);
     if (Number != Count) return false;
 
     bool Result = false;
@@ -110,9 +109,9 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
             return Result;
         }
         const double R = float(ServerRate);
-        CallIfSet(S.SetLiveClockStreamClientMode_ServerSpeedRate, i, R);
-        const int64_t D = (CallOr(S.LiveClockStreamPosition, int64_t{0}, i) - ServerPos) / 10000;
-        float Q = float(CallOr(S.LiveClockStreamSpeedRate, 1.0, i));
+        CallIfSet(TransportServices().SetLiveClockStreamClientMode_ServerSpeedRate, i, R);
+        const int64_t D = (CallOr(TransportServices().LiveClockStreamPosition, int64_t{0}, i) - ServerPos) / 10000;
+        float Q = float(CallOr(TransportServices().LiveClockStreamSpeedRate, 1.0, i));
         if (Q > -0.0001f && Q < 0)
             Q = -0.0001f;
         else if (Q >= 0 && Q < 0.0001f)
@@ -120,7 +119,7 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
         const int64_t E = int64_t(double(D) / double(Q));
         const int64_t TwoRT = 2 * int64_t(RoundTrip);
         if (std::llabs(D) > 2000) {
-            CallIfSet(S.SetLiveClockStreamPosition, i, ServerPos);
+            CallIfSet(TransportServices().SetLiveClockStreamPosition, i, ServerPos);
         } else if (E < -TwoRT && E < -2) {
             const double F = E < -1000  ? 2
                              : E < -500 ? 1.5
@@ -129,8 +128,8 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
                              : E < -10  ? 1.01
                              : E < -4   ? 1.005
                                         : 1.0025;
-            CallIfSet(S.SetLiveClockStreamSpeedRate, i, R * F);
-            CallIfSet(S.SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, Now + 2000);
+            CallIfSet(TransportServices().SetLiveClockStreamSpeedRate, i, R * F);
+            CallIfSet(TransportServices().SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, Now + 2000);
         } else if (E > TwoRT && E > 2) {
             const double F = E > 1000  ? 2
                              : E > 500 ? 1.5
@@ -139,13 +138,13 @@ bool TZEL_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString& Par
                              : E > 10  ? 1.01
                              : E > 4   ? 1.005
                                        : 1.0025;
-            CallIfSet(S.SetLiveClockStreamSpeedRate, i, R / F);
-            CallIfSet(S.SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, Now + 2000);
+            CallIfSet(TransportServices().SetLiveClockStreamSpeedRate, i, R / F);
+            CallIfSet(TransportServices().SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, Now + 2000);
         } else if (std::llabs(E) >= 20) {
             // Within the round-trip uncertainty: nothing changes.
         } else {
-            CallIfSet(S.SetLiveClockStreamSpeedRate, i, R);
-            CallIfSet(S.SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, int64_t{0});
+            CallIfSet(TransportServices().SetLiveClockStreamSpeedRate, i, R);
+            CallIfSet(TransportServices().SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut, i, int64_t{0});
         }
         Result = true;
     }

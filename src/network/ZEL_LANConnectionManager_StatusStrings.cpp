@@ -6,6 +6,9 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
@@ -114,7 +117,6 @@ QString TZEL_LANConnectionManager::BuildMultiheadConfigurationString(IMultiheadP
 bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString ParamStr,
                                                                      bool UpdateGlobalRendererARSettings,
                                                                      bool CalledFromClient) {
-    const TZELNetServices& S = ZELNetServices();
     if (ApplicationIsShuttingDown || FEvaluateMultiheadConfigurationString_Rekursion ||
         !CallOr(RendererServices().RendererExists, false) || ParamStr.indexOf(QLatin1Char(']'), 1) < 0)
         return false;
@@ -128,7 +130,8 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
             const QString Name = ParamStr.mid(NameStart, HeadsPos - NameStart);
             QString Rest = ParamStr.mid(HeadsPos + 10);
             const int Heads = std::clamp(StrictInt(CutStringUntil(Rest, QStringLiteral("#"), false)), 0, 1);
-            std::unique_ptr<IMultiheadPreset> Preset = S.CreateMultiheadPreset ? S.CreateMultiheadPreset() : nullptr;
+            std::unique_ptr<IMultiheadPreset> Preset =
+                MultiheadServices().CreateMultiheadPreset ? MultiheadServices().CreateMultiheadPreset() : nullptr;
             if (Preset) {
                 Preset->SetClientSideMark(CalledFromClient);
                 Preset->SetServerSideMark(!CalledFromClient);
@@ -162,8 +165,8 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
                                 }
                                 Preset->SetHeadFiles(0, Files);
                             }
-                            if (S.ApplyClientMultiheadPreset) {
-                                S.ApplyClientMultiheadPreset(*Preset, UpdateGlobalRendererARSettings);
+                            if (MultiheadServices().ApplyClientMultiheadPreset) {
+                                MultiheadServices().ApplyClientMultiheadPreset(*Preset, UpdateGlobalRendererARSettings);
                                 Result = true;
                             }
                         }
@@ -181,18 +184,16 @@ bool TZEL_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
 }
 
 QString TZEL_LANConnectionManager::BuildSendDevicesONOFFStatusString() {
-    const TZELNetServices& S = ZELNetServices();
     QString Text = QStringLiteral("^DeliverDeviceEnabledStatus=") +
                    BoolText(CallOr(VisualOutputServices().GlobalDeviceEnabled, false)) + cZELNetSpacer +
-                   BoolText(CallOr(S.ControlManagerEnabled, false)) + cZELNetSpacer;
+                   BoolText(CallOr(ControlTrackServices().ControlManagerEnabled, false)) + cZELNetSpacer;
     for (int i = 0; i < 300; ++i)
         Text += BoolText(CallOr(VisualOutputServices().ObjectDeviceEnabled, false, i)) + cZELNetSpacer;
-    for (int i = 0; i < 8; ++i) Text += BoolText(CallOr(S.WaveAddressMuted, true, i)) + cZELNetSpacer;
+    for (int i = 0; i < 8; ++i) Text += BoolText(CallOr(AudioServices().WaveAddressMuted, true, i)) + cZELNetSpacer;
     return Text + cZELNetEndTag;
 }
 
 bool TZEL_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString ParamStr) {
-    const TZELNetServices& S = ZELNetServices();
     const TVisualOutputServices& Output = VisualOutputServices();
     try {
         auto Next = [&](bool Current) { return BoolOf(ExtractToNextSpacer(ParamStr), Current); };
@@ -200,8 +201,9 @@ bool TZEL_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString Par
             Output.SetGlobalDeviceEnabled(Next(CallOr(Output.GlobalDeviceEnabled, false)));
         else
             Next(false);
-        if (S.SetControlManagerEnabled)
-            S.SetControlManagerEnabled(Next(CallOr(S.ControlManagerEnabled, false)));
+        if (ControlTrackServices().SetControlManagerEnabled)
+            ControlTrackServices().SetControlManagerEnabled(
+                Next(CallOr(ControlTrackServices().ControlManagerEnabled, false)));
         else
             Next(false);
         for (int i = 0; i < 300; ++i) {
@@ -209,8 +211,8 @@ bool TZEL_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString Par
             CallIfSet(Output.SetObjectDeviceEnabled, i, V);
         }
         for (int i = 0; i < 8; ++i) {
-            const bool V = Next(CallOr(S.WaveAddressMuted, true, i));
-            CallIfSet(S.SetWaveAddressMuted, i, V);
+            const bool V = Next(CallOr(AudioServices().WaveAddressMuted, true, i));
+            CallIfSet(AudioServices().SetWaveAddressMuted, i, V);
         }
     } catch (const std::exception& E) {
         LogZELNetManager(QStringLiteral("EvaluateSendDevicesONOFFStatusString exception: ") +

@@ -132,6 +132,12 @@ struct TAudioServices {
     // the chosen file, empty when cancelled (unset: empty, nothing is
     // inserted).
     std::function<QString()> OpenStreamingMediaFile;
+
+    // --- the instance link ---
+    // The wave mixer's mute of a wave address 0..7 (unset: true; the setter
+    // nothing).
+    std::function<bool(int Address)> WaveAddressMuted;
+    std::function<void(int Address, bool)> SetWaveAddressMuted;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

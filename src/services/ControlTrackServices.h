@@ -83,6 +83,10 @@ struct TControlTrackServices {
     std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_NextPositionByID;
     std::function<std::optional<int64_t>(int64_t Position)> ControlCommand_PrevPositionByID;
     std::function<std::optional<int64_t>(int Number)> ControlCommand_PositionOfCommandNo;
+    // --- the instance link ---
+    // The control manager's switch (unset: false; the setter nothing).
+    std::function<bool()> ControlManagerEnabled;
+    std::function<void(bool)> SetControlManagerEnabled;
 };
 
 inline void SetControlTrackServices(const TControlTrackServices& Services) {

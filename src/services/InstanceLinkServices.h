@@ -2,13 +2,16 @@
 // What the instance link (its client and its server) answers to the layers
 // below it.
 
+#include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/ZEL_Services.h"
 
 class TUndo_Manager;
+enum TMediaStatus : int;
 
 // Provider: 17 instance link
 struct TInstanceLinkServices {
@@ -74,6 +77,19 @@ struct TInstanceLinkServices {
     // really runs full-screen: the progress window then stays away (unset:
     // false).
     std::function<bool()> KeepHiddenForInstanceLink;
+
+    // --- the client's own ---
+    // Sets the system's local time to the server's; false with the reason
+    // when refused (no privilege). Unset: false.
+    std::function<bool(const QDateTime& LocalTime, QString& Error)> SetSystemLocalTime;
+
+    // --- asked by the transport ---
+    // Server: the transport's status changes, jumps and rate changes go to
+    // the linked clients. Any thread; the server sends from the main thread
+    // (unset: nothing).
+    std::function<void(TMediaStatus Status)> NETServerSend_NewPlaybackStatus;
+    std::function<void(int64_t Position)> NETServerSend_PlayPosition;
+    std::function<void(double Rate)> NETServerSend_PlaybackRate;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

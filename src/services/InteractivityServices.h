@@ -37,6 +37,12 @@ struct TInteractivityServices {
     std::function<void()> ProcessCaptureMotionData_Begin;
     std::function<void(const QString& ParamStr, int32_t FrameNr)> ProcessCaptureMotionData;
     std::function<void()> ProcessCaptureMotionData_End;
+
+    // --- the instance link ---
+    // One "^IA_InputData=" / "^IA_InputLiveCorrectionData=" message (whole,
+    // with its end mark) to apply (unset: not applied).
+    std::function<void(const QString& Message)> Eval_InteractivityInputDataString;
+    std::function<void(const QString& Message)> Eval_InteractivityInputLiveCorrectionDataString;
 };
 
 inline void SetInteractivityServices(const TInteractivityServices& Services) {

@@ -497,6 +497,42 @@ struct TMainWindowServices {
     std::function<void(bool Visible)> SetScreenVisible;
     std::function<void(int Left, int Top)> SetScreenPosition;
     std::function<void(int Width, int Height)> SetScreenSize;
+    // --- the instance link's client ---
+    // Whether a project of that file name is open in a tab (unset: false);
+    // closes the open project of that file name (unset: false); closes every
+    // project tab, the server having started a new session (unset: nothing).
+    std::function<bool(const QString& FileName)> ProjectIsOpen;
+    std::function<bool(const QString& FileName)> CloseProject;
+    std::function<void()> CloseAllProjects;
+    // Ends the program at the next idle, as the server asked (unset:
+    // nothing).
+    std::function<void()> RequestApplicationClose;
+    // The output window is minimised (unset: false); brings the program to
+    // the front and the output window back to normal size (unset: nothing).
+    std::function<bool()> OutputWindowMinimized;
+    std::function<void()> RestoreOutputWindow;
+
+    // --- the transport ---
+    // The main pass the transport's clock thread queues into the main thread
+    // (filled by the program's start-up; unset: nothing).
+    std::function<void(bool Forced)> DoIdleActionSynchronized;
+    // The transport jumped: the main pass takes the new position over
+    // (unset: nothing).
+    std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
+    // The output window's idle work once, after project settings were
+    // applied (unset: nothing).
+    std::function<void()> OutputWindowIdleAction;
+    // The main window's system-information values: total CPU load (unset:
+    // 0), the CPU and disk usage texts (unset: empty).
+    std::function<int()> CPU_Total_Current;
+    std::function<QString()> InfoStr_CPUUsage;
+    std::function<QString()> InfoStr_HDUsage;
+    // The track control under the mouse takes this default cursor number
+    // (unset: nothing).
+    std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
+    // Closes the about box when it shows, once the transport has started
+    // (filled by the splash; unset: nothing).
+    std::function<void()> CloseAboutDialogIfShowing;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,35 @@ struct TMultiheadServices {
     std::function<QString()> GlobalWarpName;
     std::function<void(const QString& Name)> SetGlobalWarpName;
     std::function<bool(QString& Name)> EditWarp;
+
+    // --- the instance link's client ---
+    // The change tag of the preset manager (the multi-head configurator);
+    // the client applies the server's heads again once it changed (unset: 0).
+    std::function<int()> MultiheadConfiguratorChangeTag;
+
+    // --- the instance link's presets and heads ---
+    // Client: copies Preset into the current preset as a client-side preset,
+    // switches multi-head (windowed) on and marks the viewport when asked
+    // (unset: nothing). While the client is disabled: a current preset
+    // installed by ApplyClientMultiheadPreset is read again from its own
+    // file, loses its client mark and is activated (unset: nothing). A new
+    // empty preset (unset: none, the head configuration is not applied).
+    std::function<void(IMultiheadPreset& Preset, bool UpdateGlobalRendererARSettings)> ApplyClientMultiheadPreset;
+    std::function<void()> LeaveClientMultiheadPreset;
+    std::function<std::unique_ptr<IMultiheadPreset>()> CreateMultiheadPreset;
+    // Server: the local screen's "Simulate" switch: while Taken (the local
+    // multi-head is on) the output draws its heads windowed when Windowed;
+    // once not taken, the output's own windowed setting is back (unset:
+    // nothing).
+    std::function<void(bool Taken, bool Windowed)> SetLocalScreenWindowedMultihead;
+    // Server: the heads of the current preset the local screen draws, in
+    // order (empty: all of them); what the clients get is not touched
+    // (unset: nothing, every head is drawn).
+    std::function<void(const std::vector<int>& Heads)> SetLocalScreenHeads;
+    // A soft-edge mask file arrived: the renderer's mask manager takes it
+    // for the heads that use a mask of that name; true when one did (unset:
+    // false, no head takes it).
+    std::function<bool(const QString& FileName)> UpdateSoftedgeMaskIfUsed;
 };
 
 inline void SetMultiheadServices(const TMultiheadServices& Services) {

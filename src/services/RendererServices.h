@@ -278,6 +278,11 @@ struct TRendererServices {
     // that follow the project settings (unset: the video objects manager's
     // own default).
     std::function<bool()> VideoUseMultibufferEngineByDefault;
+
+    // --- the transport and the audio engine ---
+    // The text of an engine result code, from the renderer's result texts
+    // (unset: the code in hexadecimal).
+    std::function<QString(int32_t Result)> ResultToString;
 };
 inline void SetRendererServices(const TRendererServices& Services) { TServiceSlot<TRendererServices>::Set(Services); }
 inline const TRendererServices& RendererServices() { return TServiceSlot<TRendererServices>::Get(); }

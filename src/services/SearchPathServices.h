@@ -23,6 +23,12 @@ struct TSearchPathServices {
     std::function<bool(QString& FileName)> FindReplayFile;
     // The cache manager registers a step file just written (unset: nothing).
     std::function<void(const QString& FileName)> RegisterFileInCache;
+
+    // --- the transport's drive list ---
+    // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
+    // unknown) and the description "X:\\ [type]  volume" (unset: empty).
+    std::function<int(const QString& DriveLetter)> GetDriveType;
+    std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
 };
 
 inline void SetSearchPathServices(const TSearchPathServices& Services) {

@@ -11,6 +11,7 @@
 
 class TCustomCommandListmanager;
 class TSectionItemDatei;
+class TMehrSpurProjekt;
 enum TMediaStatus : int;
 
 // Provider: 3 transport
@@ -114,6 +115,35 @@ struct TTransportServices {
     // its media data; true when it reported a change (its project is then
     // marked changed). Unset: false.
     std::function<bool(void* OwningCommand)> ForceCheckOwningCommand;
+    // --- the instance link's client ---
+    // The current project's full file name (unset: empty, no project), its
+    // save stamp (file time; unset: 0) and the project itself, for replaying
+    // the server's edit steps (unset: null, no replay). The client's project
+    // load check is IsProjectLoading.
+    std::function<QString()> ActiveProjectFileName;
+    std::function<int64_t()> ActiveProjectSaveStamp;
+    std::function<TMehrSpurProjekt*()> ActiveProject;
+    // Hands a received "^SendLiveClockSlaveStatus°" message (command, fields
+    // and end tag) to the live clock streams (unset: false, dropped).
+    std::function<bool(QString& Message)> ProcessLiveClockSlaveStatus;
+
+    // --- the transport's release ---
+    // The track-class registry forgets the collected address infos (unset:
+    // nothing).
+    std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
+
+    // --- the instance link's live clock streams ---
+    // The number of live clock streams (unset: 0); a stream's position
+    // (unset: 0) and speed rate (unset: 1) and their setters (unset:
+    // nothing); a client stream's server speed rate and the time it goes
+    // back to normal speed (unset: nothing).
+    std::function<int()> LiveClockStreamCount;
+    std::function<int64_t(int Address)> LiveClockStreamPosition;
+    std::function<void(int Address, int64_t Position)> SetLiveClockStreamPosition;
+    std::function<double(int Address)> LiveClockStreamSpeedRate;
+    std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
+    std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
+    std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -122,6 +122,17 @@ struct TWindowLayerServices {
     // while the start-up's style colours are installed; none before and after
     // them (then, and unset: the standard system colours). Main thread.
     std::function<std::optional<int32_t>(int Index)> SystemColor;
+    // --- the transport ---
+    // Every form redraws its shadow (unset: nothing); the windows due for a
+    // redraw are redrawn (unset: nothing).
+    std::function<void()> AllFormsNeedShadowUpdate;
+    std::function<void()> RedrawWindowsIfDue;
+
+    // --- the instance link ---
+    // Lists the computer names that can be browsed (the program: its host
+    // database and the computers announced on the LAN); unset: the machine's
+    // own host name service.
+    std::function<QStringList()> BrowseNetworkNeighbourhood;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -8,10 +8,3 @@ void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& S) {
 const TGlobalMediaEngineServices& GlobalMediaEngineServices() {
     return TServiceSlot<TGlobalMediaEngineServices>::Get();
 }
-
-void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& S) {
-    TServiceSlot<TGlobalMediaManagerServices>::Set(S);
-}
-const TGlobalMediaManagerServices& GlobalMediaManagerServices() {
-    return TServiceSlot<TGlobalMediaManagerServices>::Get();
-}

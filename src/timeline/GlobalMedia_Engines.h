@@ -4,10 +4,10 @@
 // The engines (audio engine, wave mixer, control manager, visual output
 // manager, live clock streams, capture inputs) and the windows live in
 // subsystems above the transport. Each engine implements its interface here;
-// src/app registers the factories (TGlobalMediaEngineServices) and what the
-// transport asks of the windows (TGlobalMediaManagerServices) once at
-// start-up. An engine whose factory is unset is not created; an unset entry
-// gives the neutral answer named with it.
+// src/app registers the factories (TGlobalMediaEngineServices) once at
+// start-up; what the transport asks of the windows and the instance link goes
+// through their provider structs (services/). An engine whose factory is
+// unset is not created.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
@@ -318,41 +318,3 @@ struct TGlobalMediaEngineServices {
 
 void SetGlobalMediaEngineServices(const TGlobalMediaEngineServices& Services);
 const TGlobalMediaEngineServices& GlobalMediaEngineServices();
-
-// What the transport asks of the windows and global managers above it.
-// Entries without a named answer do nothing while unset.
-struct TGlobalMediaManagerServices {
-    // Main window (filled by the main window; until then the program's
-    // main pass in src/app).
-    // The main pass the clock thread queues into the main thread.
-    std::function<void(bool Forced)> DoIdleActionSynchronized;
-    std::function<void()> UpdateInternalPlaybackPositionsFromGlobalMediaManager;
-    std::function<void()> OutputWindowIdleAction;
-    std::function<int()> CPU_Total_Current;     // unset: 0
-    std::function<QString()> InfoStr_CPUUsage;  // unset: empty
-    std::function<QString()> InfoStr_HDUsage;   // unset: empty
-    // The track control under the mouse takes this default cursor number.
-    std::function<void(int Cursor)> SetCursorOfTrackUnderMouse;
-    // Windows in general (the window layers).
-    std::function<void()> CloseAboutDialogIfShowing;
-    std::function<void()> AllFormsNeedShadowUpdate;
-    std::function<void()> RedrawWindowsIfDue;
-    // The text of an engine result code (the renderer's result texts; unset:
-    // the code in hexadecimal).
-    std::function<QString(int32_t Result)> ResultToString;
-    // Track-class registry: forget the collected address infos.
-    std::function<void()> ResetCollectedAddressInfosOfAllTrackClasses;
-    // Drives (letter "A".."Z"): the operating system's drive type (unset: 0,
-    // unknown) and the description "X:\\ [type]  volume" (unset: empty).
-    std::function<int(const QString& DriveLetter)> GetDriveType;
-    std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
-    // Instance-link server (filled by the server in src/app): the transport's
-    // status changes, jumps and rate changes go to the linked clients. Any
-    // thread; the server sends from the main thread. Unset: nothing.
-    std::function<void(TMediaStatus Status)> NETServerSend_NewPlaybackStatus;
-    std::function<void(int64_t Position)> NETServerSend_PlayPosition;
-    std::function<void(double Rate)> NETServerSend_PlaybackRate;
-};
-
-void SetGlobalMediaManagerServices(const TGlobalMediaManagerServices& Services);
-const TGlobalMediaManagerServices& GlobalMediaManagerServices();

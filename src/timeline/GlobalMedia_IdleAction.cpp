@@ -12,6 +12,9 @@
 #include "timeline/GlobalMedia_Priority.h"
 
 #include "platform/PlatformGraphics.h"
+#include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QScopeGuard>
 
@@ -28,7 +31,7 @@ std::atomic<bool> g_IdleActionActive{false};
 int g_PlaybackThreadIndex = 0;
 
 QString ErrorText(int32_t Error) {
-    if (const auto& text = GlobalMediaManagerServices().ResultToString) return text(Error);
+    if (const auto& text = RendererServices().ResultToString) return text(Error);
     return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Error), 8, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -65,9 +68,8 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             Log(QStringLiteral("Starting global mediamanager..."));
             Finished_Initialization();
             GlobalFinishedInitialization.store(true);
-            const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
-            CallIfSet(services.CloseAboutDialogIfShowing);
-            CallIfSet(services.AllFormsNeedShadowUpdate);
+            CallIfSet(MainWindowServices().CloseAboutDialogIfShowing);
+            CallIfSet(WindowLayerServices().AllFormsNeedShadowUpdate);
             Log(QStringLiteral("Starting global mediamanager... DONE"));
         }
     } catch (const std::exception& e) {
@@ -222,7 +224,7 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
             } else {
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit FAILED"));
             }
-            CallIfSet(GlobalMediaManagerServices().RedrawWindowsIfDue);
+            CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
         }
     } catch (const std::exception& e) {
         Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit exception: ") + QString::fromUtf8(e.what()));
@@ -417,15 +419,13 @@ bool TGlobalMediaManager::IsLoading() const {
     return FMehrSpurProjekt && (FMehrSpurProjekt->IsLoadingCommands() || FMehrSpurProjekt->WithinUndoRestore());
 }
 
-int TGlobalMediaManager::CPU_Total_Current() const { return CallOr(GlobalMediaManagerServices().CPU_Total_Current, 0); }
+int TGlobalMediaManager::CPU_Total_Current() const { return CallOr(MainWindowServices().CPU_Total_Current, 0); }
 
 QString TGlobalMediaManager::InfoStr_CPUUsage() const {
-    return CallOr(GlobalMediaManagerServices().InfoStr_CPUUsage, QString());
+    return CallOr(MainWindowServices().InfoStr_CPUUsage, QString());
 }
 
-QString TGlobalMediaManager::InfoStr_HDUsage() const {
-    return CallOr(GlobalMediaManagerServices().InfoStr_HDUsage, QString());
-}
+QString TGlobalMediaManager::InfoStr_HDUsage() const { return CallOr(MainWindowServices().InfoStr_HDUsage, QString()); }
 
 bool TGlobalMediaManager::CheckSystemSettings(QString* FailureText) {
     const bool graphicsOK = PlatformVulkanInstanceAvailable();

@@ -5,7 +5,9 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/AudioServices.h"
+#include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Priority.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -164,8 +166,7 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     FMehrSpurControl = nullptr;
     FMehrSpurProjekt = nullptr;
     FCommandListManager = nullptr;
-    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
-    CallIfSet(services.ResetCollectedAddressInfosOfAllTrackClasses);
+    CallIfSet(TransportServices().ResetCollectedAddressInfosOfAllTrackClasses);
 
     closing(QStringLiteral("CaptureInput commands manager"));
     FCaptureInputCommandsManager.reset();
@@ -407,7 +408,7 @@ void TGlobalMediaManager::DoQueuedIdleAction() {
             if (Context) Manager->IdleActionDone();
         }
     } done{this, FMainThreadContext.get()};
-    CallIfSet(GlobalMediaManagerServices().DoIdleActionSynchronized, true);
+    CallIfSet(MainWindowServices().DoIdleActionSynchronized, true);
 }
 
 void TGlobalMediaManager::IdleActionDone() {
@@ -511,8 +512,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     TFlagGuard enableUpdates(FUpdatePlayPosition_DISABLED);
 
     PassPlayPositionToScreen();
-    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
-    CallIfSet(services.UpdateInternalPlaybackPositionsFromGlobalMediaManager);
+    CallIfSet(MainWindowServices().UpdateInternalPlaybackPositionsFromGlobalMediaManager);
 
     if (NETClientIsIdentified()) {
         FNextStartPlaybackTime.store(0);
@@ -532,7 +532,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl)
         QueueIdleAction(true);
     // A jump reaches the instance link's clients.
-    if (changed) CallIfSet(services.NETServerSend_PlayPosition, V);
+    if (changed) CallIfSet(InstanceLinkServices().NETServerSend_PlayPosition, V);
 }
 
 // ---------------------------------------------------------------------------
@@ -609,7 +609,7 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
     // A clock thread sleeping out the long period of a standing transport
     // starts its millisecond ticks now.
     FClock->Nudge();
-    CallIfSet(GlobalMediaManagerServices().NETServerSend_NewPlaybackStatus, FStatus.load());
+    CallIfSet(InstanceLinkServices().NETServerSend_NewPlaybackStatus, FStatus.load());
     Log(QStringLiteral("Set playback status[") + MediaStatusName(V) + QStringLiteral("]...done"));
 }
 
@@ -669,7 +669,7 @@ void TGlobalMediaManager::SetPlaybackRate(double Value) {
         FPlaybackRate.store(R);
     }
     if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlaybackRate(R);
-    CallIfSet(GlobalMediaManagerServices().NETServerSend_PlaybackRate, R);
+    CallIfSet(InstanceLinkServices().NETServerSend_PlaybackRate, R);
 }
 
 double TGlobalMediaManager::Playbackrate_Min() const { return ProjectSettings->ProjectSettings.Playbackrate_Min; }
@@ -922,7 +922,7 @@ void TGlobalMediaManager::SetEditParametersMode(TEditParametersMode Value) {
     ProjectSettings->ProjectSettings.EditParametersMode = Value;
     static constexpr int cValueCursors[4] = {162, 161, 163, 170};
     const int cursor = Value == epmValues_ALL ? 160 : cValueCursors[(int(Value) - int(epmValue_0)) % 4];
-    CallIfSet(GlobalMediaManagerServices().SetCursorOfTrackUnderMouse, cursor);
+    CallIfSet(MainWindowServices().SetCursorOfTrackUnderMouse, cursor);
 }
 
 void TGlobalMediaManager::SwitchToNext_EditParametersMode(int NumParameters) {

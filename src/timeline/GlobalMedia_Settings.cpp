@@ -6,6 +6,7 @@
 
 #include "foundation/Global_IniFile.h"
 #include "platform/ZELPath.h"
+#include "services/SearchPathServices.h"
 #include "timeline/NewCommandDefaultsIni.h"
 
 #include <algorithm>
@@ -81,12 +82,12 @@ void TGlobalMediaManager::SaveSettings() {
 void TGlobalMediaManager::DrivesList_Update() {
     FDrivesList.clear();
     FDrivesListWithInfos.clear();
-    const TGlobalMediaManagerServices& services = GlobalMediaManagerServices();
     for (int i = 0; i < cDriveLetters; ++i) {
         const QString letter(QChar(u'A' + i));
-        const int type = CallOr(services.GetDriveType, 0, letter);
+        const int type = CallOr(SearchPathServices().GetDriveType, 0, letter);
         FDrivesList.push_back({letter + QStringLiteral(":\\"), type});
-        FDrivesListWithInfos.push_back({CallOr(services.GetDriveDescription, QString(), letter, true), type});
+        FDrivesListWithInfos.push_back(
+            {CallOr(SearchPathServices().GetDriveDescription, QString(), letter, true), type});
     }
 }
 

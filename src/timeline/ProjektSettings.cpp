@@ -6,6 +6,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline/NewCommandDefaultsIni.h"
@@ -205,7 +206,7 @@ bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS) {
         mirevo->SetSettings(FMirevoManagerSettings);
         if (!mirevo->GetFullScreen()) {
             if (IMirevoRenderer* renderer = mirevo->Renderer()) renderer->UpdateCurrentMultiheadPreset();
-            CallIfSet(GlobalMediaManagerServices().OutputWindowIdleAction);
+            CallIfSet(MainWindowServices().OutputWindowIdleAction);
         }
     }
     int ignore = manager->IgnoreAspectRatioNextIdleAction.load();

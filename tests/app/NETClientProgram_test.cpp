@@ -443,7 +443,7 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
         << Log.right(3000).toStdString();
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
-    EXPECT_FALSE(Has(QStringLiteral("Not connected: TZELNetServices.Eval_Interactivity")));
+    EXPECT_FALSE(Has(QStringLiteral("Not connected: TInteractivityServices.Eval_Interactivity")));
     EXPECT_EQ(Program->state(), QProcess::Running);
 }
 

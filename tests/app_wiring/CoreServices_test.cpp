@@ -29,6 +29,8 @@
 #include "project/SearchPath_Manager.h"
 #include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
+#include "services/RendererServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -64,7 +66,8 @@ protected:
     }
     void SetUp() override {
         MainWindowFixture::SetUp();
-        Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
+        Keep(&SearchPathServices, &SetSearchPathServices);
+        Keep(&RendererServices, &SetRendererServices);
         Keep(&ProjectServices, &SetProjectServices);
         Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&MainPassServices, &SetMainPassServices);
@@ -296,7 +299,7 @@ TEST_F(CoreServices, DriveKindsComeFromTheDriveTable) {
         {"Q", TDriveType::dtNoRootDir, "Q:\\a.wav", false},
     };
     for (const auto& d : drives)
-        EXPECT_EQ(CallOr(GlobalMediaManagerServices().GetDriveType, -1, QString::fromLatin1(d.Letter)), int(d.Type))
+        EXPECT_EQ(CallOr(SearchPathServices().GetDriveType, -1, QString::fromLatin1(d.Letter)), int(d.Type))
             << d.Letter;
     Manager->AudioGraphicData_AllowedDrive_SetToDefault();
     for (const auto& d : drives)

@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override {
         SetInteractivityServices({});
-        SetZELNetServices({});
         TQMX_InteractivityValueClass_Impl::SetClock({});
         FreeInteractivity();
         NetClient::TearDown();

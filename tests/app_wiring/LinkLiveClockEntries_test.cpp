@@ -5,6 +5,7 @@
 #include "app/App_NetworkServices.h"
 #include "network/ZELNetClientFixture.h"
 #include "network/ZELNetServices.h"
+#include "services/TransportServices.h"
 #include "timeline/LiveClock_Streams.h"
 
 #include <QRegularExpression>
@@ -17,13 +18,9 @@ class LinkLiveClockEntries : public NetClient {
 protected:
     void SetUp() override {
         NetClient::SetUp();
-        TZELNetServices net = ZELNetServices();
-        FillLiveClockStreamEntries(net, [] { return GlobalLiveClockStreamManager; });
-        SetZELNetServices(net);
-    }
-    void TearDown() override {
-        SetZELNetServices({});
-        NetClient::TearDown();
+        TTransportServices streams = TransportServices();
+        FillLiveClockStreamEntries(streams, [] { return GlobalLiveClockStreamManager; });
+        SetTransportServices(streams);
     }
 
     static TLiveClockStream& Stream(int Address) { return *GlobalLiveClockStreamManager->LiveClockStream(Address); }

@@ -39,7 +39,7 @@ protected:
         MainWindowFixture::SetUp();
         Startup = StartupServices();
         Pass = MainPassServices();
-        Media = GlobalMediaManagerServices();
+        Link = InstanceLinkServices();
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
@@ -51,7 +51,7 @@ protected:
         FreeForms();
         SetStartupServices(Startup);
         SetMainPassServices(Pass);
-        SetGlobalMediaManagerServices(Media);
+        SetInstanceLinkServices(Link);
         GlobalFinishedInitialization.store(false);
         MainWindowFixture::TearDown();
     }
@@ -65,7 +65,7 @@ protected:
     }
     TStartupServices Startup;
     TMainPassServices Pass;
-    TGlobalMediaManagerServices Media;
+    TInstanceLinkServices Link;
 };
 
 TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {

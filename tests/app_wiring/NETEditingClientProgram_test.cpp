@@ -47,6 +47,7 @@
 #include <map>
 
 #include "audio/DiskPlaybackRig.h"
+#include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 
 namespace {
@@ -68,7 +69,7 @@ protected:
         SavedTransport = TransportServices();
         SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
-        SavedMedia = GlobalMediaManagerServices();
+        SavedLink = InstanceLinkServices();
         BindMehrSpurProjektToTimeline();
         TProjectServices project = ProjectServices();
         project.CommandClassFromID = &CommandClassFromID;
@@ -103,7 +104,7 @@ protected:
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
-        SetGlobalMediaManagerServices(SavedMedia);
+        SetInstanceLinkServices(SavedLink);
         GlobalFinishedInitialization.store(false);
     }
 
@@ -148,7 +149,7 @@ protected:
     TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
-    TGlobalMediaManagerServices SavedMedia;
+    TInstanceLinkServices SavedLink;
 };
 
 TEST_F(NETEditingClientProgram, AMovedCommandAndItsUndoReachTheClientsProject) {

@@ -43,7 +43,6 @@ protected:
         FreeSplash();
         SetStartupServices({});
         SetMainWindowServices({});
-        SetGlobalMediaManagerServices({});
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
     }
@@ -73,7 +72,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
 
     // The end of the start-up: the transport's first idle pass hides it.
     GlobalFinishedInitialization.store(true);
-    GlobalMediaManagerServices().CloseAboutDialogIfShowing();
+    MainWindowServices().CloseAboutDialogIfShowing();
     EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
     EXPECT_FALSE(MainWindowServices().SplashShowing());
     // Lines after the start-up no longer go to it.

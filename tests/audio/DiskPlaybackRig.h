@@ -91,7 +91,6 @@ struct TDiskPlaybackRig {
         TGlobalMediaEngineServices engine = AudioEngineServices(Engine, Mixer);
         if (Mirevo) engine.MirevoManager = std::move(Mirevo);
         SetGlobalMediaEngineServices(engine);
-        SetGlobalMediaManagerServices({});
         Transport = std::make_unique<TGlobalMediaManager>(false);
         // The mixer's thread, made by the manager, already looks for it.
         std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(Transport.get());

@@ -160,7 +160,6 @@ protected:
         };
         f.MirevoManager = [this] { return std::make_unique<transporttest::TTestMirevo>(Journal); };
         SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
 
         Owned = std::make_unique<TGlobalMediaManager>(false);
         Manager = Owned.get();

@@ -9,6 +9,10 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/ControlTrackServices.h"
+#include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QDir>
@@ -249,7 +253,29 @@ protected:
         if (WithCaptureInputManager)
             f.CaptureInputCommandsManager = [this] { return std::make_unique<TTestCaptureInputManager>(CaptureNotes); };
         SetGlobalMediaEngineServices(f);
-        SetGlobalMediaManagerServices({});
+        // What the client asks of the program, set before the transport's
+        // clock thread reads the main window's entries.
+        TTransportServices T = TransportServices();
+        T.ActiveProjectFileName = [this] { return Active; };
+        T.ActiveProjectSaveStamp = [] { return int64_t{0}; };
+        SetTransportServices(T);
+        TControlTrackServices C = ControlTrackServices();
+        C.ExecuteLocalRemoteCommand = [this](const QString& Command) { Commands.append(Command); };
+        SetControlTrackServices(C);
+        TMainWindowServices W;
+        W.ProjectIsOpen = [this](const QString& N) { return N.compare(Active, Qt::CaseInsensitive) == 0; };
+        W.CloseProject = [this](const QString& N) {
+            Closed.append(N);
+            if (N.compare(Active, Qt::CaseInsensitive) == 0) Active.clear();
+            return true;
+        };
+        W.RequestApplicationClose = [this] { Commands.append(QStringLiteral("close")); };
+        W.OpenProjectFile = [this](const QString& N) {
+            Opened.append(N);
+            Active = N;
+            return true;
+        };
+        SetMainWindowServices(W);
         Manager = std::make_unique<TGlobalMediaManager>(false);
         GlobalMediaManager = Manager.get();
         Tab.Settings = std::make_unique<TProjektSettingsClass>();
@@ -257,30 +283,6 @@ protected:
         Manager->AssignMehrSpurControl(&Tab);
         Manager->SetSyncMode(SyncTo_PCClock);
         Manager->IdleAction(nullptr, GlobalGetTickCount());
-
-        TZELNetClientServices S;
-        S.ActiveProjectFileName = [this] { return Active; };
-        S.ActiveProjectSaveStamp = [] { return int64_t{0}; };
-        S.ProjectIsOpen = [this](const QString& N) { return N.compare(Active, Qt::CaseInsensitive) == 0; };
-        S.CloseProject = [this](const QString& N) {
-            Closed.append(N);
-            if (N.compare(Active, Qt::CaseInsensitive) == 0) Active.clear();
-            return true;
-        };
-        S.ExecuteRemoteCommand = [this](const QString& C) { Commands.append(C); };
-        S.RequestApplicationClose = [this] { Commands.append(QStringLiteral("close")); };
-        S.SetSystemLocalTime = [this](const QDateTime&, QString&) {
-            Commands.append(QStringLiteral("clock"));
-            return true;
-        };
-        SetZELNetClientServices(S);
-        TMainWindowServices W;
-        W.OpenProjectFile = [this](const QString& N) {
-            Opened.append(N);
-            Active = N;
-            return true;
-        };
-        SetMainWindowServices(W);
 
         GlobalIni_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
                               Path_ClientProjects);
@@ -292,17 +294,21 @@ protected:
         TInstanceLinkServices L;
         L.NETClientIsEnabled = [this] { return Client && Client->Enabled(); };
         L.NETClientIsIdentified = [this] { return Client && Client->Identified(); };
+        L.SetSystemLocalTime = [this](const QDateTime&, QString&) {
+            Commands.append(QStringLiteral("clock"));
+            return true;
+        };
         SetInstanceLinkServices(L);
     }
 
     void TearDown() override {
         Manager.reset();
-        SetGlobalMediaManagerServices({});
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         Client.reset();
         GlobalMediaManager = nullptr;
-        SetZELNetClientServices({});
+        SetTransportServices({});
+        SetControlTrackServices({});
         SetGlobalMediaEngineServices({});
         Path_ClientProjects = SavedPath;
         GlobalFinishedInitialization.store(false);

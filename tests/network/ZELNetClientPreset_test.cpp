@@ -5,6 +5,7 @@
 #include "ZELNetClientFixture.h"
 
 #include "network/ZELNetServices.h"
+#include "services/MultiheadServices.h"
 
 using namespace nettest;
 
@@ -12,9 +13,9 @@ namespace {
 
 TEST_F(NetClient, DisablingTheClientGivesTheLocalMultiheadPresetBack) {
     int Leaves = 0;
-    TZELNetServices V;
+    TMultiheadServices V = MultiheadServices();
     V.LeaveClientMultiheadPreset = [&Leaves] { ++Leaves; };
-    SetZELNetServices(V);
+    SetMultiheadServices(V);
     ConnectAndIdentify();
     RunFor(50);
     EXPECT_EQ(Leaves, 0);
@@ -22,7 +23,6 @@ TEST_F(NetClient, DisablingTheClientGivesTheLocalMultiheadPresetBack) {
     Client->SetEnabled(false);
     ASSERT_TRUE(Run([&] { return Leaves > 0 && !Server.CmdConn && !Server.StreamConn; }, 3000));
     EXPECT_TRUE(Logged(QStringLiteral("Client disabled")));
-    SetZELNetServices({});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ZELNetClientFixture.h"
 #include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/VideoServices.h"
@@ -305,13 +306,13 @@ TEST_F(NetClient, NewServerSessionStopsTheShowAndThenClosesTheProjectTabs) {
     int ClosedAll = 0;
     TMediaStatus StatusAtClose = msPlaying;
     bool ClosedInsideARead = false;
-    TZELNetClientServices S = ZELNetClientServices();
+    TMainWindowServices S = MainWindowServices();
     S.CloseAllProjects = [&] {
         ++ClosedAll;
         StatusAtClose = Manager->Status();
         ClosedInsideARead = Client->CommandSocket()->WithinUMTPCPSelect();
     };
-    SetZELNetClientServices(S);
+    SetMainWindowServices(S);
     IdentifyOnTheCommandConnection();
     const QString First = QStringLiteral("^Deliver_Server_SessionData=17.12.2026 04:00:00") + cEnd;
     Server.Send(First + First);
@@ -335,20 +336,22 @@ TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
     const auto Reset = qScopeGuard([] { SetVisualOutputServices({}); });
     bool Minimized = true;
     int Restores = 0;
-    auto S = ZELNetClientServices();
+    auto S = MainWindowServices();
     S.OutputWindowMinimized = [&] { return Minimized; };
     S.RestoreOutputWindow = [&] {
         ++Restores;
         Minimized = false;
     };
+    SetMainWindowServices(S);
     // Each 2-second status pass looks at the output window, then asks for
     // the head configurator's change tag.
     int StatusPasses = 0;
-    S.MultiheadConfiguratorChangeTag = [&] {
+    auto Heads = MultiheadServices();
+    Heads.MultiheadConfiguratorChangeTag = [&] {
         ++StatusPasses;
         return 0;
     };
-    SetZELNetClientServices(S);
+    SetMultiheadServices(Heads);
 
     IdentifyOnTheCommandConnection();
     ASSERT_TRUE(Run([&] { return Restores == 1; }));

@@ -2,6 +2,7 @@
 // transport, receiving files and projects, refusing dangerous messages.
 
 #include "ZELNetClientFixture.h"
+#include "services/MultiheadServices.h"
 
 using namespace nettest;
 
@@ -205,19 +206,19 @@ TEST_F(NetClient, TextFileInPlaceIsConfirmedOnlyOnceWritten) {
 
     // A mask sent again after an edit is taken by the heads using it.
     QStringList Masks;
-    const TZELNetServices Saved = ZELNetServices();
-    TZELNetServices N = Saved;
+    const TMultiheadServices Saved = MultiheadServices();
+    TMultiheadServices N = Saved;
     N.UpdateSoftedgeMaskIfUsed = [&](const QString& File) {
         Masks << File;
         return true;
     };
-    SetZELNetServices(N);
+    SetMultiheadServices(N);
     const QByteArray Mask("[ZEL_MaskDescription_Global]");
     const QString MaskName = QStringLiteral("D:\\Masks\\edge.ZEL_Softedge_mask");
     Server.Send(QStringLiteral("^SendStringFileInPlace=") + QString::number(Mask.size()) + ";" + MaskName + ";" +
                 QString(reinterpret_cast<const QChar*>(Mask.constData()), Mask.size() / 2) + cEnd);
     Run([&] { return !Masks.isEmpty(); }, 3000);
-    SetZELNetServices(Saved);
+    SetMultiheadServices(Saved);
     EXPECT_EQ(Masks, QStringList{GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(MaskName, true, false)});
 }
 
@@ -281,12 +282,12 @@ TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {
 
 TEST_F(NetClient, LiveClockSlaveStatusIsHandedToTheStreams) {
     QStringList received;
-    TZELNetClientServices S = ZELNetClientServices();
+    TTransportServices S = TransportServices();
     S.ProcessLiveClockSlaveStatus = [&](QString& Message) {
         received.append(Message);
         return true;
     };
-    SetZELNetClientServices(S);
+    SetTransportServices(S);
     IdentifyOnTheCommandConnection();
     Server.Send(QStringLiteral("^SendLiveClockSlaveStatus") + cDeg + QStringLiteral("1;obj;3;1.5;1000;-20") + cEnd);
     ASSERT_TRUE(Run([&] { return !received.isEmpty(); }, 3000));

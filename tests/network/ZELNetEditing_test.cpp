@@ -46,9 +46,9 @@ TEST_F(NetClient, NETEditingReplaysTheServersStepsAndDropsBrokenMessages) {
     WithTestClass.CommandClassFromID = &cmdtest::TestClassFromID;
     SetProjectServices(WithTestClass);
     const auto RestoreProjectServices = qScopeGuard([&] { SetProjectServices(SavedProjectServices); });
-    auto Services = ZELNetClientServices();
+    auto Services = TransportServices();
     Services.ActiveProject = [&] { return &Project; };
-    SetZELNetClientServices(Services);
+    SetTransportServices(Services);
 
     // Edit steps 0 (before) and 1 (after) of one edit, as the server's
     // history holds them; the client's copy is still in the state before it.

@@ -4,6 +4,7 @@
 #include "services/VideoServices.h"
 
 #include "NetTestSupport.h"
+#include "services/TransportServices.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
             true, [this] { return Now; }, 1000));
-        TZELNetServices S;
+        TTransportServices S = TransportServices();
         S.LiveClockStreamCount = [this] { return int(Streams.size()); };
         S.LiveClockStreamPosition = [this](int A) { return Streams[A].Position; };
         S.SetLiveClockStreamPosition = [this](int A, int64_t P) { Streams[A].Position = P; };
@@ -34,7 +35,7 @@ protected:
         S.SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut = [this](int A, int64_t T) {
             Streams[A].TimeOut = T;
         };
-        SetZELNetServices(S);
+        SetTransportServices(S);
         TVideoServices V = VideoServices();
         V.SetStreamBaseTimeForPlayerAtAddress = [this](const TLiveStreamPlayerBaseTimes& T) {
             BaseTimes.push_back(T);
@@ -48,7 +49,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Server.Connections().size() == 1; }));
     }
     void TearDown() override {
-        SetZELNetServices({});
+        SetTransportServices({});
         SetVideoServices({});
         SetGlobalHighPerformanceTimer(nullptr);
     }

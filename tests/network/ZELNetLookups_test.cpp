@@ -1,6 +1,7 @@
 #include "foundation/Global_Log.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/WindowLayerServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,13 @@ TEST(ZELNetLookups, NamesAndAddresses) {
 // The neighbourhood is whatever the browser lists; names that do not
 // resolve keep their name in place of an address.
 TEST(ZELNetLookups, NeighbourhoodLists) {
-    TZELNetServices S;
+    TWindowLayerServices S = WindowLayerServices();
     int Browsed = 0;
     S.BrowseNetworkNeighbourhood = [&] {
         ++Browsed;
         return QStringList{"Front of house (localhost)", "no-such-host.invalid", "localhost"};
     };
-    SetZELNetServices(S);
+    SetWindowLayerServices(S);
     M Manager;
     EXPECT_FALSE(Manager.NetworkAvailable());
     EXPECT_EQ(Manager.AvailableComputers(), QStringList({"LOCALHOST", "NO-SUCH-HOST"}));  // each once, sorted
@@ -50,7 +51,6 @@ TEST(ZELNetLookups, NeighbourhoodLists) {
     // Falls back on the list for a name the system does not know.
     EXPECT_EQ(Manager.HostNameToHostIP("no-such-host", true), "NO-SUCH-HOST");
     EXPECT_EQ(Manager.IPToHostName("127.0.0.1", false), "LOCALHOST");
-    SetZELNetServices({});
 }
 
 }  // namespace

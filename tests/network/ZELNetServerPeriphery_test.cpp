@@ -815,14 +815,14 @@ TEST_F(NetServerHeads, TheProgramsClientTakesTheHeadsAndTheWarpFile) {
     R.RendererExists = [] { return true; };
     SetRendererServices(R);
     QStringList Applied;
-    TZELNetServices N = ZELNetServices();
+    TMultiheadServices N = MultiheadServices();
     N.CreateMultiheadPreset = [] { return std::make_unique<TTextPreset>(); };
     N.ApplyClientMultiheadPreset = [&](IMultiheadPreset& P, bool) {
         TMultiheadHeadFiles F;
         P.GetHeadFiles(0, F);
         Applied.append(F.WARP_Name);
     };
-    SetZELNetServices(N);
+    SetMultiheadServices(N);
     StartLinkServer({});
     Client->Initialize();
     Client->SetPortText(QString::number(LinkServer->Port()));
@@ -965,12 +965,12 @@ TEST_F(NetServerHeads, TheLocalScreenSwitchesTakeTheOutput) {
     TRendererServices R = RendererServices();
     R.SetMultiheadMode = [&](bool On) { Modes.push_back(On); };
     SetRendererServices(R);
-    const TZELNetServices SavedNet = ZELNetServices();
-    const auto Restore = qScopeGuard([&] { SetZELNetServices(SavedNet); });
-    TZELNetServices N = SavedNet;
+    const TMultiheadServices SavedNet = MultiheadServices();
+    const auto Restore = qScopeGuard([&] { SetMultiheadServices(SavedNet); });
+    TMultiheadServices N = SavedNet;
     N.SetLocalScreenWindowedMultihead = [&](bool Taken, bool W) { Windowed.emplace_back(Taken, W); };
     N.SetLocalScreenHeads = [&](const std::vector<int>& H) { Heads.push_back(H); };
-    SetZELNetServices(N);
+    SetMultiheadServices(N);
     StartLinkServer({});
     const auto Pass = [&] {
         LinkServer->NeedsUpdateLocalMultiheadConfiguration = true;

@@ -565,9 +565,9 @@ TEST_F(NetServerWithClient, SamePasswordIdentifiesBothSides) {
 
 TEST_F(NetServerWithClient, AServerStartedAgainIsNoticedByItsClientEachTime) {
     int ClosedAll = 0;
-    TZELNetClientServices S = ZELNetClientServices();
+    TMainWindowServices S = MainWindowServices();
     S.CloseAllProjects = [&] { ++ClosedAll; };
-    SetZELNetClientServices(S);
+    SetMainWindowServices(S);
     const QDateTime Saved = ProgramStartTime;
     const TFormatSettings SavedFormats = FormatSettings;
     const auto Restore = qScopeGuard([&] {

@@ -2,6 +2,9 @@
 #include "foundation/Global_FileTypes.h"
 #include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/AudioServices.h"
+#include "services/ControlTrackServices.h"
+#include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/VisualOutputServices.h"
@@ -76,7 +79,7 @@ protected:
         O.ObjectDeviceEnabled = [this](int A) { return Objects[A]; };
         O.SetObjectDeviceEnabled = [this](int A, bool V) { Objects[A] = V; };
         SetVisualOutputServices(O);
-        TZELNetServices S;
+        TMultiheadServices S = MultiheadServices();
         S.CreateMultiheadPreset = [this]() -> std::unique_ptr<IMultiheadPreset> {
             auto P = std::make_unique<FakePreset>();
             P->ReadFiles = HeadFiles;
@@ -86,11 +89,15 @@ protected:
             Applied = static_cast<FakePreset&>(P);
             ++AppliedCount;
         };
-        S.ControlManagerEnabled = [this] { return Control; };
-        S.SetControlManagerEnabled = [this](bool V) { Control = V; };
-        S.WaveAddressMuted = [this](int A) { return Muted[A]; };
-        S.SetWaveAddressMuted = [this](int A, bool V) { Muted[A] = V; };
-        SetZELNetServices(S);
+        SetMultiheadServices(S);
+        TControlTrackServices C = ControlTrackServices();
+        C.ControlManagerEnabled = [this] { return Control; };
+        C.SetControlManagerEnabled = [this](bool V) { Control = V; };
+        SetControlTrackServices(C);
+        TAudioServices Audio = AudioServices();
+        Audio.WaveAddressMuted = [this](int A) { return Muted[A]; };
+        Audio.SetWaveAddressMuted = [this](int A, bool V) { Muted[A] = V; };
+        SetAudioServices(Audio);
         TSearchPathServices Search;
         Search.SearchFile = [this](QString& F) {
             Searched << F;
@@ -99,7 +106,9 @@ protected:
         SetSearchPathServices(Search);
     }
     void TearDown() override {
-        SetZELNetServices({});
+        SetMultiheadServices({});
+        SetControlTrackServices({});
+        SetAudioServices({});
         SetSearchPathServices({});
         SetRendererServices({});
         SetVisualOutputServices({});

@@ -3,6 +3,7 @@
 #include "TransportTestDoubles.h"
 
 #include "foundation/Global_IniFile.h"
+#include "services/SearchPathServices.h"
 
 using namespace transporttest;
 
@@ -15,7 +16,7 @@ protected:
     // Drives: C, D fixed; E a CD-ROM; N on the network; Z fixed; the others
     // have no root.
     void BeforeCreate() override {
-        TGlobalMediaManagerServices services = GlobalMediaManagerServices();
+        TSearchPathServices services = SearchPathServices();
         services.GetDriveType = [](const QString& Letter) {
             if (Letter == "C" || Letter == "D" || Letter == "Z") return DRIVE_FIXED;
             if (Letter == "E") return DRIVE_CDROM;
@@ -23,7 +24,7 @@ protected:
             return 1;
         };
         services.GetDriveDescription = [](const QString& Letter, bool) { return Letter + ":\\ [test]"; };
-        SetGlobalMediaManagerServices(services);
+        SetSearchPathServices(services);
     }
     void TearDown() override {
         IniSoftwareVersion = FSavedVersion;

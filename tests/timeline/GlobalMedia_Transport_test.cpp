@@ -1,6 +1,7 @@
 // The transport's state machine, clock, rates and jumps, driven by a manual clock.
 
 #include "TransportTestDoubles.h"
+#include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Clock.h"
 
@@ -252,9 +253,9 @@ TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
     Owned.reset();
     GlobalFinishedInitialization.store(false);
     std::vector<std::thread::id> threads;
-    TGlobalMediaManagerServices services;
+    TMainWindowServices services = MainWindowServices();
     services.DoIdleActionSynchronized = [&threads](bool) { threads.push_back(std::this_thread::get_id()); };
-    SetGlobalMediaManagerServices(services);
+    SetMainWindowServices(services);
     Owned = std::make_unique<TGlobalMediaManager>(false, std::make_shared<TMasterMediaClock>());
     Manager = Owned.get();
     GlobalMediaManager = Manager;
@@ -291,9 +292,9 @@ TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
     Owned.reset();
     GlobalFinishedInitialization.store(false);
     int passes = 0;
-    TGlobalMediaManagerServices services;
+    TMainWindowServices services = MainWindowServices();
     services.DoIdleActionSynchronized = [&passes](bool) { ++passes; };
-    SetGlobalMediaManagerServices(services);
+    SetMainWindowServices(services);
     Owned = std::make_unique<TGlobalMediaManager>(false, std::make_shared<TMasterMediaClock>());
     Manager = Owned.get();
     GlobalMediaManager = Manager;

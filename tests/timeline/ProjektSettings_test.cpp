@@ -3,6 +3,7 @@
 #include "TransportTestDoubles.h"
 
 #include "project/Datei_SectionItem.h"
+#include "services/MainWindowServices.h"
 
 #include <future>
 #include <thread>
@@ -233,9 +234,9 @@ TEST_F(ProjectSettings, GridAndFineStepLimits) {
 
 TEST_F(ProjectSettings, EditParametersModeCycles) {
     QList<int> cursors;
-    TGlobalMediaManagerServices services = GlobalMediaManagerServices();
+    TMainWindowServices services = MainWindowServices();
     services.SetCursorOfTrackUnderMouse = [&](int Cursor) { cursors.append(Cursor); };
-    SetGlobalMediaManagerServices(services);
+    SetMainWindowServices(services);
     QList<TEditParametersMode> modes;
     for (int i = 0; i < 4; ++i) {
         Manager->SwitchToNext_EditParametersMode(3);

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -345,9 +346,9 @@ protected:
             return m;
         };
         SetGlobalMediaEngineServices(f);
-        TGlobalMediaManagerServices services;
+        TMainWindowServices services = MainWindowServices();
         services.DoIdleActionSynchronized = [this](bool) { ++MainPasses; };
-        SetGlobalMediaManagerServices(services);
+        SetMainWindowServices(services);
 
         BeforeCreate();
         Owned = std::make_unique<TGlobalMediaManager>(false, Clock);
@@ -368,7 +369,9 @@ protected:
         Owned.reset();
         GlobalMediaManager = nullptr;
         SetGlobalMediaEngineServices({});
-        SetGlobalMediaManagerServices({});
+        TMainWindowServices services = MainWindowServices();
+        services.DoIdleActionSynchronized = nullptr;
+        SetMainWindowServices(services);
         SetGlobalLogCallback(nullptr);
     }
 
