@@ -242,8 +242,6 @@ void CreateNETClient() {
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
 
-    InstallClientMultiheadEntries();
-
     AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);
         if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
@@ -262,5 +260,8 @@ void FreeNETClient() {
 void RegisterInstanceLinkClient() {
     InstallNETClientExtension();
     InstallInstanceLinkServices();
+    // Set with the others before any thread reads them: each looks its
+    // preset manager and renderer up when called.
+    InstallClientMultiheadEntries();
     InstallLinkEntries();
 }
