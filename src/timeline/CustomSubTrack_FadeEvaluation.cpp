@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -497,15 +498,17 @@ namespace {
     return true;
 }
 
+}  // namespace
+
 // A thread's own copy of what the usual evaluation reads of a list's layout:
 // the search keys (each command's MinPosition) in one flat array, and per
 // command its start, fade duration, where its values are stored and whether
 // the usual evaluation may take it. The values themselves, the interpolation
 // and the curve are always read from the command. A copy is checked against
 // the list's serial and layout tag on every use and rebuilt when either moved;
-// it belongs to one thread, so neither the copy nor the search hint in it is
-// shared or locked.
-struct TListCopyEntry {
+// it belongs to one thread (in its table, or in an evaluator that serves it),
+// so neither the copy nor the search hint in it is shared or locked.
+struct TFadeListCopyEntry {
     int64_t Start = 0;
     int64_t D = 0;
     const float* Values = nullptr;
@@ -515,9 +518,17 @@ struct TListCopyEntry {
     bool OwnClass = false;
     // Of the list's class, in this list and numbered at its place in it.
     bool Own = false;
+    // What an evaluator decides from the layout alone: the values of the
+    // command before it (null: none), and the values a call may ask for when
+    // the command holds them (0 when it is not Own) and when it fades them
+    // linearly (0 when the class turns or the command before is of another
+    // class; else what both store).
+    const float* PrevValues = nullptr;
+    int HoldLimit = 0;
+    int FadeLimit = 0;
 };
 
-struct TListCopy {
+struct TFadeListCopy {
     const TCommandList* List = nullptr;
     uint64_t Serial = 0;
     uint32_t Tag = 0;
@@ -525,24 +536,31 @@ struct TListCopy {
     // family, keys out of order, a list waiting for its sorting, too long).
     bool Usable = false;
     int Modulo = 0;
-    // This thread's last answer of the search.
+    // This thread's last answer of the search, and the positions that give
+    // the same answer: HintFrom <= position < HintTo (empty: none yet).
     int Hint = -1;
+    int64_t HintFrom = 1;
+    int64_t HintTo = 0;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
-    std::vector<TListCopyEntry> Entries;
+    std::vector<TFadeListCopyEntry> Entries;
 };
+
+namespace {
 
 // Longer lists are evaluated from the list itself: a copy is taken again by
 // each evaluating thread after every edit of its list (the audio thread among
 // them); a copy of this size takes well under a millisecond.
 constexpr int kListCopyMaxCommands = 4096;
 
-void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
+void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.List = List;
     Copy.Serial = List->Serial();
     Copy.Tag = Tag;
     Copy.Usable = false;
     Copy.Hint = -1;
+    Copy.HintFrom = 1;
+    Copy.HintTo = 0;
     Copy.Keys.clear();
     Copy.Entries.clear();
     const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
@@ -558,7 +576,7 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
             const int64_t Key = Command->GetMinPosition();
             // Out of order keys: the list's own search decides.
             if (I > 0 && Key < Copy.Keys.back()) return;
-            TListCopyEntry E;
+            TFadeListCopyEntry E;
             E.Command = Command;
             E.OwnClass = &Command->ClassType() == &List->CommandClass();
             if (E.OwnClass) {
@@ -568,6 +586,15 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
                 E.D = Cmd->StretchedPossibleDauer();
                 E.Values = Cmd->StoredValues();
                 E.ValueCount = Cmd->ValueCount();
+            }
+            if (E.Own) {
+                E.HoldLimit = E.ValueCount;
+                E.FadeLimit = Copy.Modulo > 0 ? 0 : E.ValueCount;
+                if (I > 0) {
+                    const TFadeListCopyEntry& Prev = Copy.Entries.back();
+                    E.PrevValues = Prev.OwnClass ? Prev.Values : nullptr;
+                    E.FadeLimit = Prev.OwnClass ? std::min(E.FadeLimit, Prev.ValueCount) : 0;
+                }
             }
             Copy.Keys.push_back(Key);
             Copy.Entries.push_back(E);
@@ -582,11 +609,11 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
 
 // The calling thread's copy of List, current with the list's layout, or null
 // when the copy does not serve it.
-TListCopy* currentListCopy(TCommandList* List) {
+TFadeListCopy* currentListCopy(TCommandList* List) {
     constexpr size_t kSlots = 512;
     constexpr size_t kProbes = 8;
     struct TCache {
-        std::array<TListCopy, kSlots> Slots;
+        std::array<TFadeListCopy, kSlots> Slots;
         uint64_t Clock = 0;
     };
     thread_local TCache Cache;
@@ -599,10 +626,10 @@ TListCopy* currentListCopy(TCommandList* List) {
     Mix *= 0xFF51AFD7ED558CCDull;
     Mix ^= Mix >> 33;
     const size_t Home = size_t(Mix % kSlots);
-    TListCopy* Victim = nullptr;
+    TFadeListCopy* Victim = nullptr;
     ++Cache.Clock;
     for (size_t P = 0; P < kProbes; ++P) {
-        TListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
+        TFadeListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
         if (Copy.List == List && Copy.Serial == Serial) {
             if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
             Copy.LastUse = Cache.Clock;
@@ -617,18 +644,24 @@ TListCopy* currentListCopy(TCommandList* List) {
 
 // The last command whose key is not after Position, or -1 (as the list's own
 // search answers for keys in order). Playback moves forward in small steps:
-// the previous answer or one of the two after it is usually right.
-inline int searchListCopy(TListCopy& Copy, int64_t Position) {
+// the previous answer is usually right, else one of the two after it.
+inline int searchListCopy(TFadeListCopy& Copy, int64_t Position) {
+    if (Position >= Copy.HintFrom && Position < Copy.HintTo) return Copy.Hint;
     const int64_t* Keys = Copy.Keys.data();
     const int Count = int(Copy.Keys.size());
-    if (Count == 0 || Keys[0] > Position) return -1;
+    int Found = -1;
     const int H = Copy.Hint;
-    if (H >= 0 && H < Count && Keys[H] <= Position) {
-        if (H + 1 >= Count || Keys[H + 1] > Position) return H;
-        if (H + 2 >= Count || Keys[H + 2] > Position) return Copy.Hint = H + 1;
+    if (Count > 0 && Keys[0] <= Position) {
+        if (H >= 0 && H + 2 < Count && Keys[H] <= Position && Keys[H + 2] > Position)
+            Found = Keys[H + 1] > Position ? H : H + 1;
+        else
+            Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
     }
-    const int Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
+    // Keys[Found] <= Position < Keys[Found + 1]: every position in between
+    // finds the same command.
     Copy.Hint = Found;
+    Copy.HintFrom = Found >= 0 ? Keys[Found] : INT64_MIN;
+    Copy.HintTo = Found + 1 < Count ? Keys[Found + 1] : INT64_MAX;
     return Found;
 }
 
@@ -639,14 +672,14 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
 // Extras: targets or live input were asked for (apart, the common case costs
 // nothing for them).
 template <bool Extras>
-[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
+[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TFadeListCopy& Copy, int Index, int64_t Position,
                                                          float* Destination, const float* Defaults, int First,
                                                          int Count, bool* Changed, float* Targets,
                                                          TQMX_InteractivityValueClass* Interactivity,
                                                          const float* FadeFrom) {
     const int Last = First + Count - 1;
-    const TListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
-    const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
+    const TFadeListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
+    const TFadeListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
     const TCustomSubTrackFadeValuesCommand* Cmd = nullptr;
     bool Holds = true;
     if (E) {
@@ -695,6 +728,41 @@ template <bool Extras>
     return true;
 }
 
+// evaluateUsualFromCopy<false> for an evaluator's request, with the checks
+// that depend on the layout alone made when the copy was taken: the same
+// cases, the same arithmetic, the same bits. Answers false, having written
+// nothing, for anything else.
+[[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopy& Copy, int Index, int64_t Position,
+                                                  const TFadeValuesRequest& R, int Last) {
+    bool* Changed = R.Changed;
+    float* Destination = R.Destination;
+    bool Moved;
+    if (Index < 0) {
+        // No command in force: the defaults.
+        const float* Defaults = R.Defaults;
+        Moved = Defaults ? writeAll(Destination, R.First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                         : writeAll(Destination, R.First, Last, Changed, [](int) { return 0.0f; });
+    } else {
+        const TFadeListCopyEntry& E = Copy.Entries[size_t(Index)];
+        if (Last >= E.HoldLimit) return false;
+        if (E.D <= 0 || Position > E.Start + E.D) {
+            // The command holds its values after its fade.
+            Moved = holdInto(Destination, E.Values, R.First, Last, Changed != nullptr);
+        } else {
+            const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
+            if (Last >= E.FadeLimit || Cmd->Interpolation() != fiLinear) return false;
+            const float* FromValues = E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
+            float F = float(double(Position - E.Start) / double(E.D));
+            F = std::clamp(F, 0.0f, 1.0f);
+            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+            // The first command without values before it fades from 0.
+            Moved = fadeLinearInto(Destination, FromValues, E.Values, double(F), R.First, Last, Changed != nullptr);
+        }
+    }
+    if (Changed && Moved) *Changed = true;
+    return true;
+}
+
 }  // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
@@ -706,7 +774,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
         // The usual case first, from this thread's copy of the list's layout.
         if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
             List->CommandCount() > 0 && !List->NeedsSorting())
-            if (TListCopy* Copy = currentListCopy(List)) {
+            if (TFadeListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
                 if (Targets || Interactivity
                         ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
@@ -765,4 +833,79 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     } catch (...) {
         return nullptr;
     }
+}
+
+namespace {
+
+// Tells the threads apart: its address is the calling thread's own.
+thread_local const char tFadeEvaluatorThreadMark = 0;
+
+// The request an evaluator takes from its copy: a destination, a value range
+// within the capacity.
+inline bool requestFitsCopy(const TFadeValuesRequest& R) {
+    return R.Destination && R.First >= 0 && R.Count > 0 && R.Count <= FadeValuesCapacity - R.First;
+}
+
+}  // namespace
+
+TFadeListEvaluator::TFadeListEvaluator() = default;
+TFadeListEvaluator::~TFadeListEvaluator() = default;
+TFadeListEvaluator::TFadeListEvaluator(const TFadeListEvaluator&) {}
+TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { return *this; }
+
+TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
+    // The usual call first: this thread's evaluator, the list of the call
+    // before unchanged.
+    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark) {
+        TFadeListCopy* Copy = FCopy.get();
+        if (Copy && Copy->List == List && List && List->LayoutTag() == Copy->Tag && List->Serial() == Copy->Serial &&
+            Copy->Usable && requestFitsCopy(Request) && List->CommandCount() > 0 && !List->NeedsSorting()) {
+            const int Found =
+                Position >= Copy->HintFrom && Position < Copy->HintTo ? Copy->Hint : searchListCopy(*Copy, Position);
+            try {
+                if (Request.Targets || Request.Interactivity
+                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
+                                                      Request.First, Request.Count, Request.Changed, Request.Targets,
+                                                      Request.Interactivity, Request.FadeFrom)
+                        : evaluateNarrow(*Copy, Found, Position, Request, Request.First + Request.Count - 1))
+                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+            } catch (...) {
+                return nullptr;
+            }
+        }
+    }
+    return EvaluateOther(List, Position, Request);
+}
+
+TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Position,
+                                                  const TFadeValuesRequest& Request) {
+    // The first thread to call it owns the copy; the others never touch it.
+    const void* Mark = &tFadeEvaluatorThreadMark;
+    const void* Owner = FOwner.load(std::memory_order_relaxed);
+    const bool Mine =
+        Owner == Mark || (!Owner && FOwner.compare_exchange_strong(Owner, Mark, std::memory_order_relaxed));
+    try {
+        if (Mine && List && requestFitsCopy(Request) && List->CommandCount() > 0 && !List->NeedsSorting()) {
+            TFadeListCopy* Copy = FCopy.get();
+            // Read before the list, as the thread's table reads it.
+            const uint32_t Tag = List->LayoutTag();
+            if (!Copy) FCopy.reset(Copy = new (std::nothrow) TFadeListCopy);
+            if (Copy && (Copy->List != List || Copy->Serial != List->Serial() || Copy->Tag != Tag))
+                rebuildListCopy(*Copy, List, Tag);
+            if (Copy && Copy->Usable) {
+                const int Found = searchListCopy(*Copy, Position);
+                if (Request.Targets || Request.Interactivity
+                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
+                                                      Request.First, Request.Count, Request.Changed, Request.Targets,
+                                                      Request.Interactivity, Request.FadeFrom)
+                        : evaluateNarrow(*Copy, Found, Position, Request, Request.First + Request.Count - 1))
+                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+            }
+        }
+    } catch (...) {
+        return nullptr;
+    }
+    return CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+        List, Position, Request.Destination, Request.Defaults, Request.Count, Request.First, Request.Changed,
+        Request.Targets, Request.Interactivity, -1, Request.FadeFrom);
 }
