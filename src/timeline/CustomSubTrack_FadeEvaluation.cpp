@@ -17,7 +17,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -204,11 +204,12 @@ template <typename TValue>
 // decides then what such a call gives.
 inline bool overlapsInPart(const float* Dest, const float* Source, int First, int Last) {
     if (!Source || Source == Dest) return false;
-    const auto D0 = reinterpret_cast<uintptr_t>(Dest + First);
-    const auto D1 = reinterpret_cast<uintptr_t>(Dest + Last);
-    const auto S0 = reinterpret_cast<uintptr_t>(Source + First);
-    const auto S1 = reinterpret_cast<uintptr_t>(Source + Last);
-    return S0 <= D1 && D0 <= S1;
+    // Source + First <= Dest + Last and Dest + First <= Source + Last: the
+    // distance of the two arrays, in bytes, is within the span from the
+    // first value to the last either way.
+    const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
+    const uintptr_t Distance = reinterpret_cast<uintptr_t>(Source) - reinterpret_cast<uintptr_t>(Dest);
+    return Distance + Span <= 2 * Span;
 }
 
 #if defined(__SSE2__)
@@ -255,6 +256,14 @@ inline __m128 fadePair(__m128 From2, __m128 Values2, __m128d F2) {
     return _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), F2)));
 }
 
+// Whether the processor and the system run AVX: the linear fade then takes
+// four values a step in double precision (the same operations in the same
+// order, so the same bits).
+const bool kFadeAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
 template <bool Detect>
 inline int fadePairs(float* Dest, const float* From, const float* Values, double Fd, int First, int Last, bool& Moved) {
     const __m128d F2 = _mm_set1_pd(Fd);
@@ -299,6 +308,59 @@ inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool
 // Zeros to fade from for the first command without values before it.
 constexpr std::array<float, FadeValuesCapacity> kNoValues{};
 
+// One value of the linear fade: Dest[I] = From[I] + (Values[I] - From[I]) * Fd
+// in double precision; answers whether it moved beyond the float step (only
+// when Detect).
+[[gnu::always_inline]] inline bool fadeOne(float* Dest, const float* From, const float* Values, double Fd, int I,
+                                           bool Detect) {
+    const double Sv = From[I];
+    const float V = float(Sv + (double(Values[I]) - Sv) * Fd);
+    const bool Moved = Detect && std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+    Dest[I] = V;
+    return Moved;
+}
+
+// The linear fade one value at a time from I on, each value read just before
+// it is written: what a destination that overlaps a source gives.
+[[gnu::noinline]] bool fadeLinearOneByOne(float* Dest, const float* From, const float* Values, double Fd, int I,
+                                          int Last, bool Detect) {
+    bool Moved = false;
+    for (; I <= Last; ++I) Moved |= fadeOne(Dest, From, Values, Fd, I, Detect);
+    return Moved;
+}
+
+#if defined(__SSE2__)
+// The linear fade with AVX, four values a step (the same operations in the
+// same order as the pairs and the one-value loop, so the same bits).
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool fadeLinearAvx(float* Dest, const float* From, const float* Values, double Fd,
+                                                         int First, int Last) {
+    if (overlapsInPart(Dest, From, First, Last) || overlapsInPart(Dest, Values, First, Last))
+        return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
+    __m128 Any = _mm_setzero_ps();
+    const __m256d F4 = _mm256_set1_pd(Fd);
+    int I = First;
+    for (; I + 3 <= Last; I += 4) {
+        const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(From + I));
+        const __m256d E = _mm256_cvtps_pd(_mm_loadu_ps(Values + I));
+        const __m128 V = _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+    }
+    if (I < Last) {
+        const __m128d S = _mm_cvtps_pd(load2(From + I));
+        const __m128d E = _mm_cvtps_pd(load2(Values + I));
+        const __m128 V = _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), _mm256_castpd256_pd128(F4))));
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    bool Moved = Detect && _mm_movemask_ps(Any) != 0;
+    if (I == Last) Moved |= fadeOne(Dest, From, Values, Fd, I, Detect);
+    return Moved;
+}
+#endif
+
 // Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
 // null fades from 0.
 inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd, int First, int Last,
@@ -307,6 +369,9 @@ inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, 
     int I = First;
     bool Moved = false;
 #if defined(__SSE2__)
+    if (kFadeAvx)
+        return Detect ? fadeLinearAvx<true>(Dest, From, Values, Fd, First, Last)
+                      : fadeLinearAvx<false>(Dest, From, Values, Fd, First, Last);
     if (!overlapsInPart(Dest, From, First, Last) && !overlapsInPart(Dest, Values, First, Last))
         I = Detect ? fadePairs<true>(Dest, From, Values, Fd, First, Last, Moved)
                    : fadePairs<false>(Dest, From, Values, Fd, First, Last, Moved);
