@@ -289,10 +289,63 @@ inline int fadePairs(float* Dest, const float* From, const float* Values, double
 }
 #endif
 
-inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
+// The values held one at a time from I on: what a destination that overlaps
+// them gives.
+[[gnu::noinline]] bool holdOneByOne(float* Dest, const float* Values, int I, int Last, bool Detect) {
+    bool Moved = false;
+    for (; I <= Last; ++I) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+
+#if defined(__SSE2__)
+// holdInto with AVX, eight values a step (a copy and the same comparison).
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool holdAvx(float* Dest, const float* Values, int First, int Last) {
+    if (overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
+    int I = First;
+    __m256 Any8 = _mm256_setzero_ps();
+    for (; I + 7 <= Last; I += 8) {
+        const __m256 V = _mm256_loadu_ps(Values + I);
+        if constexpr (Detect) {
+            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
+            Any8 = _mm256_or_ps(
+                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
+        }
+        _mm256_storeu_ps(Dest + I, V);
+    }
+    __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
+    if (I + 3 <= Last) {
+        const __m128 V = _mm_loadu_ps(Values + I);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+        I += 4;
+    }
+    if (I < Last) {
+        const __m128 V = load2(Values + I);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    bool Moved = Detect && _mm_movemask_ps(Any) != 0;
+    if (I == Last) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+#endif
+
+[[gnu::always_inline]] inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
     int I = First;
     bool Moved = false;
 #if defined(__SSE2__)
+    if (kFadeAvx) return Detect ? holdAvx<true>(Dest, Values, First, Last) : holdAvx<false>(Dest, Values, First, Last);
     if (!overlapsInPart(Dest, Values, First, Last))
         I = Detect ? holdPairs<true>(Dest, Values, First, Last, Moved)
                    : holdPairs<false>(Dest, Values, First, Last, Moved);
@@ -330,22 +383,45 @@ constexpr std::array<float, FadeValuesCapacity> kNoValues{};
 }
 
 #if defined(__SSE2__)
+// Four values of the linear fade in double precision, back in single.
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 fadeQuadAvx(const float* From, const float* Values,
+                                                                     __m256d F4) {
+    const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(From));
+    const __m256d E = _mm256_cvtps_pd(_mm_loadu_ps(Values));
+    return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
+}
+
 // The linear fade with AVX, four values a step (the same operations in the
 // same order as the pairs and the one-value loop, so the same bits).
 template <bool Detect>
 [[gnu::target("avx"), gnu::noinline]] bool fadeLinearAvx(float* Dest, const float* From, const float* Values, double Fd,
                                                          int First, int Last) {
-    if (overlapsInPart(Dest, From, First, Last) || overlapsInPart(Dest, Values, First, Last))
+    // overlapsInPart for both sources (neither is null here).
+    const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
+    const uintptr_t ToFrom = reinterpret_cast<uintptr_t>(From) - reinterpret_cast<uintptr_t>(Dest);
+    const uintptr_t ToValues = reinterpret_cast<uintptr_t>(Values) - reinterpret_cast<uintptr_t>(Dest);
+    if ((ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span))
         return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
-    __m128 Any = _mm_setzero_ps();
     const __m256d F4 = _mm256_set1_pd(Fd);
     int I = First;
-    for (; I + 3 <= Last; I += 4) {
-        const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(From + I));
-        const __m256d E = _mm256_cvtps_pd(_mm_loadu_ps(Values + I));
-        const __m128 V = _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
+    __m256 Any8 = _mm256_setzero_ps();
+    for (; I + 7 <= Last; I += 8) {
+        const __m256 V = _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From + I, Values + I, F4)),
+                                              fadeQuadAvx(From + I + 4, Values + I + 4, F4), 1);
+        if constexpr (Detect) {
+            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
+            Any8 = _mm256_or_ps(
+                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
+        }
+        _mm256_storeu_ps(Dest + I, V);
+    }
+    __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
+    if (I + 3 <= Last) {
+        const __m128 V = fadeQuadAvx(From + I, Values + I, F4);
         noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
         _mm_storeu_ps(Dest + I, V);
+        I += 4;
     }
     if (I < Last) {
         const __m128d S = _mm_cvtps_pd(load2(From + I));
@@ -363,8 +439,8 @@ template <bool Detect>
 
 // Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
 // null fades from 0.
-inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd, int First, int Last,
-                           bool Detect) {
+[[gnu::always_inline]] inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd,
+                                                  int First, int Last, bool Detect) {
     if (!From) From = kNoValues.data();
     int I = First;
     bool Moved = false;
@@ -606,6 +682,8 @@ struct TFadeListCopy {
     int Hint = -1;
     int64_t HintFrom = 1;
     int64_t HintTo = 0;
+    // The entry of Hint (null: none).
+    const TFadeListCopyEntry* HintEntry = nullptr;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
     std::vector<TFadeListCopyEntry> Entries;
@@ -626,11 +704,16 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.Hint = -1;
     Copy.HintFrom = 1;
     Copy.HintTo = 0;
+    Copy.HintEntry = nullptr;
     Copy.Keys.clear();
     Copy.Entries.clear();
     const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
     const int Count = List->CommandCount();
-    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count > kListCopyMaxCommands) return;
+    // An empty list is not served either: an evaluator then needs no count
+    // check of its own (a command added raises the tag).
+    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count <= 0 ||
+        Count > kListCopyMaxCommands)
+        return;
     Copy.Modulo = Info.Modulo;
     try {
         Copy.Keys.reserve(size_t(Count));
@@ -725,6 +808,7 @@ inline int searchListCopy(TFadeListCopy& Copy, int64_t Position) {
     // Keys[Found] <= Position < Keys[Found + 1]: every position in between
     // finds the same command.
     Copy.Hint = Found;
+    Copy.HintEntry = Found >= 0 ? &Copy.Entries[size_t(Found)] : nullptr;
     Copy.HintFrom = Found >= 0 ? Keys[Found] : INT64_MIN;
     Copy.HintTo = Found + 1 < Count ? Keys[Found + 1] : INT64_MAX;
     return Found;
@@ -793,22 +877,30 @@ template <bool Extras>
     return true;
 }
 
+// evaluateUsualFromCopy<true> at the copy's hint for an evaluator's request
+// (kept apart: the usual call carries none of its weight).
+[[gnu::noinline]] bool evaluateExtrasFromCopy(const TFadeListCopy& Copy, int64_t Position,
+                                              const TFadeValuesRequest& R) {
+    return evaluateUsualFromCopy<true>(Copy, Copy.Hint, Position, R.Destination, R.Defaults, R.First, R.Count,
+                                       R.Changed, R.Targets, R.Interactivity, R.FadeFrom);
+}
+
 // evaluateUsualFromCopy<false> for an evaluator's request, with the checks
 // that depend on the layout alone made when the copy was taken: the same
 // cases, the same arithmetic, the same bits. Answers false, having written
 // nothing, for anything else.
-[[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopy& Copy, int Index, int64_t Position,
+[[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopyEntry* Entry, int64_t Position,
                                                   const TFadeValuesRequest& R, int Last) {
     bool* Changed = R.Changed;
     float* Destination = R.Destination;
     bool Moved;
-    if (Index < 0) {
+    if (!Entry) {
         // No command in force: the defaults.
         const float* Defaults = R.Defaults;
         Moved = Defaults ? writeAll(Destination, R.First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
                          : writeAll(Destination, R.First, Last, Changed, [](int) { return 0.0f; });
     } else {
-        const TFadeListCopyEntry& E = Copy.Entries[size_t(Index)];
+        const TFadeListCopyEntry& E = *Entry;
         if (Last >= E.HoldLimit) return false;
         if (E.D <= 0 || Position > E.Start + E.D) {
             // The command holds its values after its fade.
@@ -908,7 +1000,9 @@ thread_local const char tFadeEvaluatorThreadMark = 0;
 // The request an evaluator takes from its copy: a destination, a value range
 // within the capacity.
 inline bool requestFitsCopy(const TFadeValuesRequest& R) {
-    return R.Destination && R.First >= 0 && R.Count > 0 && R.Count <= FadeValuesCapacity - R.First;
+    // First in 0..capacity-1, Count in 1..capacity-First.
+    return R.Destination && unsigned(R.First) < unsigned(FadeValuesCapacity) &&
+           unsigned(R.Count) - 1u < unsigned(FadeValuesCapacity - R.First);
 }
 
 }  // namespace
@@ -920,20 +1014,18 @@ TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { r
 
 TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
     // The usual call first: this thread's evaluator, the list of the call
-    // before unchanged.
+    // before unchanged (a usable copy is of a list, so List is not null).
     if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark) {
         TFadeListCopy* Copy = FCopy.get();
-        if (Copy && Copy->List == List && List && List->LayoutTag() == Copy->Tag && List->Serial() == Copy->Serial &&
-            Copy->Usable && requestFitsCopy(Request) && List->CommandCount() > 0 && !List->NeedsSorting()) {
-            const int Found =
-                Position >= Copy->HintFrom && Position < Copy->HintTo ? Copy->Hint : searchListCopy(*Copy, Position);
+        if (Copy && Copy->List == List && Copy->Usable && List->LayoutTag() == Copy->Tag &&
+            List->Serial() == Copy->Serial && !List->NeedsSorting() && requestFitsCopy(Request)) {
+            if (Position < Copy->HintFrom || Position >= Copy->HintTo) searchListCopy(*Copy, Position);
+            const TFadeListCopyEntry* Entry = Copy->HintEntry;
             try {
                 if (Request.Targets || Request.Interactivity
-                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
-                                                      Request.First, Request.Count, Request.Changed, Request.Targets,
-                                                      Request.Interactivity, Request.FadeFrom)
-                        : evaluateNarrow(*Copy, Found, Position, Request, Request.First + Request.Count - 1))
-                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+                        ? evaluateExtrasFromCopy(*Copy, Position, Request)
+                        : evaluateNarrow(Entry, Position, Request, Request.First + Request.Count - 1))
+                    return Entry ? Entry->Command : nullptr;
             } catch (...) {
                 return nullptr;
             }
@@ -963,7 +1055,7 @@ TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Po
                         ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
                                                       Request.First, Request.Count, Request.Changed, Request.Targets,
                                                       Request.Interactivity, Request.FadeFrom)
-                        : evaluateNarrow(*Copy, Found, Position, Request, Request.First + Request.Count - 1))
+                        : evaluateNarrow(Copy->HintEntry, Position, Request, Request.First + Request.Count - 1))
                     return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
             }
         }
