@@ -204,14 +204,15 @@ int Main(int argc, char** argv) {
     auto MakeEvaluate = [&] {
         return [&, Evaluators = std::vector<TFadeListEvaluator>(Lists.size())](int64_t Pos) mutable {
             double Sink = 0;
-            for (size_t I = 0; I < Lists.size(); ++I) {
+            TFadeListEvaluator* E = Evaluators.data();
+            for (TCommandList* L : Lists) {
                 float Dest[kValues];
                 bool Changed = false;
                 TFadeValuesRequest R;
                 R.Destination = Dest;
                 R.Count = kValues;
                 R.Changed = &Changed;
-                Evaluators[I].Evaluate(Lists[I], Pos, R);
+                (E++)->Evaluate(L, Pos, R);
                 Sink += Dest[0];
             }
             return Sink;
