@@ -254,15 +254,12 @@ void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamR
         TCommandList* Volumes = Commands.GetCommandList(TWaveVolumeCommand::Class(), Address, false);
         TAudioVolumePointsFunc VolumePoints;
         if (Volumes) {
-            VolumePoints = [Volumes, Evaluator = TFadeListEvaluator()](int64_t Position, int Count,
-                                                                       TAudioChannelValues& Values) mutable {
+            VolumePoints = [Volumes](int64_t Position, int Count, TAudioChannelValues& Values) {
                 std::array<float, cAudioStreamVolumeValues> Defaults;
                 Defaults.fill(1.0f);
-                TFadeValuesRequest Request;
-                Request.Destination = Values.data();
-                Request.Defaults = Defaults.data();
-                Request.Count = std::clamp(Count, 0, cAudioStreamVolumeValues);
-                Evaluator.Evaluate(Volumes, Position, Request);
+                const int N = std::clamp(Count, 0, cAudioStreamVolumeValues);
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Volumes, Position, Values.data(), Defaults.data(), N,
+                                                                   0, nullptr, nullptr, nullptr, -1);
             };
         }
         const int First = List->IndexOfFirstCommandBehindPosition(WindowStart, 0, -1) - 1;

@@ -885,10 +885,10 @@ template <bool Extras>
                                        R.Changed, R.Targets, R.Interactivity, R.FadeFrom);
 }
 
-// evaluateUsualFromCopy<false> for an evaluator's request, with the checks
-// that depend on the layout alone made when the copy was taken: the same
-// cases, the same arithmetic, the same bits. Answers false, having written
-// nothing, for anything else.
+// evaluateUsualFromCopy without targets or live input, at Entry (the copy's
+// hint; null: no command in force), with the checks that depend on the layout
+// alone made when the copy was taken: the same cases, the same arithmetic,
+// the same bits. Answers false, having written nothing, for anything else.
 [[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopyEntry* Entry, int64_t Position,
                                                   const TFadeValuesRequest& R, int Last) {
     bool* Changed = R.Changed;
@@ -933,11 +933,17 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
             List->CommandCount() > 0 && !List->NeedsSorting())
             if (TFadeListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
+                TFadeValuesRequest Request;
+                Request.Destination = Destination;
+                Request.Defaults = Defaults;
+                Request.Count = Count;
+                Request.First = First;
+                Request.Changed = Changed;
+                Request.FadeFrom = FadeFrom;
                 if (Targets || Interactivity
                         ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
                                                       Changed, Targets, Interactivity, FadeFrom)
-                        : evaluateUsualFromCopy<false>(*Copy, Found, Position, Destination, Defaults, First, Count,
-                                                       Changed, nullptr, nullptr, FadeFrom))
+                        : evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1))
                     return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
             }
         TCustomCommand* Command = nullptr;
