@@ -66,7 +66,7 @@ bool PaintWaveform(QPainter& G, TQMX_AudioGraphicDataStreamReader& Reader, TQMX_
 
 TAudioVolumePointsFunc VolumePointsOf(TCommandList* Points) {
     if (!Points) return {};
-    // Each copy of the function (each mixing job) evaluates with an evaluator of its own.
+    // Each copy of the function (each paint) evaluates with an evaluator of its own.
     return
         [Points, Evaluator = TFadeListEvaluator()](int64_t Position, int Count, TAudioChannelValues& Values) mutable {
             std::array<float, cAudioStreamVolumeValues> Defaults;

@@ -224,7 +224,7 @@ struct TFadeValuesRequest {
 struct TFadeListCopy;
 
 // A caller's own evaluator of whole lists, for callers that evaluate the same
-// list again and again (a device's slot, a stream's volume points): it keeps
+// list again and again (a device's slot, a waveform's volume points): it keeps
 // its own copy of the layout of the list it evaluated last and where in it the
 // last position was, so a call that stays in the command of the call before
 // costs a few comparisons. Answers exactly what the list evaluation answers
