@@ -684,6 +684,10 @@ struct TFadeListCopy {
     int64_t HintTo = 0;
     // The entry of Hint (null: none).
     const TFadeListCopyEntry* HintEntry = nullptr;
+    // An evaluator's last request that fit (First and Count; a fitting pair
+    // to begin with): the same pair needs no check of its range again.
+    int FitFirst = 0;
+    int FitCount = 1;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
     std::vector<TFadeListCopyEntry> Entries;
@@ -1024,7 +1028,8 @@ TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Positio
     if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark) {
         TFadeListCopy* Copy = FCopy.get();
         if (Copy && Copy->List == List && Copy->Usable && List->LayoutTag() == Copy->Tag &&
-            List->Serial() == Copy->Serial && !List->NeedsSorting() && requestFitsCopy(Request)) {
+            List->Serial() == Copy->Serial && !List->NeedsSorting() && Request.Destination &&
+            Request.First == Copy->FitFirst && Request.Count == Copy->FitCount) {
             if (Position < Copy->HintFrom || Position >= Copy->HintTo) searchListCopy(*Copy, Position);
             const TFadeListCopyEntry* Entry = Copy->HintEntry;
             try {
@@ -1056,6 +1061,8 @@ TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Po
             if (Copy && (Copy->List != List || Copy->Serial != List->Serial() || Copy->Tag != Tag))
                 rebuildListCopy(*Copy, List, Tag);
             if (Copy && Copy->Usable) {
+                Copy->FitFirst = Request.First;
+                Copy->FitCount = Request.Count;
                 const int Found = searchListCopy(*Copy, Position);
                 if (Request.Targets || Request.Interactivity
                         ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,

@@ -581,9 +581,9 @@ TEST_F(FadeEvaluationTest, EvaluationNeverSortsAList) {
     EXPECT_TRUE(L->NeedsSorting());
 }
 
-// An evaluator follows the list it is given from call to call, and answers a
-// second thread as the list evaluation does without touching what it keeps
-// for its first.
+// An evaluator follows the list and the value range it is given from call to
+// call, and answers a second thread as the list evaluation does without
+// touching what it keeps for its first.
 TEST_F(FadeEvaluationTest, AnEvaluatorFollowsItsListsAndServesOneThread) {
     for (int Address = 0; Address < 2; ++Address)
         for (int I = 0; I < 6; ++I) {
@@ -595,19 +595,23 @@ TEST_F(FadeEvaluationTest, AnEvaluatorFollowsItsListsAndServesOneThread) {
     const float Defaults[3] = {0.5f, 1.5f, -2.5f};
     TFadeListEvaluator Evaluator;
     // Compares the evaluator with the list evaluation at every position, the
-    // two lists taking turns every Run positions.
+    // two lists taking turns every Run positions, the value range changing
+    // every few positions.
     auto Compare = [&](int Run) {
         int Failures = 0;
         for (int Step = 0; Step < 400; ++Step) {
             TCommandList* L = Lists[(Step / Run) % 2];
             const int64_t Pos = int64_t(Step) * Sec / 10;
+            const int First = (Step / 5) % 2;
+            const int Count = 3 - First - (Step / 11) % 2;
             std::array<float, 3> ByList{};
             std::array<float, 3> ByEval{};
             bool ChangedList = false;
             bool ChangedEval = false;
             TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
-                L, Pos, ByList.data(), Defaults, 3, 0, &ChangedList, nullptr, nullptr, -1);
-            TCustomCommand* EvalAnswer = ByEvaluator(Evaluator, L, Pos, ByEval.data(), Defaults, 3, 0, &ChangedEval);
+                L, Pos, ByList.data(), Defaults, Count, First, &ChangedList, nullptr, nullptr, -1);
+            TCustomCommand* EvalAnswer =
+                ByEvaluator(Evaluator, L, Pos, ByEval.data(), Defaults, Count, First, &ChangedEval);
             if (Answer != EvalAnswer || ByList != ByEval || ChangedList != ChangedEval) ++Failures;
         }
         return Failures;
