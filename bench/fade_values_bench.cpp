@@ -4,7 +4,9 @@
 // the evaluations (one track at one position) per second of each thread, and
 // the same for a plain loop over the same values in flat arrays (binary
 // search and linear interpolation, no commands): the limit. The ratio is
-// plain / evaluation (1.00 = as fast as the plain loop).
+// plain / evaluation (1.00 = as fast as the plain loop). The evaluation is
+// the hot callers' (an evaluator of each thread's own for each list); the
+// general entry, which every other caller takes, is printed beside it.
 //
 // A second run gives every tenth command a curve (two reads from the curve
 // file under its lock per evaluation of such a command).
@@ -13,7 +15,8 @@
 //   fade_values_bench count [positions]
 //
 // "count" runs a fixed number of positions (default 6,000) on one thread, the
-// plain loop, the evaluation and the evaluation with curves each in a function
+// plain loop, the evaluation, the general entry and the evaluation with curves
+// each in a function
 // of its own, for an instruction count (callgrind) that a busy machine does
 // not disturb: the inclusive cost of RunCount<...> per evaluation.
 
@@ -86,10 +89,11 @@ struct TPlainCommand {
 
 using TSteady = std::chrono::steady_clock;
 
-// Runs Body(position) on kThreads threads for Seconds; answers evaluations a
-// second per thread (the mean of the threads).
-template <typename TBody>
-double RunThreads(double Seconds, int64_t Length, TBody Body) {
+// Runs Body(position) on kThreads threads for Seconds, each thread with its own
+// Body made by MakeBody(); answers evaluations a second per thread (the mean of
+// the threads).
+template <typename TMakeBody>
+double RunThreads(double Seconds, int64_t Length, TMakeBody MakeBody) {
     std::atomic<bool> Stop{false};
     std::array<int64_t, kThreads> Counts{};
     std::array<double, kThreads> Sinks{};
@@ -97,6 +101,7 @@ double RunThreads(double Seconds, int64_t Length, TBody Body) {
     const auto Begin = TSteady::now();
     for (int T = 0; T < kThreads; ++T)
         Threads.emplace_back([&, T] {
+            auto Body = MakeBody();
             int64_t Count = 0;
             double Sink = 0;
             int64_t Pos = int64_t(T) * kFrame * 7;
@@ -195,7 +200,26 @@ int Main(int argc, char** argv) {
             return 1;
         }
 
-    auto Evaluate = [&](int64_t Pos) {
+    // As the hot callers evaluate: an evaluator of their own for each list.
+    auto MakeEvaluate = [&] {
+        return [&, Evaluators = std::vector<TFadeListEvaluator>(Lists.size())](int64_t Pos) mutable {
+            double Sink = 0;
+            TFadeListEvaluator* E = Evaluators.data();
+            for (TCommandList* L : Lists) {
+                float Dest[kValues];
+                bool Changed = false;
+                TFadeValuesRequest R;
+                R.Destination = Dest;
+                R.Count = kValues;
+                R.Changed = &Changed;
+                (E++)->Evaluate(L, Pos, R);
+                Sink += Dest[0];
+            }
+            return Sink;
+        };
+    };
+    // The general entry (every other caller).
+    auto EvaluateGeneral = [&](int64_t Pos) {
         double Sink = 0;
         for (TCommandList* L : Lists) {
             float Dest[kValues];
@@ -206,6 +230,7 @@ int Main(int argc, char** argv) {
         }
         return Sink;
     };
+    auto Same = [](auto Body) { return [Body] { return Body; }; };
     auto PlainLoop = [&](int64_t Pos) {
         double Sink = 0;
         for (const std::vector<TPlainCommand>& Cmds : Plain) {
@@ -230,27 +255,33 @@ int Main(int argc, char** argv) {
 
     if (CountMode) {
         const double PlainSum = RunCount(Positions, Length, 0, PlainLoop);
-        const double EvalSum = RunCount(Positions, Length, 1, Evaluate);
+        const double EvalSum = RunCount(Positions, Length, 1, MakeEvaluate());
+        const double GeneralSum = RunCount(Positions, Length, 3, EvaluateGeneral);
         for (size_t I = 0; I < All.size(); I += 10) All[I]->SetCurveName(Curve->CurveName());
-        const double CurveSum = RunCount(Positions, Length, 2, [&](int64_t Pos) { return Evaluate(Pos); });
+        const double CurveSum =
+            RunCount(Positions, Length, 2, [Evaluate = MakeEvaluate()](int64_t Pos) mutable { return Evaluate(Pos); });
         for (TBenchValuesCommand* C : All) C->SetCurveName(QString());
         GlobalCurveManager = nullptr;
-        std::printf("%d positions x %d tracks: sums plain %.1f, evaluation %.1f, with curves %.1f\n", Positions,
-                    kTracks, PlainSum, EvalSum - 1, CurveSum - 2);
+        std::printf(
+            "%d positions x %d tracks: sums plain %.1f, evaluation %.1f, general entry %.1f, with curves %.1f\n",
+            Positions, kTracks, PlainSum, EvalSum - 1, GeneralSum - 3, CurveSum - 2);
         return 0;
     }
     std::printf("%d value commands of %d values on %d tracks, %d threads, 60 positions a second\n", kCommands, kValues,
                 kTracks, kThreads);
-    const double PlainRate = RunThreads(Seconds, Length, PlainLoop);
-    const double EvalRate = RunThreads(Seconds, Length, Evaluate);
+    const double PlainRate = RunThreads(Seconds, Length, Same(PlainLoop));
+    const double EvalRate = RunThreads(Seconds, Length, MakeEvaluate);
+    const double GeneralRate = RunThreads(Seconds, Length, Same(EvaluateGeneral));
     std::printf("plain loop:          %12.0f evaluations/s per thread\n", PlainRate);
     std::printf("value evaluation:    %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", EvalRate,
                 PlainRate / EvalRate);
+    std::printf("general entry:       %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", GeneralRate,
+                PlainRate / GeneralRate);
     // Real time needs 100 tracks x 60 frames = 6,000 evaluations a second.
     std::printf("headroom over real time (6,000/s):  %.0fx\n", EvalRate / (kTracks * 60.0));
 
     for (size_t I = 0; I < All.size(); I += 10) All[I]->SetCurveName(Curve->CurveName());
-    const double CurveRate = RunThreads(Seconds, Length, Evaluate);
+    const double CurveRate = RunThreads(Seconds, Length, MakeEvaluate);
     std::printf("with curves on 10 %%: %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", CurveRate,
                 PlainRate / CurveRate);
     for (TBenchValuesCommand* C : All) C->SetCurveName(QString());

@@ -66,11 +66,15 @@ bool PaintWaveform(QPainter& G, TQMX_AudioGraphicDataStreamReader& Reader, TQMX_
 
 TAudioVolumePointsFunc VolumePointsOf(TCommandList* Points) {
     if (!Points) return {};
-    return [Points](int64_t Position, int Count, TAudioChannelValues& Values) {
-        std::array<float, cAudioStreamVolumeValues> Defaults;
-        Defaults.fill(1.0f);
-        CalcFadeValueFor_CustomSubTrackSetValueCommandList(Points, Position, Values.data(), Defaults.data(),
-                                                           std::clamp(Count, 0, cAudioStreamVolumeValues), 0, nullptr,
-                                                           nullptr, nullptr, -1);
-    };
+    // Each copy of the function (each paint) evaluates with an evaluator of its own.
+    return
+        [Points, Evaluator = TFadeListEvaluator()](int64_t Position, int Count, TAudioChannelValues& Values) mutable {
+            std::array<float, cAudioStreamVolumeValues> Defaults;
+            Defaults.fill(1.0f);
+            TFadeValuesRequest Request;
+            Request.Destination = Values.data();
+            Request.Defaults = Defaults.data();
+            Request.Count = std::clamp(Count, 0, cAudioStreamVolumeValues);
+            Evaluator.Evaluate(Points, Position, Request);
+        };
 }

@@ -13,10 +13,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -203,11 +204,12 @@ template <typename TValue>
 // decides then what such a call gives.
 inline bool overlapsInPart(const float* Dest, const float* Source, int First, int Last) {
     if (!Source || Source == Dest) return false;
-    const auto D0 = reinterpret_cast<uintptr_t>(Dest + First);
-    const auto D1 = reinterpret_cast<uintptr_t>(Dest + Last);
-    const auto S0 = reinterpret_cast<uintptr_t>(Source + First);
-    const auto S1 = reinterpret_cast<uintptr_t>(Source + Last);
-    return S0 <= D1 && D0 <= S1;
+    // Source + First <= Dest + Last and Dest + First <= Source + Last: the
+    // distance of the two arrays, in bytes, is within the span from the
+    // first value to the last either way.
+    const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
+    const uintptr_t Distance = reinterpret_cast<uintptr_t>(Source) - reinterpret_cast<uintptr_t>(Dest);
+    return Distance + Span <= 2 * Span;
 }
 
 #if defined(__SSE2__)
@@ -254,6 +256,14 @@ inline __m128 fadePair(__m128 From2, __m128 Values2, __m128d F2) {
     return _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), F2)));
 }
 
+// Whether the processor and the system run AVX: the linear fade then takes
+// four values a step in double precision (the same operations in the same
+// order, so the same bits).
+const bool kFadeAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
 template <bool Detect>
 inline int fadePairs(float* Dest, const float* From, const float* Values, double Fd, int First, int Last, bool& Moved) {
     const __m128d F2 = _mm_set1_pd(Fd);
@@ -279,10 +289,63 @@ inline int fadePairs(float* Dest, const float* From, const float* Values, double
 }
 #endif
 
-inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
+// The values held one at a time from I on: what a destination that overlaps
+// them gives.
+[[gnu::noinline]] bool holdOneByOne(float* Dest, const float* Values, int I, int Last, bool Detect) {
+    bool Moved = false;
+    for (; I <= Last; ++I) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+
+#if defined(__SSE2__)
+// holdInto with AVX, eight values a step (a copy and the same comparison).
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool holdAvx(float* Dest, const float* Values, int First, int Last) {
+    if (overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
+    int I = First;
+    __m256 Any8 = _mm256_setzero_ps();
+    for (; I + 7 <= Last; I += 8) {
+        const __m256 V = _mm256_loadu_ps(Values + I);
+        if constexpr (Detect) {
+            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
+            Any8 = _mm256_or_ps(
+                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
+        }
+        _mm256_storeu_ps(Dest + I, V);
+    }
+    __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
+    if (I + 3 <= Last) {
+        const __m128 V = _mm_loadu_ps(Values + I);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+        I += 4;
+    }
+    if (I < Last) {
+        const __m128 V = load2(Values + I);
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    bool Moved = Detect && _mm_movemask_ps(Any) != 0;
+    if (I == Last) {
+        const float V = Values[I];
+        if (Detect) Moved |= std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+        Dest[I] = V;
+    }
+    return Moved;
+}
+#endif
+
+[[gnu::always_inline]] inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool Detect) {
     int I = First;
     bool Moved = false;
 #if defined(__SSE2__)
+    if (kFadeAvx) return Detect ? holdAvx<true>(Dest, Values, First, Last) : holdAvx<false>(Dest, Values, First, Last);
     if (!overlapsInPart(Dest, Values, First, Last))
         I = Detect ? holdPairs<true>(Dest, Values, First, Last, Moved)
                    : holdPairs<false>(Dest, Values, First, Last, Moved);
@@ -298,14 +361,93 @@ inline bool holdInto(float* Dest, const float* Values, int First, int Last, bool
 // Zeros to fade from for the first command without values before it.
 constexpr std::array<float, FadeValuesCapacity> kNoValues{};
 
+// One value of the linear fade: Dest[I] = From[I] + (Values[I] - From[I]) * Fd
+// in double precision; answers whether it moved beyond the float step (only
+// when Detect).
+[[gnu::always_inline]] inline bool fadeOne(float* Dest, const float* From, const float* Values, double Fd, int I,
+                                           bool Detect) {
+    const double Sv = From[I];
+    const float V = float(Sv + (double(Values[I]) - Sv) * Fd);
+    const bool Moved = Detect && std::fabs(V - Dest[I]) > kFadeChangeThreshold;
+    Dest[I] = V;
+    return Moved;
+}
+
+// The linear fade one value at a time from I on, each value read just before
+// it is written: what a destination that overlaps a source gives.
+[[gnu::noinline]] bool fadeLinearOneByOne(float* Dest, const float* From, const float* Values, double Fd, int I,
+                                          int Last, bool Detect) {
+    bool Moved = false;
+    for (; I <= Last; ++I) Moved |= fadeOne(Dest, From, Values, Fd, I, Detect);
+    return Moved;
+}
+
+#if defined(__SSE2__)
+// Four values of the linear fade in double precision, back in single.
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 fadeQuadAvx(const float* From, const float* Values,
+                                                                     __m256d F4) {
+    const __m256d S = _mm256_cvtps_pd(_mm_loadu_ps(From));
+    const __m256d E = _mm256_cvtps_pd(_mm_loadu_ps(Values));
+    return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
+}
+
+// The linear fade with AVX, four values a step (the same operations in the
+// same order as the pairs and the one-value loop, so the same bits).
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool fadeLinearAvx(float* Dest, const float* From, const float* Values, double Fd,
+                                                         int First, int Last) {
+    // overlapsInPart for both sources (neither is null here).
+    const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
+    const uintptr_t ToFrom = reinterpret_cast<uintptr_t>(From) - reinterpret_cast<uintptr_t>(Dest);
+    const uintptr_t ToValues = reinterpret_cast<uintptr_t>(Values) - reinterpret_cast<uintptr_t>(Dest);
+    if ((ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span))
+        return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
+    const __m256d F4 = _mm256_set1_pd(Fd);
+    int I = First;
+    __m256 Any8 = _mm256_setzero_ps();
+    for (; I + 7 <= Last; I += 8) {
+        const __m256 V = _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From + I, Values + I, F4)),
+                                              fadeQuadAvx(From + I + 4, Values + I + 4, F4), 1);
+        if constexpr (Detect) {
+            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
+            Any8 = _mm256_or_ps(
+                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
+        }
+        _mm256_storeu_ps(Dest + I, V);
+    }
+    __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
+    if (I + 3 <= Last) {
+        const __m128 V = fadeQuadAvx(From + I, Values + I, F4);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + I));
+        _mm_storeu_ps(Dest + I, V);
+        I += 4;
+    }
+    if (I < Last) {
+        const __m128d S = _mm_cvtps_pd(load2(From + I));
+        const __m128d E = _mm_cvtps_pd(load2(Values + I));
+        const __m128 V = _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), _mm256_castpd256_pd128(F4))));
+        noteMoves<Detect>(Any, V, load2(Dest + I));
+        store2(Dest + I, V);
+        I += 2;
+    }
+    bool Moved = Detect && _mm_movemask_ps(Any) != 0;
+    if (I == Last) Moved |= fadeOne(Dest, From, Values, Fd, I, Detect);
+    return Moved;
+}
+#endif
+
 // Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
 // null fades from 0.
-inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd, int First, int Last,
-                           bool Detect) {
+[[gnu::always_inline]] inline bool fadeLinearInto(float* Dest, const float* From, const float* Values, double Fd,
+                                                  int First, int Last, bool Detect) {
     if (!From) From = kNoValues.data();
     int I = First;
     bool Moved = false;
 #if defined(__SSE2__)
+    if (kFadeAvx)
+        return Detect ? fadeLinearAvx<true>(Dest, From, Values, Fd, First, Last)
+                      : fadeLinearAvx<false>(Dest, From, Values, Fd, First, Last);
     if (!overlapsInPart(Dest, From, First, Last) && !overlapsInPart(Dest, Values, First, Last))
         I = Detect ? fadePairs<true>(Dest, From, Values, Fd, First, Last, Moved)
                    : fadePairs<false>(Dest, From, Values, Fd, First, Last, Moved);
@@ -497,15 +639,17 @@ namespace {
     return true;
 }
 
+}  // namespace
+
 // A thread's own copy of what the usual evaluation reads of a list's layout:
 // the search keys (each command's MinPosition) in one flat array, and per
 // command its start, fade duration, where its values are stored and whether
 // the usual evaluation may take it. The values themselves, the interpolation
 // and the curve are always read from the command. A copy is checked against
 // the list's serial and layout tag on every use and rebuilt when either moved;
-// it belongs to one thread, so neither the copy nor the search hint in it is
-// shared or locked.
-struct TListCopyEntry {
+// it belongs to one thread (in its table, or in an evaluator that serves it),
+// so neither the copy nor the search hint in it is shared or locked.
+struct TFadeListCopyEntry {
     int64_t Start = 0;
     int64_t D = 0;
     const float* Values = nullptr;
@@ -515,9 +659,17 @@ struct TListCopyEntry {
     bool OwnClass = false;
     // Of the list's class, in this list and numbered at its place in it.
     bool Own = false;
+    // What an evaluator decides from the layout alone: the values of the
+    // command before it (null: none), and the values a call may ask for when
+    // the command holds them (0 when it is not Own) and when it fades them
+    // linearly (0 when the class turns or the command before is of another
+    // class; else what both store).
+    const float* PrevValues = nullptr;
+    int HoldLimit = 0;
+    int FadeLimit = 0;
 };
 
-struct TListCopy {
+struct TFadeListCopy {
     const TCommandList* List = nullptr;
     uint64_t Serial = 0;
     uint32_t Tag = 0;
@@ -525,29 +677,47 @@ struct TListCopy {
     // family, keys out of order, a list waiting for its sorting, too long).
     bool Usable = false;
     int Modulo = 0;
-    // This thread's last answer of the search.
+    // This thread's last answer of the search, and the positions that give
+    // the same answer: HintFrom <= position < HintTo (empty: none yet).
     int Hint = -1;
+    int64_t HintFrom = 1;
+    int64_t HintTo = 0;
+    // The entry of Hint (null: none).
+    const TFadeListCopyEntry* HintEntry = nullptr;
+    // An evaluator's last request that fit (First and Count; a fitting pair
+    // to begin with): the same pair needs no check of its range again.
+    int FitFirst = 0;
+    int FitCount = 1;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
-    std::vector<TListCopyEntry> Entries;
+    std::vector<TFadeListCopyEntry> Entries;
 };
+
+namespace {
 
 // Longer lists are evaluated from the list itself: a copy is taken again by
 // each evaluating thread after every edit of its list (the audio thread among
 // them); a copy of this size takes well under a millisecond.
 constexpr int kListCopyMaxCommands = 4096;
 
-void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
+void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.List = List;
     Copy.Serial = List->Serial();
     Copy.Tag = Tag;
     Copy.Usable = false;
     Copy.Hint = -1;
+    Copy.HintFrom = 1;
+    Copy.HintTo = 0;
+    Copy.HintEntry = nullptr;
     Copy.Keys.clear();
     Copy.Entries.clear();
     const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
     const int Count = List->CommandCount();
-    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count > kListCopyMaxCommands) return;
+    // An empty list is not served either: an evaluator then needs no count
+    // check of its own (a command added raises the tag).
+    if (!Info.Fade || List->CommandsByChannelInUse() || List->NeedsSorting() || Count <= 0 ||
+        Count > kListCopyMaxCommands)
+        return;
     Copy.Modulo = Info.Modulo;
     try {
         Copy.Keys.reserve(size_t(Count));
@@ -558,7 +728,7 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
             const int64_t Key = Command->GetMinPosition();
             // Out of order keys: the list's own search decides.
             if (I > 0 && Key < Copy.Keys.back()) return;
-            TListCopyEntry E;
+            TFadeListCopyEntry E;
             E.Command = Command;
             E.OwnClass = &Command->ClassType() == &List->CommandClass();
             if (E.OwnClass) {
@@ -568,6 +738,15 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
                 E.D = Cmd->StretchedPossibleDauer();
                 E.Values = Cmd->StoredValues();
                 E.ValueCount = Cmd->ValueCount();
+            }
+            if (E.Own) {
+                E.HoldLimit = E.ValueCount;
+                E.FadeLimit = Copy.Modulo > 0 ? 0 : E.ValueCount;
+                if (I > 0) {
+                    const TFadeListCopyEntry& Prev = Copy.Entries.back();
+                    E.PrevValues = Prev.OwnClass ? Prev.Values : nullptr;
+                    E.FadeLimit = Prev.OwnClass ? std::min(E.FadeLimit, Prev.ValueCount) : 0;
+                }
             }
             Copy.Keys.push_back(Key);
             Copy.Entries.push_back(E);
@@ -582,11 +761,11 @@ void rebuildListCopy(TListCopy& Copy, TCommandList* List, uint32_t Tag) {
 
 // The calling thread's copy of List, current with the list's layout, or null
 // when the copy does not serve it.
-TListCopy* currentListCopy(TCommandList* List) {
+TFadeListCopy* currentListCopy(TCommandList* List) {
     constexpr size_t kSlots = 512;
     constexpr size_t kProbes = 8;
     struct TCache {
-        std::array<TListCopy, kSlots> Slots;
+        std::array<TFadeListCopy, kSlots> Slots;
         uint64_t Clock = 0;
     };
     thread_local TCache Cache;
@@ -599,10 +778,10 @@ TListCopy* currentListCopy(TCommandList* List) {
     Mix *= 0xFF51AFD7ED558CCDull;
     Mix ^= Mix >> 33;
     const size_t Home = size_t(Mix % kSlots);
-    TListCopy* Victim = nullptr;
+    TFadeListCopy* Victim = nullptr;
     ++Cache.Clock;
     for (size_t P = 0; P < kProbes; ++P) {
-        TListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
+        TFadeListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
         if (Copy.List == List && Copy.Serial == Serial) {
             if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
             Copy.LastUse = Cache.Clock;
@@ -617,18 +796,25 @@ TListCopy* currentListCopy(TCommandList* List) {
 
 // The last command whose key is not after Position, or -1 (as the list's own
 // search answers for keys in order). Playback moves forward in small steps:
-// the previous answer or one of the two after it is usually right.
-inline int searchListCopy(TListCopy& Copy, int64_t Position) {
+// the previous answer is usually right, else one of the two after it.
+inline int searchListCopy(TFadeListCopy& Copy, int64_t Position) {
+    if (Position >= Copy.HintFrom && Position < Copy.HintTo) return Copy.Hint;
     const int64_t* Keys = Copy.Keys.data();
     const int Count = int(Copy.Keys.size());
-    if (Count == 0 || Keys[0] > Position) return -1;
+    int Found = -1;
     const int H = Copy.Hint;
-    if (H >= 0 && H < Count && Keys[H] <= Position) {
-        if (H + 1 >= Count || Keys[H + 1] > Position) return H;
-        if (H + 2 >= Count || Keys[H + 2] > Position) return Copy.Hint = H + 1;
+    if (Count > 0 && Keys[0] <= Position) {
+        if (H >= 0 && H + 2 < Count && Keys[H] <= Position && Keys[H + 2] > Position)
+            Found = Keys[H + 1] > Position ? H : H + 1;
+        else
+            Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
     }
-    const int Found = int(std::upper_bound(Keys, Keys + Count, Position) - Keys) - 1;
+    // Keys[Found] <= Position < Keys[Found + 1]: every position in between
+    // finds the same command.
     Copy.Hint = Found;
+    Copy.HintEntry = Found >= 0 ? &Copy.Entries[size_t(Found)] : nullptr;
+    Copy.HintFrom = Found >= 0 ? Keys[Found] : INT64_MIN;
+    Copy.HintTo = Found + 1 < Count ? Keys[Found + 1] : INT64_MAX;
     return Found;
 }
 
@@ -639,14 +825,14 @@ inline int searchListCopy(TListCopy& Copy, int64_t Position) {
 // Extras: targets or live input were asked for (apart, the common case costs
 // nothing for them).
 template <bool Extras>
-[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TListCopy& Copy, int Index, int64_t Position,
+[[gnu::always_inline]] inline bool evaluateUsualFromCopy(const TFadeListCopy& Copy, int Index, int64_t Position,
                                                          float* Destination, const float* Defaults, int First,
                                                          int Count, bool* Changed, float* Targets,
                                                          TQMX_InteractivityValueClass* Interactivity,
                                                          const float* FadeFrom) {
     const int Last = First + Count - 1;
-    const TListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
-    const TListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
+    const TFadeListCopyEntry* E = Index >= 0 ? &Copy.Entries[size_t(Index)] : nullptr;
+    const TFadeListCopyEntry* Prev = Index > 0 ? &Copy.Entries[size_t(Index - 1)] : nullptr;
     const TCustomSubTrackFadeValuesCommand* Cmd = nullptr;
     bool Holds = true;
     if (E) {
@@ -695,6 +881,49 @@ template <bool Extras>
     return true;
 }
 
+// evaluateUsualFromCopy<true> at the copy's hint for an evaluator's request
+// (kept apart: the usual call carries none of its weight).
+[[gnu::noinline]] bool evaluateExtrasFromCopy(const TFadeListCopy& Copy, int64_t Position,
+                                              const TFadeValuesRequest& R) {
+    return evaluateUsualFromCopy<true>(Copy, Copy.Hint, Position, R.Destination, R.Defaults, R.First, R.Count,
+                                       R.Changed, R.Targets, R.Interactivity, R.FadeFrom);
+}
+
+// evaluateUsualFromCopy without targets or live input, at Entry (the copy's
+// hint; null: no command in force), with the checks that depend on the layout
+// alone made when the copy was taken: the same cases, the same arithmetic,
+// the same bits. Answers false, having written nothing, for anything else.
+[[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopyEntry* Entry, int64_t Position,
+                                                  const TFadeValuesRequest& R, int Last) {
+    bool* Changed = R.Changed;
+    float* Destination = R.Destination;
+    bool Moved;
+    if (!Entry) {
+        // No command in force: the defaults.
+        const float* Defaults = R.Defaults;
+        Moved = Defaults ? writeAll(Destination, R.First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
+                         : writeAll(Destination, R.First, Last, Changed, [](int) { return 0.0f; });
+    } else {
+        const TFadeListCopyEntry& E = *Entry;
+        if (Last >= E.HoldLimit) return false;
+        if (E.D <= 0 || Position > E.Start + E.D) {
+            // The command holds its values after its fade.
+            Moved = holdInto(Destination, E.Values, R.First, Last, Changed != nullptr);
+        } else {
+            const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
+            if (Last >= E.FadeLimit || Cmd->Interpolation() != fiLinear) return false;
+            const float* FromValues = E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
+            float F = float(double(Position - E.Start) / double(E.D));
+            F = std::clamp(F, 0.0f, 1.0f);
+            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
+            // The first command without values before it fades from 0.
+            Moved = fadeLinearInto(Destination, FromValues, E.Values, double(F), R.First, Last, Changed != nullptr);
+        }
+    }
+    if (Changed && Moved) *Changed = true;
+    return true;
+}
+
 }  // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
@@ -706,13 +935,19 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
         // The usual case first, from this thread's copy of the list's layout.
         if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
             List->CommandCount() > 0 && !List->NeedsSorting())
-            if (TListCopy* Copy = currentListCopy(List)) {
+            if (TFadeListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
+                TFadeValuesRequest Request;
+                Request.Destination = Destination;
+                Request.Defaults = Defaults;
+                Request.Count = Count;
+                Request.First = First;
+                Request.Changed = Changed;
+                Request.FadeFrom = FadeFrom;
                 if (Targets || Interactivity
                         ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
                                                       Changed, Targets, Interactivity, FadeFrom)
-                        : evaluateUsualFromCopy<false>(*Copy, Found, Position, Destination, Defaults, First, Count,
-                                                       Changed, nullptr, nullptr, FadeFrom))
+                        : evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1))
                     return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
             }
         TCustomCommand* Command = nullptr;
@@ -765,4 +1000,82 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     } catch (...) {
         return nullptr;
     }
+}
+
+namespace {
+
+// Tells the threads apart: its address is the calling thread's own.
+thread_local const char tFadeEvaluatorThreadMark = 0;
+
+// The request an evaluator takes from its copy: a destination, a value range
+// within the capacity.
+inline bool requestFitsCopy(const TFadeValuesRequest& R) {
+    // First in 0..capacity-1, Count in 1..capacity-First.
+    return R.Destination && unsigned(R.First) < unsigned(FadeValuesCapacity) &&
+           unsigned(R.Count) - 1u < unsigned(FadeValuesCapacity - R.First);
+}
+
+}  // namespace
+
+TFadeListEvaluator::TFadeListEvaluator() = default;
+TFadeListEvaluator::~TFadeListEvaluator() = default;
+TFadeListEvaluator::TFadeListEvaluator(const TFadeListEvaluator&) {}
+TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { return *this; }
+
+TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
+    // The usual call first: this thread's evaluator, the list of the call
+    // before unchanged (a usable copy is of a list, so List is not null).
+    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark) {
+        TFadeListCopy* Copy = FCopy.get();
+        if (Copy && Copy->List == List && Copy->Usable && List->LayoutTag() == Copy->Tag &&
+            List->Serial() == Copy->Serial && !List->NeedsSorting() && Request.Destination &&
+            Request.First == Copy->FitFirst && Request.Count == Copy->FitCount) {
+            if (Position < Copy->HintFrom || Position >= Copy->HintTo) searchListCopy(*Copy, Position);
+            const TFadeListCopyEntry* Entry = Copy->HintEntry;
+            try {
+                if (Request.Targets || Request.Interactivity
+                        ? evaluateExtrasFromCopy(*Copy, Position, Request)
+                        : evaluateNarrow(Entry, Position, Request, Request.First + Request.Count - 1))
+                    return Entry ? Entry->Command : nullptr;
+            } catch (...) {
+                return nullptr;
+            }
+        }
+    }
+    return EvaluateOther(List, Position, Request);
+}
+
+TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Position,
+                                                  const TFadeValuesRequest& Request) {
+    // The first thread to call it owns the copy; the others never touch it.
+    const void* Mark = &tFadeEvaluatorThreadMark;
+    const void* Owner = FOwner.load(std::memory_order_relaxed);
+    const bool Mine =
+        Owner == Mark || (!Owner && FOwner.compare_exchange_strong(Owner, Mark, std::memory_order_relaxed));
+    try {
+        if (Mine && List && requestFitsCopy(Request) && List->CommandCount() > 0 && !List->NeedsSorting()) {
+            TFadeListCopy* Copy = FCopy.get();
+            // Read before the list, as the thread's table reads it.
+            const uint32_t Tag = List->LayoutTag();
+            if (!Copy) FCopy.reset(Copy = new (std::nothrow) TFadeListCopy);
+            if (Copy && (Copy->List != List || Copy->Serial != List->Serial() || Copy->Tag != Tag))
+                rebuildListCopy(*Copy, List, Tag);
+            if (Copy && Copy->Usable) {
+                Copy->FitFirst = Request.First;
+                Copy->FitCount = Request.Count;
+                const int Found = searchListCopy(*Copy, Position);
+                if (Request.Targets || Request.Interactivity
+                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
+                                                      Request.First, Request.Count, Request.Changed, Request.Targets,
+                                                      Request.Interactivity, Request.FadeFrom)
+                        : evaluateNarrow(Copy->HintEntry, Position, Request, Request.First + Request.Count - 1))
+                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+            }
+        }
+    } catch (...) {
+        return nullptr;
+    }
+    return CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+        List, Position, Request.Destination, Request.Defaults, Request.Count, Request.First, Request.Changed,
+        Request.Targets, Request.Interactivity, -1, Request.FadeFrom);
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TCurve;
@@ -207,6 +208,48 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    int First, bool* Changed, float* Targets,
                                                                    TQMX_InteractivityValueClass* Interactivity,
                                                                    int Channel, const float* FadeFrom = nullptr);
+// The arguments of one evaluation of a whole list (Channel -1), as the list
+// evaluation above takes them.
+struct TFadeValuesRequest {
+    float* Destination = nullptr;
+    const float* Defaults = nullptr;
+    int Count = 0;
+    int First = 0;
+    bool* Changed = nullptr;
+    float* Targets = nullptr;
+    TQMX_InteractivityValueClass* Interactivity = nullptr;
+    const float* FadeFrom = nullptr;
+};
+
+struct TFadeListCopy;
+
+// A caller's own evaluator of whole lists, for callers that evaluate the same
+// list again and again (a device's slot, a waveform's volume points): it keeps
+// its own copy of the layout of the list it evaluated last and where in it the
+// last position was, so a call that stays in the command of the call before
+// costs a few comparisons. Answers exactly what the list evaluation answers
+// for the same request. It serves the first thread that calls it; a call from
+// any other thread is handed to the list evaluation. A copy of an evaluator
+// starts empty.
+class TFadeListEvaluator {
+public:
+    TFadeListEvaluator();
+    ~TFadeListEvaluator();
+    TFadeListEvaluator(const TFadeListEvaluator&);
+    TFadeListEvaluator& operator=(const TFadeListEvaluator&);
+
+    TCustomCommand* Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request);
+
+private:
+    // Everything but the usual call: the first call, another list, an edit,
+    // another thread.
+    [[gnu::noinline]] TCustomCommand* EvaluateOther(TCommandList* List, int64_t Position,
+                                                    const TFadeValuesRequest& Request);
+
+    std::atomic<const void*> FOwner{nullptr};
+    std::unique_ptr<TFadeListCopy> FCopy;
+};
+
 // The same for one command (null: the defaults). Channel is not used.
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* Command, int64_t Position,
                                                                float* Destination, const float* Defaults, int Count,

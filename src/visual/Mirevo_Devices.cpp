@@ -112,9 +112,15 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
-        s.Command = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
-            list, Position, s.Values.data(), s.Defaults.data(), int(s.Values.size()), 0, &changed, s.Targets.data(),
-            interactivity, -1, FirstCommandFadesFrom(s, list));
+        TFadeValuesRequest request;
+        request.Destination = s.Values.data();
+        request.Defaults = s.Defaults.data();
+        request.Count = int(s.Values.size());
+        request.Changed = &changed;
+        request.Targets = s.Targets.data();
+        request.Interactivity = interactivity;
+        request.FadeFrom = FirstCommandFadesFrom(s, list);
+        s.Command = s.Evaluator.Evaluate(list, Position, request);
     }
     if (changed) FStatusChanged.store(true);
     return changed;

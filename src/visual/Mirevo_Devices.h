@@ -12,6 +12,7 @@
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_D3D_Image_Lights.h"
 #include "scene/QMX_D3D_Image_Modifiers.h"
+#include "timeline/CustomSubTrack_FadeValues.h"
 #include "visual/Custom_Device.h"
 
 #include <QMatrix4x4>
@@ -140,6 +141,8 @@ struct TDeviceValueSlot {
     TCustomCommand* Command = nullptr;
     // The class's list at the device's address as last looked up.
     TCommandList* List = nullptr;
+    // Evaluates the slot's list for the thread that updates the device.
+    TFadeListEvaluator Evaluator;
 };
 
 // A device made of value slots.

@@ -17,6 +17,23 @@ namespace {
 
 constexpr int64_t Tick = 1;
 
+// A list evaluated as the hot callers evaluate it: through an evaluator of
+// their own that is kept from call to call.
+TCustomCommand* ByEvaluator(TFadeListEvaluator& Evaluator, TCommandList* L, int64_t Pos, float* Dest,
+                            const float* Defaults, int Count, int First, bool* Changed, float* Targets = nullptr,
+                            TQMX_InteractivityValueClass* Input = nullptr, const float* From = nullptr) {
+    TFadeValuesRequest R;
+    R.Destination = Dest;
+    R.Defaults = Defaults;
+    R.Count = Count;
+    R.First = First;
+    R.Changed = Changed;
+    R.Targets = Targets;
+    R.Interactivity = Input;
+    R.FadeFrom = From;
+    return Evaluator.Evaluate(L, Pos, R);
+}
+
 // One command of a case: start and duration in seconds, value 0, mode, the
 // stored tangents of value 0.
 struct TCmdSpec {
@@ -310,6 +327,7 @@ TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
             return true;
         }
     } Lift;
+    std::array<TFadeListEvaluator, 32> Evaluators;
     for (int64_t Pos = 8 * Sec; Pos <= 40 * Sec; Pos += Sec / 7) {
         for (int Kind = 0; Kind < 32; ++Kind) {
             const float* Def = Kind & 1 ? Defaults : nullptr;
@@ -331,11 +349,21 @@ TEST_F(FadeEvaluationTest, ListEvaluationEqualsTheCommandInForce) {
             CalcFadeValueFor_CustomSubTrackSetValueCommand(
                 InForce, Pos, ByCommand.data(), Def, Count, First, &ChangedCommand,
                 WithTargets ? TargetsCommand.data() : nullptr, Input, -1, Fade);
+            std::array<float, 3> ByEval{1.0f, 2.0f, 3.0f};
+            std::array<float, 3> TargetsEval{-1.0f, -1.0f, -1.0f};
+            bool ChangedEval = false;
+            TCustomCommand* EvalAnswer =
+                ByEvaluator(Evaluators[size_t(Kind)], L, Pos, ByEval.data(), Def, Count, First, &ChangedEval,
+                            WithTargets ? TargetsEval.data() : nullptr, Input, Fade);
             SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
             EXPECT_EQ(Answer, InForce);
             EXPECT_EQ(ByList, ByCommand);
             EXPECT_EQ(TargetsList, TargetsCommand);
             EXPECT_EQ(ChangedList, ChangedCommand);
+            EXPECT_EQ(EvalAnswer, InForce);
+            EXPECT_EQ(ByEval, ByCommand);
+            EXPECT_EQ(TargetsEval, TargetsCommand);
+            EXPECT_EQ(ChangedEval, ChangedCommand);
         }
     }
 }
@@ -383,6 +411,8 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
          }},
     };
     const float Defaults[3] = {0.25f, -3.0f, 9.5f};
+    // Kept through every stage of a case, as a device keeps its own.
+    TFadeListEvaluator Evaluator;
     auto Compare = [&](TCommandList* L, const char* Stage) {
         for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 5) {
             std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
@@ -394,10 +424,16 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
                 L, Pos, ByList.data(), Defaults, 3, 0, &ChangedList, nullptr, nullptr, -1);
             CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, ByCommand.data(), Defaults, 3, 0,
                                                            &ChangedCommand, nullptr, nullptr, -1);
+            std::array<float, 3> ByEval{1.0f, 2.0f, 3.0f};
+            bool ChangedEval = false;
+            TCustomCommand* EvalAnswer = ByEvaluator(Evaluator, L, Pos, ByEval.data(), Defaults, 3, 0, &ChangedEval);
             SCOPED_TRACE(testing::Message() << Stage << " position " << Pos);
             ASSERT_EQ(Answer, InForce);
             ASSERT_EQ(ByList, ByCommand);
             ASSERT_EQ(ChangedList, ChangedCommand);
+            ASSERT_EQ(EvalAnswer, InForce);
+            ASSERT_EQ(ByEval, ByCommand);
+            ASSERT_EQ(ChangedEval, ChangedCommand);
         }
     };
     for (size_t E = 0; E < Edits.size(); ++E) {
@@ -433,6 +469,9 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
     UpdatePass();
     TCommandList* L = List<TElevenValues>();
     enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
+    enum TBy { ByList, ByCommand, ByEval };
+    // One for each kind of call, kept from position to position.
+    std::array<std::array<TFadeListEvaluator, 3>, DestOneBeforeFrom + 1> Evaluators;
     for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
         for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
             for (const int First : {0, 1, 3}) {
@@ -441,9 +480,11 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
                 std::array<float, 13> ListBuf;
                 for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
                 std::array<float, 13> CommandBuf = ListBuf;
+                std::array<float, 13> EvalBuf = ListBuf;
+                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][First == 0 ? 0 : First == 1 ? 1 : 2];
                 std::array<float, 11> Defaults;
                 for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
-                auto Run = [&](std::array<float, 13>& Buf, bool ByList, bool* Changed) {
+                auto Run = [&](std::array<float, 13>& Buf, TBy By, bool* Changed) {
                     float* Dest = Buf.data() + 1;
                     const float* From = nullptr;
                     const float* Def = Defaults.data();
@@ -464,21 +505,28 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
                             break;
                     }
                     TCustomCommand* InForce = L->LastCommandInPosition(Pos);
-                    if (ByList)
+                    if (By == ByList)
                         return CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, Def, Count, First,
                                                                                   Changed, nullptr, nullptr, -1, From);
+                    if (By == ByEval)
+                        return ByEvaluator(Evaluator, L, Pos, Dest, Def, Count, First, Changed, nullptr, nullptr, From);
                     CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, Dest, Def, Count, First, Changed,
                                                                    nullptr, nullptr, -1, From);
                     return InForce;
                 };
                 bool ChangedList = false;
                 bool ChangedCommand = false;
-                TCustomCommand* Answer = Run(ListBuf, true, &ChangedList);
-                TCustomCommand* InForce = Run(CommandBuf, false, &ChangedCommand);
+                bool ChangedEval = false;
+                TCustomCommand* Answer = Run(ListBuf, ByList, &ChangedList);
+                TCustomCommand* InForce = Run(CommandBuf, ByCommand, &ChangedCommand);
+                TCustomCommand* EvalAnswer = Run(EvalBuf, ByEval, &ChangedEval);
                 SCOPED_TRACE(testing::Message() << "position " << Pos << " alias " << Alias << " first " << First);
                 ASSERT_EQ(Answer, InForce);
                 ASSERT_EQ(ListBuf, CommandBuf);
                 ASSERT_EQ(ChangedList, ChangedCommand);
+                ASSERT_EQ(EvalAnswer, InForce);
+                ASSERT_EQ(EvalBuf, CommandBuf);
+                ASSERT_EQ(ChangedEval, ChangedCommand);
             }
 }
 
@@ -524,6 +572,8 @@ TEST_F(FadeEvaluationTest, EvaluationNeverSortsAList) {
     EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 35 * Sec, Dest, nullptr, 1, 0, nullptr, nullptr,
                                                                  nullptr, -1),
               nullptr);
+    TFadeListEvaluator Evaluator;
+    EXPECT_EQ(ByEvaluator(Evaluator, L, 35 * Sec, Dest, nullptr, 1, 0, nullptr), nullptr);
     EXPECT_TRUE(L->NeedsSorting());
     // The command form reads no neighbour of an unsorted list either.
     A->CalcValuesAtPosition(15 * Sec, Dest, nullptr, 1);
@@ -531,8 +581,51 @@ TEST_F(FadeEvaluationTest, EvaluationNeverSortsAList) {
     EXPECT_TRUE(L->NeedsSorting());
 }
 
+// An evaluator follows the list and the value range it is given from call to
+// call, and answers a second thread as the list evaluation does without
+// touching what it keeps for its first.
+TEST_F(FadeEvaluationTest, AnEvaluatorFollowsItsListsAndServesOneThread) {
+    for (int Address = 0; Address < 2; ++Address)
+        for (int I = 0; I < 6; ++I) {
+            auto* C = MakeCommand<TThreeValues>(Manager, Address, int64_t(3 + 5 * I + Address) * Sec, 3 * Sec);
+            for (int V = 0; V < 3; ++V) C->SetValue(V, float((I * 13 + V * 7 + Address * 5) % 17) - 4.5f);
+        }
+    UpdatePass();
+    TCommandList* Lists[2] = {List<TThreeValues>(0), List<TThreeValues>(1)};
+    const float Defaults[3] = {0.5f, 1.5f, -2.5f};
+    TFadeListEvaluator Evaluator;
+    // Compares the evaluator with the list evaluation at every position, the
+    // two lists taking turns every Run positions, the value range changing
+    // every few positions.
+    auto Compare = [&](int Run) {
+        int Failures = 0;
+        for (int Step = 0; Step < 400; ++Step) {
+            TCommandList* L = Lists[(Step / Run) % 2];
+            const int64_t Pos = int64_t(Step) * Sec / 10;
+            const int First = (Step / 5) % 2;
+            const int Count = 3 - First - (Step / 11) % 2;
+            std::array<float, 3> ByList{};
+            std::array<float, 3> ByEval{};
+            bool ChangedList = false;
+            bool ChangedEval = false;
+            TCustomCommand* Answer = CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+                L, Pos, ByList.data(), Defaults, Count, First, &ChangedList, nullptr, nullptr, -1);
+            TCustomCommand* EvalAnswer =
+                ByEvaluator(Evaluator, L, Pos, ByEval.data(), Defaults, Count, First, &ChangedEval);
+            if (Answer != EvalAnswer || ByList != ByEval || ChangedList != ChangedEval) ++Failures;
+        }
+        return Failures;
+    };
+    for (int Run : {1, 7, 400}) EXPECT_EQ(Compare(Run), 0) << "lists in turns of " << Run;
+    int Failures = -1;
+    std::thread([&] { Failures = Compare(3); }).join();
+    EXPECT_EQ(Failures, 0) << "on a second thread";
+    EXPECT_EQ(Compare(5), 0) << "back on the first";
+}
+
 // Three threads evaluate the same lists at once (the render, audio and main
-// threads); run under ThreadSanitizer by the tsan preset.
+// threads), by the list evaluation, by evaluators of their own and by
+// evaluators they share; run under ThreadSanitizer by the tsan preset.
 TEST_F(FadeEvaluationTest, ThreeThreadsEvaluateAtOnce) {
     QTemporaryDir Dir;
     auto* Curve = new TCurve(&Curves, Dir.filePath("ramp.crv"));
@@ -546,27 +639,37 @@ TEST_F(FadeEvaluationTest, ThreeThreadsEvaluateAtOnce) {
     UpdatePass();
     std::vector<TCommandList*> Lists;
     for (int Address = 0; Address < 4; ++Address) Lists.push_back(List<TThreeValues>(Address));
-    // The expected sums from one thread first.
-    auto Run = [&]() {
+    std::vector<TFadeListEvaluator> Shared(Lists.size());
+    // Evaluators: null for the list evaluation.
+    auto Run = [&](std::vector<TFadeListEvaluator>* Evaluators) {
         double Sum = 0;
         for (int Step = 0; Step < 2000; ++Step) {
             const int64_t Pos = int64_t(Step) * Sec / 20;
-            for (TCommandList* L : Lists) {
+            for (size_t I = 0; I < Lists.size(); ++I) {
                 float Dest[3] = {0, 0, 0};
                 bool Changed = false;
-                CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest, nullptr, 3, 0, &Changed, nullptr,
-                                                                   nullptr, -1);
+                if (Evaluators)
+                    ByEvaluator((*Evaluators)[I], Lists[I], Pos, Dest, nullptr, 3, 0, &Changed);
+                else
+                    CalcFadeValueFor_CustomSubTrackSetValueCommandList(Lists[I], Pos, Dest, nullptr, 3, 0, &Changed,
+                                                                       nullptr, nullptr, -1);
                 Sum += double(Dest[0]) + Dest[1] + Dest[2];
             }
         }
         return Sum;
     };
-    const double Expected = Run();
-    std::array<double, 3> Sums{};
+    // The expected sums from one thread first.
+    const double Expected = Run(nullptr);
+    std::array<std::array<double, 3>, 3> Sums{};
     std::vector<std::thread> Threads;
-    for (int T = 0; T < 3; ++T) Threads.emplace_back([&, T] { Sums[size_t(T)] = Run(); });
+    for (int T = 0; T < 3; ++T)
+        Threads.emplace_back([&, T] {
+            std::vector<TFadeListEvaluator> Own(Lists.size());
+            Sums[size_t(T)] = {Run(nullptr), Run(&Own), Run(&Shared)};
+        });
     for (std::thread& T : Threads) T.join();
-    for (double S : Sums) EXPECT_EQ(S, Expected);
+    for (const auto& ByWay : Sums)
+        for (double S : ByWay) EXPECT_EQ(S, Expected);
     for (TCommandList* L : Lists) EXPECT_FALSE(L->NeedsSorting());
 }
 
