@@ -128,18 +128,15 @@ void installTransportEntries() {
 
 // Repaints of the active tab's tracks, and the current project's files.
 void installProjectEntries() {
-    TProjectServices project = ProjectServices();
-    project.Invalidate_TracksOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
+    TMainWindowServices main = MainWindowServices();
+    main.Invalidate_TracksOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(SpurClass, Address);
     };
-    project.Invalidate_HeaderPanelsOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
+    main.Invalidate_HeaderPanelsOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_HeaderPanelsOfClassAndAddress(SpurClass, Address);
     };
-    SetProjectServices(project);
-
-    TMainWindowServices main = MainWindowServices();
     main.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
         TFormMehrspurEditor* window = coreWindow();
         if (!window || !IsProjectFile(AFileName, false)) return false;

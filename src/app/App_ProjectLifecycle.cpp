@@ -44,18 +44,6 @@ void LifecycleProgress(int64_t Max, int64_t Position) {
     GlobalProgressDialog->SetProgress(Position);
 }
 
-// A sample count at Rate (0: the wave mixer's current rate) as a timeline
-// position. Without a mixer the rate a new mixer starts with stands in, so an
-// older file's times are never collapsed to 0.
-int64_t LifecycleSampleToPosition(int64_t Samples, int Rate) {
-    if (Rate <= 0) {
-        const IWaveMixer* mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
-        Rate = mixer ? mixer->GetSettings().SampleRate : 0;
-        if (Rate <= 0) Rate = TWaveMixerSettings().SampleRate;
-    }
-    return TGlobalMediaManager::SampleToPosition(Samples, Rate);
-}
-
 // The track counts of a new project, asked in the "Tracks" dialog.
 bool LifecycleNewProjectDialog(TNewProjectTracks& Tracks) {
     if (!NewMPSettingsDLG || !NewMPSettingsDLG->Execute()) return false;
@@ -93,10 +81,6 @@ void InstallLifecycleProjectEntries() {
     TMainWindowServices tracks = MainWindowServices();
     tracks.TrackIcon = &LifecycleTrackIcon;
     SetMainWindowServices(tracks);
-
-    TProjectServices model = ProjectServices();
-    model.SampleToPosition = &LifecycleSampleToPosition;
-    SetProjectServices(model);
 }
 
 void InstallLifecycleUndoEntries() {
@@ -157,6 +141,8 @@ void InstallSearchPathServices() {
         if (!GlobalCachedFiles) return;
         if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
     };
+    // Stored class type IDs turn back into command classes through the registry.
+    search.CommandClassFromID = &CommandClassFromID;
     SetSearchPathServices(search);
 }
 

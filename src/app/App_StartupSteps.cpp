@@ -128,10 +128,6 @@ void FreeProjektDateiManager() {
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
 
-    // Stored class type IDs turn back into command classes through the registry.
-    TProjectServices services = ProjectServices();
-    services.CommandClassFromID = &CommandClassFromID;
-    SetProjectServices(services);
     InstallControlTrack();
     InstallWaveTrack();
     InstallVisualOutput();

@@ -136,6 +136,12 @@ void InstallTransportServices() {
         if (GlobalMediaManager)
             GlobalMediaManager->GlobalSettings.Transparency_Dialogs = uint8_t(std::clamp(Value, 0, 255));
     };
+
+    // The project model's time texts.
+    transport.PositionToTimeStr = [](int64_t Position, bool Shorten) {
+        return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, Shorten)
+                                  : QString::number(Position);
+    };
     SetTransportServices(transport);
 }
 

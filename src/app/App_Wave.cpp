@@ -253,6 +253,18 @@ std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
     return status;
 }
 
+// A sample count at Rate (0: the wave mixer's current rate) as a timeline
+// position. Without a mixer the rate a new mixer starts with stands in, so an
+// older file's times are never collapsed to 0.
+int64_t SampleToTimelinePosition(int64_t Samples, int Rate) {
+    if (Rate <= 0) {
+        const IWaveMixer* mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
+        Rate = mixer ? mixer->GetSettings().SampleRate : 0;
+        if (Rate <= 0) Rate = TWaveMixerSettings().SampleRate;
+    }
+    return TGlobalMediaManager::SampleToPosition(Samples, Rate);
+}
+
 }  // namespace
 
 void InstallAudioServices() {
@@ -368,6 +380,9 @@ void InstallAudioServices() {
                                                  "server sink, no ALSA master element)"),
                                   true);
     }
+
+    // The project model's sample counts of older files.
+    audio.SampleToPosition = &SampleToTimelinePosition;
     SetAudioServices(audio);
 }
 

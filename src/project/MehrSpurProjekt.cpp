@@ -14,6 +14,7 @@
 #include "project/Datei_Stream.h"
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
+#include "services/AudioServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -404,7 +405,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         TrackCount = FileSize / cMinTrackSectionBytes;
     }
     if (SampleBased) {
-        if (const auto& ToPosition = ProjectServices().SampleToPosition) {
+        if (const auto& ToPosition = AudioServices().SampleToPosition) {
             Length = ToPosition(Length, 0);
             AreaStart = ToPosition(AreaStart, 0);
             AreaStop = ToPosition(AreaStop, 0);

@@ -132,6 +132,11 @@ struct TAudioServices {
     // the chosen file, empty when cancelled (unset: empty, nothing is
     // inserted).
     std::function<QString()> OpenStreamingMediaFile;
+
+    // ---- Asked by the project model's commands -----------------------------
+    // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
+    // rate (unset: there is no mixer, sample counts cannot be converted).
+    std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

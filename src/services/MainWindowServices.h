@@ -27,6 +27,7 @@ class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TCustomSpurControl;
 class TCustomCommand;
+struct TClassRef;
 enum TScrollMode : int;
 enum TPopupMenuKind : int;
 enum class TNewMPTrackKind;
@@ -444,6 +445,12 @@ struct TMainWindowServices {
     // Redraws the main window's status (filled by its log routine); the
     // window layer calls it first in every redraw (unset: nothing).
     std::function<void()> StatusRedraw;
+
+    // ---- Asked by the project model's command lists (App_CoreServices) -----
+    // The active tab's multitrack control: repaint the tracks, or their
+    // header panels, of a track class and address (unset: nothing).
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_HeaderPanelsOfClassAndAddress;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -8,6 +8,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TCustomCommandClass;
+
 // Provider: 2 project model and storage
 struct TSearchPathServices {
     // Looks a missing file up through the media search paths (the
@@ -23,6 +25,10 @@ struct TSearchPathServices {
     std::function<bool(QString& FileName)> FindReplayFile;
     // The cache manager registers a step file just written (unset: nothing).
     std::function<void(const QString& FileName)> RegisterFileInCache;
+
+    // ---- The command-class registry (filled by App_ProjectLifecycle) -------
+    // The class stored under a class type ID, or Default (unset: Default).
+    std::function<const TCustomCommandClass*(int ID, const TCustomCommandClass* Default)> CommandClassFromID;
 };
 
 inline void SetSearchPathServices(const TSearchPathServices& Services) {

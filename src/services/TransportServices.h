@@ -121,6 +121,11 @@ struct TTransportServices {
     // Stores a new dialog transparency in the media manager's settings
     // (unset: the value is applied but not kept).
     std::function<void(int Value)> StoreDialogTransparency;
+
+    // ---- Asked by the project model's commands -----------------------------
+    // The media manager's time text of a position (unset: the position in
+    // digits).
+    std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

@@ -43,15 +43,6 @@ void BindMehrSpurProjektToTimeline() {
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
     SetMehrSpurProjektServices(S);
 
-    TProjectServices P = ProjectServices();
-    P.GetIsLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsLoading(); };
-    P.GetIsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
-    P.PositionToTimeStr = [](int64_t Position, bool Shorten) {
-        return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, Shorten)
-                                  : QString::number(Position);
-    };
-    SetProjectServices(P);
-
     TCommandListmanagerServices M = CommandListmanagerServices();
     M.Reset_Actuals = [](bool OnlyCommandrelated) {
         if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);

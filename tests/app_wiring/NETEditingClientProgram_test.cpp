@@ -8,6 +8,7 @@
 #include "app/App_NETServer.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_Transport.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 
 #include "audio/WaveReference_Command.h"
@@ -62,7 +63,7 @@ protected:
         RegisterWaveCommandClasses();
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
-        SavedProject = ProjectServices();
+        SavedProject = SearchPathServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
         SavedTransport = TransportServices();
@@ -70,9 +71,9 @@ protected:
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
         BindMehrSpurProjektToTimeline();
-        TProjectServices project = ProjectServices();
+        TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
+        SetSearchPathServices(project);
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -97,7 +98,7 @@ protected:
         NewMPSettingsDLG = nullptr;
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
-        SetProjectServices(SavedProject);
+        SetSearchPathServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
@@ -142,7 +143,7 @@ protected:
     zeltest::ScopedDataRoot DataRoot;
     wavemixertest::TDiskPlaybackRig Rig;
     std::unique_ptr<TFormMehrspurEditor> Window;
-    TProjectServices SavedProject;
+    TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;

@@ -7,6 +7,9 @@
 
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_Transport.h"
+#include "app/App_Wave.h"
+#include "services/AudioServices.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 
 #include "audio/WaveReference_Command.h"
@@ -59,16 +62,20 @@ protected:
         RegisterWaveCommandClasses();
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
-        SavedProject = ProjectServices();
+        SavedProject = SearchPathServices();
         SavedProjekt = MehrSpurProjektServices();
         SavedCommands = CommandListmanagerServices();
         SavedTransport = TransportServices();
         // The project model bound to the transport, as at the program's start.
         BindMehrSpurProjektToTimeline();
-        TProjectServices project = ProjectServices();
+        TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
+        SetSearchPathServices(project);
         SavedTracks = MainWindowServices();
+        SavedAudio = AudioServices();
+        // The wave mixer's sample conversion of older files, as the program
+        // fills it; the rig's own entries follow.
+        InstallAudioServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -89,11 +96,12 @@ protected:
         NewMPSettingsDLG = nullptr;
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
-        SetProjectServices(SavedProject);
+        SetSearchPathServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
         SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
+        SetAudioServices(SavedAudio);
     }
 
     TMehrSpurProjekt* ActiveProject() {
@@ -105,11 +113,12 @@ protected:
     wavemixertest::TDiskPlaybackRig Rig;
     TWaveMixer*& Mixer = Rig.Mixer;
     std::unique_ptr<TFormMehrspurEditor> Window;
-    TProjectServices SavedProject;
+    TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
     TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
+    TAudioServices SavedAudio;
 };
 
 // Pixels of exactly that colour in Image.

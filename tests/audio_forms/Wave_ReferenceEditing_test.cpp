@@ -17,6 +17,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -69,9 +70,9 @@ protected:
         TL = std::make_unique<tltest::TTimeline>(HostWidth, 500);
         TL->Projekt->SetProjektDateiName(Path_Temp + QStringLiteral("WaveEditing.prj"));
         // Undo steps read the wave commands back by their stored class IDs.
-        TProjectServices Project = ProjectServices();
+        TSearchPathServices Project = SearchPathServices();
         Project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(Project);
+        SetSearchPathServices(Project);
         Mixer = std::make_unique<TWaveMixer>(nullptr);
         TL->AddTracks(2, WaveSpurControlClass());
         Track = static_cast<TWaveSpurControl*>(TL->Control->GetTrackCtrl(0));

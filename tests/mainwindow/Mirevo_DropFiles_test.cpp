@@ -5,6 +5,7 @@
 // changes its image, names that are no regular file skipped, and Escape
 // that stops a long drop and leaves the project consistent.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -67,9 +68,9 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FImageTypesBefore = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         FModelTypesBefore = Model3DFileTypes;

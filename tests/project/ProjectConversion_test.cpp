@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
@@ -120,9 +121,9 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        TProjectServices PS = ProjectServices();
+        TSearchPathServices PS = SearchPathServices();
         PS.CommandClassFromID = &StandInFromID;
-        SetProjectServices(PS);
+        SetSearchPathServices(PS);
         TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
         *S = TMehrSpurProjektServices();
         S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };

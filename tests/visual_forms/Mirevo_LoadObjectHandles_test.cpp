@@ -8,6 +8,7 @@
 // shader.
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -76,9 +77,9 @@ protected:
         // The main window's edit modes (snapping, single mode) as the program
         // has them; each test installs its own window's.
         InstallEditModeServices([this] { return Window.get(); });
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);
