@@ -162,7 +162,7 @@ TMainWindowStatusArea* mwEntriesBusyArea() {
 }
 
 void installBusyEntries() {
-    TCommandListmanagerServices commands = CommandListmanagerServices();
+    TMainWindowServices commands = MainWindowServices();
     commands.ProgramBUSY_Show = [](bool Visible) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_Show(Visible);
     };
@@ -172,7 +172,7 @@ void installBusyEntries() {
     commands.ProgramBUSY_SetProgress = [](int Position, const QString& Label) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_SetProgress(Position, Label);
     };
-    SetCommandListmanagerServices(commands);
+    SetMainWindowServices(commands);
 }
 
 void installTimelineEntries() {

@@ -30,13 +30,6 @@
 
 namespace {
 
-// The transport's play and macro state (false without a transport).
-bool LifecycleIsPlaying() { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; }
-
-int LifecycleMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-    return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-}
-
 // The global progress window follows a long write or read.
 void LifecycleProgress(int64_t Max, int64_t Position) {
     if (!GlobalProgressDialog) return;
@@ -111,13 +104,6 @@ void InstallLifecycleMacroEntries() {
     SetMainWindowServices(main);
 }
 
-void InstallLifecycleCommandListEntries() {
-    TCommandListmanagerServices commands = CommandListmanagerServices();
-    commands.IsPlaying = &LifecycleIsPlaying;
-    commands.MessageBoxWithTimeOut = &LifecycleMessageBox;
-    SetCommandListmanagerServices(commands);
-}
-
 }  // namespace
 
 // A missing file through the media search paths: the shader manager's
@@ -151,5 +137,4 @@ void InstallProjectLifecycle() {
     InstallLifecycleProjectEntries();
     InstallLifecycleUndoEntries();
     InstallLifecycleMacroEntries();
-    InstallLifecycleCommandListEntries();
 }

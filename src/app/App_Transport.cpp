@@ -142,6 +142,11 @@ void InstallTransportServices() {
         return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, Shorten)
                                   : QString::number(Position);
     };
+    // What the project model asks of the media manager.
+    transport.Reset_Actuals = [](bool OnlyCommandrelated) {
+        if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);
+    };
+    transport.IsPlaying = [] { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; };
     SetTransportServices(transport);
 }
 

@@ -63,16 +63,6 @@ void InstallWaveTrack() {
     RegisterWaveTrackExtension();
     // Wave references move with the other commands in progress.
     RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
-    // A wave reference rebuilds the commands that move with it; other
-    // commands go to whoever answered before.
-    TCommandListmanagerServices commands = CommandListmanagerServices();
-    auto otherCommands = commands.UpdateCommandsInProgressList;
-    commands.UpdateCommandsInProgressList = [otherCommands](TCustomCommand* BaseCommand) {
-        if (auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand))
-            return wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
-        return CallOr(otherCommands, false, BaseCommand);
-    };
-    SetCommandListmanagerServices(commands);
     // The wave track's level meters in the main pass.
     AddMainPassEntry(TMainPassStep::WaveTrackMeters, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
@@ -383,6 +373,11 @@ void InstallAudioServices() {
 
     // The project model's sample counts of older files.
     audio.SampleToPosition = &SampleToTimelinePosition;
+    // A wave reference rebuilds the commands that move with it.
+    audio.WaveReferenceUpdateCommandsInProgressList = [](TCustomCommand* BaseCommand) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand);
+        return wave && wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
+    };
     SetAudioServices(audio);
 }
 

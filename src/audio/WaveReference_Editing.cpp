@@ -111,8 +111,8 @@ bool WaveRefIsWaveTrack(TBaseCustomSpurControl* SpurControl) {
     return SpurControl && SpurControl->SpurClass().InheritsFrom(TWaveSpurControl_ClassRef);
 }
 
-bool WaveRefXFine() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
-bool WaveRefSingleMode() { return CallOr(CommandListmanagerServices().SingleModeActive, false); }
+bool WaveRefXFine() { return CallOr(MainWindowServices().XFineModeActive, false); }
+bool WaveRefSingleMode() { return CallOr(MainWindowServices().SingleModeActive, false); }
 
 // Shift as it was when the edit started (the last mouse event on a wave
 // reference while no edit ran): letting it go during the drag changes nothing.

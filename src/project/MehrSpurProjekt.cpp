@@ -174,7 +174,7 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     SetBusyCursor(true);
     FMehrSpurControl = nullptr;
     EvProjectSaved = nullptr;
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(TransportServices().Reset_Actuals, false);
     if (TDataFileList* List = ParentFileList()) List->Remove(this);
     FCommandListManager.reset();
     FVersionsManager.reset();
@@ -327,7 +327,7 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     if (Access) FCommandListManager->Leave_CS_CommandListManager(true);
     FileLock.unlock();
     CallIfSet(S.SetIsProjectLoading, false);
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, true);
+    CallIfSet(TransportServices().Reset_Actuals, true);
     LeavePlayback();
     CallIfSet(S.SetUpdateDevices, true);
     if (FOpenResult) {
@@ -1043,7 +1043,7 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     M.UnSelectAll(nullptr);
     M.UpdateLists(false, true);
     FUndoRestoreSuspension.emplace(M);
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(TransportServices().Reset_Actuals, false);
     CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
@@ -1063,7 +1063,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         SetBusyCursor(false);
         CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
-        CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+        CallIfSet(TransportServices().Reset_Actuals, false);
         FUndoRestoreSuspension.reset();
         if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0) SetFileDirty(false);
         M.Leave_CS_CommandListManager(true);

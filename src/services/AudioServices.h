@@ -137,6 +137,12 @@ struct TAudioServices {
     // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
     // rate (unset: there is no mixer, sample counts cannot be converted).
     std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
+
+    // ---- Asked by the command-list manager ---------------------------------
+    // A wave-reference command rebuilds the commands that move with it (mode
+    // msmIdle, undo noted, not forced); false for any other command (unset:
+    // false).
+    std::function<bool(TCustomCommand* BaseCommand)> WaveReferenceUpdateCommandsInProgressList;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

@@ -451,6 +451,30 @@ struct TMainWindowServices {
     // header panels, of a track class and address (unset: nothing).
     std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;
     std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_HeaderPanelsOfClassAndAddress;
+
+    // ---- Asked by the command-list manager and the commands' editing -------
+    // The busy panel, its two progress bars (maximum, position) and its label
+    // (App_MainWindowEntries; unset: nothing is shown).
+    std::function<void(bool Visible)> ProgramBUSY_Show;
+    std::function<void(int Max)> ProgramBUSY_SetMax;
+    std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
+    // The edit modes (App_EditModes): single mode is on (selection leaves the
+    // rest of a group alone; holding Alt switches it on); Ctrl or Alt is held
+    // now. Unset: false.
+    std::function<bool()> SingleModeActive;
+    std::function<bool()> CtrlPressed;
+    std::function<bool()> AltPressed;
+    // Caption, hint and image index of the group action (unset: nothing).
+    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
+    // Checks or unchecks the single-mode action (unset: nothing).
+    std::function<void(bool Value)> SetSingleModeActive;
+    // The X-fine mode is on (pointer jumps use the last paint values of the
+    // track; unset: false).
+    std::function<bool()> XFineModeActive;
+    // Moves the mouse pointer, in screen pixels (unset: nothing).
+    std::function<void(const QPoint& Pos)> SetCursorPos;
+    // Snapping is switched on (unset: off).
+    std::function<bool()> SnapModeActive;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

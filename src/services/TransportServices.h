@@ -126,6 +126,13 @@ struct TTransportServices {
     // The media manager's time text of a position (unset: the position in
     // digits).
     std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
+
+    // ---- Asked by the project model ----------------------------------------
+    // Every device forgets its current command (OnlyCommandrelated: only the
+    // command-related state; unset: nothing).
+    std::function<void(bool OnlyCommandrelated)> Reset_Actuals;
+    // The transport plays (unset: false).
+    std::function<bool()> IsPlaying;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

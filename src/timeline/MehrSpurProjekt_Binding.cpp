@@ -42,10 +42,4 @@ void BindMehrSpurProjektToTimeline() {
     };
     S.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
     SetMehrSpurProjektServices(S);
-
-    TCommandListmanagerServices M = CommandListmanagerServices();
-    M.Reset_Actuals = [](bool OnlyCommandrelated) {
-        if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);
-    };
-    SetCommandListmanagerServices(M);
 }

@@ -65,7 +65,6 @@ protected:
         RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = SearchPathServices();
         SavedProjekt = MehrSpurProjektServices();
-        SavedCommands = CommandListmanagerServices();
         SavedTransport = TransportServices();
         SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
@@ -100,7 +99,6 @@ protected:
         Rig.Stop();
         SetSearchPathServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
@@ -146,7 +144,6 @@ protected:
     TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;

@@ -70,7 +70,6 @@ protected:
         SavedKeys = MainWindowServices();
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
-        SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });

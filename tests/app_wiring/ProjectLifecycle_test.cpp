@@ -64,7 +64,6 @@ protected:
         RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = SearchPathServices();
         SavedProjekt = MehrSpurProjektServices();
-        SavedCommands = CommandListmanagerServices();
         SavedTransport = TransportServices();
         // The project model bound to the transport, as at the program's start.
         BindMehrSpurProjektToTimeline();
@@ -98,7 +97,6 @@ protected:
         Rig.Stop();
         SetSearchPathServices(SavedProject);
         SetMehrSpurProjektServices(SavedProjekt);
-        SetCommandListmanagerServices(SavedCommands);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetAudioServices(SavedAudio);
@@ -116,7 +114,6 @@ protected:
     TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
     TMehrSpurProjektServices SavedProjekt;
-    TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
     TAudioServices SavedAudio;
 };
@@ -304,10 +301,9 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
 }
 
 TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
-    const TCommandListmanagerServices& commands = CommandListmanagerServices();
     const TTransportServices& transport = TransportServices();
     ASSERT_TRUE(transport.IsMacroLoading && transport.IsSaving && transport.SetIsModifiedWhileLoading &&
-                commands.IsPlaying && transport.SetIsMacroLoading);
+                transport.IsPlaying && transport.SetIsMacroLoading);
 
     // A macro load is seen by the transport's answer.
     transport.SetIsMacroLoading(true);
@@ -326,7 +322,7 @@ TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     transport.SetIsModifiedWhileLoading(false);
     EXPECT_FALSE(GlobalMediaManager->IsModifiedWhileLoading.load());
 
-    EXPECT_FALSE(commands.IsPlaying());
+    EXPECT_FALSE(transport.IsPlaying());
 }
 
 }  // namespace

@@ -83,11 +83,9 @@ protected:
         TL->SetView(80 * Sec, 0, 80 * Sec);
         ASSERT_EQ(Track->width(), 800);
 
-        TCommandListmanagerServices C;
-        C.SnapModeActive = [this] { return Snap; };
-        C.SingleModeActive = [this] { return Single; };
-        SetCommandListmanagerServices(C);
         TMainWindowServices W = MainWindowServices();
+        W.SnapModeActive = [this] { return Snap; };
+        W.SingleModeActive = [this] { return Single; };
         W.ASCMode = [this] { return ASCMode; };
         SetMainWindowServices(W);
         TMehrSpurProjektServices P = MehrSpurProjektServices();
@@ -98,7 +96,10 @@ protected:
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetCommandListmanagerServices({});
+        TMainWindowServices W = MainWindowServices();
+        W.SnapModeActive = nullptr;
+        W.SingleModeActive = nullptr;
+        SetMainWindowServices(W);
         TMehrSpurProjektServices P = MehrSpurProjektServices();
         P.EscapePressed = nullptr;
         SetMehrSpurProjektServices(P);

@@ -6,6 +6,7 @@
 // that stops a long drop and leaves the project consistent.
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -89,7 +90,6 @@ protected:
     void TearDown() override {
         ApplicationFormClosed.store(true);
         SetMehrSpurProjektServices(FProjektServicesBefore);
-        SetCommandListmanagerServices(FListServicesBefore);
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
         Model3DFileTypes = FModelTypesBefore;
@@ -198,7 +198,6 @@ protected:
     TMainWindowServices FSpurServicesBefore = MainWindowServices();
     QString FPathTempBefore;
     TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
-    TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
 };
 
 TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
@@ -462,9 +461,10 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         QString Asked;
         int Questions = 0;
         // The stand-ins below go before the project closes.
-        const auto Restore = qScopeGuard([this] {
+        const TWindowLayerServices WindowsBefore = WindowLayerServices();
+        const auto Restore = qScopeGuard([this, WindowsBefore] {
             SetMehrSpurProjektServices(FProjektServicesBefore);
-            SetCommandListmanagerServices(FListServicesBefore);
+            SetWindowLayerServices(WindowsBefore);
         });
         TMehrSpurProjektServices P = MehrSpurProjektServices();
         // Escape is down once the second command is there.
@@ -475,13 +475,13 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
             return true;
         };
         SetMehrSpurProjektServices(P);
-        TCommandListmanagerServices L = CommandListmanagerServices();
-        L.MessageBoxWithTimeOut = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
+        TWindowLayerServices L = WindowLayerServices();
+        L.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
             Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
             ++Questions;
             return Case.Answer;
         };
-        SetCommandListmanagerServices(L);
+        SetWindowLayerServices(L);
         DragAndDrop(T, Files, 100);
         EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
         EXPECT_EQ(Questions, 1);
@@ -497,7 +497,7 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Again.push_back(C->StartZeit());
         EXPECT_EQ(Again, Starts);
         SetMehrSpurProjektServices(FProjektServicesBefore);
-        SetCommandListmanagerServices(FListServicesBefore);
+        SetWindowLayerServices(WindowsBefore);
         Window->Project_Close();
     }
 }
@@ -565,9 +565,9 @@ TEST_F(MirevoDropFiles, DropPositionSnaps) {
     ASSERT_TRUE(OpenProject(1));
     TMirevoObjectSpurControl* T = Track(0);
     T->SetTrackSelected(true);
-    TCommandListmanagerServices L = CommandListmanagerServices();
+    TMainWindowServices L = MainWindowServices();
     L.SnapModeActive = [] { return true; };
-    SetCommandListmanagerServices(L);
+    SetMainWindowServices(L);
     const int64_t Locator = 123456789;
     Control->SetLocator(Locator);
     DragAndDrop(T, {Image(QStringLiteral("near.png"), Qt::red)}, T->PositionToPixel(Locator, false) + 12);

@@ -11,6 +11,7 @@
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
 #include "services/AudioServices.h"
+#include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"
@@ -415,7 +416,7 @@ protected:
     void TearDown() override {
         Manager.reset();
         ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
+        SetMainWindowServices({});
         SetVisualTrackServices({});
         CommandModelTest::TearDown();
     }

@@ -297,7 +297,7 @@ TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
     };
     TMirevoObjectSpurControl* T = Track();
     const int Y = T->SubTrackY(static_cast<TCustomSubTrackCommand*>(Other)->SubTrackClass().SubTrackNr()) + 3;
-    ASSERT_TRUE(CallOr(CommandListmanagerServices().SnapModeActive, false));
+    ASSERT_TRUE(CallOr(MainWindowServices().SnapModeActive, false));
     // While the other command is held on the track, the track's snap search
     // (as a drag asks it) finds each target from two pixels away.
     const int From = T->PositionToPixel(Other->PossibleStartZeit(), true) + 3;

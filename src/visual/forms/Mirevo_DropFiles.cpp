@@ -22,6 +22,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
@@ -505,8 +506,7 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
         if (!Last && CallOr(MehrSpurProjektServices().EscapePressed, false)) {
-            const int Answer = CallOr(CommandListmanagerServices().MessageBoxWithTimeOut, 0,
-                                      QStringLiteral("Abort insertion of images?"),
+            const int Answer = CallOr(WindowLayerServices().MessageBox, 0, QStringLiteral("Abort insertion of images?"),
                                       QStringLiteral("You pressed ESC..."), MB_YESNO | MB_ICONQUESTION, 20000);
             if (Answer == mrYes) S.Cancelled = true;
         }
