@@ -113,7 +113,7 @@ int Main(int argc, char** argv) {
     TServicesEdit(TransportServices, SetTransportServices)->IsProjectLoading = [] { return ProjectLoading; };
     TServicesEdit(SearchPathServices, SetSearchPathServices)->CommandClassFromID =
         [](int ID, const TCustomCommandClass* Default) { return ID == 701 ? &TBenchCommand::Class() : Default; };
-    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) {
+    TServicesEdit(TransportServices, SetTransportServices)->SetIsProjectLoading = [](bool Value) {
         ProjectLoading = Value;
     };
 

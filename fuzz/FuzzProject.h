@@ -73,9 +73,9 @@ inline void Setup() {
             return Default;
         };
         SetSearchPathServices(P);
-        TMehrSpurProjektServices S;
-        S.SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
-        SetMehrSpurProjektServices(S);
+        TTransportServices L = TransportServices();
+        L.SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+        SetTransportServices(L);
         TWindowLayerServices W;
         W.MessageBox = [](const QString&, const QString&, int, int) { return int(pmaYes); };
         SetWindowLayerServices(W);

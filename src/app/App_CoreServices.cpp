@@ -154,12 +154,9 @@ void installProjectEntries() {
     // Searches run on the main thread; the key is read there only.
     TWindowLayerServices windows = WindowLayerServices();
     windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    SetWindowLayerServices(windows);
-
     // Held, or pressed since the last question (which forgets the press).
-    TMehrSpurProjektServices projekt = MehrSpurProjektServices();
-    projekt.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
-    SetMehrSpurProjektServices(projekt);
+    windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
+    SetWindowLayerServices(windows);
 
     TMainWindowServices tabs = MainWindowServices();
     tabs.AbsoluteConnectionMode = [] {

@@ -121,7 +121,7 @@ void InstallMainPassEntries() {
 }
 
 void InstallProjectEntries() {
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
+    TMainWindowServices project = MainWindowServices();
     project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
     // Once the main window has closed, the projects have been asked: the
     // ordered shutdown closes them without asking again.
@@ -133,7 +133,7 @@ void InstallProjectEntries() {
         TFormMehrspurEditor* window = MainWindow();
         return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
     };
-    SetMehrSpurProjektServices(project);
+    SetMainWindowServices(project);
 
     TRemoteCommandServices remote = RemoteCommandServices();
     remote.Close_ActiveSheet = [] {

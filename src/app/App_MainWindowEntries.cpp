@@ -178,11 +178,8 @@ void installBusyEntries() {
 void installTimelineEntries() {
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
-    SetMehrSpurProjektServices(project);
-
     TMainWindowServices keys = MainWindowServices();
+    keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
     keys.TimelineEscape = [] {
         TMehrSpurControl* control = mwEntriesActiveControl();
         if (!control) return;

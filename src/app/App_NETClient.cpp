@@ -229,6 +229,10 @@ void InstallInstanceLinkServices() {
         return Form_ZEL_NETClient && Form_ZEL_NETClient->Identified() &&
                CallOr(VisualOutputServices().FullScreen, false);
     };
+    // A project opened in client mode asks for the devices' on/off status.
+    link.Request_DevicesONOFFStatus = [] {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
+    };
     SetInstanceLinkServices(link);
 }
 

@@ -59,19 +59,9 @@ QPixmap LifecycleTrackIcon(TNewMPTrackKind Kind) {
 }
 
 void InstallLifecycleProjectEntries() {
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.NewProjectDialog = &LifecycleNewProjectDialog;
-    project.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
-    project.WaveMixer_SetMutedForAddress = [](int Address, bool Muted) {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Muted);
-    };
-    project.CommandsProgress = &LifecycleProgress;
-    project.Request_DevicesONOFFStatus = [] {
-        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
-    };
-    SetMehrSpurProjektServices(project);
-
     TMainWindowServices tracks = MainWindowServices();
+    tracks.NewProjectDialog = &LifecycleNewProjectDialog;
+    tracks.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
     tracks.TrackIcon = &LifecycleTrackIcon;
     SetMainWindowServices(tracks);
 }

@@ -37,7 +37,6 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QGuiApplication>
@@ -132,7 +131,6 @@ void RegisterStartupSteps() {
     InstallWaveTrack();
     InstallVisualOutput();
     RegisterCommandClasses();
-    BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();
     // The transport's queued main pass; the main window takes it over.
     TGlobalMediaManagerServices media = GlobalMediaManagerServices();

@@ -373,6 +373,10 @@ void InstallAudioServices() {
 
     // The project model's sample counts of older files.
     audio.SampleToPosition = &SampleToTimelinePosition;
+    // The open project mutes the wave mixer's output of a track address.
+    audio.WaveMixer_SetMutedForAddress = [](int Address, bool Muted) {
+        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Muted);
+    };
     // A wave reference rebuilds the commands that move with it.
     audio.WaveReferenceUpdateCommandsInProgressList = [](TCustomCommand* BaseCommand) {
         auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand);

@@ -21,6 +21,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -167,7 +168,7 @@ bool WaveRefTrackAllowed(TCommandListmanager* Manager, const TCustomCommand* Com
     return Tracks->ExistsSelectedTrackOfClassAndAddress(SpurClass, Command->Address()) == S.MouseTrackSelected;
 }
 
-bool WaveRefEscapePressed() { return CallOr(MehrSpurProjektServices().EscapePressed, false); }
+bool WaveRefEscapePressed() { return CallOr(WindowLayerServices().EscapePressed, false); }
 
 }  // namespace
 

@@ -143,6 +143,11 @@ struct TAudioServices {
     // msmIdle, undo noted, not forced); false for any other command (unset:
     // false).
     std::function<bool(TCustomCommand* BaseCommand)> WaveReferenceUpdateCommandsInProgressList;
+
+    // ---- Asked by the open project -----------------------------------------
+    // Wave mixer: mutes or unmutes the output of a track address (unset:
+    // nothing).
+    std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

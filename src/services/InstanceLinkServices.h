@@ -74,6 +74,11 @@ struct TInstanceLinkServices {
     // really runs full-screen: the progress window then stays away (unset:
     // false).
     std::function<bool()> KeepHiddenForInstanceLink;
+
+    // ---- Asked by the open project (filled by App_NETClient) ---------------
+    // The client asks the server for the devices' on/off status after a
+    // project opened in client mode (unset: nothing).
+    std::function<void()> Request_DevicesONOFFStatus;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

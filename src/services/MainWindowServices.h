@@ -28,6 +28,8 @@ class TMehrSpurProjekt;
 class TCustomSpurControl;
 class TCustomCommand;
 struct TClassRef;
+struct TNewProjectTracks;
+class IProjektSettingsObject;
 enum TScrollMode : int;
 enum TPopupMenuKind : int;
 enum class TNewMPTrackKind;
@@ -475,6 +477,23 @@ struct TMainWindowServices {
     std::function<void(const QPoint& Pos)> SetCursorPos;
     // Snapping is switched on (unset: off).
     std::function<bool()> SnapModeActive;
+
+    // ---- Asked by the open project -----------------------------------------
+    // The main window's close is in progress; it closes without questions
+    // (App_MainWindow; unset: false).
+    std::function<bool()> MainWindowClosing;
+    std::function<bool()> ForcedClose;
+    // Closes any tab that has FileName open; renames the project's tab
+    // (App_MainWindow; unset: nothing, and the rename counts as done).
+    std::function<void(const QString& FileName)> Sheet_Close;
+    std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
+    // The new-project dialog (unset: cancelled) and the project settings
+    // dialog on a page (unset: cancelled); App_ProjectLifecycle.
+    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
+    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
+    // A project changed by undo or redo (App_MainWindowEntries; unset:
+    // nothing).
+    std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

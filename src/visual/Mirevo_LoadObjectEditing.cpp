@@ -3,6 +3,7 @@
 // that belong to it join the edit as commands in progress, each with the
 // action its place asks for (move along, move its start, move its end).
 
+#include "services/WindowLayerServices.h"
 #include "visual/Mirevo_LoadObjectASC.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
@@ -585,7 +586,7 @@ struct TMirevoASCSearch {
     bool TimedOut = false;
     bool Continue() {
         if (Canceled || TimedOut) return false;
-        if (CallOr(MehrSpurProjektServices().EscapePressed, false)) {
+        if (CallOr(WindowLayerServices().EscapePressed, false)) {
             Canceled = true;
             return false;
         }

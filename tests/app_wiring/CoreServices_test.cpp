@@ -66,7 +66,6 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         Keep(&GlobalMediaManagerServices, &SetGlobalMediaManagerServices);
-        Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);

@@ -72,7 +72,6 @@ protected:
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
-        Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&WindowLayerServices, &SetWindowLayerServices);
         Keep(&TransportServices, &SetTransportServices);
         Keep(&RemoteCommandServices, &SetRemoteCommandServices);

@@ -32,7 +32,6 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -64,12 +63,10 @@ protected:
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = SearchPathServices();
-        SavedProjekt = MehrSpurProjektServices();
         SavedTransport = TransportServices();
         SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
         SavedMedia = GlobalMediaManagerServices();
-        BindMehrSpurProjektToTimeline();
         TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetSearchPathServices(project);
@@ -98,7 +95,6 @@ protected:
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
         SetSearchPathServices(SavedProject);
-        SetMehrSpurProjektServices(SavedProjekt);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
@@ -143,7 +139,6 @@ protected:
     std::unique_ptr<TFormMehrspurEditor> Window;
     TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
-    TMehrSpurProjektServices SavedProjekt;
     TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
     TGlobalMediaManagerServices SavedMedia;

@@ -30,7 +30,6 @@
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -63,10 +62,7 @@ protected:
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
         SavedProject = SearchPathServices();
-        SavedProjekt = MehrSpurProjektServices();
         SavedTransport = TransportServices();
-        // The project model bound to the transport, as at the program's start.
-        BindMehrSpurProjektToTimeline();
         TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
         SetSearchPathServices(project);
@@ -96,7 +92,6 @@ protected:
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
         SetSearchPathServices(SavedProject);
-        SetMehrSpurProjektServices(SavedProjekt);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetAudioServices(SavedAudio);
@@ -113,7 +108,6 @@ protected:
     std::unique_ptr<TFormMehrspurEditor> Window;
     TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
-    TMehrSpurProjektServices SavedProjekt;
     TMainWindowServices SavedTracks;
     TAudioServices SavedAudio;
 };

@@ -18,6 +18,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -88,9 +89,9 @@ protected:
         W.SingleModeActive = [this] { return Single; };
         W.ASCMode = [this] { return ASCMode; };
         SetMainWindowServices(W);
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = [this] { return Escape; };
-        SetMehrSpurProjektServices(P);
+        SetWindowLayerServices(P);
         WaveEditLogLines.clear();
         SetGlobalLogCallback(&CaptureWaveEditLog);
     }
@@ -100,9 +101,9 @@ protected:
         W.SnapModeActive = nullptr;
         W.SingleModeActive = nullptr;
         SetMainWindowServices(W);
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = nullptr;
-        SetMehrSpurProjektServices(P);
+        SetWindowLayerServices(P);
         TL.reset();
         Mixer.reset();
     }

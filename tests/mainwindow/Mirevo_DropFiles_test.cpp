@@ -89,7 +89,6 @@ protected:
 
     void TearDown() override {
         ApplicationFormClosed.store(true);
-        SetMehrSpurProjektServices(FProjektServicesBefore);
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
         Model3DFileTypes = FModelTypesBefore;
@@ -197,7 +196,6 @@ protected:
     TFileTypeDescrArray FTextTypesBefore;
     TMainWindowServices FSpurServicesBefore = MainWindowServices();
     QString FPathTempBefore;
-    TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
 };
 
 TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
@@ -462,11 +460,8 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         int Questions = 0;
         // The stand-ins below go before the project closes.
         const TWindowLayerServices WindowsBefore = WindowLayerServices();
-        const auto Restore = qScopeGuard([this, WindowsBefore] {
-            SetMehrSpurProjektServices(FProjektServicesBefore);
-            SetWindowLayerServices(WindowsBefore);
-        });
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        const auto Restore = qScopeGuard([this, WindowsBefore] { SetWindowLayerServices(WindowsBefore); });
+        TWindowLayerServices P = WindowLayerServices();
         // Escape is down once the second command is there.
         bool Escape = true;
         P.EscapePressed = [&] {
@@ -474,7 +469,7 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
             Escape = false;
             return true;
         };
-        SetMehrSpurProjektServices(P);
+        SetWindowLayerServices(P);
         TWindowLayerServices L = WindowLayerServices();
         L.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
             Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
@@ -496,7 +491,6 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         std::vector<int64_t> Again;
         for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Again.push_back(C->StartZeit());
         EXPECT_EQ(Again, Starts);
-        SetMehrSpurProjektServices(FProjektServicesBefore);
         SetWindowLayerServices(WindowsBefore);
         Window->Project_Close();
     }

@@ -124,11 +124,9 @@ protected:
         TSearchPathServices PS = SearchPathServices();
         PS.CommandClassFromID = &StandInFromID;
         SetSearchPathServices(PS);
-        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-        *S = TMehrSpurProjektServices();
-        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S->IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
         TTransportServices T;
+        T.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        T.IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
         T.SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
         SetTransportServices(T);
         TServicesEdit C(VisualTrackServices, SetVisualTrackServices);
@@ -142,7 +140,6 @@ protected:
     }
     void TearDown() override {
         SetVisualTrackServices(TVisualTrackServices());
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetTransportServices({});
         CommandModelTest::TearDown();
     }

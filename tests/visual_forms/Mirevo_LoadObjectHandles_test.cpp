@@ -9,6 +9,7 @@
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -1423,11 +1424,11 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
     Lists()->ClearCommandsInProgress(nullptr, true);
 
     // Escape pressed while the search runs.
-    const TMehrSpurProjektServices Before = MehrSpurProjektServices();
-    const auto RestoreServices = qScopeGuard([&] { SetMehrSpurProjektServices(Before); });
-    TMehrSpurProjektServices P = Before;
+    const TWindowLayerServices Before = WindowLayerServices();
+    const auto RestoreServices = qScopeGuard([&] { SetWindowLayerServices(Before); });
+    TWindowLayerServices P = Before;
     P.EscapePressed = [] { return true; };
-    SetMehrSpurProjektServices(P);
+    SetWindowLayerServices(P);
     Log.Clear();
     A->BuildCommandsInProgressList(A, msmMoveCommand, false);
     EXPECT_TRUE(Lists()->IsCommandInProgress(A)) << "the edit itself goes on";
@@ -1442,7 +1443,7 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
         if (!std::exchange(Passed, true)) tlforms::PassProgramTime(11000);
         return false;
     };
-    SetMehrSpurProjektServices(P);
+    SetWindowLayerServices(P);
     Log.Clear();
     A->BuildCommandsInProgressList(A, msmMoveCommand, false);
     EXPECT_TRUE(Lists()->IsCommandInProgress(A));

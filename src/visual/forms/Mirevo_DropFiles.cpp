@@ -241,7 +241,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
 
     ExclusiveCommandAccessCounter_Change(true);
     // An Escape pressed before this call does not count.
-    CallOr(MehrSpurProjektServices().EscapePressed, false);
+    CallOr(WindowLayerServices().EscapePressed, false);
 
     TDropState S;
     S.Dropping = Dropping;
@@ -505,7 +505,7 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             M->UpdateLists(true, false);
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
-        if (!Last && CallOr(MehrSpurProjektServices().EscapePressed, false)) {
+        if (!Last && CallOr(WindowLayerServices().EscapePressed, false)) {
             const int Answer = CallOr(WindowLayerServices().MessageBox, 0, QStringLiteral("Abort insertion of images?"),
                                       QStringLiteral("You pressed ESC..."), MB_YESNO | MB_ICONQUESTION, 20000);
             if (Answer == mrYes) S.Cancelled = true;
