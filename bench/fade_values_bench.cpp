@@ -25,6 +25,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 
@@ -149,11 +150,11 @@ int Main(int argc, char** argv) {
     const double Seconds = !CountMode && argc > 1 ? std::atof(argv[1]) : 3.0;
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
-    TProjectServices P;
+    TSearchPathServices P = SearchPathServices();
     P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
         return ID == 720 ? &TBenchValuesCommand::Class() : Default;
     };
-    SetProjectServices(P);
+    SetSearchPathServices(P);
 
     QTemporaryDir Dir;
     TGlobalCurveManager Curves;

@@ -18,6 +18,8 @@
 #include "project/ProjectServices.h"
 
 #include "../tests/project/MehrSpurProjektFixture.h"
+#include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -106,15 +108,12 @@ int Main(int argc, char** argv) {
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
     static bool ProjectLoading = false;
-    TProjectServices P;
     // As in the program: a project open counts as loading.
-    P.GetIsLoading = [] { return ProjectLoading; };
-    P.GetIsProjectLoading = [] { return ProjectLoading; };
-    P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
-        return ID == 701 ? &TBenchCommand::Class() : Default;
-    };
-    SetProjectServices(P);
-    TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->SetIsProjectLoading = [](bool Value) {
+    TServicesEdit(TransportServices, SetTransportServices)->ProjectIsLoading = [] { return ProjectLoading; };
+    TServicesEdit(TransportServices, SetTransportServices)->IsProjectLoading = [] { return ProjectLoading; };
+    TServicesEdit(SearchPathServices, SetSearchPathServices)->CommandClassFromID =
+        [](int ID, const TCustomCommandClass* Default) { return ID == 701 ? &TBenchCommand::Class() : Default; };
+    TServicesEdit(TransportServices, SetTransportServices)->SetIsProjectLoading = [](bool Value) {
         ProjectLoading = Value;
     };
 

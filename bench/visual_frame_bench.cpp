@@ -14,6 +14,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -79,9 +80,9 @@ int Main(int argc, char** argv) {
     BuildFileTypeTables();
     CreateGlobalSyncThreadAccessManager();
     ApplicationFormClosed = false;
-    TProjectServices services;
+    TSearchPathServices services = SearchPathServices();
     services.CommandClassFromID = [](int, const TCustomCommandClass* Default) { return Default; };
-    SetProjectServices(services);
+    SetSearchPathServices(services);
 
     projtest::TMemoryMehrSpurControl control;
     TMehrSpurProjekt projekt(nullptr);

@@ -12,6 +12,8 @@
 #include "project/ProjectServices.h"
 
 #include "../tests/project/MehrSpurProjektFixture.h"
+#include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 
 #include <cstdlib>
 
@@ -60,18 +62,20 @@ inline void Setup() {
     static const bool Done = [] {
         BuildFileTypeTables();
         CreateGlobalSyncThreadAccessManager();
-        TProjectServices P;
-        P.GetIsLoading = [] { return ProjectLoading; };
-        P.GetIsProjectLoading = [] { return ProjectLoading; };
+        TTransportServices T = TransportServices();
+        T.ProjectIsLoading = [] { return ProjectLoading; };
+        T.IsProjectLoading = [] { return ProjectLoading; };
+        SetTransportServices(T);
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) -> const TCustomCommandClass* {
             if (ID == 501) return &PlainClass;
             if (ID == 502) return &ChannelClass;
             return Default;
         };
-        SetProjectServices(P);
-        TMehrSpurProjektServices S;
-        S.SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
-        SetMehrSpurProjektServices(S);
+        SetSearchPathServices(P);
+        TTransportServices L = TransportServices();
+        L.SetIsProjectLoading = [](bool Value) { ProjectLoading = Value; };
+        SetTransportServices(L);
         TWindowLayerServices W;
         W.MessageBox = [](const QString&, const QString&, int, int) { return int(pmaYes); };
         SetWindowLayerServices(W);

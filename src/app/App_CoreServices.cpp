@@ -133,18 +133,15 @@ void installTransportEntries() {
 
 // Repaints of the active tab's tracks, and the current project's files.
 void installProjectEntries() {
-    TProjectServices project = ProjectServices();
-    project.Invalidate_TracksOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
+    TMainWindowServices main = MainWindowServices();
+    main.Invalidate_TracksOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(SpurClass, Address);
     };
-    project.Invalidate_HeaderPanelsOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
+    main.Invalidate_HeaderPanelsOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_HeaderPanelsOfClassAndAddress(SpurClass, Address);
     };
-    SetProjectServices(project);
-
-    TMainWindowServices main = MainWindowServices();
     main.GetFullProjectFileNameIfOpened = [](QString& AFileName) {
         TFormMehrspurEditor* window = coreWindow();
         if (!window || !IsProjectFile(AFileName, false)) return false;
@@ -162,12 +159,9 @@ void installProjectEntries() {
     // Searches run on the main thread; the key is read there only.
     TWindowLayerServices windows = WindowLayerServices();
     windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    SetWindowLayerServices(windows);
-
     // Held, or pressed since the last question (which forgets the press).
-    TMehrSpurProjektServices projekt = MehrSpurProjektServices();
-    projekt.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
-    SetMehrSpurProjektServices(projekt);
+    windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
+    SetWindowLayerServices(windows);
 
     TMainWindowServices tabs = MainWindowServices();
     tabs.AbsoluteConnectionMode = [] {

@@ -46,7 +46,7 @@ bool editModeChecked(QAction* TMainWindowModes::*Action) {
 bool editModeKeyHeld(Qt::KeyboardModifier Key) { return QGuiApplication::queryKeyboardModifiers() & Key; }
 
 void installCommandListEntries() {
-    TCommandListmanagerServices commands = CommandListmanagerServices();
+    TMainWindowServices commands = MainWindowServices();
     // Holding Alt switches single mode on for the edit (see the modes group).
     commands.SingleModeActive = [] {
         TMainWindowModes* modes = editModesOfWindow();
@@ -71,7 +71,7 @@ void installCommandListEntries() {
         group->setToolTip(Hint);
         group->setProperty("ImageIndex", ImageIndex);
     };
-    SetCommandListmanagerServices(commands);
+    SetMainWindowServices(commands);
 }
 
 void installTrackEntries() {

@@ -120,7 +120,7 @@ void InstallMainPassEntries() {
 }
 
 void InstallProjectEntries() {
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
+    TMainWindowServices project = MainWindowServices();
     project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
     // Once the main window has closed, the projects have been asked: the
     // ordered shutdown closes them without asking again.
@@ -132,7 +132,7 @@ void InstallProjectEntries() {
         TFormMehrspurEditor* window = MainWindow();
         return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
     };
-    SetMehrSpurProjektServices(project);
+    SetMainWindowServices(project);
 
     TMainWindowServices remote = MainWindowServices();
     remote.Close_ActiveSheet = [] {

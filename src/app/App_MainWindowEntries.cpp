@@ -161,7 +161,7 @@ TMainWindowStatusArea* mwEntriesBusyArea() {
 }
 
 void installBusyEntries() {
-    TCommandListmanagerServices commands = CommandListmanagerServices();
+    TMainWindowServices commands = MainWindowServices();
     commands.ProgramBUSY_Show = [](bool Visible) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_Show(Visible);
     };
@@ -171,17 +171,14 @@ void installBusyEntries() {
     commands.ProgramBUSY_SetProgress = [](int Position, const QString& Label) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_SetProgress(Position, Label);
     };
-    SetCommandListmanagerServices(commands);
+    SetMainWindowServices(commands);
 }
 
 void installTimelineEntries() {
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
-    SetMehrSpurProjektServices(project);
-
     TMainWindowServices keys = MainWindowServices();
+    keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
     keys.TimelineEscape = [] {
         TMehrSpurControl* control = mwEntriesActiveControl();
         if (!control) return;

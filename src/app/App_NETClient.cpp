@@ -234,6 +234,10 @@ void InstallInstanceLinkServices() {
     link.SetSystemLocalTime = [](const QDateTime& LocalTime, QString& Error) {
         return PlatformSetSystemLocalTime(LocalTime, Error);
     };
+    // A project opened in client mode asks for the devices' on/off status.
+    link.Request_DevicesONOFFStatus = [] {
+        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
+    };
     SetInstanceLinkServices(link);
 }
 

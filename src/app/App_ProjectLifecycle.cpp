@@ -30,30 +30,11 @@
 
 namespace {
 
-// The transport's play and macro state (false without a transport).
-bool LifecycleIsPlaying() { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; }
-
-int LifecycleMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
-    return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
-}
-
 // The global progress window follows a long write or read.
 void LifecycleProgress(int64_t Max, int64_t Position) {
     if (!GlobalProgressDialog) return;
     GlobalProgressDialog->SetMaxProgress(Max);
     GlobalProgressDialog->SetProgress(Position);
-}
-
-// A sample count at Rate (0: the wave mixer's current rate) as a timeline
-// position. Without a mixer the rate a new mixer starts with stands in, so an
-// older file's times are never collapsed to 0.
-int64_t LifecycleSampleToPosition(int64_t Samples, int Rate) {
-    if (Rate <= 0) {
-        const IWaveMixer* mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
-        Rate = mixer ? mixer->GetSettings().SampleRate : 0;
-        if (Rate <= 0) Rate = TWaveMixerSettings().SampleRate;
-    }
-    return TGlobalMediaManager::SampleToPosition(Samples, Rate);
 }
 
 // The track counts of a new project, asked in the "Tracks" dialog.
@@ -78,25 +59,11 @@ QPixmap LifecycleTrackIcon(TNewMPTrackKind Kind) {
 }
 
 void InstallLifecycleProjectEntries() {
-    TMehrSpurProjektServices project = MehrSpurProjektServices();
-    project.NewProjectDialog = &LifecycleNewProjectDialog;
-    project.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
-    project.WaveMixer_SetMutedForAddress = [](int Address, bool Muted) {
-        if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Muted);
-    };
-    project.CommandsProgress = &LifecycleProgress;
-    project.Request_DevicesONOFFStatus = [] {
-        if (Form_ZEL_NETClient) Form_ZEL_NETClient->Request_DevicesONOFFStatus();
-    };
-    SetMehrSpurProjektServices(project);
-
     TMainWindowServices tracks = MainWindowServices();
+    tracks.NewProjectDialog = &LifecycleNewProjectDialog;
+    tracks.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
     tracks.TrackIcon = &LifecycleTrackIcon;
     SetMainWindowServices(tracks);
-
-    TProjectServices model = ProjectServices();
-    model.SampleToPosition = &LifecycleSampleToPosition;
-    SetProjectServices(model);
 }
 
 void InstallLifecycleUndoEntries() {
@@ -127,13 +94,6 @@ void InstallLifecycleMacroEntries() {
     SetMainWindowServices(main);
 }
 
-void InstallLifecycleCommandListEntries() {
-    TCommandListmanagerServices commands = CommandListmanagerServices();
-    commands.IsPlaying = &LifecycleIsPlaying;
-    commands.MessageBoxWithTimeOut = &LifecycleMessageBox;
-    SetCommandListmanagerServices(commands);
-}
-
 }  // namespace
 
 // A missing file through the media search paths: the shader manager's
@@ -157,6 +117,8 @@ void InstallSearchPathServices() {
         if (!GlobalCachedFiles) return;
         if (const TCachedFileInfosRef entry = GlobalCachedFiles->GetFileInfos(FileName, true)) entry->Update(true);
     };
+    // Stored class type IDs turn back into command classes through the registry.
+    search.CommandClassFromID = &CommandClassFromID;
     SetSearchPathServices(search);
 }
 
@@ -165,5 +127,4 @@ void InstallProjectLifecycle() {
     InstallLifecycleProjectEntries();
     InstallLifecycleUndoEntries();
     InstallLifecycleMacroEntries();
-    InstallLifecycleCommandListEntries();
 }

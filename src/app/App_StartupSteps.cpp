@@ -38,7 +38,6 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QGuiApplication>
@@ -129,15 +128,10 @@ void FreeProjektDateiManager() {
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
 
-    // Stored class type IDs turn back into command classes through the registry.
-    TProjectServices services = ProjectServices();
-    services.CommandClassFromID = &CommandClassFromID;
-    SetProjectServices(services);
     InstallControlTrack();
     InstallWaveTrack();
     InstallVisualOutput();
     RegisterCommandClasses();
-    BindMehrSpurProjektToTimeline();
     RegisterEditModeAndMacroServices();
     // The transport's queued main pass; the main window takes it over.
     TMainWindowServices pass = MainWindowServices();

@@ -141,6 +141,54 @@ void InstallTransportServices() {
         return GlobalLiveClockStreamManager &&
                GlobalLiveClockStreamManager->ZELNET_SyncLiveClockSlaves_Process(Message);
     };
+
+    // The project model's time texts.
+    transport.PositionToTimeStr = [](int64_t Position, bool Shorten) {
+        return GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(Position, Shorten)
+                                  : QString::number(Position);
+    };
+    // What the project model asks of the media manager.
+    transport.Reset_Actuals = [](bool OnlyCommandrelated) {
+        if (GlobalMediaManager) GlobalMediaManager->Reset_Actuals(OnlyCommandrelated);
+    };
+    transport.IsPlaying = [] { return GlobalMediaManager && GlobalMediaManager->Status() == msPlaying; };
+
+    // What the open project tells and asks the media manager.
+    // The project's entries of the playback section: its callers pair them
+    // (the pair spans the service boundary by design).
+    transport.EnterCriticalSection_Playback = [](bool ExclusiveAccess, int TimeOutMS) {
+        return TGlobalMediaManager::EnterCriticalSection_Playback(ExclusiveAccess, TimeOutMS);
+    };
+    transport.LeaveCriticalSection_Playback = [](bool ExclusiveAccess) {
+        TGlobalMediaManager::LeaveCriticalSection_Playback(ExclusiveAccess);
+    };
+    transport.SetIsProjectSaving = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->IsProjectSaving = Value;
+    };
+    transport.SetIsProjectLoading = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->SetIsProjectLoading(Value);
+    };
+    transport.IsModifiedWhileLoading = [] {
+        return GlobalMediaManager && GlobalMediaManager->IsModifiedWhileLoading.load();
+    };
+    transport.ClearIgnoreAspectRatioNextIdleAction = [] {
+        if (GlobalMediaManager) GlobalMediaManager->IgnoreAspectRatioNextIdleAction = 0;
+    };
+    transport.SetUpdateDevices = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->SetUpdateDevices(Value);
+    };
+    transport.SetNoErrorMessageBoxes = [](bool Value) {
+        if (GlobalMediaManager) GlobalMediaManager->NoErrorMessageBoxes = Value;
+    };
+    transport.IsCurrentProject = [](const TMehrSpurProjekt* Projekt) {
+        return Projekt && GlobalMediaManager && GlobalMediaManager->MehrSpurProjekt() == Projekt;
+    };
+    transport.IsCurrentControl = [](const IProjektMehrSpurControl* Control) {
+        // The current control is the one the current project is attached to.
+        const TMehrSpurProjekt* Current = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
+        return Control && Current && Current->AttachedControl() == Control;
+    };
+    transport.MaxVersions = [] { return GlobalMediaManager ? GlobalMediaManager->GlobalSettings.MaxVersions : 2; };
     SetTransportServices(transport);
 }
 

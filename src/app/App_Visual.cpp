@@ -390,17 +390,13 @@ void InstallVisualTrackServices() {
         return c && c->CheckForReload_MissedInUpdateCommands_Mode_OFF();
     };
     s.VideoOffsetAt = &videoOffsetAt;
+    // A load-object command rebuilds the commands that move with it.
+    s.LoadObjectUpdateCommandsInProgressList = [](TCustomCommand* Base) {
+        TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Base);
+        return c && c->UpdateCommandsInProgressList(c, msmIdle, true, false);
+    };
     FillVisualTrackCommandEntries(s);
     SetVisualTrackServices(s);
-    // A load-object command rebuilds the commands that move with it; other
-    // commands go to whoever answered before.
-    TCommandListmanagerServices commands = CommandListmanagerServices();
-    commands.UpdateCommandsInProgressList = [others = commands.UpdateCommandsInProgressList](TCustomCommand* Base) {
-        if (TMirevoObjectLoadObjectCommand* c = asLoadObjectCommand(Base))
-            return c->UpdateCommandsInProgressList(c, msmIdle, true, false);
-        return CallOr(others, false, Base);
-    };
-    SetCommandListmanagerServices(commands);
 }
 
 void RegisterVisualOutput() {

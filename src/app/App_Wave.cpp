@@ -63,16 +63,6 @@ void InstallWaveTrack() {
     RegisterWaveTrackExtension();
     // Wave references move with the other commands in progress.
     RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
-    // A wave reference rebuilds the commands that move with it; other
-    // commands go to whoever answered before.
-    TCommandListmanagerServices commands = CommandListmanagerServices();
-    auto otherCommands = commands.UpdateCommandsInProgressList;
-    commands.UpdateCommandsInProgressList = [otherCommands](TCustomCommand* BaseCommand) {
-        if (auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand))
-            return wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
-        return CallOr(otherCommands, false, BaseCommand);
-    };
-    SetCommandListmanagerServices(commands);
     // The wave track's level meters in the main pass.
     AddMainPassEntry(TMainPassStep::WaveTrackMeters, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
@@ -253,6 +243,18 @@ std::optional<TMainWindowWorkerStatus> waveformWorkerStatus() {
     return status;
 }
 
+// A sample count at Rate (0: the wave mixer's current rate) as a timeline
+// position. Without a mixer the rate a new mixer starts with stands in, so an
+// older file's times are never collapsed to 0.
+int64_t SampleToTimelinePosition(int64_t Samples, int Rate) {
+    if (Rate <= 0) {
+        const IWaveMixer* mixer = GlobalMediaManager ? GlobalMediaManager->GlobalWaveMixer() : nullptr;
+        Rate = mixer ? mixer->GetSettings().SampleRate : 0;
+        if (Rate <= 0) Rate = TWaveMixerSettings().SampleRate;
+    }
+    return TGlobalMediaManager::SampleToPosition(Samples, Rate);
+}
+
 }  // namespace
 
 void InstallAudioServices() {
@@ -369,13 +371,21 @@ void InstallAudioServices() {
                                   true);
     }
 
-    // The instance link: the wave mixer's mutes of the wave addresses.
+    // The instance link and the open project: the wave mixer's mutes of the
+    // wave addresses.
     audio.WaveAddressMuted = [](int Address) {
         TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load();
         return mixer ? mixer->MutedForAddress(Address) : true;
     };
     audio.SetWaveAddressMuted = [](int Address, bool Value) {
         if (TWaveMixer* mixer = TWaveMixer::GlobalWaveMixer.load()) mixer->SetMutedForAddress(Address, Value);
+    };
+    // The project model's sample counts of older files.
+    audio.SampleToPosition = &SampleToTimelinePosition;
+    // A wave reference rebuilds the commands that move with it.
+    audio.WaveReferenceUpdateCommandsInProgressList = [](TCustomCommand* BaseCommand) {
+        auto* wave = dynamic_cast<TWaveReferenceCommand*>(BaseCommand);
+        return wave && wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
     };
     SetAudioServices(audio);
 }

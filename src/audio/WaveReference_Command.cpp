@@ -16,6 +16,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
+#include "services/AudioServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ int ClampedInt(int64_t V) {
 
 // Samples at the wave mixer's current rate as a position.
 int64_t WaveRefSamplesToPosition(int64_t Samples) {
-    if (const auto& Convert = ProjectServices().SampleToPosition) return Convert(Samples, 0);
+    if (const auto& Convert = AudioServices().SampleToPosition) return Convert(Samples, 0);
     TWaveMixer* M = TWaveMixer::GlobalWaveMixer.load();
     const int Rate = M && M->SampleRate() > 0 ? M->SampleRate() : 48000;
     return int64_t(double(Samples) * 10000000.0 / double(Rate));

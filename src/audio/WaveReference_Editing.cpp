@@ -21,6 +21,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
@@ -111,8 +112,8 @@ bool WaveRefIsWaveTrack(TBaseCustomSpurControl* SpurControl) {
     return SpurControl && SpurControl->SpurClass().InheritsFrom(TWaveSpurControl_ClassRef);
 }
 
-bool WaveRefXFine() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
-bool WaveRefSingleMode() { return CallOr(CommandListmanagerServices().SingleModeActive, false); }
+bool WaveRefXFine() { return CallOr(MainWindowServices().XFineModeActive, false); }
+bool WaveRefSingleMode() { return CallOr(MainWindowServices().SingleModeActive, false); }
 
 // Shift as it was when the edit started (the last mouse event on a wave
 // reference while no edit ran): letting it go during the drag changes nothing.
@@ -167,7 +168,7 @@ bool WaveRefTrackAllowed(TCommandListmanager* Manager, const TCustomCommand* Com
     return Tracks->ExistsSelectedTrackOfClassAndAddress(SpurClass, Command->Address()) == S.MouseTrackSelected;
 }
 
-bool WaveRefEscapePressed() { return CallOr(MehrSpurProjektServices().EscapePressed, false); }
+bool WaveRefEscapePressed() { return CallOr(WindowLayerServices().EscapePressed, false); }
 
 }  // namespace
 

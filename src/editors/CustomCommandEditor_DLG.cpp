@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -421,7 +422,7 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
         try {
             TCommandAccess shared(manager, false);
             if (shared.Granted()) {
-                const bool bulk = !CallOr(CommandListmanagerServices().SingleModeActive, false) &&
+                const bool bulk = !CallOr(MainWindowServices().SingleModeActive, false) &&
                                   manager->SelectedCommandsCount() > UpdateCommandsSuspendLimit;
                 std::optional<TCommandAccess> exclusive;
                 std::optional<TSuspendCommandUpdates> suspended;

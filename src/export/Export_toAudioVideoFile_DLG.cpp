@@ -375,7 +375,7 @@ void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
     // The project's audio settings: the project settings dialog on "Sound".
     connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
         TCustomProjektSettingsClass* settings = FControl ? FControl->ProjektSettings() : nullptr;
-        if (settings) CallOr(MehrSpurProjektServices().ProjectSettingsDialog, false, settings, QStringLiteral("Sound"));
+        if (settings) CallOr(MainWindowServices().ProjectSettingsDialog, false, settings, QStringLiteral("Sound"));
         if (TWaveMixer* mixer = avExportMixer())
             SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
     });

@@ -253,7 +253,7 @@ void TMainWindowModes::Action_MehrSpurModusOnHold_ChangeMode_Execute(QAction* Se
     c->FMehrSpurModus = msmIdle;
     m->ClearCommandsInProgress(nullptr, false);
     c->FMehrSpurModus = t.Mode;
-    if (loadObject) CallIfSet(CommandListmanagerServices().UpdateCommandsInProgressList, command);
+    if (loadObject) CallIfSet(VisualTrackServices().LoadObjectUpdateCommandsInProgressList, command);
     if (t.Scale) {
         const auto edge = [&](E::TEdge Edge) {
             switch (Edge) {

@@ -1,6 +1,7 @@
 #include "project/CommandList.h"
 
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/MainWindowServices.h"
 
 #include <algorithm>
 #include <array>
@@ -548,11 +549,11 @@ void TCommandList::IncLastChangedTag() {
 }
 
 void TCommandList::UpdateSpurControls(int aAddress) {
-    if (const auto& Hook = ProjectServices().Invalidate_TracksOfClassAndAddress)
+    if (const auto& Hook = MainWindowServices().Invalidate_TracksOfClassAndAddress)
         Hook(FCommandClass->SpurControlClass(), aAddress == -1 ? FCommandAddress : aAddress);
 }
 
 void TCommandList::UpdateHeaderPanels(int aAddress) {
-    if (const auto& Hook = ProjectServices().Invalidate_HeaderPanelsOfClassAndAddress)
+    if (const auto& Hook = MainWindowServices().Invalidate_HeaderPanelsOfClassAndAddress)
         Hook(FCommandClass->SpurControlClass(), aAddress == -1 ? FCommandAddress : aAddress);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@
 int UpdateCommandsSuspendLimit = 1;
 
 namespace {
-
-const TCommandListmanagerServices& listServices() { return TServiceSlot<TCommandListmanagerServices>::Get(); }
 
 // Keep the group and the selection rebuilds from re-entering themselves.
 std::atomic<bool> RecalcGroupListRunning{false};
@@ -47,12 +46,6 @@ bool isOfClass(const TCustomCommand* Command, const TCustomCommandClass* AClass)
 }
 
 }  // namespace
-
-void SetCommandListmanagerServices(const TCommandListmanagerServices& Services) {
-    TServiceSlot<TCommandListmanagerServices>::Set(Services);
-}
-
-const TCommandListmanagerServices& CommandListmanagerServices() { return listServices(); }
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
@@ -493,7 +486,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false)) CallIfSet(listServices().Reset_Actuals, true);
+        if (FCommandsWereDeleted.exchange(false)) CallIfSet(TransportServices().Reset_Actuals, true);
         int Count = 0;
         TCustomCommand* Next = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
@@ -640,7 +633,7 @@ void TCommandListmanager::RecalcSelectedLists() {
 }
 
 void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
-    const TCommandListmanagerServices& S = listServices();
+    const TMainWindowServices& S = MainWindowServices();
     const TVisualTrackServices& V = VisualTrackServices();
     if (!V.CustomLoadObjectCommandClass || !V.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
     TRunningFlag Running(FCheckForReload_MissedInUpdateCommands_Mode_OFF_InProgress);
@@ -685,7 +678,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {
     CommandListLog(QStringLiteral("DeleteAllCommands..."), true);
     FActualCommand = nullptr;
     FSelectedCommand = nullptr;
-    CallIfSet(listServices().Reset_Actuals, true);
+    CallIfSet(TransportServices().Reset_Actuals, true);
     FSelectedCommandsList.Clear();
     FSelectedAreasList.Clear();
     FGroupedCommandList.Clear();

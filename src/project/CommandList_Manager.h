@@ -51,43 +51,6 @@ public:
     virtual QString ProjektDateiName() const = 0;
 };
 
-// What the manager asks of the subsystems above the project model. They fill
-// these entries at start-up; an unset entry does nothing.
-struct TCommandListmanagerServices {
-    // Media manager: every device forgets its current command (OnlyCommandrelated:
-    // only the command-related state).
-    std::function<void(bool OnlyCommandrelated)> Reset_Actuals;
-    // Main window: the busy panel, its two progress bars (maximum, position)
-    // and its label.
-    std::function<void(bool Visible)> ProgramBUSY_Show;
-    std::function<void(int Max)> ProgramBUSY_SetMax;
-    std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
-    // Main window: single mode is on (selection leaves the rest of a group
-    // alone); Ctrl or Alt is held. Unset: false.
-    std::function<bool()> SingleModeActive;
-    std::function<bool()> CtrlPressed;
-    std::function<bool()> AltPressed;
-    // Main window: caption, hint and image index of the group action.
-    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
-    // Time-out message box: the modal result (unset: not confirmed).
-    std::function<int(const QString& Text, const QString& Caption, int Flags, int TimeOutMS)> MessageBoxWithTimeOut;
-    // Main window: checks or unchecks the single-mode action.
-    std::function<void(bool Value)> SetSingleModeActive;
-    // Main window: the X-fine mode is on (pointer jumps use the last paint
-    // values of the track; unset: false).
-    std::function<bool()> XFineModeActive;
-    // Visual and wave commands: a load-object or wave-reference command
-    // rebuilds the commands that move with it (mode msmIdle, undo noted, not
-    // forced); false for any other command (unset: false).
-    std::function<bool(TCustomCommand* BaseCommand)> UpdateCommandsInProgressList;
-    // Main window: moves the mouse pointer, in screen pixels.
-    std::function<void(const QPoint& Pos)> SetCursorPos;
-    // Main window: snapping is switched on (unset: off).
-    std::function<bool()> SnapModeActive;
-    // Media manager: the transport plays (unset: false).
-    std::function<bool()> IsPlaying;
-};
-
 // The modal result "OK" of the time-out message box.
 constexpr int CommandListMessageBoxOK = 1;
 
@@ -165,9 +128,6 @@ public:
 // The undo-step text of each mouse-edit mode.
 constexpr int MehrSpurModusCount = msmMirevoObjectLoadObject_Move_StreamingMedia_Volume + 1;
 extern const char* const MehrSpurModusNames[MehrSpurModusCount];
-
-void SetCommandListmanagerServices(const TCommandListmanagerServices& Services);
-const TCommandListmanagerServices& CommandListmanagerServices();
 
 // --- search records ------------------------------------------------------------
 

@@ -8,7 +8,10 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/AudioServices.h"
+#include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,7 +274,7 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
 
 bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus,
                                                     int64_t& DeltaX, int& DeltaY, int64_t& DeltaX_Total) {
-    const TCommandListmanagerServices& S = CommandListmanagerServices();
+    const TMainWindowServices& S = MainWindowServices();
     if (CallOr(S.CtrlPressed, false) && !CallOr(S.AltPressed, false)) DeltaX = 0;
     const bool Handled = aMehrSpurModus == msmMoveStartZeit || aMehrSpurModus == msmMoveDauer ||
                          aMehrSpurModus == msmMoveCommand || IsScaleMode(aMehrSpurModus);
@@ -365,7 +368,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
 void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
     TCommandAccess Access(this, true);
     if (!Access.Granted()) return;
-    const TCommandListmanagerServices& S = CommandListmanagerServices();
+    const TMainWindowServices& S = MainWindowServices();
     TCustomCommand* Actual = ActualCommand();
     const bool OldMultiSelect = MultiSelect;
     const bool OldSingleMode = SingleModeActive();
@@ -440,9 +443,9 @@ void TCommandListmanager::Scaler_Init(TScalerMode NewScaler_Mode, bool DontShowS
     FitPositionsToPossiblePositions_All();
     TMehrSpurControlInProgress* Control = InProgressControl();
     if (BuildCommandsInProgressListAnUndoMerkenIfActualCommanIsLoadObjectCommand) {
-        const TCommandListmanagerServices& S = CommandListmanagerServices();
         TCustomCommand* Actual = ActualCommand();
-        if (Actual && S.UpdateCommandsInProgressList && S.UpdateCommandsInProgressList(Actual)) {
+        if (Actual && (CallOr(AudioServices().WaveReferenceUpdateCommandsInProgressList, false, Actual) ||
+                       CallOr(VisualTrackServices().LoadObjectUpdateCommandsInProgressList, false, Actual))) {
             const int Mode = Control ? Control->MehrSpurModus() : msmIdle;
             MerkeUndoStep(QString::fromUtf8(MehrSpurModusNames[std::clamp(Mode, 0, MehrSpurModusCount - 1)]), true,
                           false);

@@ -6,7 +6,10 @@
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,9 +50,7 @@ void TCommandListmanager::EnsureSelectedListCurrent(bool Ignore_UpdateCommands_M
     if (FNeedsRecalcSelectedList.load() && (Ignore_UpdateCommands_Mode || UpdateCommands_Mode())) RecalcSelectedLists();
 }
 
-bool TCommandListmanager::SingleModeActive() const {
-    return CallOr(CommandListmanagerServices().SingleModeActive, false);
-}
+bool TCommandListmanager::SingleModeActive() const { return CallOr(MainWindowServices().SingleModeActive, false); }
 
 // ---------------------------------------------------------------------------
 // Actual and selected command
@@ -187,7 +188,7 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
         int64_t MarkerPosition = 0;
         if (Control->UserMarkerAtMouse(MarkerPosition)) APosLeft = MarkerPosition;
     }
-    if (!CallOr(CommandListmanagerServices().CtrlPressed, false)) UnSelectAll(nullptr);
+    if (!CallOr(MainWindowServices().CtrlPressed, false)) UnSelectAll(nullptr);
     MultiSelect = true;
     TBaseCustomMehrSpurControl* Tracks = MehrSpurControl();
     const bool OnlySelectedTracks = Tracks->ExistsAnySelectedTrack();
@@ -331,7 +332,7 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
     TMehrSpurControlSelection* Control = SelectionControl();
     if (!Control || Control->SpurBearbeitungsModusLocked() || SelectedCommandsCount() == 0) return;
     if (RequestDLG) {
-        const auto& MessageBox = CommandListmanagerServices().MessageBoxWithTimeOut;
+        const auto& MessageBox = WindowLayerServices().MessageBox;
         if (!MessageBox || MessageBox(QStringLiteral("All selected commands will be removed!"),
                                       QStringLiteral("Are you sure?"), 49, 20000) != CommandListMessageBoxOK)
             return;
@@ -393,7 +394,7 @@ void TCommandListmanager::Selected_MoveAddress(int& AddressDiff, TBaseCustomSpur
 
 void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     if (!StartZeitDiff) return;
-    const TCommandListmanagerServices& S = CommandListmanagerServices();
+    const TMainWindowServices& S = MainWindowServices();
     const bool AltHeld = CallOr(S.AltPressed, false);
     if (!CallOr(TransportServices().IsMacroLoading, false) && CallOr(S.CtrlPressed, false) && !AltHeld) {
         *StartZeitDiff = 0;
@@ -577,7 +578,7 @@ void TCommandListmanager::Ausgabe_Hinweistext() {
         SecondLine = Count > 1 ? QStringLiteral(" Click to build a group of selected commands [G]") : NotEnough;
         ImageIndex = Count <= 4 ? 261 + Count : 266;
     }
-    if (const auto& SetTexts = CommandListmanagerServices().SetGroupActionTexts)
+    if (const auto& SetTexts = MainWindowServices().SetGroupActionTexts)
         SetTexts(QString(MainText).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
                  MainText + QStringLiteral("\r\n") + SecondLine, ImageIndex);
 }

@@ -14,7 +14,9 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
 #include "services/InstanceLinkServices.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <QDateTime>
@@ -171,8 +173,7 @@ int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPositi
                                      int SnapRangePixels) {
     int64_t Result = NewPosition;
     TMehrSpurControlSnapping* Control = SnappingControl();
-    if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control)
-        return Result;
+    if (!CallOr(MainWindowServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control) return Result;
     const double RangeD = std::round(double(SamplesPerPixel) * std::max(1, SnapRangePixels));
     const int64_t Range = int64_t(std::min(RangeD, double(CommandPositionLimit)));
     const int64_t Lo = NewPosition - Range;
@@ -491,12 +492,11 @@ bool TCommandListmanager::ScanForChangedFilesInProgress() {
 // ---------------------------------------------------------------------------
 
 void TCommandListmanager::ScanForChangedFiles(int64_t IdleTime) {
-    const TCommandListmanagerServices& Sv = CommandListmanagerServices();
     TUsedFilesState& S = *FUsedFiles;
     if (S.ScanIndex < 0 || IdleTime < S.ScanStartTime || S.ActiveFolders.isEmpty() ||
         CallOr(RendererServices().RendererWaitingForFrame, false))
         return;
-    const bool Playing = CallOr(Sv.IsPlaying, false);
+    const bool Playing = CallOr(TransportServices().IsPlaying, false);
     if (Playing && CallOr(RendererServices().RendererBusy, false)) return;
     const auto DeviceCommand = [](const std::function<TCustomCommand*(int)>& Get, int Index) {
         return Get && Index >= 0 && Index < cDeviceCount ? Get(Index) : nullptr;

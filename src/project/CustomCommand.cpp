@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ int ReadInt32(TSectionItemDatei& File, const QString& Section, const QString& It
 }
 
 int64_t SamplesToPosition(int64_t Samples) {
-    const auto& Convert = ProjectServices().SampleToPosition;
+    const auto& Convert = AudioServices().SampleToPosition;
     if (!Convert) {
         CommandListLog(
             QStringLiteral("Command.LoadData ERROR: no audio mixer to convert the sample counts of an older file"),

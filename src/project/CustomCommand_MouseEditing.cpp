@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MainWindowServices.h"
 
 #include <QImage>
 #include <QPainter>
@@ -29,7 +30,7 @@ TOverlayImages& OverlayImages() {
     return Images;
 }
 
-bool XFineMode() { return CallOr(CommandListmanagerServices().XFineModeActive, false); }
+bool XFineMode() { return CallOr(MainWindowServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {
     return Manager && Manager->MehrSpurControl() ? Manager->MehrSpurControl()->InProgressControl() : nullptr;
@@ -225,7 +226,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         Track->oldStartZeit = FPossibleStartZeit;
         Track->oldDauer = FPossibleDauer;
         TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
-        const bool SingleMode = CallOr(CommandListmanagerServices().SingleModeActive, false);
+        const bool SingleMode = CallOr(MainWindowServices().SingleModeActive, false);
         const bool Fine = XFineMode();
         const TMehrSpurmodus Mode = Track->GetMehrSpurModus();
         auto NoteUndo = [&] {

@@ -28,8 +28,6 @@ constexpr int64_t cProgressIntervalMS = 50;
 // sections than its size allows, whatever its count claims.
 constexpr int64_t cMinMacroSectionBytes = 11;
 
-const TMehrSpurProjektServices& ProjectHooks() { return MehrSpurProjektServices(); }
-
 void SetMacroBusyCursor(bool Busy) { CallIfSet(WindowLayerServices().BusyCursor, Busy); }
 
 void MessageBoxOK(const QString& Text, const QString& Caption) {
@@ -90,12 +88,11 @@ double ReadVersion(TSectionItemDatei& File) {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
-    const TMehrSpurProjektServices& S = ProjectHooks();
     const TTransportServices& T = TransportServices();
     if (Services_GetIsProjectLoading() || (T.IsSaving && T.IsSaving())) return false;
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("--SaveMacro [init]-- (") + AFileName + QStringLiteral(")"), true);
-    CallIfSet(S.SetIsProjectSaving, true);
+    CallIfSet(TransportServices().SetIsProjectSaving, true);
     SetMacroBusyCursor(true);
     TCommandListmanager& M = *FCommandListManager;
     bool Result = false;
@@ -144,7 +141,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                        QStringLiteral(")"),
                    true);
     SetMacroBusyCursor(false);
-    CallIfSet(S.SetIsProjectSaving, false);
+    CallIfSet(TransportServices().SetIsProjectSaving, false);
     return Result;
 }
 

@@ -14,6 +14,7 @@
 #include "project/Datei_Stream.h"
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
+#include "services/AudioServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -90,14 +91,14 @@ std::atomic<bool> OpenProjektInProgress{false};
 // Re-entry guard of SetProjektLength (main thread).
 bool SetProjektLengthRekursion = false;
 
-const TMehrSpurProjektServices& Services() { return MehrSpurProjektServices(); }
-
 int MessageBox(const QString& Text, const QString& Caption, int Flags) {
     return CallOr(WindowLayerServices().MessageBox, int(pmaNone), Text, Caption, Flags, cBoxTimeOutMS);
 }
 
-bool EnterPlayback() { return CallOr(Services().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS); }
-void LeavePlayback() { CallIfSet(Services().LeaveCriticalSection_Playback, true); }
+bool EnterPlayback() {
+    return CallOr(TransportServices().EnterCriticalSection_Playback, true, true, cPlaybackTimeOutMS);
+}
+void LeavePlayback() { CallIfSet(TransportServices().LeaveCriticalSection_Playback, true); }
 
 void SetBusyCursor(bool Busy) { CallIfSet(WindowLayerServices().BusyCursor, Busy); }
 
@@ -131,10 +132,6 @@ QString CurrentSpurClassName(QString Name, double Version) {
 
 }  // namespace
 
-void SetMehrSpurProjektServices(const TMehrSpurProjektServices& S) { TServiceSlot<TMehrSpurProjektServices>::Set(S); }
-
-const TMehrSpurProjektServices& MehrSpurProjektServices() { return TServiceSlot<TMehrSpurProjektServices>::Get(); }
-
 // ---------------------------------------------------------------------------
 // Edit lock
 // ---------------------------------------------------------------------------
@@ -163,8 +160,8 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner)
     FCommandListManager = std::make_unique<TCommandListmanager>(this);
     FUndoManager = std::make_unique<TUndo_Manager>(FCommandListManager.get());
     InstallUndoEvents();
-    FVersionsManager =
-        std::make_unique<TVersions_Manager>(true, TVersions_Manager::TSettingsAccess{Services().MaxVersions, {}});
+    FVersionsManager = std::make_unique<TVersions_Manager>(
+        true, TVersions_Manager::TSettingsAccess{TransportServices().MaxVersions, {}});
     if (Access) LeavePlayback();
 }
 
@@ -173,7 +170,7 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     SetBusyCursor(true);
     FMehrSpurControl = nullptr;
     EvProjectSaved = nullptr;
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(TransportServices().Reset_Actuals, false);
     if (TDataFileList* List = ParentFileList()) List->Remove(this);
     FCommandListManager.reset();
     FVersionsManager.reset();
@@ -233,7 +230,7 @@ void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
 
 void TMehrSpurProjekt::SetFileDirty(bool Value) {
     if (FFileDirty.exchange(Value) == Value) return;
-    if (ApplicationIsShuttingDown.load() || CallOr(Services().MainWindowClosing, false)) return;
+    if (ApplicationIsShuttingDown.load() || CallOr(MainWindowServices().MainWindowClosing, false)) return;
     if (IsMainThread()) {
         if (OnFileDirtyChanged) OnFileDirtyChanged(this);
     } else {
@@ -261,7 +258,6 @@ bool TMehrSpurProjekt::AskToRead(const QString& Text, const QString& Caption) {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
-    const TMehrSpurProjektServices& S = Services();
     if (OpenProjektInProgress.load() || CallOr(TransportServices().IsMacroLoading, false) ||
         CallOr(TransportServices().IsSaving, false))
         return false;
@@ -276,12 +272,12 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
 
     OpenProjektInProgress = true;
     FZEL_NET_Client_Mode = CallOr(InstanceLinkServices().NETClientIsEnabled, false);
-    CallIfSet(S.SetUpdateDevices, false);
+    CallIfSet(TransportServices().SetUpdateDevices, false);
     std::unique_lock<std::recursive_mutex> FileLock(CS_ProjektDateiAccess);
     CallIfSet(TransportServices().SetIsModifiedWhileLoading, false);
-    CallIfSet(S.SetIsProjectLoading, true);
+    CallIfSet(TransportServices().SetIsProjectLoading, true);
     const bool Access = FCommandListManager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime);
-    CallOr(S.EscapePressed, false);  // forgets an ESC pressed before the open
+    CallOr(WindowLayerServices().EscapePressed, false);  // forgets an ESC pressed before the open
 
     FOpenResult = false;
     FCreatedNewProject = false;
@@ -325,15 +321,15 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
     FCommandListManager->UpdateLists(false, false);
     if (Access) FCommandListManager->Leave_CS_CommandListManager(true);
     FileLock.unlock();
-    CallIfSet(S.SetIsProjectLoading, false);
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, true);
+    CallIfSet(TransportServices().SetIsProjectLoading, false);
+    CallIfSet(TransportServices().Reset_Actuals, true);
     LeavePlayback();
-    CallIfSet(S.SetUpdateDevices, true);
+    CallIfSet(TransportServices().SetUpdateDevices, true);
     if (FOpenResult) {
         // A new project keeps the modified flag its creation set.
-        if (!FCreatedNewProject) SetFileDirty(CallOr(S.IsModifiedWhileLoading, false));
+        if (!FCreatedNewProject) SetFileDirty(CallOr(TransportServices().IsModifiedWhileLoading, false));
         FUndoBaseIsSaved = !FCreatedNewProject;
-        if (FZEL_NET_Client_Mode) CallIfSet(S.Request_DevicesONOFFStatus);
+        if (FZEL_NET_Client_Mode) CallIfSet(InstanceLinkServices().Request_DevicesONOFFStatus);
     }
     CallIfSet(TransportServices().SetIsModifiedWhileLoading, false);
     OpenProjektInProgress = false;
@@ -345,7 +341,6 @@ bool TMehrSpurProjekt::OpenProjekt(IProjektMehrSpurControl* Control) {
 }
 
 void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
-    const TMehrSpurProjektServices& S = Services();
     TSectionItemDatei& File = FProjektDatei;
     const QString FileName = File.DateiName();
     FIsLoadingCommands = true;
@@ -369,7 +364,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         return;
 
     FProjektType = File.ReadString(cHeaderSection, QStringLiteral("Filetype"), cFiletype);
-    CallIfSet(S.ClearIgnoreAspectRatioNextIdleAction);
+    CallIfSet(TransportServices().ClearIgnoreAspectRatioNextIdleAction);
     IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
     if (Settings) {
         Settings->LoadValues(File);
@@ -404,7 +399,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
         TrackCount = FileSize / cMinTrackSectionBytes;
     }
     if (SampleBased) {
-        if (const auto& ToPosition = ProjectServices().SampleToPosition) {
+        if (const auto& ToPosition = AudioServices().SampleToPosition) {
             Length = ToPosition(Length, 0);
             AreaStart = ToPosition(AreaStart, 0);
             AreaStop = ToPosition(AreaStop, 0);
@@ -460,7 +455,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
 
 bool TMehrSpurProjekt::LoadingAborted() {
     return ApplicationIsShuttingDown.load() ||
-           (CallOr(Services().EscapePressed, false) &&
+           (CallOr(WindowLayerServices().EscapePressed, false) &&
             AskToRead(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC")));
 }
 
@@ -549,28 +544,27 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
 }
 
 void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
-    const TMehrSpurProjektServices& S = Services();
     IProjektMehrSpurControl* Control = FMehrSpurControl;
     TNewProjectTracks Tracks;
-    if (!Control || !CallOr(S.NewProjectDialog, false, Tracks)) return;
+    if (!Control || !CallOr(MainWindowServices().NewProjectDialog, false, Tracks)) return;
     FCreatedNewProject = true;
     Control->SetVisible(false);
     for (int i = 0; i < Tracks.AnzNewControlTracks; ++i) Control->AddTrack(cControlTrack, i);
     for (int i = 0; i < Tracks.AnzNewWaveTracks; ++i) {
         Control->AddTrack(cWaveTrack, i);
-        CallIfSet(S.WaveMixer_SetMutedForAddress, Control->GetTrackCount(), false);
+        CallIfSet(AudioServices().SetWaveAddressMuted, Control->GetTrackCount(), false);
     }
     if (Tracks.AnzNewMirevoObjectTracks > 0) Control->AddTrack(cGlobalVisualTrack, 0);
     for (int i = 0; i < Tracks.AnzNewMirevoObjectTracks; ++i) Control->AddTrack(cObjectTrack, i);
 
     IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
     if (Settings) {
-        CallIfSet(S.SetNoErrorMessageBoxes, true);
+        CallIfSet(TransportServices().SetNoErrorMessageBoxes, true);
         Settings->LoadValues(FProjektDatei);
-        CallIfSet(S.SetNoErrorMessageBoxes, false);
+        CallIfSet(TransportServices().SetNoErrorMessageBoxes, false);
     }
     SetProjektLength(60 * cSecond);
-    if (Settings && CallOr(S.ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
+    if (Settings && CallOr(MainWindowServices().ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
         Settings->Activate(false);
         Control->CopyFromGMM();
     }
@@ -586,12 +580,11 @@ void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
 // ---------------------------------------------------------------------------
 
 bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
-    const TMehrSpurProjektServices& S = Services();
     if (!FCommandListManager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime)) return false;
     ExclusiveCommandAccessCounter_Change(true);
-    CallIfSet(S.SetIsProjectSaving, true);
+    CallIfSet(TransportServices().SetIsProjectSaving, true);
     const auto End = qScopeGuard([this] {
-        CallIfSet(Services().SetIsProjectSaving, false);
+        CallIfSet(TransportServices().SetIsProjectSaving, false);
         ExclusiveCommandAccessCounter_Change(false);
         FCommandListManager->Leave_CS_CommandListManager(false);
     });
@@ -618,13 +611,13 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
     }
     if (IsProjectBackupFile(FileName) || IsReadOnlyProjectFile(FileName)) {
         const QString NewName = ChangeFileExt(FileName, ProjectFileType.Ending);
-        CallIfSet(S.Sheet_Close, NewName);
+        CallIfSet(MainWindowServices().Sheet_Close, NewName);
         if (!DoRenameProjekt(NewName)) return false;
         FileName = NewName;
     }
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("Saving project: ") + FileName + QStringLiteral("..."), true);
-    if (CallOr(S.IsCurrentProject, false, this)) SaveProjectThumbnail(FileName);
+    if (CallOr(TransportServices().IsCurrentProject, false, this)) SaveProjectThumbnail(FileName);
 
     bool Result = false;
     {
@@ -633,7 +626,7 @@ bool TMehrSpurProjekt::SaveProjekt(IProjektMehrSpurControl* Control) {
         if (Control) {
             ConnectToMehrSpurControl(Control);
             IProjektSettingsObject* Settings = Control->ProjektSettingsObject();
-            if (Settings && !CallOr(S.IsCurrentControl, false, Control)) Settings->Activate(false);
+            if (Settings && !CallOr(TransportServices().IsCurrentControl, false, Control)) Settings->Activate(false);
             const int64_t SaveTime = DateTimeToFileTime(QDateTime::currentDateTimeUtc());
             if (FProjektDatei.PrepareWriting()) {
                 const bool Written = WriteProjekt(Control, SaveTime);
@@ -744,7 +737,7 @@ void TMehrSpurProjekt::WriteCommands() {
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.
         if (i % cProgressStepCommands == 0 || i == Count - 1) {
-            CallIfSet(Services().CommandsProgress, Count - 1, i);
+            CallIfSet(WindowLayerServices().MacroProgress, Count - 1, i);
             GlobalRedrawWindowsIfDue();
         }
     }
@@ -770,7 +763,6 @@ bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
 
 // The rename itself; a save that renames a backup file calls it while it runs.
 bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
-    const TMehrSpurProjektServices& S = Services();
     const QString OldName = ProjektDateiName();
     // A linked client gets its project from the server and keeps its name.
     if (CallOr(InstanceLinkServices().NETClientIsEnabled, false)) {
@@ -785,7 +777,7 @@ bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewProjektDateiName) {
         return false;
     // File names differ by letter case alone on Linux: such a name is a new
     // file, and a file of that name is another file.
-    if (OldName != NewProjektDateiName && !CallOr(S.Rename_Sheet, true, this, NewProjektDateiName)) {
+    if (OldName != NewProjektDateiName && !CallOr(MainWindowServices().Rename_Sheet, true, this, NewProjektDateiName)) {
         MessageBox(QStringLiteral("Could not rename [") + OldName + QStringLiteral("] to [") + NewProjektDateiName +
                        QStringLiteral("]"),
                    QStringLiteral("Error renaming the project"), cMB_OK);
@@ -808,9 +800,8 @@ void TMehrSpurProjekt::DeselectAllCommands() {
 }
 
 void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
-    const TMehrSpurProjektServices& S = Services();
     if (!CanClose || !FileDirty() || ApplicationIsShuttingDown.load()) return;
-    const bool Forced = CallOr(S.ForcedClose, false);
+    const bool Forced = CallOr(MainWindowServices().ForcedClose, false);
     int Answer = pmaYes;
     if (CallOr(MainWindowServices().MainWindowVisible, false) && !Forced) {
         Answer =
@@ -922,10 +913,9 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TQMXFileStream& Datei, bool SetDi
 
 void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                                  const QString& InfoStr) {
-    const TMehrSpurProjektServices& S = Services();
     TCommandListmanager& M = *FCommandListManager;
     const int64_t StartMS = GlobalGetTickCount();
-    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(S.SetUpdateDevices, false);
+    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(TransportServices().SetUpdateDevices, false);
     int64_t Length = FProjektLength;
     {
         TSuspendCommandUpdates Suspension(M);
@@ -1002,7 +992,7 @@ void TMehrSpurProjekt::LoadProjectFromBinaryFile(TQMXFileStream& Datei, bool DoE
     M.SetNeeds(cmnUpdateMaxPositionInProjekt);
     SetProjektLength(Length);
     FIsLoadingCommands = false;
-    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(S.SetUpdateDevices, true);
+    if (DoEnterLeaveCommandListAccessEtc) CallIfSet(TransportServices().SetUpdateDevices, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -1042,7 +1032,7 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     M.UnSelectAll(nullptr);
     M.UpdateLists(false, true);
     FUndoRestoreSuspension.emplace(M);
-    CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+    CallIfSet(TransportServices().Reset_Actuals, false);
     CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
@@ -1062,7 +1052,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         SetBusyCursor(false);
         CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
-        CallIfSet(CommandListmanagerServices().Reset_Actuals, false);
+        CallIfSet(TransportServices().Reset_Actuals, false);
         FUndoRestoreSuspension.reset();
         if (FUndoBaseIsSaved && !FUndoManager->MaxUndoReached() && FUndoManager->UndoCount() == 0) SetFileDirty(false);
         M.Leave_CS_CommandListManager(true);
@@ -1076,6 +1066,6 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
 
 void TMehrSpurProjekt::ProjektChangedByUndo() {
     if (!FMehrSpurControl) return;
-    CallIfSet(Services().ProjektChanged_Action, this);
+    CallIfSet(MainWindowServices().ProjektChanged_Action, this);
     FMehrSpurControl->AdjustScrollBar();
 }

@@ -8,9 +8,9 @@
 // The multitrack control of the tab (the timeline) owns the tracks and the
 // per-project transport settings; the project reaches them through
 // IProjektMehrSpurControl, which the control implements. What the project asks
-// of the media manager, the windows and the instance link goes through
-// TMehrSpurProjektServices, filled by those subsystems at start-up; an unset
-// entry gives the neutral answer named with it.
+// of the media manager, the windows, the wave mixer and the instance link goes
+// through their provider structs in src/services; an unset entry gives the
+// neutral answer named with it.
 //
 // Saving never touches the project file before the new content is complete:
 // the section/item writer fills a temporary file and replaces the project file
@@ -117,52 +117,6 @@ struct TNewProjectTracks {
 // Answers of the time-out message box (the program's modal results); an
 // unset box answers pmaNone, so every question is then answered "no".
 enum TProjektMessageAnswer { pmaNone = 0, pmaOk = 1, pmaCancel = 2, pmaYes = 6, pmaNo = 7 };
-
-struct TMehrSpurProjektServices {
-    // --- media manager ---
-    // The program-wide playback section (unset: granted at once).
-    std::function<bool(bool ExclusiveAccess, int TimeOutMS)> EnterCriticalSection_Playback;
-    std::function<void(bool ExclusiveAccess)> LeaveCriticalSection_Playback;
-    std::function<void(bool Value)> SetIsProjectSaving;
-    // Counted: true raises, false lowers.
-    std::function<void(bool Value)> SetIsProjectLoading;
-    std::function<bool()> IsModifiedWhileLoading;
-    std::function<void()> ClearIgnoreAspectRatioNextIdleAction;
-    // Counted suspension of the device updates.
-    std::function<void(bool Value)> SetUpdateDevices;
-    std::function<void(bool Value)> SetNoErrorMessageBoxes;
-    // The project, or the control, is the media manager's current one (unset: false).
-    std::function<bool(const TMehrSpurProjekt* Projekt)> IsCurrentProject;
-    std::function<bool(const IProjektMehrSpurControl* Control)> IsCurrentControl;
-    // Number of numbered backups kept beyond backup 0 (unset: 2; limited to 0..9).
-    std::function<int()> MaxVersions;
-    std::function<void(int Address, bool Muted)> WaveMixer_SetMutedForAddress;
-
-    // --- instance link ---
-    std::function<void()> Request_DevicesONOFFStatus;
-
-    // --- windows ---
-    // Reads and clears the ESC key state (unset: false).
-    std::function<bool()> EscapePressed;
-    // The main window's close is in progress; it closes without questions.
-    std::function<bool()> MainWindowClosing;
-    std::function<bool()> ForcedClose;
-    // Closes any tab that has FileName open; renames the project's tab.
-    std::function<void(const QString& FileName)> Sheet_Close;
-    std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
-    // The new-project dialog (unset: cancelled) and the project settings
-    // dialog on a page (unset: cancelled).
-    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
-    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
-    // The global progress window while the commands are written.
-    std::function<void(int64_t Max, int64_t Position)> CommandsProgress;
-    // Main window: a project changed by undo or redo (unset: nothing).
-    std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;
-};
-
-// Registered by src/app at start-up (tests may change it).
-void SetMehrSpurProjektServices(const TMehrSpurProjektServices& Services);
-const TMehrSpurProjektServices& MehrSpurProjektServices();
 
 // --- the edit lock ---------------------------------------------------------------
 

@@ -79,8 +79,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         CallOr(WindowLayerServices().IsModalDialogShowing, false))
         return nullptr;
 
-    const TMehrSpurProjektServices& P = MehrSpurProjektServices();
-    CallIfSet(P.SetIsProjectLoading, true);
+    CallIfSet(TransportServices().SetIsProjectLoading, true);
     const int64_t StartMS = GlobalGetTickCount();
     CommandListLog(QStringLiteral("Opening project [") + DateiName + QStringLiteral("]..."), true);
     ExclusiveCommandAccessCounter_Change(true);
@@ -110,7 +109,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
                        true);
     else
         CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
-    CallIfSet(P.SetIsProjectLoading, false);
+    CallIfSet(TransportServices().SetIsProjectLoading, false);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = WasOpened;
     return Result;
 }
@@ -118,7 +117,6 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
 TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString& DateiName, bool SearchTheFile,
                                                                   bool CreateTheFile, bool SearchZELNETMode,
                                                                   bool& WasOpened) {
-    const TMehrSpurProjektServices& P = MehrSpurProjektServices();
     QString Name = DateiName;
     TMehrSpurProjekt* Found = nullptr;
     for (;;) {
@@ -138,8 +136,8 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
     CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
     TMehrSpurProjekt* Result = Found;
-    const bool Playback =
-        !P.EnterCriticalSection_Playback || P.EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);
+    const bool Playback = !TransportServices().EnterCriticalSection_Playback ||
+                          TransportServices().EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);
     if (Playback) {
         if (!Found) {
             const bool HasTab = MainWindowServices().SelectDatei && MainWindowServices().SelectDatei(Name);
@@ -150,7 +148,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
             Result = FindProjekt(Name);
             WasOpened = WasOpened && Result;
         }
-        CallIfSet(P.LeaveCriticalSection_Playback, true);
+        CallIfSet(TransportServices().LeaveCriticalSection_Playback, true);
     } else {
         CommandListLog(QStringLiteral("Opening project [") + Name +
                            QStringLiteral("]: playback section not granted within 10000 ms"),

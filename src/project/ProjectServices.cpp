@@ -1,6 +1,7 @@
 #include "project/ProjectServices.h"
 
 #include "foundation/ZEL_Services.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 
 bool TClassRef::InheritsFrom(const TClassRef& AClass) const {
@@ -12,24 +13,16 @@ bool TClassRef::InheritsFrom(const TClassRef& AClass) const {
 const TClassRef TCustomSpurControl_ClassRef{"TCustomSpurControl", nullptr};
 const TClassRef TCustom_Device_ClassRef{"TCustom_Device", nullptr};
 
-namespace {
-const TProjectServices& services() { return TServiceSlot<TProjectServices>::Get(); }
-}  // namespace
+bool Services_GetIsLoading() { return CallOr(TransportServices().ProjectIsLoading, false); }
 
-void SetProjectServices(const TProjectServices& Services) { TServiceSlot<TProjectServices>::Set(Services); }
-
-const TProjectServices& ProjectServices() { return services(); }
-
-bool Services_GetIsLoading() { return CallOr(services().GetIsLoading, false); }
-
-bool Services_GetIsProjectLoading() { return CallOr(services().GetIsProjectLoading, false); }
+bool Services_GetIsProjectLoading() { return CallOr(TransportServices().IsProjectLoading, false); }
 
 int64_t Services_PlayPosition() { return CallOr(TransportServices().PlayPosition, int64_t{0}); }
 
 QString Services_PositionToTimeStr(int64_t Position, bool Shorten) {
-    return CallOr(services().PositionToTimeStr, QString::number(Position), Position, Shorten);
+    return CallOr(TransportServices().PositionToTimeStr, QString::number(Position), Position, Shorten);
 }
 
 const TCustomCommandClass* Services_CommandClassFromID(int ID, const TCustomCommandClass* Default) {
-    return CallOr(services().CommandClassFromID, Default, ID, Default);
+    return CallOr(SearchPathServices().CommandClassFromID, Default, ID, Default);
 }

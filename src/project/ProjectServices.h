@@ -2,10 +2,10 @@
 // What the command model asks of the subsystems above it and of the
 // command-list manager that owns its commands.
 //
-// The media manager, the wave mixer, the command editors, the command-class
-// registry and the main window's multitrack control register their entries in
-// TProjectServices at start-up; an unset entry gives the neutral answer named
-// with it. The command-list manager implements TCustomCommandListmanager.
+// What the commands ask of the transport, the wave mixer, the command-class
+// registry and the main window goes through their provider structs in
+// src/services; the helpers below give their neutral answers. The command-list
+// manager implements TCustomCommandListmanager.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
 
@@ -33,30 +33,8 @@ struct TClassRef {
 extern const TClassRef TCustomSpurControl_ClassRef;
 extern const TClassRef TCustom_Device_ClassRef;
 
-struct TProjectServices {
-    // Media manager: a project, a macro, a command load or an undo restore is
-    // running (unset: false).
-    std::function<bool()> GetIsLoading;
-    // Media manager: the project-loading count is above 0 (unset: false).
-    std::function<bool()> GetIsProjectLoading;
-    // Media manager: time text of a position (unset: the position in digits).
-    std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
-    // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
-    // rate (unset: there is no mixer, sample counts cannot be converted).
-    std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
-    // Command-class registry: the class stored under a class type ID, or
-    // Default (unset: Default).
-    std::function<const TCustomCommandClass*(int ID, const TCustomCommandClass* Default)> CommandClassFromID;
-    // Main window's multitrack control: repaint the tracks, or their header
-    // panels, of a track class and address (unset: nothing).
-    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;
-    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_HeaderPanelsOfClassAndAddress;
-};
-
-void SetProjectServices(const TProjectServices& Services);
-const TProjectServices& ProjectServices();
-
-// The neutral answers of the entries above, so callers never test for unset.
+// The transport's, and the registry's, answers with their neutral ones, so
+// callers never test for unset.
 bool Services_GetIsLoading();
 bool Services_GetIsProjectLoading();
 int64_t Services_PlayPosition();

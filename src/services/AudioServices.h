@@ -133,11 +133,21 @@ struct TAudioServices {
     // inserted).
     std::function<QString()> OpenStreamingMediaFile;
 
-    // --- the instance link ---
+    // --- the instance link and the open project ---
     // The wave mixer's mute of a wave address 0..7 (unset: true; the setter
     // nothing).
     std::function<bool(int Address)> WaveAddressMuted;
     std::function<void(int Address, bool)> SetWaveAddressMuted;
+    // ---- Asked by the project model's commands -----------------------------
+    // Wave mixer: 10,000,000 x Samples / rate, rate 0 = the mixer's current
+    // rate (unset: there is no mixer, sample counts cannot be converted).
+    std::function<int64_t(int64_t Samples, int SampleRate)> SampleToPosition;
+
+    // ---- Asked by the command-list manager ---------------------------------
+    // A wave-reference command rebuilds the commands that move with it (mode
+    // msmIdle, undo noted, not forced); false for any other command (unset:
+    // false).
+    std::function<bool(TCustomCommand* BaseCommand)> WaveReferenceUpdateCommandsInProgressList;
 };
 
 inline void SetAudioServices(const TAudioServices& Services) { TServiceSlot<TAudioServices>::Set(Services); }

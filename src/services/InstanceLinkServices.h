@@ -90,6 +90,10 @@ struct TInstanceLinkServices {
     std::function<void(TMediaStatus Status)> NETServerSend_NewPlaybackStatus;
     std::function<void(int64_t Position)> NETServerSend_PlayPosition;
     std::function<void(double Rate)> NETServerSend_PlaybackRate;
+    // ---- Asked by the open project (filled by App_NETClient) ---------------
+    // The client asks the server for the devices' on/off status after a
+    // project opened in client mode (unset: nothing).
+    std::function<void()> Request_DevicesONOFFStatus;
 };
 
 inline void SetInstanceLinkServices(const TInstanceLinkServices& Services) {

@@ -27,6 +27,9 @@ class TMehrSpurControl;
 class TMehrSpurProjekt;
 class TCustomSpurControl;
 class TCustomCommand;
+struct TClassRef;
+struct TNewProjectTracks;
+class IProjektSettingsObject;
 enum TScrollMode : int;
 enum TPlayMode : int;
 enum TPopupMenuKind : int;
@@ -533,6 +536,52 @@ struct TMainWindowServices {
     // Closes the about box when it shows, once the transport has started
     // (filled by the splash; unset: nothing).
     std::function<void()> CloseAboutDialogIfShowing;
+    // ---- Asked by the project model's command lists (App_CoreServices) -----
+    // The active tab's multitrack control: repaint the tracks, or their
+    // header panels, of a track class and address (unset: nothing).
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;
+    std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_HeaderPanelsOfClassAndAddress;
+
+    // ---- Asked by the command-list manager and the commands' editing -------
+    // The busy panel, its two progress bars (maximum, position) and its label
+    // (App_MainWindowEntries; unset: nothing is shown).
+    std::function<void(bool Visible)> ProgramBUSY_Show;
+    std::function<void(int Max)> ProgramBUSY_SetMax;
+    std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
+    // The edit modes (App_EditModes): single mode is on (selection leaves the
+    // rest of a group alone; holding Alt switches it on); Ctrl or Alt is held
+    // now. Unset: false.
+    std::function<bool()> SingleModeActive;
+    std::function<bool()> CtrlPressed;
+    std::function<bool()> AltPressed;
+    // Caption, hint and image index of the group action (unset: nothing).
+    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
+    // Checks or unchecks the single-mode action (unset: nothing).
+    std::function<void(bool Value)> SetSingleModeActive;
+    // The X-fine mode is on (pointer jumps use the last paint values of the
+    // track; unset: false).
+    std::function<bool()> XFineModeActive;
+    // Moves the mouse pointer, in screen pixels (unset: nothing).
+    std::function<void(const QPoint& Pos)> SetCursorPos;
+    // Snapping is switched on (unset: off).
+    std::function<bool()> SnapModeActive;
+
+    // ---- Asked by the open project -----------------------------------------
+    // The main window's close is in progress; it closes without questions
+    // (App_MainWindow; unset: false).
+    std::function<bool()> MainWindowClosing;
+    std::function<bool()> ForcedClose;
+    // Closes any tab that has FileName open; renames the project's tab
+    // (App_MainWindow; unset: nothing, and the rename counts as done).
+    std::function<void(const QString& FileName)> Sheet_Close;
+    std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
+    // The new-project dialog (unset: cancelled) and the project settings
+    // dialog on a page (unset: cancelled); App_ProjectLifecycle.
+    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
+    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
+    // A project changed by undo or redo (App_MainWindowEntries; unset:
+    // nothing).
+    std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;
 };
 
 inline void SetMainWindowServices(const TMainWindowServices& Services) {

@@ -8,6 +8,8 @@
 
 #include "foundation/ZEL_Services.h"
 
+class TCustomCommandClass;
+
 // Provider: 2 project model and storage
 struct TSearchPathServices {
     // Looks a missing file up through the media search paths (the
@@ -29,6 +31,9 @@ struct TSearchPathServices {
     // unknown) and the description "X:\\ [type]  volume" (unset: empty).
     std::function<int(const QString& DriveLetter)> GetDriveType;
     std::function<QString(const QString& DriveLetter, bool WithVolumeName)> GetDriveDescription;
+    // ---- The command-class registry (filled by App_ProjectLifecycle) -------
+    // The class stored under a class type ID, or Default (unset: Default).
+    std::function<const TCustomCommandClass*(int ID, const TCustomCommandClass* Default)> CommandClassFromID;
 };
 
 inline void SetSearchPathServices(const TSearchPathServices& Services) {

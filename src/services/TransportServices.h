@@ -9,7 +9,9 @@
 
 #include "foundation/ZEL_Services.h"
 
+class IProjektMehrSpurControl;
 class TCustomCommandListmanager;
+class TMehrSpurProjekt;
 class TSectionItemDatei;
 class TMehrSpurProjekt;
 enum TMediaStatus : int;
@@ -144,6 +146,40 @@ struct TTransportServices {
     std::function<void(int Address, double Rate)> SetLiveClockStreamSpeedRate;
     std::function<void(int Address, double Rate)> SetLiveClockStreamClientMode_ServerSpeedRate;
     std::function<void(int Address, int64_t TimeOut)> SetLiveClockStreamClientMode_ResynctoNormalSpeedTimeOut;
+    // ---- Asked by the project model's commands -----------------------------
+    // The media manager's time text of a position (unset: the position in
+    // digits).
+    std::function<QString(int64_t Position, bool Shorten)> PositionToTimeStr;
+
+    // ---- Asked by the project model ----------------------------------------
+    // Every device forgets its current command (OnlyCommandrelated: only the
+    // command-related state; unset: nothing).
+    std::function<void(bool OnlyCommandrelated)> Reset_Actuals;
+    // The transport plays (unset: false).
+    std::function<bool()> IsPlaying;
+
+    // ---- Asked by the open project (filled by InstallTransportServices) ----
+    // The program-wide playback section (unset: granted at once); its
+    // callers pair the two.
+    std::function<bool(bool ExclusiveAccess, int TimeOutMS)> EnterCriticalSection_Playback;
+    std::function<void(bool ExclusiveAccess)> LeaveCriticalSection_Playback;
+    // A project is saved (unset: nothing).
+    std::function<void(bool Value)> SetIsProjectSaving;
+    // A project loads; counted: true raises, false lowers (unset: nothing).
+    std::function<void(bool Value)> SetIsProjectLoading;
+    // The project that loaded was changed by its load (unset: false).
+    std::function<bool()> IsModifiedWhileLoading;
+    // Forgets the aspect-ratio skip of the next idle pass (unset: nothing).
+    std::function<void()> ClearIgnoreAspectRatioNextIdleAction;
+    // Counted suspension of the device updates (unset: nothing).
+    std::function<void(bool Value)> SetUpdateDevices;
+    // Error message boxes are suppressed (unset: nothing).
+    std::function<void(bool Value)> SetNoErrorMessageBoxes;
+    // The project, or the control, is the media manager's current one (unset: false).
+    std::function<bool(const TMehrSpurProjekt* Projekt)> IsCurrentProject;
+    std::function<bool(const IProjektMehrSpurControl* Control)> IsCurrentControl;
+    // Number of numbered backups kept beyond backup 0 (unset: 2; limited to 0..9).
+    std::function<int()> MaxVersions;
 };
 
 inline void SetTransportServices(const TTransportServices& Services) {

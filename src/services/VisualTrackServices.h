@@ -116,6 +116,12 @@ struct TVisualTrackServices {
     // The value of the video-offset command at an address and show position
     // in seconds; false when there is none (unset: false, no offset).
     std::function<bool(int Address, int64_t ShowPosition, double& Seconds)> VideoOffsetAt;
+
+    // ---- Asked by the command-list manager and the quick edit --------------
+    // A load-object command rebuilds the commands that move with it (mode
+    // msmIdle, undo noted, not forced); false for any other command (unset:
+    // false).
+    std::function<bool(TCustomCommand* BaseCommand)> LoadObjectUpdateCommandsInProgressList;
 };
 inline void SetVisualTrackServices(const TVisualTrackServices& Services) {
     TServiceSlot<TVisualTrackServices>::Set(Services);

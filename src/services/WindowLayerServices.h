@@ -67,7 +67,8 @@ struct TWindowLayerServices {
 
     // --- asked by macro files (filled by App_ProjectLifecycle) ---
     // Releases the mouse capture (unset: nothing); the global progress window
-    // while a macro is written or read (unset: nothing).
+    // while a macro is written or read, and while an open project's commands
+    // are written (unset: nothing).
     std::function<void()> ReleaseMouseCapture;
     std::function<void(int64_t Max, int64_t Position)> MacroProgress;
 
@@ -133,6 +134,11 @@ struct TWindowLayerServices {
     // database and the computers announced on the LAN); unset: the machine's
     // own host name service.
     std::function<QStringList()> BrowseNetworkNeighbourhood;
+    // ---- Asked by the open project, the drops and the wave references ------
+    // Reads and clears the ESC key state: held, or pressed since the last
+    // question; main thread only (App_CoreServices; unset, or another
+    // thread: false).
+    std::function<bool()> EscapePressed;
 };
 
 inline void SetWindowLayerServices(const TWindowLayerServices& Services) {

@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
 
 #include <QPainter>
 
@@ -437,7 +438,7 @@ bool TCustomSubTrackCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurCon
             T->MausMoved = true;
             const int Diff = NewChannel - FChannelNr;
             int Highest = NewChannel;
-            if (CallOr(CommandListmanagerServices().SingleModeActive, false)) {
+            if (CallOr(MainWindowServices().SingleModeActive, false)) {
                 InvalidateCommand();
                 SetChannelNr(NewChannel);
                 InvalidateCommand();

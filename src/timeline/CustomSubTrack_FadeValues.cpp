@@ -416,7 +416,7 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCus
     const bool Right = (T->MausKeys & 2) != 0;
     const bool NewlyRight = Right && !GFadeDragRightWasDown;
     GFadeDragRightWasDown = Right;
-    if (!T->MausMoved && !Right && !CallOr(CommandListmanagerServices().CtrlPressed, false)) return false;
+    if (!T->MausMoved && !Right && !CallOr(MainWindowServices().CtrlPressed, false)) return false;
     if (T->GetMehrSpurModusOnHold()) return true;
     const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
     if (Cls.AnfasserMode() == amNone) return false;
@@ -453,7 +453,7 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCus
             C->Add_Value(Steps, I);
         }
     };
-    if (CallOr(CommandListmanagerServices().SingleModeActive, false)) {
+    if (CallOr(MainWindowServices().SingleModeActive, false)) {
         Step(this);
     } else {
         Step(this);

@@ -3,6 +3,7 @@
 // that belong to it join the edit as commands in progress, each with the
 // action its place asks for (move along, move its start, move its end).
 
+#include "services/WindowLayerServices.h"
 #include "visual/Mirevo_LoadObjectASC.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
@@ -162,7 +163,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCus
         TMouseEditSpurControl* T = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
         // An edit that starts now (the button is down) takes its commands.
         if (T && R != msmIdle && T->GetMehrSpurModus() == R && mirevoActionOfMode(R) != cipaNull &&
-            !CallOr(CommandListmanagerServices().SingleModeActive, false))
+            !CallOr(MainWindowServices().SingleModeActive, false))
             BuildCommandsInProgressList(this, R, false);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
@@ -189,7 +190,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcHandleMehrSpurModus(TBaseCust
     const QPoint P = T->MausPos;
     const bool Left = (T->MausKeys & cMirevoKeyLeft) != 0;
     const bool Right = (T->MausKeys & cMirevoKeyRight) != 0;
-    const bool Fine = CallOr(CommandListmanagerServices().XFineModeActive, false);
+    const bool Fine = CallOr(MainWindowServices().XFineModeActive, false);
     TMehrSpurmodus R = msmIdle;
     auto Offer = [&](TMehrSpurmodus Edit, int Cursor) {
         T->SetDefaultCursor(Cursor);
@@ -201,8 +202,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcHandleMehrSpurModus(TBaseCust
         T->SetMehrSpurModus(Edit);
         R = Edit;
         T->SetMausPosXToBasePos(MouseTo, Fine);
-        if (!CallOr(CommandListmanagerServices().SingleModeActive, false))
-            BuildCommandsInProgressList(this, Edit, false);
+        if (!CallOr(MainWindowServices().SingleModeActive, false)) BuildCommandsInProgressList(this, Edit, false);
     };
     // The fade area's commands are stretched over [From, To].
     auto StartScaler = [&](TScalerMode ScalerMode, int64_t From, int64_t To, bool MoveAreaStart) {
@@ -299,8 +299,8 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
         T->oldDauer = PossibleDauer();
         if (g_mirevoASCRebuild.NeedsRebuild && Manager->UpdateCommands_Mode())
             UpdateCommandsInProgressList(this, Mode, true, false);
-        const bool Single = CallOr(CommandListmanagerServices().SingleModeActive, false);
-        const bool Fine = CallOr(CommandListmanagerServices().XFineModeActive, false);
+        const bool Single = CallOr(MainWindowServices().SingleModeActive, false);
+        const bool Fine = CallOr(MainWindowServices().XFineModeActive, false);
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
         TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
         auto NoteEdited = [&] {
@@ -483,7 +483,7 @@ TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForComma
 TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
     const int Mode = CallOr(MainWindowServices().ASCMode, 0);
     TMirevoASCState S;
-    S.Off = Mode == 0 || CallOr(CommandListmanagerServices().SingleModeActive, false);
+    S.Off = Mode == 0 || CallOr(MainWindowServices().SingleModeActive, false);
     S.On = Mode == 1 && !ShiftHeld;
     S.Single = Mode == 2;
     return S;
@@ -586,7 +586,7 @@ struct TMirevoASCSearch {
     bool TimedOut = false;
     bool Continue() {
         if (Canceled || TimedOut) return false;
-        if (CallOr(MehrSpurProjektServices().EscapePressed, false)) {
+        if (CallOr(WindowLayerServices().EscapePressed, false)) {
             Canceled = true;
             return false;
         }

@@ -68,8 +68,6 @@ protected:
         MainWindowFixture::SetUp();
         Keep(&SearchPathServices, &SetSearchPathServices);
         Keep(&RendererServices, &SetRendererServices);
-        Keep(&ProjectServices, &SetProjectServices);
-        Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);

@@ -70,9 +70,7 @@ protected:
         MainWindowFixture::SetUp();
         Keep(&MainPassServices, &SetMainPassServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
-        Keep(&CommandListmanagerServices, &SetCommandListmanagerServices);
         Keep(&MainWindowServices, &SetMainWindowServices);
-        Keep(&MehrSpurProjektServices, &SetMehrSpurProjektServices);
         Keep(&WindowLayerServices, &SetWindowLayerServices);
         Keep(&TransportServices, &SetTransportServices);
         g_entriesTestWindow = Window.get();
@@ -160,7 +158,7 @@ TEST_F(MainWindowEntries, DesktopColourChangeFollowsOnlyTheStandardStyle) {
 }
 
 TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
-    const TCommandListmanagerServices& s = CommandListmanagerServices();
+    const TMainWindowServices& s = MainWindowServices();
     ASSERT_TRUE(s.ProgramBUSY_Show && s.ProgramBUSY_SetMax && s.ProgramBUSY_SetProgress);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));

@@ -8,6 +8,7 @@
 #include "app/App_NETServer.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_Transport.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 
 #include "audio/WaveReference_Command.h"
@@ -31,7 +32,6 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -63,17 +63,14 @@ protected:
         RegisterWaveCommandClasses();
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
-        SavedProject = ProjectServices();
-        SavedProjekt = MehrSpurProjektServices();
-        SavedCommands = CommandListmanagerServices();
+        SavedProject = SearchPathServices();
         SavedTransport = TransportServices();
         SavedTracks = MainWindowServices();
         SavedStartup = StartupServices();
         SavedLink = InstanceLinkServices();
-        BindMehrSpurProjektToTimeline();
-        TProjectServices project = ProjectServices();
+        TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
+        SetSearchPathServices(project);
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -98,9 +95,7 @@ protected:
         NewMPSettingsDLG = nullptr;
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
-        SetProjectServices(SavedProject);
-        SetMehrSpurProjektServices(SavedProjekt);
-        SetCommandListmanagerServices(SavedCommands);
+        SetSearchPathServices(SavedProject);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
         SetStartupServices(SavedStartup);
@@ -143,10 +138,8 @@ protected:
     zeltest::ScopedDataRoot DataRoot;
     wavemixertest::TDiskPlaybackRig Rig;
     std::unique_ptr<TFormMehrspurEditor> Window;
-    TProjectServices SavedProject;
+    TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
-    TMehrSpurProjektServices SavedProjekt;
-    TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
     TStartupServices SavedStartup;
     TInstanceLinkServices SavedLink;

@@ -69,9 +69,7 @@ protected:
         SavedKeys = MainWindowServices();
         SavedEntries.push_back([s = MainPassServices()] { SetMainPassServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
-        SavedEntries.push_back([s = CommandListmanagerServices()] { SetCommandListmanagerServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
-        SavedEntries.push_back([s = MehrSpurProjektServices()] { SetMehrSpurProjektServices(s); });
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
         SavedEntries.push_back([s = TransportServices()] { SetTransportServices(s); });

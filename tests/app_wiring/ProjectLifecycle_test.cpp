@@ -7,6 +7,9 @@
 
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_Transport.h"
+#include "app/App_Wave.h"
+#include "services/AudioServices.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 
 #include "audio/WaveReference_Command.h"
@@ -27,7 +30,6 @@
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
 #include "timeline/GlobalMedia_Manager.h"
-#include "timeline/MehrSpurProjekt_Binding.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline_forms/TimelineFixture.h"
 
@@ -59,16 +61,16 @@ protected:
         RegisterWaveCommandClasses();
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
-        SavedProject = ProjectServices();
-        SavedProjekt = MehrSpurProjektServices();
-        SavedCommands = CommandListmanagerServices();
+        SavedProject = SearchPathServices();
         SavedTransport = TransportServices();
-        // The project model bound to the transport, as at the program's start.
-        BindMehrSpurProjektToTimeline();
-        TProjectServices project = ProjectServices();
+        TSearchPathServices project = SearchPathServices();
         project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(project);
+        SetSearchPathServices(project);
         SavedTracks = MainWindowServices();
+        SavedAudio = AudioServices();
+        // The wave mixer's sample conversion of older files, as the program
+        // fills it; the rig's own entries follow.
+        InstallAudioServices();
         ASSERT_TRUE(Rig.Start(&WaveCommands_UpdateMixerStreams));
         CreateGlobalMehrspurProjektDateiManager();
         CreateProjektSettingsDialog();
@@ -89,11 +91,10 @@ protected:
         NewMPSettingsDLG = nullptr;
         FreeGlobalMehrspurProjektDateiManager();
         Rig.Stop();
-        SetProjectServices(SavedProject);
-        SetMehrSpurProjektServices(SavedProjekt);
-        SetCommandListmanagerServices(SavedCommands);
+        SetSearchPathServices(SavedProject);
         SetTransportServices(SavedTransport);
         SetMainWindowServices(SavedTracks);
+        SetAudioServices(SavedAudio);
     }
 
     TMehrSpurProjekt* ActiveProject() {
@@ -105,11 +106,10 @@ protected:
     wavemixertest::TDiskPlaybackRig Rig;
     TWaveMixer*& Mixer = Rig.Mixer;
     std::unique_ptr<TFormMehrspurEditor> Window;
-    TProjectServices SavedProject;
+    TSearchPathServices SavedProject;
     TTransportServices SavedTransport;
-    TMehrSpurProjektServices SavedProjekt;
-    TCommandListmanagerServices SavedCommands;
     TMainWindowServices SavedTracks;
+    TAudioServices SavedAudio;
 };
 
 // Pixels of exactly that colour in Image.
@@ -295,10 +295,9 @@ TEST_F(ProjectLifecycle, OldProjectOpensWithEveryCommandAtItsConvertedTimes) {
 }
 
 TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
-    const TCommandListmanagerServices& commands = CommandListmanagerServices();
     const TTransportServices& transport = TransportServices();
     ASSERT_TRUE(transport.IsMacroLoading && transport.IsSaving && transport.SetIsModifiedWhileLoading &&
-                commands.IsPlaying && transport.SetIsMacroLoading);
+                transport.IsPlaying && transport.SetIsMacroLoading);
 
     // A macro load is seen by the transport's answer.
     transport.SetIsMacroLoading(true);
@@ -317,7 +316,7 @@ TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     transport.SetIsModifiedWhileLoading(false);
     EXPECT_FALSE(GlobalMediaManager->IsModifiedWhileLoading.load());
 
-    EXPECT_FALSE(commands.IsPlaying());
+    EXPECT_FALSE(transport.IsPlaying());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
@@ -42,9 +43,9 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);

@@ -12,6 +12,8 @@
 #include "project/Datei_Stream.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "services/AudioServices.h"
+#include "services/TransportServices.h"
 #include "support/TestLog.h"
 #include "timeline/TransportTestDoubles.h"
 
@@ -230,10 +232,10 @@ TEST_F(WaveCommandsTest, ReferencePlayFromPositionStaysInTheFile) {
 }
 
 TEST_F(WaveCommandsTest, ReferenceModeDescriptions) {
-    const TProjectServices saved = ProjectServices();
-    TProjectServices p = saved;
+    const TTransportServices saved = TransportServices();
+    TTransportServices p = saved;
     p.PositionToTimeStr = [](int64_t Position, bool) { return QStringLiteral("t%1").arg(Position / cMs); };
-    SetProjectServices(p);
+    SetTransportServices(p);
     TWaveReferenceCommand* w = Add<TWaveReferenceCommand>(0, 0, cSec);
     w->SetWaveDateiName(Wav(QStringLiteral("three.wav"), 3.0));
     w->SetPlayFromPosition(cSec / 2);
@@ -261,7 +263,7 @@ TEST_F(WaveCommandsTest, ReferenceModeDescriptions) {
         << middle.toStdString();
     EXPECT_EQ(w->GetModeDescription(msmIdle, ModeDescriptionLevel(gmdlFirst) | ModeDescriptionLevel(gmdlMiddle)),
               QString());
-    SetProjectServices(saved);
+    SetTransportServices(saved);
 }
 
 TEST_F(WaveCommandsTest, ReferenceReadsOldPositionsAsSamples) {
@@ -272,10 +274,10 @@ TEST_F(WaveCommandsTest, ReferenceReadsOldPositionsAsSamples) {
         int64_t WantPlayFrom, WantFadeIn;
     };
     // The mixer runs at 44.1 kHz.
-    TProjectServices saved = ProjectServices();
-    TProjectServices at44k = saved;
+    const TAudioServices saved = AudioServices();
+    TAudioServices at44k = saved;
     at44k.SampleToPosition = [](int64_t Samples, int) { return Samples * 10000000 / 44100; };
-    SetProjectServices(at44k);
+    SetAudioServices(at44k);
     for (const Case& c : {Case{5.13, 44100, 22050, cSec, cSec / 2}, Case{5.14, 44100, 22050, 44100, 22050},
                           Case{4.53, 44100, 22050, cSec, cSec / 2}}) {
         TWaveReferenceCommand* w = Add<TWaveReferenceCommand>(0, 0, 5 * cSec);
@@ -292,7 +294,7 @@ TEST_F(WaveCommandsTest, ReferenceReadsOldPositionsAsSamples) {
         EXPECT_EQ(w->FadeIn(), c.Version <= 4.53 ? c.WantFadeIn : c.FadeIn) << c.Version;
         EXPECT_EQ(w->VolumeL(), 1024);
     }
-    SetProjectServices(saved);
+    SetAudioServices(saved);
 }
 
 TEST_F(WaveCommandsTest, ReferenceBinaryFormAndNamesReceivedByALinkClient) {

@@ -11,6 +11,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include "audio/DiskPlaybackRig.h"
@@ -26,9 +27,9 @@ bool StartWaveTrackProgram(TDiskPlaybackRig& Rig) {
     RegisterWaveCommandClasses();
     RegisterCommandClasses();
     RegisterSpurControlClass(&WaveSpurControlClass());
-    TProjectServices project = ProjectServices();
+    TSearchPathServices project = SearchPathServices();
     project.CommandClassFromID = &CommandClassFromID;
-    SetProjectServices(project);
+    SetSearchPathServices(project);
     if (!Rig.Start(&WaveCommands_UpdateMixerStreams)) return false;
     CreateGlobalMehrspurProjektDateiManager();
     return true;

@@ -17,6 +17,8 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -69,9 +71,9 @@ protected:
         TL = std::make_unique<tltest::TTimeline>(HostWidth, 500);
         TL->Projekt->SetProjektDateiName(Path_Temp + QStringLiteral("WaveEditing.prj"));
         // Undo steps read the wave commands back by their stored class IDs.
-        TProjectServices Project = ProjectServices();
+        TSearchPathServices Project = SearchPathServices();
         Project.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(Project);
+        SetSearchPathServices(Project);
         Mixer = std::make_unique<TWaveMixer>(nullptr);
         TL->AddTracks(2, WaveSpurControlClass());
         Track = static_cast<TWaveSpurControl*>(TL->Control->GetTrackCtrl(0));
@@ -82,25 +84,26 @@ protected:
         TL->SetView(80 * Sec, 0, 80 * Sec);
         ASSERT_EQ(Track->width(), 800);
 
-        TCommandListmanagerServices C;
-        C.SnapModeActive = [this] { return Snap; };
-        C.SingleModeActive = [this] { return Single; };
-        SetCommandListmanagerServices(C);
         TMainWindowServices W = MainWindowServices();
+        W.SnapModeActive = [this] { return Snap; };
+        W.SingleModeActive = [this] { return Single; };
         W.ASCMode = [this] { return ASCMode; };
         SetMainWindowServices(W);
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = [this] { return Escape; };
-        SetMehrSpurProjektServices(P);
+        SetWindowLayerServices(P);
         WaveEditLogLines.clear();
         SetGlobalLogCallback(&CaptureWaveEditLog);
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        SetCommandListmanagerServices({});
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        TMainWindowServices W = MainWindowServices();
+        W.SnapModeActive = nullptr;
+        W.SingleModeActive = nullptr;
+        SetMainWindowServices(W);
+        TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = nullptr;
-        SetMehrSpurProjektServices(P);
+        SetWindowLayerServices(P);
         TL.reset();
         Mixer.reset();
     }

@@ -20,6 +20,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "project/CommandClassRegistry.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -57,9 +58,9 @@ struct TWaveTrackFixture : ::testing::Test {
         RegisterCommandClasses();
         RegisterSpurControlClass(&WaveSpurControlClass());
         // Undo steps read the stored commands back by their class IDs.
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         // Undo steps go to a folder of this test alone.
         Path_Temp = Dir.path() + QLatin1Char('/');
         Timeline.Projekt->SetProjektDateiName(Dir.filePath(QStringLiteral("wave.ZEL_Project_mirevo_zuzezuvo")));

@@ -8,6 +8,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/ProjectServices.h"
+#include "services/AudioServices.h"
 #include "timeline/TransportTestDoubles.h"
 
 #include <QFile>
@@ -96,11 +97,11 @@ TEST_F(ControlCommandTest, LoadsOldFilesAndOutOfRangeValues) {
         {5.12, SSE_Stop, QString()},
     };
     // Files before 3.10 count positions in samples.
-    TProjectServices services = ProjectServices();
-    const TProjectServices saved = services;
+    TAudioServices services = AudioServices();
+    const TAudioServices saved = services;
     services.SampleToPosition = [](int64_t Samples, int) { return Samples; };
-    SetProjectServices(services);
-    const auto restore = qScopeGuard([saved] { SetProjectServices(saved); });
+    SetAudioServices(services);
+    const auto restore = qScopeGuard([saved] { SetAudioServices(saved); });
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Version);
         TControlCommand* c = Add<TControlCommand>();

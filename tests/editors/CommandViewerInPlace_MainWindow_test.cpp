@@ -20,6 +20,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -58,10 +59,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         const QString name = DataRoot.filePath(QStringLiteral("viewerinplace.ZEL_Project_mirevo_zuzezuvo"));
@@ -115,7 +116,7 @@ protected:
         FreeCommandEditors();
         SetCommandEditorServices({});
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
     }
 
     // The project's shader command (undo puts a new one in its place).
@@ -150,7 +151,7 @@ protected:
         Window->Action_Edit_Undo->trigger();
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TMehrSpurControl* Control = nullptr;
     TMehrSpurProjekt* Project = nullptr;
     TCommandListmanager* M = nullptr;

@@ -21,6 +21,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -105,15 +106,15 @@ protected:
         MainWindowFixture::SetUp();
         InstallProgramCommandEditors();
         // The undo history reads the test classes back by their ids.
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
-        services.CommandClassFromID = [previous = SavedProjectServices.CommandClassFromID](
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
+        services.CommandClassFromID = [previous = SavedSearchPathServices.CommandClassFromID](
                                           int ID, const TCustomCommandClass* Default) -> const TCustomCommandClass* {
             if (ID == TFvColorCommand::Class().CommandClass_GUID()) return &TFvColorCommand::Class();
             if (ID == TFvLevelCommand::Class().CommandClass_GUID()) return &TFvLevelCommand::Class();
             return previous ? previous(ID, Default) : Default;
         };
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         QDir().mkpath(Path_Temp);
         static int projects = 0;
         const QString name =
@@ -133,7 +134,7 @@ protected:
         FreeCommandEditors();
         SetCommandEditorServices({});
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
     }
 
     template <class T>
@@ -183,7 +184,7 @@ protected:
         if (!Selected.empty()) M->SetActualCommand(Selected.front());
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TMehrSpurProjekt* Project = nullptr;
     TCommandListmanager* M = nullptr;
     TFvColorCommand* ColorA = nullptr;

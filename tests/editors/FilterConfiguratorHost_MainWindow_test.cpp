@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -54,10 +55,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         SavedWindowLayer = WindowLayerServices();
         TWindowLayerServices windowLayer = SavedWindowLayer;
         windowLayer.MessageBox = [this](const QString& Text, const QString&, int, int) {
@@ -100,7 +101,7 @@ protected:
         delete Form_ZuzezuvoDLG_DSFilterConfigurator.data();
         MainWindowFixture::TearDown();
         SetWindowLayerServices(SavedWindowLayer);
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
     }
 
     // "Edit..." of the command's context menu.
@@ -133,7 +134,7 @@ protected:
         emit Box->activated(Index);
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TWindowLayerServices SavedWindowLayer;
     QStringList Messages;
     TMehrSpurControl* Control = nullptr;

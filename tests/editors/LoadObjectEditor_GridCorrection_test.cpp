@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
@@ -48,10 +49,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         // The program's file information cache, which knows the image sizes.
         QDir().mkpath(DataRoot.filePath(QStringLiteral("thumbs")));
         Cache = std::make_unique<TCachedFileInfosWithThumbsManager>("CachedFilesWithThumbs", "ZEL_CT_");
@@ -88,7 +89,7 @@ protected:
         FreeCommandEditors();
         SetCommandEditorServices({});
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
         ImageFileTypes = SavedImageTypes;
         GlobalCachedFilesWithThumbs = SavedCache;
         Cache.reset();
@@ -111,7 +112,7 @@ protected:
             editortest::EditFromMenu(Window.get(), Control, M, Command));
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TFileTypeDescrArray SavedImageTypes;
     std::unique_ptr<TCachedFileInfosWithThumbsManager> Cache;
     TCachedFileInfosWithThumbsManager* SavedCache = nullptr;

@@ -30,6 +30,7 @@
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -87,10 +88,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         SavedImageTypes = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         InstallProgramCommandEditors();
@@ -124,7 +125,7 @@ protected:
         FreeCommandEditors();
         SetCommandEditorServices({});
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
         ImageFileTypes = SavedImageTypes;
     }
 
@@ -185,7 +186,7 @@ protected:
     int TabIndex(QTabWidget* Tabs, QWidget* Page) { return Tabs->indexOf(Page); }
     QString TabText(QTabWidget* Tabs, QWidget* Page) { return Tabs->tabText(Tabs->indexOf(Page)); }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TFileTypeDescrArray SavedImageTypes;
     TMehrSpurControl* Control = nullptr;
     TMehrSpurProjekt* Project = nullptr;

@@ -22,6 +22,7 @@
 #include "project/ProjectServices.h"
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "services/SoundDevicesServices.h"
 #include "services/TransportServices.h"
 #include "support/TestEvents.h"
@@ -67,10 +68,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         InstallProgramCommandEditors();
         QDir().mkpath(Path_Temp);
         static int projects = 0;
@@ -96,7 +97,7 @@ protected:
         FreeCommandEditors();
         SetCommandEditorServices({});
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
         // The media objects' manager goes after what holds media data.
         if (Media) {
             Global_streamingMEDIAObjectsManager = nullptr;
@@ -150,7 +151,7 @@ protected:
         QTest::keyClick(Edit, Qt::Key_Return);
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
     TMehrSpurControl* Control = nullptr;
     TCommandListmanager* M = nullptr;

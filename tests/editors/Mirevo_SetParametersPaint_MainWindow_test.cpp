@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -40,10 +41,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         QDir().mkpath(Path_Temp);
         const QString name = DataRoot.filePath(QStringLiteral("setparameters.ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei file;
@@ -69,7 +70,7 @@ protected:
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
     }
 
     TMirevoObjectSpurControl* Track() { return dynamic_cast<TMirevoObjectSpurControl*>(Control->GetTrackCtrl(0)); }
@@ -95,7 +96,7 @@ protected:
         return Track()->grab().toImage();
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TMehrSpurControl* Control = nullptr;
     TCommandListmanager* M = nullptr;
 };

@@ -32,6 +32,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/HTTPServerServices.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -95,10 +96,10 @@ protected:
         RegisterMirevoGlobalTrack();
         RegisterSpurControlClass(&ControlSpurControlClass());
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         SavedHTTPServices = HTTPServerServices();
         THTTPServerServices http = SavedHTTPServices;
         http.ForceUpdate = [this] { ++ForceUpdates; };
@@ -147,7 +148,7 @@ protected:
         GlobalMirevoManager.store(SavedManager);
         Manager.reset();
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
         SetHTTPServerServices(SavedHTTPServices);
     }
 
@@ -217,7 +218,7 @@ protected:
         }
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     THTTPServerServices SavedHTTPServices;
     TMehrSpurControl* Control = nullptr;
     TMehrSpurProjekt* Project = nullptr;

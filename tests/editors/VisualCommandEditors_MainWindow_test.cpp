@@ -26,6 +26,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -80,10 +81,10 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        SavedProjectServices = ProjectServices();
-        TProjectServices services = SavedProjectServices;
+        SavedSearchPathServices = SearchPathServices();
+        TSearchPathServices services = SavedSearchPathServices;
         services.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(services);
+        SetSearchPathServices(services);
         SavedImageTypes = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         InstallProgramCommandEditors();
@@ -117,7 +118,7 @@ protected:
         SetCommandEditorServices({});
         Manager.reset();
         MainWindowFixture::TearDown();
-        SetProjectServices(SavedProjectServices);
+        SetSearchPathServices(SavedSearchPathServices);
         ImageFileTypes = SavedImageTypes;
     }
 
@@ -182,7 +183,7 @@ protected:
         return path;
     }
 
-    TProjectServices SavedProjectServices;
+    TSearchPathServices SavedSearchPathServices;
     TFileTypeDescrArray SavedImageTypes;
     TMehrSpurControl* Control = nullptr;
     TMehrSpurProjekt* Project = nullptr;

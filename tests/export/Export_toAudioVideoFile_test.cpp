@@ -477,18 +477,18 @@ TEST_F(AVExport, StereoDownmixEscAndTheRestoredArea) {
 // "Stretch" shows the renderer's option and sets it; the project settings
 // button opens the project settings on their "Sound" page.
 TEST_F(AVExport, StretchFollowsTheRendererAndTheProjectButtonOpensSound) {
-    const TMehrSpurProjektServices saved = MehrSpurProjektServices();
+    const TMainWindowServices saved = MainWindowServices();
     const auto restore = qScopeGuard([&] {
-        SetMehrSpurProjektServices(saved);
+        SetMainWindowServices(saved);
         TAVStandInRenderer::Stretch = false;
     });
     QStringList pages;
-    TMehrSpurProjektServices services = saved;
+    TMainWindowServices services = saved;
     services.ProjectSettingsDialog = [&](IProjektSettingsObject* Settings, const QString& Page) {
         if (Settings) pages << Page;
         return false;
     };
-    SetMehrSpurProjektServices(services);
+    SetMainWindowServices(services);
     TAVStandInRenderer::Stretch = true;
     TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);

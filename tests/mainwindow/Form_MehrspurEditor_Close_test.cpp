@@ -66,10 +66,8 @@ protected:
         SetWindowLayerServices(windows);
         TMainWindowServices main;
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
+        main.ForcedClose = [] { return ApplicationFormClosed.load(); };
         SetMainWindowServices(main);
-        TMehrSpurProjektServices project = MehrSpurProjektServices();
-        project.ForcedClose = [] { return ApplicationFormClosed.load(); };
-        SetMehrSpurProjektServices(project);
         TTransportServices shutdown = TransportServices();
         shutdown.ReleaseMediaManager = [this] {
             ReleasedManager = Owned != nullptr;
@@ -87,7 +85,6 @@ protected:
         TZELDialogWithTimeOut::SetTimeOutScale(1.0);
         Window.reset();
         FreeGlobalMehrspurProjektDateiManager();
-        SetMehrSpurProjektServices({});
         SetWindowLayerServices({});
         SetMainWindowServices({});
         TransportFixture::TearDown();

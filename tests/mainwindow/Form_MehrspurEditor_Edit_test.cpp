@@ -107,18 +107,22 @@ protected:
         T.AddCommands({{0, 1 * EditSec, EditSec}, {0, 3 * EditSec, EditSec}, {0, 5 * EditSec, EditSec}});
     }
     void TearDown() override {
-        SetCommandListmanagerServices(TCommandListmanagerServices());
+        NoDeleteQuestion();
         SetCommandEditorServices(TCommandEditorServices());
         SetVisualTrackServices(TVisualTrackServices());
         FreeGlobalMehrspurProjektDateiManager();
         ClipboardFileName = SavedClipboardFileName;
     }
-    void AnswerDeleteWithOK() {
-        TCommandListmanagerServices Services = CommandListmanagerServices();
-        Services.MessageBoxWithTimeOut = [](const QString&, const QString&, int, int) {
-            return CommandListMessageBoxOK;
-        };
-        SetCommandListmanagerServices(Services);
+    static void AnswerDeleteWithOK() {
+        TWindowLayerServices Services = WindowLayerServices();
+        Services.MessageBox = [](const QString&, const QString&, int, int) { return CommandListMessageBoxOK; };
+        SetWindowLayerServices(Services);
+    }
+    // Without the message box the delete question is never answered.
+    static void NoDeleteQuestion() {
+        TWindowLayerServices Services = WindowLayerServices();
+        Services.MessageBox = nullptr;
+        SetWindowLayerServices(Services);
     }
     TCustomCommand* AddNamed(const TCustomCommandClass& Class, int64_t Start) {
         TCommandAccess Access(M(), true);
@@ -204,11 +208,7 @@ TEST_F(MainWindowEditTest, EveryEditCommandChangesTheProjectAndOneUndoRestoresIt
          Edit_Delete,
          {{5 * EditSec, EditSec, 0}}},
         // Cut asks nothing: the commands go to the clipboard and out.
-        {"cut",
-         2,
-         [] { SetCommandListmanagerServices(TCommandListmanagerServices()); },
-         Edit_Cut,
-         {{5 * EditSec, EditSec, 0}}},
+        {"cut", 2, [] { NoDeleteQuestion(); }, Edit_Cut, {{5 * EditSec, EditSec, 0}}},
         // Paste waits for the click on the track, which inserts the
         // clipboard (the first command, copied) at the pointer.
         {"paste",

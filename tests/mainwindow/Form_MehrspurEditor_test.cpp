@@ -48,19 +48,16 @@ protected:
         // As the program wires them: the window's visibility and its tabs.
         TMainWindowServices main;
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
-        SetMainWindowServices(main);
-        TMehrSpurProjektServices project = MehrSpurProjektServices();
-        project.Rename_Sheet = [this](TMehrSpurProjekt* Projekt, const QString& NewName) {
+        main.Rename_Sheet = [this](TMehrSpurProjekt* Projekt, const QString& NewName) {
             return Window->Rename_Sheet(Projekt->ProjektDateiName(), NewName);
         };
-        SetMehrSpurProjektServices(project);
+        SetMainWindowServices(main);
         Window = std::make_unique<TFormMehrspurEditor>();
     }
 
     void TearDown() override {
         Window.reset();
         FreeGlobalMehrspurProjektDateiManager();
-        SetMehrSpurProjektServices({});
         SetWindowLayerServices({});
         SetMainWindowServices({});
         TransportFixture::TearDown();

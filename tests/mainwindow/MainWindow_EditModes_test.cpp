@@ -75,7 +75,6 @@ protected:
 
     void TearDown() override {
         Window.reset();
-        SetCommandListmanagerServices({});
         SetRendererServices({});
         SetVisualTrackServices({});
         MainWindowFixture::TearDown();
@@ -213,12 +212,10 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
         bool (*Entry)();
     };
     const TCase cases[] = {
-        {"snap", Modes->Action_Modes_SwapSnapMode,
-         [] { return CallOr(CommandListmanagerServices().SnapModeActive, false); }},
+        {"snap", Modes->Action_Modes_SwapSnapMode, [] { return CallOr(MainWindowServices().SnapModeActive, false); }},
         {"x-fine", Modes->Action_Modes_SwapXFineMode,
-         [] { return CallOr(CommandListmanagerServices().XFineModeActive, false); }},
-        {"single", Modes->Action_Modes_SingleMode,
-         [] { return CallOr(CommandListmanagerServices().SingleModeActive, false); }},
+         [] { return CallOr(MainWindowServices().XFineModeActive, false); }},
+        {"single", Modes->Action_Modes_SingleMode, [] { return CallOr(MainWindowServices().SingleModeActive, false); }},
         {"grid on", Modes->Action_Modes_Grid_ON, [] { return CallOr(MainWindowServices().GridActive, false); }},
         {"grid off", Modes->Action_Modes_Grid_Off, [] { return CallOr(MainWindowServices().GridLinesOff, false); }},
         {"y-fine", Modes->Action_Modes_SwapYFineMode,
@@ -245,7 +242,7 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
         EXPECT_FALSE(c.Entry());
     }
     // Editing code switches single mode for a step and restores it.
-    const auto& commands = CommandListmanagerServices();
+    const auto& commands = MainWindowServices();
     ASSERT_TRUE(commands.SetSingleModeActive);
     commands.SetSingleModeActive(true);
     EXPECT_TRUE(Modes->Action_Modes_SingleMode->isChecked());
@@ -253,9 +250,9 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
     EXPECT_FALSE(Modes->Action_Modes_SingleMode->isChecked());
     // Without a main window every entry gives its neutral answer.
     Window.reset();
-    EXPECT_FALSE(CallOr(CommandListmanagerServices().SnapModeActive, true));
+    EXPECT_FALSE(CallOr(MainWindowServices().SnapModeActive, true));
     EXPECT_FALSE(CallOr(MainWindowServices().GridActive, true));
-    CallIfSet(CommandListmanagerServices().SetGroupActionTexts, QStringLiteral("x"), QStringLiteral("y"), 1);
+    CallIfSet(MainWindowServices().SetGroupActionTexts, QStringLiteral("x"), QStringLiteral("y"), 1);
 }
 
 TEST_F(MainWindowEditModes, GroupActionShowsTheSelectionAfterTheStatusPass) {

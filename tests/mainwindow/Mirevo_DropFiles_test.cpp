@@ -5,6 +5,8 @@
 // changes its image, names that are no regular file skipped, and Escape
 // that stops a long drop and leaves the project consistent.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -67,9 +69,9 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FImageTypesBefore = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         FModelTypesBefore = Model3DFileTypes;
@@ -87,8 +89,6 @@ protected:
 
     void TearDown() override {
         ApplicationFormClosed.store(true);
-        SetMehrSpurProjektServices(FProjektServicesBefore);
-        SetCommandListmanagerServices(FListServicesBefore);
         MainWindowFixture::TearDown();
         ImageFileTypes = FImageTypesBefore;
         Model3DFileTypes = FModelTypesBefore;
@@ -196,8 +196,6 @@ protected:
     TFileTypeDescrArray FTextTypesBefore;
     TMainWindowServices FSpurServicesBefore = MainWindowServices();
     QString FPathTempBefore;
-    TMehrSpurProjektServices FProjektServicesBefore = MehrSpurProjektServices();
-    TCommandListmanagerServices FListServicesBefore = CommandListmanagerServices();
 };
 
 TEST_F(MirevoDropFiles, ThreeImagesOnASelectedTrackAreOneUndoStep) {
@@ -461,11 +459,9 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         QString Asked;
         int Questions = 0;
         // The stand-ins below go before the project closes.
-        const auto Restore = qScopeGuard([this] {
-            SetMehrSpurProjektServices(FProjektServicesBefore);
-            SetCommandListmanagerServices(FListServicesBefore);
-        });
-        TMehrSpurProjektServices P = MehrSpurProjektServices();
+        const TWindowLayerServices WindowsBefore = WindowLayerServices();
+        const auto Restore = qScopeGuard([this, WindowsBefore] { SetWindowLayerServices(WindowsBefore); });
+        TWindowLayerServices P = WindowLayerServices();
         // Escape is down once the second command is there.
         bool Escape = true;
         P.EscapePressed = [&] {
@@ -473,14 +469,14 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
             Escape = false;
             return true;
         };
-        SetMehrSpurProjektServices(P);
-        TCommandListmanagerServices L = CommandListmanagerServices();
-        L.MessageBoxWithTimeOut = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
+        SetWindowLayerServices(P);
+        TWindowLayerServices L = WindowLayerServices();
+        L.MessageBox = [&](const QString& Text, const QString& Caption, int, int TimeOut) {
             Asked = Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
             ++Questions;
             return Case.Answer;
         };
-        SetCommandListmanagerServices(L);
+        SetWindowLayerServices(L);
         DragAndDrop(T, Files, 100);
         EXPECT_EQ(Asked, QStringLiteral("You pressed ESC...|Abort insertion of images?|20000"));
         EXPECT_EQ(Questions, 1);
@@ -495,8 +491,7 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         std::vector<int64_t> Again;
         for (TMirevoObjectLoadObjectCommand* C : Commands(0)) Again.push_back(C->StartZeit());
         EXPECT_EQ(Again, Starts);
-        SetMehrSpurProjektServices(FProjektServicesBefore);
-        SetCommandListmanagerServices(FListServicesBefore);
+        SetWindowLayerServices(WindowsBefore);
         Window->Project_Close();
     }
 }
@@ -564,9 +559,9 @@ TEST_F(MirevoDropFiles, DropPositionSnaps) {
     ASSERT_TRUE(OpenProject(1));
     TMirevoObjectSpurControl* T = Track(0);
     T->SetTrackSelected(true);
-    TCommandListmanagerServices L = CommandListmanagerServices();
+    TMainWindowServices L = MainWindowServices();
     L.SnapModeActive = [] { return true; };
-    SetCommandListmanagerServices(L);
+    SetMainWindowServices(L);
     const int64_t Locator = 123456789;
     Control->SetLocator(Locator);
     DragAndDrop(T, {Image(QStringLiteral("near.png"), Qt::red)}, T->PositionToPixel(Locator, false) + 12);

@@ -3,6 +3,7 @@
 // its number 18) and addressing, names its image among the used files, and
 // paints its thumbnail on the track.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
@@ -60,9 +61,9 @@ protected:
         RegisterCommandClasses();
         RegisterMirevoObjectTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FImageTypesBefore = ImageFileTypes;
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
         ApplicationFormClosed.store(false);

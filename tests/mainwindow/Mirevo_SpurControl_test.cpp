@@ -5,6 +5,7 @@
 // lead-in and closing commands, the global track makes none, and a curve
 // file dropped on a value command becomes its curve.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -55,9 +56,9 @@ protected:
         RegisterMirevoObjectTrack();
         RegisterMirevoGlobalTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);

@@ -4,6 +4,7 @@
 // the base without a command; the track-controls frame's values from the
 // main pass; and the film-strip placeholder's geometry.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -75,9 +76,9 @@ protected:
         RegisterMirevoObjectTrack();
         RegisterMirevoGlobalTrack();
         MainWindowFixture::SetUp();
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FOwnImageList = GlobalImageDateiManager.load() == nullptr;
         FOwnTextureCache = GlobalTextureCache.load() == nullptr;
         if (FOwnTextureCache) CreateGlobalTextureCache();

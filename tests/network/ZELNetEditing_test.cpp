@@ -7,6 +7,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 
 #include <QScopeGuard>
 
@@ -41,11 +42,11 @@ TEST_F(NetClient, NETEditingReplaysTheServersStepsAndDropsBrokenMessages) {
     Active = Path_ClientProjects + QStringLiteral("show.ZEL_Project_mirevo_zuzezuvo");
     Project.SetProjektDateiName(Active);
     // The step files name their commands by class; the test's class is known.
-    const TProjectServices SavedProjectServices = ProjectServices();
-    TProjectServices WithTestClass = SavedProjectServices;
+    const TSearchPathServices SavedSearchPathServices = SearchPathServices();
+    TSearchPathServices WithTestClass = SavedSearchPathServices;
     WithTestClass.CommandClassFromID = &cmdtest::TestClassFromID;
-    SetProjectServices(WithTestClass);
-    const auto RestoreProjectServices = qScopeGuard([&] { SetProjectServices(SavedProjectServices); });
+    SetSearchPathServices(WithTestClass);
+    const auto RestoreProjectServices = qScopeGuard([&] { SetSearchPathServices(SavedSearchPathServices); });
     auto Services = TransportServices();
     Services.ActiveProject = [&] { return &Project; };
     SetTransportServices(Services);

@@ -4,6 +4,7 @@
 
 #include "CommandModelFixture.h"
 #include "project/Datei_SectionItem.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 
 #include <set>
@@ -112,9 +113,9 @@ TEST_F(CommandClassRegistryTest, TheStorableTableHoldsFortyTwoDistinctIDs) {
 TEST_F(CommandClassRegistryTest, CommandSectionsRoundTripThroughTheRegistry) {
     zeltest::ScopedDataRoot Root;
     const QString Path = Root.filePath("project.txt");
-    TProjectServices S = ProjectServices();
+    TSearchPathServices S = SearchPathServices();
     S.CommandClassFromID = &CommandClassFromID;
-    SetProjectServices(S);
+    SetSearchPathServices(S);
 
     TTestCommandListmanager Source;
     const std::vector<const TNamedCommandClass*> Classes = {&LoadObject, &WaveReference, &VideoDeviceToShow};

@@ -4,6 +4,8 @@
 
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 
 #include <QRect>
 
@@ -174,10 +176,10 @@ TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksR
         return Checked.size() == 1;
     };
     SetVisualTrackServices(V);
-    TCommandListmanagerServices S;
+    TMainWindowServices S = MainWindowServices();
     std::vector<bool> BusyShown;
     S.ProgramBUSY_Show = [&](bool Visible) { BusyShown.push_back(Visible); };
-    SetCommandListmanagerServices(S);
+    SetMainWindowServices(S);
     Make<TLoadObjectTestCommand>(0, 0);
     Make<TLoadObjectTestCommand>(1, 0);
     Make(0, 0);
@@ -206,9 +208,9 @@ TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksR
 
 TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFreesIt) {
     int ActualsReset = 0;
-    TCommandListmanagerServices S;
+    TTransportServices S = TransportServices();
     S.Reset_Actuals = [&](bool OnlyCommandrelated) { ActualsReset += OnlyCommandrelated ? 1 : 100; };
-    SetCommandListmanagerServices(S);
+    SetTransportServices(S);
     TCustomCommand* Keep = Make(0, 0);
     TCustomCommand* Gone = Make(0, 2 * Sec);
     const int GUID = Gone->CommandGUID();

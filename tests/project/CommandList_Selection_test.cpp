@@ -4,6 +4,8 @@
 
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 
 #include <QRect>
 
@@ -75,20 +77,22 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TCommandListmanagerServices S;
-        S.SingleModeActive = [this] { return SingleMode; };
-        S.CtrlPressed = [this] { return Ctrl; };
-        S.AltPressed = [this] { return Alt; };
-        S.MessageBoxWithTimeOut = [this](const QString& Text, const QString&, int, int) {
+        TWindowLayerServices W = WindowLayerServices();
+        W.MessageBox = [this](const QString& Text, const QString&, int, int) {
             Questions.push_back(Text);
             return MessageAnswer;
         };
+        SetWindowLayerServices(W);
+        TMainWindowServices S = MainWindowServices();
+        S.SingleModeActive = [this] { return SingleMode; };
+        S.CtrlPressed = [this] { return Ctrl; };
+        S.AltPressed = [this] { return Alt; };
         S.SetGroupActionTexts = [this](const QString& C, const QString& H, int I) {
             Caption = C;
             Hint = H;
             ImageIndex = I;
         };
-        SetCommandListmanagerServices(S);
+        SetMainWindowServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
         Manager->OnUndoMerken = [this](const QString& Infos, bool Before, bool, bool Deleted) {
             UndoSteps.push_back({Infos, Before, Deleted, ExclusiveCommandAccessCounter.load() > 0});

@@ -6,6 +6,7 @@
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include <QEventLoop>
@@ -73,16 +74,16 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TCommandListmanagerServices S;
+        TMainWindowServices S = MainWindowServices();
         S.SnapModeActive = [this] { return SnapOn; };
         S.SingleModeActive = [this] { return SingleMode; };
-        SetCommandListmanagerServices(S);
+        SetMainWindowServices(S);
         M = std::make_unique<TCommandListmanager>(&Project);
         Project.Control.Manager = M.get();
     }
     void TearDown() override {
         M.reset();
-        SetCommandListmanagerServices(TCommandListmanagerServices());
+        SetMainWindowServices({});
         SetTransportServices({});
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();

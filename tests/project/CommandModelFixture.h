@@ -10,6 +10,10 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
+#include "services/AudioServices.h"
+#include "services/MainWindowServices.h"
+#include "services/SearchPathServices.h"
+#include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestLog.h"
 
@@ -18,6 +22,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -316,20 +321,33 @@ protected:
     bool Loading = false;
     bool ProjectLoading = false;
 
+    // The loading state, class lookup and sample conversion the commands ask
+    // of the transport, the registry and the wave mixer.
+    static void SetEntries(std::function<bool()> IsLoading, std::function<bool()> IsProjectLoading,
+                           std::function<const TCustomCommandClass*(int, const TCustomCommandClass*)> ClassFromID,
+                           std::function<int64_t(int64_t, int)> SampleToPosition) {
+        TTransportServices T = TransportServices();
+        T.ProjectIsLoading = std::move(IsLoading);
+        T.IsProjectLoading = std::move(IsProjectLoading);
+        SetTransportServices(T);
+        TSearchPathServices P = SearchPathServices();
+        P.CommandClassFromID = std::move(ClassFromID);
+        SetSearchPathServices(P);
+        TAudioServices A = AudioServices();
+        A.SampleToPosition = std::move(SampleToPosition);
+        SetAudioServices(A);
+    }
+
     void SetUp() override {
         if (!GlobalSyncThreadAccessManager) CreateGlobalSyncThreadAccessManager();
         zeltest::LogCapture::Clear();
         SetGlobalLogCallback(&zeltest::LogCapture::Record);
-        TProjectServices S;
-        S.GetIsLoading = [this] { return Loading; };
-        S.GetIsProjectLoading = [this] { return ProjectLoading; };
-        S.CommandClassFromID = &TestClassFromID;
-        // A mixer running at 48 kHz.
-        S.SampleToPosition = [](int64_t Samples, int) { return Samples * 10000000 / 48000; };
-        SetProjectServices(S);
+        SetEntries([this] { return Loading; }, [this] { return ProjectLoading; }, &TestClassFromID,
+                   // A mixer running at 48 kHz.
+                   [](int64_t Samples, int) { return Samples * 10000000 / 48000; });
     }
     void TearDown() override {
-        SetProjectServices(TProjectServices());
+        SetEntries(nullptr, nullptr, nullptr, nullptr);
         SetGlobalLogCallback(nullptr);
     }
 
@@ -398,7 +416,7 @@ protected:
     void TearDown() override {
         Manager.reset();
         ApplicationFormClosed = WasFormClosed;
-        SetCommandListmanagerServices({});
+        SetMainWindowServices({});
         SetVisualTrackServices({});
         CommandModelTest::TearDown();
     }

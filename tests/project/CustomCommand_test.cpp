@@ -148,9 +148,9 @@ TEST_F(CustomCommandTest, OlderFilesHoldSampleCounts) {
         });
     }
     // Without a mixer the sample counts cannot be converted: no command, a log line.
-    TProjectServices NoMixer = ProjectServices();
+    TAudioServices NoMixer = AudioServices();
     NoMixer.SampleToPosition = nullptr;
-    SetProjectServices(NoMixer);
+    SetAudioServices(NoMixer);
     TTestCommandListmanager Manager;
     ReadFile(Path, 4.53, [&](TSectionItemDatei& File) {
         EXPECT_EQ(TCustomCommand::CreateLoadData(&Manager, File, "Command"), nullptr);

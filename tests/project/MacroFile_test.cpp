@@ -48,7 +48,6 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetWindowLayerServices(TWindowLayerServices());
         TServicesEdit(WindowLayerServices, SetWindowLayerServices)->MessageBox =
             [this](const QString& Text, const QString& Caption, int, int) {
@@ -66,7 +65,6 @@ protected:
     }
     void TearDown() override {
         SetTransportServices(TTransportServices());
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetWindowLayerServices(TWindowLayerServices());
         CommandModelTest::TearDown();
     }

@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -121,18 +122,19 @@ protected:
             return Answer;
         };
         SetWindowLayerServices(Windows);
-        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-        *S = TMehrSpurProjektServices();
-        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S->NewProjectDialog = [this](TNewProjectTracks& T) {
+        {
+            TServicesEdit T(TransportServices, SetTransportServices);
+            T->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+            T->MaxVersions = [this] { return MaxVersions; };
+        }
+        TServicesEdit M(MainWindowServices, SetMainWindowServices);
+        M->NewProjectDialog = [this](TNewProjectTracks& T) {
             T = NewTracks;
             return NewProjectConfirmed;
         };
-        S->Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
-        S->MaxVersions = [this] { return MaxVersions; };
+        M->Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
     }
     void TearDown() override {
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetInstanceLinkServices({});
         SetWindowLayerServices({});
         SetMainWindowServices({});

@@ -7,6 +7,7 @@
 
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/MainWindowServices.h"
 
 #include <QRect>
 
@@ -97,11 +98,11 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TCommandListmanagerServices S;
+        TMainWindowServices S = MainWindowServices();
         S.SingleModeActive = [this] { return SingleMode; };
         S.SetSingleModeActive = [this](bool Value) { SingleMode = Value; };
         S.CtrlPressed = [this] { return Ctrl; };
-        SetCommandListmanagerServices(S);
+        SetMainWindowServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
     }
 

@@ -35,7 +35,6 @@ protected:
         WasFormClosed = ApplicationFormClosed.exchange(false);
         InitGlobals();
         BuildFileTypeTables();
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetMainWindowServices(TMainWindowServices());
         TServicesEdit(MainWindowServices, SetMainWindowServices)->MainWindowVisible = [] { return true; };
         TServicesEdit S(MainWindowServices, SetMainWindowServices);
@@ -60,7 +59,6 @@ protected:
     void TearDown() override {
         Tabs.clear();
         SetTransportServices(TTransportServices());
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetMainWindowServices(TMainWindowServices());
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();

@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/SearchPathServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
@@ -120,14 +121,12 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         BuildFileTypeTables();
-        TProjectServices PS = ProjectServices();
+        TSearchPathServices PS = SearchPathServices();
         PS.CommandClassFromID = &StandInFromID;
-        SetProjectServices(PS);
-        TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-        *S = TMehrSpurProjektServices();
-        S->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
-        S->IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
+        SetSearchPathServices(PS);
         TTransportServices T;
+        T.SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
+        T.IsModifiedWhileLoading = [this] { return ModifiedWhileLoading; };
         T.SetIsModifiedWhileLoading = [this](bool V) { ModifiedWhileLoading = V; };
         SetTransportServices(T);
         TServicesEdit C(VisualTrackServices, SetVisualTrackServices);
@@ -141,7 +140,6 @@ protected:
     }
     void TearDown() override {
         SetVisualTrackServices(TVisualTrackServices());
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetTransportServices({});
         CommandModelTest::TearDown();
     }

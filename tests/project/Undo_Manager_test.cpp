@@ -37,10 +37,8 @@ protected:
         SavedPathTemp = Path_Temp;
         Path_Temp = Root.filePath("Temp/");
         QDir().mkpath(Path_Temp);
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
     }
     void TearDown() override {
-        SetMehrSpurProjektServices(TMehrSpurProjektServices());
         SetInstanceLinkServices({});
         SetMainWindowServices({});
         Path_Temp = SavedPathTemp;
@@ -505,8 +503,9 @@ TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
         int Cleared = 0;
         int Changed = 0;
         {
-            TServicesEdit S(MehrSpurProjektServices, SetMehrSpurProjektServices);
-            S->ProjektChanged_Action = [&](TMehrSpurProjekt*) { ++Changed; };
+            TServicesEdit(MainWindowServices, SetMainWindowServices)->ProjektChanged_Action = [&](TMehrSpurProjekt*) {
+                ++Changed;
+            };
             TServicesEdit(MainWindowServices, SetMainWindowServices)->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
             TServicesEdit(InstanceLinkServices, SetInstanceLinkServices)->NETClientIsIdentified = [&] {
                 return Identified;
@@ -535,6 +534,5 @@ TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
         EXPECT_GE(Changed, 1);
         EXPECT_EQ(C->StartZeit(), 0);
     }
-    SetMehrSpurProjektServices({});
     if (!HadSearchPaths) FreeGlobalSearchPathManager();
 }

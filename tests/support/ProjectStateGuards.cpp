@@ -14,7 +14,6 @@ namespace {
 // hands over its own, as a fresh process must.
 const bool gProject[] = {
     zeltest::RestoreAfterEachTest(&CommandClassRegistryState, &RestoreCommandClassRegistry),
-    zeltest::RestoreAfterEachTest(&ProjectServices, &SetProjectServices),
     zeltest::RestoreAfterEachTest(&SearchPathServices, &SetSearchPathServices),
 };
 

@@ -2,6 +2,7 @@
 
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -251,9 +252,9 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TCommandListmanagerServices S;
+        TMainWindowServices S = MainWindowServices();
         S.SingleModeActive = [this] { return SingleMode; };
-        SetCommandListmanagerServices(S);
+        SetMainWindowServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
     }
 };

@@ -8,6 +8,7 @@
 #include "TimelineFixture.h"
 #include "project/CommandList_Manager.h"
 #include "project/Undo_Manager.h"
+#include "services/SearchPathServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -102,12 +103,12 @@ class CommandParameterTree : public ::testing::Test {
 protected:
     void SetUp() override {
         // Undo makes the commands again from their class IDs.
-        TProjectServices Project = Saved;
+        TSearchPathServices Project = Saved;
         Project.CommandClassFromID = [Before = Saved.CommandClassFromID](int ID, const TCustomCommandClass* Default) {
             if (ID == 802) return &TParamCommand::Class();
             return Before ? Before(ID, Default) : Default;
         };
-        SetProjectServices(Project);
+        SetSearchPathServices(Project);
         T.AddTracks(1);
         TCommandListmanager* M = T.Projekt->CommandListManager();
         {
@@ -132,9 +133,9 @@ protected:
         return N;
     }
 
-    void TearDown() override { SetProjectServices(Saved); }
+    void TearDown() override { SetSearchPathServices(Saved); }
 
-    TProjectServices Saved = (tltest::SetUpTimelineEnvironment(), ProjectServices());
+    TSearchPathServices Saved = (tltest::SetUpTimelineEnvironment(), SearchPathServices());
     tltest::TTimeline T{600, 300};
     TCommandParameterTreeView Tree;
     TParamCommand* Command = nullptr;

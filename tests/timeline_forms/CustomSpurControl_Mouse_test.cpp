@@ -61,10 +61,8 @@ protected:
     void SetUp() override {
         Fresh();
         ASSERT_EQ(Track->width(), 800);
-        TCommandListmanagerServices C;
-        C.SnapModeActive = [this] { return Snap; };
-        SetCommandListmanagerServices(C);
         TMainWindowServices S;
+        S.SnapModeActive = [this] { return Snap; };
         S.GridActive = [this] { return Grid; };
         SetMainWindowServices(S);
         HintLines.clear();
@@ -78,7 +76,6 @@ protected:
         if (!ProgramCursorsLoaded()) LoadProgramCursors();
     }
     void TearDown() override {
-        SetCommandListmanagerServices({});
         SetMainWindowServices({});
         SetWindowLayerServices({});
         FreeGlobalMehrspurProjektDateiManager();

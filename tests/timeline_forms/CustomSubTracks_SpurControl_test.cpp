@@ -374,12 +374,12 @@ TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {
     EXPECT_EQ(T.Projekt->CommandListManager()->ActualCommand()->Address(), Track->Address());
 
     // The single mode makes a command on the clicked track only.
-    const TCommandListmanagerServices Saved = CommandListmanagerServices();
-    TCommandListmanagerServices Single = Saved;
+    const TMainWindowServices Saved = MainWindowServices();
+    TMainWindowServices Single = Saved;
     Single.SingleModeActive = [] { return true; };
-    SetCommandListmanagerServices(Single);
+    SetMainWindowServices(Single);
     ClickCue(150000);
-    SetCommandListmanagerServices(Saved);
+    SetMainWindowServices(Saved);
     EXPECT_EQ(Cues(Tracks[0]), 2);
     EXPECT_EQ(Cues(Tracks[1]), 1);
     EXPECT_EQ(Cues(Tracks[2]), 1);

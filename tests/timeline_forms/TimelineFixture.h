@@ -9,6 +9,7 @@
 #include "project/CommandList.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
+#include "services/SearchPathServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
 #include <QPainter>
@@ -116,12 +117,12 @@ inline void SetUpTimelineEnvironment() {
         BuildFileTypeTables();
         CreateGlobalSyncThreadAccessManager();
     }
-    if (!ProjectServices().CommandClassFromID) {
-        TProjectServices P = ProjectServices();
+    if (!SearchPathServices().CommandClassFromID) {
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = [](int ID, const TCustomCommandClass* Default) {
             return ID == 801 ? &TBarCommand::Class() : Default;
         };
-        SetProjectServices(P);
+        SetSearchPathServices(P);
     }
     RegisterSpurControlClass(&TestSpurClass());
     RegisterSpurControlClass(&OtherSpurClass());

@@ -15,6 +15,7 @@
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
@@ -281,13 +282,13 @@ TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
     c->CheckDeltaX_MoveDauer(small);
     EXPECT_EQ(small, -Sec);
 
-    const TCommandListmanagerServices before = CommandListmanagerServices();
-    TCommandListmanagerServices single = before;
+    const TMainWindowServices before = MainWindowServices();
+    TMainWindowServices single = before;
     single.SingleModeActive = [] { return true; };
-    SetCommandListmanagerServices(single);
+    SetMainWindowServices(single);
     int64_t free = -15 * Sec;
     c->CheckDeltaX_MoveDauer(free);
-    SetCommandListmanagerServices(before);
+    SetMainWindowServices(before);
     EXPECT_EQ(free, -15 * Sec);
 }
 

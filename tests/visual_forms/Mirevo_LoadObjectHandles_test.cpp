@@ -8,6 +8,8 @@
 // shader.
 #include "app/App_EditModes.h"
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -76,9 +78,9 @@ protected:
         // The main window's edit modes (snapping, single mode) as the program
         // has them; each test installs its own window's.
         InstallEditModeServices([this] { return Window.get(); });
-        TProjectServices P = ProjectServices();
+        TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
-        SetProjectServices(P);
+        SetSearchPathServices(P);
         FPathTempBefore = Path_Temp;
         Path_Temp = DataRoot.filePath(QStringLiteral("undo/"));
         QDir().mkpath(Path_Temp);
@@ -296,7 +298,7 @@ TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
     };
     TMirevoObjectSpurControl* T = Track();
     const int Y = T->SubTrackY(static_cast<TCustomSubTrackCommand*>(Other)->SubTrackClass().SubTrackNr()) + 3;
-    ASSERT_TRUE(CallOr(CommandListmanagerServices().SnapModeActive, false));
+    ASSERT_TRUE(CallOr(MainWindowServices().SnapModeActive, false));
     // While the other command is held on the track, the track's snap search
     // (as a drag asks it) finds each target from two pixels away.
     const int From = T->PositionToPixel(Other->PossibleStartZeit(), true) + 3;
@@ -1422,11 +1424,11 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
     Lists()->ClearCommandsInProgress(nullptr, true);
 
     // Escape pressed while the search runs.
-    const TMehrSpurProjektServices Before = MehrSpurProjektServices();
-    const auto RestoreServices = qScopeGuard([&] { SetMehrSpurProjektServices(Before); });
-    TMehrSpurProjektServices P = Before;
+    const TWindowLayerServices Before = WindowLayerServices();
+    const auto RestoreServices = qScopeGuard([&] { SetWindowLayerServices(Before); });
+    TWindowLayerServices P = Before;
     P.EscapePressed = [] { return true; };
-    SetMehrSpurProjektServices(P);
+    SetWindowLayerServices(P);
     Log.Clear();
     A->BuildCommandsInProgressList(A, msmMoveCommand, false);
     EXPECT_TRUE(Lists()->IsCommandInProgress(A)) << "the edit itself goes on";
@@ -1441,7 +1443,7 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
         if (!std::exchange(Passed, true)) tlforms::PassProgramTime(11000);
         return false;
     };
-    SetMehrSpurProjektServices(P);
+    SetWindowLayerServices(P);
     Log.Clear();
     A->BuildCommandsInProgressList(A, msmMoveCommand, false);
     EXPECT_TRUE(Lists()->IsCommandInProgress(A));

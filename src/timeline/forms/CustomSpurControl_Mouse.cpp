@@ -10,6 +10,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
@@ -199,8 +200,8 @@ bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, i
         TCommandListmanager* Manager = CommandListManager();
         double GridLength = 0, Offset = 0, Fine = 0;
         ProjectGrid(FMSControl, GridLength, Offset, Fine);
-        if (!CallOr(CommandListmanagerServices().XFineModeActive, false)) {
-            if (!CallOr(CommandListmanagerServices().SnapModeActive, false) || SnapExcludeACommand || !Manager) {
+        if (!CallOr(MainWindowServices().XFineModeActive, false)) {
+            if (!CallOr(MainWindowServices().SnapModeActive, false) || SnapExcludeACommand || !Manager) {
                 ADeltaX = ACommand->RasterPosition(BasePos + ADeltaX) - BasePos;
             } else {
                 const int64_t Target = Manager->SnapPos(ACommand, BasePos + ADeltaX, BasePos, SamplesPerPixel(),
@@ -678,7 +679,7 @@ void TCustomSpurControl::mouseMoveEvent(QMouseEvent* Event) {
     if (M && M->ActualCommand() && IsCommandMode(Shown)) {
         TCustomCommand* C = M->ActualCommand();
         TheHint = C->GetModeDescription(Shown, 7);
-        if (!CallOr(CommandListmanagerServices().IsPlaying, false)) {
+        if (!CallOr(TransportServices().IsPlaying, false)) {
             if (Shown == msmMoveStartZeit || Shown == msmMoveCommand)
                 TheHint += QStringLiteral("\r\nDist. to Locator: ") +
                            Services_PositionToTimeStr(C->PossibleStartZeit() - FMSControl->Locator(), false);

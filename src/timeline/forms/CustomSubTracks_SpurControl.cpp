@@ -598,7 +598,7 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
         M->MultiSelect = true;
         const bool OldDragDrop = M->DragDropProcessing();
         M->SetDragDropProcessing(true);
-        const bool Single = CallOr(CommandListmanagerServices().SingleModeActive, false);
+        const bool Single = CallOr(MainWindowServices().SingleModeActive, false);
         TFindTrackData Data;
         TCustomSpurControl* Track = nullptr;
         bool Found = !Single && FMSControl->FindFirstTrack(this, &SpurControlClass(), Data, true, true, true, false);

@@ -672,7 +672,7 @@ void TMehrSpurControl::MainVolumeReglerChanger_Notification(QObject*, bool) {
         Settings.MainVolume = Volume;
         Mixer->SetSettings(Settings);
     }
-    const bool Loading = CallOr(ProjectServices().GetIsProjectLoading, false);
+    const bool Loading = Services_GetIsProjectLoading();
     if (FMehrSpurProjekt && !Loading && (!GlobalMediaManager || GlobalMediaManager->UpdateDevices()))
         FMehrSpurProjekt->SetFileDirty(true);
     if (FProjektSettings) FProjektSettings->WaveMixerSettings.MainVolume = Volume;

@@ -22,7 +22,7 @@ bool SetzeTopRekursion = false;
 bool SetzeHeightRekursion = false;
 bool ZoomRekursion = false;
 
-bool IsProjectLoading() { return CallOr(ProjectServices().GetIsProjectLoading, false); }
+bool IsProjectLoading() { return Services_GetIsProjectLoading(); }
 
 // Hides a widget for the length of a scope and restores its visibility.
 class THiddenWhile {
@@ -388,6 +388,6 @@ void THeaderPanel::paintEvent(QPaintEvent*) {
         ++FBackgroundBuilds;
     }
     P.drawImage(0, 0, FCachedBackground);
-    if (OnPaintHeaderPanel && !(FSpurControl->CommandListManager() && CallOr(ProjectServices().GetIsLoading, false)))
+    if (OnPaintHeaderPanel && !(FSpurControl->CommandListManager() && Services_GetIsLoading()))
         OnPaintHeaderPanel(this, P);
 }

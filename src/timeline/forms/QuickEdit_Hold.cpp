@@ -163,7 +163,7 @@ bool TQuickEditHold::ApplyDelta(TCustomCommand* C, TMehrSpurmodus Mode, int64_t 
         else if (Mode == msmMoveCommand)
             S->MoveStartZeit(D, false);
     };
-    if (CallOr(CommandListmanagerServices().SingleModeActive, false)) {
+    if (CallOr(MainWindowServices().SingleModeActive, false)) {
         TCommandAccess Access(M, true);
         Apply(C, Delta);
         return true;

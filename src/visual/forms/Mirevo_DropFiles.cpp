@@ -22,6 +22,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
@@ -240,7 +241,7 @@ bool TMirevoObjectSpurControl::DragDropHandler(bool Dropping, const QPoint& Pos)
 
     ExclusiveCommandAccessCounter_Change(true);
     // An Escape pressed before this call does not count.
-    CallOr(MehrSpurProjektServices().EscapePressed, false);
+    CallOr(WindowLayerServices().EscapePressed, false);
 
     TDropState S;
     S.Dropping = Dropping;
@@ -504,9 +505,8 @@ bool TMirevoObjectSpurControl::DropOneFile(TDropState& S, const QString& File) {
             M->UpdateLists(true, false);
         }
         FMSControl->SetDragDrop_Insert_Command(nullptr);
-        if (!Last && CallOr(MehrSpurProjektServices().EscapePressed, false)) {
-            const int Answer = CallOr(CommandListmanagerServices().MessageBoxWithTimeOut, 0,
-                                      QStringLiteral("Abort insertion of images?"),
+        if (!Last && CallOr(WindowLayerServices().EscapePressed, false)) {
+            const int Answer = CallOr(WindowLayerServices().MessageBox, 0, QStringLiteral("Abort insertion of images?"),
                                       QStringLiteral("You pressed ESC..."), MB_YESNO | MB_ICONQUESTION, 20000);
             if (Answer == mrYes) S.Cancelled = true;
         }

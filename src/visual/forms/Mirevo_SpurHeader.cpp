@@ -908,7 +908,7 @@ void paintMirevoHeaderConnections(TMirevoHeaderPainter& H, TMirevoObjectSetParam
 }  // namespace
 
 void TMirevoObjectSpurControl::PaintHeaderPanel(QPainter& G) {
-    if (!GlobalMediaManager || !CommandListManager() || CallOr(ProjectServices().GetIsLoading, false)) return;
+    if (!GlobalMediaManager || !CommandListManager() || Services_GetIsLoading()) return;
     THeaderPaintStats Stats;
     try {
         TMirevoObjectLoadObjectCommand* L = LoadObjectCommandAtLocator();
