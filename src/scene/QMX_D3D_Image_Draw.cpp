@@ -74,7 +74,9 @@ HRESULT makeImageObjectPipeline(TGpuDevice* Device, TGpuFormat Format, TGpuForma
     p.RTVFormats[0] = Format;
     p.BlendState[0] = Blend;
     setHeadDepth(p, DepthFormat, Samples);
-    return Device->CreateGraphicsPipelineState(p, Pipeline);
+    const HRESULT hr = Device->CreateGraphicsPipelineState(p, Pipeline);
+    if (!Failed(hr) && Pipeline) Pipeline->SetName("ImageObjectMesh[" + std::to_string(int(Format)) + "]");
+    return hr;
 }
 
 uint64_t blendKey(const TGpuRenderTargetBlendDesc& B) {

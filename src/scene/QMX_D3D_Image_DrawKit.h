@@ -98,14 +98,18 @@ constexpr int32_t QMX_ImageObjectSamplers = 10;
 // clamping, or the comparison "never"; values that are no numbers count 0.
 //
 // Footprint (see QMX_ImageTileFootprint) lets the sampler filter more
-// cheaply where that reads the same: an anisotropic filter over tiles that
-// no pixel shrinks is the linear one (one sample of the magnified level),
-// and a linear or anisotropic one that reads every pixel at a texel's centre
-// is the point one. Filters with a comparison or a minimum or maximum
-// reduction, a LOD bias or a minimum LOD above 0 are kept as they are.
+// cheaply where that reads the same: an anisotropic filter over tiles whose
+// pixels cover as many texels along one axis as along the other is the
+// trilinear one (a footprint as long as it is wide takes one probe, at the
+// level its size gives; where no pixel shrinks the tiles, that is one
+// sample of the magnified level), and a linear or anisotropic one that
+// reads every pixel at a texel's centre is the point one. Filters with a
+// comparison or a minimum or maximum reduction, a LOD bias or a minimum LOD
+// above 0 are kept as they are.
 enum class TQMX_ImageTileFootprint {
-    Any,            // minified, seen at an angle, or not known
-    Unminified,     // every pixel covers at most one texel, the same along x and y
+    Any,            // stretched more along one axis than the other, seen at an angle, or not known
+    Isotropic,      // every pixel's footprint as long as it is wide (shrunk or not), no perspective
+    Unminified,     // as Isotropic, and no pixel covers more than one texel
     TexelForPixel,  // one texel a pixel, pixel centres on texel centres
 };
 zelgpu::TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P,
@@ -121,9 +125,10 @@ void QMX_WriteImageObjectSamplers(zelgpu::TGpuDevice& Device, TQMX_Renderer_D3D1
 // the tile's texture coordinate tu, tv), tile n holding triangles
 // n x PerTile .. (n + 1) x PerTile - 1 and TileSizes[n] texels (width,
 // height). Any as soon as one vertex lies behind the camera or the depth
-// divisor differs between vertices (a perspective view at an angle), one
-// triangle shrinks its tile along some direction (more than one texel a
-// pixel) or stretches it more along one axis than the other.
+// divisor differs between vertices (a perspective view at an angle) or one
+// triangle stretches its tile more along one axis than the other;
+// Isotropic when one shrinks it evenly (more than one texel a pixel along
+// both axes).
 TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
                                                const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes,
                                                const TD3DXMATRIX& WorldViewProj, const zelgpu::TGpuViewport& Viewport);

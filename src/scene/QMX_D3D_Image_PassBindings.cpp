@@ -57,10 +57,12 @@ TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, co
         d.MinLOD = std::clamp(minLod, 0.0f, cSamplerLargestFloat);
         d.MaxLOD = std::clamp(maxLod, d.MinLOD, cSamplerLargestFloat);
     }
-    // Where no pixel shrinks the tiles, the level of detail is 0 or below:
-    // the anisotropic filter samples the magnified level once, as the
-    // linear one does; where every pixel centre lies on a texel centre, the
-    // linear filter reads that texel alone, as the point one does.
+    // Where each pixel's footprint is as long as it is wide, the
+    // anisotropic filter takes one probe at the level of detail of its
+    // size, as the trilinear one does (no pixel shrinking the tiles, that
+    // is one sample of the magnified level); where every pixel centre lies
+    // on a texel centre, the linear filter reads that texel alone, as the
+    // point one does.
     const int32_t chosen = int32_t(d.Filter);
     if (Footprint != TQMX_ImageTileFootprint::Any && (chosen & 0x180) == 0 && d.MipLODBias == 0.0f &&
         d.MinLOD == 0.0f) {
@@ -87,7 +89,7 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
         return F::Any;
     const TD3DXMATRIX& m = WorldViewProj;
     double firstW = 0;
-    bool aligned = true, seen = false;
+    bool aligned = true, seen = false, shrunk = false;
     for (size_t t = 0; t < Count; ++t) {
         const size_t tile = t / PerTile;
         if (tile >= TileSizes.size() || TileSizes[tile].first == 0 || TileSizes[tile].second == 0) return F::Any;
@@ -126,8 +128,9 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
         const double jdet = dudx * dvdy - dudy * dvdx;
         const double root = std::sqrt(std::max(0.0, q * q - 4.0 * jdet * jdet));
         const double longest = std::sqrt((q + root) * 0.5), shortest = std::sqrt(std::max(0.0, (q - root) * 0.5));
-        if (longest > 1.0 + cScaleSlack || longest > shortest * (1.0 + cScaleSlack)) return F::Any;
+        if (longest > shortest * (1.0 + cScaleSlack)) return F::Any;
         seen = true;
+        if (longest > 1.0 + cScaleSlack) shrunk = true;
         // One texel a pixel along the axes (mirrored or not), the texel
         // position at a pixel centre on a texel centre.
         const auto unit = [&](double V) { return std::abs(std::abs(V) - 1.0) <= cScaleSlack * 0.1; };
@@ -138,6 +141,7 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
             aligned = false;
     }
     if (!seen) return F::Any;
+    if (shrunk) return F::Isotropic;
     return aligned ? F::TexelForPixel : F::Unminified;
 }
 

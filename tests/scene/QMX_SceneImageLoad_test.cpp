@@ -1932,9 +1932,9 @@ std::vector<TQMX_3DMesh_Vertex_NTB> sceneImageQuad(const std::array<std::array<f
 
 // The tiles' footprint in the head decides whether stage 0's filter may be
 // a cheaper one that reads the same: one texel a pixel on texel centres
-// reads as the point filter, a picture no pixel shrinks (the same along x
-// and y) reads the anisotropic filter as the linear one; shrunk, stretched
-// unevenly or seen at an angle, the filter stays.
+// reads as the point filter, a picture scaled the same along x and y
+// (shrunk or not) reads the anisotropic filter as the trilinear one;
+// stretched unevenly or seen at an angle, the filter stays.
 TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheSame) {
     using F = TQMX_ImageTileFootprint;
     const TGpuViewport head{0, 0, 64, 64, 0, 1};
@@ -1972,8 +1972,11 @@ TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheS
          F::Unminified},
         {"magnified twice", sceneImageQuad(whole), {{32, 32}}, D3D_MatrixIdentity(), F::Unminified},
         {"one texel a pixel, turned", sceneImageQuad(turned), {{64, 64}}, D3D_MatrixIdentity(), F::Unminified},
-        {"shrunk to half", sceneImageQuad(whole), {{128, 128}}, D3D_MatrixIdentity(), F::Any},
+        {"shrunk to half", sceneImageQuad(whole), {{128, 128}}, D3D_MatrixIdentity(), F::Isotropic},
+        {"shrunk by a quarter, turned", sceneImageQuad(turned), {{85, 85}}, D3D_MatrixIdentity(), F::Isotropic},
         {"shrunk along x only", sceneImageQuad(whole), {{96, 64}}, D3D_MatrixIdentity(), F::Any},
+        {"shrunk, more along x", sceneImageQuad(whole), {{192, 128}}, D3D_MatrixIdentity(), F::Any},
+        {"shrunk, seen at an angle", sceneImageQuad(whole), {{128, 128}}, tilted, F::Any},
         {"magnified unevenly", sceneImageQuad(whole), {{48, 64}}, D3D_MatrixIdentity(), F::Any},
         {"seen at an angle", sceneImageQuad(whole), {{32, 32}}, tilted, F::Any},
         {"behind the camera", sceneImageQuad(whole), {{64, 64}}, behind, F::Any},
@@ -1985,6 +1988,16 @@ TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheS
              return m;
          }(),
          {{64, 64}, {128, 128}},
+         D3D_MatrixIdentity(),
+         F::Isotropic},
+        {"a second tile stretched",
+         [&] {
+             auto m = sceneImageQuad(whole);
+             auto second = sceneImageQuad(whole);
+             m.insert(m.end(), second.begin(), second.end());
+             return m;
+         }(),
+         {{64, 64}, {128, 64}},
          D3D_MatrixIdentity(),
          F::Any},
         {"no size for the tile", sceneImageQuad(whole), {}, D3D_MatrixIdentity(), F::Any},
@@ -2009,11 +2022,15 @@ TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheS
     const TFilterCase filters[] = {
         {"anisotropic, anywhere", 8, 0, 0, F::Any, 0x55},
         {"anisotropic, unminified: linear", 8, 0, 0, F::Unminified, 0x15},
+        {"anisotropic, shrunk evenly: trilinear", 8, 0, 0, F::Isotropic, 0x15},
+        {"linear, shrunk evenly: trilinear", 7, 0, 0, F::Isotropic, 0x15},
+        {"point, shrunk evenly: point", 0, 0, 0, F::Isotropic, 0x0},
         {"anisotropic, texel for pixel: point", 8, 0, 0, F::TexelForPixel, 0x0},
         {"linear, unminified: linear", 7, 0, 0, F::Unminified, 0x15},
         {"linear, texel for pixel: point", 7, 0, 0, F::TexelForPixel, 0x0},
         {"anisotropic with comparison stays", 17, 0, 0, F::TexelForPixel, 0x155},
         {"a LOD bias keeps the filter", 8, -0.25f, 0, F::Unminified, 0x55},
+        {"a LOD bias keeps the filter, shrunk", 8, 0.5f, 0, F::Isotropic, 0x55},
         {"a minimum LOD keeps the filter", 8, 0, 1, F::TexelForPixel, 0x55},
     };
     for (const TFilterCase& f : filters) {
@@ -2462,6 +2479,64 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsUnshrunkTilesWithTheCheaperFil
         SCOPED_TRACE(W);
         const std::vector<uint8_t> cheap = draw(W, H, 0.0f), anisotropic = draw(W, H, -1.0f / 256.0f);
         EXPECT_LE(worst(cheap, anisotropic, W, H, 3), 2);
+    }
+    image->UnloadObject(true);
+}
+
+// The default technique with the program's anisotropic filter: a picture
+// shrunk the same along x and y reads as the trilinear filter reads it
+// (what a GPU's anisotropic filter gives for a footprint as long as it is
+// wide): shrunk to half, each pixel shows the mean of the 2 x 2 texels it
+// covers, and no texel beyond them.
+TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsEvenlyShrunkTilesAsTheTrilinearFilterDoes) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    // Texels that differ from each neighbour: a filter reaching past the
+    // texels a pixel covers shows.
+    QImage detail(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+    sp = sceneImageDefaultBlend();
+    sp.TexFilter[0] = 8;
+    sp.MaxAnisotropy[0] = 16;
+    TQMX_D3D_Image* image = Image();
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(detail, QStringLiteral("DetailShrunk")), 1, 2.0f);
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    image->LoadObject();
+    ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+    ASSERT_EQ(image->Image_TexturesCount(), 1);
+    for (const int shrink : {2}) {
+        const uint32_t W = 64 / uint32_t(shrink), H = 32 / uint32_t(shrink);
+        image->FTechniqueDrawLogged.store(false);
+        std::vector<uint8_t> p;
+        int drawn = 0;
+        ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p));
+        ASSERT_EQ(p.size(), size_t(W) * H * 4);
+        EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_shrunk_trilinear")));
+        int worst = 0;
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int dy = 0; dy < shrink; ++dy)
+                    for (int dx = 0; dx < shrink; ++dx) {
+                        const QRgb q = detail.pixel(int(x) * shrink + dx, int(y) * shrink + dy);
+                        sum[0] += qRed(q);
+                        sum[1] += qGreen(q);
+                        sum[2] += qBlue(q);
+                    }
+                for (int c = 0; c < 3; ++c) {
+                    const double mean = double(sum[c]) / (shrink * shrink);
+                    worst = std::max(worst, int(std::lround(std::abs(p[(size_t(y) * W + x) * 4 + size_t(c)] - mean))));
+                }
+            }
+        EXPECT_LE(worst, 2);
     }
     image->UnloadObject(true);
 }

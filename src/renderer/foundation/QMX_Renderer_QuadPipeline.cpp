@@ -2,6 +2,8 @@
 
 #include "renderer/foundation/shaders/Quad_VS.spv.h"
 
+#include <string>
+
 using namespace zelgpu;
 
 HRESULT CreateConstantsAndTextureRootSignature(TGpuDevice* Device, uint32_t Num32BitConstants,
@@ -47,5 +49,8 @@ HRESULT CreateQuadPipeline(TGpuDevice* Device, TGpuRootSignature* RootSignature,
     b.DestBlend = TGpuBlend::InvSrcAlpha;
     b.SrcBlendAlpha = TGpuBlend::One;
     b.DestBlendAlpha = TGpuBlend::InvSrcAlpha;
-    return Device->CreateGraphicsPipelineState(p, Pipeline);
+    const HRESULT hr = Device->CreateGraphicsPipelineState(p, Pipeline);
+    // Named for the counting layer's table of the draws.
+    if (!Failed(hr) && Pipeline) Pipeline->SetName("Quad[" + std::to_string(int(Format)) + "]");
+    return hr;
 }
