@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,6 +72,39 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
     Open(AShowError);
 }
 
+// The writer thread of a stream that writes behind its caller: it takes one
+// block at a time, writes it at its offset and starts its write-back.
+struct TQMXFileStream::TWriteBehindThread {
+    std::mutex M;
+    std::condition_variable Changed;
+    std::thread Worker;
+    // The block in flight (Busy until written) and the outcome of the last.
+    std::unique_ptr<char[]> Block;
+    int64_t Start = 0;
+    int64_t Count = 0;
+    bool Busy = false;
+    bool Quit = false;
+    int64_t Written = 0;
+    int Errno = 0;
+
+    void Run(TLockedFile& File) {
+        std::unique_lock<std::mutex> lock(M);
+        for (;;) {
+            Changed.wait(lock, [this] { return Busy || Quit; });
+            if (!Busy) return;
+            lock.unlock();
+            const int64_t written = File.WriteAt(Block.get(), Count, Start);
+            const int error = written == Count ? 0 : File.Error();
+            if (error == 0 && written == Count) File.StartWriteBack(Start, Count);
+            lock.lock();
+            Written = written;
+            Errno = error;
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+};
+
 TQMXFileStream::~TQMXFileStream() { Close(); }
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
@@ -111,8 +147,65 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
+    StopWriteBehind();
     DropBuffer();
     FFile.Close();
+}
+
+bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
+    if (!FWriteBehind) {
+        auto made = std::make_unique<TWriteBehindThread>();
+        try {
+            made->Worker = std::thread([W = made.get(), &File = FFile] { W->Run(File); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller writes the block itself.
+            return false;
+        }
+        FWriteBehind = std::move(made);
+    }
+    WaitForWriteBehind();
+    if (FWriteError != 0) return true;
+    TWriteBehindThread& W = *FWriteBehind;
+    {
+        const std::lock_guard<std::mutex> lock(W.M);
+        std::swap(W.Block, FBuffer);
+        W.Start = Start;
+        W.Count = Count;
+        W.Busy = true;
+    }
+    W.Changed.notify_all();
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    return true;
+}
+
+void TQMXFileStream::WaitForWriteBehind() {
+    if (!FWriteBehind) return;
+    TWriteBehindThread& W = *FWriteBehind;
+    int64_t written = 0;
+    int64_t count = 0;
+    int error = 0;
+    {
+        std::unique_lock<std::mutex> lock(W.M);
+        W.Changed.wait(lock, [&W] { return !W.Busy; });
+        written = W.Written;
+        count = W.Count;
+        error = W.Errno;
+        W.Written = W.Count = 0;
+        W.Errno = 0;
+    }
+    if (written != count) NoteWriteFailure(written, count, error);
+}
+
+void TQMXFileStream::StopWriteBehind() {
+    if (!FWriteBehind) return;
+    WaitForWriteBehind();
+    {
+        const std::lock_guard<std::mutex> lock(FWriteBehind->M);
+        FWriteBehind->Quit = true;
+    }
+    FWriteBehind->Changed.notify_all();
+    FWriteBehind->Worker.join();
+    FWriteBehind.reset();
 }
 
 void TQMXFileStream::EnterCriticalArea() { AccessCS.lock(); }
@@ -137,7 +230,7 @@ bool TQMXFileStream::FlushBuffer() {
     const int64_t count = FBufferLength;
     const int64_t start = FBufferStart;
     DropBuffer();
-    if (count > 0 && FWriteError == 0) {
+    if (count > 0 && FWriteError == 0 && !(FStartsWriteBack && WriteBehind(start, count))) {
         const int64_t written = FFile.WriteAt(FBuffer.get(), count, start);
         if (written != count)
             NoteWriteFailure(written, count, FFile.Error());
@@ -149,7 +242,9 @@ bool TQMXFileStream::FlushBuffer() {
 
 bool TQMXFileStream::Flush() {
     RequireOpen("Flush");
-    return FlushBuffer();
+    FlushBuffer();
+    WaitForWriteBehind();
+    return FWriteError == 0;
 }
 
 bool TQMXFileStream::Sync() {
@@ -188,6 +283,8 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     // Unbuffered, or a block larger than the buffer: straight to the file.
     if (!FlushBuffer()) return 0;
     DropBuffer();
+    WaitForWriteBehind();
+    if (FWriteError != 0) return 0;
     const int64_t done = FFile.WriteAt(Buffer, Count, FPosition);
     FPosition += done;
     if (done != Count) NoteWriteFailure(done, Count, FFile.Error());
@@ -197,6 +294,7 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
 bool TQMXFileStream::FillBuffer(int64_t Offset) {
     if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
     DropBuffer();
+    WaitForWriteBehind();
     FBufferStart = Offset;
     FBufferLength = std::max<int64_t>(0, FFile.ReadAt(FBuffer.get(), kBufferSize, Offset));
     return FBufferLength > 0;
@@ -238,6 +336,7 @@ int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
         }
     }
     if (done < Count) {
+        WaitForWriteBehind();
         const int64_t n = std::max<int64_t>(0, FFile.ReadAt(data + done, Count - done, FPosition));
         done += n;
         FPosition += n;
@@ -255,6 +354,7 @@ int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
 int64_t TQMXFileStream::Size() {
     RequireOpen("GetSize");
     if (FMerkerSize < 0) {
+        WaitForWriteBehind();
         const int64_t onDisk = FFile.Size();
         FMerkerSize = std::max<int64_t>(0, onDisk);
         // Data still in the write buffer belongs to the file already.
@@ -268,6 +368,7 @@ void TQMXFileStream::SetSize(int64_t Value) {
     RequireOpen("SetSize");
     FlushBuffer();
     DropBuffer();
+    WaitForWriteBehind();
     FMerkerSize = -1;
     if (!FFile.Truncate(Value))
         Log(QStringLiteral("TQMXFileStream.SetSize(") + FFileName + QStringLiteral(") ERROR: ") + FFile.ErrorText());

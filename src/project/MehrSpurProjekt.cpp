@@ -738,7 +738,13 @@ void TMehrSpurProjekt::WriteCommands() {
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
+    // Commands lie scattered in memory: each is asked for ahead, its fields
+    // kFieldsAhead commands before it is written, its texts kTextsAhead.
+    constexpr int64_t kFieldsAhead = 16;
+    constexpr int64_t kTextsAhead = 8;
     for (int64_t i = 0; i < Count; ++i) {
+        if (i + kFieldsAhead < Count) Commands[size_t(i + kFieldsAhead)]->PrefetchFields();
+        if (i + kTextsAhead < Count) Commands[size_t(i + kTextsAhead)]->PrefetchTexts();
         SetNumberedName(Section, Prefix, i);
         Commands[size_t(i)]->WriteData(FProjektDatei, Section);
         // The progress and the redraw check every few hundred commands: both
