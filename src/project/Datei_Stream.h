@@ -181,7 +181,7 @@ protected:
     // failed); CommitSpace then moves the position behind them.
     // The usual case, appending to a write buffer with room, is answered
     // inline.
-    char* WriteSpace(int64_t Count) {
+    [[gnu::always_inline]] char* WriteSpace(int64_t Count) {
         if (FBufferDirty && FBuffered && FWriteError == 0 && IsOpen() && FPosition == FBufferStart + FBufferLength &&
             Count <= kBufferSize - FBufferLength)
             return FBuffer.get() + FBufferLength;
@@ -307,6 +307,8 @@ public:
 
 private:
     QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);
+    // WriteItemIntegerLineW without room in a buffer.
+    [[gnu::noinline]] bool WriteItemIntegerLineSlow(QStringView Item, int64_t Value);
     // The line ReadLineWView answers when it cannot point into the buffer.
     QString FLine;
 };

@@ -51,6 +51,20 @@ void SetNumberedName(QString& Out, const QString& Prefix, int64_t N) {
     std::copy(p, p + Digits, To);
 }
 
+// Raises the decimal number behind the first PrefixSize units of Name by one,
+// in place: the next name of a numbered series costs no conversion.
+void IncrementNumberedName(QString& Name, qsizetype PrefixSize) {
+    QChar* Units = Name.data();
+    for (qsizetype i = Name.size() - 1; i >= PrefixSize; --i) {
+        if (Units[i] != u'9') {
+            Units[i] = QChar(char16_t(Units[i].unicode() + 1));
+            return;
+        }
+        Units[i] = u'0';
+    }
+    Name.insert(PrefixSize, u'1');
+}
+
 constexpr int64_t cSecond = CommandPositionsPerSecond;
 constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
@@ -745,7 +759,10 @@ void TMehrSpurProjekt::WriteCommands() {
     for (int64_t i = 0; i < Count; ++i) {
         if (i + kFieldsAhead < Count) Commands[size_t(i + kFieldsAhead)]->PrefetchFields();
         if (i + kTextsAhead < Count) Commands[size_t(i + kTextsAhead)]->PrefetchTexts();
-        SetNumberedName(Section, Prefix, i);
+        if (i == 0)
+            SetNumberedName(Section, Prefix, i);
+        else
+            IncrementNumberedName(Section, Prefix.size());
         Commands[size_t(i)]->WriteData(FProjektDatei, Section);
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.

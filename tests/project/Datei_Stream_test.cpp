@@ -495,6 +495,32 @@ TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
     }
 }
 
+// Item lines with numbers carry every digit of every width as decimal text
+// (as std::to_string writes it), buffered and unbuffered, with items of every
+// short length.
+TEST_F(FileStreamTest, IntegerItemLinesHoldTheDecimalDigits) {
+    std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    for (int64_t p = 1; p <= std::numeric_limits<int64_t>::max() / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 9 * p, 10 * p - 1}) values.insert(values.end(), {v, -v});
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        const QString file = path(QStringLiteral("numbers.txt"));
+        QFile::remove(file);
+        QString expected;
+        {
+            TQMXStringFileStream s(file, fmCreate, buffered);
+            for (size_t i = 0; i < values.size(); ++i) {
+                const QString item = QString(qsizetype(i % 20), QChar(u'a' + int(i % 26)));
+                ASSERT_TRUE(s.WriteItemIntegerLineW(item, values[i]));
+                expected += item + u'=' + QString::fromStdString(std::to_string(values[i])) + QStringLiteral("\r\n");
+            }
+        }
+        const QByteArray bytes = contents(file);
+        EXPECT_EQ(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2).toStdString(),
+                  expected.toStdString());
+    }
+}
+
 // A full disk is logged once, with its reason, however many writes follow;
 // the stream then writes nothing more and says why.
 TEST_F(FileStreamTest, FailedWritesAreLoggedOnceWithTheReason) {
