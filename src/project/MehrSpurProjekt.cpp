@@ -70,6 +70,8 @@ constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
 // Commands between two progress updates while a project is written.
 constexpr int64_t cProgressStepCommands = 256;
+// Commands read between two looks at the abort key.
+constexpr int64_t cAbortCheckCommands = 64;
 
 // Message-box flags of the program's box.
 constexpr int cMB_OK = 0x0;
@@ -546,7 +548,9 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
                            cMB_YESNO) != pmaYes)
                 return false;
         }
-        if (LoadingAborted()) return false;
+        // The key state costs more than reading a command: it is asked every
+        // few commands (a fraction of a millisecond apart).
+        if ((k % cAbortCheckCommands == 0 || k == Count - 1) && LoadingAborted()) return false;
     }
     const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
                          QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");

@@ -270,6 +270,33 @@ TEST_F(MehrSpurProjektTest, AFixedProjectSavesToFixedBytes) {
     EXPECT_EQ(Hash.toStdString(), "335b8e114ed3ec1f55aa37affc3b743774e5e8ffba58098e7860b60dad250d35");
 }
 
+// ESC while the commands are read asks whether to stop: yes ends the open,
+// no reads on to the last command. The key is looked at every few commands,
+// not for each one.
+TEST_F(MehrSpurProjektTest, EscapeWhileReadingAsksWhetherToStop) {
+    {
+        TTab A(Name("esc"));
+        MakeProject(A, 300);
+        ASSERT_TRUE(A.Save());
+    }
+    for (int Reply : {pmaYes, pmaNo}) {
+        SCOPED_TRACE(Reply == pmaYes ? "stop" : "go on");
+        int Looks = 0;
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->EscapePressed = [&Looks] {
+            return ++Looks == 2;
+        };
+        Answer = Reply;
+        Questions.clear();
+        TTab B(Name("esc"));
+        EXPECT_EQ(B.Open(), Reply == pmaNo);
+        EXPECT_EQ(Questions.count("You pressed ESC: Abort loading ?"), 1) << Questions.join('\n').toStdString();
+        if (Reply == pmaNo) {
+            EXPECT_EQ(CommandsOf(B.Projekt).size(), 300u);
+            EXPECT_LE(Looks, 8);
+        }
+    }
+}
+
 // A save that cannot reach the disk reports it and changes nothing on disk.
 TEST_F(MehrSpurProjektTest, FailedSaveKeepsFileBackupsAndDirtyFlag) {
     struct TCase {
