@@ -274,14 +274,13 @@ private:
     bool OpenStream(const QString& FileName, uint16_t AMode);
     // The next line; a view valid until the next read.
     QStringView ReadOneLine(uint32_t LineLengthLimit);
-    bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
-    // "Item=Value" as a line of the current section (WriteOneLine's failure
-    // rule).
+    // "Item=Value" as a line of the current section; false (and the writer
+    // marked failed) when the stream did not take it.
     bool WriteItemViewLine(QStringView Item, QStringView Value);
     // FindSection while writing; the section being written, mostly asked for
     // again by the same name, is answered without the call.
-    void WriteInSection(const QString& Section) {
+    [[gnu::always_inline]] void WriteInSection(const QString& Section) {
         if (Section.size() != ActualSection.size() ||
             (Section.constData() != ActualSection.constData() &&
              !SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar))))

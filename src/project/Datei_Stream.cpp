@@ -824,6 +824,19 @@ bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
     return true;
 }
 
+bool TQMXStringFileStream::WriteSectionLineW(QStringView Name) {
+    const int64_t bytes = (int64_t(Name.size()) + 4) * 2;
+    char* out = WriteSpace(bytes);
+    if (!out) return WriteLineW({u"[", Name, u"]"});
+    out = PutUnitLE(out, u'[');
+    out = PutUnitsLE(out, Name.utf16(), Name.size());
+    out = PutUnitLE(out, u']');
+    out = PutUnitLE(out, kStreamCR);
+    PutUnitLE(out, kStreamLF);
+    CommitSpace(bytes);
+    return true;
+}
+
 bool TQMXStringFileStream::WriteItemIntegerLineW(QStringView Item, int64_t Value) {
     const uint64_t magnitude = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
     const int digits = DecimalDigits(magnitude);

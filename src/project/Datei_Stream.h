@@ -301,6 +301,8 @@ public:
     // WriteLineW of Item, "=" and Value: the same bytes, put into the buffer
     // in one pass.
     bool WriteItemLineW(QStringView Item, QStringView Value);
+    // WriteLineW of "[", Name and "]": the same bytes, in one pass.
+    bool WriteSectionLineW(QStringView Name);
     // WriteItemLineW with Value's decimal digits (a minus sign before them
     // when negative), as std::to_chars writes them.
     bool WriteItemIntegerLineW(QStringView Item, int64_t Value);
