@@ -619,6 +619,18 @@ public:
 
     // --- text form --------------------------------------------------------------
     virtual void WriteData(TSectionItemDatei& ZielDatei, const QString& Section);
+    // Ask the processor ahead of WriteData for the memory it reads first, so
+    // that a writer of many commands does not wait for each in turn: first
+    // the object's fields, a few commands later (once they are there) the
+    // comment's text and the group IDs. Neither changes anything.
+    void PrefetchFields() const {
+        const char* Bytes = reinterpret_cast<const char*>(this);
+        for (size_t Offset = 0; Offset < sizeof(TCustomCommand); Offset += 64) __builtin_prefetch(Bytes + Offset);
+    }
+    void PrefetchTexts() const {
+        __builtin_prefetch(FComment.constData());
+        __builtin_prefetch(FGroupIDs.data());
+    }
     // Raises ECommandReadError when the data cannot be taken over.
     virtual void LoadData(TSectionItemDatei& ZielDatei, const QString& Section);
     // The command a stored section describes, or null (unknown class type,

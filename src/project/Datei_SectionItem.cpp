@@ -456,14 +456,6 @@ QStringView TSectionItemDatei::ReadOneLine(uint32_t LineLengthLimit) {
     return FLine;
 }
 
-bool TSectionItemDatei::WriteOneLine(std::initializer_list<QStringView> Parts) {
-    if (!FileStream || !FileStream->WriteLineW(Parts)) {
-        FWriteFailed = true;
-        return false;
-    }
-    return true;
-}
-
 // The progress window is told at most this often: painting it for every
 // section would cost more than reading the file.
 constexpr int64_t kProgressIntervalMs = 100;
@@ -593,12 +585,13 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
         SameSectionName(Section, ActualSection))
         return true;
     if (FMode == pdmWriting) {
-        WriteOneLine({u"[", Section, u"]"});
+        if (!FileStream || !FileStream->WriteSectionLineW(Section)) FWriteFailed = true;
         // A copy of the characters, not a share of the caller's string: a
         // caller that builds each section name in one string of its own (the
         // numbered command sections) would otherwise reallocate it per name.
-        ActualSection.resize(Section.size());
-        std::copy(Section.cbegin(), Section.cend(), ActualSection.begin());
+        if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
+        if (!Section.isEmpty())
+            std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
         if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
         return false;
     }

@@ -274,18 +274,32 @@ private:
     bool OpenStream(const QString& FileName, uint16_t AMode);
     // The next line; a view valid until the next read.
     QStringView ReadOneLine(uint32_t LineLengthLimit);
-    bool WriteOneLine(std::initializer_list<QStringView> Parts);
     bool WriteItemView(const QString& Section, QStringView Item, QStringView Value);
-    // "Item=Value" as a line of the current section (WriteOneLine's failure
-    // rule).
+    // "Item=Value" as a line of the current section; false (and the writer
+    // marked failed) when the stream did not take it.
     bool WriteItemViewLine(QStringView Item, QStringView Value);
     // FindSection while writing; the section being written, mostly asked for
     // again by the same name, is answered without the call.
-    void WriteInSection(const QString& Section) {
+    [[gnu::always_inline]] void WriteInSection(const QString& Section) {
         if (Section.size() != ActualSection.size() ||
             (Section.constData() != ActualSection.constData() &&
-             std::memcmp(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)) != 0))
+             !SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar))))
             FindSection(Section);
+    }
+    // Bytes bytes at A and B are equal; names up to 32 bytes are compared in
+    // place, with overlapping words.
+    static bool SameUnits(const QChar* A, const QChar* B, size_t Bytes) {
+        const char* a = reinterpret_cast<const char*>(A);
+        const char* b = reinterpret_cast<const char*>(B);
+        if (Bytes < 8 || Bytes > 32) return std::memcmp(a, b, Bytes) == 0;
+        const auto word = [](const char* At) {
+            uint64_t W;
+            std::memcpy(&W, At, 8);
+            return W;
+        };
+        uint64_t differs = (word(a) ^ word(b)) | (word(a + Bytes - 8) ^ word(b + Bytes - 8));
+        if (Bytes > 16) differs |= (word(a + 8) ^ word(b + 8)) | (word(a + Bytes - 16) ^ word(b + Bytes - 16));
+        return differs == 0;
     }
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);

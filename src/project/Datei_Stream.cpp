@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,6 +72,39 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
     Open(AShowError);
 }
 
+// The writer thread of a stream that writes behind its caller: it takes one
+// block at a time, writes it at its offset and starts its write-back.
+struct TQMXFileStream::TWriteBehindThread {
+    std::mutex M;
+    std::condition_variable Changed;
+    std::thread Worker;
+    // The block in flight (Busy until written) and the outcome of the last.
+    std::unique_ptr<char[]> Block;
+    int64_t Start = 0;
+    int64_t Count = 0;
+    bool Busy = false;
+    bool Quit = false;
+    int64_t Written = 0;
+    int Errno = 0;
+
+    void Run(TLockedFile& File) {
+        std::unique_lock<std::mutex> lock(M);
+        for (;;) {
+            Changed.wait(lock, [this] { return Busy || Quit; });
+            if (!Busy) return;
+            lock.unlock();
+            const int64_t written = File.WriteAt(Block.get(), Count, Start);
+            const int error = written == Count ? 0 : File.Error();
+            if (error == 0 && written == Count) File.StartWriteBack(Start, Count);
+            lock.lock();
+            Written = written;
+            Errno = error;
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+};
+
 TQMXFileStream::~TQMXFileStream() { Close(); }
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
@@ -111,8 +147,65 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
+    StopWriteBehind();
     DropBuffer();
     FFile.Close();
+}
+
+bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
+    if (!FWriteBehind) {
+        auto made = std::make_unique<TWriteBehindThread>();
+        try {
+            made->Worker = std::thread([W = made.get(), &File = FFile] { W->Run(File); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller writes the block itself.
+            return false;
+        }
+        FWriteBehind = std::move(made);
+    }
+    WaitForWriteBehind();
+    if (FWriteError != 0) return true;
+    TWriteBehindThread& W = *FWriteBehind;
+    {
+        const std::lock_guard<std::mutex> lock(W.M);
+        std::swap(W.Block, FBuffer);
+        W.Start = Start;
+        W.Count = Count;
+        W.Busy = true;
+    }
+    W.Changed.notify_all();
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    return true;
+}
+
+void TQMXFileStream::WaitForWriteBehind() {
+    if (!FWriteBehind) return;
+    TWriteBehindThread& W = *FWriteBehind;
+    int64_t written = 0;
+    int64_t count = 0;
+    int error = 0;
+    {
+        std::unique_lock<std::mutex> lock(W.M);
+        W.Changed.wait(lock, [&W] { return !W.Busy; });
+        written = W.Written;
+        count = W.Count;
+        error = W.Errno;
+        W.Written = W.Count = 0;
+        W.Errno = 0;
+    }
+    if (written != count) NoteWriteFailure(written, count, error);
+}
+
+void TQMXFileStream::StopWriteBehind() {
+    if (!FWriteBehind) return;
+    WaitForWriteBehind();
+    {
+        const std::lock_guard<std::mutex> lock(FWriteBehind->M);
+        FWriteBehind->Quit = true;
+    }
+    FWriteBehind->Changed.notify_all();
+    FWriteBehind->Worker.join();
+    FWriteBehind.reset();
 }
 
 void TQMXFileStream::EnterCriticalArea() { AccessCS.lock(); }
@@ -137,7 +230,7 @@ bool TQMXFileStream::FlushBuffer() {
     const int64_t count = FBufferLength;
     const int64_t start = FBufferStart;
     DropBuffer();
-    if (count > 0 && FWriteError == 0) {
+    if (count > 0 && FWriteError == 0 && !(FStartsWriteBack && WriteBehind(start, count))) {
         const int64_t written = FFile.WriteAt(FBuffer.get(), count, start);
         if (written != count)
             NoteWriteFailure(written, count, FFile.Error());
@@ -149,7 +242,9 @@ bool TQMXFileStream::FlushBuffer() {
 
 bool TQMXFileStream::Flush() {
     RequireOpen("Flush");
-    return FlushBuffer();
+    FlushBuffer();
+    WaitForWriteBehind();
+    return FWriteError == 0;
 }
 
 bool TQMXFileStream::Sync() {
@@ -188,6 +283,8 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     // Unbuffered, or a block larger than the buffer: straight to the file.
     if (!FlushBuffer()) return 0;
     DropBuffer();
+    WaitForWriteBehind();
+    if (FWriteError != 0) return 0;
     const int64_t done = FFile.WriteAt(Buffer, Count, FPosition);
     FPosition += done;
     if (done != Count) NoteWriteFailure(done, Count, FFile.Error());
@@ -197,6 +294,7 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
 bool TQMXFileStream::FillBuffer(int64_t Offset) {
     if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
     DropBuffer();
+    WaitForWriteBehind();
     FBufferStart = Offset;
     FBufferLength = std::max<int64_t>(0, FFile.ReadAt(FBuffer.get(), kBufferSize, Offset));
     return FBufferLength > 0;
@@ -238,6 +336,7 @@ int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
         }
     }
     if (done < Count) {
+        WaitForWriteBehind();
         const int64_t n = std::max<int64_t>(0, FFile.ReadAt(data + done, Count - done, FPosition));
         done += n;
         FPosition += n;
@@ -255,6 +354,7 @@ int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
 int64_t TQMXFileStream::Size() {
     RequireOpen("GetSize");
     if (FMerkerSize < 0) {
+        WaitForWriteBehind();
         const int64_t onDisk = FFile.Size();
         FMerkerSize = std::max<int64_t>(0, onDisk);
         // Data still in the write buffer belongs to the file already.
@@ -268,6 +368,7 @@ void TQMXFileStream::SetSize(int64_t Value) {
     RequireOpen("SetSize");
     FlushBuffer();
     DropBuffer();
+    WaitForWriteBehind();
     FMerkerSize = -1;
     if (!FFile.Truncate(Value))
         Log(QStringLiteral("TQMXFileStream.SetSize(") + FFileName + QStringLiteral(") ERROR: ") + FFile.ErrorText());
@@ -606,10 +707,38 @@ bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW(
 namespace {
 
 // Copies Count UTF-16 units of Source to Out in little-endian order; answers
-// the byte behind them.
+// the byte behind them. Item names and numbers are short: up to 16 units are
+// copied in place, with two overlapping moves of the largest width that fits.
 inline char* PutUnitsLE(char* Out, const char16_t* Source, qsizetype Count) {
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        if (Count > 0) std::memcpy(Out, Source, size_t(Count) * 2);
+        const size_t bytes = size_t(Count) * 2;
+        const char* from = reinterpret_cast<const char*>(Source);
+        if (bytes > 32) {
+            std::memcpy(Out, from, bytes);
+        } else if (bytes >= 16) {
+            char head[16];
+            char tail[16];
+            std::memcpy(head, from, 16);
+            std::memcpy(tail, from + bytes - 16, 16);
+            std::memcpy(Out, head, 16);
+            std::memcpy(Out + bytes - 16, tail, 16);
+        } else if (bytes >= 8) {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + bytes - 8, 8);
+            std::memcpy(Out, &head, 8);
+            std::memcpy(Out + bytes - 8, &tail, 8);
+        } else if (bytes >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + bytes - 4, 4);
+            std::memcpy(Out, &head, 4);
+            std::memcpy(Out + bytes - 4, &tail, 4);
+        } else if (bytes == 2) {
+            std::memcpy(Out, from, 2);
+        }
     } else {
         qToLittleEndian<char16_t>(Source, Count, Out);
     }
@@ -620,6 +749,64 @@ inline char* PutUnitLE(char* Out, char16_t Unit) {
     Out[0] = char(Unit & 0xff);
     Out[1] = char(Unit >> 8);
     return Out + 2;
+}
+
+// The decimal digits of V (at least one).
+inline int DecimalDigits(uint64_t V) {
+    static constexpr uint64_t kPowers[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+    // bit_width * log10(2), one too many at most; zero counts as one.
+    V |= 1;
+    const int guess = (std::bit_width(V) * 1233) >> 12;
+    return guess + 1 - (V < kPowers[guess] ? 1 : 0);
+}
+
+// The UTF-16LE bytes of "00" ... "99", four bytes a pair.
+struct TDigitPairs {
+    char Bytes[400];
+    constexpr TDigitPairs() : Bytes() {
+        for (int i = 0; i < 100; ++i) {
+            Bytes[i * 4] = char('0' + i / 10);
+            Bytes[i * 4 + 1] = 0;
+            Bytes[i * 4 + 2] = char('0' + i % 10);
+            Bytes[i * 4 + 3] = 0;
+        }
+    }
+};
+constexpr TDigitPairs kDigitPairs;
+
+// Writes the Digits decimal digits of V as UTF-16LE ending just before End,
+// two at a time from the back.
+inline void PutDigitsLE(char* End, uint64_t V, int Digits) {
+    // Narrower arithmetic once the rest fits into 32 bits.
+    for (; V > UINT32_MAX; Digits -= 2, V /= 100) {
+        End -= 4;
+        std::memcpy(End, kDigitPairs.Bytes + (V % 100) * 4, 4);
+    }
+    uint32_t v = uint32_t(V);
+    for (; Digits >= 2; Digits -= 2, v /= 100) {
+        End -= 4;
+        std::memcpy(End, kDigitPairs.Bytes + (v % 100) * 4, 4);
+    }
+    if (Digits == 1) PutUnitLE(End - 2, char16_t(u'0' + v));
 }
 
 }  // namespace
@@ -637,29 +824,50 @@ bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
     return true;
 }
 
+bool TQMXStringFileStream::WriteSectionLineW(QStringView Name) {
+    const int64_t bytes = (int64_t(Name.size()) + 4) * 2;
+    char* out = WriteSpace(bytes);
+    if (!out) return WriteLineW({u"[", Name, u"]"});
+    out = PutUnitLE(out, u'[');
+    out = PutUnitsLE(out, Name.utf16(), Name.size());
+    out = PutUnitLE(out, u']');
+    out = PutUnitLE(out, kStreamCR);
+    PutUnitLE(out, kStreamLF);
+    CommitSpace(bytes);
+    return true;
+}
+
 bool TQMXStringFileStream::WriteItemIntegerLineW(QStringView Item, int64_t Value) {
-    // Digits from the back, two at a time.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char16_t digits[20];
-    char16_t* p = digits + 20;
-    uint64_t v = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
-    while (v >= 100) {
-        const unsigned pair = unsigned(v % 100) * 2;
-        v /= 100;
-        *--p = char16_t(kPairs[pair + 1]);
-        *--p = char16_t(kPairs[pair]);
+    const uint64_t magnitude = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+    const int digits = DecimalDigits(magnitude);
+    const int units = digits + (Value < 0 ? 1 : 0);
+    const int64_t bytes = (int64_t(Item.size()) + 1 + units + 2) * 2;
+    if (char* out = WriteSpace(bytes)) {
+        out = PutUnitsLE(out, Item.utf16(), Item.size());
+        out = PutUnitLE(out, u'=');
+        if (Value < 0) out = PutUnitLE(out, u'-');
+        out += digits * 2;
+        PutDigitsLE(out, magnitude, digits);
+        out = PutUnitLE(out, kStreamCR);
+        PutUnitLE(out, kStreamLF);
+        CommitSpace(bytes);
+        return true;
     }
-    if (v >= 10) {
-        *--p = char16_t(kPairs[v * 2 + 1]);
-        *--p = char16_t(kPairs[v * 2]);
-    } else {
-        *--p = char16_t(u'0' + v);
-    }
+    return WriteItemIntegerLineSlow(Item, Value);
+}
+
+bool TQMXStringFileStream::WriteItemIntegerLineSlow(QStringView Item, int64_t Value) {
+    const uint64_t magnitude = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+    // No room in a buffer: the digits as a text of their own.
+    char16_t text[21];
+    char16_t* p = text + 21;
+    uint64_t v = magnitude;
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
     if (Value < 0) *--p = u'-';
-    return WriteItemLineW(Item, QStringView(p, digits + 20 - p));
+    return WriteLineW({Item, u"=", QStringView(p, text + 21 - p)});
 }
 
 bool TQMXStringFileStream::WriteLineW(std::initializer_list<QStringView> Parts) {

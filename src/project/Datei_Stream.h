@@ -91,8 +91,12 @@ public:
     // Flushes and waits until the data is on the disk; false when a write
     // or the sync failed.
     bool Sync();
-    // For a file that will be synced: each block handed to the file system
-    // also starts on its way to the disk, so the sync waits only for the rest.
+    // For a buffered file that will be synced: each full block is handed to
+    // the file system by a writer thread of the stream, which also starts it
+    // on its way to the disk, while the caller fills the next block; the sync
+    // then waits only for the rest. A failure of such a write shows at the
+    // next block, Flush, Sync or Close (reads, sizes and the position wait
+    // for the block in flight).
     void SetStartsWriteBack(bool Value) { FStartsWriteBack = Value; }
     // The system error number of the first failed write since the stream
     // was opened (0: none), and its text ("disk full" for a full disk).
@@ -177,7 +181,7 @@ protected:
     // failed); CommitSpace then moves the position behind them.
     // The usual case, appending to a write buffer with room, is answered
     // inline.
-    char* WriteSpace(int64_t Count) {
+    [[gnu::always_inline]] char* WriteSpace(int64_t Count) {
         if (FBufferDirty && FBuffered && FWriteError == 0 && IsOpen() && FPosition == FBufferStart + FBufferLength &&
             Count <= kBufferSize - FBufferLength)
             return FBuffer.get() + FBufferLength;
@@ -227,9 +231,20 @@ private:
     bool FillBuffer(int64_t Offset);
     char* WriteSpaceSlow(int64_t Count);
     const char* ReadWindowSlow(int64_t& Available, int64_t MinBytes);
+    // Hands the buffer's block to the writer thread and takes its other
+    // buffer (FStartsWriteBack); false when no thread could be started, and
+    // the block is still the caller's to write.
+    bool WriteBehind(int64_t Start, int64_t Count);
+    // Waits until the block handed to the writer thread is written and notes
+    // its failure; at once when none is in flight.
+    void WaitForWriteBehind();
+    // Ends the writer thread after its last block.
+    void StopWriteBehind();
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
+    struct TWriteBehindThread;
+    std::unique_ptr<TWriteBehindThread> FWriteBehind;
     // File offset of FBuffer[0] and the bytes it holds: data read from the
     // file, or (FBufferDirty) data not yet written.
     int64_t FBufferStart = 0;
@@ -286,12 +301,16 @@ public:
     // WriteLineW of Item, "=" and Value: the same bytes, put into the buffer
     // in one pass.
     bool WriteItemLineW(QStringView Item, QStringView Value);
+    // WriteLineW of "[", Name and "]": the same bytes, in one pass.
+    bool WriteSectionLineW(QStringView Name);
     // WriteItemLineW with Value's decimal digits (a minus sign before them
     // when negative), as std::to_chars writes them.
     bool WriteItemIntegerLineW(QStringView Item, int64_t Value);
 
 private:
     QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);
+    // WriteItemIntegerLineW without room in a buffer.
+    [[gnu::noinline]] bool WriteItemIntegerLineSlow(QStringView Item, int64_t Value);
     // The line ReadLineWView answers when it cannot point into the buffer.
     QString FLine;
 };

@@ -52,11 +52,27 @@ void SetNumberedName(QString& Out, const QString& Prefix, int64_t N) {
     std::copy(p, p + Digits, To);
 }
 
+// Raises the decimal number behind the first PrefixSize units of Name by one,
+// in place: the next name of a numbered series costs no conversion.
+void IncrementNumberedName(QString& Name, qsizetype PrefixSize) {
+    QChar* Units = Name.data();
+    for (qsizetype i = Name.size() - 1; i >= PrefixSize; --i) {
+        if (Units[i] != u'9') {
+            Units[i] = QChar(char16_t(Units[i].unicode() + 1));
+            return;
+        }
+        Units[i] = u'0';
+    }
+    Name.insert(PrefixSize, u'1');
+}
+
 constexpr int64_t cSecond = CommandPositionsPerSecond;
 constexpr int cPlaybackTimeOutMS = 10000;
 constexpr int cBoxTimeOutMS = 20000;
 // Commands between two progress updates while a project is written.
 constexpr int64_t cProgressStepCommands = 256;
+// Commands read between two looks at the abort key.
+constexpr int64_t cAbortCheckCommands = 64;
 
 // Message-box flags of the program's box.
 constexpr int cMB_OK = 0x0;
@@ -527,7 +543,9 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
                            cMB_YESNO) != pmaYes)
                 return false;
         }
-        if (LoadingAborted()) return false;
+        // The key state costs more than reading a command: it is asked every
+        // few commands (a fraction of a millisecond apart).
+        if ((k % cAbortCheckCommands == 0 || k == Count - 1) && LoadingAborted()) return false;
     }
     const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
                          QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");
@@ -731,8 +749,17 @@ void TMehrSpurProjekt::WriteCommands() {
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
+    // Commands lie scattered in memory: each is asked for ahead, its fields
+    // kFieldsAhead commands before it is written, its texts kTextsAhead.
+    constexpr int64_t kFieldsAhead = 16;
+    constexpr int64_t kTextsAhead = 8;
     for (int64_t i = 0; i < Count; ++i) {
-        SetNumberedName(Section, Prefix, i);
+        if (i + kFieldsAhead < Count) Commands[size_t(i + kFieldsAhead)]->PrefetchFields();
+        if (i + kTextsAhead < Count) Commands[size_t(i + kTextsAhead)]->PrefetchTexts();
+        if (i == 0)
+            SetNumberedName(Section, Prefix, i);
+        else
+            IncrementNumberedName(Section, Prefix.size());
         Commands[size_t(i)]->WriteData(FProjektDatei, Section);
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.

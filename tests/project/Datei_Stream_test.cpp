@@ -456,7 +456,7 @@ TEST_F(FileStreamTest, SkippingToHeaderLinesFindsWhatReadingEveryLineFinds) {
 
 // Buffered writes give the same bytes as unbuffered ones, and what was
 // written is visible to reads, Size and other readers of the file at once
-// after Flush.
+// after Flush; so do those a writer thread writes behind the caller.
 TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
     auto writeAll = [](TQMXStringFileStream& s) {
         for (int i = 0; i < 20000; ++i) {
@@ -473,31 +473,64 @@ TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
         TQMXStringFileStream plain(plainFile, fmCreate);
         writeAll(plain);
     }
-    TQMXStringFileStream buffered(bufferedFile, fmCreate, true);
-    writeAll(buffered);
-    const int64_t end = buffered.Position();
-    EXPECT_EQ(buffered.Size(), end);
-    buffered.SetPosition(0);
-    EXPECT_EQ(buffered.ReadInteger(), 0);
-    EXPECT_EQ(buffered.ReadString(), QStringLiteral("s0"));
-    buffered.SetPosition(4);
-    buffered.WriteString(QStringLiteral("t0"));  // overwrite in place
-    EXPECT_TRUE(buffered.Flush());
-    QByteArray expected = contents(plainFile);
-    expected[8] = 't';
-    EXPECT_EQ(contents(bufferedFile), expected);
-    EXPECT_EQ(buffered.Size(), end);
-    EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
+    for (bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "written behind" : "buffered");
+        zeltest::LogCapture::Clear();
+        TQMXStringFileStream buffered(bufferedFile, fmCreate, true);
+        buffered.SetStartsWriteBack(behind);
+        writeAll(buffered);
+        const int64_t end = buffered.Position();
+        EXPECT_EQ(buffered.Size(), end);
+        buffered.SetPosition(0);
+        EXPECT_EQ(buffered.ReadInteger(), 0);
+        EXPECT_EQ(buffered.ReadString(), QStringLiteral("s0"));
+        buffered.SetPosition(4);
+        buffered.WriteString(QStringLiteral("t0"));  // overwrite in place
+        EXPECT_TRUE(buffered.Flush());
+        QByteArray expected = contents(plainFile);
+        expected[8] = 't';
+        EXPECT_EQ(contents(bufferedFile), expected);
+        EXPECT_EQ(buffered.Size(), end);
+        EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
+    }
+}
+
+// Item lines with numbers carry every digit of every width as decimal text
+// (as std::to_string writes it), buffered and unbuffered, with items of every
+// short length.
+TEST_F(FileStreamTest, IntegerItemLinesHoldTheDecimalDigits) {
+    std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    for (int64_t p = 1; p <= std::numeric_limits<int64_t>::max() / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 9 * p, 10 * p - 1}) values.insert(values.end(), {v, -v});
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        const QString file = path(QStringLiteral("numbers.txt"));
+        QFile::remove(file);
+        QString expected;
+        {
+            TQMXStringFileStream s(file, fmCreate, buffered);
+            for (size_t i = 0; i < values.size(); ++i) {
+                const QString item = QString(qsizetype(i % 20), QChar(u'a' + int(i % 26)));
+                ASSERT_TRUE(s.WriteItemIntegerLineW(item, values[i]));
+                expected += item + u'=' + QString::fromStdString(std::to_string(values[i])) + QStringLiteral("\r\n");
+            }
+        }
+        const QByteArray bytes = contents(file);
+        EXPECT_EQ(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2).toStdString(),
+                  expected.toStdString());
+    }
 }
 
 // A full disk is logged once, with its reason, however many writes follow;
 // the stream then writes nothing more and says why.
 TEST_F(FileStreamTest, FailedWritesAreLoggedOnceWithTheReason) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    for (bool buffered : {false, true}) {
-        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+    for (int mode : {0, 1, 2}) {
+        const bool buffered = mode > 0;
+        SCOPED_TRACE(mode == 0 ? "unbuffered" : mode == 1 ? "buffered" : "written behind");
         zeltest::LogCapture::Clear();
         TQMXStringFileStream s(QStringLiteral("/dev/full"), fmOpenWrite, buffered);
+        s.SetStartsWriteBack(mode == 2);
         ASSERT_TRUE(s.IsOpen());
         for (int i = 0; i < 100000; ++i) s.WriteLineW(QStringLiteral("Item=%1").arg(i));
         EXPECT_FALSE(s.Flush());

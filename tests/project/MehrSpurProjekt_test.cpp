@@ -8,10 +8,12 @@
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPasswordDigestor>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -229,6 +231,72 @@ TEST_F(MehrSpurProjektTest, RoundTripKeepsTracksCommandsLengthAreaLockAndSaveTim
     EXPECT_FALSE(B.Projekt.ContainsUnknownCommands());
     // New commands continue after the highest stored GUID.
     EXPECT_GT(B.Projekt.CommandListManager()->NewCommandGUID(), CommandsOf(A.Projekt).back().GUID);
+}
+
+// A fixed project saved gives a fixed file, byte for byte (the save time
+// aside): every kind of value and text a project writes, over enough commands
+// to span several write blocks.
+TEST_F(MehrSpurProjektTest, AFixedProjectSavesToFixedBytes) {
+    TTab A(Name("fixed"));
+    const QStringList Classes = projtest::KnownSpurClasses();
+    for (int i = 0; i < 12; ++i) {
+        A.Control.AddTrack(Classes[i % Classes.size()], i);
+        A.Control.Track(i).Height = 20 + 3 * i;
+        A.Control.Track(i).Caption = QString("Spur %1 \"\u00e4\u20ac\"\r\nline\ronly\nand \x0c").arg(i - 6);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t Start = int64_t(i) * 7919 * Sec / 1000 + (i % 7 == 0 ? -Sec : 0);
+        TCustomCommand* C = i % 3 == 0 ? static_cast<TCustomCommand*>(AddCommand<TChannelCommand>(
+                                             A.Projekt, i % 12, Start, int64_t(i % 11) * Sec + i))
+                                       : AddCommand<TTestCommand>(A.Projekt, i % 12, Start, int64_t(i % 5) * 333);
+        if (i % 3 == 0) C->SetChannelNr(i % 64);
+        if (i % 4 != 1) C->SetComment(QString("Cue %1%2").arg(i).arg(i % 9 == 0 ? "\r\n= [x]\x0c" : ""));
+        for (int g = 0; g < i % 4; ++g) C->AddGroupID(1 + (i / 10 + g * 977) % 2000);
+    }
+    A.Projekt.SetProjektLength(int64_t(3000) * 8 * Sec);
+    A.Control.SetAreaStart(-3 * Sec);
+    A.Control.SetAreaStop(70 * Sec + 1);
+    A.Control.SetHeaderPanelWidth(250);
+    A.Control.Settings.Grid_Length = 0.1;
+    ASSERT_TRUE(A.Save());
+
+    const QByteArray Bytes = ProjectFileContents(A.Projekt.ProjektDateiName());
+    QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
+    const qsizetype Masked =
+        Text.replace(QRegularExpression("ProjectLastSaveDateTime=[0-9]+"), "ProjectLastSaveDateTime=0").size();
+    const QByteArray Hash =
+        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(Text.constData()), Masked * 2),
+                                 QCryptographicHash::Sha256)
+            .toHex();
+    EXPECT_EQ(Bytes.size(), 810070);
+    EXPECT_EQ(Hash.toStdString(), "335b8e114ed3ec1f55aa37affc3b743774e5e8ffba58098e7860b60dad250d35");
+}
+
+// ESC while the commands are read asks whether to stop: yes ends the open,
+// no reads on to the last command. The key is looked at every few commands,
+// not for each one.
+TEST_F(MehrSpurProjektTest, EscapeWhileReadingAsksWhetherToStop) {
+    {
+        TTab A(Name("esc"));
+        MakeProject(A, 300);
+        ASSERT_TRUE(A.Save());
+    }
+    for (int Reply : {pmaYes, pmaNo}) {
+        SCOPED_TRACE(Reply == pmaYes ? "stop" : "go on");
+        int Looks = 0;
+        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->EscapePressed = [&Looks] {
+            return ++Looks == 2;
+        };
+        Answer = Reply;
+        Questions.clear();
+        TTab B(Name("esc"));
+        EXPECT_EQ(B.Open(), Reply == pmaNo);
+        EXPECT_EQ(Questions.count("You pressed ESC: Abort loading ?"), 1) << Questions.join('\n').toStdString();
+        if (Reply == pmaNo) {
+            EXPECT_EQ(CommandsOf(B.Projekt).size(), 300u);
+            EXPECT_LE(Looks, 8);
+        }
+    }
 }
 
 // A save that cannot reach the disk reports it and changes nothing on disk.
