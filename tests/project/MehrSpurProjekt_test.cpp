@@ -284,9 +284,7 @@ TEST_F(MehrSpurProjektTest, EscapeWhileReadingAsksWhetherToStop) {
     for (int Reply : {pmaYes, pmaNo}) {
         SCOPED_TRACE(Reply == pmaYes ? "stop" : "go on");
         int Looks = 0;
-        TServicesEdit(MehrSpurProjektServices, SetMehrSpurProjektServices)->EscapePressed = [&Looks] {
-            return ++Looks == 2;
-        };
+        TServicesEdit(WindowLayerServices, SetWindowLayerServices)->EscapePressed = [&Looks] { return ++Looks == 2; };
         Answer = Reply;
         Questions.clear();
         TTab B(Name("esc"));

@@ -269,7 +269,7 @@ TEST_F(FadeEvaluationTest, PartialCallsTargetsAndChangedFlag) {
 // The values are worked in place: a destination that is also the values the
 // first command fades from (or the defaults) gives what separate arrays give.
 TEST_F(FadeEvaluationTest, DestinationThatIsAlsoTheSourceFadesAsSeparateArrays) {
-    auto* Cmd = AddThreeValues();
+    AddThreeValues();
     TCommandList* L = List<TThreeValues>();
     const std::array<float, 3> From{3.0f, 6.0f, 0.0f};
     std::array<float, 3> Apart{};

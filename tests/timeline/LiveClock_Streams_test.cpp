@@ -79,7 +79,7 @@ TEST_F(LiveClockStreams, ReceivedSlaveStatus) {
     EXPECT_EQ(slave->Status(), msPlaying);
 
     // unknown addresses and IDs are recognised and ignored
-    for (const QString params :
+    for (const QString& params :
          {QStringLiteral("5;obj;1;1;1;1"), QStringLiteral("1;other;1;1;1;1"), QStringLiteral("x;obj;1;1;1;1")}) {
         text = command + params + end;
         EXPECT_TRUE(Streams().ZELNET_SyncLiveClockSlaves_Process(text)) << params.toStdString();

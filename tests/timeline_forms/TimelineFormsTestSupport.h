@@ -54,7 +54,7 @@ struct TScopedTempFolder {
 // after each test frees it).
 inline THighPerformanceTimer* PassingProgramClock = nullptr;
 inline const bool PassingProgramClockForgotten =
-    zeltest::RegisterGlobalStateGuard({{}, {}, [] { PassingProgramClock = nullptr; }});
+    zeltest::RegisterGlobalStateGuard({{}, {}, [] { PassingProgramClock = nullptr; }, {}});
 
 // Moves the program's millisecond clock on by MS at once, so a test does not
 // sit out a hold or a guard time for real, then handles the pending events.
