@@ -4,7 +4,11 @@
 
 #include "platform/PlatformVulkanDrivers.h"
 
+#include <atomic>
+
 bool PlatformVulkanInstanceAvailable() {
+    static std::atomic<bool> available{false};
+    if (available.load()) return true;
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "mirevo_zuzezuvo";
@@ -16,5 +20,6 @@ bool PlatformVulkanInstanceAvailable() {
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
     PlatformKeepVulkanDriversLoaded();
     vkDestroyInstance(instance, nullptr);
+    available.store(true);
     return true;
 }
