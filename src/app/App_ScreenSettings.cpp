@@ -170,9 +170,9 @@ void InstallScreenSettingsServices() {
 
 namespace {
 // What the loading thread asked: the graphics version the renderer unit
-// checks, once the first instance has loaded the driver. (Whether an instance
-// can be made at all, the media manager's system check, is remembered by
-// PlatformVulkanInstanceAvailable itself.)
+// checks. Its instance loads the driver; whether an instance can be made at
+// all (the media manager's system check) is remembered by
+// PlatformVulkanInstanceAvailable.
 struct TVulkanDriverProbe {
     HRESULT VersionResult = E_FAIL;
     uint32_t VersionNumber = 0;
@@ -189,8 +189,13 @@ void StartLoadingVulkanDriver() {
     try {
         vulkanDriverLoading() = std::async(std::launch::async, [] {
             TVulkanDriverProbe probe;
-            PlatformVulkanInstanceAvailable();
             probe.VersionResult = DirectXVersion_Get(probe.VersionNumber, probe.VersionText);
+            // A version read from a device came through an instance; without
+            // one the check makes its own and answers for itself.
+            if (probe.VersionNumber != 0)
+                PlatformRememberVulkanInstanceMade();
+            else
+                PlatformVulkanInstanceAvailable();
             return probe;
         });
     } catch (const std::system_error&) {

@@ -6,9 +6,14 @@
 
 #include <atomic>
 
+namespace {
+std::atomic<bool> instanceMade{false};
+}  // namespace
+
+void PlatformRememberVulkanInstanceMade() { instanceMade.store(true); }
+
 bool PlatformVulkanInstanceAvailable() {
-    static std::atomic<bool> available{false};
-    if (available.load()) return true;
+    if (instanceMade.load()) return true;
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "mirevo_zuzezuvo";
@@ -20,6 +25,6 @@ bool PlatformVulkanInstanceAvailable() {
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
     PlatformKeepVulkanDriversLoaded();
     vkDestroyInstance(instance, nullptr);
-    available.store(true);
+    instanceMade.store(true);
     return true;
 }

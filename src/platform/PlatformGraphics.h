@@ -6,3 +6,6 @@
 // made the drivers stay loaded (PlatformVulkanDrivers.h), so a later call
 // answers true without making another.
 bool PlatformVulkanInstanceAvailable();
+// Tells the check above that an instance was made elsewhere (a version query
+// that found a device), so that its next call answers true at once.
+void PlatformRememberVulkanInstanceMade();
