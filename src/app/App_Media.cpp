@@ -21,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QUuid>
 
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -64,7 +66,26 @@ void CreateStreamingMediaManager() {
             .arg(timer.elapsed()));
 }
 
+std::future<void>& mediaLibraryInitialisation() {
+    static std::future<void> initialisation;
+    return initialisation;
+}
+
 }  // namespace
+
+void StartInitialisingMediaLibrary() {
+    try {
+        mediaLibraryInitialisation() = std::async(std::launch::async, [] {
+            if (DShow::InitPlatformMedia()) DShow::LoadDeviceProviders("Video/Source");
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the manager's creation initialises the library.
+    }
+}
+
+void WaitForMediaLibraryInitialisation() {
+    if (mediaLibraryInitialisation().valid()) mediaLibraryInitialisation().wait();
+}
 
 // The renderer owns both (App_Renderer).
 TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() {

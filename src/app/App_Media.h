@@ -28,6 +28,14 @@ void FreeMediaSources();
 TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager();
 TQMX_WarpConfiguration_Manager* WarpConfigurationManager();
 
+// Initialises the media library (and loads the capture-device providers'
+// plugins) on a thread of its own, so that it runs beside the start-up steps
+// before the streaming-media manager; the manager's creation waits for it.
+// A library that fails gives the same message there as without the thread.
+void StartInitialisingMediaLibrary();
+// Waits until that thread has ended (before the program exits).
+void WaitForMediaLibraryInitialisation();
+
 // The media sources.
 void RegisterMediaSources();
 

@@ -8,6 +8,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer/foundation/GetDXVerUnit.h"
 #include "services/ScreenSettingsServices.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_Manager.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -167,16 +169,38 @@ void InstallScreenSettingsServices() {
 }
 
 namespace {
-// The driver stays loaded once an instance was made (PlatformVulkanDrivers.h),
-// so the check's own instance finds it loaded.
-std::future<bool>& vulkanDriverLoading() {
-    static std::future<bool> loading;
+// What the loading thread asked: the graphics version the renderer unit
+// checks. Its instance loads the driver; whether an instance can be made at
+// all (the media manager's system check) is remembered by
+// PlatformVulkanInstanceAvailable.
+struct TVulkanDriverProbe {
+    HRESULT VersionResult = E_FAIL;
+    uint32_t VersionNumber = 0;
+    QString VersionText;
+};
+
+std::future<TVulkanDriverProbe>& vulkanDriverLoading() {
+    static std::future<TVulkanDriverProbe> loading;
     return loading;
 }
 }  // namespace
 
 void StartLoadingVulkanDriver() {
-    vulkanDriverLoading() = std::async(std::launch::async, [] { return PlatformVulkanInstanceAvailable(); });
+    try {
+        vulkanDriverLoading() = std::async(std::launch::async, [] {
+            TVulkanDriverProbe probe;
+            probe.VersionResult = DirectXVersion_Get(probe.VersionNumber, probe.VersionText);
+            // A version read from a device came through an instance; without
+            // one the check makes its own and answers for itself.
+            if (probe.VersionNumber != 0)
+                PlatformRememberVulkanInstanceMade();
+            else
+                PlatformVulkanInstanceAvailable();
+            return probe;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the renderer unit's check asks on the main thread.
+    }
 }
 
 void WaitForVulkanDriverLoading() {
@@ -184,9 +208,15 @@ void WaitForVulkanDriverLoading() {
 }
 
 void RendererUnitStartupOrEnd() {
-    if (vulkanDriverLoading().valid()) vulkanDriverLoading().get();
     TQMX_RendererUnitStartupFailure failure;
-    if (!QMX_D3D_Renderer_UnitStartup(failure)) EndProgramWithFailure(failure.Text, failure.Caption);
+    bool passed = false;
+    if (vulkanDriverLoading().valid()) {
+        const TVulkanDriverProbe probe = vulkanDriverLoading().get();
+        passed = QMX_D3D_Renderer_UnitStartup(probe.VersionResult, probe.VersionNumber, probe.VersionText, failure);
+    } else {
+        passed = QMX_D3D_Renderer_UnitStartup(failure);
+    }
+    if (!passed) EndProgramWithFailure(failure.Text, failure.Caption);
 }
 
 void RendererUnitShutdown() { QMX_D3D_Renderer_UnitShutdown(); }

@@ -8,8 +8,9 @@
 
 void InstallScreenSettingsServices();
 
-// Loads the Vulkan driver on a thread of its own, so that the start-up work
-// before the check runs beside the driver's loading; called first thing.
+// Loads the Vulkan driver on a thread of its own and asks the graphics
+// version there, so that the start-up work before the check runs beside the
+// driver's loading; called first thing.
 void StartLoadingVulkanDriver();
 // Waits until that loading has ended (main, before the program exits: a
 // driver still loading while the exit handlers run could hang the exit).

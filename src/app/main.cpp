@@ -76,6 +76,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         PassCommandLine(true, Arguments);
         return 0;
     }
+    // The media library initialises beside the start-up steps until the
+    // streaming-media manager needs it; it has ended before the program ends
+    // (this guard goes last, after the ordered close below).
+    StartInitialisingMediaLibrary();
+    const auto mediaLibraryInitialised = qScopeGuard([] { WaitForMediaLibraryInitialisation(); });
 
     // The subsystems register in this order: each fills its provider struct,
     // adds its main-pass entries and hands what it adds to the main window to

@@ -82,7 +82,13 @@ QString decodeText(const QByteArray& Bytes) {
 
 TQMXIniFile::TQMXIniFile(const QString& FileName) : FFileName(FileName) { load(); }
 
-TQMXIniFile::~TQMXIniFile() { UpdateFile(); }
+TQMXIniFile::TQMXIniFile(const QString& FileName, TReadOnly) : FFileName(FileName), FMayWrite(false), FReadOnly(true) {
+    load();
+}
+
+TQMXIniFile::~TQMXIniFile() {
+    if (!FReadOnly) UpdateFile();
+}
 
 namespace {
 
@@ -145,6 +151,7 @@ bool TQMXIniFile::parse(const QString& Text) {
 }
 
 void TQMXIniFile::keepDamagedFileAside(const QString& Reason) {
+    if (FReadOnly) return;
     const QString aside = FFileName + QStringLiteral(".damaged-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     if (QFile::rename(FFileName, aside)) {
@@ -170,6 +177,7 @@ QByteArray TQMXIniFile::content() const {
 }
 
 bool TQMXIniFile::UpdateFile() {
+    if (FReadOnly) return false;
     if (!FMayWrite) {
         logGlobal(QStringLiteral("TQMXIniFile.UpdateFile: the damaged file is not overwritten [") + FFileName +
                   QStringLiteral("]"));

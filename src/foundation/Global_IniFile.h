@@ -45,7 +45,12 @@ public:
     // Loads the file when it exists. Throws std::runtime_error when an
     // existing file cannot be read (a folder of that name, no permission).
     explicit TQMXIniFile(const QString& FileName);
-    // Writes the file (UpdateFile) before it goes.
+    // Only reads the file and never touches it: nothing is written back when
+    // the object goes, and a damaged file stays where it is (the object then
+    // starts empty as above). Throws as above.
+    struct TReadOnly {};
+    TQMXIniFile(const QString& FileName, TReadOnly);
+    // Writes the file (UpdateFile) before it goes, unless it only reads.
     virtual ~TQMXIniFile();
     TQMXIniFile(const TQMXIniFile&) = delete;
     TQMXIniFile& operator=(const TQMXIniFile&) = delete;
@@ -84,7 +89,7 @@ public:
 
     // Writes the whole content (UTF-8) to a temporary file beside the file,
     // which then replaces it; a failed write leaves the file as it was. False
-    // when it failed (logged).
+    // when it failed (logged), or when the object only reads.
     bool UpdateFile();
 
 private:
@@ -119,6 +124,7 @@ private:
     QString FDamagedFileKeptAs;
     // A damaged file that could not be put aside is never overwritten.
     bool FMayWrite = true;
+    bool FReadOnly = false;
     QList<TSection> FSections;
     QHash<QString, qsizetype> FSectionIndex;
 };

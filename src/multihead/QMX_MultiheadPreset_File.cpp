@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -247,19 +246,15 @@ std::unique_ptr<TQMXIniFile> OpenPresetFile(const QString& File, const QString& 
 // no preset, a file cut short before them) is damaged: it is renamed to
 // "<name>.damaged-<time>" and logged, and the preset keeps its standard
 // values and writes them anew, instead of taking an empty preset and silently
-// overwriting the file at exit. Read through a copy, since an INI object
-// writes its file back (and would put a binary file aside under another
-// name).
+// overwriting the file at exit. Read by an INI object that only reads: it
+// writes nothing back and leaves a binary file where it is.
 bool KeepDamagedPresetFileAside(const QString& File) {
     const QFileInfo info(File);
     if (!info.isFile() || info.size() == 0) return false;
     bool damaged = false;
     QString keptByIni;
     try {
-        QTemporaryDir scratch;
-        const QString copy = scratch.filePath(QStringLiteral("preset.ini"));
-        if (!scratch.isValid() || !QFile::copy(File, copy)) return false;
-        const TQMXIniFile ini(copy);
+        const TQMXIniFile ini(File, TQMXIniFile::TReadOnly{});
         damaged = !ini.ValueExists(cPresetGlobalSection, QStringLiteral("AdaptersCount"));
     } catch (const std::exception&) {
         return false;

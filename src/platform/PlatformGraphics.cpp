@@ -4,7 +4,16 @@
 
 #include "platform/PlatformVulkanDrivers.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> instanceMade{false};
+}  // namespace
+
+void PlatformRememberVulkanInstanceMade() { instanceMade.store(true); }
+
 bool PlatformVulkanInstanceAvailable() {
+    if (instanceMade.load()) return true;
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "mirevo_zuzezuvo";
@@ -16,5 +25,6 @@ bool PlatformVulkanInstanceAvailable() {
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) return false;
     PlatformKeepVulkanDriversLoaded();
     vkDestroyInstance(instance, nullptr);
+    instanceMade.store(true);
     return true;
 }

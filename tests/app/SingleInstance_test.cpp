@@ -102,6 +102,20 @@ TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
     EXPECT_FALSE(log.contains(QStringLiteral("Creating forms")));
 }
 
+TEST_F(SingleInstanceTest, AnEndAskedForDuringTheStartupWaitsForItsThreadsAndEndsInOrder) {
+    // The driver's loading thread and the media library's thread run beside
+    // the start-up steps: a termination signal at any of these points ends
+    // the program in order once they are done, never in a hang or a crash.
+    for (const QString& line : {QStringLiteral("Visual command classes announced"),
+                                QStringLiteral("LoadLibrary(libZEL_Renderer_Tools.so) succeeded"),
+                                QStringLiteral("Initializing streamingMEDIA manager...")}) {
+        auto process = Start({QStringLiteral(".SILENT_START")});
+        QString log;
+        ASSERT_TRUE(WaitForLine(*process, log, line)) << log.toStdString();
+        Terminate(*process);
+    }
+}
+
 TEST_F(SingleInstanceTest, CrashedInstanceDoesNotBlockTheNextStart) {
     auto crashed = Start({});
     QString log;

@@ -260,6 +260,39 @@ TEST_F(IniFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     EXPECT_EQ(readFile(name), QByteArray("\0\1\2\3", 4));
 }
 
+TEST_F(IniFile, AReadingObjectNeverTouchesItsFile) {
+    // A settings text, a damaged file and no file at all: each is read as a
+    // writing object reads it, and stays byte for byte (and missing) after.
+    const QByteArray text("; kept\n[S]\nk=v\n[T]\nx=1\n");
+    const QByteArray damaged("\0\1[S]\nK=v\n", 10);
+    struct Case {
+        const char* name;
+        const QByteArray* bytes;
+        const char* value;
+    } cases[] = {{"settings text", &text, "v"}, {"damaged", &damaged, "default"}, {"missing", nullptr, "default"}};
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const QString name = folder.filePath("read.ini");
+        if (c.bytes) writeIniFile(name, *c.bytes);
+        zeltest::LogCapture log;
+        {
+            TQMXIniFile ini(name, TQMXIniFile::TReadOnly{});
+            EXPECT_EQ(ini.ReadString("S", "K", "default"), c.value) << c.name;
+            EXPECT_TRUE(ini.DamagedFileKeptAs().isEmpty()) << c.name;
+            ini.WriteString("S", "K", "new");
+            EXPECT_EQ(ini.ReadString("S", "K", ""), "new") << c.name;
+            EXPECT_FALSE(ini.UpdateFile()) << c.name;
+        }
+        EXPECT_TRUE(zeltest::LogCapture::SourceAndTexts().isEmpty()) << c.name;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  c.bytes ? QStringList{QStringLiteral("read.ini")} : QStringList())
+            << c.name;
+        if (c.bytes) EXPECT_EQ(readFile(name), *c.bytes) << c.name;
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    EXPECT_THROW(TQMXIniFile(path("folder.ini"), TQMXIniFile::TReadOnly{}), std::runtime_error);
+}
+
 TEST_F(IniFile, ManyKeysKeepTheirOrderAndCaseInsensitiveLookup) {
     QByteArray text = "[Big]\n";
     for (int i = 0; i < 20000; ++i) text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";

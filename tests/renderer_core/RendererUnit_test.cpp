@@ -163,6 +163,24 @@ TEST(RendererUnit, GraphicsVersionCheck) {
     EXPECT_TRUE(QMX_D3D_Renderer_UnitStartup(failure)) << failure.Text.toStdString();
     EXPECT_TRUE(QMX_D3D_Renderer_UnitStartup(failure));
     QMX_D3D_Renderer_UnitShutdown();
+
+    // With the answer of a query asked before (on the driver's loading
+    // thread) the check judges that answer, also once until the unit stops.
+    TQMX_RendererUnitStartupFailure old;
+    EXPECT_FALSE(QMX_D3D_Renderer_UnitStartup(S_OK, 0x010200, QStringLiteral("1.2"), old));
+    EXPECT_EQ(old.Caption, QStringLiteral("Error: Missing or wrong Vulkan-version!"));
+    EXPECT_TRUE(old.Text.endsWith(QStringLiteral("(Detected Vulkan Version: 1.2)"))) << old.Text.toStdString();
+    TQMX_RendererUnitStartupFailure again;
+    EXPECT_TRUE(QMX_D3D_Renderer_UnitStartup(S_OK, 0x010200, QStringLiteral("1.2"), again));
+    QMX_D3D_Renderer_UnitShutdown();
+    TQMX_RendererUnitStartupFailure failed;
+    EXPECT_FALSE(QMX_D3D_Renderer_UnitStartup(E_FAIL, 0, QString(), failed));
+    EXPECT_TRUE(failed.Text.endsWith(QStringLiteral("(Detected Vulkan Version: )"))) << failed.Text.toStdString();
+    QMX_D3D_Renderer_UnitShutdown();
+    TQMX_RendererUnitStartupFailure current;
+    EXPECT_TRUE(QMX_D3D_Renderer_UnitStartup(S_OK, 0x010300, QStringLiteral("1.3"), current));
+    EXPECT_TRUE(current.Text.isEmpty());
+    QMX_D3D_Renderer_UnitShutdown();
 }
 
 }  // namespace

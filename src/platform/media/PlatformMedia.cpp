@@ -169,6 +169,17 @@ bool InitPlatformMedia() {
     return Ok;
 }
 
+void LoadDeviceProviders(const char* Classes) {
+    if (!InitPlatformMedia()) return;
+    GList* Factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_MARGINAL);
+    for (GList* L = Factories; L; L = L->next) {
+        auto* Factory = GST_DEVICE_PROVIDER_FACTORY(L->data);
+        if (!gst_device_provider_factory_has_classes(Factory, Classes)) continue;
+        if (GstPluginFeature* Loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(Factory))) gst_object_unref(Loaded);
+    }
+    gst_plugin_feature_list_free(Factories);
+}
+
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason) {
     auto Refuse = [&](const QString& Text) {
         if (Reason) *Reason = Text;

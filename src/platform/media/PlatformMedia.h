@@ -421,6 +421,10 @@ std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video);
 // One-time initialisation of the media library (safe to call often); it
 // also registers the program's own video renderer element.
 bool InitPlatformMedia();
+// Loads the plugins of the device providers whose classes match Classes (as
+// a device monitor's filter does), so that a monitor started later finds
+// them loaded. Nothing happens when the library is not initialised.
+void LoadDeviceProviders(const char* Classes);
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);

@@ -220,4 +220,10 @@ bool QMX_D3D_Renderer_UnitStartup(TQMX_RendererUnitStartupFailure& Failure) {
     return QMX_D3D_Renderer_CheckGraphicsVersion(result, number, text, Failure);
 }
 
+bool QMX_D3D_Renderer_UnitStartup(HRESULT QueryResult, uint32_t Number, const QString& VersionText,
+                                  TQMX_RendererUnitStartupFailure& Failure) {
+    if (g_rendererUnitStarted.exchange(true)) return true;
+    return QMX_D3D_Renderer_CheckGraphicsVersion(QueryResult, Number, VersionText, Failure);
+}
+
 void QMX_D3D_Renderer_UnitShutdown() { g_rendererUnitStarted = false; }

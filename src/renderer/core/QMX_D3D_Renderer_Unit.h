@@ -86,4 +86,8 @@ bool QMX_D3D_Renderer_CheckGraphicsVersion(HRESULT QueryResult, uint32_t Number,
 // Once per process (until the stop): asks this machine's version and checks
 // it. The caller ends the program on false.
 bool QMX_D3D_Renderer_UnitStartup(TQMX_RendererUnitStartupFailure& Failure);
+// The same with the answer of a version query asked before (DirectXVersion_Get
+// on the thread that loaded the driver): the check makes no instance itself.
+bool QMX_D3D_Renderer_UnitStartup(HRESULT QueryResult, uint32_t Number, const QString& VersionText,
+                                  TQMX_RendererUnitStartupFailure& Failure);
 void QMX_D3D_Renderer_UnitShutdown();
