@@ -365,7 +365,8 @@ void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
         FMehrSpurControl = Wert;
     }
 
-    FMehrSpurProjekt = Wert ? Wert->MehrSpurProjekt() : nullptr;
+    std::atomic_ref<TMehrSpurProjekt*>(FMehrSpurProjekt)
+        .store(Wert ? Wert->MehrSpurProjekt() : nullptr, std::memory_order_release);
     if (FMehrSpurProjekt) {
         Wert->ReapplySpurBearbeitungsModus();
         FCommandListManager = FMehrSpurProjekt->CommandListManager();
@@ -416,7 +417,11 @@ void TGlobalMediaManager::SetIsProjectRenaming(bool Value) {
 
 bool TGlobalMediaManager::IsLoading() const {
     if (IsProjectLoading() || IsMacroLoading.load()) return true;
-    return FMehrSpurProjekt && (FMehrSpurProjekt->IsLoadingCommands() || FMehrSpurProjekt->WithinUndoRestore());
+    // Asked by the render thread too, while the main thread may switch or
+    // close the tab: the current project is read once.
+    const TMehrSpurProjekt* project =
+        std::atomic_ref<TMehrSpurProjekt* const>(FMehrSpurProjekt).load(std::memory_order_acquire);
+    return project && (project->IsLoadingCommands() || project->WithinUndoRestore());
 }
 
 int TGlobalMediaManager::CPU_Total_Current() const { return CallOr(MainWindowServices().CPU_Total_Current, 0); }

@@ -381,6 +381,8 @@ private:
     std::atomic<bool> FTerminated{false};
 
     IMehrSpurControl* FMehrSpurControl = nullptr;
+    // The current tab's project: written on the main thread (through
+    // std::atomic_ref), read by other threads once per question (IsLoading).
     TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
     std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
 
