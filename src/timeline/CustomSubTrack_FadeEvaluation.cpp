@@ -302,6 +302,18 @@ inline int fadePairs(float* Dest, const float* From, const float* Values, double
 }
 
 #if defined(__SSE2__)
+// noteMoves for eight values at once: marks in Any8 the lanes where V moved
+// from what Dest holds by more than the change threshold.
+template <bool Detect>
+[[gnu::target("avx"), gnu::always_inline]] inline void noteMoves8(__m256& Any8, __m256 V, const float* Dest) {
+    if constexpr (Detect) {
+        const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest));
+        Any8 = _mm256_or_ps(Any8,
+                            _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
+    }
+}
+
 // holdInto with AVX, eight values a step (a copy and the same comparison).
 template <bool Detect>
 [[gnu::target("avx"), gnu::noinline]] bool holdAvx(float* Dest, const float* Values, int First, int Last) {
@@ -310,12 +322,7 @@ template <bool Detect>
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
         const __m256 V = _mm256_loadu_ps(Values + I);
-        if constexpr (Detect) {
-            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
-            Any8 = _mm256_or_ps(
-                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
-        }
+        noteMoves8<Detect>(Any8, V, Dest + I);
         _mm256_storeu_ps(Dest + I, V);
     }
     __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
@@ -408,12 +415,7 @@ template <bool Detect>
     for (; I + 7 <= Last; I += 8) {
         const __m256 V = _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From + I, Values + I, F4)),
                                               fadeQuadAvx(From + I + 4, Values + I + 4, F4), 1);
-        if constexpr (Detect) {
-            const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-            const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest + I));
-            Any8 = _mm256_or_ps(
-                Any8, _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
-        }
+        noteMoves8<Detect>(Any8, V, Dest + I);
         _mm256_storeu_ps(Dest + I, V);
     }
     __m128 Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
