@@ -156,7 +156,7 @@ protected:
                 Server->IdleAction(GlobalGetTickCount());
                 return Condition();
             },
-            zeltest::SlowWorkMs(TimeoutMS));
+            TimeoutMS);
     }
     bool Logged(const QString& Part) const { return LinesWith(Part) > 0; }
     static int LinesWith(const QString& Part) {
