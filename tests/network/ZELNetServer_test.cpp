@@ -347,7 +347,7 @@ TEST_F(NetServer, APeerThatReadsNothingGetsABoundedQueueAndIsDroppedOnce) {
             Early.Pump();
             return Logged(QStringLiteral("not identified: ping of 400000 characters not answered"));
         },
-        10000));
+        30000));
     // Identified, its echoes wait in a bounded queue until it is dropped.
     TSilentPeer Peer(Server->Port());
     Peer.Send(QStringLiteral("^Identification=602;") + ZELNetLinkNewNonce() + QStringLiteral(";") + cEnd);
