@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <thread>
 
 std::atomic<int> PlaybackPriorityClass{HIGH_PRIORITY_CLASS};
 std::atomic<int> TGlobalMediaManager::PlaybackSectionTimeOutMS{10000};
@@ -365,8 +366,7 @@ void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
         FMehrSpurControl = Wert;
     }
 
-    std::atomic_ref<TMehrSpurProjekt*>(FMehrSpurProjekt)
-        .store(Wert ? Wert->MehrSpurProjekt() : nullptr, std::memory_order_release);
+    SetCurrentProject(Wert ? Wert->MehrSpurProjekt() : nullptr);
     if (FMehrSpurProjekt) {
         Wert->ReapplySpurBearbeitungsModus();
         FCommandListManager = FMehrSpurProjekt->CommandListManager();
@@ -418,10 +418,19 @@ void TGlobalMediaManager::SetIsProjectRenaming(bool Value) {
 bool TGlobalMediaManager::IsLoading() const {
     if (IsProjectLoading() || IsMacroLoading.load()) return true;
     // Asked by the render thread too, while the main thread may switch or
-    // close the tab: the current project is read once.
-    const TMehrSpurProjekt* project =
-        std::atomic_ref<TMehrSpurProjekt* const>(FMehrSpurProjekt).load(std::memory_order_acquire);
-    return project && (project->IsLoadingCommands() || project->WithinUndoRestore());
+    // close the tab: the current project is read once, and the switch waits
+    // until no question holds the project it replaces.
+    FProjectQuestions.fetch_add(1);
+    const TMehrSpurProjekt* project = std::atomic_ref<TMehrSpurProjekt* const>(FMehrSpurProjekt).load();
+    const bool loading = project && (project->IsLoadingCommands() || project->WithinUndoRestore());
+    FProjectQuestions.fetch_sub(1);
+    return loading;
+}
+
+void TGlobalMediaManager::SetCurrentProject(TMehrSpurProjekt* Project) {
+    std::atomic_ref<TMehrSpurProjekt*>(FMehrSpurProjekt).store(Project);
+    // A question that read the old project ends within a few instructions.
+    while (FProjectQuestions.load() != 0) std::this_thread::yield();
 }
 
 int TGlobalMediaManager::CPU_Total_Current() const { return CallOr(MainWindowServices().CPU_Total_Current, 0); }

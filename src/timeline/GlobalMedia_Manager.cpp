@@ -164,7 +164,7 @@ TGlobalMediaManager::~TGlobalMediaManager() {
     FGlobalWaveMixer.reset();
 
     FMehrSpurControl = nullptr;
-    std::atomic_ref<TMehrSpurProjekt*>(FMehrSpurProjekt).store(nullptr, std::memory_order_release);
+    SetCurrentProject(nullptr);
     FCommandListManager = nullptr;
     CallIfSet(TransportServices().ResetCollectedAddressInfosOfAllTrackClasses);
 

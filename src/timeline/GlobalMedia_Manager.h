@@ -381,9 +381,12 @@ private:
     std::atomic<bool> FTerminated{false};
 
     IMehrSpurControl* FMehrSpurControl = nullptr;
-    // The current tab's project: written on the main thread (through
-    // std::atomic_ref), read by other threads once per question (IsLoading).
+    // The current tab's project: written on the main thread
+    // (SetCurrentProject), read by other threads once per question
+    // (IsLoading, counted in FProjectQuestions while it holds the project).
     TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
+    mutable std::atomic<int> FProjectQuestions{0};
+    void SetCurrentProject(TMehrSpurProjekt* Project);
     std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
 
     std::unique_ptr<TProjektSettingsClass> FOwnProjectSettings;
