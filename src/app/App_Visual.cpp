@@ -6,11 +6,11 @@
 #include "app/App_VisualTrackEntries.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
-#include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
+#include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
@@ -62,19 +62,18 @@ bool videoOffsetAt(int Address, int64_t ShowPosition, double& Seconds) {
     // The last value read per address.
     static std::mutex lastMutex;
     static std::unordered_map<int, double> last;
-    TSyncThreadAccessManagerNew* access = GlobalSyncThreadAccessManager;
-    const TSyncAccessGuard commandAccess = access ? TSyncAccessGuard(*access, false, 0) : TSyncAccessGuard();
-    if (access && !commandAccess) {
+    TCustomCommandListmanager* commands =
+        CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
+    if (!commands) return false;
+    const TCommandAccess access(commands, false, 0);
+    if (!access.Granted()) {
         std::lock_guard guard(lastMutex);
         const auto it = last.find(Address);
         if (it == last.end()) return false;
         Seconds = it->second;
         return true;
     }
-    TCustomCommandListmanager* commands =
-        CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
-    TCommandList* list =
-        commands ? commands->GetCommandList(TMirevostreamingMEDIAVideoOffsetCommand::Class(), Address, false) : nullptr;
+    TCommandList* list = commands->GetCommandList(TMirevostreamingMEDIAVideoOffsetCommand::Class(), Address, false);
     float value = 0.0f;
     const float none = 0.0f;
     const bool found = list && list->CommandCount() > 0;
