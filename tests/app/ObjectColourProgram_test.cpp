@@ -277,12 +277,19 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     }
     ASSERT_FALSE(dialog.isEmpty()) << "the export window did not open";
     QString geometry;
-    ASSERT_TRUE(XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog}, &geometry));
     const auto field = [&geometry](const char* Name) {
         const QRegularExpressionMatch f =
             QRegularExpression(QLatin1String(Name) + QStringLiteral(R"(=(-?\d+))")).match(geometry);
         return f.hasMatch() ? f.captured(1).toInt() : -1;
     };
+    // A window just mapped may not have its laid-out size yet.
+    zeltest::WaitUntil(
+        [&] {
+            geometry.clear();
+            return XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog}, &geometry) &&
+                   field("WIDTH") > 200;
+        },
+        zeltest::SlowWorkMs(5000));
     const int dx = field("X"), dy = field("Y"), dw = field("WIDTH"), dh = field("HEIGHT");
     ASSERT_GT(dw, 200) << geometry.toStdString();
     // The file name field has the focus; "GO..." sits at the bottom right.
