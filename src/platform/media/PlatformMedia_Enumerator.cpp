@@ -1,0 +1,286 @@
+#include "platform/media/PlatformMedia.h"
+
+#include <gst/gst.h>
+
+#include <vector>
+
+namespace DShow {
+
+namespace {
+QString EnumeratorText(const gchar* S) { return S ? QString::fromUtf8(S) : QString(); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Enumerator
+// ---------------------------------------------------------------------------
+
+const QUuid CLSID_LegacyAmFilterCategory("{083863F1-70DE-11D0-BD40-00A0C911CE86}");
+const QUuid CLSID_VideoInputDeviceCategory("{860BB310-5D01-11D0-BD3B-00A0C911CE86}");
+const QUuid AM_KSCATEGORY_CROSSBAR("{A799A801-A46D-11D0-A18C-00A02401DCD4}");
+const QUuid CLSID_VideoCompressorCategory("{33D9A760-90C8-11D0-BD43-00A0C911CE86}");
+const QUuid CLSID_AudioCompressorCategory("{33D9A761-90C8-11D0-BD43-00A0C911CE86}");
+const QUuid KSCATEGORY_BDA_NETWORK_PROVIDER("{71985F4B-1CA1-11D3-9CC8-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_NETWORK_TUNER("{71985F48-1CA1-11D3-9CC8-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_RECEIVER_COMPONENT("{FD0A5AF4-B41D-11D2-9C95-00C04F7971E0}");
+const QUuid KSCATEGORY_BDA_TRANSPORT_INFORMATION("{A2E3074F-6C3D-11D3-B653-00C04F79498E}");
+
+namespace {
+struct TCategoryEntry {
+    const QUuid* CLSID;
+    const char* Name;
+};
+const TCategoryEntry cCategories[] = {
+    {&CLSID_LegacyAmFilterCategory, "DirectShow Filters"},
+    {&CLSID_VideoInputDeviceCategory, "Video Capture Sources"},
+    {&AM_KSCATEGORY_CROSSBAR, "WDM Streaming Crossbar Devices"},
+    {&CLSID_VideoCompressorCategory, "Video Compressors"},
+    {&CLSID_AudioCompressorCategory, "Audio Compressors"},
+    {&KSCATEGORY_BDA_NETWORK_PROVIDER, "BDA Network Providers"},
+    {&KSCATEGORY_BDA_NETWORK_TUNER, "BDA Source Filters"},
+    {&KSCATEGORY_BDA_RECEIVER_COMPONENT, "BDA Receiver Components"},
+    {&KSCATEGORY_BDA_TRANSPORT_INFORMATION, "BDA Transport Information Renderers"},
+};
+constexpr int cCategoryCount = int(sizeof(cCategories) / sizeof(cCategories[0]));
+}  // namespace
+
+TDSFilterEnumerator::TDSFilterEnumerator(const QUuid& Category) { SelectGUIDCategory(Category); }
+
+int TDSFilterEnumerator::CountCategories() { return cCategoryCount; }
+QString TDSFilterEnumerator::CategoryName(int Index) {
+    return Index >= 0 && Index < cCategoryCount ? QString::fromLatin1(cCategories[Index].Name) : QString();
+}
+QUuid TDSFilterEnumerator::CategoryCLSID(int Index) {
+    return Index >= 0 && Index < cCategoryCount ? *cCategories[Index].CLSID : QUuid();
+}
+
+void TDSFilterEnumerator::SelectGUIDCategory(const QUuid& Category) {
+    for (int i = 0; i < cCategoryCount; ++i)
+        if (*cCategories[i].CLSID == Category) return SelectIndexCategory(i);
+    SelectIndexCategory(-1);
+}
+
+void TDSFilterEnumerator::SelectIndexCategory(int Index) {
+    FEntries.clear();
+    FCategoryIndex = Index >= 0 && Index < cCategoryCount ? Index : -1;
+    if (FCategoryIndex < 0 || !InitPlatformMedia()) return;
+    const QUuid& Category = *cCategories[FCategoryIndex].CLSID;
+    if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER) {
+        const QString Factory = DVBAdapterFactory();
+        GstElementFactory* Dvb = gst_element_factory_find(Factory.toUtf8().constData());
+        if (!Dvb) return;
+        gst_object_unref(Dvb);
+        const QDir Folder(DVBAdapterFolder());
+        std::vector<int> Numbers;
+        for (const QString& Name : Folder.entryList({"adapter*"}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+            bool Ok = false;
+            const int N = Name.mid(7).toInt(&Ok);
+            if (Ok && N >= 0 && N <= 16) Numbers.push_back(N);
+        }
+        std::sort(Numbers.begin(), Numbers.end());
+        for (int N : Numbers) {
+            TEntry E;
+            E.Factory = Factory;
+            E.Friendly = QString("DVB adapter %1").arg(N);
+            E.CLSID = GuidFromName("filter:" + Factory);
+            E.Adapter = N;
+            FEntries.push_back(E);
+        }
+        return;
+    }
+    if (Category == CLSID_VideoInputDeviceCategory) {
+        GstDeviceMonitor* Monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+        if (gst_device_monitor_start(Monitor)) {
+            GList* Devices = gst_device_monitor_get_devices(Monitor);
+            for (GList* L = Devices; L; L = L->next) {
+                GstDevice* D = GST_DEVICE(L->data);
+                TEntry E;
+                gchar* Name = gst_device_get_display_name(D);
+                E.Friendly = EnumeratorText(Name);
+                g_free(Name);
+                E.CLSID = GuidFromName("device:" + E.Friendly);
+                E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
+                FEntries.push_back(std::move(E));
+            }
+            g_list_free_full(Devices, gst_object_unref);
+            gst_device_monitor_stop(Monitor);
+        }
+        gst_object_unref(Monitor);
+        return;
+    }
+    const bool All = Category == CLSID_LegacyAmFilterCategory;
+    const char* Kind = Category == CLSID_VideoCompressorCategory   ? "Video"
+                       : Category == CLSID_AudioCompressorCategory ? "Audio"
+                                                                   : nullptr;
+    if (!All && !Kind) return;
+    GList* List = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* L = List; L; L = L->next) {
+        auto* F = GST_ELEMENT_FACTORY(L->data);
+        if (!All) {
+            const QString Klass = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
+            if (!Klass.contains("Encoder") || !Klass.contains(QLatin1String(Kind))) continue;
+        }
+        TEntry E;
+        E.Factory = EnumeratorText(GST_OBJECT_NAME(F));
+        E.Friendly = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
+        E.CLSID = GuidFromName("filter:" + E.Factory);
+        FEntries.push_back(E);
+    }
+    gst_plugin_feature_list_free(List);
+    std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& A, const TEntry& B) { return A.Factory < B.Factory; });
+}
+
+QString TDSFilterEnumerator::FilterName(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].Friendly : QString();
+}
+QUuid TDSFilterEnumerator::FilterCLSID(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].CLSID : QUuid();
+}
+QString TDSFilterEnumerator::FactoryName(int Index) const {
+    return Index >= 0 && Index < CountFilters() ? FEntries[size_t(Index)].Factory : QString();
+}
+TDSFilterRef TDSFilterEnumerator::GetBaseFilter(int Index) const {
+    if (Index < 0 || Index >= CountFilters()) return nullptr;
+    const TEntry& E = FEntries[size_t(Index)];
+    if (E.Adapter >= 0) {
+        auto F = TDSFilter::CreateByFactory(E.Factory);
+        if (!F) return nullptr;
+        if (Failed(F->SetProperty("adapter", QString::number(E.Adapter)))) return nullptr;
+        F->FFriendlyName = E.Friendly;
+        F->FStreams = {{"video", "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false"},
+                       {"audio", "audio/mpeg, mpegversion=(int)1, layer=(int)2"}};
+        // It delivers a byte stream for the demultiplexer.
+        for (auto& P : F->FPins) {
+            if (P->FDirection != TPinDirection::Output) continue;
+            TDSMediaType T = MediaTypeFromCaps(P->FTemplateCaps, true);
+            T.majortype = MEDIATYPE_Stream;
+            P->FMediaTypes = {T};
+        }
+        return F;
+    }
+    if (!E.Device) return TDSFilter::CreateByFactory(E.Factory);
+    GstElement* Created = gst_device_create_element(GST_DEVICE(E.Device.get()), nullptr);
+    if (!Created) return nullptr;
+    auto F = TDSFilter::FromElement(Created);
+    F->FFriendlyName = E.Friendly;
+    return F;
+}
+int TDSFilterEnumerator::IndexOfCLSID(const QUuid& ClassID) const {
+    for (int i = 0; i < CountFilters(); ++i)
+        if (FEntries[size_t(i)].CLSID == ClassID) return i;
+    return -1;
+}
+
+namespace {
+GstPluginFeature* FindElementFeature(const QString& Factory) {
+    if (Factory.isEmpty()) return nullptr;
+    return gst_registry_find_feature(gst_registry_get(), Factory.toUtf8().constData(), GST_TYPE_ELEMENT_FACTORY);
+}
+}  // namespace
+
+std::vector<TDSMediaType> TDSFilterEnumerator::PinTemplateTypes(int Index, TPinDirection Direction,
+                                                                bool ContainerIsStream) const {
+    std::vector<TDSMediaType> Result;
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return Result;
+    for (const GList* L = gst_element_factory_get_static_pad_templates(GST_ELEMENT_FACTORY(F)); L; L = L->next) {
+        auto* T = static_cast<GstStaticPadTemplate*>(L->data);
+        if ((T->direction == GST_PAD_SRC) != (Direction == TPinDirection::Output)) continue;
+        GstCaps* Caps = gst_static_pad_template_get_caps(T);
+        if (!gst_caps_is_any(Caps))
+            for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+                GstCaps* One = gst_caps_copy_nth(Caps, i);
+                gchar* Text = gst_caps_to_string(One);
+                Result.push_back(MediaTypeFromCaps(EnumeratorText(Text), ContainerIsStream));
+                g_free(Text);
+                gst_caps_unref(One);
+            }
+        gst_caps_unref(Caps);
+    }
+    gst_object_unref(F);
+    return Result;
+}
+
+bool TDSFilterEnumerator::IsLocationSource(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    const bool Result = gst_element_factory_get_uri_type(GST_ELEMENT_FACTORY(F)) == GST_URI_SRC;
+    gst_object_unref(F);
+    return Result;
+}
+
+bool TDSFilterEnumerator::IsDecoder(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    const QString Klass =
+        EnumeratorText(gst_element_factory_get_metadata(GST_ELEMENT_FACTORY(F), GST_ELEMENT_METADATA_KLASS));
+    gst_object_unref(F);
+    return Klass.split('/').contains("Decoder");
+}
+
+uint32_t TDSFilterEnumerator::Merit(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return 0;
+    const uint32_t Rank = gst_plugin_feature_get_rank(F);
+    gst_object_unref(F);
+    return Rank;
+}
+
+bool TDSFilterEnumerator::SetMerit(int Index, uint32_t Merit) {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    gst_plugin_feature_set_rank(F, Merit);
+    gst_object_unref(F);
+    return true;
+}
+
+}  // namespace DShow
+
+namespace DShow {
+
+std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video) {
+    std::vector<TCaptureDeviceInfo> Result;
+    if (!InitPlatformMedia()) return Result;
+    GstDeviceMonitor* Monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(Monitor, Video ? "Video/Source" : "Audio/Source", nullptr);
+    // Without a device provider on the machine the monitor lists nothing.
+    if (!gst_device_monitor_start(Monitor)) {
+        gst_object_unref(Monitor);
+        return Result;
+    }
+    GList* Devices = gst_device_monitor_get_devices(Monitor);
+    for (GList* L = Devices; L; L = L->next) {
+        GstDevice* D = GST_DEVICE(L->data);
+        TCaptureDeviceInfo Info;
+        gchar* Name = gst_device_get_display_name(D);
+        Info.FriendlyName = EnumeratorText(Name);
+        g_free(Name);
+        gchar* Class = gst_device_get_device_class(D);
+        Info.DeviceClass = EnumeratorText(Class);
+        g_free(Class);
+        if (GstStructure* P = gst_device_get_properties(D)) {
+            for (const char* Key : {"device.path", "api.v4l2.path", "object.path", "node.name", "device.name"})
+                if (const gchar* V = gst_structure_get_string(P, Key)) {
+                    Info.SymbolicLink = EnumeratorText(V);
+                    break;
+                }
+            gst_structure_free(P);
+        }
+        if (Info.SymbolicLink.isEmpty()) Info.SymbolicLink = Info.FriendlyName;
+        if (GstCaps* C = gst_device_get_caps(D)) {
+            for (guint i = 0; i < gst_caps_get_size(C); ++i) {
+                gchar* T = gst_structure_to_string(gst_caps_get_structure(C, i));
+                Info.Formats << EnumeratorText(T);
+                g_free(T);
+            }
+            gst_caps_unref(C);
+        }
+        Result.push_back(std::move(Info));
+    }
+    g_list_free_full(Devices, gst_object_unref);
+    gst_device_monitor_stop(Monitor);
+    gst_object_unref(Monitor);
+    return Result;
+}
+
+}  // namespace DShow
