@@ -12,6 +12,10 @@ The accessor may be declared or defined inline in the header.
   services_catalog.py --list         prints Struct.Entry<TAB>provider, where
                                      provider is the text before the first
                                      colon of the entry's comment
+  services_catalog.py --fill-sites   prints Struct<TAB>file:line<TAB>function
+                                     for every call below src/app that fills
+                                     a provider struct (Set<Name>Services
+                                     with anything but an empty struct)
 """
 
 import argparse
@@ -104,6 +108,42 @@ def collect():
     return structs
 
 
+APP = os.path.join(SRC, "app")
+# A function definition that starts at the left margin:
+#     void InstallAudioServices() {
+FUNCTION_RE = re.compile(r"^[A-Za-z][\w:<>,\s\*&]*?\b(\w+)\(.*\)\s*(?:const\s*)?\{\s*$")
+
+
+def fill_sites(structs):
+    """(struct, file:line, enclosing function) of each call in src/app that
+    fills a provider struct. Emptying one at release is no fill."""
+    providers = {}
+    for header, struct, _, _ in structs:
+        with open(os.path.join(SRC, header), encoding="utf-8") as f:
+            if re.search(PROVIDER_RE.format(struct), f.read()):
+                providers[struct[1:-len("Services")]] = struct
+    call = re.compile(r"\bSet(\w+)Services\((.*)")
+    sites = []
+    for name in sorted(os.listdir(APP)):
+        if not name.endswith((".cpp", ".h")):
+            continue
+        path = os.path.join(APP, name)
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        function = ""
+        for number, line in enumerate(lines, 1):
+            m = FUNCTION_RE.match(line)
+            if m:
+                function = m.group(1)
+            code = line.split("//", 1)[0]
+            for c in call.finditer(code):
+                struct = providers.get(c.group(1))
+                argument = c.group(2).replace(" ", "")
+                if struct and not argument.startswith(("{})", struct + "{})", struct + "())")):
+                    sites.append((struct, f"src/app/{name}:{number}", function))
+    return sites
+
+
 def write_cpp(structs, out):
     lines = [
         "// Generated at build time from the services structs below src/: every",
@@ -136,6 +176,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cpp")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--fill-sites", action="store_true")
     args = parser.parse_args()
     structs = collect()
     if args.cpp:
@@ -144,6 +185,9 @@ def main():
         for _, struct, _, entries in structs:
             for entry, provider in entries:
                 print(f"{struct}.{entry}\t{provider}")
+    if args.fill_sites:
+        for struct, where, function in fill_sites(structs):
+            print(f"{struct}\t{where}\t{function}")
 
 
 if __name__ == "__main__":

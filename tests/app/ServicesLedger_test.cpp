@@ -70,17 +70,27 @@ TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet
                                   << nowSet.join(u'\n').toStdString();
 }
 
+// The lines the catalogue script prints with Option, or a failure.
+::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
+    QProcess catalogue;
+    catalogue.start(
+        QStringLiteral("python3"),
+        {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});
+    if (!catalogue.waitForFinished(zeltest::SlowWorkMs(30000)))
+        return ::testing::AssertionFailure() << "the catalogue script did not finish";
+    if (catalogue.exitCode() != 0)
+        return ::testing::AssertionFailure() << catalogue.readAllStandardError().toStdString();
+    Lines = catalogue.readAllStandardOutput().split('\n');
+    return ::testing::AssertionSuccess();
+}
+
 // Every entry has one owner: no entry name is declared in two services
 // structs (the catalogue lists each as Struct.Entry).
 TEST(ServicesCatalogue, NoEntryNameIsDeclaredInTwoStructs) {
-    QProcess catalogue;
-    catalogue.start(QStringLiteral("python3"),
-                    {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")),
-                     QStringLiteral("--list")});
-    ASSERT_TRUE(catalogue.waitForFinished(zeltest::SlowWorkMs(30000)));
-    ASSERT_EQ(catalogue.exitCode(), 0) << catalogue.readAllStandardError().toStdString();
+    QList<QByteArray> lines;
+    ASSERT_TRUE(RunCatalogue(QStringLiteral("--list"), lines));
     QMap<QString, QStringList> structsOfEntry;
-    for (const QByteArray& line : catalogue.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : lines) {
         const QString name = QString::fromUtf8(line.left(line.indexOf('\t')));
         const qsizetype dot = name.indexOf(u'.');
         if (dot > 0) structsOfEntry[name.mid(dot + 1)] << name.left(dot);
@@ -90,6 +100,31 @@ TEST(ServicesCatalogue, NoEntryNameIsDeclaredInTwoStructs) {
     for (auto it = structsOfEntry.cbegin(); it != structsOfEntry.cend(); ++it)
         if (it.value().size() > 1) twice << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
     EXPECT_TRUE(twice.isEmpty()) << twice.join(u'\n').toStdString();
+}
+
+// Every provider struct is filled in one place, its subsystem's
+// Install<Provider>Services(): other units hand their entries to it.
+TEST(ServicesCatalogue, EachProviderStructIsFilledByItsOneInstall) {
+    QList<QByteArray> lines;
+    ASSERT_TRUE(RunCatalogue(QStringLiteral("--fill-sites"), lines));
+    QMap<QString, QStringList> sitesOfStruct;
+    QStringList strayed;
+    for (const QByteArray& line : lines) {
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
+        if (fields.size() != 3) continue;
+        const QString& structName = fields[0];
+        sitesOfStruct[structName] << fields[1] + u' ' + fields[2];
+        const QString install =
+            QStringLiteral("Install") + structName.mid(1, structName.size() - 1 - 8) + QStringLiteral("Services");
+        if (fields[2] != install)
+            strayed << structName + QStringLiteral(" filled outside ") + install + u':' + u' ' + fields[1];
+    }
+    ASSERT_GT(sitesOfStruct.size(), 15) << "the script found hardly any provider struct being filled";
+    QStringList many;
+    for (auto it = sitesOfStruct.cbegin(); it != sitesOfStruct.cend(); ++it)
+        if (it.value().size() > 1) many << it.key() + QStringLiteral(":\n  ") + it.value().join(QStringLiteral("\n  "));
+    EXPECT_TRUE(many.isEmpty()) << "filled in more than one place:\n" << many.join(u'\n').toStdString();
+    EXPECT_TRUE(strayed.isEmpty()) << strayed.join(u'\n').toStdString();
 }
 
 }  // namespace
