@@ -1,6 +1,9 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_ControlTrackEditors.h"
 
+#include "app/App_CoreServices.h"
+#include "app/App_MainWindowStatus.h"
+#include "app/App_NETServer.h"
 #include "app/App_OpenFilesPoll.h"
 #include "app/App_RemoteCommands.h"
 #include "control/Control_Command.h"
@@ -94,6 +97,12 @@ void InstallControlTrackServices() {
     control.SetControlManagerEnabled = [](bool Value) {
         if (TControlManager* manager = GlobalControlManager()) manager->SetEnabled(Value);
     };
+    // The interpreter's entries the other units answer: the key dispatcher's
+    // typed parameter, the log window's switches, the link server's local
+    // user command.
+    FillCoreServicesEntries(control);
+    FillMainWindowStatusEntries(control);
+    FillNETServerEntries(control);
     SetControlTrackServices(control);
 }
 

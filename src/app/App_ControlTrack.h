@@ -8,8 +8,11 @@ void InstallControlTrack();
 // The control-track commander window, once the start-up has made it.
 class TFormComments;
 TFormComments* ControlTrackCommander();
-// Fills what the control track's manager answers to the layers below it; the
-// entries look the transport's manager up when they are called.
+// Fills what the control track's manager and the remote-command interpreter
+// answer to the layers below them, with the entries the core services, the
+// main window's status and the link server answer, and sets the struct (the
+// only place that does). The entries look the transport's manager and the
+// interpreter up when they are called.
 void InstallControlTrackServices();
 
 // The control track and the remote-command interpreter (its track, engine

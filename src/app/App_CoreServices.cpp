@@ -107,10 +107,6 @@ void installTransportEntries() {
     };
     SetMainWindowServices(media);
 
-    TRendererServices results = RendererServices();
-    results.ResultToString = &coreResultText;
-    SetRendererServices(results);
-
     TSearchPathServices drives = SearchPathServices();
     // The kind of the drive the letter stands for in the drive table (a
     // network drive is remote here, where the cached-file manager answers 0
@@ -209,14 +205,6 @@ void installControlEntries() {
     };
     SetMainPassServices(pass);
 
-    TControlTrackServices remoteKeys = ControlTrackServices();
-    remoteKeys.RemoteParameterPending = [] {
-        return ZEL_RemoteCommands_Manager && !ZEL_RemoteCommands_Manager->GetParameterString().isEmpty();
-    };
-    remoteKeys.ClearRemoteParameter = [] {
-        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(QString());
-    };
-    SetControlTrackServices(remoteKeys);
     TMainWindowServices keys = MainWindowServices();
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
     SetMainWindowServices(keys);
@@ -284,3 +272,15 @@ void InstallCoreServices(TFormMehrspurEditor* (*Window)()) {
     installControlEntries();
     installOutputWindowEntries();
 }
+
+void FillCoreServicesEntries(TControlTrackServices& S) {
+    // The key dispatcher's Escape and Delete clear a typed parameter.
+    S.RemoteParameterPending = [] {
+        return ZEL_RemoteCommands_Manager && !ZEL_RemoteCommands_Manager->GetParameterString().isEmpty();
+    };
+    S.ClearRemoteParameter = [] {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(QString());
+    };
+}
+
+void FillCoreServicesEntries(TRendererServices& S) { S.ResultToString = &coreResultText; }

@@ -11,3 +11,12 @@ class TFormMehrspurEditor;
 // and after it is gone); it is asked on the main thread only. Called once by
 // main before the forms are created.
 void InstallCoreServices(TFormMehrspurEditor* (*Window)());
+
+struct TControlTrackServices;
+struct TRendererServices;
+// What the program's built parts answer in the control track's struct (the
+// key dispatcher's typed parameter of the remote-command interpreter) and in
+// the renderer's (its result texts); each entry looks its object up when it
+// is called. Filled by those providers' installs.
+void FillCoreServicesEntries(TControlTrackServices& S);
+void FillCoreServicesEntries(TRendererServices& S);

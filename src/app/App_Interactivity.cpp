@@ -21,12 +21,7 @@ ICaptureInputCommandsManager* interactivityCaptureManager() {
 
 }  // namespace
 
-void InstallInteractivity() {
-    if (!g_interactivityUnitStarted) {
-        g_interactivityUnitStarted = true;
-        if (StartupManager_Startup(kInteractivityUnit)) CreateDefaultInteractivityValues();
-    }
-
+void InstallInteractivityServices() {
     TInteractivityServices ia = InteractivityServices();
     // The instance-link client exists from the start-up on and is freed
     // after the devices stop calculating.
@@ -57,19 +52,25 @@ void InstallInteractivity() {
     ia.ProcessCaptureMotionData_End = [] {
         if (ICaptureInputCommandsManager* m = interactivityCaptureManager()) m->ProcessCaptureMotionData_End();
     };
-    SetInteractivityServices(ia);
-
     // The client hands each interactivity message over whole.
-    TInteractivityServices net = InteractivityServices();
-    net.Eval_InteractivityInputDataString = [](const QString& Message) {
+    ia.Eval_InteractivityInputDataString = [](const QString& Message) {
         QString buffer = Message;
         Eval_InteractivityInputDataString(buffer);
     };
-    net.Eval_InteractivityInputLiveCorrectionDataString = [](const QString& Message) {
+    ia.Eval_InteractivityInputLiveCorrectionDataString = [](const QString& Message) {
         QString buffer = Message;
         Eval_InteractivityInputLiveCorrectionDataString(buffer);
     };
-    SetInteractivityServices(net);
+    SetInteractivityServices(ia);
+}
+
+void InstallInteractivity() {
+    if (!g_interactivityUnitStarted) {
+        g_interactivityUnitStarted = true;
+        if (StartupManager_Startup(kInteractivityUnit)) CreateDefaultInteractivityValues();
+    }
+
+    InstallInteractivityServices();
 
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.CaptureInputCommandsManager = []() -> std::unique_ptr<ICaptureInputCommandsManager> {

@@ -63,22 +63,6 @@ void installLogRoutine() {
     };
     SetMainWindowServices(log);
 
-    // The log window's "Log data in- / output" box and the interpreter's
-    // two logging switches.
-    TControlTrackServices infos = ControlTrackServices();
-    infos.Log_CommandExecution = [] {
-        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
-    };
-    infos.Log_UnknownCommands = [] {
-        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands;
-    };
-    infos.SetRemoteCommandLogging = [](bool Value) {
-        if (!ZEL_RemoteCommands_Manager) return;
-        ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
-        ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
-    };
-    SetControlTrackServices(infos);
-
     // The log window shows the newest lines from the main pass's window
     // group; it is a tools window, so no dialog list runs its idle work.
     AddMainPassEntry(TMainPassStep::LogWindow, [](const TMainPassArgs& Pass) {
@@ -178,3 +162,19 @@ void InstallMainWindowStatus() {
 }
 
 bool MainWindowStatusAttached() { return g_statusMainWindowAlive.load(); }
+
+void FillMainWindowStatusEntries(TControlTrackServices& S) {
+    // The log window's "Log data in- / output" box and the interpreter's
+    // two logging switches.
+    S.Log_CommandExecution = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_CommandExecution;
+    };
+    S.Log_UnknownCommands = [] {
+        return ZEL_RemoteCommands_Manager && ZEL_RemoteCommands_Manager->Log_UnknownCommands;
+    };
+    S.SetRemoteCommandLogging = [](bool Value) {
+        if (!ZEL_RemoteCommands_Manager) return;
+        ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
+        ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
+    };
+}

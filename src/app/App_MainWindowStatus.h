@@ -24,3 +24,9 @@ bool MainWindowStatusAttached();
 // switches once the interpreter has read its settings (the log window is
 // made before it). Called by main after the remote-command manager exists.
 void SyncLogWindowSwitches();
+
+struct TControlTrackServices;
+// The log window's switches of the remote-command interpreter in the control
+// track's struct; they look the interpreter up when called. Filled by the
+// control track's install.
+void FillMainWindowStatusEntries(TControlTrackServices& S);

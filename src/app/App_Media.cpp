@@ -1,6 +1,8 @@
 #include "app/App_Media.h"
 
 #include "app/App_MultiheadPreview.h"
+#include "app/App_NETClient.h"
+#include "app/App_NETServer.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -269,6 +271,10 @@ void InstallMultiheadServices() {
         auto* presets = MultiheadPresetManager();
         return presets ? presets->LastChangeTAG() : 0;
     };
+    // The link's entries: the client's presets and masks, the server's local
+    // screen.
+    FillNETClientEntries(multihead);
+    FillNETServerEntries(multihead);
     SetMultiheadServices(multihead);
 }
 

@@ -16,7 +16,8 @@ void InstallMediaSources(TStartupServices& Steps);
 // look the streaming-media manager up when they are called.
 void InstallMediaSourcesServices();
 // Fills what the multi-head projection answers (the renderer's preset
-// manager, looked up when asked).
+// manager, looked up when asked), with the link client's and the link
+// server's entries, and sets the struct (the only place that does).
 void InstallMultiheadServices();
 
 // The ordered close, after the transport was freed and before the settings

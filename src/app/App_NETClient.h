@@ -7,9 +7,17 @@
 // created).
 void InstallNETClientExtension();
 // Fills what the instance link answers to the layers below it (the client is
-// on, identified, its download-folder mapping). Each entry looks the client up
-// when it is called: unset client, neutral answer.
+// on, identified, its download-folder mapping), with the server's entries
+// (FillNETServerEntries), and sets the struct (the only place that does).
+// Each entry looks the client or the server up when it is called: unset
+// client, neutral answer.
 void InstallInstanceLinkServices();
+struct TMultiheadServices;
+// The client's entries of the multi-head projection (the server's preset view
+// and its change tag, the received presets, leaving them, the downloaded
+// soft-edge masks), filled by InstallMultiheadServices; each looks the preset
+// manager and the renderer up when it is called (App_NETClient_Multihead.cpp).
+void FillNETClientEntries(TMultiheadServices& S);
 void CreateNETClient();
 void FreeNETClient();
 

@@ -111,60 +111,48 @@ void InstallNETServer() {
         if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
     });
+}
 
+void FillNETServerEntries(TInstanceLinkServices& S) {
     // The transport's status, jumps and rate go to the clients.
-    TInstanceLinkServices media = InstanceLinkServices();
-    media.NETServerSend_NewPlaybackStatus = [](TMediaStatus Status) {
+    S.NETServerSend_NewPlaybackStatus = [](TMediaStatus Status) {
         onNETServerThread([Status] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_NewPlaybackStatus(Status);
         });
     };
-    media.NETServerSend_PlayPosition = [](int64_t Position) {
+    S.NETServerSend_PlayPosition = [](int64_t Position) {
         onNETServerThread([Position] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlayPosition(Position);
         });
     };
-    media.NETServerSend_PlaybackRate = [](double Rate) {
+    S.NETServerSend_PlaybackRate = [](double Rate) {
         onNETServerThread([Rate] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_PlaybackRate(float(Rate));
         });
     };
-    SetInstanceLinkServices(media);
-
-    // The operator's own command (typed into the server window) and the
-    // capture input-timeout command run as the local user's.
-    TControlTrackServices control = ControlTrackServices();
-    control.ExecuteLocalRemoteCommand = [](const QString& Command) {
-        if (ZEL_RemoteCommands_Manager)
-            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
-    };
-    SetControlTrackServices(control);
 
     // NET editing: the open project's undo steps and undo state go to the
     // clients that follow the server's editing.
-    TInstanceLinkServices undo = InstanceLinkServices();
-    undo.NETServerStepWritten = [](TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction) {
+    S.NETServerStepWritten = [](TUndo_Manager* Sender, const QString& FileName, bool IsBeforeAction) {
         if (Frame_ZELLANServer1 && netServerOpenProjectUndo(Sender))
             Frame_ZELLANServer1->Undo_Merken(FileName, IsBeforeAction, false);
     };
-    undo.NETServerUndoStateChanged = [](TUndo_Manager* Sender) {
+    S.NETServerUndoStateChanged = [](TUndo_Manager* Sender) {
         if (Frame_ZELLANServer1 && netServerOpenProjectUndo(Sender))
             Frame_ZELLANServer1->Undo_Execute(Sender->EndungsIndex(), Sender->EditingsCount(), Sender->UndoCount(),
                                               Sender->RedoCount());
     };
-    SetInstanceLinkServices(undo);
 
     // The renderer's held freeze waits for the clients' screens (asked on
     // the main thread, where the server lives).
-    TInstanceLinkServices link = InstanceLinkServices();
     // A text object's text read from its file and the capture inputs that
     // move objects reach the clients as they reach this instance's output.
-    link.SendSurfaceFontTextDataToClients = [](int Address, const QString& Text) {
+    S.SendSurfaceFontTextDataToClients = [](int Address, const QString& Text) {
         onNETServerThread([Address, Text] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_SurfaceFont_TextData(Address, Text);
         });
     };
-    link.SendInteractivityInputToClients = [](const QString& Message) {
+    S.SendInteractivityInputToClients = [](const QString& Message) {
         onNETServerThread([Message] {
             if (!Frame_ZELLANServer1) return;
             if (Message.startsWith(QStringLiteral("^IA_InputLiveCorrectionData=")))
@@ -173,34 +161,43 @@ void InstallNETServer() {
                 Frame_ZELLANServer1->Send_Interactivity_InputData(Message);
         });
     };
-    link.SendCloseProjectToClients = [](const QString& ProjectFileName) {
+    S.SendCloseProjectToClients = [](const QString& ProjectFileName) {
         onNETServerThread([ProjectFileName] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->Send_CloseProject(ProjectFileName);
         });
     };
-    link.SendChangedFileToClients = [](const QString& FileName) {
+    S.SendChangedFileToClients = [](const QString& FileName) {
         onNETServerThread([FileName] {
             if (Frame_ZELLANServer1) Frame_ZELLANServer1->ForceUpdateFileToClients(FileName);
         });
     };
-    link.AnyClientScreenBusy = [] {
+    S.AnyClientScreenBusy = [] {
         QCoreApplication* App = QCoreApplication::instance();
         return Frame_ZELLANServer1 && App && QThread::currentThread() == App->thread() &&
                Frame_ZELLANServer1->AnyClientScreenBusy();
     };
     // The freeze screen's remote commands also freeze the clients.
-    link.LinkedClientsBeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS) {
+    S.LinkedClientsBeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS) {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->BeginFreezeScreen(TimeOutMS, FadeDurationMS);
     };
-    link.LinkedClientsEndFreezeScreen = [](int FadeDurationMS) {
+    S.LinkedClientsEndFreezeScreen = [](int FadeDurationMS) {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->EndFreezeScreen(FadeDurationMS);
     };
-    SetInstanceLinkServices(link);
+}
 
+void FillNETServerEntries(TControlTrackServices& S) {
+    // The operator's own command (typed into the server window) and the
+    // capture input-timeout command run as the local user's.
+    S.ExecuteLocalRemoteCommand = [](const QString& Command) {
+        if (ZEL_RemoteCommands_Manager)
+            ZEL_RemoteCommands_Manager->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
+    };
+}
+
+void FillNETServerEntries(TMultiheadServices& S) {
     // The local screen's "Simulate": its heads side by side in the output
     // window; the output's own setting comes back after.
-    TMultiheadServices net = MultiheadServices();
-    net.SetLocalScreenWindowedMultihead = [](bool Taken, bool Windowed) {
+    S.SetLocalScreenWindowedMultihead = [](bool Taken, bool Windowed) {
         static std::optional<bool> own;
         TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
         if (!renderer) return;
@@ -214,14 +211,13 @@ void InstallNETServer() {
     };
     // The local screen's own heads (or all): the preset the output renders
     // keeps those heads only.
-    net.SetLocalScreenHeads = [](const std::vector<int>& Heads) {
+    S.SetLocalScreenHeads = [](const std::vector<int>& Heads) {
         TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
         auto* presets = renderer ? renderer->AdapterConfigurator() : nullptr;
         if (!presets || presets->HeadsToShow() == Heads) return;
         presets->SetHeadsToShow(Heads);
         renderer->UpdateCurrentMultiheadPreset();
     };
-    SetMultiheadServices(net);
 }
 
 void FreeNETServer() {

@@ -1,4 +1,5 @@
 #include "app/App_Renderer.h"
+#include "app/App_CoreServices.h"
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
@@ -521,46 +522,10 @@ void InstallRendererServices() {
         if (r && IsMainThread() && !r->RendererInitialized()) r->IdleAction(GlobalGetTickCount());
     };
     installRendererPictureServices(renderer);
+    // The renderer-tools library's entries and the result texts.
+    FillRendererToolsEntries(renderer);
+    FillCoreServicesEntries(renderer);
     SetRendererServices(renderer);
-
-    // The screen menu's renderer switches.
-    TVisualOutputServices visual = VisualOutputServices();
-    visual.ToggleBlendOutScreen = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->Toggle_BlendOutScreen();
-    };
-    visual.SetBlackScreen = [](int FadeMS, bool On) {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        if (!r) return;
-        r->SetBlendOutDurationActual(FadeMS > 0 ? FadeMS : -1);
-        r->SetBlendOutScreen(On);
-    };
-    visual.ChangeFullscreenBrightness = [](int Step) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(r->Brightness_FullScreen() + Step);
-    };
-    visual.DefaultFullscreenBrightness = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
-    };
-    // The multi-head switches go through the visual output manager, which
-    // stores them with its settings.
-    visual.ToggleWindowedMultihead = [] {
-        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_WindowedMultihead();
-    };
-    visual.ToggleMultihead = [] {
-        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_UseMultihead();
-    };
-    visual.MultiheadMode = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FUseMultiheadMode.load();
-    };
-    visual.WindowedMultiheadMode = [] {
-        TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FWindowedMultihead.load();
-    };
-    visual.ReInitialize = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer())
-            r->ForceReInitialize(QStringLiteral("Screen menu: re-initialise"), false, false, false, 0);
-    };
-    SetVisualOutputServices(visual);
 
     // The renderer's idle pass runs with the windows' idle work of the main
     // pass (the visual output manager's idle action calls it once it exists).
@@ -583,11 +548,49 @@ void InstallRendererServices() {
     });
 }
 
+void FillRendererEntries(TVisualOutputServices& S) {
+    // The screen menu's renderer switches.
+    S.ToggleBlendOutScreen = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->Toggle_BlendOutScreen();
+    };
+    S.SetBlackScreen = [](int FadeMS, bool On) {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        r->SetBlendOutDurationActual(FadeMS > 0 ? FadeMS : -1);
+        r->SetBlendOutScreen(On);
+    };
+    S.ChangeFullscreenBrightness = [](int Step) {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(r->Brightness_FullScreen() + Step);
+    };
+    S.DefaultFullscreenBrightness = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBrightness_FullScreen(255);
+    };
+    // The multi-head switches go through the visual output manager, which
+    // stores them with its settings.
+    S.ToggleWindowedMultihead = [] {
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_WindowedMultihead();
+    };
+    S.ToggleMultihead = [] {
+        if (TMirevoManager* m = GlobalMirevoManager.load()) m->Toggle_UseMultihead();
+    };
+    S.MultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FUseMultiheadMode.load();
+    };
+    S.WindowedMultiheadMode = [] {
+        TQMX_D3D_Renderer* r = liveRenderer();
+        return r && r->FWindowedMultihead.load();
+    };
+    S.ReInitialize = [] {
+        if (TQMX_D3D_Renderer* r = liveRenderer())
+            r->ForceReInitialize(QStringLiteral("Screen menu: re-initialise"), false, false, false, 0);
+    };
+}
+
 // --- visual output manager: it owns the renderer ------------------------------
 std::unique_ptr<TQMX_D3D_Renderer> TakeProgramRenderer() { return std::move(g_renderer); }
 
 void RegisterRenderer() {
-    InstallRendererToolsServices();
     InstallScreenSettingsServices();
     InstallShaderServices();
     InstallRendererServices();

@@ -11,9 +11,16 @@ class TQMX_D3D_Renderer;
 
 // Hooks the renderer's creation into the start-up, after the transport.
 void InstallRenderer(TStartupServices& Steps);
-// Fills the renderer's entries of TRendererServices and its idle pass; each
-// entry looks the renderer up when it is called.
+// Fills the renderer's entries of TRendererServices, with the renderer-tools
+// library's and the result texts (App_CoreServices), sets the struct (the
+// only place that does) and adds its idle pass; each entry looks the renderer
+// up when it is called.
 void InstallRendererServices();
+struct TVisualOutputServices;
+// The screen menu's renderer switches of the visual output's struct, filled
+// by InstallVisualOutputServices; each looks the renderer (or the visual
+// output manager) up when it is called.
+void FillRendererEntries(TVisualOutputServices& S);
 // The ordered stop: frees the renderer (its teardown lines go to the log)
 // while the transport still exists.
 void FreeRenderer();

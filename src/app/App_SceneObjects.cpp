@@ -47,12 +47,12 @@ void InstallSceneObjectsServices() {
     services.TextureCache = []() -> TCachedFileAccessManager* { return GlobalTextureCache.load(); };
     services.SaveTextureCache = &SaveGlobalTextureCache;
     SetSceneObjectsServices(services);
+}
 
-    TVisualOutputServices visual = VisualOutputServices();
-    visual.ReloadImage = [](TQMX_Bitmap* Image) {
+void FillSceneObjectsEntries(TVisualOutputServices& S) {
+    S.ReloadImage = [](TQMX_Bitmap* Image) {
         if (Image) Image->Reload();
     };
-    SetVisualOutputServices(visual);
 }
 
 void RegisterSceneObjects() { InstallSceneObjectsServices(); }

@@ -12,6 +12,10 @@ void InstallFileInformationCache(TStartupServices& Steps);
 // Fills what the scene objects answer; the entries look the cache up when
 // they are called.
 void InstallSceneObjectsServices();
+struct TVisualOutputServices;
+// The image reload of the visual output's struct (the main pass reloads its
+// queued images through it), filled by InstallVisualOutputServices.
+void FillSceneObjectsEntries(TVisualOutputServices& S);
 
 // The scene objects.
 void RegisterSceneObjects();

@@ -2,6 +2,7 @@
 #include "app/App_VisualTrackEditors.h"
 
 #include "app/App_Renderer.h"
+#include "app/App_SceneObjects.h"
 #include "app/App_VisualOutputControl.h"
 #include "app/App_VisualTrackEntries.h"
 #include "foundation/Global_Log.h"
@@ -142,6 +143,8 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
 
 void InstallVisualOutputServices() {
     TVisualOutputServices s = VisualOutputServices();
+    // The screen menu's renderer switches.
+    FillRendererEntries(s);
     // The output window records its bounds in the global device's settings
     // (saved with the project) while the devices are being updated.
     s.GlobalDeviceSettings = []() -> TMirevo_GlobalDeviceSettings* {
@@ -349,6 +352,8 @@ void InstallVisualOutputServices() {
     // Full screen, the output window's options, freeze, screenshots,
     // submenus and cameras.
     InstallVisualOutputControlServices(s);
+    // The scene objects' image reload.
+    FillSceneObjectsEntries(s);
     SetVisualOutputServices(s);
 }
 

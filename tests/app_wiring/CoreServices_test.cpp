@@ -77,6 +77,10 @@ protected:
         SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);
+        // The typed parameter and the result texts, as the control track's
+        // and the renderer's installs take them.
+        Fill(&ControlTrackServices, &SetControlTrackServices);
+        Fill(&RendererServices, &SetRendererServices);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();
     }
@@ -93,6 +97,12 @@ protected:
     template <class T>
     void Keep(const T& (*Get)(), void (*Set)(const T&)) {
         Restore.push_back([Saved = Get(), Set] { Set(Saved); });
+    }
+    template <class T>
+    static void Fill(const T& (*Get)(), void (*Set)(const T&)) {
+        T services = Get();
+        FillCoreServicesEntries(services);
+        Set(services);
     }
 
     bool Run(const QString& Command) {

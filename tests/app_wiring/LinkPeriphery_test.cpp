@@ -107,6 +107,10 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("Enabled"), true);
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), true);
     InstallNETServer();
+    // The server's entries, as the instance link's install takes them.
+    TInstanceLinkServices serverEntries = InstanceLinkServices();
+    FillNETServerEntries(serverEntries);
+    SetInstanceLinkServices(serverEntries);
     CreateForms();
     ASSERT_NE(Frame_ZELLANServer1, nullptr);
     TFrame_ZELLANServer& server = *Frame_ZELLANServer1;

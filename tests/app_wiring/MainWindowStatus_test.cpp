@@ -2,6 +2,7 @@
 // log routine, the log window's switches and the media sources, installed as
 // the program installs them and checked through the real main window.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
@@ -59,6 +60,10 @@ protected:
         Startup = StartupServices();
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
+        // The log window's switches, as the control track's install takes them.
+        TControlTrackServices control = ControlTrackServices();
+        FillMainWindowStatusEntries(control);
+        SetControlTrackServices(control);
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
         TMainWindowServices main = MainWindowServices();
