@@ -50,8 +50,7 @@ QLabel* statusBarLabel() {
 
 void installStatusDisplays() {}
 
-void installLogRoutine() {
-    TMainWindowServices log = MainWindowServices();
+void fillLogRoutineEntries(TMainWindowServices& log) {
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -61,8 +60,9 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    SetMainWindowServices(log);
+}
 
+void installLogRoutine() {
     // The log window's "Log data in- / output" box and the interpreter's
     // two logging switches.
     TControlTrackServices infos = ControlTrackServices();
@@ -114,8 +114,7 @@ TCodecCheckResult checkUsedCodecsOfCommand(TCustomCommand* Command) {
                                                                : TCodecCheckResult::Changed;
 }
 
-void installMediaSources() {
-    TMainWindowServices services = MainWindowServices();
+void fillMissingMediaEntries(TMainWindowServices& services) {
     // The media informator asks again until the answer is a file or a
     // cancel: every answer without a file counts as a cancel, or a file the
     // user gave up on would be asked for without end.
@@ -128,17 +127,16 @@ void installMediaSources() {
         Canceled = !found;
         return found;
     };
-    SetMainWindowServices(services);
 
+    services.ResetOutputCursor = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
+    };
+}
+
+void installMediaSources() {
     TMediaSourcesServices sources = MediaSourcesServices();
     sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
     SetMediaSourcesServices(sources);
-
-    TMainWindowServices dialog = MainWindowServices();
-    dialog.ResetOutputCursor = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
-    };
-    SetMainWindowServices(dialog);
 }
 
 }  // namespace
@@ -178,3 +176,8 @@ void InstallMainWindowStatus() {
 }
 
 bool MainWindowStatusAttached() { return g_statusMainWindowAlive.load(); }
+
+void FillMainWindowStatusEntries(TMainWindowServices& S) {
+    fillLogRoutineEntries(S);
+    fillMissingMediaEntries(S);
+}

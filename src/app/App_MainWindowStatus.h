@@ -24,3 +24,9 @@ bool MainWindowStatusAttached();
 // switches once the interpreter has read its settings (the log window is
 // made before it). Called by main after the remote-command manager exists.
 void SyncLogWindowSwitches();
+
+struct TMainWindowServices;
+// The main window's entries of those: the log routine's status bar, the
+// media layer's missing-file question and the output window's cursor while
+// it is asked (InstallMainWindowServices sets them).
+void FillMainWindowStatusEntries(TMainWindowServices& S);
