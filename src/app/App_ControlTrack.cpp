@@ -114,20 +114,6 @@ void InstallControlTrack() {
     engines.ControlManager = &CreateControlManager;
     SetGlobalMediaEngineServices(engines);
 
-    TMainWindowServices control = MainWindowServices();
-    control.GlobalPausePlaying = [] {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
-            pass->Global_PausePlaying();
-        } else if (GlobalMediaManager) {
-            GlobalMediaManager->NextStartPlaybackTime_Reset();
-            GlobalMediaManager->SetStatus(msPaused);
-        }
-    };
-    control.SetStartPlaying = [](bool On) {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
-    };
-    SetMainWindowServices(control);
-
     TMainPassServices pass = MainPassServices();
     pass.ExecControlEventAtPos = [](int64_t Old, int64_t New) {
         TControlManager* C = GlobalControlManager();
@@ -143,6 +129,20 @@ void InstallControlTrack() {
     AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
+}
+
+void FillControlTrackEntries(TMainWindowServices& control) {
+    control.GlobalPausePlaying = [] {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
+            pass->Global_PausePlaying();
+        } else if (GlobalMediaManager) {
+            GlobalMediaManager->NextStartPlaybackTime_Reset();
+            GlobalMediaManager->SetStatus(msPaused);
+        }
+    };
+    control.SetStartPlaying = [](bool On) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
+    };
 }
 
 TFormComments* ControlTrackCommander() {

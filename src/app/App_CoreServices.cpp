@@ -61,8 +61,8 @@ QString coreResultText(int32_t Result) {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Result), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-void installTransportEntries() {
-    TMainWindowServices media = MainWindowServices();
+// The transport's questions to the main window.
+void fillTransportEntries(TMainWindowServices& media) {
     // The main window's system-information values (none while its thread
     // is not running).
     const auto infos = []() -> TSys_Infos_Thread* {
@@ -105,8 +105,9 @@ void installTransportEntries() {
                 return;
             }
     };
-    SetMainWindowServices(media);
+}
 
+void installTransportEntries() {
     TSearchPathServices drives = SearchPathServices();
     // The kind of the drive the letter stands for in the drive table (a
     // network drive is remote here, where the cached-file manager answers 0
@@ -128,8 +129,7 @@ void installTransportEntries() {
 }
 
 // Repaints of the active tab's tracks, and the current project's files.
-void installProjectEntries() {
-    TMainWindowServices main = MainWindowServices();
+void fillProjectEntries(TMainWindowServices& main) {
     main.Invalidate_TracksOfClassAndAddress = [](const TClassRef& SpurClass, int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(SpurClass, Address);
@@ -151,37 +151,37 @@ void installProjectEntries() {
         }
         return false;
     };
-    SetMainWindowServices(main);
+}
+
+void installProjectEntries() {
     // Searches run on the main thread; the key is read there only.
     TWindowLayerServices windows = WindowLayerServices();
     windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
     // Held, or pressed since the last question (which forgets the press).
     windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
     SetWindowLayerServices(windows);
+}
 
-    TMainWindowServices tabs = MainWindowServices();
+void fillTabEntries(TMainWindowServices& tabs) {
     tabs.AbsoluteConnectionMode = [] {
         TFormMehrspurEditor* window = coreWindow();
         return window && window->Modes() && window->Modes()->Action_Modes_AbsoluteConnection &&
                window->Modes()->Action_Modes_AbsoluteConnection->isChecked();
     };
-    SetMainWindowServices(tabs);
 
-    TMainWindowServices window = MainWindowServices();
-    window.RepaintWaveTracks = [](int Address) {
+    // The active tab's repaints.
+    tabs.RepaintWaveTracks = [](int Address) {
         if (TMehrSpurControl* control = coreActiveControl())
             control->Invalidate_TracksOfClassAndAddress(WaveSpurControlClass().ClassRef(), Address);
     };
-    window.RedrawTracks = [] {
+    tabs.RedrawTracks = [] {
         if (TMehrSpurControl* control = coreActiveControl()) control->Invalidate_Tracks(false, false, nullptr, false);
     };
-    SetMainWindowServices(window);
 }
 
 // The control track's stop and its mark to ignore the next jump point, the
 // typed ID string of the remote commands and the wave mixer's texts.
-void installControlEntries() {
-    TMainWindowServices control = MainWindowServices();
+void fillControlEntries(TMainWindowServices& control) {
     control.GlobalStopPlaying = [] {
         if (TFormMehrspurEditor* window = coreWindow())
             window->Transport()->Global_StopPlaying(nullptr);
@@ -197,22 +197,19 @@ void installControlEntries() {
         TMehrSpurControl* timeline = coreActiveControl();
         return timeline ? timeline->OldLocator() : int64_t{0};
     };
-    SetMainWindowServices(control);
+    control.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
+}
 
+void installControlEntries() {
     TMainPassServices pass = MainPassServices();
     pass.ClearIgnoreActionNextRun = [] {
         if (TControlManager* manager = GlobalControlManager()) manager->IgnoreActionNextRun = false;
     };
     SetMainPassServices(pass);
-
-    TMainWindowServices keys = MainWindowServices();
-    keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
-    SetMainWindowServices(keys);
 }
 
 // The output window as the remote commands and the window layout reach it.
-void installOutputWindowEntries() {
-    TMainWindowServices remote = MainWindowServices();
+void fillOutputWindowEntries(TMainWindowServices& remote) {
     remote.SetScreenWindowState = [](TScreenWindowState State) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
@@ -253,14 +250,10 @@ void installOutputWindowEntries() {
             window->activateWindow();
         }
     };
-    SetMainWindowServices(remote);
-
-    TMainWindowServices output = MainWindowServices();
-    output.RequestLayoutSave = [] {
+    remote.RequestLayoutSave = [] {
         int32_t idle = 0;
         WindowLayoutState.compare_exchange_strong(idle, 1);
     };
-    SetMainWindowServices(output);
 }
 
 }  // namespace
@@ -270,7 +263,14 @@ void InstallCoreServices(TFormMehrspurEditor* (*Window)()) {
     installTransportEntries();
     installProjectEntries();
     installControlEntries();
-    installOutputWindowEntries();
+}
+
+void FillCoreServicesEntries(TMainWindowServices& S) {
+    fillTransportEntries(S);
+    fillProjectEntries(S);
+    fillTabEntries(S);
+    fillControlEntries(S);
+    fillOutputWindowEntries(S);
 }
 
 void FillCoreServicesEntries(TControlTrackServices& S) {

@@ -7,9 +7,10 @@
 
 class TFormMehrspurEditor;
 
-// Fills those entries. Window answers the main window (null before it exists
-// and after it is gone); it is asked on the main thread only. Called once by
-// main before the forms are created.
+// Fills those entries but the main window's own (FillCoreServicesEntries).
+// Window answers the main window (null before it exists and after it is
+// gone); it is asked on the main thread only. Called once by main before the
+// forms are created.
 void InstallCoreServices(TFormMehrspurEditor* (*Window)());
 
 struct TControlTrackServices;
@@ -20,3 +21,12 @@ struct TRendererServices;
 // is called. Filled by those providers' installs.
 void FillCoreServicesEntries(TControlTrackServices& S);
 void FillCoreServicesEntries(TRendererServices& S);
+
+struct TMainWindowServices;
+// The main window's entries of those: the system-information values, the
+// transport's jump and cursor, the track repaints, the absolute connection
+// mode, the open tabs' project files, the control manager's stop, zoom and
+// locator, which window is the output window, its remote handling and the
+// layout save. Each asks the window InstallCoreServices was given when it is
+// called (none yet: its neutral answer); InstallMainWindowServices sets them.
+void FillCoreServicesEntries(TMainWindowServices& S);

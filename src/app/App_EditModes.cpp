@@ -45,8 +45,7 @@ bool editModeChecked(QAction* TMainWindowModes::*Action) {
 // The modifier keys held now (not those of the last event handled).
 bool editModeKeyHeld(Qt::KeyboardModifier Key) { return QGuiApplication::queryKeyboardModifiers() & Key; }
 
-void installCommandListEntries() {
-    TMainWindowServices commands = MainWindowServices();
+void fillCommandListEntries(TMainWindowServices& commands) {
     // Holding Alt switches single mode on for the edit (see the modes group).
     commands.SingleModeActive = [] {
         TMainWindowModes* modes = editModesOfWindow();
@@ -71,11 +70,9 @@ void installCommandListEntries() {
         group->setToolTip(Hint);
         group->setProperty("ImageIndex", ImageIndex);
     };
-    SetMainWindowServices(commands);
 }
 
-void installTrackEntries() {
-    TMainWindowServices tracks = MainWindowServices();
+void fillTrackEntries(TMainWindowServices& tracks) {
     tracks.GridActive = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_ON); };
     tracks.GridLinesOff = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_Off); };
     // The Quick-Edit panel unrolls while a hold is active and carries the
@@ -91,26 +88,24 @@ void installTrackEntries() {
             modes->ShowQuickEditPanel(Visible, Description, Absolute, Relative);
         panel->SetRollUpState(!Visible);
     };
-    SetMainWindowServices(tracks);
 }
 
-void installValueCommandEntries() {
-    TMainWindowServices values = MainWindowServices();
+void fillValueCommandEntries(TMainWindowServices& values) {
     values.SwapYFineModeChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_SwapYFineMode); };
     values.ChangeValuesMulChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_ChangeValues_MUL); };
-    SetMainWindowServices(values);
 }
 
 // The scaler tool opens on the active tab's selection; closing it takes that
 // tab back to the normal edit mode.
-void installScalerEntries() {
-    TMainWindowServices modes = MainWindowServices();
+void fillScalerEntries(TMainWindowServices& modes) {
     modes.StretcherInitialize = [] {
         TFormMehrspurEditor* window = editModesWindow();
         return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
     };
     modes.StretcherFinished = [] { GlobalStretcher().Finished(); };
-    SetMainWindowServices(modes);
+}
+
+void installScalerExit() {
     GlobalStretcher().OnExitStretchMode = [](TMehrSpurControl* Control) {
         if (Control && Control->SpurBearbeitungsModus() == SBM_StretchSelectedCommands)
             Control->SetSpurBearbeitungsModus(SBM_Normal);
@@ -121,8 +116,12 @@ void installScalerEntries() {
 
 void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window) {
     editModesWindowSource() = std::move(Window);
-    installCommandListEntries();
-    installTrackEntries();
-    installValueCommandEntries();
-    installScalerEntries();
+    installScalerExit();
+}
+
+void FillEditModeEntries(TMainWindowServices& S) {
+    fillCommandListEntries(S);
+    fillTrackEntries(S);
+    fillValueCommandEntries(S);
+    fillScalerEntries(S);
 }

@@ -8,7 +8,12 @@
 
 class TFormMehrspurEditor;
 
-// Registers those entries. Window answers the main window while it exists
-// (null before and after: every entry gives its neutral answer). Called once
-// after InstallMainWindow.
+// Ties those entries to the main window: Window answers it while it exists
+// (null before and after: every entry gives its neutral answer); the scaler
+// tool's end takes its tab back to the normal edit mode. Called once after
+// InstallMainWindow.
 void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window);
+
+struct TMainWindowServices;
+// The main window's entries of those (InstallMainWindowServices sets them).
+void FillEditModeEntries(TMainWindowServices& S);

@@ -34,12 +34,13 @@ void InstallExplorerServices() {
     AddMainPassEntry(TMainPassStep::ExplorerWindow, [](const TMainPassArgs& Pass) {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Pass.Sender, Pass.Time);
     });
+}
 
-    TMainWindowServices tabs = MainWindowServices();
-    tabs.ExplorerOpenLocation = [](const QString& FileName) {
+void FillExplorerEntries(TMainWindowServices& S) {
+    S.ExplorerOpenLocation = [](const QString& FileName) {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->OpenLocation(FileName);
     };
-    tabs.ExplorerUpdating = [](bool Updating) {
+    S.ExplorerUpdating = [](bool Updating) {
         TFormExplorer* explorer = ExplorerWindow();
         if (!explorer) return;
         if (Updating)
@@ -47,15 +48,12 @@ void InstallExplorerServices() {
         else
             explorer->BeginUpdate();
     };
-    SetMainWindowServices(tabs);
 
     // A double click on a file field of an editor or export window, and the
     // log window's "Show log file in explorer".
-    TMainWindowServices main = MainWindowServices();
-    main.ShowFileInExplorer = [](const QString& FileName) {
+    S.ShowFileInExplorer = [](const QString& FileName) {
         if (auto* window =
                 qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
             window->ShowFileInExplorer(FileName);
     };
-    SetMainWindowServices(main);
 }

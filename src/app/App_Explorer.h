@@ -9,3 +9,9 @@ class TFormExplorer;
 void InstallExplorerServices();
 // The explorer made by the start-up, or null.
 TFormExplorer* ExplorerWindow();
+
+struct TMainWindowServices;
+// The main window's entries that lead to the explorer: the project tabs'
+// file location and updating, "show file in explorer"
+// (InstallMainWindowServices sets them).
+void FillExplorerEntries(TMainWindowServices& S);

@@ -24,24 +24,22 @@ void InstallFileNotFoundServices() {
     };
     steps.FreeGlobalSettingsDLG = &FreeGlobalSettingsDLG;
     SetStartupServices(steps);
+}
 
+void FillFileNotFoundEntries(TMainWindowServices& S) {
     // "Edit search path": the global settings on their search-path page;
     // true once the path changed and the window was closed, so the question
     // searches again.
-    TMainWindowServices missing = MainWindowServices();
-    missing.EditSearchPath = &EditSearchPathInGlobalSettings;
-    SetMainWindowServices(missing);
+    S.EditSearchPath = &EditSearchPathInGlobalSettings;
 
-    TMainWindowServices open = MainWindowServices();
-    open.ClearCanceledFilesList = [] {
+    S.ClearCanceledFilesList = [] {
         if (FileNotFoundDLG) FileNotFoundDLG->ClearCanceledFilesList();
     };
-    open.FileNotFoundDialog = [](QString& FileName, bool CreateTheFile, bool SearchTheFile) {
+    S.FileNotFoundDialog = [](QString& FileName, bool CreateTheFile, bool SearchTheFile) {
         if (!FileNotFoundDLG) return false;
         QFileDialog projects(nullptr, QStringLiteral("Open project"), QString(),
                              QStringLiteral("Projects (*") + ProjectFileType.Ending + QStringLiteral(")"));
         projects.setFileMode(QFileDialog::ExistingFile);
         return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
     };
-    SetMainWindowServices(open);
 }

@@ -21,8 +21,7 @@
 
 namespace {
 
-void InstallWindowProviders() {
-    TMainWindowServices mainWindow = MainWindowServices();
+void fillWindowProviders(TMainWindowServices& mainWindow) {
     mainWindow.ProgramColorDialog = []() -> QColorDialog* {
         TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
         return window ? window->ProgramColorDialog() : nullptr;
@@ -31,8 +30,9 @@ void InstallWindowProviders() {
     mainWindow.ShowRendererMousePointer = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
     };
-    SetMainWindowServices(mainWindow);
+}
 
+void InstallWindowProviders() {
     // The main window is looked up at each redraw: before it exists and after
     // it is gone nothing is redrawn.
     TWindowLayerServices formatting = WindowLayerServices();
@@ -78,3 +78,5 @@ void InstallFormsServices() {
     InstallWindowProviders();
     InstallRendererProviders();
 }
+
+void FillFormsServicesEntries(TMainWindowServices& S) { fillWindowProviders(S); }

@@ -11,6 +11,9 @@
 class QString;
 
 void InstallFormsServices();
+// The main window's entries of those: the colour dialog and the output
+// window's cursor (InstallMainWindowServices sets them).
+void FillFormsServicesEntries(TMainWindowServices& S);
 
 // The missing-file dialog's question for a curve file, the main window's
 // AskForMissingCurve: creating allowed, asked on the main thread only.

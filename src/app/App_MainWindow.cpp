@@ -1,4 +1,5 @@
 #include "app/App_MainWindow.h"
+#include "app/App_ControlTrack.h"
 #include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
@@ -14,6 +15,8 @@
 #include "app/App_NETClient.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
+#include "app/App_ScreenSettings.h"
+#include "app/App_Splash.h"
 #include "app/App_StartupSteps.h"
 #include "app/App_ToolWindows.h"
 #include "app/App_Wave.h"
@@ -119,59 +122,54 @@ void InstallMainPassEntries() {
     });
 }
 
-void InstallProjectEntries() {
-    TMainWindowServices project = MainWindowServices();
-    project.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
+void fillProjectEntries(TMainWindowServices& S) {
+    S.MainWindowClosing = [] { return ApplicationFormClosed.load(); };
     // Once the main window has closed, the projects have been asked: the
     // ordered shutdown closes them without asking again.
-    project.ForcedClose = [] { return ApplicationFormClosed.load(); };
-    project.Sheet_Close = [](const QString& FileName) {
+    S.ForcedClose = [] { return ApplicationFormClosed.load(); };
+    S.Sheet_Close = [](const QString& FileName) {
         if (TFormMehrspurEditor* window = MainWindow()) window->CloseProjectFile(FileName);
     };
-    project.Rename_Sheet = [](TMehrSpurProjekt* Projekt, const QString& NewFileName) {
+    S.Rename_Sheet = [](TMehrSpurProjekt* Projekt, const QString& NewFileName) {
         TFormMehrspurEditor* window = MainWindow();
         return window && Projekt && window->Rename_Sheet(Projekt->ProjektDateiName(), NewFileName);
     };
-    SetMainWindowServices(project);
 
-    TMainWindowServices remote = MainWindowServices();
-    remote.Close_ActiveSheet = [] {
+    S.Close_ActiveSheet = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Close_ActiveSheet();
     };
-    remote.Close_AllSheets = [] {
+    S.Close_AllSheets = [] {
         if (TFormMehrspurEditor* window = MainWindow()) window->Close_AllSheets();
     };
-    SetMainWindowServices(remote);
 }
 
 // Remote commands reach the same operations as the window's transport
 // actions.
-void InstallTransportEntries() {
+void fillTransportEntries(TMainWindowServices& S) {
     const auto withTransport = [](auto Fn) {
         return [Fn] {
             if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
         };
     };
-    TMainWindowServices remote = MainWindowServices();
-    remote.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
-    remote.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
-    remote.SetPlayMode = [](TPlayMode Mode) {
+    S.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    S.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    S.SetPlayMode = [](TPlayMode Mode) {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
     };
-    remote.SetContinuePlayback = [](bool On) {
+    S.SetContinuePlayback = [](bool On) {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
     };
-    remote.ChangePlaybackVolume = [](int Volume) {
+    S.ChangePlaybackVolume = [](int Volume) {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
     };
-    remote.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
-    remote.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
-    remote.ChangeApplicationVolume = [](int Percent) {
+    S.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    S.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    S.ChangeApplicationVolume = [](int Percent) {
         if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
     };
-    remote.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
-    remote.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
-    remote.ApplicationVolumeMute = [](TMuteAction Action) {
+    S.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    S.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    S.ApplicationVolumeMute = [](TMuteAction Action) {
         TFormMehrspurEditor* window = MainWindow();
         if (!window) return;
         if (Action == TMuteAction::Toggle)
@@ -179,7 +177,6 @@ void InstallTransportEntries() {
         else
             window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
     };
-    SetMainWindowServices(remote);
 }
 
 // The output window, the window layouts and the ordered shutdown.
@@ -221,8 +218,7 @@ void InstallLayoutAndShutdownEntries() {
 
 // The main window's screen actions whose counterpart is the output window
 // itself.
-void InstallScreenEntries() {
-    TMainWindowServices screen = MainWindowServices();
+void fillScreenEntries(TMainWindowServices& S) {
     // An operation of the output window, when there is one.
     using TOutputCall = void (TFormMirevoOutput::*)();
     const auto onOutput = [](TOutputCall Call) {
@@ -230,13 +226,13 @@ void InstallScreenEntries() {
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) (output->*Call)();
         };
     };
-    screen.ToggleBlackScreen = onOutput(&TFormMirevoOutput::MI_BlendoutClick);
-    screen.ToggleOutputMaximized = onOutput(&TFormMirevoOutput::MI_MaximizedClick);
-    screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-    screen.ToggleMultiheadMode = onOutput(&TFormMirevoOutput::Toggle_MultiheadMode);
-    screen.OpenMultiheadPresetsManager = onOutput(&TFormMirevoOutput::OpenMultiheadPresetsManagerDialog);
+    S.ToggleBlackScreen = onOutput(&TFormMirevoOutput::MI_BlendoutClick);
+    S.ToggleOutputMaximized = onOutput(&TFormMirevoOutput::MI_MaximizedClick);
+    S.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
+    S.ToggleMultiheadMode = onOutput(&TFormMirevoOutput::Toggle_MultiheadMode);
+    S.OpenMultiheadPresetsManager = onOutput(&TFormMirevoOutput::OpenMultiheadPresetsManagerDialog);
     // The soft-edge corrections of the Screen menu are the output window's.
-    screen.AdjustSoftedge = [](TSoftedgeAdjustment Adjustment) {
+    S.AdjustSoftedge = [](TSoftedgeAdjustment Adjustment) {
         static constexpr TOutputCall Calls[] = {
             &TFormMirevoOutput::MI_SoftedgeMasks_DefaultBrightnessClick,
             &TFormMirevoOutput::MI_SoftedgeMasks_BrighterClick,
@@ -248,7 +244,6 @@ void InstallScreenEntries() {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (output && index < std::size(Calls)) (output->*Calls[index])();
     };
-    SetMainWindowServices(screen);
 }
 
 }  // namespace
@@ -318,11 +313,10 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
         return std::max(int(QGuiApplication::screens().indexOf(NearestScreen(P))), 0);
     };
 }
-}  // namespace
 
-void InstallMainWindowServices() {
-    TMainWindowServices services = MainWindowServices();
-    fillOutputWindowEntries(services);
+// What the main window answers itself: its state, close, layouts, tabs,
+// dialogs, actions and tool windows.
+void fillWindowEntries(TMainWindowServices& services) {
     services.ConfigureTracks = &ConfigurateTracks_Execute;
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
@@ -611,7 +605,37 @@ void InstallMainWindowServices() {
             output->raise();
         }
     };
-    SetMainWindowServices(services);
+}
+
+}  // namespace
+
+void InstallMainWindowServices() {
+    TMainWindowServices S = MainWindowServices();
+    fillOutputWindowEntries(S);
+    fillWindowEntries(S);
+    fillProjectEntries(S);
+    fillTransportEntries(S);
+    fillScreenEntries(S);
+    // What the other units answer. Every entry looks its object up when it is
+    // called, so it may be set before the unit's own install has run. Those
+    // of earlier registrations (start-up steps, window layer, command-line
+    // hand-over) are first asked once the start-up runs; the log routine's
+    // console line is also asked by the registrations between the hand-over
+    // and this one, which log nothing.
+    FillFileNotFoundEntries(S);
+    FillMainWindowStatusEntries(S);
+    FillExplorerEntries(S);
+    FillEditModeEntries(S);
+    FillMainWindowEntries(S);
+    FillCoreServicesEntries(S);
+    FillProjectLifecycleEntries(S);
+    FillFormsServicesEntries(S);
+    FillSplashEntries(S);
+    FillOpenFilesPollEntries(S);
+    FillStartupStepsEntries(S);
+    FillControlTrackEntries(S);
+    FillScreenSettingsEntries(S);
+    SetMainWindowServices(S);
 }
 
 TFormMehrspurEditor* MainWindow() {
@@ -659,10 +683,7 @@ void InstallMainWindow() {
     };
     SetStartupServices(steps);
     InstallMainPassEntries();
-    InstallProjectEntries();
-    InstallTransportEntries();
     InstallLayoutAndShutdownEntries();
-    InstallScreenEntries();
 }
 
 void ShowMainWindow() {

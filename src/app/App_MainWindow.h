@@ -22,8 +22,10 @@ void CloseMainWindow();
 bool RequestMainWindowClose(bool Forced);
 // Fills what the main window answers to the layers below it (shown, close
 // requests, window layouts, opening project files, the missing-file dialog's
-// "cancel all"). Called by main before the forms are created; each entry
-// looks the window up when it is called.
+// "cancel all"), together with the entries other units answer (their
+// Fill...Entries), and sets it: the only place that does. Called by
+// RegisterMainWindow before the forms are created; each entry looks its
+// window or object up when it is called.
 void InstallMainWindowServices();
 
 // The main window and what it does for the project tabs: the missing-file

@@ -142,15 +142,15 @@ void installStyleEntries() {
         if (GlobalSettingsDLG) GlobalSettingsDLG->ApplicationStyleChanged();
     };
     SetMainPassServices(pass);
+}
 
-    TMainWindowServices events = MainWindowServices();
+void fillStyleEntries(TMainWindowServices& events) {
     events.GlobalSettingsChanged = &GlobalWindowsSettingsChanged;
     // With a style of the program's own the colours do not follow the
     // desktop's.
     events.ReapplySystemStyleColours = [] {
         if (!StyleActive()) mwEntriesUpdateThemeColors();
     };
-    SetMainWindowServices(events);
 }
 
 // The command lists' busy panel; their checks run on the main thread.
@@ -160,8 +160,7 @@ TMainWindowStatusArea* mwEntriesBusyArea() {
     return window ? window->StatusArea() : nullptr;
 }
 
-void installBusyEntries() {
-    TMainWindowServices commands = MainWindowServices();
+void fillBusyEntries(TMainWindowServices& commands) {
     commands.ProgramBUSY_Show = [](bool Visible) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_Show(Visible);
     };
@@ -171,13 +170,11 @@ void installBusyEntries() {
     commands.ProgramBUSY_SetProgress = [](int Position, const QString& Label) {
         if (TMainWindowStatusArea* area = mwEntriesBusyArea()) area->ProgramBUSY_SetProgress(Position, Label);
     };
-    SetMainWindowServices(commands);
 }
 
-void installTimelineEntries() {
+void fillTimelineEntries(TMainWindowServices& keys) {
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
-    TMainWindowServices keys = MainWindowServices();
     keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
     keys.TimelineEscape = [] {
         TMehrSpurControl* control = mwEntriesActiveControl();
@@ -188,17 +185,13 @@ void installTimelineEntries() {
         }
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
-    SetMainWindowServices(keys);
 }
 
-void installShutdownAndRemoteEntries() {
-    TMainWindowServices window = MainWindowServices();
-    window.SaveExplorerCache = [] {
+void fillShutdownAndRemoteEntries(TMainWindowServices& remote) {
+    remote.SaveExplorerCache = [] {
         if (GlobalCachedFiles) GlobalCachedFiles->Save();
     };
-    SetMainWindowServices(window);
 
-    TMainWindowServices remote = MainWindowServices();
     remote.OpenCurveFile = [](const QString& FileName) {
         return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
     };
@@ -211,7 +204,6 @@ void installShutdownAndRemoteEntries() {
                                   QStringLiteral("ZEL Remote-commands manager"));
         return false;
     };
-    SetMainWindowServices(remote);
 }
 
 }  // namespace
@@ -219,7 +211,11 @@ void installShutdownAndRemoteEntries() {
 void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window) {
     mwEntriesWindowSource() = std::move(Window);
     installStyleEntries();
-    installBusyEntries();
-    installTimelineEntries();
-    installShutdownAndRemoteEntries();
+}
+
+void FillMainWindowEntries(TMainWindowServices& S) {
+    fillStyleEntries(S);
+    fillBusyEntries(S);
+    fillTimelineEntries(S);
+    fillShutdownAndRemoteEntries(S);
 }

@@ -14,7 +14,13 @@
 
 class TFormMehrspurEditor;
 
-// Registers those entries. Window answers the main window while it exists
-// (null before and after: every entry does nothing). Called once after
-// InstallMainWindow.
+// Registers the main pass's entries of those and ties every entry to the
+// main window: Window answers it while it exists (null before and after:
+// every entry does nothing). Called once after InstallMainWindow.
 void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window);
+
+struct TMainWindowServices;
+// The main window's entries of those; each asks the window
+// InstallMainWindowEntries was given when it is called
+// (InstallMainWindowServices sets them).
+void FillMainWindowEntries(TMainWindowServices& S);

@@ -50,8 +50,7 @@ QLabel* statusBarLabel() {
 
 void installStatusDisplays() {}
 
-void installLogRoutine() {
-    TMainWindowServices log = MainWindowServices();
+void fillLogRoutineEntries(TMainWindowServices& log) {
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
             label->setText(Text);
@@ -61,8 +60,9 @@ void installLogRoutine() {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
-    SetMainWindowServices(log);
+}
 
+void installLogRoutine() {
     // The log window shows the newest lines from the main pass's window
     // group; it is a tools window, so no dialog list runs its idle work.
     AddMainPassEntry(TMainPassStep::LogWindow, [](const TMainPassArgs& Pass) {
@@ -98,8 +98,7 @@ TCodecCheckResult checkUsedCodecsOfCommand(TCustomCommand* Command) {
                                                                : TCodecCheckResult::Changed;
 }
 
-void installMediaSources() {
-    TMainWindowServices services = MainWindowServices();
+void fillMissingMediaEntries(TMainWindowServices& services) {
     // The media informator asks again until the answer is a file or a
     // cancel: every answer without a file counts as a cancel, or a file the
     // user gave up on would be asked for without end.
@@ -112,17 +111,16 @@ void installMediaSources() {
         Canceled = !found;
         return found;
     };
-    SetMainWindowServices(services);
 
+    services.ResetOutputCursor = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
+    };
+}
+
+void installMediaSources() {
     TMediaSourcesServices sources = MediaSourcesServices();
     sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
     SetMediaSourcesServices(sources);
-
-    TMainWindowServices dialog = MainWindowServices();
-    dialog.ResetOutputCursor = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
-    };
-    SetMainWindowServices(dialog);
 }
 
 }  // namespace
@@ -177,4 +175,9 @@ void FillMainWindowStatusEntries(TControlTrackServices& S) {
         ZEL_RemoteCommands_Manager->Log_CommandExecution = Value;
         ZEL_RemoteCommands_Manager->Log_UnknownCommands = Value;
     };
+}
+
+void FillMainWindowStatusEntries(TMainWindowServices& S) {
+    fillLogRoutineEntries(S);
+    fillMissingMediaEntries(S);
 }

@@ -30,3 +30,9 @@ struct TControlTrackServices;
 // track's struct; they look the interpreter up when called. Filled by the
 // control track's install.
 void FillMainWindowStatusEntries(TControlTrackServices& S);
+
+struct TMainWindowServices;
+// The main window's entries of those: the log routine's status bar, the
+// media layer's missing-file question and the output window's cursor while
+// it is asked (InstallMainWindowServices sets them).
+void FillMainWindowStatusEntries(TMainWindowServices& S);

@@ -23,12 +23,11 @@ constexpr int kHandOverPassesMax = 200;
 void ConsoleLine(const QString& Line) { ConsoleWriteLine(Line.toUtf8()); }
 }  // namespace
 
-void InstallMainPassServices() {
-    TMainWindowServices log = MainWindowServices();
+void InstallMainPassServices() { SetGlobalLogCallback(&ApplicationHintText); }
+
+void FillOpenFilesPollEntries(TMainWindowServices& log) {
     log.ConsoleLine = &ConsoleLine;
     log.StatusRedraw = &UpdateStatusBarHint;
-    SetMainWindowServices(log);
-    SetGlobalLogCallback(&ApplicationHintText);
 }
 
 TOpenFilesPoll::TOpenFilesPoll(TMainProcessingPass& Pass, QObject* Parent) : QObject(Parent), FPass(Pass) {

@@ -44,9 +44,12 @@ private:
     int FHandOverPasses = 0;
 };
 
-// Registers the main pass's and the log routine's services and installs the
-// main window's log routine (lines also go to the console).
+// Installs the main window's log routine.
 void InstallMainPassServices();
+struct TMainWindowServices;
+// The main window's entries of the log routine: its lines also go to the
+// console, and the status is redrawn (InstallMainWindowServices sets them).
+void FillOpenFilesPollEntries(TMainWindowServices& S);
 
 // The command-line hand-over of a second instance.
 void RegisterCommandLineHandOver();

@@ -58,12 +58,10 @@ QPixmap LifecycleTrackIcon(TNewMPTrackKind Kind) {
     return icon ? icon->pixmap(16, 16) : QPixmap();
 }
 
-void InstallLifecycleProjectEntries() {
-    TMainWindowServices tracks = MainWindowServices();
+void FillLifecycleProjectEntries(TMainWindowServices& tracks) {
     tracks.NewProjectDialog = &LifecycleNewProjectDialog;
     tracks.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
     tracks.TrackIcon = &LifecycleTrackIcon;
-    SetMainWindowServices(tracks);
 }
 
 void InstallLifecycleUndoEntries() {
@@ -85,13 +83,13 @@ void InstallLifecycleMacroEntries() {
     };
     windows.MacroProgress = &LifecycleProgress;
     SetWindowLayerServices(windows);
+}
 
-    TMainWindowServices main = MainWindowServices();
+void FillLifecycleMacroEntries(TMainWindowServices& main) {
     main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
         if (track && track->MSControl()) track->MSControl()->ActualSpurControl = track;
     };
-    SetMainWindowServices(main);
 }
 
 }  // namespace
@@ -124,7 +122,11 @@ void InstallSearchPathServices() {
 
 void InstallProjectLifecycle() {
     InstallSearchPathServices();
-    InstallLifecycleProjectEntries();
     InstallLifecycleUndoEntries();
     InstallLifecycleMacroEntries();
+}
+
+void FillProjectLifecycleEntries(TMainWindowServices& S) {
+    FillLifecycleProjectEntries(S);
+    FillLifecycleMacroEntries(S);
 }

@@ -9,3 +9,9 @@
 // wave mixer, the main window's dialogs and the instance-link client answer.
 // Called by main once, after the timeline's binding of the project model.
 void InstallProjectLifecycle();
+
+struct TMainWindowServices;
+// The main window's entries of those: the new-project and project settings
+// dialogs, the track icons, a pasted macro's current track
+// (InstallMainWindowServices sets them).
+void FillProjectLifecycleEntries(TMainWindowServices& S);

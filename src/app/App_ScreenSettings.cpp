@@ -160,12 +160,12 @@ void InstallScreenSettingsServices() {
         return screenSettingsEnumeration().FullscreenModeDescriptions();
     };
     SetScreenSettingsServices(settings);
+}
 
-    TMainWindowServices screen = MainWindowServices();
+void FillScreenSettingsEntries(TMainWindowServices& screen) {
     screen.OpenGlobalSettingsPage = [](const QString& Page) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
-    SetMainWindowServices(screen);
 }
 
 namespace {

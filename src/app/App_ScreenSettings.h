@@ -7,6 +7,10 @@
 // Beside it the renderer unit's start-up check of the graphics version.
 
 void InstallScreenSettingsServices();
+struct TMainWindowServices;
+// The screen menus' way to a page of the global settings
+// (InstallMainWindowServices sets it).
+void FillScreenSettingsEntries(TMainWindowServices& S);
 
 // Loads the Vulkan driver on a thread of its own and asks the graphics
 // version there, so that the start-up work before the check runs beside the

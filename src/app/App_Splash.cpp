@@ -26,13 +26,13 @@ void InstallSplashServices() {
     TWindowLayerServices windows = WindowLayerServices();
     windows.SplashHint = &showSplashText;
     SetWindowLayerServices(windows);
+}
 
-    TMainWindowServices keys = MainWindowServices();
+void FillSplashEntries(TMainWindowServices& keys) {
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
     keys.CloseAboutDialogIfShowing = [] {
         if (TAboutTarvix2Dialog::Showing()) GlobalAboutDialog->Close();
     };
-    SetMainWindowServices(keys);
 }
 
 void FreeSplash() { AboutDialog_Finalize(); }

@@ -125,6 +125,11 @@ void FreeProjektDateiManager() {
     GlobalMehrspurProjektDateiManager = nullptr;
 }
 
+void FillStartupStepsEntries(TMainWindowServices& pass) {
+    // The transport's queued main pass; the main window takes it over.
+    pass.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
+}
+
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
 
@@ -133,10 +138,6 @@ void RegisterStartupSteps() {
     InstallVisualOutput();
     RegisterCommandClasses();
     RegisterEditModeAndMacroServices();
-    // The transport's queued main pass; the main window takes it over.
-    TMainWindowServices pass = MainWindowServices();
-    pass.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
-    SetMainWindowServices(pass);
 
     // The transport creates the audio engine and the wave mixer at start-up
     // (the mixer opens the audio device); the transport owns both.

@@ -3,6 +3,10 @@
 // Connects the start-up gate's named steps to the units that exist in this
 // program. Called once by main before the main block runs.
 void RegisterStartupSteps();
+struct TMainWindowServices;
+// The main window's entry of the transport's queued main pass
+// (InstallMainWindowServices sets it).
+void FillStartupStepsEntries(TMainWindowServices& S);
 
 // Frees the transport created by the start-up step (at the ordered stop).
 void FreeMediaManager();

@@ -74,6 +74,9 @@ protected:
         // The output window as the program's main window wiring knows it.
         TMainWindowServices screen = MainWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
+        // The core services' own entries, as the main window's install sets
+        // them with its others.
+        FillCoreServicesEntries(screen);
         SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);

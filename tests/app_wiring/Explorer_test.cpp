@@ -33,6 +33,9 @@ protected:
         Pass = MainPassServices();
         ExplorerNeedsInitialization = true;
         InstallExplorerServices();
+        TMainWindowServices main = MainWindowServices();
+        FillExplorerEntries(main);
+        SetMainWindowServices(main);
         CreateForms();
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
     }

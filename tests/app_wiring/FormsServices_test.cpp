@@ -50,9 +50,18 @@
 
 namespace {
 
+// The window layer's providers and the main window's entries among them, as
+// the program installs them.
+void installForms() {
+    InstallFormsServices();
+    TMainWindowServices main = MainWindowServices();
+    FillFormsServicesEntries(main);
+    SetMainWindowServices(main);
+}
+
 class FormsServices : public ::testing::Test {
 protected:
-    void SetUp() override { InstallFormsServices(); }
+    void SetUp() override { installForms(); }
     void TearDown() override {
         SetMainWindowServices({});
         SetRendererServices({});
@@ -210,7 +219,7 @@ protected:
 class FormsServicesWithMainWindow : public mainwindowtest::MainWindowFixture {
 protected:
     void SetUp() override {
-        InstallFormsServices();
+        installForms();
         MainWindowFixture::SetUp();
     }
     void TearDown() override {

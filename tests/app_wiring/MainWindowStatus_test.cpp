@@ -69,6 +69,7 @@ protected:
         TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
+        FillMainWindowStatusEntries(main);
         SetMainWindowServices(main);
     }
     void TearDown() override {

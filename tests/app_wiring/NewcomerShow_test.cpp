@@ -77,6 +77,7 @@ protected:
         InstallMainWindowEntries([] { return g_showWindow; });
         TMainWindowServices keys = MainWindowServices();
         keys.IsMainWindow = [](const QWidget* W) { return W && W == g_showWindow; };
+        FillMainWindowEntries(keys);
         SetMainWindowServices(keys);
         // The status displays the program installs: the selection's text.
         InstallMainWindowStatus();
@@ -86,6 +87,7 @@ protected:
         TMainWindowServices open = MainWindowServices();
         open.SelectDatei = [this](const QString& Name) { return Window->SelectDatei(Name); };
         open.Sheet_Open = [this](const QString& Name) { Window->Sheet_Open(Name, true); };
+        FillMainWindowStatusEntries(open);
         SetMainWindowServices(open);
         FileName = DataRoot.filePath(QStringLiteral("Small show.ZEL_Project_mirevo_zuzezuvo"));
         {

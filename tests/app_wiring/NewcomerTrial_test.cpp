@@ -64,6 +64,7 @@ protected:
         TMainWindowServices main = MainWindowServices();
         main.MainWindowVisible = [this] { return Window && Window->isVisible(); };
         main.MainWindowExists = &MainWindowStatusAttached;
+        FillMainWindowStatusEntries(main);
         SetMainWindowServices(main);
         // The log routine the running program uses.
         SetGlobalLogCallback(&ApplicationHintText);

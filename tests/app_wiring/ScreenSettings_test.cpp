@@ -59,7 +59,12 @@ QStringList screenSettingsVulkanDevices() {
 
 class ScreenSettingsWiring : public MainWindowFixture {
 protected:
-    void BeforeCreate() override { InstallScreenSettingsServices(); }
+    void BeforeCreate() override {
+        InstallScreenSettingsServices();
+        TMainWindowServices screen = MainWindowServices();
+        FillScreenSettingsEntries(screen);
+        SetMainWindowServices(screen);
+    }
 
     void SetUp() override {
         InitGlobals();

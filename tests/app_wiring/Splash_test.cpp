@@ -36,6 +36,9 @@ protected:
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
         InstallSplashServices();
+        TMainWindowServices keys = MainWindowServices();
+        FillSplashEntries(keys);
+        SetMainWindowServices(keys);
         SetGlobalLogCallback(&StartupLogRoutine);
     }
     void TearDown() override {

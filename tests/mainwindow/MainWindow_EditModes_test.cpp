@@ -47,6 +47,9 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         InstallEditModeServices([this] { return Window.get(); });
+        TMainWindowServices modes = MainWindowServices();
+        FillEditModeEntries(modes);
+        SetMainWindowServices(modes);
         Modes = Window->Modes();
         const QString fileName =
             WriteTestProject(DataRoot.filePath(QStringLiteral("modes.ZEL_Project_mirevo_zuzezuvo")), 1);

@@ -78,6 +78,9 @@ protected:
         // The main window's edit modes (snapping, single mode) as the program
         // has them; each test installs its own window's.
         InstallEditModeServices([this] { return Window.get(); });
+        TMainWindowServices modes = MainWindowServices();
+        FillEditModeEntries(modes);
+        SetMainWindowServices(modes);
         TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
         SetSearchPathServices(P);
