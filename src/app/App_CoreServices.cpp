@@ -111,19 +111,6 @@ void installTransportEntries() {
     results.ResultToString = &coreResultText;
     SetRendererServices(results);
 
-    TSearchPathServices drives = SearchPathServices();
-    // The kind of the drive the letter stands for in the drive table (a
-    // network drive is remote here, where the cached-file manager answers 0
-    // for any path on it); a letter without a drive has no root.
-    drives.GetDriveType = [](const QString& DriveLetter) {
-        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
-        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
-    };
-    drives.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
-        return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
-    };
-    SetSearchPathServices(drives);
-
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.LiveClockStreamManager = [](TGlobalMediaManager& Parent) -> std::unique_ptr<ILiveClockStreamManager> {
         return std::make_unique<TLiveClockStreamManager>(&Parent);
@@ -156,12 +143,6 @@ void installProjectEntries() {
         return false;
     };
     SetMainWindowServices(main);
-    // Searches run on the main thread; the key is read there only.
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    // Held, or pressed since the last question (which forgets the press).
-    windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
-    SetWindowLayerServices(windows);
 
     TMainWindowServices tabs = MainWindowServices();
     tabs.AbsoluteConnectionMode = [] {
@@ -283,4 +264,24 @@ void InstallCoreServices(TFormMehrspurEditor* (*Window)()) {
     installProjectEntries();
     installControlEntries();
     installOutputWindowEntries();
+}
+
+void FillCoreServicesEntries(TSearchPathServices& S) {
+    // The kind of the drive the letter stands for in the drive table (a
+    // network drive is remote here, where the cached-file manager answers 0
+    // for any path on it); a letter without a drive has no root.
+    S.GetDriveType = [](const QString& DriveLetter) {
+        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
+        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
+    };
+    S.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
+        return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
+    };
+}
+
+void FillCoreServicesEntries(TWindowLayerServices& S) {
+    // Searches run on the main thread; the key is read there only.
+    S.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
+    // Held, or pressed since the last question (which forgets the press).
+    S.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
 }

@@ -6,8 +6,17 @@
 // mixer's texts and the output window's remote handling.
 
 class TFormMehrspurEditor;
+struct TSearchPathServices;
+struct TWindowLayerServices;
 
 // Fills those entries. Window answers the main window (null before it exists
 // and after it is gone); it is asked on the main thread only. Called once by
 // main before the forms are created.
 void InstallCoreServices(TFormMehrspurEditor* (*Window)());
+
+// The drives' types and descriptions for the transport's drive list
+// (InstallSearchPathServices sets them).
+void FillCoreServicesEntries(TSearchPathServices& S);
+// The Escape key of the search paths and of the open project, read on the
+// main thread only (InstallWindowLayerServices sets them).
+void FillCoreServicesEntries(TWindowLayerServices& S);

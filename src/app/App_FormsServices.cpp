@@ -32,23 +32,6 @@ void InstallWindowProviders() {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
     };
     SetMainWindowServices(mainWindow);
-
-    // The main window is looked up at each redraw: before it exists and after
-    // it is gone nothing is redrawn.
-    TWindowLayerServices formatting = WindowLayerServices();
-    formatting.RedrawWindows = [](bool AllWindows) {
-        SetRedrawMainForm(TFormMehrspurEditor::Instance());
-        RedrawProgramWindows(AllWindows);
-    };
-    SetWindowLayerServices(formatting);
-}
-
-void InstallRendererProviders() {
-    // The renderer has shown its message already: the program ends through
-    // its ordered stop without a second box.
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
-    SetWindowLayerServices(windows);
 }
 
 }  // namespace
@@ -74,7 +57,16 @@ TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
     return cfaCreate;
 }
 
-void InstallFormsServices() {
-    InstallWindowProviders();
-    InstallRendererProviders();
+void InstallFormsServices() { InstallWindowProviders(); }
+
+void FillFormsServicesEntries(TWindowLayerServices& S) {
+    // The main window is looked up at each redraw: before it exists and after
+    // it is gone nothing is redrawn.
+    S.RedrawWindows = [](bool AllWindows) {
+        SetRedrawMainForm(TFormMehrspurEditor::Instance());
+        RedrawProgramWindows(AllWindows);
+    };
+    // The renderer has shown its message already: the program ends through
+    // its ordered stop without a second box.
+    S.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
 }

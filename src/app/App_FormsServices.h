@@ -9,9 +9,14 @@
 #include "services/MainWindowServices.h"
 
 class QString;
+struct TWindowLayerServices;
 
 void InstallFormsServices();
 
 // The missing-file dialog's question for a curve file, the main window's
 // AskForMissingCurve: creating allowed, asked on the main thread only.
 TCurveFileAnswer AskForMissingCurveFile(QString& FileName);
+
+// The redraw of the program's windows and the orderly end of a failed
+// renderer start-up (InstallWindowLayerServices sets them).
+void FillFormsServicesEntries(TWindowLayerServices& S);

@@ -130,10 +130,6 @@ void installMediaSources() {
     };
     SetMainWindowServices(services);
 
-    TMediaSourcesServices sources = MediaSourcesServices();
-    sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
-    SetMediaSourcesServices(sources);
-
     TMainWindowServices dialog = MainWindowServices();
     dialog.ResetOutputCursor = [] {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->CheckCursorVisibility(true);
@@ -178,3 +174,5 @@ void InstallMainWindowStatus() {
 }
 
 bool MainWindowStatusAttached() { return g_statusMainWindowAlive.load(); }
+
+void FillMainWindowStatusEntries(TMediaSourcesServices& S) { S.CheckUsedCodecs = &checkUsedCodecsOfCommand; }

@@ -7,6 +7,7 @@
 // window.
 
 class TFormMehrspurEditor;
+struct TMediaSourcesServices;
 
 // Registers the entries. Called by main after InstallMainWindow (it extends
 // the main window's factory) and before the forms are created.
@@ -24,3 +25,7 @@ bool MainWindowStatusAttached();
 // switches once the interpreter has read its settings (the log window is
 // made before it). Called by main after the remote-command manager exists.
 void SyncLogWindowSwitches();
+
+// The codec check of a load-object command, which holds the media probe
+// (InstallMediaSourcesServices sets it).
+void FillMainWindowStatusEntries(TMediaSourcesServices& S);

@@ -1,5 +1,6 @@
 #include "app/App_Media.h"
 
+#include "app/App_MainWindowStatus.h"
 #include "app/App_MultiheadPreview.h"
 
 #include "foundation/Global_Log.h"
@@ -170,6 +171,7 @@ void InstallMediaSourcesServices() {
                                                property.Writable};
         return true;
     };
+    FillMainWindowStatusEntries(media);
     SetMediaSourcesServices(media);
 }
 

@@ -1,5 +1,7 @@
 #include "app/App_ProjectLifecycle.h"
 
+#include "app/App_CoreServices.h"
+
 #include "audio/WaveMixer.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -66,26 +68,7 @@ void InstallLifecycleProjectEntries() {
     SetMainWindowServices(tracks);
 }
 
-void InstallLifecycleUndoEntries() {
-    // The cursor the undo manager puts back after a step taken while the
-    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.RestoreCursorPos = [](const QPoint& Pos) {
-        QCursor::setPos(Pos);
-        if (QWidget* grabber = QWidget::mouseGrabber())
-            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
-    };
-    SetWindowLayerServices(windows);
-}
-
 void InstallLifecycleMacroEntries() {
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.ReleaseMouseCapture = [] {
-        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    };
-    windows.MacroProgress = &LifecycleProgress;
-    SetWindowLayerServices(windows);
-
     TMainWindowServices main = MainWindowServices();
     main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
@@ -119,12 +102,27 @@ void InstallSearchPathServices() {
     };
     // Stored class type IDs turn back into command classes through the registry.
     search.CommandClassFromID = &CommandClassFromID;
+    FillCoreServicesEntries(search);
     SetSearchPathServices(search);
 }
 
 void InstallProjectLifecycle() {
     InstallSearchPathServices();
     InstallLifecycleProjectEntries();
-    InstallLifecycleUndoEntries();
     InstallLifecycleMacroEntries();
+}
+
+void FillProjectLifecycleEntries(TWindowLayerServices& S) {
+    // The cursor the undo manager puts back after a step taken while the
+    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
+    S.RestoreCursorPos = [](const QPoint& Pos) {
+        QCursor::setPos(Pos);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
+    };
+    // The macro files' mouse release and progress.
+    S.ReleaseMouseCapture = [] {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    };
+    S.MacroProgress = &LifecycleProgress;
 }

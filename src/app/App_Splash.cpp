@@ -23,10 +23,6 @@ void InstallSplashServices() {
     steps.ShowStartupSplash = &AboutDialog_Startup;
     SetStartupServices(steps);
 
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.SplashHint = &showSplashText;
-    SetWindowLayerServices(windows);
-
     TMainWindowServices keys = MainWindowServices();
     keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
     keys.CloseAboutDialogIfShowing = [] {
@@ -36,3 +32,5 @@ void InstallSplashServices() {
 }
 
 void FreeSplash() { AboutDialog_Finalize(); }
+
+void FillSplashEntries(TWindowLayerServices& S) { S.SplashHint = &showSplashText; }

@@ -3,7 +3,6 @@
 #include "mainwindow/ProjektSettings_DLG.h"
 
 #include "app/App_ControlTrack.h"
-#include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
@@ -132,7 +131,6 @@ void RegisterStartupSteps() {
     InstallWaveTrack();
     InstallVisualOutput();
     RegisterCommandClasses();
-    RegisterEditModeAndMacroServices();
     // The transport's queued main pass; the main window takes it over.
     TMainWindowServices pass = MainWindowServices();
     pass.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
@@ -155,10 +153,6 @@ void RegisterStartupSteps() {
         return std::make_unique<TMirevo_GlobalDeviceSettings>();
     };
     SetGlobalMediaEngineServices(engines);
-
-    TWindowLayerServices fileTypes = WindowLayerServices();
-    fileTypes.ImageDecoders = &QtImageDecoders;
-    SetWindowLayerServices(fileTypes);
 
     TStartupServices steps = StartupServices();
     steps.UpdateHighlightColor = &UpdateHighlightColor;
@@ -211,3 +205,5 @@ void RegisterStartupSteps() {
     InstallVisualOutputSteps(steps);
     SetStartupServices(steps);
 }
+
+void FillStartupStepsEntries(TWindowLayerServices& S) { S.ImageDecoders = &QtImageDecoders; }

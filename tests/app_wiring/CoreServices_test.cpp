@@ -31,6 +31,8 @@
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -77,6 +79,8 @@ protected:
         SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);
+        zeltest::ApplyFill(&FillCoreServicesEntries, &SearchPathServices, &SetSearchPathServices);
+        zeltest::ApplyFill(&FillCoreServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();
     }

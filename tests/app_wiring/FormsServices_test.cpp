@@ -26,6 +26,9 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestSupport.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -52,7 +55,10 @@ namespace {
 
 class FormsServices : public ::testing::Test {
 protected:
-    void SetUp() override { InstallFormsServices(); }
+    void SetUp() override {
+        InstallFormsServices();
+        zeltest::ApplyFill(&FillFormsServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
+    }
     void TearDown() override {
         SetMainWindowServices({});
         SetRendererServices({});
@@ -120,7 +126,7 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
 
 // The dialogs ask the transport for the media manager's transparency.
 TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
-    InstallTransportServices();
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
     {
         TFormZELDialog opaque;  // no media manager yet
         opaque.show();
@@ -211,6 +217,7 @@ class FormsServicesWithMainWindow : public mainwindowtest::MainWindowFixture {
 protected:
     void SetUp() override {
         InstallFormsServices();
+        zeltest::ApplyFill(&FillFormsServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
         MainWindowFixture::SetUp();
     }
     void TearDown() override {

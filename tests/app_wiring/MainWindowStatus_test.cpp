@@ -28,6 +28,8 @@
 #include "platform/media/PlatformMedia.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MediaSourcesServices.h"
+#include "support/ServicesFill.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QAbstractButton>
@@ -59,6 +61,7 @@ protected:
         Startup = StartupServices();
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
+        zeltest::ApplyFill(&FillMainWindowStatusEntries, &MediaSourcesServices, &SetMediaSourcesServices);
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
         TMainWindowServices main = MainWindowServices();

@@ -18,6 +18,7 @@
 #include "project/CachedFile_Manager.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -36,6 +37,7 @@ protected:
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
         InstallSplashServices();
+        zeltest::ApplyFill(&FillSplashEntries, &WindowLayerServices, &SetWindowLayerServices);
         SetGlobalLogCallback(&StartupLogRoutine);
     }
     void TearDown() override {
