@@ -108,19 +108,6 @@ void fillTransportEntries(TMainWindowServices& media) {
 }
 
 void installTransportEntries() {
-    TSearchPathServices drives = SearchPathServices();
-    // The kind of the drive the letter stands for in the drive table (a
-    // network drive is remote here, where the cached-file manager answers 0
-    // for any path on it); a letter without a drive has no root.
-    drives.GetDriveType = [](const QString& DriveLetter) {
-        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
-        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
-    };
-    drives.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
-        return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
-    };
-    SetSearchPathServices(drives);
-
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.LiveClockStreamManager = [](TGlobalMediaManager& Parent) -> std::unique_ptr<ILiveClockStreamManager> {
         return std::make_unique<TLiveClockStreamManager>(&Parent);
@@ -151,15 +138,6 @@ void fillProjectEntries(TMainWindowServices& main) {
         }
         return false;
     };
-}
-
-void installProjectEntries() {
-    // Searches run on the main thread; the key is read there only.
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
-    // Held, or pressed since the last question (which forgets the press).
-    windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
-    SetWindowLayerServices(windows);
 }
 
 void fillTabEntries(TMainWindowServices& tabs) {
@@ -261,7 +239,6 @@ void fillOutputWindowEntries(TMainWindowServices& remote) {
 void InstallCoreServices(TFormMehrspurEditor* (*Window)()) {
     g_coreWindow = Window;
     installTransportEntries();
-    installProjectEntries();
     installControlEntries();
 }
 
@@ -284,3 +261,23 @@ void FillCoreServicesEntries(TControlTrackServices& S) {
 }
 
 void FillCoreServicesEntries(TRendererServices& S) { S.ResultToString = &coreResultText; }
+
+void FillCoreServicesEntries(TSearchPathServices& S) {
+    // The kind of the drive the letter stands for in the drive table (a
+    // network drive is remote here, where the cached-file manager answers 0
+    // for any path on it); a letter without a drive has no root.
+    S.GetDriveType = [](const QString& DriveLetter) {
+        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
+        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
+    };
+    S.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
+        return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
+    };
+}
+
+void FillCoreServicesEntries(TWindowLayerServices& S) {
+    // Searches run on the main thread; the key is read there only.
+    S.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
+    // Held, or pressed since the last question (which forgets the press).
+    S.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
+}

@@ -6,6 +6,8 @@
 // mixer's texts and the output window's remote handling.
 
 class TFormMehrspurEditor;
+struct TSearchPathServices;
+struct TWindowLayerServices;
 
 // Fills those entries but the main window's own (FillCoreServicesEntries).
 // Window answers the main window (null before it exists and after it is
@@ -30,3 +32,10 @@ struct TMainWindowServices;
 // layout save. Each asks the window InstallCoreServices was given when it is
 // called (none yet: its neutral answer); InstallMainWindowServices sets them.
 void FillCoreServicesEntries(TMainWindowServices& S);
+
+// The drives' types and descriptions for the transport's drive list
+// (InstallSearchPathServices sets them).
+void FillCoreServicesEntries(TSearchPathServices& S);
+// The Escape key of the search paths and of the open project, read on the
+// main thread only (InstallWindowLayerServices sets them).
+void FillCoreServicesEntries(TWindowLayerServices& S);

@@ -1,5 +1,9 @@
 #pragma once
-// Fills the services of the timeline's edit modes and of the macro files'
-// track-kind check at start-up.
+// The macro files' track-kind check: the collected addresses of every track
+// kind, written with a macro and compared when one is pasted.
 
-void RegisterEditModeAndMacroServices();
+struct TTransportServices;
+
+// The macro's addresses and their reset at the transport's release
+// (InstallTransportServices sets them).
+void FillEditLockServicesEntries(TTransportServices& S);

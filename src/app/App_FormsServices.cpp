@@ -32,25 +32,6 @@ void fillWindowProviders(TMainWindowServices& mainWindow) {
     };
 }
 
-void InstallWindowProviders() {
-    // The main window is looked up at each redraw: before it exists and after
-    // it is gone nothing is redrawn.
-    TWindowLayerServices formatting = WindowLayerServices();
-    formatting.RedrawWindows = [](bool AllWindows) {
-        SetRedrawMainForm(TFormMehrspurEditor::Instance());
-        RedrawProgramWindows(AllWindows);
-    };
-    SetWindowLayerServices(formatting);
-}
-
-void InstallRendererProviders() {
-    // The renderer has shown its message already: the program ends through
-    // its ordered stop without a second box.
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
-    SetWindowLayerServices(windows);
-}
-
 }  // namespace
 
 // The missing-file question for a curve: creating allowed, the search paths
@@ -74,9 +55,16 @@ TCurveFileAnswer AskForMissingCurveFile(QString& FileName) {
     return cfaCreate;
 }
 
-void InstallFormsServices() {
-    InstallWindowProviders();
-    InstallRendererProviders();
+void FillFormsServicesEntries(TWindowLayerServices& S) {
+    // The main window is looked up at each redraw: before it exists and after
+    // it is gone nothing is redrawn.
+    S.RedrawWindows = [](bool AllWindows) {
+        SetRedrawMainForm(TFormMehrspurEditor::Instance());
+        RedrawProgramWindows(AllWindows);
+    };
+    // The renderer has shown its message already: the program ends through
+    // its ordered stop without a second box.
+    S.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
 }
 
 void FillFormsServicesEntries(TMainWindowServices& S) { fillWindowProviders(S); }

@@ -1,16 +1,15 @@
 #pragma once
-// Hands the window layer what it asks of the windows and managers above it:
-// the main window's colour dialog, the output window's cursor, the redraw of
-// the program's windows and the orderly end of a failed renderer start-up.
-// Called once at start-up, before any window exists; every entry finds its
-// provider when it is called, so the order of the managers' creation does not
-// matter.
+// What the window layer asks of the windows and managers above it: the main
+// window's colour dialog, the output window's cursor, the redraw of the
+// program's windows and the orderly end of a failed renderer start-up. Every
+// entry finds its provider when it is called, so the order of the managers'
+// creation does not matter.
 
 #include "services/MainWindowServices.h"
 
 class QString;
+struct TWindowLayerServices;
 
-void InstallFormsServices();
 // The main window's entries of those: the colour dialog and the output
 // window's cursor (InstallMainWindowServices sets them).
 void FillFormsServicesEntries(TMainWindowServices& S);
@@ -18,3 +17,7 @@ void FillFormsServicesEntries(TMainWindowServices& S);
 // The missing-file dialog's question for a curve file, the main window's
 // AskForMissingCurve: creating allowed, asked on the main thread only.
 TCurveFileAnswer AskForMissingCurveFile(QString& FileName);
+
+// The redraw of the program's windows and the orderly end of a failed
+// renderer start-up (InstallWindowLayerServices sets them).
+void FillFormsServicesEntries(TWindowLayerServices& S);

@@ -201,19 +201,6 @@ void InstallLayoutAndShutdownEntries() {
     AddMainPassEntry(TMainPassStep::OutputWindow, [](const TMainPassArgs& Pass) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->IdleAction(Pass.Sender, Pass.Time);
     });
-
-    // The steps of the other subsystems inside the main window's ordered
-    // shutdown; what is left afterwards is freed by main's stop.
-    // The transport's own step: the program's stop order of the units
-    // around it is known here.
-    TTransportServices transport = TransportServices();
-    transport.ReleaseMediaManager = [] {
-        // The web server and the renderer read the transport: they go first.
-        FreeWebServer();
-        FreeRenderer();
-        FreeMediaManager();
-    };
-    SetTransportServices(transport);
 }
 
 // The main window's screen actions whose counterpart is the output window
@@ -706,4 +693,17 @@ void RegisterMainWindow() {
     InstallMainWindowEntries(&MainWindow);
     InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
+}
+
+void FillMainWindowEntries(TTransportServices& S) {
+    // The steps of the other subsystems inside the main window's ordered
+    // shutdown; what is left afterwards is freed by main's stop.
+    // The transport's own step: the program's stop order of the units
+    // around it is known here.
+    S.ReleaseMediaManager = [] {
+        // The web server and the renderer read the transport: they go first.
+        FreeWebServer();
+        FreeRenderer();
+        FreeMediaManager();
+    };
 }

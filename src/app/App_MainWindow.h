@@ -4,6 +4,7 @@
 // part of the ordered close.
 
 class TFormMehrspurEditor;
+struct TTransportServices;
 
 // Registers the window's factory and the services that lead to it. Called by
 // main before the forms are created.
@@ -33,3 +34,7 @@ void InstallMainWindowServices();
 // windows, the edit modes, its entries, the sub-tracks, the core services
 // and the project lifecycle.
 void RegisterMainWindow();
+
+// The transport's release in the main window's ordered shutdown, between the
+// units that read it (InstallTransportServices sets it).
+void FillMainWindowEntries(TTransportServices& S);

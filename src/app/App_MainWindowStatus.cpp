@@ -71,12 +71,6 @@ void installLogRoutine() {
     });
 }
 
-// The project that owns Command, if any.
-TMehrSpurProjekt* projectOfCommand(TCustomCommand* Command) {
-    auto* manager = dynamic_cast<TCommandListmanager*>(Command ? Command->ParentCommandListManager() : nullptr);
-    return manager ? dynamic_cast<TMehrSpurProjekt*>(manager->MehrSpurProjekt()) : nullptr;
-}
-
 // The codec scan's check of one command: a load-object command whose media
 // streams audio or video from a named source is probed again; its stream
 // configuration changed when the media no longer equals a copy taken before.
@@ -117,12 +111,6 @@ void fillMissingMediaEntries(TMainWindowServices& services) {
     };
 }
 
-void installMediaSources() {
-    TMediaSourcesServices sources = MediaSourcesServices();
-    sources.CheckUsedCodecs = &checkUsedCodecsOfCommand;
-    SetMediaSourcesServices(sources);
-}
-
 }  // namespace
 
 void AttachMainWindowStatus(TFormMehrspurEditor* Window) {
@@ -148,7 +136,6 @@ void SyncLogWindowSwitches() {
 void InstallMainWindowStatus() {
     installStatusDisplays();
     installLogRoutine();
-    installMediaSources();
 
     TStartupServices steps = StartupServices();
     steps.TFormMehrspurEditor = [create = steps.TFormMehrspurEditor]() -> QObject* {
@@ -181,3 +168,5 @@ void FillMainWindowStatusEntries(TMainWindowServices& S) {
     fillLogRoutineEntries(S);
     fillMissingMediaEntries(S);
 }
+
+void FillMainWindowStatusEntries(TMediaSourcesServices& S) { S.CheckUsedCodecs = &checkUsedCodecsOfCommand; }

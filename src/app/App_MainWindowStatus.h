@@ -7,6 +7,7 @@
 // window.
 
 class TFormMehrspurEditor;
+struct TMediaSourcesServices;
 
 // Registers the entries. Called by main after InstallMainWindow (it extends
 // the main window's factory) and before the forms are created.
@@ -36,3 +37,7 @@ struct TMainWindowServices;
 // media layer's missing-file question and the output window's cursor while
 // it is asked (InstallMainWindowServices sets them).
 void FillMainWindowStatusEntries(TMainWindowServices& S);
+
+// The codec check of a load-object command, which holds the media probe
+// (InstallMediaSourcesServices sets it).
+void FillMainWindowStatusEntries(TMediaSourcesServices& S);

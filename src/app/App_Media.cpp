@@ -1,5 +1,6 @@
 #include "app/App_Media.h"
 
+#include "app/App_MainWindowStatus.h"
 #include "app/App_MultiheadPreview.h"
 #include "app/App_NETClient.h"
 #include "app/App_NETServer.h"
@@ -172,6 +173,7 @@ void InstallMediaSourcesServices() {
                                                property.Writable};
         return true;
     };
+    FillMainWindowStatusEntries(media);
     SetMediaSourcesServices(media);
 }
 

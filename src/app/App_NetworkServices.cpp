@@ -32,25 +32,24 @@
 
 namespace {
 
-TMainWindowTransport* NetworkMainWindowTransport() {
-    TFormMehrspurEditor* window = MainWindow();
-    return window ? window->Transport() : nullptr;
-}
+// The computers that announce themselves on the LAN, browsed from the link's
+// registration on.
+std::shared_ptr<TLanComputerBrowser> g_lanComputers;
 
 }  // namespace
 
-// The link's entries of the transport's streams and the network
-// neighbourhood.
-void InstallLinkEntries() {
-    TTransportServices streams = TransportServices();
-    FillLiveClockStreamEntries(streams, [] { return GlobalLiveClockStreamManager; });
-    SetTransportServices(streams);
+// The link's browser of the network neighbourhood.
+void InstallLinkEntries() { g_lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd()); }
+
+void FillNetworkServicesEntries(TTransportServices& S) {
+    FillLiveClockStreamEntries(S, [] { return GlobalLiveClockStreamManager; });
+}
+
+void FillNetworkServicesEntries(TWindowLayerServices& S) {
     // The network neighbourhood: the host database and the computers that
-    // announce themselves on the LAN.
-    TWindowLayerServices net = WindowLayerServices();
-    auto lanComputers = std::make_shared<TLanComputerBrowser>(NewPlatformDnsSd());
-    net.BrowseNetworkNeighbourhood = [lanComputers] { return lanComputers->Browse(); };
-    SetWindowLayerServices(net);
+    // announce themselves on the LAN (before the link's registration the
+    // host database only, as without the entry).
+    S.BrowseNetworkNeighbourhood = [] { return g_lanComputers ? g_lanComputers->Browse() : BrowseHostDatabase(); };
 }
 
 void RegisterWebServer() {

@@ -8,11 +8,17 @@
 // entry looks its provider up when it is called.
 
 struct TTransportServices;
+struct TWindowLayerServices;
 class TLiveClockStreamManager;
 
-// The instance link's entries: the live clock streams' (TTransportServices)
-// and the network neighbourhood (TWindowLayerServices).
+// Makes the instance link's browser of the network neighbourhood, which the
+// window layer's entry asks.
 void InstallLinkEntries();
+// The instance link's entries: the live clock streams' of the transport
+// (InstallTransportServices sets them) and the network neighbourhood
+// (InstallWindowLayerServices sets it).
+void FillNetworkServicesEntries(TTransportServices& S);
+void FillNetworkServicesEntries(TWindowLayerServices& S);
 
 // The live-clock entries of the link, answered by Streams (the transport's
 // streams; none: the neutral answers).

@@ -1,5 +1,7 @@
 #include "app/App_ProjectLifecycle.h"
 
+#include "app/App_CoreServices.h"
+
 #include "audio/WaveMixer.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "foundation/forms/Progress_Dlg.h"
@@ -64,27 +66,6 @@ void FillLifecycleProjectEntries(TMainWindowServices& tracks) {
     tracks.TrackIcon = &LifecycleTrackIcon;
 }
 
-void InstallLifecycleUndoEntries() {
-    // The cursor the undo manager puts back after a step taken while the
-    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.RestoreCursorPos = [](const QPoint& Pos) {
-        QCursor::setPos(Pos);
-        if (QWidget* grabber = QWidget::mouseGrabber())
-            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
-    };
-    SetWindowLayerServices(windows);
-}
-
-void InstallLifecycleMacroEntries() {
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.ReleaseMouseCapture = [] {
-        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    };
-    windows.MacroProgress = &LifecycleProgress;
-    SetWindowLayerServices(windows);
-}
-
 void FillLifecycleMacroEntries(TMainWindowServices& main) {
     main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
@@ -117,16 +98,28 @@ void InstallSearchPathServices() {
     };
     // Stored class type IDs turn back into command classes through the registry.
     search.CommandClassFromID = &CommandClassFromID;
+    FillCoreServicesEntries(search);
     SetSearchPathServices(search);
 }
 
-void InstallProjectLifecycle() {
-    InstallSearchPathServices();
-    InstallLifecycleUndoEntries();
-    InstallLifecycleMacroEntries();
-}
+void InstallProjectLifecycle() { InstallSearchPathServices(); }
 
 void FillProjectLifecycleEntries(TMainWindowServices& S) {
     FillLifecycleProjectEntries(S);
     FillLifecycleMacroEntries(S);
+}
+
+void FillProjectLifecycleEntries(TWindowLayerServices& S) {
+    // The cursor the undo manager puts back after a step taken while the
+    // left button is held (WindowLayerServices().PrimaryMouseButtonDown).
+    S.RestoreCursorPos = [](const QPoint& Pos) {
+        QCursor::setPos(Pos);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            QCoreApplication::removePostedEvents(grabber, QEvent::MouseMove);
+    };
+    // The macro files' mouse release and progress.
+    S.ReleaseMouseCapture = [] {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    };
+    S.MacroProgress = &LifecycleProgress;
 }

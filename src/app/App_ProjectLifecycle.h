@@ -5,6 +5,8 @@
 // command-list manager ask of the transport, the windows and the instance
 // link.
 
+struct TWindowLayerServices;
+
 // Fills the entries of the project model's services that the transport, the
 // wave mixer, the main window's dialogs and the instance-link client answer.
 // Called by main once, after the timeline's binding of the project model.
@@ -15,3 +17,8 @@ struct TMainWindowServices;
 // dialogs, the track icons, a pasted macro's current track
 // (InstallMainWindowServices sets them).
 void FillProjectLifecycleEntries(TMainWindowServices& S);
+
+// What the undo manager and the macro files ask of the windows: the cursor
+// put back after a step, the mouse release and the progress window while a
+// macro is written or read (InstallWindowLayerServices sets them).
+void FillProjectLifecycleEntries(TWindowLayerServices& S);

@@ -22,10 +22,6 @@ void InstallSplashServices() {
     TStartupServices steps = StartupServices();
     steps.ShowStartupSplash = &AboutDialog_Startup;
     SetStartupServices(steps);
-
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.SplashHint = &showSplashText;
-    SetWindowLayerServices(windows);
 }
 
 void FillSplashEntries(TMainWindowServices& keys) {
@@ -36,3 +32,5 @@ void FillSplashEntries(TMainWindowServices& keys) {
 }
 
 void FreeSplash() { AboutDialog_Finalize(); }
+
+void FillSplashEntries(TWindowLayerServices& S) { S.SplashHint = &showSplashText; }

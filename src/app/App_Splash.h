@@ -1,4 +1,7 @@
 #pragma once
+
+struct TWindowLayerServices;
+
 // The start-up splash in the running program: the first start-up step shows
 // it (not with ".SILENT_START"); the file-type table, the caches and the log
 // routine of the main window show their start-up messages in it; the key
@@ -11,3 +14,7 @@ struct TMainWindowServices;
 void FillSplashEntries(TMainWindowServices& S);
 // Frees the splash at the program's end.
 void FreeSplash();
+// The splash's hint line, where the log routine, the file-type tables and
+// the caches show their start-up messages while the splash exists
+// (InstallWindowLayerServices sets it).
+void FillSplashEntries(TWindowLayerServices& S);

@@ -3,7 +3,6 @@
 #include "mainwindow/ProjektSettings_DLG.h"
 
 #include "app/App_ControlTrack.h"
-#include "app/App_EditLockServices.h"
 #include "app/App_FatalFailure.h"
 #include "app/App_Media.h"
 #include "app/App_OpenFilesPoll.h"
@@ -137,7 +136,6 @@ void RegisterStartupSteps() {
     InstallWaveTrack();
     InstallVisualOutput();
     RegisterCommandClasses();
-    RegisterEditModeAndMacroServices();
 
     // The transport creates the audio engine and the wave mixer at start-up
     // (the mixer opens the audio device); the transport owns both.
@@ -156,10 +154,6 @@ void RegisterStartupSteps() {
         return std::make_unique<TMirevo_GlobalDeviceSettings>();
     };
     SetGlobalMediaEngineServices(engines);
-
-    TWindowLayerServices fileTypes = WindowLayerServices();
-    fileTypes.ImageDecoders = &QtImageDecoders;
-    SetWindowLayerServices(fileTypes);
 
     TStartupServices steps = StartupServices();
     steps.UpdateHighlightColor = &UpdateHighlightColor;
@@ -212,3 +206,5 @@ void RegisterStartupSteps() {
     InstallVisualOutputSteps(steps);
     SetStartupServices(steps);
 }
+
+void FillStartupStepsEntries(TWindowLayerServices& S) { S.ImageDecoders = &QtImageDecoders; }

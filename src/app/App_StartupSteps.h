@@ -1,5 +1,7 @@
 #pragma once
 
+struct TWindowLayerServices;
+
 // Connects the start-up gate's named steps to the units that exist in this
 // program. Called once by main before the main block runs.
 void RegisterStartupSteps();
@@ -18,3 +20,7 @@ void FreeProjektDateiManager();
 // that own them (the value commands drop their curves when they are freed).
 void CreateCurveManager();
 void FreeCurveManager();
+
+// The image decoders of the file-type tables, one per format the image
+// library reads (InstallWindowLayerServices sets them).
+void FillStartupStepsEntries(TWindowLayerServices& S);

@@ -1,6 +1,10 @@
 #include "app/App_WindowServices.h"
+#include "app/App_CoreServices.h"
 #include "app/App_FormsServices.h"
+#include "app/App_NetworkServices.h"
+#include "app/App_ProjectLifecycle.h"
 #include "app/App_Splash.h"
+#include "app/App_StartupSteps.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
@@ -27,42 +31,52 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
+// Set by FreeWindowServices: files written during the rest of the stop show
+// no progress and no OK box.
+std::atomic<bool> g_windowServicesFreed{false};
+
 void MessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
+    if (g_windowServicesFreed.load()) return;
     TZELDialogWithTimeOut::MessageBox(Text, Caption, MB_OK, TimeOutMs);
 }
+
+// The global progress window until the stop; none afterwards.
+TProgressDialog* progressDialog() { return g_windowServicesFreed.load() ? nullptr : GlobalProgressDialog; }
 
 // The section/item file's view of the global progress window.
 class TGlobalProgressWindow final : public TSectionItemProgressWindow {
 public:
     void Show() override {
-        if (GlobalProgressDialog) GlobalProgressDialog->Show();
+        if (TProgressDialog* dialog = progressDialog()) dialog->Show();
     }
     void Hide(bool HideInAnyCase) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->Hide(HideInAnyCase);
+        if (TProgressDialog* dialog = progressDialog()) dialog->Hide(HideInAnyCase);
     }
     void SetTitel(const QString& Value) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->SetTitel(Value);
+        if (TProgressDialog* dialog = progressDialog()) dialog->SetTitel(Value);
     }
     void SetText1(const QString& Value) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->SetText1(Value);
+        if (TProgressDialog* dialog = progressDialog()) dialog->SetText1(Value);
     }
     void SetText2(const QString& Value) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->SetText2(Value);
+        if (TProgressDialog* dialog = progressDialog()) dialog->SetText2(Value);
     }
     void SetMaxProgress(int64_t Value) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->SetMaxProgress(Value);
+        if (TProgressDialog* dialog = progressDialog()) dialog->SetMaxProgress(Value);
     }
     void SetProgress(int64_t Value) override {
-        if (GlobalProgressDialog) GlobalProgressDialog->SetProgress(Value);
+        if (TProgressDialog* dialog = progressDialog()) dialog->SetProgress(Value);
     }
     bool Showing(double& Percent) const override {
         Percent = -1;
-        if (!GlobalProgressDialog || !GlobalProgressDialog->Showing()) return false;
-        Percent = double(GlobalProgressDialog->Progress()) * 100.0 / double(GlobalProgressDialog->MaxProgress());
+        TProgressDialog* dialog = progressDialog();
+        if (!dialog || !dialog->Showing()) return false;
+        Percent = double(dialog->Progress()) * 100.0 / double(dialog->MaxProgress());
         return true;
     }
 };
@@ -99,6 +113,7 @@ void InstallWindowServices() {
 }
 
 void InstallWindowLayerServices() {
+    g_windowServicesFreed.store(false);
     TWindowLayerServices windows = WindowLayerServices();
     windows.MessageBox = [](const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
         return TZELDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
@@ -158,16 +173,21 @@ void InstallWindowLayerServices() {
     // The transport.
     windows.AllFormsNeedShadowUpdate = [] { AllFormsNeedShadowUpdate(); };
     windows.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
+
+    // What the units above the window layer answer of it.
+    FillFormsServicesEntries(windows);
+    FillSplashEntries(windows);
+    FillStartupStepsEntries(windows);
+    FillNetworkServicesEntries(windows);
+    FillCoreServicesEntries(windows);
+    FillProjectLifecycleEntries(windows);
     SetWindowLayerServices(windows);
 }
 
 void FreeWindowServices() {
     InfosLog_Close();
     // Files written during the rest of the stop show no progress.
-    TWindowLayerServices windows = WindowLayerServices();
-    windows.ProgressWindow = nullptr;
-    windows.MessageBoxOK = nullptr;
-    SetWindowLayerServices(windows);
+    g_windowServicesFreed.store(true);
     FreeButtonBitmaps();
     FreeProgramCursors();
     NewMPSettings_DLG_UnitFinalization();
@@ -175,8 +195,11 @@ void FreeWindowServices() {
 }
 
 void RegisterWindowLayer() {
-    InstallWindowServices();
+    // The window layer's entries come first: the progress dialog that the
+    // window services make reads the global settings, and that first read
+    // runs InitGlobals, which asks them (the file-type tables' image
+    // decoders, the cursors and button bitmaps).
     InstallWindowLayerServices();
-    InstallFormsServices();
+    InstallWindowServices();
     InstallSplashServices();
 }

@@ -5,7 +5,9 @@
 // the application object exists; FreeWindowServices at the stop.
 void InstallWindowServices();
 // Fills what the window layer answers to the layers below it: the time-out
-// message box, the busy cursor, the mouse pointer and the progress window.
+// message box, the busy cursor, the mouse pointer and the progress window,
+// with the entries the units above it answer (their fills). Sets the struct
+// once; FreeWindowServices turns the progress window and the OK box off.
 void InstallWindowLayerServices();
 void FreeWindowServices();
 

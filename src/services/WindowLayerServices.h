@@ -44,12 +44,13 @@ struct TWindowLayerServices {
     // Escape is held down (unset: false): a full-screen start of the
     // renderer falls back to the window.
     std::function<bool()> EscapeHeld;
-    // The program-wide progress window (unset: none, no progress shown).
+    // The program-wide progress window (unset: none, no progress shown); it
+    // shows nothing after the stop.
     TSectionItemProgressWindow* ProgressWindow = nullptr;
 
     // --- asked by the project model's storage and caches ---
     // The time-out message box with an OK button (unset: nothing is shown;
-    // the failure it reports is logged anyway). Cleared at the stop.
+    // the failure it reports is logged anyway). Shows nothing after the stop.
     std::function<void(const QString& Text, const QString& Caption, int TimeOutMs)> MessageBoxOK;
     // The start-up splash's hint line, while the splash exists: the start-up
     // messages of the log routine, the file-type tables and the caches

@@ -31,6 +31,8 @@
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
+#include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -80,10 +82,13 @@ protected:
         SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
         InstallCoreServices(&coreTestWindow);
-        // The typed parameter and the result texts, as the control track's
-        // and the renderer's installs take them.
-        Fill(&ControlTrackServices, &SetControlTrackServices);
-        Fill(&RendererServices, &SetRendererServices);
+        // The typed parameter, the result texts, the drives and the Escape
+        // key, as the control track's, the renderer's, the search paths' and
+        // the window layer's installs take them.
+        zeltest::ApplyFill(&FillCoreServicesEntries, &ControlTrackServices, &SetControlTrackServices);
+        zeltest::ApplyFill(&FillCoreServicesEntries, &RendererServices, &SetRendererServices);
+        zeltest::ApplyFill(&FillCoreServicesEntries, &SearchPathServices, &SetSearchPathServices);
+        zeltest::ApplyFill(&FillCoreServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();
     }
@@ -101,13 +106,6 @@ protected:
     void Keep(const T& (*Get)(), void (*Set)(const T&)) {
         Restore.push_back([Saved = Get(), Set] { Set(Saved); });
     }
-    template <class T>
-    static void Fill(const T& (*Get)(), void (*Set)(const T&)) {
-        T services = Get();
-        FillCoreServicesEntries(services);
-        Set(services);
-    }
-
     bool Run(const QString& Command) {
         return Interpreter->ExecuteCommand(Command, nullptr, true, false, TRemoteCommandSource::LocalUser);
     }

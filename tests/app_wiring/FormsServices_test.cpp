@@ -26,6 +26,9 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestSupport.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -50,13 +53,11 @@
 
 namespace {
 
-// The window layer's providers and the main window's entries among them, as
-// the program installs them.
+// The window layer's and the main window's entries of the unit, as the
+// program's installs fill them.
 void installForms() {
-    InstallFormsServices();
-    TMainWindowServices main = MainWindowServices();
-    FillFormsServicesEntries(main);
-    SetMainWindowServices(main);
+    zeltest::ApplyFill<TMainWindowServices>(&FillFormsServicesEntries, &MainWindowServices, &SetMainWindowServices);
+    zeltest::ApplyFill<TWindowLayerServices>(&FillFormsServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
 }
 
 class FormsServices : public ::testing::Test {
@@ -129,7 +130,7 @@ TEST_F(FormsServices, MissingCurveIsCreatedOnlyByTheCreateButton) {
 
 // The dialogs ask the transport for the media manager's transparency.
 TEST_F(FormsServices, DialogsFollowTheMediaManagersTransparency) {
-    InstallTransportServices();
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
     {
         TFormZELDialog opaque;  // no media manager yet
         opaque.show();

@@ -14,6 +14,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestSupport.h"
 
 #include "foundation/Global_StartupManager.h"
@@ -198,7 +199,7 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
     SetWindowLayerServices(modes);
     // The lock's presentation mode is the transport's.
-    InstallTransportServices();
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
     struct Case {
         TSBMModus Mode;
         TSBMModus AfterEscape;

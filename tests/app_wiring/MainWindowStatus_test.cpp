@@ -29,6 +29,8 @@
 #include "platform/media/PlatformMedia.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/MediaSourcesServices.h"
+#include "support/ServicesFill.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QAbstractButton>
@@ -60,10 +62,10 @@ protected:
         Startup = StartupServices();
         MainWindowFixture::SetUp();
         InstallMainWindowStatus();
-        // The log window's switches, as the control track's install takes them.
-        TControlTrackServices control = ControlTrackServices();
-        FillMainWindowStatusEntries(control);
-        SetControlTrackServices(control);
+        // The log window's switches and the codec check, as the control
+        // track's and the media sources' installs take them.
+        zeltest::ApplyFill(&FillMainWindowStatusEntries, &ControlTrackServices, &SetControlTrackServices);
+        zeltest::ApplyFill(&FillMainWindowStatusEntries, &MediaSourcesServices, &SetMediaSourcesServices);
         AttachMainWindowStatus(Window.get());
         // The main window's own answer (App_MainWindow): it is shown.
         TMainWindowServices main = MainWindowServices();

@@ -28,6 +28,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -76,7 +77,7 @@ protected:
         CreateProjektSettingsDialog();
         NewMPSettingsDLG = new TNewMPSettingsDLG;
         InstallProjectLifecycle();
-        InstallTransportServices();
+        zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
         Window = std::make_unique<TFormMehrspurEditor>();
         TMainWindowServices tabs = MainWindowServices();
         tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };

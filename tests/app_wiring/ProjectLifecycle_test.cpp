@@ -25,6 +25,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -76,7 +77,7 @@ protected:
         CreateProjektSettingsDialog();
         NewMPSettingsDLG = new TNewMPSettingsDLG;
         InstallProjectLifecycle();
-        InstallTransportServices();
+        zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
         Window = std::make_unique<TFormMehrspurEditor>();
         // The tabs as the main window's wiring opens them.
         TMainWindowServices tabs = MainWindowServices();

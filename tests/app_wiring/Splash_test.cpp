@@ -18,6 +18,7 @@
 #include "project/CachedFile_Manager.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Engines.h"
 
@@ -36,9 +37,8 @@ protected:
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
         InstallSplashServices();
-        TMainWindowServices keys = MainWindowServices();
-        FillSplashEntries(keys);
-        SetMainWindowServices(keys);
+        zeltest::ApplyFill(&FillSplashEntries, &MainWindowServices, &SetMainWindowServices);
+        zeltest::ApplyFill(&FillSplashEntries, &WindowLayerServices, &SetWindowLayerServices);
         SetGlobalLogCallback(&StartupLogRoutine);
     }
     void TearDown() override {

@@ -25,8 +25,10 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/ExportServices.h"
 #include "services/MainWindowServices.h"
+#include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/RenderWindowStandIn.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -286,7 +288,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     zeltest::XcbTestWindow window(400, 300);
     // The renderer follows the transport of the program's rig and presents
     // into the test's window.
-    InstallTransportServices();
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
     zeltest::RenderWindowStandIn renderWindow;
     for (const bool inWindow : {false, true}) {
         SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");
