@@ -6,17 +6,19 @@
 // mixer's texts and the output window's remote handling.
 
 class TFormMehrspurEditor;
+struct TControlTrackServices;
+struct TMainWindowServices;
+struct TRendererServices;
 struct TSearchPathServices;
 struct TWindowLayerServices;
 
-// Fills those entries but the main window's own (FillCoreServicesEntries).
-// Window answers the main window (null before it exists and after it is
-// gone); it is asked on the main thread only. Called once by main before the
-// forms are created.
+// Ties those entries to the main window and adds the main pass's and the
+// engines' entries; the providers' installs take the rest through
+// FillCoreServicesEntries below. Window answers the main window (null before
+// it exists and after it is gone); it is asked on the main thread only.
+// Called once by main before the forms are created.
 void InstallCoreServices(TFormMehrspurEditor* (*Window)());
 
-struct TControlTrackServices;
-struct TRendererServices;
 // What the program's built parts answer in the control track's struct (the
 // key dispatcher's typed parameter of the remote-command interpreter) and in
 // the renderer's (its result texts); each entry looks its object up when it
@@ -24,7 +26,6 @@ struct TRendererServices;
 void FillCoreServicesEntries(TControlTrackServices& S);
 void FillCoreServicesEntries(TRendererServices& S);
 
-struct TMainWindowServices;
 // The main window's entries of those: the system-information values, the
 // transport's jump and cursor, the track repaints, the absolute connection
 // mode, the open tabs' project files, the control manager's stop, zoom and

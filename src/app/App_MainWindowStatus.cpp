@@ -48,8 +48,6 @@ QLabel* statusBarLabel() {
     return area ? area->StatusBar_Infos : nullptr;
 }
 
-void installStatusDisplays() {}
-
 void fillLogRoutineEntries(TMainWindowServices& log) {
     log.ShowStatusBarHint = [](const QString& Text, const QString& Hint) {
         if (QLabel* label = statusBarLabel()) {
@@ -134,7 +132,6 @@ void SyncLogWindowSwitches() {
 }
 
 void InstallMainWindowStatus() {
-    installStatusDisplays();
     installLogRoutine();
 
     TStartupServices steps = StartupServices();

@@ -23,7 +23,7 @@ constexpr int kHandOverPassesMax = 200;
 void ConsoleLine(const QString& Line) { ConsoleWriteLine(Line.toUtf8()); }
 }  // namespace
 
-void InstallMainPassServices() { SetGlobalLogCallback(&ApplicationHintText); }
+void InstallLogRoutine() { SetGlobalLogCallback(&ApplicationHintText); }
 
 void FillOpenFilesPollEntries(TMainWindowServices& log) {
     log.ConsoleLine = &ConsoleLine;
@@ -97,4 +97,4 @@ void TOpenFilesPoll::DiscardQueuedCommands() {
 #include "moc_App_OpenFilesPoll.cpp"
 #include "services/MainWindowServices.h"
 
-void RegisterCommandLineHandOver() { InstallMainPassServices(); }
+void RegisterCommandLineHandOver() { InstallLogRoutine(); }

@@ -44,8 +44,8 @@ private:
     int FHandOverPasses = 0;
 };
 
-// Installs the main window's log routine.
-void InstallMainPassServices();
+// Sends the program's log lines to the main window's log routine.
+void InstallLogRoutine();
 struct TMainWindowServices;
 // The main window's entries of the log routine: its lines also go to the
 // console, and the status is redrawn (InstallMainWindowServices sets them).

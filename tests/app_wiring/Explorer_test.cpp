@@ -14,6 +14,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 
 #include <QAction>
@@ -33,9 +34,7 @@ protected:
         Pass = MainPassServices();
         ExplorerNeedsInitialization = true;
         InstallExplorerServices();
-        TMainWindowServices main = MainWindowServices();
-        FillExplorerEntries(main);
-        SetMainWindowServices(main);
+        zeltest::ApplyFill(&FillExplorerEntries, &MainWindowServices, &SetMainWindowServices);
         CreateForms();
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
     }

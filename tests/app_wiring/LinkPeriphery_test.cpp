@@ -20,6 +20,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/InstanceLinkServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 
 #include <QAction>
@@ -108,9 +109,7 @@ TEST_F(LinkPeripheryWiring, UndoStepsUndoStateAndFreezeReachTheServersClients) {
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), true);
     InstallNETServer();
     // The server's entries, as the instance link's install takes them.
-    TInstanceLinkServices serverEntries = InstanceLinkServices();
-    FillNETServerEntries(serverEntries);
-    SetInstanceLinkServices(serverEntries);
+    zeltest::ApplyFill(&FillNETServerEntries, &InstanceLinkServices, &SetInstanceLinkServices);
     CreateForms();
     ASSERT_NE(Frame_ZELLANServer1, nullptr);
     TFrame_ZELLANServer& server = *Frame_ZELLANServer1;

@@ -76,9 +76,7 @@ protected:
         Keep(&TransportServices, &SetTransportServices);
         g_entriesTestWindow = Window.get();
         InstallMainWindowEntries(&entriesTestWindow);
-        TMainWindowServices main = MainWindowServices();
-        FillMainWindowEntries(main);
-        SetMainWindowServices(main);
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
         // The window is in service (its start-up has finished).
         Restore.push_back([closed = ApplicationFormClosed.load()] { ApplicationFormClosed.store(closed); });
         ApplicationFormClosed.store(false);

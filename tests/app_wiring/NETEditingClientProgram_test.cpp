@@ -193,9 +193,7 @@ TEST_F(NETEditingClientProgram, AMovedCommandAndItsUndoReachTheClientsProject) {
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("NetEditing"), true);
     InstallNETServer();
     // The server's entries, as the instance link's install takes them.
-    TInstanceLinkServices serverEntries = InstanceLinkServices();
-    FillNETServerEntries(serverEntries);
-    SetInstanceLinkServices(serverEntries);
+    zeltest::ApplyFill(&FillNETServerEntries, &InstanceLinkServices, &SetInstanceLinkServices);
     CreateForms();
     ASSERT_NE(Frame_ZELLANServer1, nullptr);
     zeltest::LogCapture serverLog;

@@ -21,6 +21,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
 #include "services/ScreenSettingsServices.h"
+#include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -61,9 +62,7 @@ class ScreenSettingsWiring : public MainWindowFixture {
 protected:
     void BeforeCreate() override {
         InstallScreenSettingsServices();
-        TMainWindowServices screen = MainWindowServices();
-        FillScreenSettingsEntries(screen);
-        SetMainWindowServices(screen);
+        zeltest::ApplyFill(&FillScreenSettingsEntries, &MainWindowServices, &SetMainWindowServices);
     }
 
     void SetUp() override {
