@@ -54,6 +54,14 @@ bool HasLineBreak(QStringView Value) {
     return false;
 }
 
+// Most texts hold nothing to encode and are written as they are.
+bool IsPlainText(QStringView Value) {
+    return std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == kCR || u == kLF || u == kEsc;
+    });
+}
+
 QString EncodeText(QStringView Value) {
     QString out;
     out.reserve(Value.size() + 8);
@@ -577,6 +585,29 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     return false;
 }
 
+bool TSectionItemDatei::IsOtherSection(const QString& Section) const {
+    if (Section.size() != ActualSection.size()) return true;
+    if (Section.constData() == ActualSection.constData() ||
+        SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)))
+        return false;
+    return !SameSectionName(Section, ActualSection);
+}
+
+void TSectionItemDatei::StartWrittenSection(const QString& Section, TQMXStringFileStream::TLineRun* Lines) {
+    if (!(Lines ? Lines->SectionLine(Section) : FileStream && FileStream->WriteSectionLineW(Section)))
+        FWriteFailed = true;
+    // A copy of the characters, not a share of the caller's string: a
+    // caller that builds each section name in one string of its own (the
+    // numbered command sections) would otherwise reallocate it per name.
+    if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
+    if (!Section.isEmpty())
+        std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
+    if (ProgressWanted()) {
+        if (Lines) Lines->Commit();
+        ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+    }
+}
+
 bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                                     uint32_t SearchRangeLineLengthLimit) {
     if (FMode == pdmIdle) return false;
@@ -585,14 +616,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
         SameSectionName(Section, ActualSection))
         return true;
     if (FMode == pdmWriting) {
-        if (!FileStream || !FileStream->WriteSectionLineW(Section)) FWriteFailed = true;
-        // A copy of the characters, not a share of the caller's string: a
-        // caller that builds each section name in one string of its own (the
-        // numbered command sections) would otherwise reallocate it per name.
-        if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
-        if (!Section.isEmpty())
-            std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
-        if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+        StartWrittenSection(Section, nullptr);
         return false;
     }
     const int64_t cached = SectionList.Take(Section);
@@ -748,12 +772,7 @@ QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
-    // Most texts hold nothing to encode and are written as they are.
-    const bool plain = std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u == kCR || u == kLF || u == kEsc;
-    });
-    if (plain) {
+    if (IsPlainText(Value)) {
         // Nothing to encode (WriteItemView's line-break check would find none).
         if (FMode != pdmWriting) return;
         WriteInSection(Section);
@@ -761,6 +780,22 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
     } else {
         WriteItemLine(Section, Item, EncodeText(Value));
     }
+}
+
+TSectionItemDatei::TItemRun::TItemRun(TSectionItemDatei& File, const QString& Section) : FFile(File) {
+    if (File.FMode != pdmWriting) return;
+    FWriting = true;
+    if (File.FileStream) FLines.emplace(*File.FileStream);
+    if (File.IsOtherSection(Section)) File.StartWrittenSection(Section, FLines ? &*FLines : nullptr);
+}
+
+void TSectionItemDatei::TItemRun::Text(QStringView Item, const QString& Value) {
+    if (!FLines) {
+        if (FWriting) FFile.FWriteFailed = true;
+        return;
+    }
+    if (!(IsPlainText(Value) ? FLines->ItemLine(Item, Value) : FLines->ItemLine(Item, EncodeText(Value))))
+        FFile.FWriteFailed = true;
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {
