@@ -3,19 +3,47 @@
 // buffer: "[Name]", "Item=Value" and "Item=<decimal digits>", each ending in
 // CR LF. The callers make sure the room is there (the ...Bytes functions
 // answer how much a line takes); each Put... answers the byte behind its line.
+// Readers find a line's end with LineEndIndex.
 
 #include <QStringView>
 #include <QtEndian>
 
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace datei_lines {
 
 constexpr char16_t kLineCR = 13;
 constexpr char16_t kLineLF = 10;
+
+// The index of the first unit from From on that is CR, LF or 0, or Count.
+[[gnu::always_inline]] inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) {
+    int64_t j = From;
+#if defined(__SSE2__)
+    // Eight units at a time while eight are left.
+    const __m128i cr = _mm_set1_epi16(short(kLineCR));
+    const __m128i lf = _mm_set1_epi16(short(kLineLF));
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 8 <= Count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, zero));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; j < Count; ++j) {
+        const char16_t c = Units[j];
+        if (c == kLineCR || c == kLineLF || c == 0) break;
+    }
+    return j;
+}
 
 // Copies Bytes bytes (Width <= Bytes <= 2 * Width) with two overlapping
 // moves of Width bytes, the head and the tail.
@@ -120,8 +148,12 @@ inline constexpr TDigitPairs kDigitPairs;
 }
 
 // The magnitude of Value and its units (digits and sign).
-[[gnu::always_inline]] inline uint64_t Magnitude(int64_t Value) { return Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value); }
-[[gnu::always_inline]] inline int IntegerUnits(int64_t Value) { return DecimalDigits(Magnitude(Value)) + (Value < 0 ? 1 : 0); }
+[[gnu::always_inline]] inline uint64_t Magnitude(int64_t Value) {
+    return Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+}
+[[gnu::always_inline]] inline int IntegerUnits(int64_t Value) {
+    return DecimalDigits(Magnitude(Value)) + (Value < 0 ? 1 : 0);
+}
 
 [[gnu::always_inline]] inline int64_t SectionLineBytes(QStringView Name) { return (int64_t(Name.size()) + 4) * 2; }
 [[gnu::always_inline]] inline int64_t ItemLineBytes(QStringView Item, QStringView Value) {
@@ -131,7 +163,9 @@ inline constexpr TDigitPairs kDigitPairs;
     return (int64_t(Item.size()) + 1 + IntegerUnits(Value) + 2) * 2;
 }
 // The most any integer line of Item takes.
-[[gnu::always_inline]] inline int64_t MaxItemIntegerLineBytes(QStringView Item) { return (int64_t(Item.size()) + 1 + 20 + 2) * 2; }
+[[gnu::always_inline]] inline int64_t MaxItemIntegerLineBytes(QStringView Item) {
+    return (int64_t(Item.size()) + 1 + 20 + 2) * 2;
+}
 
 [[gnu::always_inline]] inline char* PutLineEnd(char* Out) {
     Out = PutUnitLE(Out, kLineCR);

@@ -336,6 +336,12 @@ private:
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
     QStringView ItemName(const TItem& I) const { return QStringView(FSectionText).mid(I.NameStart, I.NameLength); }
     void LoadActualItems();
+    // Appends a line of the section being read to its items.
+    void AddActualItem(QStringView Line);
+    // LoadActualItems' lines as far as the read buffer holds them whole:
+    // true when the header ending the section was met (the stream then
+    // stands behind it), false when the rest is for ReadOneLine.
+    bool TakeItemLinesInPlace();
     void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
     bool ProgressWanted() const;

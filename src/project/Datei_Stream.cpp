@@ -20,6 +20,8 @@
 #include <emmintrin.h>
 #endif
 
+using namespace datei_lines;
+
 // ---------------------------------------------------------------------------
 // Services and shared helpers
 // ---------------------------------------------------------------------------
@@ -32,29 +34,6 @@ constexpr char16_t kStreamCR = 13;
 constexpr char16_t kStreamLF = 10;
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
-
-// The index of the first unit from From on that is CR, LF or 0, or Count.
-inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) {
-    int64_t j = From;
-#if defined(__SSE2__)
-    // Eight units at a time while eight are left.
-    const __m128i cr = _mm_set1_epi16(short(kStreamCR));
-    const __m128i lf = _mm_set1_epi16(short(kStreamLF));
-    const __m128i zero = _mm_setzero_si128();
-    for (; j + 8 <= Count; j += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, zero));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
-    }
-#endif
-    for (; j < Count; ++j) {
-        const char16_t c = Units[j];
-        if (c == kStreamCR || c == kStreamLF || c == 0) break;
-    }
-    return j;
-}
 
 }  // namespace
 
@@ -586,6 +565,19 @@ QStringView TQMXStringFileStream::ReadLineWView() {
     return FLine;
 }
 
+const char16_t* TQMXStringFileStream::UnitsInPlaceW(int64_t& Units, bool& AtEnd) {
+    Units = 0;
+    AtEnd = false;
+    if constexpr (!kLittleEndianHost) return nullptr;
+    RequireOpen("UnitsInPlaceW");
+    int64_t available = 0;
+    const char* window = ReadWindow(available, 2);
+    if (!window || (reinterpret_cast<uintptr_t>(window) & 1) != 0) return nullptr;
+    Units = available / 2;
+    AtEnd = FPosition + available >= Size();
+    return reinterpret_cast<const char16_t*>(window);
+}
+
 TQMXStringFileStream::TSkipResult TQMXStringFileStream::SkipToLineStartingWithW(char16_t First) {
     RequireOpen("SkipToLineStartingWithW");
     if constexpr (!kLittleEndianHost) return TSkipResult::Unsupported;
@@ -704,8 +696,6 @@ bool TQMXStringFileStream::WriteLine(const QString& Value) {
 }
 
 bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW({QStringView(Value)}); }
-
-using namespace datei_lines;
 
 bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
     const int64_t bytes = ItemLineBytes(Item, Value);

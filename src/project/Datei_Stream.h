@@ -291,6 +291,14 @@ public:
     // line.
     enum class TSkipResult { Found, End, Unsupported };
     TSkipResult SkipToLineStartingWithW(char16_t First);
+    // For a reader that takes several lines in one pass: the UTF-16 units
+    // from the current position on as far as the read buffer holds them
+    // (Units of them; AtEnd: they reach the end of the file), or null when
+    // the stream cannot be read in place here (as for SkipToLineStartingWithW).
+    // They stay valid until the next operation on the stream; the reader
+    // moves on behind what it took with SkipUnits (at most Units).
+    const char16_t* UnitsInPlaceW(int64_t& Units, bool& AtEnd);
+    void SkipUnits(int64_t Units) { FPosition += Units * 2; }
     // Each answers true unless the stream failed to write: unbuffered, every
     // byte of the line reached the file; buffered, the line was taken (a
     // later failure shows in Flush and WriteError). WriteLine of an empty
