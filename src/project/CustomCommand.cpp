@@ -567,14 +567,15 @@ void TCustomCommand::CheckForAdjustments_After_StartZeitAndFitDauer(int64_t) {}
 // ---------------------------------------------------------------------------
 
 void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
-    ZielDatei.WriteInteger(Section, QStringLiteral("Type"), ClassType().CommandClass_GUID());
-    ZielDatei.WriteInteger(Section, QStringLiteral("CommandGUID"), FCommandGUID);
-    if (!FComment.isEmpty()) ZielDatei.WriteText(Section, QStringLiteral("Comment"), FComment);
-    ZielDatei.WriteInteger(Section, QStringLiteral("Address"), FAddress);
-    ZielDatei.WriteInteger(Section, QStringLiteral("StartTime"), FPossibleStartZeit);
-    ZielDatei.WriteInteger(Section, QStringLiteral("Duration"), FPossibleDauer);
-    for (int I = 0; I < GroupIDCount(); ++I) ZielDatei.WriteInteger(Section, GroupIDItem(I), FGroupIDs[I]);
-    if (ClassType().UsesChannels()) ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
+    TSectionItemDatei::TItemRun Items(ZielDatei, Section);
+    Items.Integer(u"Type", ClassType().CommandClass_GUID());
+    Items.Integer(u"CommandGUID", FCommandGUID);
+    if (!FComment.isEmpty()) Items.Text(u"Comment", FComment);
+    Items.Integer(u"Address", FAddress);
+    Items.Integer(u"StartTime", FPossibleStartZeit);
+    Items.Integer(u"Duration", FPossibleDauer);
+    for (int I = 0; I < GroupIDCount(); ++I) Items.Integer(GroupIDItem(I), FGroupIDs[I]);
+    if (ClassType().UsesChannels()) Items.Integer(u"ChannelNr", FChannelNr);
 }
 
 void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {

@@ -1,4 +1,5 @@
 #include "project/Datei_SectionItem.h"
+#include "project/Datei_Lines.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -52,6 +53,14 @@ bool HasLineBreak(QStringView Value) {
     for (const QChar c : Value)
         if (c.unicode() == kCR || c.unicode() == kLF) return true;
     return false;
+}
+
+// Most texts hold nothing to encode and are written as they are.
+bool IsPlainText(QStringView Value) {
+    return std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == kCR || u == kLF || u == kEsc;
+    });
 }
 
 QString EncodeText(QStringView Value) {
@@ -489,11 +498,59 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
 // Items of a section this large are found through an index.
 constexpr size_t kIndexedSection = 32;
 
+void TSectionItemDatei::AddActualItem(QStringView Line) {
+    const auto eqAt = std::find(Line.begin(), Line.end(), QChar(u'='));
+    const qsizetype eq = eqAt == Line.end() ? -1 : qsizetype(eqAt - Line.begin());
+    const qsizetype start = qsizetype(FSectionText.size());
+    FSectionText.append(Line.utf16(), size_t(Line.size()));
+    if (eq < 0)
+        ActualItems.push_back({start, Line.size(), start, Line.size(), true});
+    else
+        ActualItems.push_back({start, eq, start + eq + 1, Line.size() - eq - 1, true});
+    FItemNameLengths |= uint64_t(1) << (uint64_t(ActualItems.back().NameLength) & 63);
+}
+
+bool TSectionItemDatei::TakeItemLinesInPlace() {
+    int64_t units = 0;
+    bool atEnd = false;
+    const char16_t* u = FileStream->UnitsInPlaceW(units, atEnd);
+    if (!u) return false;
+    const int64_t origin = FileStream->Position();
+    // Each line as ReadLineWView reads it: the breaks in front skipped, up to
+    // the next break. A line that does not end inside the buffer, a zero unit
+    // and breaks only are left to ReadOneLine.
+    int64_t taken = 0;
+    for (;;) {
+        int64_t i = taken;
+        while (i < units && (u[i] == kCR || u[i] == kLF)) ++i;
+        if (i == units) break;
+        const int64_t j = datei_lines::LineEndIndex(u, i, units);
+        if ((j == units && !atEnd) || (j < units && u[j] == 0) || j == i) break;
+        const QStringView line(u + i, j - i);
+        if (line.front() == u'[') {
+            // No header lies between here and the one that ends the section,
+            // so the next scan may start at that one.
+            const int64_t before = origin + taken * 2;
+            if (before > MaxSectionFilePosition) MaxSectionFilePosition = before;
+            FileStream->SkipUnits(j);
+            return true;
+        }
+        AddActualItem(line);
+        taken = j;
+    }
+    FileStream->SkipUnits(taken);
+    return false;
+}
+
 void TSectionItemDatei::LoadActualItems() {
     ClearItems();
     FileStream->SetPosition(ActualSectionFilePosition);
     const int64_t size = FileStream->Size();
+    // Wide lines without a length limit are taken in place, in one pass over
+    // the read buffer, as ReadOneLine would give them one by one.
+    const bool inPlace = FWideStringMode;
     for (;;) {
+        if (inPlace && TakeItemLinesInPlace()) break;
         const int64_t before = FileStream->Position();
         if (before >= size) break;
         const QStringView line = ReadOneLine(SectionItemNoLimit);
@@ -505,15 +562,7 @@ void TSectionItemDatei::LoadActualItems() {
             break;
         }
         if (line.isEmpty()) continue;
-        const auto eqAt = std::find(line.begin(), line.end(), QChar(u'='));
-        const qsizetype eq = eqAt == line.end() ? -1 : qsizetype(eqAt - line.begin());
-        const qsizetype start = qsizetype(FSectionText.size());
-        FSectionText.append(line.utf16(), size_t(line.size()));
-        if (eq < 0)
-            ActualItems.push_back({start, line.size(), start, line.size(), true});
-        else
-            ActualItems.push_back({start, eq, start + eq + 1, line.size() - eq - 1, true});
-        FItemNameLengths |= uint64_t(1) << (uint64_t(ActualItems.back().NameLength) & 63);
+        AddActualItem(line);
     }
     if (FileStream->Position() >= size && size > MaxSectionFilePosition) MaxSectionFilePosition = size;
     // For a repeated name the first item counts.
@@ -577,6 +626,29 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     return false;
 }
 
+bool TSectionItemDatei::IsOtherSection(const QString& Section) const {
+    if (Section.size() != ActualSection.size()) return true;
+    if (Section.constData() == ActualSection.constData() ||
+        SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)))
+        return false;
+    return !SameSectionName(Section, ActualSection);
+}
+
+void TSectionItemDatei::StartWrittenSection(const QString& Section, TQMXStringFileStream::TLineRun* Lines) {
+    if (!(Lines ? Lines->SectionLine(Section) : FileStream && FileStream->WriteSectionLineW(Section)))
+        FWriteFailed = true;
+    // A copy of the characters, not a share of the caller's string: a
+    // caller that builds each section name in one string of its own (the
+    // numbered command sections) would otherwise reallocate it per name.
+    if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
+    if (!Section.isEmpty())
+        std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
+    if (ProgressWanted()) {
+        if (Lines) Lines->Commit();
+        ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+    }
+}
+
 bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
                                     uint32_t SearchRangeLineLengthLimit) {
     if (FMode == pdmIdle) return false;
@@ -585,14 +657,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
         SameSectionName(Section, ActualSection))
         return true;
     if (FMode == pdmWriting) {
-        if (!FileStream || !FileStream->WriteSectionLineW(Section)) FWriteFailed = true;
-        // A copy of the characters, not a share of the caller's string: a
-        // caller that builds each section name in one string of its own (the
-        // numbered command sections) would otherwise reallocate it per name.
-        if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
-        if (!Section.isEmpty())
-            std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
-        if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+        StartWrittenSection(Section, nullptr);
         return false;
     }
     const int64_t cached = SectionList.Take(Section);
@@ -748,12 +813,7 @@ QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item,
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
-    // Most texts hold nothing to encode and are written as they are.
-    const bool plain = std::none_of(Value.cbegin(), Value.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u == kCR || u == kLF || u == kEsc;
-    });
-    if (plain) {
+    if (IsPlainText(Value)) {
         // Nothing to encode (WriteItemView's line-break check would find none).
         if (FMode != pdmWriting) return;
         WriteInSection(Section);
@@ -761,6 +821,22 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
     } else {
         WriteItemLine(Section, Item, EncodeText(Value));
     }
+}
+
+TSectionItemDatei::TItemRun::TItemRun(TSectionItemDatei& File, const QString& Section) : FFile(File) {
+    if (File.FMode != pdmWriting) return;
+    FWriting = true;
+    if (File.FileStream) FLines.emplace(*File.FileStream);
+    if (File.IsOtherSection(Section)) File.StartWrittenSection(Section, FLines ? &*FLines : nullptr);
+}
+
+void TSectionItemDatei::TItemRun::Text(QStringView Item, const QString& Value) {
+    if (!FLines) {
+        if (FWriting) FFile.FWriteFailed = true;
+        return;
+    }
+    if (!(IsPlainText(Value) ? FLines->ItemLine(Item, Value) : FLines->ItemLine(Item, EncodeText(Value))))
+        FFile.FWriteFailed = true;
 }
 
 QRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const QRect& Default) {

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -259,6 +260,27 @@ public:
     void ReadFont(const QString& Section, TSectionItemFont& AFont);
     void WriteFont(const QString& Section, const TSectionItemFont& Value);
 
+    // Items of one section written one after the other in one pass through
+    // the write buffer: the lines WriteInteger and WriteText give, as many
+    // callers write them item by item (nothing while the file is not being
+    // written). The file is written through nothing else while a run lasts.
+    class TItemRun {
+    public:
+        TItemRun(TSectionItemDatei& File, const QString& Section);
+        TItemRun(const TItemRun&) = delete;
+        TItemRun& operator=(const TItemRun&) = delete;
+
+        [[gnu::always_inline]] void Integer(QStringView Item, int64_t Value) {
+            if (FLines ? !FLines->ItemIntegerLine(Item, Value) : FWriting) FFile.FWriteFailed = true;
+        }
+        void Text(QStringView Item, const QString& Value);
+
+    private:
+        TSectionItemDatei& FFile;
+        bool FWriting = false;
+        std::optional<TQMXStringFileStream::TLineRun> FLines;
+    };
+
 private:
     // One item of the current section: name and value are stretches of
     // FSectionText.
@@ -301,6 +323,12 @@ private:
         if (Bytes > 16) differs |= (word(a + 8) ^ word(b + 8)) | (word(a + Bytes - 16) ^ word(b + Bytes - 16));
         return differs == 0;
     }
+    // While writing: Section is not the section being written (names compare
+    // ignoring ASCII letter case).
+    bool IsOtherSection(const QString& Section) const;
+    // While writing: starts Section with its header line, put into Lines when
+    // given, else written to the stream.
+    void StartWrittenSection(const QString& Section, TQMXStringFileStream::TLineRun* Lines);
     // For values made of digits and signs only: no line break to encode.
     bool WriteNumberView(const QString& Section, QStringView Item, QStringView Value);
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
@@ -308,6 +336,12 @@ private:
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
     QStringView ItemName(const TItem& I) const { return QStringView(FSectionText).mid(I.NameStart, I.NameLength); }
     void LoadActualItems();
+    // Appends a line of the section being read to its items.
+    void AddActualItem(QStringView Line);
+    // LoadActualItems' lines as far as the read buffer holds them whole:
+    // true when the header ending the section was met (the stream then
+    // stands behind it), false when the rest is for ReadOneLine.
+    bool TakeItemLinesInPlace();
     void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
     bool ProgressWanted() const;

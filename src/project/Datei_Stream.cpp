@@ -1,4 +1,5 @@
 #include "project/Datei_Stream.h"
+#include "project/Datei_Lines.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -19,6 +20,8 @@
 #include <emmintrin.h>
 #endif
 
+using namespace datei_lines;
+
 // ---------------------------------------------------------------------------
 // Services and shared helpers
 // ---------------------------------------------------------------------------
@@ -31,29 +34,6 @@ constexpr char16_t kStreamCR = 13;
 constexpr char16_t kStreamLF = 10;
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
-
-// The index of the first unit from From on that is CR, LF or 0, or Count.
-inline int64_t LineEndIndex(const char16_t* Units, int64_t From, int64_t Count) {
-    int64_t j = From;
-#if defined(__SSE2__)
-    // Eight units at a time while eight are left.
-    const __m128i cr = _mm_set1_epi16(short(kStreamCR));
-    const __m128i lf = _mm_set1_epi16(short(kStreamLF));
-    const __m128i zero = _mm_setzero_si128();
-    for (; j + 8 <= Count; j += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)), _mm_cmpeq_epi16(v, zero));
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
-    }
-#endif
-    for (; j < Count; ++j) {
-        const char16_t c = Units[j];
-        if (c == kStreamCR || c == kStreamLF || c == 0) break;
-    }
-    return j;
-}
 
 }  // namespace
 
@@ -585,6 +565,19 @@ QStringView TQMXStringFileStream::ReadLineWView() {
     return FLine;
 }
 
+const char16_t* TQMXStringFileStream::UnitsInPlaceW(int64_t& Units, bool& AtEnd) {
+    Units = 0;
+    AtEnd = false;
+    if constexpr (!kLittleEndianHost) return nullptr;
+    RequireOpen("UnitsInPlaceW");
+    int64_t available = 0;
+    const char* window = ReadWindow(available, 2);
+    if (!window || (reinterpret_cast<uintptr_t>(window) & 1) != 0) return nullptr;
+    Units = available / 2;
+    AtEnd = FPosition + available >= Size();
+    return reinterpret_cast<const char16_t*>(window);
+}
+
 TQMXStringFileStream::TSkipResult TQMXStringFileStream::SkipToLineStartingWithW(char16_t First) {
     RequireOpen("SkipToLineStartingWithW");
     if constexpr (!kLittleEndianHost) return TSkipResult::Unsupported;
@@ -704,152 +697,28 @@ bool TQMXStringFileStream::WriteLine(const QString& Value) {
 
 bool TQMXStringFileStream::WriteLineW(const QString& Value) { return WriteLineW({QStringView(Value)}); }
 
-namespace {
-
-// Copies Count UTF-16 units of Source to Out in little-endian order; answers
-// the byte behind them. Item names and numbers are short: up to 16 units are
-// copied in place, with two overlapping moves of the largest width that fits.
-inline char* PutUnitsLE(char* Out, const char16_t* Source, qsizetype Count) {
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        const size_t bytes = size_t(Count) * 2;
-        const char* from = reinterpret_cast<const char*>(Source);
-        if (bytes > 32) {
-            std::memcpy(Out, from, bytes);
-        } else if (bytes >= 16) {
-            char head[16];
-            char tail[16];
-            std::memcpy(head, from, 16);
-            std::memcpy(tail, from + bytes - 16, 16);
-            std::memcpy(Out, head, 16);
-            std::memcpy(Out + bytes - 16, tail, 16);
-        } else if (bytes >= 8) {
-            uint64_t head;
-            uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + bytes - 8, 8);
-            std::memcpy(Out, &head, 8);
-            std::memcpy(Out + bytes - 8, &tail, 8);
-        } else if (bytes >= 4) {
-            uint32_t head;
-            uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + bytes - 4, 4);
-            std::memcpy(Out, &head, 4);
-            std::memcpy(Out + bytes - 4, &tail, 4);
-        } else if (bytes == 2) {
-            std::memcpy(Out, from, 2);
-        }
-    } else {
-        qToLittleEndian<char16_t>(Source, Count, Out);
-    }
-    return Out + Count * 2;
-}
-
-inline char* PutUnitLE(char* Out, char16_t Unit) {
-    Out[0] = char(Unit & 0xff);
-    Out[1] = char(Unit >> 8);
-    return Out + 2;
-}
-
-// The decimal digits of V (at least one).
-inline int DecimalDigits(uint64_t V) {
-    static constexpr uint64_t kPowers[20] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
-    // bit_width * log10(2), one too many at most; zero counts as one.
-    V |= 1;
-    const int guess = (std::bit_width(V) * 1233) >> 12;
-    return guess + 1 - (V < kPowers[guess] ? 1 : 0);
-}
-
-// The UTF-16LE bytes of "00" ... "99", four bytes a pair.
-struct TDigitPairs {
-    char Bytes[400];
-    constexpr TDigitPairs() : Bytes() {
-        for (int i = 0; i < 100; ++i) {
-            Bytes[i * 4] = char('0' + i / 10);
-            Bytes[i * 4 + 1] = 0;
-            Bytes[i * 4 + 2] = char('0' + i % 10);
-            Bytes[i * 4 + 3] = 0;
-        }
-    }
-};
-constexpr TDigitPairs kDigitPairs;
-
-// Writes the Digits decimal digits of V as UTF-16LE ending just before End,
-// two at a time from the back.
-inline void PutDigitsLE(char* End, uint64_t V, int Digits) {
-    // Narrower arithmetic once the rest fits into 32 bits.
-    for (; V > UINT32_MAX; Digits -= 2, V /= 100) {
-        End -= 4;
-        std::memcpy(End, kDigitPairs.Bytes + (V % 100) * 4, 4);
-    }
-    uint32_t v = uint32_t(V);
-    for (; Digits >= 2; Digits -= 2, v /= 100) {
-        End -= 4;
-        std::memcpy(End, kDigitPairs.Bytes + (v % 100) * 4, 4);
-    }
-    if (Digits == 1) PutUnitLE(End - 2, char16_t(u'0' + v));
-}
-
-}  // namespace
-
 bool TQMXStringFileStream::WriteItemLineW(QStringView Item, QStringView Value) {
-    const int64_t bytes = (int64_t(Item.size()) + 1 + int64_t(Value.size()) + 2) * 2;
+    const int64_t bytes = ItemLineBytes(Item, Value);
     char* out = WriteSpace(bytes);
     if (!out) return WriteLineW({Item, u"=", Value});
-    out = PutUnitsLE(out, Item.utf16(), Item.size());
-    out = PutUnitLE(out, u'=');
-    out = PutUnitsLE(out, Value.utf16(), Value.size());
-    out = PutUnitLE(out, kStreamCR);
-    PutUnitLE(out, kStreamLF);
+    PutItemLine(out, Item, Value);
     CommitSpace(bytes);
     return true;
 }
 
 bool TQMXStringFileStream::WriteSectionLineW(QStringView Name) {
-    const int64_t bytes = (int64_t(Name.size()) + 4) * 2;
+    const int64_t bytes = SectionLineBytes(Name);
     char* out = WriteSpace(bytes);
     if (!out) return WriteLineW({u"[", Name, u"]"});
-    out = PutUnitLE(out, u'[');
-    out = PutUnitsLE(out, Name.utf16(), Name.size());
-    out = PutUnitLE(out, u']');
-    out = PutUnitLE(out, kStreamCR);
-    PutUnitLE(out, kStreamLF);
+    PutSectionLine(out, Name);
     CommitSpace(bytes);
     return true;
 }
 
 bool TQMXStringFileStream::WriteItemIntegerLineW(QStringView Item, int64_t Value) {
-    const uint64_t magnitude = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
-    const int digits = DecimalDigits(magnitude);
-    const int units = digits + (Value < 0 ? 1 : 0);
-    const int64_t bytes = (int64_t(Item.size()) + 1 + units + 2) * 2;
+    const int64_t bytes = ItemIntegerLineBytes(Item, Value);
     if (char* out = WriteSpace(bytes)) {
-        out = PutUnitsLE(out, Item.utf16(), Item.size());
-        out = PutUnitLE(out, u'=');
-        if (Value < 0) out = PutUnitLE(out, u'-');
-        out += digits * 2;
-        PutDigitsLE(out, magnitude, digits);
-        out = PutUnitLE(out, kStreamCR);
-        PutUnitLE(out, kStreamLF);
+        PutItemIntegerLine(out, Item, Value);
         CommitSpace(bytes);
         return true;
     }

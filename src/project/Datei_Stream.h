@@ -27,6 +27,7 @@
 #include <QStringView>
 
 #include "platform/FileAccess.h"
+#include "project/Datei_Lines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -290,6 +291,14 @@ public:
     // line.
     enum class TSkipResult { Found, End, Unsupported };
     TSkipResult SkipToLineStartingWithW(char16_t First);
+    // For a reader that takes several lines in one pass: the UTF-16 units
+    // from the current position on as far as the read buffer holds them
+    // (Units of them; AtEnd: they reach the end of the file), or null when
+    // the stream cannot be read in place here (as for SkipToLineStartingWithW).
+    // They stay valid until the next operation on the stream; the reader
+    // moves on behind what it took with SkipUnits (at most Units).
+    const char16_t* UnitsInPlaceW(int64_t& Units, bool& AtEnd);
+    void SkipUnits(int64_t Units) { FPosition += Units * 2; }
     // Each answers true unless the stream failed to write: unbuffered, every
     // byte of the line reached the file; buffered, the line was taken (a
     // later failure shows in Flush and WriteError). WriteLine of an empty
@@ -306,6 +315,64 @@ public:
     // WriteItemLineW with Value's decimal digits (a minus sign before them
     // when negative), as std::to_chars writes them.
     bool WriteItemIntegerLineW(QStringView Item, int64_t Value);
+
+    // Lines put into the write buffer one after the other and handed on to the
+    // stream together (at Commit and at the end of the run): the same bytes as
+    // the single-line writers above, without their checks for each line. A
+    // line that finds no room (an unbuffered or failed stream, a line longer
+    // than a block) goes through its single-line writer. Nothing else may
+    // write to the stream while the run holds lines not yet handed on.
+    class TLineRun {
+    public:
+        explicit TLineRun(TQMXStringFileStream& Stream) : FStream(Stream) {}
+        ~TLineRun() { Commit(); }
+        TLineRun(const TLineRun&) = delete;
+        TLineRun& operator=(const TLineRun&) = delete;
+
+        [[gnu::always_inline]] bool SectionLine(QStringView Name) {
+            if (!Room(datei_lines::SectionLineBytes(Name))) return FStream.WriteSectionLineW(Name);
+            FOut = datei_lines::PutSectionLine(FOut, Name);
+            return true;
+        }
+        [[gnu::always_inline]] bool ItemLine(QStringView Item, QStringView Value) {
+            if (!Room(datei_lines::ItemLineBytes(Item, Value))) return FStream.WriteItemLineW(Item, Value);
+            FOut = datei_lines::PutItemLine(FOut, Item, Value);
+            return true;
+        }
+        [[gnu::always_inline]] bool ItemIntegerLine(QStringView Item, int64_t Value) {
+            if (!Room(datei_lines::MaxItemIntegerLineBytes(Item))) return FStream.WriteItemIntegerLineW(Item, Value);
+            FOut = datei_lines::PutItemIntegerLine(FOut, Item, Value);
+            return true;
+        }
+        void Commit() {
+            if (FOut == FStart) return;
+            FStream.CommitSpace(FOut - FStart);
+            FStart = FOut;
+        }
+
+    private:
+        // The room a run asks the buffer for at a time.
+        static constexpr int64_t kRunBytes = 4096;
+        // Room for Bytes more behind the lines put so far; false (and those
+        // lines handed on) when the stream has none to give.
+        [[gnu::always_inline]] bool Room(int64_t Bytes) {
+            if (FEnd - FOut >= Bytes) [[likely]]
+                return true;
+            return MoreRoom(Bytes);
+        }
+        [[gnu::noinline]] bool MoreRoom(int64_t Bytes) {
+            Commit();
+            const int64_t asked = std::max(Bytes, kRunBytes);
+            FStart = FOut = FStream.WriteSpace(asked);
+            FEnd = FOut ? FOut + asked : nullptr;
+            return FOut != nullptr;
+        }
+
+        TQMXStringFileStream& FStream;
+        char* FStart = nullptr;
+        char* FOut = nullptr;
+        char* FEnd = nullptr;
+    };
 
 private:
     QString ReadLineWChunked(uint32_t SearchRangeLineLengthLimit);

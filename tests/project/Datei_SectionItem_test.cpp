@@ -523,6 +523,46 @@ TEST_F(SectionItemTest, TruncatedOrGarbledFilesAreReadWithoutCrashing) {
     EXPECT_EQ(ba.at(999), 0);
 }
 
+// A buffered reader takes a section's lines in place from its read buffer;
+// an unbuffered one reads them one by one. Both give the same items, over
+// block boundaries, long lines, odd line breaks, zero units and lines
+// without "=".
+TEST_F(SectionItemTest, ItemsReadInPlaceAreTheItemsReadLineByLine) {
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\r\n\r\n")};
+    QString lines;
+    for (int i = 0; i < 3000; ++i) {
+        const QString& br = breaks[i % 4];
+        lines += QStringLiteral("[S%1]").arg(i) + br;
+        lines += QStringLiteral("a=%1").arg(i) + br;
+        if (i % 7 == 0) lines += QStringLiteral("noequals") + br;
+        if (i % 11 == 0) lines += QStringLiteral("z=1") + QChar(0) + QStringLiteral("2") + br;
+        if (i % 13 == 0) lines += QStringLiteral("b=") + QString(i * 37 % 9000, QChar(u'x')) + br;
+        if (i == 1500) lines += QStringLiteral("b=") + QString(300 * 1024, QChar(u'y')) + br;
+        lines += QStringLiteral("a=repeated") + br + QStringLiteral("c=%1").arg(i * 3);
+        if (i != 2999) lines += br;
+    }
+    const QString file = path(QStringLiteral("inplace.prj"));
+    Store(file, WideFile(lines));
+    const QString items[] = {QStringLiteral("a"), QStringLiteral("noequals"), QStringLiteral("z"),
+                             QStringLiteral("b"), QStringLiteral("c"),        QStringLiteral("missing")};
+    const auto readAll = [&](bool buffered) {
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        d.SetBuffered(buffered);
+        EXPECT_TRUE(d.PrepareReading());
+        QStringList values;
+        for (int i = 0; i < 3000; ++i)
+            for (const QString& item : items) values << d.ReadString(QStringLiteral("S%1").arg(i), item, "-");
+        return values;
+    };
+    const QStringList inPlace = readAll(true);
+    EXPECT_EQ(inPlace, readAll(false));
+    EXPECT_EQ(inPlace.mid(6 * 1500, 6)[3].size(), 300 * 1024);
+    EXPECT_EQ(inPlace.last(), QStringLiteral("-"));
+    EXPECT_EQ(inPlace[inPlace.size() - 2], QStringLiteral("8997"));
+}
+
 namespace {
 struct RecordingProgress : TSectionItemProgressWindow {
     QStringList calls;

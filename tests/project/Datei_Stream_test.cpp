@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -518,6 +519,50 @@ TEST_F(FileStreamTest, IntegerItemLinesHoldTheDecimalDigits) {
         const QByteArray bytes = contents(file);
         EXPECT_EQ(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2).toStdString(),
                   expected.toStdString());
+    }
+}
+
+// Lines put through a line run give the bytes of the single-line writers:
+// buffered, unbuffered and written behind, over several blocks, with a value
+// longer than a block and single-line writes between two runs.
+TEST_F(FileStreamTest, LineRunsWriteWhatSingleLinesWrite) {
+    const QString huge(300 * 1024, QChar(u'h'));
+    const auto writeAll = [&huge](TQMXStringFileStream& s, bool run) {
+        std::optional<TQMXStringFileStream::TLineRun> lines;
+        if (run) lines.emplace(s);
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = QStringLiteral("Command_%1").arg(i);
+            const QString item(i % 23, QChar(u'a' + i % 26));
+            // Values of every width, negative ones among them.
+            const int64_t value = int64_t(uint64_t(i) * 0x9E3779B97F4A7C15ull >> (i % 64));
+            if (i == 7000) {
+                // Single lines between two runs.
+                lines.reset();
+                ASSERT_TRUE(s.WriteItemLineW(u"between", huge));
+                if (run) lines.emplace(s);
+            }
+            ASSERT_TRUE(lines ? lines->SectionLine(name) : s.WriteSectionLineW(name));
+            ASSERT_TRUE(lines ? lines->ItemIntegerLine(item, value) : s.WriteItemIntegerLineW(item, value));
+            const QStringView text = i == 12345 ? QStringView(huge) : QStringView(name).mid(i % 5);
+            ASSERT_TRUE(lines ? lines->ItemLine(item, text) : s.WriteItemLineW(item, text));
+        }
+    };
+    const QString expectedFile = path(QStringLiteral("single.txt"));
+    {
+        TQMXStringFileStream s(expectedFile, fmCreate, false);
+        writeAll(s, false);
+    }
+    const QByteArray expected = contents(expectedFile);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode == 0 ? "unbuffered" : mode == 1 ? "buffered" : "written behind");
+        const QString file = path(QStringLiteral("run%1.txt").arg(mode));
+        {
+            TQMXStringFileStream s(file, fmCreate, mode > 0);
+            s.SetStartsWriteBack(mode == 2);
+            writeAll(s, true);
+            EXPECT_TRUE(s.Flush());
+        }
+        EXPECT_TRUE(contents(file) == expected);
     }
 }
 
