@@ -962,9 +962,14 @@ void TMainWindowMenus::Update_ProjectHistoryMenus() {
             item->deleteLater();
         }
     }
-    QStyle* style = FWindow->style();
-    const QIcon projectIcon = style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    const QIcon otherIcon = style->standardIcon(QStyle::SP_FileIcon);
+    // The style's icons are read from its images: only for a list that has entries.
+    QIcon projectIcon;
+    QIcon otherIcon;
+    if (!history.isEmpty()) {
+        QStyle* style = FWindow->style();
+        projectIcon = style->standardIcon(QStyle::SP_FileDialogDetailedView);
+        otherIcon = style->standardIcon(QStyle::SP_FileIcon);
+    }
     for (qsizetype i = history.size() - 1, number = 1; i >= 0; --i, ++number) {
         const QString file = history.at(i);
         for (QMenu* menu : {MI_Project_ProjectHistory, PopupMenu_ProjectHistory, MI_PCD_ReOpenProject}) {
