@@ -219,6 +219,7 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
                     "GlobalMediaManager.AudioEngineGlobalReInit(1 try).WaveMixer.CheckInitialize: FAILED"));
             if (result) {
                 CallIfSet(AudioServices().EndLivePlayersKeepStopped);
+                HandPositionToWaveMixer();
                 if (NextStatus != msStopped && FGlobalWaveMixer->Status_Wanted() != NextStatus)
                     FGlobalWaveMixer->SetStatus(NextStatus);
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK"));

@@ -438,7 +438,13 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
 
     const bool soundCardSync = SyncMode() == SyncTo_SoundCard && !SyncToPCClockNoAudio() &&
                                FIsOnline_SoundSystem.load() && FStatus.load() == msPlaying && FGlobalWaveMixer;
-    if (soundCardSync) {
+    // A wave mixer that gave up starting its players (no sound device) has a
+    // position that stands still: the show then runs on the PC clock from
+    // where it stood. While a start is still on its way the mixer is not
+    // stopped, and the clock waits for it.
+    const bool withoutSound = soundCardSync && FGlobalWaveMixer->Status_Wanted() == msStopped;
+    if (soundCardSync && !withoutSound) {
+        if (FClockRunsWithoutSound.load()) FClockRunsWithoutSound.store(false);
         IMirevoRenderer* renderer = Renderer();
         const bool rendererWaiting = renderer && renderer->WaitFor_UpdatedAndWaiting_Event();
         FPlayPosition.store(rendererWaiting ? FGlobalWaveMixer->GetPlayPosition()
@@ -446,6 +452,8 @@ int64_t TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
         FLastTime_UpdatePlayPosition.store(FClock->TickCountMS());
         SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     } else {
+        if (withoutSound && !FClockRunsWithoutSound.exchange(true))
+            Log(QStringLiteral("Sound could not be started: the play position runs on the PC clock, without sound"));
         UpdatePlayPositionFromPCClock();
         // The sound card's clock is not the transport's: what is heard is
         // held to the transport.
@@ -465,6 +473,11 @@ void TGlobalMediaManager::UpdatePlayPositionFromPCClock() {
     } else {
         SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
     }
+}
+
+void TGlobalMediaManager::HandPositionToWaveMixer() {
+    if (!FClockRunsWithoutSound.exchange(false) || !FGlobalWaveMixer) return;
+    if (FGlobalWaveMixer->Status_Wanted() == msStopped) FGlobalWaveMixer->SetPlayPosition(FPlayPosition.load());
 }
 
 TGlobalMediaManager::TPCClockBase TGlobalMediaManager::PCClockBase() const {
@@ -625,6 +638,7 @@ bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
     // A clock thread sleeping out a standing transport looks at the new
     // status at once.
     FClock->Nudge();
+    HandPositionToWaveMixer();
     const bool noAudio = SyncToPCClockNoAudio();
     if (FGlobalWaveMixer) {
         if (noAudio)

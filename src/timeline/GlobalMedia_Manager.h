@@ -333,6 +333,10 @@ private:
     void DoQueuedIdleAction();
     bool ApplyStatus(TMediaStatus V);
     void UpdatePlayPositionFromPCClock();
+    // After the clock ran without sound, a stopped wave mixer takes up the
+    // transport's position, so it starts from there and not from where it
+    // gave up.
+    void HandPositionToWaveMixer();
     // Re-bases the PC-clock calculation at the current PC-clock position;
     // the caller holds FPCClockLock.
     void RebaseAtCurrentPositionLocked();
@@ -371,6 +375,9 @@ private:
     TPCClockBase FPCClock;
     std::atomic<double> FPlaybackRate{1.0};
     std::atomic<bool> FUpdatePlayPosition_DISABLED{false};
+    // Set while the transport plays in sound-card sync on the PC clock
+    // because the wave mixer could not start its players.
+    std::atomic<bool> FClockRunsWithoutSound{false};
     // Serialises play-position updates. Kept recursive: its holders call the devices and
     // services, and a position set from there is not ruled out.
     std::recursive_mutex CS_UpdatePlayPosition;

@@ -510,6 +510,88 @@ TEST_F(Transport, PlayingWithoutAudioKeepsPositionAndStatus) {
     EXPECT_NEAR(double(Manager->PlayPosition()), double(5 * cSecond), double(6 * cMS));
 }
 
+namespace {
+
+const QString cWithoutSound =
+    QStringLiteral("Sound could not be started: the play position runs on the PC clock, without sound");
+
+int WithoutSoundLines() { return int(LogLines().count(cWithoutSound)); }
+
+}  // namespace
+
+TEST_F(Transport, SoundCardClockFollowsTheMixerWhileItIsMeantToPlay) {
+    struct TCase {
+        const char* Name;
+        TMediaStatus Wanted;
+        TMediaStatus Reached;
+        bool FollowsMixer;
+    };
+    const TCase cases[] = {
+        {"playing", msPlaying, msPlaying, true},
+        // The picture starts before the sound: the clock waits for the mixer.
+        {"start on its way", msPaused, msPaused, true},
+        {"players could not start", msStopped, msStopped, false},
+    };
+    Manager->SetSyncMode(SyncTo_SoundCard);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Manager->SetStatus(msStopped);
+        Manager->SetStatus(msPlaying);
+        Mixer->Position = 4 * cSecond;
+        Clock->Advance(200);
+        ASSERT_EQ(Manager->PlayPosition(), 4 * cSecond);
+        Mixer->Wanted = c.Wanted;
+        Mixer->Reached = c.Reached;
+        Clock->Advance(1000);
+        EXPECT_NEAR(double(Manager->PlayPosition()), double(c.FollowsMixer ? 4 * cSecond : 5 * cSecond),
+                    double(6 * cMS));
+    }
+}
+
+TEST_F(Transport, ShowWithoutSoundKeepsItsClockAndSaysSoOncePerFailedStart) {
+    Manager->SetSyncMode(SyncTo_SoundCard);
+    Manager->SetStatus(msPlaying);
+    Mixer->Position = 2 * cSecond;
+    Clock->Advance(200);
+    Mixer->Wanted = Mixer->Reached = msStopped;  // the players gave up
+    Clock->Advance(1000);
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(3 * cSecond), double(6 * cMS));
+    Clock->Advance(500);
+    EXPECT_EQ(WithoutSoundLines(), 1);
+
+    // On the stop the mixer takes up the position, so the next start goes on
+    // from there; a mixer that plays drives the clock again.
+    Manager->SetStatus(msStopped);
+    const int64_t stood = Manager->PlayPosition();
+    EXPECT_NEAR(double(stood), double(35 * cSecond / 10), double(6 * cMS));
+    EXPECT_EQ(Mixer->Position, stood);
+    Manager->SetStatus(msPlaying);
+    Mixer->Position = stood + cSecond;
+    Clock->Advance(200);
+    EXPECT_EQ(Manager->PlayPosition(), stood + cSecond);
+
+    Mixer->Wanted = Mixer->Reached = msStopped;
+    Clock->Advance(100);
+    EXPECT_EQ(WithoutSoundLines(), 2);
+}
+
+TEST_F(Transport, SoundBackAfterReInitialisationStartsWhereTheClockStands) {
+    Manager->SetSyncMode(SyncTo_SoundCard);
+    Manager->SetStatus(msPlaying);
+    Mixer->Position = 2 * cSecond;
+    Clock->Advance(200);
+    Manager->ForceStopAndReInitializeAudioEngine("device lost", 0);
+    Mixer->Wanted = Mixer->Reached = msStopped;
+    Clock->Advance(1000);
+
+    Idle();  // the device is back
+    EXPECT_EQ(Mixer->Wanted, msPlaying);
+    EXPECT_NEAR(double(Mixer->Position), double(3 * cSecond), double(6 * cMS));
+    Mixer->Position += cSecond;
+    Clock->Advance(200);
+    EXPECT_EQ(Manager->PlayPosition(), Mixer->Position);
+}
+
 TEST(TransportTexts, SyncModeOfTheInstanceLink) {
     const std::pair<int, const char*> cases[] = {
         {0, "FullSync(def)"},
