@@ -315,10 +315,11 @@ template <bool Detect>
 }
 
 // holdInto with AVX, eight values a step (a copy and the same comparison).
-template <bool Detect>
+// Apart: the caller has found that Dest overlaps no source.
+template <bool Detect, bool Apart = false>
 [[gnu::target("avx"), gnu::always_inline]] inline bool holdAvxBody(float* Dest, const float* Values, int First,
                                                                    int Last) {
-    if (overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
+    if (!Apart && overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -404,17 +405,22 @@ constexpr std::array<float, FadeValuesCapacity> kNoValues{};
     return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
 }
 
-// The linear fade with AVX, four values a step (the same operations in the
-// same order as the pairs and the one-value loop, so the same bits).
-template <bool Detect>
-[[gnu::target("avx"), gnu::always_inline]] inline bool fadeLinearAvxBody(float* Dest, const float* From,
-                                                                         const float* Values, double Fd, int First,
-                                                                         int Last) {
-    // overlapsInPart for both sources (neither is null here).
+// overlapsInPart for both sources of a fade (neither is null here).
+inline bool fadeSourcesOverlap(const float* Dest, const float* From, const float* Values, int First, int Last) {
     const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
     const uintptr_t ToFrom = reinterpret_cast<uintptr_t>(From) - reinterpret_cast<uintptr_t>(Dest);
     const uintptr_t ToValues = reinterpret_cast<uintptr_t>(Values) - reinterpret_cast<uintptr_t>(Dest);
-    if ((ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span))
+    return (ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span);
+}
+
+// The linear fade with AVX, four values a step (the same operations in the
+// same order as the pairs and the one-value loop, so the same bits). Apart:
+// the caller has found that Dest overlaps no source.
+template <bool Detect, bool Apart = false>
+[[gnu::target("avx"), gnu::always_inline]] inline bool fadeLinearAvxBody(float* Dest, const float* From,
+                                                                         const float* Values, double Fd, int First,
+                                                                         int Last) {
+    if (!Apart && fadeSourcesOverlap(Dest, From, Values, First, Last))
         return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
     const __m256d F4 = _mm256_set1_pd(Fd);
     int I = First;
@@ -495,25 +501,8 @@ inline const float* fadeStart(const TFadeCommandLayout& E, const TFadeValuesRequ
     return E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
 }
 
-#if defined(__SSE2__)
-template <bool Detect>
-[[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E,
-                                                                  const TFadeValuesRequest& R) {
-    if (holdAvxBody<Detect>(R.Destination, E.Values, R.First, R.First + R.Count - 1)) *R.Changed = true;
-    return E.Command;
-}
-
-template <bool Detect>
-[[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
-                                                                  const TFadeValuesRequest& R) {
-    const float* From = fadeStart(E, R);
-    if (fadeLinearAvxBody<Detect>(R.Destination, From ? From : kNoValues.data(), E.Values, fadeFactor(E, Position),
-                                  R.First, R.First + R.Count - 1))
-        *R.Changed = true;
-    return E.Command;
-}
-#endif
-
+// Also the AVX leaves' way for what needs a call (a curve, a destination that
+// overlaps a source), so that those leaves call nothing.
 [[gnu::noinline]] TCustomCommand* holdLeafPlain(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
     if (holdInto(R.Destination, E.Values, R.First, R.First + R.Count - 1, R.Changed != nullptr)) *R.Changed = true;
     return E.Command;
@@ -526,6 +515,30 @@ template <bool Detect>
         *R.Changed = true;
     return E.Command;
 }
+
+#if defined(__SSE2__)
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E,
+                                                                  const TFadeValuesRequest& R) {
+    const int Last = R.First + R.Count - 1;
+    if (overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
+    if (holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last)) *R.Changed = true;
+    return E.Command;
+}
+
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
+                                                                  const TFadeValuesRequest& R) {
+    const float* Start = fadeStart(E, R);
+    const float* From = Start ? Start : kNoValues.data();
+    const int Last = R.First + R.Count - 1;
+    if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
+        return fadeLeafPlain(E, Position, R);
+    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor(E, Position), R.First, Last))
+        *R.Changed = true;
+    return E.Command;
+}
+#endif
 
 // No command in force: the defaults.
 [[gnu::noinline]] TCustomCommand* defaultsLeaf(const TFadeValuesRequest& R) {
