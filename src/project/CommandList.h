@@ -176,8 +176,9 @@ public:
     int LastChangedTag() const { return FLastChangedTag.load(); }
 
     // Raised after every change of the list's members or order and of a
-    // member's times (start, duration, stretch, derived positions), on the
-    // list alone: readers that keep their own copy of positions rebuild it
+    // member's times (start, duration, stretch, derived positions; a value
+    // command also raises it for its interpolation and curve) and when the
+    // list is marked for its sorting, on the list alone: readers that keep their own copy of positions rebuild it
     // when the tag moves. Raised after the change, so that a copy taken while
     // a change was under way is never kept with the new tag.
     void IncLayoutTag() { FLayoutTag.fetch_add(1, std::memory_order_release); }

@@ -232,7 +232,7 @@ double TCurve::GetFaktorAtFaktorPos(double AFaktorPos) {
     return GetFaktorAtPosition(int(std::clamp(std::nearbyint(X), -1.0, double(INT32_MAX))));
 }
 
-double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) {
+double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) noexcept {
     const int32_t N = FNumValues.load(std::memory_order_acquire);
     if (!FDataStream || N <= 0) return 0.0;
     double X = AFaktorPos * N;

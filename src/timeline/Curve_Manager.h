@@ -72,8 +72,8 @@ public:
     double GetFaktorAtFaktorPos(double AFaktorPos);
     // The linear interpolation between neighbouring samples at AFaktorPos
     // (0..1; past the last sample the curve goes to 1.0), clipped to 0..1.
-    // Any thread; allocates nothing.
-    double GetSplineFaktorAtFaktorPos(double AFaktorPos);
+    // Any thread; allocates nothing and never throws.
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos) noexcept;
 
     void BuildCosinus(int FromPos, int ToPos, int FromVal, int ToVal);
     void BuildLinear(int FromPos, int ToPos, int FromVal, int ToVal);

@@ -315,9 +315,11 @@ template <bool Detect>
 }
 
 // holdInto with AVX, eight values a step (a copy and the same comparison).
-template <bool Detect>
-[[gnu::target("avx"), gnu::noinline]] bool holdAvx(float* Dest, const float* Values, int First, int Last) {
-    if (overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
+// Apart: the caller has found that Dest overlaps no source.
+template <bool Detect, bool Apart = false>
+[[gnu::target("avx"), gnu::always_inline]] inline bool holdAvxBody(float* Dest, const float* Values, int First,
+                                                                   int Last) {
+    if (!Apart && overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -345,6 +347,11 @@ template <bool Detect>
         Dest[I] = V;
     }
     return Moved;
+}
+
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool holdAvx(float* Dest, const float* Values, int First, int Last) {
+    return holdAvxBody<Detect>(Dest, Values, First, Last);
 }
 #endif
 
@@ -398,16 +405,22 @@ constexpr std::array<float, FadeValuesCapacity> kNoValues{};
     return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
 }
 
-// The linear fade with AVX, four values a step (the same operations in the
-// same order as the pairs and the one-value loop, so the same bits).
-template <bool Detect>
-[[gnu::target("avx"), gnu::noinline]] bool fadeLinearAvx(float* Dest, const float* From, const float* Values, double Fd,
-                                                         int First, int Last) {
-    // overlapsInPart for both sources (neither is null here).
+// overlapsInPart for both sources of a fade (neither is null here).
+inline bool fadeSourcesOverlap(const float* Dest, const float* From, const float* Values, int First, int Last) {
     const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
     const uintptr_t ToFrom = reinterpret_cast<uintptr_t>(From) - reinterpret_cast<uintptr_t>(Dest);
     const uintptr_t ToValues = reinterpret_cast<uintptr_t>(Values) - reinterpret_cast<uintptr_t>(Dest);
-    if ((ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span))
+    return (ToFrom != 0 && ToFrom + Span <= 2 * Span) || (ToValues != 0 && ToValues + Span <= 2 * Span);
+}
+
+// The linear fade with AVX, four values a step (the same operations in the
+// same order as the pairs and the one-value loop, so the same bits). Apart:
+// the caller has found that Dest overlaps no source.
+template <bool Detect, bool Apart = false>
+[[gnu::target("avx"), gnu::always_inline]] inline bool fadeLinearAvxBody(float* Dest, const float* From,
+                                                                         const float* Values, double Fd, int First,
+                                                                         int Last) {
+    if (!Apart && fadeSourcesOverlap(Dest, From, Values, First, Last))
         return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
     const __m256d F4 = _mm256_set1_pd(Fd);
     int I = First;
@@ -437,6 +450,12 @@ template <bool Detect>
     if (I == Last) Moved |= fadeOne(Dest, From, Values, Fd, I, Detect);
     return Moved;
 }
+
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] bool fadeLinearAvx(float* Dest, const float* From, const float* Values, double Fd,
+                                                         int First, int Last) {
+    return fadeLinearAvxBody<Detect>(Dest, From, Values, Fd, First, Last);
+}
 #endif
 
 // Dest[I] = From[I] + (Values[I] - From[I]) * Fd in double precision; From
@@ -461,6 +480,90 @@ template <bool Detect>
         Dest[I] = V;
     }
     return Moved;
+}
+
+// The leaves that end the usual evaluation of a list copy (evaluateNarrow)
+// once its checks are made: each writes the values, sets *Changed (when
+// given) on a move and answers the command in force, so that the caller hands
+// over to it and keeps nothing of its own across the call.
+
+// The fade factor of a command at Position within its fade.
+[[gnu::always_inline]] inline double fadeFactor(const TFadeCommandLayout& E, int64_t Position) {
+    float F = float(double(Position - E.Start) / double(E.D));
+    F = std::clamp(F, 0.0f, 1.0f);
+    if (E.Curve) F = float(E.Curve->GetSplineFaktorAtFaktorPos(F));
+    return F;
+}
+
+// The values a fade starts from: the command before it, else the fade-from
+// values, the defaults or (null) 0.
+inline const float* fadeStart(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
+    return E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
+}
+
+// Also the AVX leaves' way for what needs a call (a curve, a destination that
+// overlaps a source), so that those leaves call nothing.
+[[gnu::noinline]] TCustomCommand* holdLeafPlain(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
+    if (holdInto(R.Destination, E.Values, R.First, R.First + R.Count - 1, R.Changed != nullptr)) *R.Changed = true;
+    return E.Command;
+}
+
+[[gnu::noinline]] TCustomCommand* fadeLeafPlain(const TFadeCommandLayout& E, int64_t Position,
+                                                const TFadeValuesRequest& R) {
+    if (fadeLinearInto(R.Destination, fadeStart(E, R), E.Values, fadeFactor(E, Position), R.First,
+                       R.First + R.Count - 1, R.Changed != nullptr))
+        *R.Changed = true;
+    return E.Command;
+}
+
+#if defined(__SSE2__)
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E,
+                                                                  const TFadeValuesRequest& R) {
+    const int Last = R.First + R.Count - 1;
+    if (overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
+    if (holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last)) *R.Changed = true;
+    return E.Command;
+}
+
+template <bool Detect>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
+                                                                  const TFadeValuesRequest& R) {
+    const float* Start = fadeStart(E, R);
+    const float* From = Start ? Start : kNoValues.data();
+    const int Last = R.First + R.Count - 1;
+    if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
+        return fadeLeafPlain(E, Position, R);
+    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor(E, Position), R.First, Last))
+        *R.Changed = true;
+    return E.Command;
+}
+#endif
+
+// No command in force: the defaults.
+[[gnu::noinline]] TCustomCommand* defaultsLeaf(const TFadeValuesRequest& R) {
+    const float* Defaults = R.Defaults;
+    const int Last = R.First + R.Count - 1;
+    const bool Moved =
+        Defaults ? writeAll(R.Destination, R.First, Last, R.Changed, [Defaults](int I) { return Defaults[I]; })
+                 : writeAll(R.Destination, R.First, Last, R.Changed, [](int) { return 0.0f; });
+    if (R.Changed && Moved) *R.Changed = true;
+    return nullptr;
+}
+
+// The command holds its values after its fade.
+inline TCustomCommand* holdLeaf(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
+#if defined(__SSE2__)
+    if (kFadeAvx) return R.Changed ? holdLeafAvx<true>(E, R) : holdLeafAvx<false>(E, R);
+#endif
+    return holdLeafPlain(E, R);
+}
+
+inline TCustomCommand* fadeLeaf(const TFadeCommandLayout& E, int64_t Position, const TFadeValuesRequest& R) {
+#if defined(__SSE2__)
+    if (kFadeAvx) return R.Changed ? fadeLeafAvx<true>(E, Position, R) : fadeLeafAvx<false>(E, Position, R);
+#endif
+    return fadeLeafPlain(E, Position, R);
 }
 
 }  // namespace
@@ -645,30 +748,25 @@ namespace {
 
 // A thread's own copy of what the usual evaluation reads of a list's layout:
 // the search keys (each command's MinPosition) in one flat array, and per
-// command its start, fade duration, where its values are stored and whether
-// the usual evaluation may take it. The values themselves, the interpolation
-// and the curve are always read from the command. A copy is checked against
-// the list's serial and layout tag on every use and rebuilt when either moved;
+// command its start, fade duration, curve, where its values are stored and
+// whether the usual evaluation may take it (which also depends on its
+// interpolation). The values themselves are always read from the command. A
+// copy is checked against the list's serial and layout tag (which a value
+// command also raises when its interpolation or curve changes) on every use
+// and rebuilt when either moved;
 // it belongs to one thread (in its table, or in an evaluator that serves it),
 // so neither the copy nor the search hint in it is shared or locked.
-struct TFadeListCopyEntry {
-    int64_t Start = 0;
-    int64_t D = 0;
-    const float* Values = nullptr;
-    TCustomCommand* Command = nullptr;
+struct TFadeListCopyEntry : TFadeCommandLayout {
     int ValueCount = 0;
     // Of the list's class (the command before another may be taken then).
     bool OwnClass = false;
     // Of the list's class, in this list and numbered at its place in it.
     bool Own = false;
-    // What an evaluator decides from the layout alone: the values of the
-    // command before it (null: none), and the values a call may ask for when
-    // the command holds them (0 when it is not Own) and when it fades them
-    // linearly (0 when the class turns or the command before is of another
-    // class; else what both store).
-    const float* PrevValues = nullptr;
-    int HoldLimit = 0;
-    int FadeLimit = 0;
+    // The layout's limits are what an evaluator decides from the layout
+    // alone: the values a call may hold are 0 when the command is not Own,
+    // those it may fade linearly 0 when the command does not fade linearly,
+    // the class turns or the command before is of another class, else what
+    // both store.
 };
 
 struct TFadeListCopy {
@@ -686,10 +784,6 @@ struct TFadeListCopy {
     int64_t HintTo = 0;
     // The entry of Hint (null: none).
     const TFadeListCopyEntry* HintEntry = nullptr;
-    // An evaluator's last request that fit (First and Count; a fitting pair
-    // to begin with): the same pair needs no check of its range again.
-    int FitFirst = 0;
-    int FitCount = 1;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
     std::vector<TFadeListCopyEntry> Entries;
@@ -742,8 +836,10 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
                 E.ValueCount = Cmd->ValueCount();
             }
             if (E.Own) {
+                const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(Command);
+                E.Curve = Cmd->Curve();
                 E.HoldLimit = E.ValueCount;
-                E.FadeLimit = Copy.Modulo > 0 ? 0 : E.ValueCount;
+                E.FadeLimit = Copy.Modulo > 0 || Cmd->Interpolation() != fiLinear ? 0 : E.ValueCount;
                 if (I > 0) {
                     const TFadeListCopyEntry& Prev = Copy.Entries.back();
                     E.PrevValues = Prev.OwnClass ? Prev.Values : nullptr;
@@ -892,38 +988,23 @@ template <bool Extras>
 }
 
 // evaluateUsualFromCopy without targets or live input, at Entry (the copy's
-// hint; null: no command in force), with the checks that depend on the layout
-// alone made when the copy was taken: the same cases, the same arithmetic,
-// the same bits. Answers false, having written nothing, for anything else.
-[[gnu::always_inline]] inline bool evaluateNarrow(const TFadeListCopyEntry* Entry, int64_t Position,
-                                                  const TFadeValuesRequest& R, int Last) {
-    bool* Changed = R.Changed;
-    float* Destination = R.Destination;
-    bool Moved;
-    if (!Entry) {
-        // No command in force: the defaults.
-        const float* Defaults = R.Defaults;
-        Moved = Defaults ? writeAll(Destination, R.First, Last, Changed, [Defaults](int I) { return Defaults[I]; })
-                         : writeAll(Destination, R.First, Last, Changed, [](int) { return 0.0f; });
-    } else {
-        const TFadeListCopyEntry& E = *Entry;
-        if (Last >= E.HoldLimit) return false;
-        if (E.D <= 0 || Position > E.Start + E.D) {
-            // The command holds its values after its fade.
-            Moved = holdInto(Destination, E.Values, R.First, Last, Changed != nullptr);
-        } else {
-            const auto* Cmd = static_cast<const TCustomSubTrackFadeValuesCommand*>(E.Command);
-            if (Last >= E.FadeLimit || Cmd->Interpolation() != fiLinear) return false;
-            const float* FromValues = E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
-            float F = float(double(Position - E.Start) / double(E.D));
-            F = std::clamp(F, 0.0f, 1.0f);
-            if (TCurve* Curve = Cmd->Curve()) F = float(Curve->GetSplineFaktorAtFaktorPos(F));
-            // The first command without values before it fades from 0.
-            Moved = fadeLinearInto(Destination, FromValues, E.Values, double(F), R.First, Last, Changed != nullptr);
-        }
+// hint or an evaluator's own of it; null: no command in force), with the
+// checks that depend on the layout alone made when the copy was taken: the
+// same cases, the same arithmetic, the same bits. Answers the command in
+// force (null: none) having written the values; for anything else sets
+// Declined and answers null, having written nothing.
+[[gnu::always_inline]] inline TCustomCommand* evaluateNarrow(const TFadeCommandLayout* Entry, int64_t Position,
+                                                             const TFadeValuesRequest& R, int Last, bool& Declined) {
+    if (!Entry) return defaultsLeaf(R);
+    const TFadeCommandLayout& E = *Entry;
+    if (E.D <= 0 || Position > E.Start + E.D) {
+        if (Last < E.HoldLimit) return holdLeaf(E, R);
+    } else if (Last < E.FadeLimit) {
+        // The first command without values before it fades from 0.
+        return fadeLeaf(E, Position, R);
     }
-    if (Changed && Moved) *Changed = true;
-    return true;
+    Declined = true;
+    return nullptr;
 }
 
 }  // namespace
@@ -946,11 +1027,16 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                 Request.First = First;
                 Request.Changed = Changed;
                 Request.FadeFrom = FadeFrom;
-                if (Targets || Interactivity
-                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
-                                                      Changed, Targets, Interactivity, FadeFrom)
-                        : evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1))
-                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+                if (Targets || Interactivity) {
+                    if (evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
+                                                    Changed, Targets, Interactivity, FadeFrom))
+                        return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+                } else {
+                    bool Declined = false;
+                    TCustomCommand* Answer =
+                        evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1, Declined);
+                    if (!Declined) return Answer;
+                }
             }
         TCustomCommand* Command = nullptr;
         int Index = -1;
@@ -1006,8 +1092,10 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
 
 namespace {
 
-// Tells the threads apart: its address is the calling thread's own.
-thread_local const char tFadeEvaluatorThreadMark = 0;
+// Tells the threads apart: its address is the calling thread's own. This code
+// is linked into the programs themselves (no library loaded later), so the
+// address comes from the thread pointer without a call.
+[[gnu::tls_model("initial-exec")]] thread_local const char tFadeEvaluatorThreadMark = 0;
 
 // The request an evaluator takes from its copy: a destination, a value range
 // within the capacity.
@@ -1026,25 +1114,40 @@ TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { r
 
 TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
     // The usual call first: this thread's evaluator, the list of the call
-    // before unchanged (a usable copy is of a list, so List is not null).
-    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark) {
-        TFadeListCopy* Copy = FCopy.get();
-        if (Copy && Copy->List == List && Copy->Usable && List->LayoutTag() == Copy->Tag &&
-            List->Serial() == Copy->Serial && !List->NeedsSorting() && Request.Destination &&
-            Request.First == Copy->FitFirst && Request.Count == Copy->FitCount) {
-            if (Position < Copy->HintFrom || Position >= Copy->HintTo) searchListCopy(*Copy, Position);
-            const TFadeListCopyEntry* Entry = Copy->HintEntry;
-            try {
-                if (Request.Targets || Request.Interactivity
-                        ? evaluateExtrasFromCopy(*Copy, Position, Request)
-                        : evaluateNarrow(Entry, Position, Request, Request.First + Request.Count - 1))
-                    return Entry ? Entry->Command : nullptr;
-            } catch (...) {
-                return nullptr;
-            }
-        }
+    // before unchanged (FList is null while the copy serves no list), the
+    // value range that fitted last, a position that gives the last answer.
+    // A list marked for its sorting has raised its tag since (it is marked
+    // before the tag is raised, and the copy was taken from it unmarked).
+    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark && List == FList && Position >= FHintFrom &&
+        Position < FHintTo && List->LayoutTag() == FTag && List->Serial() == FSerial && Request.Destination &&
+        Request.First == FFitFirst && Request.Count == FFitCount) {
+        if (Request.Targets || Request.Interactivity) return EvaluateExtras(List, Position, Request);
+        // Nothing here throws (the curve's sampling does not either).
+        bool Declined = false;
+        TCustomCommand* Answer = evaluateNarrow(FHint.Command ? &FHint : nullptr, Position, Request,
+                                                Request.First + Request.Count - 1, Declined);
+        if (!Declined) return Answer;
     }
     return EvaluateOther(List, Position, Request);
+}
+
+TCustomCommand* TFadeListEvaluator::EvaluateExtras(TCommandList* List, int64_t Position,
+                                                   const TFadeValuesRequest& Request) {
+    try {
+        if (evaluateExtrasFromCopy(*FCopy, Position, Request)) return FHint.Command;
+    } catch (...) {
+        return nullptr;
+    }
+    return EvaluateOther(List, Position, Request);
+}
+
+void TFadeListEvaluator::TakeHint(const TFadeListCopy& Copy) {
+    FList = Copy.List;
+    FSerial = Copy.Serial;
+    FTag = Copy.Tag;
+    FHintFrom = Copy.HintFrom;
+    FHintTo = Copy.HintTo;
+    FHint = Copy.HintEntry ? static_cast<const TFadeCommandLayout&>(*Copy.HintEntry) : TFadeCommandLayout();
 }
 
 TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Position,
@@ -1055,23 +1158,35 @@ TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Po
     const bool Mine =
         Owner == Mark || (!Owner && FOwner.compare_exchange_strong(Owner, Mark, std::memory_order_relaxed));
     try {
-        if (Mine && List && requestFitsCopy(Request) && List->CommandCount() > 0 && !List->NeedsSorting()) {
-            TFadeListCopy* Copy = FCopy.get();
+        if (Mine && List && requestFitsCopy(Request) && List->CommandCount() > 0) {
             // Read before the list, as the thread's table reads it.
             const uint32_t Tag = List->LayoutTag();
-            if (!Copy) FCopy.reset(Copy = new (std::nothrow) TFadeListCopy);
-            if (Copy && (Copy->List != List || Copy->Serial != List->Serial() || Copy->Tag != Tag))
-                rebuildListCopy(*Copy, List, Tag);
-            if (Copy && Copy->Usable) {
-                Copy->FitFirst = Request.First;
-                Copy->FitCount = Request.Count;
+            TFadeListCopy* Copy = FCopy.get();
+            const bool Sorted = !List->NeedsSorting();
+            if (Sorted) {
+                if (!Copy) FCopy.reset(Copy = new (std::nothrow) TFadeListCopy);
+                if (Copy && (Copy->List != List || Copy->Serial != List->Serial() || Copy->Tag != Tag))
+                    rebuildListCopy(*Copy, List, Tag);
+            }
+            if (Sorted && Copy && Copy->Usable) {
+                FFitFirst = Request.First;
+                FFitCount = Request.Count;
                 const int Found = searchListCopy(*Copy, Position);
-                if (Request.Targets || Request.Interactivity
-                        ? evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
-                                                      Request.First, Request.Count, Request.Changed, Request.Targets,
-                                                      Request.Interactivity, Request.FadeFrom)
-                        : evaluateNarrow(Copy->HintEntry, Position, Request, Request.First + Request.Count - 1))
-                    return Found >= 0 ? Copy->Entries[size_t(Found)].Command : nullptr;
+                TakeHint(*Copy);
+                if (Request.Targets || Request.Interactivity) {
+                    if (evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
+                                                    Request.First, Request.Count, Request.Changed, Request.Targets,
+                                                    Request.Interactivity, Request.FadeFrom))
+                        return FHint.Command;
+                } else {
+                    bool Declined = false;
+                    TCustomCommand* Answer =
+                        evaluateNarrow(Copy->HintEntry, Position, Request, Request.First + Request.Count - 1, Declined);
+                    if (!Declined) return Answer;
+                }
+            } else {
+                // The usual call waits for a copy that serves this list.
+                FList = nullptr;
             }
         }
     } catch (...) {

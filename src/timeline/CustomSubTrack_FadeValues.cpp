@@ -156,6 +156,12 @@ void TCustomSubTrackFadeValuesCommand::SetValue_Tangent_Next(int Index, float Va
     if (Index >= 0 && Index < ValueCount()) FValue_Tangent_Next[size_t(Index)] = Value;
 }
 
+void TCustomSubTrackFadeValuesCommand::SetInterpolation(int Value) {
+    if (Value == FInterpolation) return;
+    FInterpolation = Value;
+    IncListLayoutTag();
+}
+
 void TCustomSubTrackFadeValuesCommand::SetCurveName(const QString& Value) {
     if (Value == FCurveName) return;
     if (TCurve* Old = FCurve.exchange(nullptr, std::memory_order_acq_rel)) Old->RemoveReference(this);
@@ -167,6 +173,7 @@ void TCustomSubTrackFadeValuesCommand::SetCurveName(const QString& Value) {
             FCurve.store(New, std::memory_order_release);
         }
     }
+    IncListLayoutTag();
     if (FParentCommandListManager) FParentCommandListManager->SetNeeds(cmnRecalcCommandsWithUsedFilesList);
 }
 

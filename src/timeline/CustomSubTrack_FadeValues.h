@@ -104,7 +104,9 @@ public:
     const TCustomSubTrackFadeValuesCommandClass& ValuesClass() const;
 
     // --- values (indices outside the array are ignored / read as 0) -----------
-    virtual void SetInterpolation(int Value) { FInterpolation = Value; }
+    // A change raises the list's layout tag: the list copies of the
+    // evaluation keep the interpolation (and the curve).
+    virtual void SetInterpolation(int Value);
     int Interpolation() const { return FInterpolation; }
     float Interpolationfactor() const { return FInterpolationfactor; }
     void SetInterpolationfactor(float Value) { FInterpolationfactor = Value; }
@@ -135,7 +137,8 @@ public:
     TCurve* Curve() const { return FCurve.load(std::memory_order_acquire); }
     const QString& CurveName() const { return FCurveName; }
     // Releases the old curve and asks the curve manager for the new one; a
-    // name whose curve cannot be had leaves the command without curve.
+    // name whose curve cannot be had leaves the command without curve. Raises
+    // the list's layout tag, as SetInterpolation does.
     void SetCurveName(const QString& Value);
 
     // The values this command alone gives at Position (first index 0).
@@ -186,8 +189,8 @@ private:
     // What an evaluation reads sits together, ahead of the rest.
     float FInterpolationfactor = 1.0f;
     int FInterpolation = 0;
-    std::vector<float> FValue;
     std::atomic<TCurve*> FCurve{nullptr};
+    std::vector<float> FValue;
     std::vector<float> FValue_Tangent_Prev;
     std::vector<float> FValue_Tangent_Next;
     QString FCurveName;
@@ -223,6 +226,22 @@ struct TFadeValuesRequest {
 
 struct TFadeListCopy;
 
+// What the usual evaluation from a list copy reads of one command: its start,
+// its fade duration, its curve, where its values and those of the command
+// before it (null: none) are stored, and how many values a call may ask for
+// when the command holds them and when it fades them linearly (0: none, e.g.
+// for another interpolation; the general evaluation takes such a call).
+struct TFadeCommandLayout {
+    int64_t Start = 0;
+    int64_t D = 0;
+    const float* Values = nullptr;
+    TCustomCommand* Command = nullptr;
+    const float* PrevValues = nullptr;
+    TCurve* Curve = nullptr;
+    int HoldLimit = 0;
+    int FadeLimit = 0;
+};
+
 // A caller's own evaluator of whole lists, for callers that evaluate the same
 // list again and again (a device's slot, a waveform's volume points): it keeps
 // its own copy of the layout of the list it evaluated last and where in it the
@@ -245,8 +264,28 @@ private:
     // another thread.
     [[gnu::noinline]] TCustomCommand* EvaluateOther(TCommandList* List, int64_t Position,
                                                     const TFadeValuesRequest& Request);
+    // The usual call with targets or live input.
+    [[gnu::noinline]] TCustomCommand* EvaluateExtras(TCommandList* List, int64_t Position,
+                                                     const TFadeValuesRequest& Request);
+
+    // Takes what the usual call reads from the copy's last answer.
+    void TakeHint(const TFadeListCopy& Copy);
 
     std::atomic<const void*> FOwner{nullptr};
+    // What the usual call reads, together and apart from the copy (so that
+    // it reads neither the copy nor its entries): the copy's list (null while
+    // the copy serves none), its serial and tag, the value range of the last
+    // request that fitted (a fitting pair to begin with), the positions that
+    // give the copy's last answer (HintFrom <= position < HintTo; empty: none
+    // yet) and the layout of its command (no command: none in force).
+    const TCommandList* FList = nullptr;
+    uint64_t FSerial = 0;
+    uint32_t FTag = 0;
+    int FFitFirst = 0;
+    int FFitCount = 1;
+    int64_t FHintFrom = 1;
+    int64_t FHintTo = 0;
+    TFadeCommandLayout FHint;
     std::unique_ptr<TFadeListCopy> FCopy;
 };
 

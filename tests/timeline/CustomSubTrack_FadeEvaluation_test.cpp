@@ -381,9 +381,11 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
     struct TEdit {
         const char* Name;
         std::function<void(TCmds&, int Address)> Apply;
+        // Edits of times wait for the update pass; the others show at once.
+        bool Pass = true;
     };
     const std::vector<TEdit> Edits = {
-        {"a value", [](TCmds& C, int) { C[1]->SetValue(0, 123.0f); }},
+        {"a value", [](TCmds& C, int) { C[1]->SetValue(0, 123.0f); }, false},
         {"a start within the order", [](TCmds& C, int) { C[1]->SetStartZeit(C[1]->StartZeit() + Sec / 2); }},
         {"a start past the next command", [](TCmds& C, int) { C[1]->SetStartZeit(C[2]->StartZeit() + Sec); }},
         {"a duration", [](TCmds& C, int) { C[0]->SetDauer(Sec / 3); }},
@@ -402,13 +404,14 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
          [this](TCmds&, int Address) { MakeCommand<TThreeValues>(Manager, Address, Sec, Sec)->SetValue(2, 7.0f); }},
         {"a command freed", [](TCmds& C, int) { delete C[1]; }},
         {"a command moved to another list", [](TCmds& C, int Address) { C[2]->SetAddress(Address + 50); }},
-        {"the interpolation", [](TCmds& C, int) { C[1]->SetInterpolation(fiHermitePrevNext); }},
-        {"a curve", [&](TCmds& C, int) { C[2]->SetCurveName(Cosine->CurveName()); }},
+        {"the interpolation", [](TCmds& C, int) { C[1]->SetInterpolation(fiHermitePrevNext); }, false},
+        {"a curve", [&](TCmds& C, int) { C[2]->SetCurveName(Cosine->CurveName()); }, false},
         {"a curve removed",
          [&](TCmds& C, int) {
              C[2]->SetCurveName(Cosine->CurveName());
              C[2]->SetCurveName(QString());
-         }},
+         },
+         false},
     };
     const float Defaults[3] = {0.25f, -3.0f, 9.5f};
     // Kept through every stage of a case, as a device keeps its own.
@@ -451,7 +454,7 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
         Compare(L, "before");
         Compare(L, "from the copy");
         Edits[E].Apply(Cmds, Address);
-        UpdatePass();
+        if (Edits[E].Pass) UpdatePass();
         Compare(L, "after");
     }
 }
