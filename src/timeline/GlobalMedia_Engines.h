@@ -176,6 +176,10 @@ public:
         (void)FullRepaint;
         return false;
     }
+    // A count that moves on whenever a player may have written a frame into
+    // its destination textures (render thread, after RenderNewVideoFrames).
+    // A manager that does not count answers a new value on every call.
+    virtual uint64_t DestinationWrites() { return ++FUncountedDestinationWrites; }
     // Scene objects (object-loader thread): starts a player of the data
     // object that draws into Texture (a colour render target) for the scene
     // object SceneObject at Address; the player, or null (no video, no
@@ -207,6 +211,9 @@ public:
         Player = nullptr;
         return true;
     }
+
+private:
+    uint64_t FUncountedDestinationWrites = 0;
 };
 
 class IMirevoRenderer {

@@ -312,6 +312,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                     try {
                         uint32_t videoWait = 0;
                         FLastFrameTookVideo = videos->RenderNewVideoFrames(videoWait, false);
+                        R->FScene_VideoWrites = videos->DestinationWrites();
                     } catch (...) {
                         renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.RenderNewVideoFrames exception: ") +
                                         ExceptionText(std::current_exception()));
