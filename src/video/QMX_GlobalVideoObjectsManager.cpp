@@ -222,6 +222,15 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(uint32_t& WaitingTime, bo
     return Any;
 }
 
+void TGlobal_VideoObjectsManager::OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) {
+    // Called right after RenderNewVideoFrames on the same thread: the
+    // players it drew are the ones here (a busy pool drew none).
+    std::unique_lock Guard(FAddRemovePlayer_Mutex, std::try_to_lock);
+    if (!Guard.owns_lock()) return;
+    for (const auto& P : FPlayers)
+        if (P) P->Copier().OrderBefore(Queue);
+}
+
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
     if (FNumPlayersBusy.load() > 0) return true;
     std::unique_lock Guard(FAddRemovePlayer_Mutex, std::try_to_lock);

@@ -48,6 +48,7 @@ public:
     // index down). True when any player drew. Never waits for the pool.
     bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) override;
     uint64_t DestinationWrites() override { return FDestinationWrites.load(); }
+    void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) override;
     bool AnyVideoBusy() override;
     int VideosBusyCount() override { return FNumPlayersBusy.load(); }
     bool AnyVideoOutOfSync(int64_t RefPosition) override;
