@@ -179,13 +179,15 @@ show_round() {
     fi
     hand_over .START_0
     sleep 3
+    # The head's size, written before the measured line: the caller reads
+    # it as soon as that line arrives, while this round still ends.
+    sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
     if [[ -n "${3:-}" ]]; then
         # The profile round: perf over all the show's threads.
         perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
     else
         measure "$pid" "$started" "$home/count.txt"
     fi
-    sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
 }

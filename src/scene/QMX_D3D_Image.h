@@ -73,6 +73,17 @@ public:
     // false when nothing was drawn.
     bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                     const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
+    // What DrawInHead into a head of R with Head, Status and Alpha reads,
+    // mixed into Key, and whether it would draw (WillDraw): true for an
+    // image drawn through the built-in mesh pass or the default technique,
+    // whose picture follows from its tiles, masks, mesh, status and camera
+    // alone (a video's tile is its player's to write: the players count
+    // those writes). False when the draw may come out otherwise by itself
+    // (text, 3D models, other techniques, ray tracing, render targets of its
+    // own or borrowed, the selection highlight, a default technique it has
+    // not yet drawn through) or the object is busy.
+    bool StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                      const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key, bool& WillDraw);
     // The technique of the last load is marked as ray-traced only.
     bool ShaderIsRayTracedExclusive();
     // The graphics technique the object draws with uses ray tracing (the
@@ -508,6 +519,9 @@ public:
     // sampler reads the tiles (and the mask levels) at the mesh's texture
     // coordinates, so its filter may follow the tiles' footprint.
     bool FTechniqueIsDefaultImage = false;
+    // The last draw into a head went through the technique (not the
+    // built-in mesh pass it falls back to).
+    std::atomic<bool> FLastDrawThroughTechnique{false};
     std::atomic<bool> FTechniqueDrawLogged{false};
     std::atomic<bool> FTechniqueFallbackLogged{false};
     // The GPU time of the technique's passes (the renderer's pass timer

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 using namespace zelgpu;
@@ -424,8 +425,10 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         // Levels that sample another object's texture, for this draw.
         FBorrowedThisDraw = borrowedTexturesViews(*R, true);
         // Through the technique's passes, else the built-in mesh pass.
-        if (drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0], Head.Actual_Camera_Projection_Matrix[0],
-                                 Status, Alpha))
+        const bool throughTechnique = drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0],
+                                                           Head.Actual_Camera_Projection_Matrix[0], Status, Alpha);
+        if (!Kit.IntoRenderTarget()) FLastDrawThroughTechnique.store(throughTechnique);
+        if (throughTechnique)
             drawn = true;
         else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
             drawn = drawMeshPassInHead(Kit, Head, World, color);
@@ -448,6 +451,69 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     }
     if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
     return drawn;
+}
+
+bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                                  const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key,
+                                  bool& WillDraw) {
+    WillDraw = false;
+    if (FLayoutType != mrvltImage) return false;
+    // The selection highlight (drawSelectionHighlight) pulses.
+    if (R.ShowObjectStatusInformations.load()) {
+        const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
+        if (address >= 0 &&
+            ((R.EvObjectSelection && R.EvObjectSelection(address) > 0) || R.PickActualAddress() == address))
+            return false;
+    }
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access) return false;
+    if (QMX_DXR_JoinedSceneAddress(Status.S.SetParametersStatus, FAddress) >= 0) return false;
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        if (FShaderHasRaytracedPass ||
+            (FHasShaderTechnique && !(FTechniqueIsDefaultImage && FLastDrawThroughTechnique.load())))
+            return false;
+    }
+    if (std::any_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
+                    [](const auto& S) { return S != nullptr; }))
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(FBorrowed_CS);
+        for (const TQMX_D3D_Image* other : FBorrowedSource)
+            if (other && other != this) return false;
+    }
+    const auto pointer = [](const void* P) { return uint64_t(reinterpret_cast<uintptr_t>(P)); };
+    const auto resource = [&](const TQMX_Renderer_Texture* T) {
+        return T && T->Texture12 ? pointer(T->Texture12->GPUResource.get()) : 0;
+    };
+    uint64_t k = QMX_MixPictureKey(Key, pointer(this));
+    k = QMX_MixPictureKey(k, uint64_t(FObjectLoaded.load()) << 1 | uint64_t(FD3D12_Ready.load()));
+    k = QMX_MixPictureKey(k, uint64_t(FTimeLoadingFinishedEnd));
+    // The mesh as last written (load, modifiers, mask coordinates).
+    k = QMX_MixPictureKey(k, uint64_t(FDXR_MeshWrites.load()));
+    k = QMX_MixPictureKey(k, uint64_t(uint32_t(FImage_TexturesCount)) << 32 | uint32_t(FImage_VertexListCount));
+    for (const auto& tile : FImage_Textures) k = QMX_MixPictureKey(k, resource(tile.get()));
+    k = QMX_MixPictureKey(k, resource(MaskTexture(1)));
+    k = QMX_MixPictureKey(k, resource(MaskTexture(2)));
+    k = QMX_MixPictureKey(k, FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12.BufferLocation);
+    k = QMX_MixPictureKey(k, FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12.BufferLocation);
+    k = QMX_MixPictureKey(k, pointer(FTileViewHeap.get()));
+    // The values drawn by, without the flags that only tell of a change.
+    TMirevo_ObjectDeviceStatus values;
+    std::memcpy(&values, &Status.S, sizeof(values));
+    values.StatusChanged_ObjectDevice = false;
+    values.SetParametersStatus.SetParametersStatusChanged = false;
+    k = QMX_MixPictureKeyBytes(k, &values, sizeof(values));
+    k = QMX_MixPictureKeyBytes(k, &Status.Actual_WorldMatrix, sizeof(TD3DXMATRIX));
+    k = QMX_MixPictureKeyBytes(k, &Head.Actual_Camera_View_Matrix[0], sizeof(TD3DXMATRIX));
+    k = QMX_MixPictureKeyBytes(k, &Head.Actual_Camera_Projection_Matrix[0], sizeof(TD3DXMATRIX));
+    k = QMX_MixPictureKeyBytes(k, &Alpha, sizeof(Alpha));
+    Key = k;
+    // As PrepareDrawing and DrawInHead decide.
+    WillDraw = FObjectLoaded.load() && FD3D12_Ready.load() && FObjectTriangleListVertexBuffer.VertexBuffer.IsNotNil() &&
+               FObjectTriangleListVertexBuffer.IndexBuffer.IsNotNil() && FTileViewHeap && !FImage_Textures.empty() &&
+               FImage_TriangleListCount > 0 && FImage_Textures.size() == size_t(std::max(FImage_TexturesCount, 1));
+    return true;
 }
 
 bool TQMX_D3D_Image::drawRaytracedPassesOfLayout(TQMX_ImageObjectDrawKit& Kit,

@@ -370,6 +370,30 @@ bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex,
     return drawn;
 }
 
+bool TQMX_Object_Drawer::StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key, bool& WillDraw) {
+    // The gates of DrawInHead, each one in the key.
+    WillDraw = false;
+    Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(FScreenImage)));
+    Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(Used_Object_Status)));
+    const bool draws = DrawObject.load() && FScreenImage && Used_Object_Status;
+    Key = QMX_MixPictureKey(Key, uint64_t(draws));
+    if (!draws) return true;
+    const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
+    const bool later = first >= 0 && FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) < first;
+    Key = QMX_MixPictureKey(Key, uint64_t(later));
+    if (later) return true;
+    if (!FAssigned_Renderer) return false;
+    TQMX_ObjectDrawer_PerHeadDrawData head;
+    {
+        std::lock_guard<std::mutex> guard(FPerHeadData_CS);
+        const size_t index = size_t(std::max(HeadIndex, 0));
+        Key = QMX_MixPictureKey(Key, uint64_t(index < FPerHeadDrawData.size()));
+        if (index >= FPerHeadDrawData.size()) return true;
+        head = FPerHeadDrawData[index];
+    }
+    return FScreenImage->StillDrawKey(*FAssigned_Renderer, head, *Used_Object_Status, Alpha, Key, WillDraw);
+}
+
 void TQMX_Object_Drawer::Reset_Actuals() {
     if (FScreenImage) FScreenImage->ResetStatisticPointers();
 }

@@ -74,6 +74,10 @@ public:
     // the per-head camera of head HeadIndex, the object status's world
     // matrix and Alpha.
     bool DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha);
+    // What DrawInHead(HeadIndex, Alpha) would read, mixed into Key, and
+    // whether it would draw the object (WillDraw); false when its draw may
+    // come out otherwise by itself (TQMX_D3D_Image::StillDrawKey).
+    bool StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key, bool& WillDraw);
     // The record of head Index (a negative Index is head 0), grown on demand.
     TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
     int PerHeadDataCount();

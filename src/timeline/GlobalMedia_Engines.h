@@ -31,8 +31,9 @@ class TGlobalMediaManager;
 class TQMX_StreamingMediaDataObject;
 class TQMX_VideoOnTexture_Player;
 namespace zelgpu {
+class TGpuCommandQueue;
 class TGpuResource;
-}
+}  // namespace zelgpu
 
 // ---------------------------------------------------------------------------
 // Audio engine and wave mixer
@@ -176,6 +177,14 @@ public:
         (void)FullRepaint;
         return false;
     }
+    // A count that moves on whenever a player may have written a frame into
+    // its destination textures (render thread, after RenderNewVideoFrames).
+    // A manager that does not count answers a new value on every call.
+    virtual uint64_t DestinationWrites() { return ++FUncountedDestinationWrites; }
+    // The frames written into the destinations come first on the GPU for
+    // what is submitted to Queue from now on (render thread, after
+    // RenderNewVideoFrames; never waits on the CPU).
+    virtual void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) { (void)Queue; }
     // Scene objects (object-loader thread): starts a player of the data
     // object that draws into Texture (a colour render target) for the scene
     // object SceneObject at Address; the player, or null (no video, no
@@ -207,6 +216,9 @@ public:
         Player = nullptr;
         return true;
     }
+
+private:
+    uint64_t FUncountedDestinationWrites = 0;
 };
 
 class IMirevoRenderer {

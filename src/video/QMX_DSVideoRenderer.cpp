@@ -1148,6 +1148,7 @@ void TQMX_VideoRenderFilter::SetUseMultibufferEngine(bool Value) {
 HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepaint, int64_t PositionSoll,
                                                TQMX_VideoFrameCopier& Copier, TQMX_VideoDestinations& Destinations) {
     FRenderedNewFrame = false;
+    FWroteDestinations = false;
     if (!FD3DDevice.load()) return HRESULT(0x80040402u);
     // Finished copies give their frames back every render frame: a decoder
     // waiting for a free buffer sends no new frame that would do it.
@@ -1192,6 +1193,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     // Keep goes with the last piece of work queued.
     auto deliver = [&](const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
                        std::function<void()>& Keep) -> HRESULT {
+        FWroteDestinations = true;
         bool Draw = !Drawn[0].empty() || !Drawn[1].empty();
         if (Draw && !VideoFrameDrawable(First.Layout)) {
             // A layout the shader does not convert: as decoded.

@@ -297,6 +297,8 @@ public:
     // The last drawing call got past its idle test; how far off the next
     // frame is (ms, 0: none or due), as the render thread judged them.
     std::atomic<bool> FRenderedNewFrame{false};
+    // The last drawing call copied or drew a frame into the destinations.
+    std::atomic<bool> FWroteDestinations{false};
     std::atomic<int64_t> FNextFrameDistanceMS{0};
     // " (Next frame in N ms)" while a frame is still to come (empty with the
     // multibuffer).

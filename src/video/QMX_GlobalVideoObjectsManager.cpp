@@ -8,6 +8,7 @@
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <thread>
@@ -179,6 +180,12 @@ bool TGlobal_VideoObjectsManager::RenderOne(TQMX_VideoOnTexture_Player* P, uint3
     // One player's failure is its own: it is logged and the walk goes on.
     try {
         if (FRenderTestHook) FRenderTestHook(P);
+        // A turn that copied or drew a frame wrote into the scene's textures
+        // (one that failed may have).
+        auto Counted = qScopeGuard([this, P] {
+            const auto R = P->VideoRenderer();
+            if (!R || R->FWroteDestinations.load()) FDestinationWrites.fetch_add(1);
+        });
         const HRESULT hr = P->RenderNewVideoFrame(WaitingTime, FullRepaint);
         P->RenderToDestTexturesFinished_CalcInSync();
         P->RenderNewVideoFrameFinish();
@@ -213,6 +220,15 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(uint32_t& WaitingTime, bo
         Any = RenderOne(P, WaitingTime, FullRepaint, false) || Any;
     }
     return Any;
+}
+
+void TGlobal_VideoObjectsManager::OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) {
+    // Called right after RenderNewVideoFrames on the same thread: the
+    // players it drew are the ones here (a busy pool drew none).
+    std::unique_lock Guard(FAddRemovePlayer_Mutex, std::try_to_lock);
+    if (!Guard.owns_lock()) return;
+    for (const auto& P : FPlayers)
+        if (P) P->Copier().OrderBefore(Queue);
 }
 
 bool TGlobal_VideoObjectsManager::AnyVideoBusy() {

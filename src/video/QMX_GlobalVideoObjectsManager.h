@@ -47,6 +47,8 @@ public:
     // (the synchronised player first, then the others from the highest
     // index down). True when any player drew. Never waits for the pool.
     bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) override;
+    uint64_t DestinationWrites() override { return FDestinationWrites.load(); }
+    void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) override;
     bool AnyVideoBusy() override;
     int VideosBusyCount() override { return FNumPlayersBusy.load(); }
     bool AnyVideoOutOfSync(int64_t RefPosition) override;
@@ -95,6 +97,9 @@ public:
 private:
     bool RenderOne(TQMX_VideoOnTexture_Player* P, uint32_t& WaitingTime, bool FullRepaint, bool Synced);
     std::atomic<bool> FCurrentlySyncedPlayerDelayed{false};
+    // Moves on with each player's turn that delivered (or may have
+    // delivered) a frame into its destinations.
+    std::atomic<uint64_t> FDestinationWrites{0};
     std::atomic<int> FNumPlayersBusy{0};
     std::atomic<int> FNumPlayersOutOfSync{0};
     std::atomic<int> FCurrentlySyncedPlayerID{-1};

@@ -134,6 +134,16 @@ HRESULT TQMX_VideoFrameCopier::WaitOnGpu(zelgpu::TGpuFence* Fence, uint64_t Valu
     return FQueue->Wait(Fence, Value);
 }
 
+HRESULT TQMX_VideoFrameCopier::OrderBefore(zelgpu::TGpuCommandQueue* Queue) const {
+    std::lock_guard Guard(FLock);
+    if (!Queue || !FFence) return S_FALSE;
+    // The value submitted (not the one counted): a wait for a signal nobody
+    // was asked for would hold the other queue's work.
+    const uint64_t Value = FFence->SubmittedValue();
+    if (Value == 0 || FFence->GetCompletedValue() >= Value) return S_FALSE;
+    return Queue->Wait(FFence.get(), Value);
+}
+
 int TQMX_VideoFrameCopier::InFlight() const {
     std::lock_guard Guard(FLock);
     return int(FInFlight.size());

@@ -110,6 +110,10 @@ public:
     explicit TQMX_VideoFrameCopier(QString Name) : FName(std::move(Name)) {}
     ~TQMX_VideoFrameCopier();
     HRESULT SetDevice(const zelgpu::TGpuDevicePtr& Device);
+    // Work that later submissions to Queue (another queue) run after: Queue
+    // waits on the GPU for what this copier's queue was last asked to
+    // signal (never waits on the CPU; nothing when all is done).
+    HRESULT OrderBefore(zelgpu::TGpuCommandQueue* Queue) const;
     // Copies Upload (laid out as Layout) into every destination texture of
     // the eye. Keep is what holds the frame's memory: the copier takes it
     // (Keep is left empty) and calls it once the copy has finished, or at

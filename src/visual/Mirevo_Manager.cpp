@@ -448,6 +448,7 @@ void TMirevoManager::BindRenderer() {
     FRenderer->EvPrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
     FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
     FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
+    FRenderer->EvSceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
     FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
     FRenderer->EvObjectSelection = [this](int32_t Address) -> int32_t {
         const TMirevo_ObjectDevice* d = ObjectDevice(Address);
@@ -1272,6 +1273,35 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
     } catch (...) {
         ManagerLog(QStringLiteral("DoRenderScene exception: ") + managerExceptionText(std::current_exception()));
     }
+}
+
+bool TMirevoManager::SceneStillKey(uint64_t& Key, int32_t& Objects) {
+    // The walk of DoRenderScene, each step in the key.
+    Key = 0;
+    Objects = 0;
+    if (!FRenderer || !FFramePrepared) return false;
+    const std::vector<TMirevo_ObjectDevice*> list = DrawList();
+    const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
+    for (TMirevo_ObjectDevice* device : list) {
+        // Objects drawing into render targets change those by themselves.
+        if (device->RenderTargetObject()) return false;
+        Key = QMX_MixPictureKey(Key, uint64_t(uint32_t(device->Address())));
+        TQMX_Object_Drawer* drawer = device->ObjectDrawer();
+        Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(drawer)));
+        if (!drawer) continue;
+        if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand())) {
+            const std::vector<int>& heads = command->LoadOnHeadsList();
+            const bool elsewhere =
+                !heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end();
+            Key = QMX_MixPictureKey(Key, uint64_t(elsewhere));
+            if (elsewhere) continue;
+        }
+        bool draws = false;
+        if (!drawer->StillDrawKey(head, device->DrawAlpha(), Key, draws)) return false;
+        if (draws) ++Objects;
+    }
+    Key = QMX_MixPictureKey(Key, uint64_t(list.size()));
+    return true;
 }
 
 bool TMirevoManager::UpdateChangedAndFreeUnusedImages() {

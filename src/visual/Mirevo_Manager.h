@@ -161,6 +161,9 @@ public:
     void UnLoadObjects(bool SelectedAndWithinLocatorONLY);
     // Every object image and modifier image drops what it shows.
     void ForceUnloadObjects();
+    // What DoRenderScene would draw into the current head, as a key, and how
+    // many objects (false when one of them may come out otherwise by itself).
+    bool SceneStillKey(uint64_t& Key, int32_t& Objects);
     void DoRenderScene(void* Sender);
     void DoFinishedRendering(void* Sender);
     // The device work of one frame at Position (DoPrepareScene without the

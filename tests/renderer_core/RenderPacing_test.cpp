@@ -144,6 +144,39 @@ TEST(RenderPacing, AThrottledPassDrawsOnlyWhenTheStandingPictureMayHaveChanged) 
     }
 }
 
+TEST(RenderPacing, AHeadIsShownAsItsTextureHoldsItOnlyAfterACompleteDrawOfTheSameKnownInputs) {
+    struct Case {
+        const char* Name;
+        bool KnownBefore;  // the key of the draw was known
+        int32_t Expected, Drawn;
+        bool KnownNow;
+        uint64_t KeyNow;
+        bool Still;
+    } cases[] = {
+        {"same inputs after a complete draw", true, 2, 2, true, 7, true},
+        {"other inputs", true, 2, 2, true, 8, false},
+        {"inputs not known now", true, 2, 2, false, 7, false},
+        {"inputs not known at the draw", false, 2, 2, true, 7, false},
+        {"one object not drawn (busy)", true, 2, 1, true, 7, false},
+        {"nothing expected, nothing drawn", true, 0, 0, true, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_HeadStillPicture head;
+        EXPECT_FALSE(QMX_HeadPictureStill(head, true, 7)) << "never drawn";
+        QMX_HeadPictureDrawn(head, c.KnownBefore, 7, c.Expected, c.Drawn, 10 * c.Drawn, c.Drawn);
+        EXPECT_EQ(QMX_HeadPictureStill(head, c.KnownNow, c.KeyNow), c.Still);
+        // The counts the draw added, for the frames that show it again.
+        EXPECT_EQ(head.Objects, c.Drawn);
+        EXPECT_EQ(head.Triangles, 10 * c.Drawn);
+    }
+    // Keys mix every byte, in order.
+    const uint8_t a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9}, b[9] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
+    EXPECT_NE(QMX_MixPictureKeyBytes(0, a, 9), QMX_MixPictureKeyBytes(0, b, 9));
+    EXPECT_NE(QMX_MixPictureKeyBytes(0, a, 8), QMX_MixPictureKeyBytes(0, a, 9));
+    EXPECT_EQ(QMX_MixPictureKeyBytes(5, a, 9), QMX_MixPictureKeyBytes(5, a, 9));
+}
+
 TEST(RenderPacing, FrameStatisticsKeepTheirFloorsAveragesAndTwoSecondExtremes) {
     TQMX_RenderFrameStatistics s;
     // Two frames that began in the same microsecond.

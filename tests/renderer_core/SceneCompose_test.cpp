@@ -477,6 +477,48 @@ TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     EXPECT_TRUE(Near(multisampled.pixel(1, 1), 255, 0, 0)) << Hex(multisampled.pixel(1, 1));
 }
 
+// While the show plays, a head whose scene inputs the visual output knows
+// and that did not change since its texture was drawn is composed from the
+// texture without drawing its scene again; a new key, unknown inputs or a
+// standing transport draw it.
+TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextureAsItIs) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    std::atomic<int> draws{0};
+    std::atomic<uint64_t> key{1};
+    std::atomic<bool> known{true};
+    Renderer->EvRenderScene = [this, &draws](void*) {
+        ++draws;
+        DrawQuad();
+    };
+    Renderer->EvSceneStillKey = [&](void*, uint64_t& Key, int32_t& Objects) {
+        Key = key.load();
+        Objects = 0;
+        return known.load();
+    };
+    const auto drawsWhile = [&](const char* Name, QImage& Picture) {
+        SCOPED_TRACE(Name);
+        const int before = draws.load();
+        Picture = RunFrames();
+        return draws.load() - before;
+    };
+    QImage picture;
+    drawsWhile("first frames", picture);
+    EXPECT_EQ(drawsWhile("same inputs", picture), 0);
+    EXPECT_TRUE(Near(picture.pixel(60, 2), 0, 255, 0)) << Hex(picture.pixel(60, 2));
+    TurnGreen = true;
+    key = 2;
+    EXPECT_EQ(drawsWhile("new key", picture), 1);
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
+    EXPECT_TRUE(Near(picture.pixel(2, 46), 0, 255, 0)) << Hex(picture.pixel(2, 46));
+    known = false;
+    EXPECT_GT(drawsWhile("inputs not known", picture), 2);
+    known = true;
+    FTransport.Status = msStopped;
+    EXPECT_GT(drawsWhile("transport stopped", picture), 2);
+    EXPECT_TRUE(Near(picture.pixel(2, 46), 0, 255, 0)) << Hex(picture.pixel(2, 46));
+    FreeRenderer();
+}
+
 TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     MakeSceneRenderer(QSize(32, 24), 1);
     RunFrames();

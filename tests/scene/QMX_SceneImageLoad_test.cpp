@@ -27,6 +27,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -2617,6 +2619,97 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     EXPECT_GT(sceneImagePixel(twice, W, 20, 12).B, 240);
     R.ShowObjectStatusInformations.store(false);
     R.EvObjectSelection = nullptr;
+}
+
+// The key of what an image's draw reads: the same while nothing it draws by
+// changes, another after each change, and none while its draw may come out
+// otherwise by itself (a highlight, a technique not yet drawn through).
+TEST_F(SceneImageGpuTest, TheStillKeyOfAnImageFollowsWhatItsDrawReads) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(0, 0, 255));
+    TQMX_D3D_Image* image = Image();
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Blue")), 1, 2.0f);
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    int drawn = 0;
+    DrawObject(64, 32, 1.0f, drawn);
+    ASSERT_EQ(drawn, 1);
+    bool draws = false;
+    const auto key = [&](float Alpha = 1.0f) -> std::optional<uint64_t> {
+        uint64_t k = 0;
+        if (!FDrawer->StillDrawKey(0, Alpha, k, draws)) return std::nullopt;
+        return k;
+    };
+    const std::optional<uint64_t> first = key();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(draws);
+    EXPECT_EQ(key(), first) << "nothing changed";
+
+    struct Change {
+        const char* Name;
+        std::function<void()> Apply, Undo;
+    } changes[] = {
+        {"place", [&] { FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1); },
+         [&] { FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity(); }},
+        {"colour", [&] { FObjectStatus.S.ObjectColor.g = 0.5f; }, [&] { FObjectStatus.S.ObjectColor.g = 1; }},
+        {"blend", [&] { FObjectStatus.S.SetParametersStatus.BS_RT_BlendDestFunc_RGB = 1; },
+         [&] { FObjectStatus.S.SetParametersStatus.BS_RT_BlendDestFunc_RGB = 0; }},
+        {"not drawn", [&] { FDrawer->DrawObject.store(false); }, [&] { FDrawer->DrawObject.store(true); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.Name);
+        c.Apply();
+        const std::optional<uint64_t> changed = key();
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_NE(changed, first);
+        c.Undo();
+        EXPECT_EQ(key(), first);
+    }
+    FObjectStatus.S.SetParametersStatus.SetParametersStatusChanged =
+        !FObjectStatus.S.SetParametersStatus.SetParametersStatusChanged;
+    EXPECT_EQ(key(), first) << "a change flag alone changes nothing drawn";
+    EXPECT_NE(key(0.5f), first) << "alpha";
+
+    // Selected or picked while the status display is on: its frame pulses.
+    TQMX_D3D_Renderer& R = *Renderer;
+    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    R.ShowObjectStatusInformations.store(true);
+    EXPECT_FALSE(key().has_value());
+    R.ShowObjectStatusInformations.store(false);
+    EXPECT_EQ(key(), first);
+    R.EvObjectSelection = nullptr;
+
+    // Another picture: other tiles.
+    QImage red(32, 16, QImage::Format_ARGB32);
+    red.fill(qRgb(255, 0, 0));
+    image->SetNext_Values(ValuesOf(Bitmap(red, QStringLiteral("Red")), 1, 2.0f));
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    DrawObject(64, 32, 1.0f, drawn);
+    const std::optional<uint64_t> reloaded = key();
+    ASSERT_TRUE(reloaded.has_value());
+    EXPECT_NE(reloaded, first);
+
+    // The default technique: none until a draw went through it, then known.
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    EXPECT_FALSE(image->LoadObject());
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    std::vector<uint8_t> through;
+    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, 64, 32, drawn, through));
+    EXPECT_TRUE(key().has_value());
+    // A draw that fell back to the built-in pass (technique compiling, or
+    // left out for a while) is followed by a draw, not by the still picture.
+    image->FLastDrawThroughTechnique.store(false);
+    EXPECT_FALSE(key().has_value());
+    DrawObject(64, 32, 1.0f, drawn);
+    EXPECT_TRUE(key().has_value());
 }
 
 // The frame follows an object drawn through its technique's passes as it

@@ -439,6 +439,10 @@ public:
     std::function<void(void* Sender)> EvPrepareScene;
     std::function<void(void* Sender)> EvRenderShadowMaps;
     std::function<void(void* Sender)> EvRenderScene;
+    // What EvRenderScene would read for the current head, mixed into Key,
+    // with the number of objects it would draw (Objects): false when the
+    // head's picture may come out otherwise by itself (then it is drawn).
+    std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
     std::function<void(void* Sender)> EvFinishedRendering;
 
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
@@ -1093,6 +1097,13 @@ public:
     bool FDraw_RenderTargetTextureLayer2 = false;
     // Something was drawn into layer 2 since it was last cleared.
     bool FScene_Layer2Drawn = true;
+    // The video players' count of frames written into scene textures, as
+    // the render thread read it after this frame's video step.
+    uint64_t FScene_VideoWrites = 0;
+    // Per head: the inputs of the picture its texture holds, when they
+    // were all known (TQMX_HeadStillPicture, QMX_D3D_Renderer_Scene.cpp).
+    std::vector<TQMX_HeadStillPicture> FScene_HeadStill;
+    uint64_t SceneHeadInputsKey(uint64_t SceneKey) const;
     bool DrawnSoftedgeMasksThisFrame = false;
     std::atomic<int32_t> FCollectedCommandListsCount{0};
     uint64_t FObjectsRenderingFinished_FenceValue = 0;

@@ -312,6 +312,12 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                     try {
                         uint32_t videoWait = 0;
                         FLastFrameTookVideo = videos->RenderNewVideoFrames(videoWait, false);
+                        R->FScene_VideoWrites = videos->DestinationWrites();
+                        // The scene reads the frames once they are written
+                        // (a head shown as its texture holds it keeps what
+                        // it read).
+                        if (TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics)
+                            videos->OrderDestinationWritesBefore(graphics->CommandQueue());
                     } catch (...) {
                         renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.RenderNewVideoFrames exception: ") +
                                         ExceptionText(std::current_exception()));

@@ -11,8 +11,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -71,6 +73,44 @@ bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In);
 // Mixes Value into a picture-inputs key.
 inline uint64_t QMX_MixPictureKey(uint64_t Key, uint64_t Value) {
     return (Key ^ (Value + 0x9E3779B97F4A7C15ull + (Key << 6) + (Key >> 2))) * 0xFF51AFD7ED558CCDull;
+}
+// Mixes Size bytes at Data into a picture-inputs key.
+inline uint64_t QMX_MixPictureKeyBytes(uint64_t Key, const void* Data, size_t Size) {
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+    for (size_t at = 0; at < Size; at += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, bytes + at, std::min<size_t>(8, Size - at));
+        Key = QMX_MixPictureKey(Key, v);
+    }
+    return Key;
+}
+
+// A head whose texture holds the picture of inputs unchanged since it was
+// drawn is not drawn again while the show plays: the composition shows the
+// texture as it is. Its inputs are known only when the visual output says
+// that nothing of the head's objects may come out otherwise by itself; a
+// draw that did not draw every object it was expected to (one busy, one
+// not ready) leaves the head to be drawn again.
+struct TQMX_HeadStillPicture {
+    bool Valid = false;
+    uint64_t Key = 0;
+    // What the head's draw added to the frame's counts (added again while
+    // the texture is shown as it is).
+    int32_t Objects = 0, Triangles = 0, Textures = 0;
+};
+// Whether the head is shown as its texture holds it.
+inline bool QMX_HeadPictureStill(const TQMX_HeadStillPicture& Last, bool KeyKnown, uint64_t Key) {
+    return KeyKnown && Last.Valid && Last.Key == Key;
+}
+// After the head was drawn: what its texture holds now. ExpectedObjects is
+// the number the visual output said it would draw, Objects the number drawn.
+inline void QMX_HeadPictureDrawn(TQMX_HeadStillPicture& Last, bool KeyKnown, uint64_t Key, int32_t ExpectedObjects,
+                                 int32_t Objects, int32_t Triangles, int32_t Textures) {
+    Last.Valid = KeyKnown && ExpectedObjects == Objects;
+    Last.Key = Key;
+    Last.Objects = Objects;
+    Last.Triangles = Triangles;
+    Last.Textures = Textures;
 }
 
 // The frame statistics of the renderer, in microseconds of the

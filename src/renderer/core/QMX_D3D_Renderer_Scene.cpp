@@ -162,6 +162,26 @@ HRESULT TQMX_D3D_Renderer::D3D12_RenderScene_End(bool Final) {
     return hr;
 }
 
+uint64_t TQMX_D3D_Renderer::SceneHeadInputsKey(uint64_t SceneKey) const {
+    // Besides the objects (SceneKey): the frames the videos wrote into
+    // scene textures, the device's and the head's targets, the background,
+    // the head's place and its eye.
+    uint64_t key = QMX_MixPictureKey(SceneKey, FScene_VideoWrites);
+    key = QMX_MixPictureKey(key, uint64_t(GlobalInitializationsCount()));
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(Actual_Backbuffer)));
+    if (Actual_Backbuffer && Actual_Backbuffer->Surface12)
+        key = QMX_MixPictureKey(key,
+                                uint64_t(reinterpret_cast<uintptr_t>(Actual_Backbuffer->Surface12->GPUResource.get())));
+    const TD3DCOLORVALUE bg =
+        FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
+    key = QMX_MixPictureKeyBytes(key, &bg, sizeof(bg));
+    const size_t vi = size_t(std::max(0, FCurrentViewport_Index));
+    for (const std::vector<TQMX_Renderer_Viewport>* list : {&FViewPortBackBufferTexture, &FViewPortDev, &FViewPort})
+        if (vi < list->size()) key = QMX_MixPictureKeyBytes(key, &(*list)[vi].Viewport12, sizeof(TGpuViewport));
+    key = QMX_MixPictureKey(key, uint64_t(uint32_t(FCurrentHead_ID)) << 1 | uint64_t(FStereo3D_EyeBoolIndex));
+    return QMX_MixPictureKey(key, uint64_t(uint32_t(FUsed_Viewports)));
+}
+
 bool TQMX_D3D_Renderer::RenderScene() {
     if (!RendererInitialized() || NeedsToInitialize() || !FD3D12_Device) return true;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
@@ -207,6 +227,32 @@ bool TQMX_D3D_Renderer::RenderScene() {
             return vi < List.size() ? &List[vi] : nullptr;
         };
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+        // A head texture (plain, not multisampled) that holds the picture
+        // of this frame's inputs already is composed as it is.
+        TQMX_HeadStillPicture* still = nullptr;
+        uint64_t stillKey = 0;
+        int32_t stillObjects = 0;
+        bool stillKnown = false;
+        if (bt && FBackbuffer_RenderTargetData[size_t(FCurrentViewportNr)] &&
+            Actual_Backbuffer == &FBackbuffer_RenderTargetData[size_t(FCurrentViewportNr)]->RenderTargetSurface &&
+            CallOr(TransportServices().TransportStatus, msStopped) == msPlaying) {
+            if (FScene_HeadStill.size() < size_t(FCurrentViewportNr) + 1)
+                FScene_HeadStill.resize(size_t(FCurrentViewportNr) + 1);
+            still = &FScene_HeadStill[size_t(FCurrentViewportNr)];
+            try {
+                stillKnown = EvSceneStillKey && EvSceneStillKey(this, stillKey, stillObjects);
+            } catch (...) {
+                stillKnown = false;
+            }
+            if (stillKnown) stillKey = SceneHeadInputsKey(stillKey);
+        } else if (size_t(FCurrentViewportNr) < FScene_HeadStill.size()) {
+            FScene_HeadStill[size_t(FCurrentViewportNr)].Valid = false;
+        }
+        const bool reuse = still && QMX_HeadPictureStill(*still, stillKnown, stillKey);
+        // Until this head's draw has run to its end, its texture holds no
+        // known picture.
+        if (still && !reuse) still->Valid = false;
+        const TQMX_Overlay_FrameCounts countsBefore = FFrameCounts.Snapshot();
         // Step 7: bind; a failed binding draws nothing.
         if (recording &&
             !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer, label, graphics))) {
@@ -224,10 +270,13 @@ bool TQMX_D3D_Renderer::RenderScene() {
                                 device->GetY() + device->GetHeight()};
                 pRect = &rect;
             }
-            D3D12_ClearRendertargetRect(Actual_Backbuffer, color, pRect, graphics, false);
-            if (Actual_Depthbuffer && Actual_Depthbuffer->IsNotNil() && Actual_Depthbuffer->DSVDescriptorHandle12.ptr)
-                list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0, 0,
-                                                         nullptr);
+            if (!reuse) {
+                D3D12_ClearRendertargetRect(Actual_Backbuffer, color, pRect, graphics, false);
+                if (Actual_Depthbuffer && Actual_Depthbuffer->IsNotNil() &&
+                    Actual_Depthbuffer->DSVDescriptorHandle12.ptr)
+                    list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0, 0,
+                                                             nullptr);
+            }
             const TQMX_Renderer_Viewport* sceneViewport = bt ? scene : (at(FViewPort) ? at(FViewPort) : scene);
             if (sceneViewport) sceneViewport->SetViewport12(*list);
             FDraw_RenderTargetTextureLayer2 = false;
@@ -239,11 +288,25 @@ bool TQMX_D3D_Renderer::RenderScene() {
                 if (recording && !Failed(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, Actual_Depthbuffer,
                                                                               label, graphics, true))) {
                     if (sceneViewport) sceneViewport->SetViewport12(*list);
-                    try {
-                        if (EvRenderScene) EvRenderScene(this);
-                    } catch (...) {
-                        scenePassLog(QStringLiteral("RenderScene.EvRenderScene exception: ") +
-                                     ExceptionText(std::current_exception()));
+                    if (reuse) {
+                        // The frame's counts as the head's draw left them.
+                        FFrameCounts.Objects.fetch_add(still->Objects, std::memory_order_relaxed);
+                        FFrameCounts.Triangles.fetch_add(still->Triangles, std::memory_order_relaxed);
+                        FFrameCounts.Textures.fetch_add(still->Textures, std::memory_order_relaxed);
+                    } else {
+                        try {
+                            if (EvRenderScene) EvRenderScene(this);
+                        } catch (...) {
+                            scenePassLog(QStringLiteral("RenderScene.EvRenderScene exception: ") +
+                                         ExceptionText(std::current_exception()));
+                            stillKnown = false;
+                        }
+                        if (still) {
+                            const TQMX_Overlay_FrameCounts after = FFrameCounts.Snapshot();
+                            QMX_HeadPictureDrawn(
+                                *still, stillKnown, stillKey, stillObjects, after.Objects - countsBefore.Objects,
+                                after.Triangles - countsBefore.Triangles, after.Textures - countsBefore.Textures);
+                        }
                     }
                 }
             } else {
