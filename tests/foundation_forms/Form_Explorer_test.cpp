@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +312,13 @@ TEST_F(FormExplorerTest, ScreenshotShowsTheTreesTheViewAndTheStatusBar) {
     EXPECT_TRUE(explorer->Panel_Left->isVisible());
     EXPECT_EQ(explorer->PageControl_Left->tabText(0), QStringLiteral("Favorites"));
     EXPECT_GT(explorer->ShellTree_Favorites->topLevelItemCount(), 0);
+    // The report view sorts by name; a click on the name column turns the order round.
+    QHeaderView* header = explorer->ShellReportView->header();
+    EXPECT_TRUE(explorer->ShellReportView->isSortingEnabled());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    header->setSortIndicator(0, Qt::DescendingOrder);
+    EXPECT_EQ(InViewOrder(*explorer), (QStringList{"red.png", "gamma.txt", "beta.txt", "alpha.txt"}));
 }
 
 }  // namespace

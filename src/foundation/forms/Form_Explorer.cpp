@@ -344,8 +344,9 @@ void TFormExplorer::BuildControls() {
     ShellReportView->setObjectName(QStringLiteral("ShellReportView"));
     ShellReportView->setRootIsDecorated(false);
     ShellReportView->setItemsExpandable(false);
-    ShellReportView->setSortingEnabled(true);
-    ShellReportView->sortByColumn(0, Qt::AscendingOrder);
+    // The model keeps its folders sorted by name on its own; the report view
+    // turns its sorting on when the first folder is shown (EnableSorting), as
+    // a sort before that makes the model resolve and stat its default folder.
     ShellListView->setModel(FModel);
     ShellReportView->setModel(FModel);
     ShellReportView->setSelectionModel(ShellListView->selectionModel());
@@ -829,7 +830,14 @@ void TFormExplorer::ShowFolder(const QString& Folder) {
     const QModelIndex root = FModel->setRootPath(FViewFolder);
     ShellListView->setRootIndex(root);
     ShellReportView->setRootIndex(root);
+    EnableSorting();
     SelectNextFile();
+}
+
+void TFormExplorer::EnableSorting() {
+    if (ShellReportView->isSortingEnabled()) return;
+    ShellReportView->header()->setSortIndicator(0, Qt::AscendingOrder);
+    ShellReportView->setSortingEnabled(true);
 }
 
 void TFormExplorer::SelectNextFile() {

@@ -160,6 +160,7 @@ private:
     void FillLocationTree();
     void FillLocationChildren(QTreeWidgetItem* Item);
     void ShowFolder(const QString& Folder);
+    void EnableSorting();  // the report view sorts by name once a folder is shown
     void SelectNextFile();
     void ApplyViewStyle();
     void AdjustIconSizeSettings();
