@@ -109,6 +109,16 @@ TMirevoDrawSortKey drawSortKey(const TMirevo_ObjectDevice* D) {
     return K;
 }
 
+// An object loaded on listed heads only is drawn on those; the lists name
+// heads by their ID (a link client's only head keeps its number on the
+// server).
+bool loadedOnOtherHeadsOnly(TMirevo_ObjectDevice* Device, int HeadID) {
+    auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Device->Actual_LoadObjectCommand());
+    if (!command) return false;
+    const std::vector<int>& heads = command->LoadOnHeadsList();
+    return !heads.empty() && std::find(heads.begin(), heads.end(), HeadID) == heads.end();
+}
+
 }  // namespace
 
 TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
@@ -1252,20 +1262,12 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
         if (FRenderer->FCurrentHead_Index == 0) drawn += DrawIntoRenderTargets(list);
         if (FImageObjectDrawKit->BeginHead(*FRenderer)) {
             // The cameras are made per head of the rendered preset, by its
-            // place; the load-on-heads lists name heads by their ID (a link
-            // client's only head keeps its number on the server).
+            // place.
             const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
             for (TMirevo_ObjectDevice* device : list) {
                 if (device->RenderTargetObject()) continue;
                 TQMX_Object_Drawer* drawer = device->ObjectDrawer();
-                if (!drawer) continue;
-                // An object loaded on listed heads only is drawn on those.
-                if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand())) {
-                    const std::vector<int>& heads = command->LoadOnHeadsList();
-                    if (!heads.empty() &&
-                        std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end())
-                        continue;
-                }
+                if (!drawer || loadedOnOtherHeadsOnly(device, FRenderer->FCurrentHead_ID)) continue;
                 if (drawer->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
             }
         }
@@ -1289,13 +1291,9 @@ bool TMirevoManager::SceneStillKey(uint64_t& Key, int32_t& Objects) {
         TQMX_Object_Drawer* drawer = device->ObjectDrawer();
         Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(drawer)));
         if (!drawer) continue;
-        if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand())) {
-            const std::vector<int>& heads = command->LoadOnHeadsList();
-            const bool elsewhere =
-                !heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_ID) == heads.end();
-            Key = QMX_MixPictureKey(Key, uint64_t(elsewhere));
-            if (elsewhere) continue;
-        }
+        const bool elsewhere = loadedOnOtherHeadsOnly(device, FRenderer->FCurrentHead_ID);
+        Key = QMX_MixPictureKey(Key, uint64_t(elsewhere));
+        if (elsewhere) continue;
         bool draws = false;
         if (!drawer->StillDrawKey(head, device->DrawAlpha(), Key, draws)) return false;
         if (draws) ++Objects;
