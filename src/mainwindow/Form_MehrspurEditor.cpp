@@ -319,15 +319,15 @@ void TFormMehrspurEditor::CreateStatusPass() {
 void TFormMehrspurEditor::AttachStatusEvents(TMehrSpurControl* Control) {
     QPointer<TMehrSpurControl> guarded(Control);
     // Only the active tab's control is shown.
-    const auto source = [this, guarded] {
-        const bool active = guarded && guarded == ActiveMehrSpurControl();
-        return GatherMainWindowStatus(active ? guarded.data() : nullptr, false);
+    const auto active = [this, guarded]() -> TMehrSpurControl* {
+        return guarded && guarded == ActiveMehrSpurControl() ? guarded.data() : nullptr;
     };
+    const auto source = [active] { return GatherMainWindowStatus(active(), false); };
     Control->OnSpurBearbeitungsModusChanged = [this, source](QObject*) { FStatusPass->TrackModusAnzeige(source()); };
     Control->OnAreaStartChanged = [this, source](QObject*) { FStatusPass->AreaAnzeige(source()); };
     Control->OnAreaStopChanged = Control->OnAreaStartChanged;
-    Control->OnLocatorChanged = [this, source](QObject*) {
-        if (isVisible()) FStatusPass->LocatorAnzeige(source());
+    Control->OnLocatorChanged = [this, active](QObject*) {
+        if (isVisible()) FStatusPass->LocatorAnzeige(GatherLocatorStatus(active()));
     };
     Control->SetOnMausChangedLocator([this, guarded](QObject*) {
         const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();

@@ -911,6 +911,13 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
     return line;
 }
 
+TMainWindowStatusSource GatherLocatorStatus(TMehrSpurControl* Control) {
+    TMainWindowStatusSource R;
+    R.States.N = Control && Control->MehrSpurProjektPtr();
+    if (GlobalMediaManager) R.PlayPosition = GlobalMediaManager->PlayPosition();
+    return R;
+}
+
 TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock) {
     TMainWindowStatusSource R;
     TMainWindowStates& S = R.States;

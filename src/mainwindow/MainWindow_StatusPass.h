@@ -288,3 +288,7 @@ QWidget* CreateMainWindowStatusLine(QWidget* Parent, TMainWindowStatusDisplays& 
 // PinClientLock an enabled instance-link client puts the control back into
 // the locked mode (the full run does; the control's own events do not).
 TMainWindowStatusSource GatherMainWindowStatus(TMehrSpurControl* Control, bool PinClientLock = true);
+// What the position display reads, for each move of the locator: whether the
+// control shows a project, and the play position. It leaves the command
+// lists alone, so a moving show's passes never wait for their readers.
+TMainWindowStatusSource GatherLocatorStatus(TMehrSpurControl* Control);

@@ -4,11 +4,15 @@
 #include "timeline_forms/TimelineFixture.h"
 
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "project/MehrSpurProjekt.h"
 #include "timeline/EditModes.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -80,6 +84,29 @@ TEST_F(StatusGather, AnInstanceLinkClientPinsTheLockedMode) {
     GatherMainWindowStatus(t.Control);
     EXPECT_EQ(t.Control->SpurBearbeitungsModus(), SBM_Locked);
     EXPECT_EQ(t.Projekt->EnableEditPassword, stored);
+}
+
+// Each move of the locator shows the position: that read must not wait for
+// a thread that reads the command lists (the wave mixer, the render thread)
+// while the show plays.
+TEST_F(StatusGather, TheLocatorsReadDoesNotWaitForTheCommandListReaders) {
+    EXPECT_FALSE(GatherLocatorStatus(nullptr).States.N);
+
+    tltest::TTimeline t(800, 300);
+    t.Control->SetSpurBearbeitungsModus(SBM_Normal);
+    std::promise<void> held, release;
+    auto reader = std::async(std::launch::async, [&] {
+        TSyncAccessGuard access(*GlobalSyncThreadAccessManager, false, cInfiniteWaitingTime);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto read = std::async(std::launch::async, [&] { return GatherLocatorStatus(t.Control); });
+    const bool done = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    reader.get();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(read.get().States.N);
 }
 
 }  // namespace
