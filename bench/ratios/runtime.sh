@@ -10,10 +10,10 @@
 #   - the same figures while a project with two sounds plays, with the wave
 #     mixer's and the transport clock's own wake-ups named: main-thread
 #     wake-ups a second against 250, all threads together against 600. The
-#     clock thread ticks every millisecond while the position moves and
-#     queues a main pass after each position update (every 5 ms), so the
-#     clock alone wakes about 1,000 times a second and the main thread about
-#     once a pass, some 200 times; the rest of the threads are printed
+#     clock thread ticks every millisecond while the position moves and each
+#     tick may queue a main pass (at least 2 ms after the previous one
+#     ended), so the clock alone wakes about 1,000 times a second and the
+#     main thread about once a pass; the rest of the threads are printed
 #     without the clock beside them;
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at

@@ -40,9 +40,6 @@ constexpr int cParkedPeriodMS = 1000;
 // unless a test sets it) dozes: its passes come every cDozingPeriodMS until
 // something reaches the program.
 constexpr int cDozingPeriodMS = 300;
-// While the position moves, the longest gap between the end of one pass and
-// the next when the position is updated less often (or not at all).
-constexpr int cMovingPassGapMS = 5;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 
@@ -293,29 +290,13 @@ int TGlobalMediaManager::ClockThreadPass() {
     if (frequency > 0 && now - FLastTime_UpdatePlayPosition.load() >= frequency) {
         FLastTime_UpdatePlayPosition.store(now);
         UpdatePlayPosition(true);
-        FPositionUpdatedSincePass.store(true);
     }
     // While the main thread times the standing passes, the clock thread's
     // own parked turns queue none of their own.
     const int periodMS = ClockThreadPeriodMS();
-    if ((standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS) &&
-        MovingPassDue(now))
+    if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS)
         QueueIdleAction(false);
     return periodMS;
-}
-
-bool TGlobalMediaManager::MovingPassDue(int64_t Now) const {
-    // A pass between two updates of a moving position would find what the
-    // last one found: the millisecond ticks queue one after each update.
-    // Updates further apart than cMovingPassGapMS (or none) leave a pass
-    // that long after the last one as well. A pause that ends at a set time
-    // keeps a pass on every tick the gap allows.
-    const TMediaStatus status = FStatus.load();
-    if (status != msPlaying && status != msRecording) return true;
-    if (FPositionUpdatedSincePass.load()) return true;
-    const int frequency = FUpdatePlayback_FreqeqncyMS.load();
-    return (frequency <= 0 || frequency > cMovingPassGapMS) &&
-           Now - FLastTime_QueueIdleAction.load() >= cMovingPassGapMS;
 }
 
 void TGlobalMediaManager::StandingTick() {
@@ -409,7 +390,6 @@ void TGlobalMediaManager::QueueIdleAction(bool Forced) {
         return;
     bool expected = true;
     if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return;
-    FPositionUpdatedSincePass.store(false);
     if (standingTickOnThisThread) {
         FStandingPassDue = true;
         return;

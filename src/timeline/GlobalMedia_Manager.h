@@ -314,12 +314,6 @@ private:
     // 1 ms while the position moves or a pause ends at a set time, else
     // cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
-    // Whether a millisecond tick of a moving position queues the main pass
-    // (clock thread).
-    bool MovingPassDue(int64_t Now) const;
-    // Set by the clock thread's position update, cleared when a pass is
-    // queued.
-    std::atomic<bool> FPositionUpdatedSincePass{false};
     // The standing transport's pass, timed by the main thread; the main
     // pass it makes due runs at once (FStandingPassDue, main thread only).
     void StandingTick();

@@ -247,41 +247,6 @@ TEST_F(Transport, OneQueuedMainPassAtATime) {
     EXPECT_EQ(MainPasses, 2);
 }
 
-// While the position moves, the clock thread queues a pass after each
-// position update (at least 5 ms apart without one); a pause that ends at a
-// set time keeps a pass every other millisecond.
-TEST_F(Transport, MovingPassesFollowThePositionUpdates) {
-    struct Case {
-        const char* What;
-        int UpdateMS;
-        bool PauseEndsAtASetTime;
-        int Passes;  // in 200 ms
-    } cases[] = {
-        {"every 5 ms", 5, false, 40}, {"every millisecond", 1, false, 100}, {"every 20 ms", 20, false, 40},
-        {"no updates", 0, false, 40}, {"paused, start due", 5, true, 100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        Manager->SetStatus(msStopped);
-        Manager->SetUpdatePlayback_FreqeqncyMS(c.UpdateMS);
-        if (c.PauseEndsAtASetTime) {
-            Mirevo->Render.Videos.LoopEndTimeMS = Clock->TickCountMS() + 5000;
-            Manager->OnContinue_SyncToVideoEnd = true;
-        }
-        Manager->SetStatus(msPlaying);
-        ASSERT_EQ(Manager->Status(), c.PauseEndsAtASetTime ? msPaused : msPlaying);
-        // The long sleep begun while stopped ends; the pass it queues runs.
-        Clock->Advance(105);
-        QCoreApplication::processEvents();
-        const int before = MainPasses;
-        for (int ms = 0; ms < 200; ++ms) {
-            Clock->Advance(1);
-            QCoreApplication::processEvents();
-        }
-        EXPECT_NEAR(MainPasses - before, c.Passes, 1);
-    }
-}
-
 // On the master clock a standing transport's passes are timed by the main
 // thread, which runs each at once; playing, the clock thread queues them.
 TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
