@@ -1,11 +1,15 @@
 #include "app/App_TerminationSignals.h"
 
+#include "foundation/ConsoleOutput.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -18,6 +22,23 @@ void onTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &byte, 1);
 }
+
+std::atomic<bool> g_exitGuarded{false};
+
+// exit() first frees the thread_local objects of the thread that called it,
+// before any static: this one's end sees an exit of the main thread before
+// anything else is freed.
+struct TExitWatch {
+    ~TExitWatch() {
+        if (!g_exitGuarded.exchange(false)) return;
+        ConsoleWriteLine(
+            QByteArrayLiteral("Program ended by exit() while running (X server gone?): "
+                              "ending at once, without the ordered close"));
+        ConsoleFlush(1000);
+        std::_Exit(1);
+    }
+};
+thread_local TExitWatch t_exitWatch;
 }  // namespace
 
 TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
@@ -55,5 +76,13 @@ TTerminationSignals::~TTerminationSignals() {
         fd = -1;
     }
 }
+
+TExitWhileRunningGuard::TExitWhileRunningGuard() {
+    // The first use on this thread makes the watch and registers its end.
+    [[maybe_unused]] const TExitWatch* watch = &t_exitWatch;
+    g_exitGuarded = true;
+}
+
+TExitWhileRunningGuard::~TExitWhileRunningGuard() { g_exitGuarded = false; }
 
 #include "moc_App_TerminationSignals.cpp"

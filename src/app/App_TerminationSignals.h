@@ -24,3 +24,18 @@ public:
 private:
     QSocketNotifier* FNotifier = nullptr;
 };
+
+// exit() while the program runs (Qt's X11 connection calls it when the X
+// server goes away) would free the statics under running threads and live
+// windows, after Qt's own statics: a crash or a corrupt heap instead of an
+// end. While a guard lives, such an exit on the thread that made the guard
+// (the main thread) ends the process at once with exit code 1, after a log
+// line and the console's last lines. Lives from before the program's threads
+// start until after its ordered close.
+class TExitWhileRunningGuard {
+public:
+    TExitWhileRunningGuard();
+    ~TExitWhileRunningGuard();
+    TExitWhileRunningGuard(const TExitWhileRunningGuard&) = delete;
+    TExitWhileRunningGuard& operator=(const TExitWhileRunningGuard&) = delete;
+};

@@ -76,6 +76,9 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         PassCommandLine(true, Arguments);
         return 0;
     }
+    // From here until after the ordered close, an exit() from elsewhere ends
+    // the process at once instead of freeing the running program's statics.
+    const TExitWhileRunningGuard exitGuard;
     // The media library initialises beside the start-up steps until the
     // streaming-media manager needs it; it has ended before the program ends
     // (this guard goes last, after the ordered close below).

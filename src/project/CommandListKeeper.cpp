@@ -95,30 +95,67 @@ int TSingleCommandList::GetCount() {
 // TGUIDbasedCommandList
 // ---------------------------------------------------------------------------
 
+void TGUIDbasedCommandList::Clear() {
+    const std::scoped_lock Lock(FLock);
+    FCommands.clear();
+    FMaxGUID = 0;
+}
+
 bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
-    if (!aCommand || !FCommands.emplace(aCommand->CommandGUID(), aCommand).second) return false;
-    FMaxGUID = std::max(FMaxGUID, aCommand->CommandGUID());
+    if (!aCommand) return false;
+    const int GUID = aCommand->CommandGUID();
+    const std::scoped_lock Lock(FLock);
+    if (!FCommands.emplace(GUID, aCommand).second) return false;
+    FMaxGUID = std::max(FMaxGUID, GUID);
     return true;
 }
 
 TCustomCommand* TGUIDbasedCommandList::Find(int aCommandGUID) const {
+    const std::scoped_lock Lock(FLock);
     const auto It = FCommands.find(aCommandGUID);
     return It == FCommands.end() ? nullptr : It->second;
 }
 
 void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
     if (!aCommand) return;
-    const auto It = FCommands.find(aCommand->CommandGUID());
+    const int GUID = aCommand->CommandGUID();
+    const std::scoped_lock Lock(FLock);
+    const auto It = FCommands.find(GUID);
     if (It != FCommands.end() && It->second == aCommand) FCommands.erase(It);
 }
 
+void TGUIDbasedCommandList::Delete(int aCommandGUID) {
+    const std::scoped_lock Lock(FLock);
+    FCommands.erase(aCommandGUID);
+}
+
 void TGUIDbasedCommandList::Replace(int aCommandGUID, TCustomCommand* aCommand) {
+    const std::scoped_lock Lock(FLock);
     const auto It = FCommands.find(aCommandGUID);
     if (It != FCommands.end()) It->second = aCommand;
 }
 
+int TGUIDbasedCommandList::MaxGUID() const {
+    const std::scoped_lock Lock(FLock);
+    return FMaxGUID;
+}
+
+int TGUIDbasedCommandList::GetCount() const {
+    const std::scoped_lock Lock(FLock);
+    return static_cast<int>(FCommands.size());
+}
+
+void TGUIDbasedCommandList::Reserve(size_t Count) {
+    const std::scoped_lock Lock(FLock);
+    FCommands.reserve(FCommands.size() + Count);
+}
+
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
-    std::vector<std::pair<int, TCustomCommand*>> Entries(FCommands.begin(), FCommands.end());
+    std::vector<std::pair<int, TCustomCommand*>> Entries;
+    {
+        const std::scoped_lock Lock(FLock);
+        Entries.assign(FCommands.begin(), FCommands.end());
+    }
     std::sort(Entries.begin(), Entries.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TCustomCommand*> Result;
     Result.reserve(Entries.size());

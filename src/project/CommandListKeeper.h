@@ -3,7 +3,8 @@
 // command class -> address -> TCommandList.
 //
 // None of these lists owns the commands it references. They are used under the
-// manager's command access: changes exclusively, look-ups shared.
+// manager's command access: changes exclusively, look-ups shared. The GUID
+// index alone also takes changes without that access and guards itself.
 
 #include "project/CommandList.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,12 +57,15 @@ private:
 // array: a project file lists its commands track by track, not in GUID order,
 // so an array would move half of its entries for every command opened, and a
 // tree would chase a pointer chain through the whole heap for each of them.
+//
+// Unlike the other lists, the index guards itself: a command changes its GUID
+// without the manager's command access (a loader, a command being freed),
+// while other threads look commands up by GUID under shared access. Every
+// call holds the index's own lock for its whole work and calls nothing that
+// locks, so the lock is always the innermost one and never waits on another.
 class TGUIDbasedCommandList {
 public:
-    void Clear() {
-        FCommands.clear();
-        FMaxGUID = 0;
-    }
+    void Clear();
     // Files aCommand under its GUID; false for a null command or a GUID that is
     // taken (the entry stays as it was).
     bool Add(TCustomCommand* aCommand);
@@ -68,17 +73,18 @@ public:
     TCustomCommand* Find(int aCommandGUID) const;
     // Takes aCommand's own entry out (not another command's of the same GUID).
     void Remove(TCustomCommand* aCommand);
-    void Delete(int aCommandGUID) { FCommands.erase(aCommandGUID); }
+    void Delete(int aCommandGUID);
     // Hands the entry of the GUID over to aCommand (nothing when absent).
     void Replace(int aCommandGUID, TCustomCommand* aCommand);
     // The highest GUID ever filed since the last Clear; 0 before any.
-    int MaxGUID() const { return FMaxGUID; }
-    int GetCount() const { return static_cast<int>(FCommands.size()); }
-    void Reserve(size_t Count) { FCommands.reserve(FCommands.size() + Count); }
+    int MaxGUID() const;
+    int GetCount() const;
+    void Reserve(size_t Count);
     // The commands in ascending GUID order.
     std::vector<TCustomCommand*> Commands() const;
 
 private:
+    mutable std::mutex FLock;
     std::unordered_map<int, TCustomCommand*> FCommands;
     int FMaxGUID = 0;
 };

@@ -238,6 +238,55 @@ TEST_F(CommandListManagerTest, NewCommandGUIDFollowsTheHighestGUIDInUse) {
     EXPECT_EQ(Make(0, 2 * Sec)->CommandGUID(), 59);
 }
 
+// A loader gives commands their GUIDs without command access while another
+// thread looks commands up by GUID under shared access: every answer is one
+// of the commands or none, and the index ends up with each command under its
+// last GUID. Under ThreadSanitizer this also shows the index unraced.
+TEST_F(CommandListManagerTest, GUIDsChangeWhileOtherThreadsLookThemUp) {
+    constexpr int Count = 8;
+    constexpr int Rounds = 150;
+    constexpr int FirstGUID = 1000;
+    std::set<const TCustomCommand*> Known;
+    std::vector<TCustomCommand*> Commands;
+    for (int I = 0; I < Count; ++I) Known.insert(Commands.emplace_back(Make(I % 4, I * Sec)));
+
+    std::atomic<bool> ReaderRuns{false};
+    std::atomic<bool> WriterDone{false};
+    std::atomic<int> Strangers{0};
+    std::atomic<int> Lookups{0};
+    std::thread Reader([&] {
+        ReaderRuns = true;
+        // One more pass after the writer finished, so every lookup overlaps it.
+        for (bool Last = false; !Last;) {
+            Last = WriterDone.load();
+            for (int GUID = FirstGUID; GUID < FirstGUID + Rounds * Count; ++GUID) {
+                const TCustomCommand* Found = Manager->FindCommandInGUIDList(GUID);
+                if (Found && !Known.count(Found)) ++Strangers;
+                ++Lookups;
+            }
+            // The next free GUID follows the index's highest GUID.
+            Manager->NewCommandGUID();
+        }
+    });
+    while (!ReaderRuns.load()) std::this_thread::yield();
+    // Each round moves every command to a fresh GUID: its old entry goes, a
+    // new one comes, and the table grows and rehashes under the reader.
+    for (int Round = 0; Round < Rounds; ++Round)
+        for (int I = 0; I < Count; ++I) Commands[I]->SetCommandGUID(FirstGUID + Round * Count + I, false);
+    WriterDone = true;
+    Reader.join();
+
+    EXPECT_EQ(Strangers.load(), 0);
+    EXPECT_GT(Lookups.load(), 0);
+    EXPECT_GT(Manager->NewCommandGUID(), FirstGUID + Rounds * Count);
+    for (int I = 0; I < Count; ++I) {
+        const int Last = FirstGUID + (Rounds - 1) * Count + I;
+        EXPECT_EQ(Commands[I]->CommandGUID(), Last);
+        EXPECT_EQ(Manager->FindCommandInGUIDList(Last), Commands[I]);
+        EXPECT_EQ(Manager->FindCommandInGUIDList(Last - Count), nullptr);
+    }
+}
+
 TEST_F(CommandListManagerTest, LooksUpCommandsByGUIDClassAddressAndPosition) {
     TCustomCommand* A0 = Make(0, 0, Sec);
     TCustomCommand* B0 = Make(0, 4 * Sec, Sec);
