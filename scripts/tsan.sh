@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the audio, media and network tests with ThreadSanitizer (preset
+# Builds the audio, media, network and project tests with ThreadSanitizer (preset
 # "tsan", only the targets those tests need) and runs them, two at a time per
 # core. Any race ends its test with a failure.
 set -euo pipefail
