@@ -213,7 +213,7 @@ TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
 }
 
 TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
-    // One connection kept open: a head that arrives in two parts, a request
+    // One connection kept open: heads that arrive in two parts, a request
     // with a body, then targets that look like a host.
     Start();
     QTcpSocket s;
@@ -232,6 +232,12 @@ TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
     zeltest::RunEventsFor(50);
     s.write("ml HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     answer("<p>");
+    // Again in two parts, now that the connection answers its plain requests itself.
+    s.write("GET /img/a.png HTTP/1.1\r\nHo");
+    s.flush();
+    zeltest::RunEventsFor(50);
+    s.write("st: 127.0.0.1\r\n\r\n");
+    answer("PNG");
     s.write(
         "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 32\r\n\r\nGET //img/a.png HTTP/1.1\r\n\r\n\r\n\r\n");
     answer("HTTP/1.1 404");
