@@ -43,7 +43,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <deque>
 #include <functional>
 #include <map>
@@ -1103,11 +1103,13 @@ void TZEL_HTTP_Server::logText(const QString& Text) {
     std::lock_guard lock(WebServerLog_CS);
     const int32_t n = ++WebServerLogCounter;
     // "#" + number + ": " + Text, built in one piece.
-    char number[16];
-    const int length = std::snprintf(number, sizeof(number), "#%d: ", int(n));
+    char number[16] = {'#'};
+    char* end = std::to_chars(number + 1, number + sizeof(number) - 2, n).ptr;
+    *end++ = ':';
+    *end++ = ' ';
     QString line;
-    line.reserve(length + Text.size());
-    line.append(QLatin1String(number, length)).append(Text);
+    line.reserve(qsizetype(end - number) + Text.size());
+    line.append(QLatin1String(number, end)).append(Text);
     GlobalApplicationHintText(line, true, cLogSource);
     if (FormZEL_HTTP_Server && LoggingCopy.load() == 1) {
         WebServerLogLines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
