@@ -424,9 +424,10 @@ private:
             const QByteArrayView value = QByteArrayView(field.sliced(colon + 1)).trimmed();
             const auto is = [&](const char* Name) { return name.compare(Name, Qt::CaseInsensitive) == 0; };
             if (is("connection")) {
-                const QByteArray lower = value.toByteArray().toLower();
-                if (lower.contains("close")) keep = false;
-                if (lower.contains("keep-alive")) keep = true;
+                // The value is ASCII (checked above): compared as it is.
+                const QLatin1String words(value.data(), value.size());
+                if (words.contains(QLatin1String("close"), Qt::CaseInsensitive)) keep = false;
+                if (words.contains(QLatin1String("keep-alive"), Qt::CaseInsensitive)) keep = true;
             } else if (is("authorization")) {
                 if (authorization) return false;
                 authorization = true;
