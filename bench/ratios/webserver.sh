@@ -64,7 +64,9 @@ ZEL_NGINX_PORT=$port "$bench" page "$work/site/index.html" 6 8 >"$work/page.txt"
 bench_pid=$!
 ours_ticks=0
 while kill -0 "$bench_pid" 2>/dev/null; do
-  t="$(ticks "/proc/$bench_pid/task/$bench_pid/stat")" && [ -n "$t" ] && ours_ticks=$t
+  # The times only grow; an ended thread reads as none.
+  t="$(ticks "/proc/$bench_pid/task/$bench_pid/stat")"
+  if [ -n "$t" ] && [ "$t" -gt "$ours_ticks" ]; then ours_ticks=$t; fi
   sleep 0.05
 done
 wait "$bench_pid"
