@@ -44,3 +44,14 @@ qint64 PlatformSendNow(qintptr Descriptor, const QByteArray& Head, const QByteAr
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
 }
+
+qint64 PlatformReceiveNow(qintptr Descriptor, char* Data, qint64 Size) {
+    if (Size <= 0) return 0;
+    for (;;) {
+        const ssize_t received = ::recv(int(Descriptor), Data, size_t(Size), MSG_DONTWAIT);
+        if (received > 0) return qint64(received);
+        if (received == 0) return -1;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}

@@ -18,3 +18,8 @@ void PlatformSendAndCloseSocket(qintptr Descriptor, const QByteArray& Bytes);
 // system takes without waiting, and answers how many bytes it took (0 when
 // it took none now) or -1 when the connection has failed.
 qint64 PlatformSendNow(qintptr Descriptor, const QByteArray& Head, const QByteArray& Body);
+
+// Takes what waits in a connected socket, at most Size bytes, without
+// waiting: the number of bytes taken, 0 when nothing waits, -1 at the end
+// of the connection (nothing more will come) or when it has failed.
+qint64 PlatformReceiveNow(qintptr Descriptor, char* Data, qint64 Size);

@@ -43,12 +43,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 TZEL_HTTP_Server* FormZEL_HTTP_Server = nullptr;
 
@@ -210,6 +212,14 @@ public:
             pump();
         });
         connect(Socket, &QTcpSocket::disconnected, this, [this] { FSocket->deleteLater(); });
+        // The socket layer's notifier of waiting bytes: while the connection
+        // answers its plain requests, it takes them from the system itself
+        // (in one call, where the socket layer would first ask how many wait).
+        for (QSocketNotifier* n : Socket->findChildren<QSocketNotifier*>())
+            if (n->type() == QSocketNotifier::Read && n->socket() == Socket->socketDescriptor()) {
+                FReadNotifier = n;
+                n->installEventFilter(this);
+            }
     }
     ~TZELWebHttpConnection() override {
         FList->All.erase(this);
@@ -310,7 +320,7 @@ private:
     // A target that a URL decodes to itself: one slash first, then letters,
     // digits, "-", "_", "." and single slashes, and no part that begins with
     // a dot.
-    static bool PlainPath(const QByteArray& Target) {
+    static bool PlainPath(QByteArrayView Target) {
         if (!Target.startsWith('/')) return false;
         char previous = 0;
         for (const char c : Target) {
@@ -323,6 +333,7 @@ private:
     }
     static constexpr qsizetype cMaxHeadSize = 16 * 1024;
     static constexpr qsizetype cMaxPlainHead = 8 * 1024;
+    static constexpr qint64 cReadChunk = 16 * 1024;
 
     void onReadyRead() {
         if (!FSocket->isOpen()) return;
@@ -333,27 +344,51 @@ private:
         if (FPlain) return servePlain();
         if (FReading) see(FSocket->peek(FSocket->bytesAvailable()));
     }
+    // Waiting for the head of a plain request (not answering, closing or streaming).
+    bool readsPlain() const {
+        return FPlain && !FDiscard && FSocket->isOpen() && (FPhase == TPhase::Head || FPhase == TPhase::Idle);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched != FReadNotifier || Event->type() != QEvent::SockAct || !readsPlain())
+            return QObject::eventFilter(Watched, Event);
+        char bytes[cReadChunk];
+        const qint64 n = PlatformReceiveNow(FSocket->socketDescriptor(), bytes, cReadChunk);
+        // The end of the connection or a failure: the socket layer finds it
+        // again and closes the socket.
+        if (n < 0) return false;
+        if (n > 0) {
+            FIn.append(bytes, size_t(n));
+            servePlain();
+        }
+        return true;
+    }
     void servePlain() {
-        while (FPlain && !FDiscard && FSocket->isOpen() && FSocket->bytesAvailable() > 0) {
+        while (readsPlain()) {
+            // What the socket layer read (the first request) comes first.
+            if (const qint64 n = FSocket->bytesAvailable(); n > 0) FIn += FSocket->read(n).toStdString();
+            if (FIn.empty()) return;
             if (FPhase == TPhase::Idle) {
                 FPhase = TPhase::Head;
                 FDeadline = NowMS() + FList->Limits.HeadTimeoutMs;
             }
-            if (FPhase != TPhase::Head) return;  // closing or streaming
-            const QByteArray bytes = FSocket->peek(std::min<qint64>(FSocket->bytesAvailable(), cMaxPlainHead + 4));
+            const QByteArrayView bytes(FIn.data(), std::min<qsizetype>(FIn.size(), cMaxPlainHead + 4));
             const qsizetype end = bytes.indexOf("\r\n\r\n");
             if (end < 0 && bytes.size() <= cMaxPlainHead) return;  // the rest of the head is on its way
             TRequest request;
-            if (end < 0 || !PlainRequest(QByteArrayView(bytes).first(end), request)) {
-                FPlain = false;
-                FPlainAnswer = {};
-                std::exchange(FHandOver, {})();
-                return;
-            }
-            FSocket->skip(end + 4);
+            if (end < 0 || !PlainRequest(bytes.first(end), request)) return handOver();
+            FIn.erase(0, size_t(end + 4));
             FPhase = TPhase::Handling;
             FPlainAnswer(this, request);
         }
+    }
+    // The HTTP layer reads the connection from the request that is not
+    // plain on: the bytes taken here go back to the socket, in their order.
+    void handOver() {
+        FPlain = false;
+        FPlainAnswer = {};
+        for (auto c = FIn.rbegin(); c != FIn.rend(); ++c) FSocket->ungetChar(*c);
+        FIn.clear();
+        std::exchange(FHandOver, {})();
     }
     // A head (without its closing empty line) that the HTTP layer would read
     // without a doubt and that needs nothing but its request line and these
@@ -367,7 +402,7 @@ private:
         if (space <= 0 || lastSpace <= space) return false;
         const QByteArrayView method = line.first(space);
         const QByteArrayView version = line.sliced(lastSpace + 1);
-        const QByteArray target = line.sliced(space + 1, lastSpace - space - 1).toByteArray();
+        const QByteArrayView target = line.sliced(space + 1, lastSpace - space - 1);
         if ((method != "GET" && method != "HEAD") || (version != "HTTP/1.1" && version != "HTTP/1.0") ||
             !PlainPath(target))
             return false;
@@ -389,9 +424,10 @@ private:
             const QByteArrayView value = QByteArrayView(field.sliced(colon + 1)).trimmed();
             const auto is = [&](const char* Name) { return name.compare(Name, Qt::CaseInsensitive) == 0; };
             if (is("connection")) {
-                const QByteArray lower = value.toByteArray().toLower();
-                if (lower.contains("close")) keep = false;
-                if (lower.contains("keep-alive")) keep = true;
+                // The value is ASCII (checked above): compared as it is.
+                const QLatin1String words(value.data(), value.size());
+                if (words.contains(QLatin1String("close"), Qt::CaseInsensitive)) keep = false;
+                if (words.contains(QLatin1String("keep-alive"), Qt::CaseInsensitive)) keep = true;
             } else if (is("authorization")) {
                 if (authorization) return false;
                 authorization = true;
@@ -400,8 +436,11 @@ private:
                 return false;
             }
         }
-        Request.Method = method.toByteArray();
-        Request.Path = QString::fromLatin1(target);
+        // Shared texts for the method and the start page's path: nothing to build.
+        static const QByteArray get("GET"), head("HEAD");
+        static const QString root(QStringLiteral("/"));
+        Request.Method = method == "GET" ? get : head;
+        Request.Path = target == "/" ? root : QString::fromLatin1(target);
         Request.Close = !keep;
         return true;
     }
@@ -466,6 +505,7 @@ private:
     // The HTTP layer reads no more of this connection; what comes is dropped.
     void stopHttpLayer() {
         FDiscard = true;
+        FIn.clear();
         FPending.clear();
         FRequests.clear();
         disconnect(FSocket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -533,6 +573,8 @@ private:
     bool FPlain = false;
     TPlainAnswer FPlainAnswer;
     std::function<void()> FHandOver;
+    QPointer<QSocketNotifier> FReadNotifier;
+    std::string FIn;  // the bytes of plain requests taken from the socket, not yet answered
     QByteArray FPending;
     QList<TRequest> FRequests;
     qint64 FBodyLeft = 0;
@@ -577,23 +619,19 @@ public:
                 Socket->disconnectFromHost();
             return;
         }
-        const QByteArray keep = Request.Close ? QByteArray("close") : QByteArray("keep-alive");
-        if (type.isEmpty()) type = "text/html";
+        static const QByteArray html("text/html");
+        if (type.isEmpty()) type = html;
         if (!stream.isEmpty()) {
             body.clear();
             status = 404;
         }
-        const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : nullptr;
-        if (reason || !LayerRequest || head) {
-            QByteArray lines;
-            lines.reserve(128 + type.size());
-            lines.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason ? reason : "");
-            lines.append("\r\nContent-Type: ").append(type).append("\r\nConnection: ").append(keep);
-            lines.append("\r\nContent-Length: ").append(QByteArray::number(body.size())).append("\r\n\r\n");
-            SendAnswer(Socket, lines, head ? QByteArray() : body);
+        const bool known = status == 200 || status == 404;
+        if (known || !LayerRequest || head) {
+            SendAnswer(Socket, answerHead(status, type, Request.Close, body.size()), head ? QByteArray() : body);
         } else {
             makeResponder(*LayerRequest, Socket)
-                .write(body, {{"Content-Type", type}, {"Connection", keep}}, QHttpServerResponder::StatusCode(status));
+                .write(body, {{"Content-Type", type}, {"Connection", Request.Close ? "close" : "keep-alive"}},
+                       QHttpServerResponder::StatusCode(status));
         }
         if (Connection) Connection->Answered(Request.Close);
     }
@@ -628,6 +666,31 @@ protected:
     }
 
 private:
+    // The head of an answer. The last one is kept: answers in a row are
+    // mostly alike (the start page, again and again).
+    const QByteArray& answerHead(int Status, const QByteArray& Type, bool Close, qsizetype Length) {
+        THead& h = FLastHead;
+        if (h.Lines.isEmpty() || h.Status != Status || h.Close != Close || h.Length != Length || h.Type != Type) {
+            const char* reason = Status == 200 ? "OK" : Status == 404 ? "Not Found" : "";
+            QByteArray lines;
+            lines.reserve(128 + Type.size());
+            lines.append("HTTP/1.1 ").append(QByteArray::number(Status)).append(' ').append(reason);
+            lines.append("\r\nContent-Type: ").append(Type).append("\r\nConnection: ");
+            lines.append(Close ? "close" : "keep-alive");
+            lines.append("\r\nContent-Length: ").append(QByteArray::number(Length)).append("\r\n\r\n");
+            h = {Status, Close, Length, Type, lines};
+        }
+        return h.Lines;
+    }
+    struct THead {
+        int Status = 0;
+        bool Close = false;
+        qsizetype Length = 0;
+        QByteArray Type;
+        QByteArray Lines;
+    };
+    THead FLastHead;
+
     // The whole answer in one call to the system when nothing of the
     // connection waits before it (as the HTTP layer would write it, head and
     // body, but without passing it through the socket's buffer and its write
@@ -1027,17 +1090,31 @@ void TZEL_HTTP_Server::SetPassword(const QString& Password) {
 // Log
 // ---------------------------------------------------------------------------
 
-void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
-    if (Text.isEmpty()) return;
+QString TZEL_HTTP_Server::LogText(const QString& Text) {
     QString text = ZELWebWithoutSecrets(Text);
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text;
+}
+
+void TZEL_HTTP_Server::WebServerLog(const QString& Text) {
+    if (!Text.isEmpty()) logText(LogText(Text));
+}
+
+void TZEL_HTTP_Server::logText(const QString& Text) {
     std::lock_guard lock(WebServerLog_CS);
     const int32_t n = ++WebServerLogCounter;
-    const QString number = QLatin1Char('#') + QString::number(n) + QStringLiteral(": ");
-    GlobalApplicationHintText(number + text, true, cLogSource);
+    // "#" + number + ": " + Text, built in one piece.
+    char number[16] = {'#'};
+    char* end = std::to_chars(number + 1, number + sizeof(number) - 2, n).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+    QString line;
+    line.reserve(qsizetype(end - number) + Text.size());
+    line.append(QLatin1String(number, end)).append(Text);
+    GlobalApplicationHintText(line, true, cLogSource);
     if (FormZEL_HTTP_Server && LoggingCopy.load() == 1) {
         WebServerLogLines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-                                 QLatin1Char(' ') + number + text;
+                                 QLatin1Char(' ') + line;
         while (WebServerLogLines.size() > 100) WebServerLogLines.removeFirst();
     }
 }
@@ -1313,8 +1390,13 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
     }
     const auto served = [&](const QString& Path, const QByteArray& Type) {
         ContentType = Type;
-        WebServerLog(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
-                     QString::fromLatin1(Type) + QStringLiteral("]: ") + Path);
+        // The line of the file served last is kept: the start page is served again and again.
+        TServedLine& line = FServedLine;
+        if (line.Text.isEmpty() || line.Document != Document || line.Type != Type || line.Path != Path)
+            line = {Document, Type, Path,
+                    LogText(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
+                            QString::fromLatin1(Type) + QStringLiteral("]: ") + Path)};
+        logText(line.Text);
         return true;
     };
     const auto serve = [&](const QString& Path, const QByteArray& Type, int64_t LookedAtNs,
@@ -1339,15 +1421,16 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
         }
         return served(Path, Type);
     };
-    // The clock before the stamp: a change after the stamp is later.
-    int64_t lookedAt = PlatformFileClockNs();
+    static const QByteArray html("text/html");
     if (Document == QStringLiteral("/")) {
         // Unchanged since it was read: nothing to look at.
         if (!Page.isEmpty() &&
             FFileCache->FindWatched(Page, StreamFile ? 4 * Limits.FileChunk : TZELWebFileCache::cMaxFileSize, Body))
-            return served(Page, "text/html");
+            return served(Page, html);
+        // The clock before the stamp: a change after the stamp is later.
+        const int64_t lookedAt = PlatformFileClockNs();
         const TPlatformFileStamp stamp = PlatformFileStamp(Page);
-        if (stamp.IsFile) return serve(Page, "text/html", lookedAt, stamp);
+        if (stamp.IsFile) return serve(Page, html, lookedAt, stamp);
         Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();
         WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
                      Page + QLatin1Char(']'));
@@ -1380,7 +1463,7 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
     const QString name = QFileInfo(path).fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot >= 0 ? name.mid(dot) : QString();
-    lookedAt = PlatformFileClockNs();
+    const int64_t lookedAt = PlatformFileClockNs();
     const TPlatformFileStamp stamp = PlatformFileStamp(path);
     for (const TMime& m : cMimeTable)
         if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type, lookedAt, stamp);

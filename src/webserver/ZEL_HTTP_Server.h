@@ -175,6 +175,17 @@ private:
     void authenticated(TClient* Client, bool Accepted, const QJsonValue& Id);
     // A line about what Client sent: bounded per peer while it is not authenticated.
     void peerLog(const TClient* Client, const QString& Text);
+    // A log text as it is logged (without passwords and line breaks at its
+    // end), and the entry of such a text.
+    static QString LogText(const QString& Text);
+    static void logText(const QString& Text);
+    struct TServedLine {
+        QString Document;
+        QByteArray Type;
+        QString Path;
+        QString Text;
+    };
+    TServedLine FServedLine;  // under SyncAccess_CS
     // Holds a first request with a password that is not known to be good
     // until its check has answered; false when it goes on at once.
     bool holdForPasswordCheck(QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch);

@@ -60,6 +60,20 @@ TEST(PlatformSockets, SendAndCloseHandsTheAnswerOnAndEndsTheConnection) {
     EXPECT_EQ(::recv(c.Client, buffer, sizeof(buffer), 0), 0);  // the end of the connection
 }
 
+TEST(PlatformSockets, ReceiveNowTakesWhatWaitsAndTellsTheEnd) {
+    TLoopbackConnection c;
+    char buffer[8] = {};
+    EXPECT_EQ(PlatformReceiveNow(c.Server, buffer, sizeof(buffer)), 0);  // nothing waits: no wait either
+    // On loopback what is sent is in the peer's socket when the call returns.
+    ASSERT_EQ(::send(c.Client, "GET / HTTP", 10, 0), 10);
+    EXPECT_EQ(PlatformReceiveNow(c.Server, buffer, sizeof(buffer)), 8);  // at most what fits
+    EXPECT_EQ(QByteArray(buffer, 8), QByteArray("GET / HT"));
+    ::close(c.Client);
+    c.Client = -1;
+    EXPECT_EQ(PlatformReceiveNow(c.Server, buffer, sizeof(buffer)), 2);  // what came before the end
+    EXPECT_EQ(PlatformReceiveNow(c.Server, buffer, sizeof(buffer)), -1);
+}
+
 TEST(PlatformThreads, LoweringAThreadLeavesTheOthers) {
     const auto nice = [] { return ::getpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid))); };
     const int mine = nice();

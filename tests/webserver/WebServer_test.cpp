@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -213,7 +214,7 @@ TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
 }
 
 TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
-    // One connection kept open: a head that arrives in two parts, a request
+    // One connection kept open: heads that arrive in two parts, a request
     // with a body, then targets that look like a host.
     Start();
     QTcpSocket s;
@@ -232,6 +233,12 @@ TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
     zeltest::RunEventsFor(50);
     s.write("ml HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     answer("<p>");
+    // Again in two parts, now that the connection answers its plain requests itself.
+    s.write("GET /img/a.png HTTP/1.1\r\nHo");
+    s.flush();
+    zeltest::RunEventsFor(50);
+    s.write("st: 127.0.0.1\r\n\r\n");
+    answer("PNG");
     s.write(
         "POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 32\r\n\r\nGET //img/a.png HTTP/1.1\r\n\r\n\r\n\r\n");
     answer("HTTP/1.1 404");
@@ -841,6 +848,36 @@ TEST_F(WebServer, AnswersKeepTheirExactBytesAndFollowThePageOnDisk) {
     EXPECT_EQ(asked.Received,
               "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nWWW-Authenticate: Basic realm=\"ZEL-Web "
               "Server\"\r\nConnection: close\r\nContent-Length: 17\r\n\r\nPassword required");
+}
+
+// Each entry of the web log carries its number; a served file's line names
+// the file served now, also when the start page moves to another file.
+TEST_F(WebServer, LogEntriesAreNumberedAndNameTheFileServed) {
+    Start();
+    const QString index = Server->Page;
+    const QString other = Site.filePath(QStringLiteral("page.html"));
+    zeltest::LogCapture::Clear();
+    TZEL_HTTP_Server::WebServerLog(QStringLiteral("a text\r\n\n"));
+    Get(Server->ServerPort(), "/");
+    Get(Server->ServerPort(), "/");
+    Server->Page = other;
+    Get(Server->ServerPort(), "/");
+    Get(Server->ServerPort(), "/img/a.png");
+    const QStringList lines = LogLines();
+    QStringList texts;
+    int number = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^#(\\d+): (.*)$")).match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        if (number) EXPECT_EQ(m.captured(1).toInt(), number + 1) << line.toStdString();
+        number = m.captured(1).toInt();
+        if (m.captured(2) == QStringLiteral("a text") || m.captured(2).startsWith(QStringLiteral("OK: ")))
+            texts << m.captured(2);
+    }
+    const QString served = QStringLiteral("OK: OnCommandGet(/) -> Serving [text/html]: ");
+    EXPECT_EQ(texts, QStringList({QStringLiteral("a text"), served + index, served + index, served + other,
+                                  QStringLiteral("OK: OnCommandGet(/img/a.png) -> Serving [image/png]: ") +
+                                      Site.filePath(QStringLiteral("img/a.png"))}));
 }
 
 TEST_F(WebServerBounds, ConnectionsEndWhenIdleSlowOrFinished) {
