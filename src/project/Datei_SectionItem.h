@@ -344,7 +344,9 @@ private:
     bool TakeItemLinesInPlace();
     void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
-    bool ProgressWanted() const;
+    // Whether the progress window is to be told now; ShowProgress tells it
+    // and is called only after a true answer.
+    bool ProgressWanted();
     void ShowProgress(const QString& Text);
     bool CommitWriting();
     void DiscardWriting();
@@ -361,15 +363,17 @@ private:
     std::u16string FSectionText;
     QHash<QStringView, qsizetype> FItemIndex;
     size_t FNextItem = 0;
-    // Bit (length mod 64) for each item name length of the section: most
-    // items a reader asks for and the section lacks are known absent at once.
-    uint64_t FItemNameLengths = 0;
+    // The bits of the section's item names (ItemNameBit): most items a reader
+    // asks for and the section lacks are known absent at once.
+    uint64_t FItemNames = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
     TSectionOffsets SectionList;
     bool ProgressDialog_Showing = false;
     int64_t FNextProgressShow = 0;
+    // The stream position at which the reader last asked the clock.
+    int64_t FProgressCheckedAt = 0;
     bool FBuffered = true;
     bool FWideStringMode = false;
     uint32_t FSearchRangeLines = 0;
