@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 std::atomic<int32_t> GlobalFileAccessCounter{0};
 
@@ -194,6 +195,7 @@ void TSectionOffsets::Clear() {
     FSlots = {};
     FNames = {};
     FNextTake = 0;
+    FPendingCount = 0;
 }
 
 uint64_t TSectionOffsets::HashOf(QStringView Name) {
@@ -233,22 +235,35 @@ void TSectionOffsets::Grow() {
 }
 
 void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
-    // Entry numbers must fit the low half of a slot.
-    if (FEntries.size() >= kSlotIndexMask - 1) return;
-    if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
     const uint64_t hash = HashOf(Name);
-    const size_t slot = SlotOf(Name, hash);
-    if (FSlots[slot] != 0) {
-        TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
-        if (e.Offset < 0) e.Offset = Offset;
-        return;
-    }
-    FEntries.push_back({hash, FNames.size(), size_t(Name.size()), Offset});
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(hash) & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {hash, FNames.size(), size_t(Name.size()), Offset};
     FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
-    FSlots[slot] = (hash & ~kSlotIndexMask) | FEntries.size();
+    if (FPendingCount == kPendingMax) EnterPending();
+}
+
+void TSectionOffsets::EnterPending() {
+    const size_t count = std::exchange(FPendingCount, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const TEntry& p = FPending[i];
+        // Entry numbers must fit the low half of a slot.
+        if (FEntries.size() >= kSlotIndexMask - 1) return;
+        if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
+        const QStringView name(FNames.data() + p.NameStart, qsizetype(p.NameLength));
+        const size_t slot = SlotOf(name, p.Hash);
+        if (FSlots[slot] != 0) {
+            // A name held already: its text stays unused in FNames.
+            TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
+            if (e.Offset < 0) e.Offset = p.Offset;
+            continue;
+        }
+        FEntries.push_back(p);
+        FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntries.size();
+    }
 }
 
 int64_t TSectionOffsets::Take(QStringView Name) {
+    if (FPendingCount > 0) EnterPending();
     // Every name has one entry, so the next one in order, when it has the
     // name, is the one the table would find.
     size_t index = FNextTake;

@@ -123,6 +123,17 @@ private:
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     bool Holds(const TEntry& E, QStringView Name) const;
     void Grow();
+    // Enters the added names in the order they came, as Add would have one
+    // by one.
+    void EnterPending();
+
+    // Names added but not yet entered (their text is already in FNames): the
+    // table of a large file is far larger than the caches, so each add only
+    // asks for its slot ahead, and a few are entered together once the slots
+    // have arrived.
+    static constexpr size_t kPendingMax = 16;
+    TEntry FPending[kPendingMax];
+    size_t FPendingCount = 0;
 
     std::vector<TEntry> FEntries;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
