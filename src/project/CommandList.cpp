@@ -305,8 +305,10 @@ int TCommandList::Add(TCustomCommand* aCommand) {
                 ActiveBulkAdds->FLists.push_back({this, FCommandList.size()});
             }
             FCommandList.push_back(aCommand);
-            // Searches by start no longer hold until the sort.
-            MarkNeedsSorting(true);
+            // Searches by start no longer hold until the sort. Only the sort
+            // clears the mark, and it waits for the scope, whose end marks the
+            // list again: marking it once is enough.
+            if (!FNeedsRealSorting) MarkNeedsSorting(true);
             FCommandListNeedsRecalcCalulatedPositions = true;
             IncLastChangedTag();
             return CommandCount() - 1;
