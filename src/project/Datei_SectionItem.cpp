@@ -535,8 +535,8 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
 constexpr size_t kIndexedSection = 32;
 
 void TSectionItemDatei::AddActualItem(QStringView Line) {
-    const auto eqAt = std::find(Line.begin(), Line.end(), QChar(u'='));
-    const qsizetype eq = eqAt == Line.end() ? -1 : qsizetype(eqAt - Line.begin());
+    const qsizetype eqAt = qsizetype(datei_lines::UnitIndex(Line.utf16(), 0, Line.size(), u'='));
+    const qsizetype eq = eqAt == Line.size() ? -1 : eqAt;
     const qsizetype start = qsizetype(FSectionText.size());
     FSectionText.append(Line.utf16(), size_t(Line.size()));
     if (eq < 0)
