@@ -249,6 +249,13 @@ bool TCommandList::Locate(const TCustomCommand* aCommand, int& Index) const {
         return It != FCommandList.end();
     }
     const int64_t Start = aCommand->FPossibleStartZeit;
+    // Commands mostly come in the order of their start (a file read, a
+    // recording): for one starting after the last, the search by start ends
+    // at the end of the list.
+    if (FCommandList.empty() || FCommandList.back()->FPossibleStartZeit < Start) {
+        Index = CommandCount();
+        return false;
+    }
     const auto First = std::lower_bound(FCommandList.begin(), FCommandList.end(), Start,
                                         [](const TCustomCommand* C, int64_t S) { return C->PossibleStartZeit() < S; });
     Index = static_cast<int>(First - FCommandList.begin());
@@ -298,8 +305,10 @@ int TCommandList::Add(TCustomCommand* aCommand) {
                 ActiveBulkAdds->FLists.push_back({this, FCommandList.size()});
             }
             FCommandList.push_back(aCommand);
-            // Searches by start no longer hold until the sort.
-            MarkNeedsSorting(true);
+            // Searches by start no longer hold until the sort. Only the sort
+            // clears the mark, and it waits for the scope, whose end marks the
+            // list again: marking it once is enough.
+            if (!FNeedsRealSorting) MarkNeedsSorting(true);
             FCommandListNeedsRecalcCalulatedPositions = true;
             IncLastChangedTag();
             return CommandCount() - 1;

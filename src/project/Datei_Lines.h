@@ -3,7 +3,8 @@
 // buffer: "[Name]", "Item=Value" and "Item=<decimal digits>", each ending in
 // CR LF. The callers make sure the room is there (the ...Bytes functions
 // answer how much a line takes); each Put... answers the byte behind its line.
-// Readers find a line's end with LineEndIndex.
+// Readers find a line's end with LineEndIndex and an item's "=" with
+// UnitIndex.
 
 #include <QStringView>
 #include <QtEndian>
@@ -42,6 +43,21 @@ constexpr char16_t kLineLF = 10;
         const char16_t c = Units[j];
         if (c == kLineCR || c == kLineLF || c == 0) break;
     }
+    return j;
+}
+
+// The index of the first unit from From on that is Unit, or Count.
+[[gnu::always_inline]] inline int64_t UnitIndex(const char16_t* Units, int64_t From, int64_t Count, char16_t Unit) {
+    int64_t j = From;
+#if defined(__SSE2__)
+    const __m128i unit = _mm_set1_epi16(short(Unit));
+    for (; j + 8 <= Count; j += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Units + j));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, unit));
+        if (mask != 0) return j + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    while (j < Count && Units[j] != Unit) ++j;
     return j;
 }
 

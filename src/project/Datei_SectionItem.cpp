@@ -17,8 +17,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 std::atomic<int32_t> GlobalFileAccessCounter{0};
 
@@ -172,6 +174,16 @@ bool SameSectionName(const QString& A, const QString& B) {
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
+// The bit of an item name in a section's mask of names: the name's length and
+// its first and last units mixed, so that the names a reader asks for and the
+// section lacks are mostly known absent at once, and two names of a section
+// that share no bit differ.
+uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
+    const uint64_t key =
+        Length == 0 ? 0 : uint64_t(Length) | uint64_t(Name[0]) << 16 | uint64_t(Name[Length - 1]) << 32;
+    return uint64_t(1) << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -183,6 +195,7 @@ void TSectionOffsets::Clear() {
     FSlots = {};
     FNames = {};
     FNextTake = 0;
+    FPendingCount = 0;
 }
 
 uint64_t TSectionOffsets::HashOf(QStringView Name) {
@@ -222,22 +235,35 @@ void TSectionOffsets::Grow() {
 }
 
 void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
-    // Entry numbers must fit the low half of a slot.
-    if (FEntries.size() >= kSlotIndexMask - 1) return;
-    if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
     const uint64_t hash = HashOf(Name);
-    const size_t slot = SlotOf(Name, hash);
-    if (FSlots[slot] != 0) {
-        TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
-        if (e.Offset < 0) e.Offset = Offset;
-        return;
-    }
-    FEntries.push_back({hash, FNames.size(), size_t(Name.size()), Offset});
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(hash) & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {hash, FNames.size(), size_t(Name.size()), Offset};
     FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
-    FSlots[slot] = (hash & ~kSlotIndexMask) | FEntries.size();
+    if (FPendingCount == kPendingMax) EnterPending();
+}
+
+void TSectionOffsets::EnterPending() {
+    const size_t count = std::exchange(FPendingCount, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const TEntry& p = FPending[i];
+        // Entry numbers must fit the low half of a slot.
+        if (FEntries.size() >= kSlotIndexMask - 1) return;
+        if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
+        const QStringView name(FNames.data() + p.NameStart, qsizetype(p.NameLength));
+        const size_t slot = SlotOf(name, p.Hash);
+        if (FSlots[slot] != 0) {
+            // A name held already: its text stays unused in FNames.
+            TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
+            if (e.Offset < 0) e.Offset = p.Offset;
+            continue;
+        }
+        FEntries.push_back(p);
+        FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntries.size();
+    }
 }
 
 int64_t TSectionOffsets::Take(QStringView Name) {
+    if (FPendingCount > 0) EnterPending();
     // Every name has one entry, so the next one in order, when it has the
     // name, is the one the table would find.
     size_t index = FNextTake;
@@ -351,7 +377,7 @@ void TSectionItemDatei::ClearItems() {
     FSectionText.clear();
     FItemIndex.clear();
     FNextItem = 0;
-    FItemNameLengths = 0;
+    FItemNames = 0;
 }
 
 bool TSectionItemDatei::ResetMode() {
@@ -469,15 +495,25 @@ QStringView TSectionItemDatei::ReadOneLine(uint32_t LineLengthLimit) {
 // section would cost more than reading the file.
 constexpr int64_t kProgressIntervalMs = 100;
 
-bool TSectionItemDatei::ProgressWanted() const {
+bool TSectionItemDatei::ProgressWanted() {
     if (!ShowProgressBar_Mode || !WindowLayerServices().ProgressWindow || ApplicationIsShuttingDown.load())
         return false;
-    return !ProgressDialog_Showing || GlobalGetTickCount() >= FNextProgressShow;
+    if (!ProgressDialog_Showing) return true;
+    // While reading, the clock is asked again only once the stream has moved
+    // a thousandth of the file away from where it was last asked: the bar
+    // shows no finer step, and asking the clock for each section of a large
+    // file costs more than reading the section.
+    if (FMode == pdmReading && FileStream) {
+        const int64_t at = FileStream->Position();
+        if (std::abs(at - FProgressCheckedAt) < FileStream->Size() / 1000) return false;
+        FProgressCheckedAt = at;
+    }
+    return GlobalGetTickCount() >= FNextProgressShow;
 }
 
 void TSectionItemDatei::ShowProgress(const QString& Text) {
-    if (!ProgressWanted()) return;
     FNextProgressShow = GlobalGetTickCount() + kProgressIntervalMs;
+    if (FMode == pdmReading) FProgressCheckedAt = FileStream->Position();
     TSectionItemProgressWindow* window = WindowLayerServices().ProgressWindow;
     const QString name = QFileInfo(FDateiName).fileName();
     if (FMode == pdmReading) {
@@ -499,15 +535,15 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
 constexpr size_t kIndexedSection = 32;
 
 void TSectionItemDatei::AddActualItem(QStringView Line) {
-    const auto eqAt = std::find(Line.begin(), Line.end(), QChar(u'='));
-    const qsizetype eq = eqAt == Line.end() ? -1 : qsizetype(eqAt - Line.begin());
+    const qsizetype eqAt = qsizetype(datei_lines::UnitIndex(Line.utf16(), 0, Line.size(), u'='));
+    const qsizetype eq = eqAt == Line.size() ? -1 : eqAt;
     const qsizetype start = qsizetype(FSectionText.size());
     FSectionText.append(Line.utf16(), size_t(Line.size()));
     if (eq < 0)
         ActualItems.push_back({start, Line.size(), start, Line.size(), true});
     else
         ActualItems.push_back({start, eq, start + eq + 1, Line.size() - eq - 1, true});
-    FItemNameLengths |= uint64_t(1) << (uint64_t(ActualItems.back().NameLength) & 63);
+    FItemNames |= ItemNameBit(FSectionText.data() + start, ActualItems.back().NameLength);
 }
 
 bool TSectionItemDatei::TakeItemLinesInPlace() {
@@ -576,13 +612,20 @@ void TSectionItemDatei::LoadActualItems() {
                 FItemIndex.insert(name, qsizetype(i));
         }
     } else {
-        for (size_t i = 1; i < ActualItems.size(); ++i)
+        // A name whose bit no earlier item has is the first of its name.
+        uint64_t earlier = 0;
+        for (size_t i = 0; i < ActualItems.size(); ++i) {
+            const uint64_t bit = ItemNameBit(FSectionText.data() + ActualItems[i].NameStart, ActualItems[i].NameLength);
+            const bool maybeRepeated = earlier & bit;
+            earlier |= bit;
+            if (!maybeRepeated) continue;
             for (size_t k = 0; k < i && ActualItems[i].First; ++k)
                 if (ActualItems[k].NameLength == ActualItems[i].NameLength &&
                     std::equal(FSectionText.data() + ActualItems[k].NameStart,
                                FSectionText.data() + ActualItems[k].NameStart + ActualItems[k].NameLength,
                                FSectionText.data() + ActualItems[i].NameStart))
                     ActualItems[i].First = false;
+        }
     }
 }
 
@@ -680,7 +723,7 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
         !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
-    if (!(FItemNameLengths >> (uint64_t(Item.size()) & 63) & 1)) return false;
+    if (!(FItemNames & ItemNameBit(Item.utf16(), Item.size()))) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
     const auto named = [this, Item](const TItem& I) {

@@ -123,6 +123,17 @@ private:
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     bool Holds(const TEntry& E, QStringView Name) const;
     void Grow();
+    // Enters the added names in the order they came, as Add would have one
+    // by one.
+    void EnterPending();
+
+    // Names added but not yet entered (their text is already in FNames): the
+    // table of a large file is far larger than the caches, so each add only
+    // asks for its slot ahead, and a few are entered together once the slots
+    // have arrived.
+    static constexpr size_t kPendingMax = 16;
+    TEntry FPending[kPendingMax];
+    size_t FPendingCount = 0;
 
     std::vector<TEntry> FEntries;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
@@ -344,7 +355,9 @@ private:
     bool TakeItemLinesInPlace();
     void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
-    bool ProgressWanted() const;
+    // Whether the progress window is to be told now; ShowProgress tells it
+    // and is called only after a true answer.
+    bool ProgressWanted();
     void ShowProgress(const QString& Text);
     bool CommitWriting();
     void DiscardWriting();
@@ -361,15 +374,17 @@ private:
     std::u16string FSectionText;
     QHash<QStringView, qsizetype> FItemIndex;
     size_t FNextItem = 0;
-    // Bit (length mod 64) for each item name length of the section: most
-    // items a reader asks for and the section lacks are known absent at once.
-    uint64_t FItemNameLengths = 0;
+    // The bits of the section's item names (ItemNameBit): most items a reader
+    // asks for and the section lacks are known absent at once.
+    uint64_t FItemNames = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
     TSectionOffsets SectionList;
     bool ProgressDialog_Showing = false;
     int64_t FNextProgressShow = 0;
+    // The stream position at which the reader last asked the clock.
+    int64_t FProgressCheckedAt = 0;
     bool FBuffered = true;
     bool FWideStringMode = false;
     uint32_t FSearchRangeLines = 0;

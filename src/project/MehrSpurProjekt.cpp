@@ -528,9 +528,13 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     // The index grows once, not by rehashing while the commands come in.
     if (Count > 0) FCommandListManager->CommandGUIDList_Reserve(size_t(Count));
     const QString Prefix = QStringLiteral("Command_");
-    QString Section;
+    // Two names in turn: the file keeps a share of the name of the section
+    // it stands in, so the next name is written into the other string, in
+    // place, and not into a copy made for each command.
+    QString Names[2];
     int64_t Found = 0;
     for (int64_t k = 0; k < Count; ++k) {
+        QString& Section = Names[k & 1];
         SetNumberedName(Section, Prefix, k);
         if (!File.FindSection(Section)) continue;
         ++Found;

@@ -225,6 +225,44 @@ TEST_F(CommandListTest, ABulkRebuildFilesCommandsAsSingleAddsWould) {
     EXPECT_EQ(Filed(true), Single);
 }
 
+// Single adds in ascending order take the short way to the end of the list;
+// mixed with adds before and among the last ones they file every command once,
+// in the order a full sort gives.
+TEST_F(CommandListTest, SingleAddsInAnyOrderKeepTheListSorted) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int64_t, int>> StartAndChannel;  // in the order of adding
+    };
+    const Case Cases[] = {
+        {"ascending", {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 2}}},
+        {"descending", {{4, 0}, {3, 0}, {2, 1}, {1, 0}, {0, 2}}},
+        {"ascending with equal starts, channels falling", {{0, 1}, {0, 0}, {1, 2}, {1, 1}, {1, 0}, {2, 0}}},
+        {"mixed", {{3, 0}, {5, 1}, {1, 0}, {5, 0}, {6, 0}, {4, 2}, {6, 0}, {0, 1}}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestCommandListmanager Local;
+        std::vector<TCustomCommand*> Made;
+        for (const auto& [Start, Channel] : C.StartAndChannel) {
+            auto* Command = new TChannelCommand(&Local);
+            Command->SetAddress(0);
+            Command->SetDauer(Sec);
+            Command->SetChannelNr(Channel);
+            Command->SetStartZeit(Start * Sec);
+            Command->GetParentCommandList();
+            Made.push_back(Command);
+        }
+        TCommandList* List = Local.List(TChannelCommand::Class(), 0);
+        ASSERT_EQ(List->CommandCount(), int(Made.size()));
+        ExpectNumbered(List);
+        std::vector<TCustomCommand*> Filed;
+        for (int I = 0; I < List->CommandCount(); ++I) Filed.push_back(List->GetCommand(I));
+        for (TCustomCommand* Command : Made) EXPECT_EQ(std::count(Filed.begin(), Filed.end(), Command), 1);
+        List->Sort(true);
+        for (int I = 0; I < List->CommandCount(); ++I) EXPECT_EQ(List->GetCommand(I), Filed[size_t(I)]) << I;
+    }
+}
+
 TEST_F(CommandListTest, SuspendedUpdatesPostponeRenumbering) {
     Manager.UpdatesOn = false;
     for (int I = 9; I >= 0; --I) MakeCommand<TTestCommand>(Manager, 0, I * 10 * Sec, Sec);

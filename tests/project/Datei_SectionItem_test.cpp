@@ -293,6 +293,10 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
           {"sEC", "orphan", QStringLiteral("orphan")},
           {"sEC", "", QStringLiteral("empty name")},
           {"sEC", "X", dflt}}},
+        {"long lines: the first = splits past eight units; without one the line is name and value",
+         WideFile(QStringLiteral("[L]\r\nabcdefghijklmnopqrst=v=w\r\nnoequalsinthislonglinehere\r\n")),
+         {{"L", "abcdefghijklmnopqrst", QStringLiteral("v=w")},
+          {"L", "noequalsinthislonglinehere", QStringLiteral("noequalsinthislonglinehere")}}},
         {"the first of two equal items counts; blank lines are skipped",
          WideFile(QStringLiteral("[A]\r\n\r\n\r\nx=1\r\nx=2\r\n\r\n")),
          {{"A", "x", int64_t(1)}}},
@@ -324,6 +328,9 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
           {"A", "b", QStringLiteral("short")},
           {"A", "c", dflt},
           {"A", QString(64, QChar('n')), dflt}}},
+        {"names alike in length, first and last unit are told apart; a repeat of one gives its first value",
+         WideFile(QStringLiteral("[A]\r\nxay=1\r\nxby=2\r\nxay=3\r\n")),
+         {{"A", "xby", int64_t(2)}, {"A", "xay", int64_t(1)}, {"A", "xcy", dflt}, {"A", "xay", int64_t(1)}}},
         {"UTF-16 file without marker in its first lines is read as 8-bit",
          Utf16(QStringLiteral("[A]\r\nx=1\r\n")),
          {{"A", "x", dflt}}},
@@ -623,6 +630,43 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     EXPECT_TRUE(progress.calls.contains("Text1:Reading cached section[One]..."));
     EXPECT_EQ(progress.calls.count("Show"), 1);
     EXPECT_EQ(progress.calls.last(), "Hide");
+}
+
+// A large file read section by section still shows its progress, but asks the
+// clock for it about once per thousandth of the file, not once per section.
+TEST_F(SectionItemTest, ReadingALargeFileAsksTheClockOncePerThousandth) {
+    RecordingProgress progress;
+    TWindowLayerServices services;
+    services.ProgressWindow = &progress;
+    SetWindowLayerServices(services);
+    // Every reading of the clock finds a tenth of a second gone.
+    int64_t ticks = 1000;
+    int reads = 0;
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true,
+        [&] {
+            ++reads;
+            return ticks += 100;
+        },
+        1000));
+    const auto reset = qScopeGuard([] {
+        SetWindowLayerServices({});
+        SetGlobalHighPerformanceTimer(nullptr);
+    });
+    constexpr int kSections = 5000;
+    const QString file = path(QStringLiteral("large.prj"));
+    Store(file, WideFile(ManySections(kSections)));
+
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    r.ShowProgressBar_Mode = true;
+    reads = 0;
+    for (int i = 0; i < kSections; ++i)
+        ASSERT_EQ(r.ReadInteger(QStringLiteral("S%1").arg(i), QStringLiteral("v"), -1), i);
+    r.ResetMode();
+    EXPECT_LE(reads, 2 * 1000 + 10);
+    EXPECT_GE(progress.calls.count("Titel:Loading: large.prj"), 500);
 }
 
 // A writer left by an exception commits nothing: the target keeps its old
