@@ -79,7 +79,12 @@ std::future<void>& mediaLibraryInitialisation() {
 void StartInitialisingMediaLibrary() {
     try {
         mediaLibraryInitialisation() = std::async(std::launch::async, [] {
-            if (DShow::InitPlatformMedia()) DShow::LoadDeviceProviders("Video/Source");
+            if (!DShow::InitPlatformMedia()) return;
+            DShow::LoadDeviceProviders("Video/Source");
+            // The program's network source is registered before the listing
+            // is read, so the manager's filter lists are built from it.
+            URLStreamingSource::Register();
+            DShow::PrepareFilterListing();
         });
     } catch (const std::system_error&) {
         // No thread to spare: the manager's creation initialises the library.

@@ -14,7 +14,7 @@ void FillScreenSettingsEntries(TMainWindowServices& S);
 
 // Loads the Vulkan driver on a thread of its own and asks the graphics
 // version there, so that the start-up work before the check runs beside the
-// driver's loading; called first thing.
+// driver's loading; called right after the application object exists.
 void StartLoadingVulkanDriver();
 // Waits until that loading has ended (main, before the program exits: a
 // driver still loading while the exit handlers run could hang the exit).

@@ -208,3 +208,7 @@ void RegisterStartupSteps() {
 }
 
 void FillStartupStepsEntries(TWindowLayerServices& S) { S.ImageDecoders = &QtImageDecoders; }
+
+// The plugins stay loaded: the file-type tables' list of them later asks the
+// loaded plugins.
+void LoadImageFormatPlugins() { QImageReader::supportedImageFormats(); }

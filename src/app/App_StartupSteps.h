@@ -24,3 +24,7 @@ void FreeCurveManager();
 // The image decoders of the file-type tables, one per format the image
 // library reads (InstallWindowLayerServices sets them).
 void FillStartupStepsEntries(TWindowLayerServices& S);
+// Loads the image library's format plugins, which those decoders are read
+// from; needs the application object. Main calls it before the Vulkan
+// driver starts loading (StartLoadingVulkanDriver).
+void LoadImageFormatPlugins();

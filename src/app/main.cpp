@@ -183,12 +183,19 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StartLoadingVulkanDriver();
     // Also on the early ends (a second instance, a data root that cannot be
     // made): the driver's libraries must have finished loading before the
     // exit handlers free what they use.
     const auto driverLoaded = qScopeGuard([] { WaitForVulkanDriverLoading(); });
     TZELApplication app(argc, argv);
+    // Loading a library holds the dynamic loader's lock, and the driver's
+    // libraries hold it for tens of milliseconds at a time: the libraries the
+    // main thread needs first (the platform plugin of the application object,
+    // the image-format plugins of the file-type tables) load before the
+    // driver's, so the main thread goes on beside the driver's loading
+    // instead of waiting for it.
+    LoadImageFormatPlugins();
+    StartLoadingVulkanDriver();
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
     RegisterServicesCatalog();

@@ -425,6 +425,11 @@ bool InitPlatformMedia();
 // a device monitor's filter does), so that a monitor started later finds
 // them loaded. Nothing happens when the library is not initialised.
 void LoadDeviceProviders(const char* Classes);
+// Reads the element factories of the media library's registry into the list
+// the filter enumerators take them from, so that the first enumeration finds
+// them read; an enumeration after a change of the registry reads it again.
+// Nothing happens when the library is not initialised.
+void PrepareFilterListing();
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);

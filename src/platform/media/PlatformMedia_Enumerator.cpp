@@ -2,13 +2,68 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace DShow {
 
 namespace {
 QString EnumeratorText(const gchar* S) { return S ? QString::fromUtf8(S) : QString(); }
+
+// One element factory of the registry as the enumerators list it.
+struct TFactoryListing {
+    QString Factory;
+    QString Friendly;
+    QString Klass;
+    QUuid CLSID;
+};
+
+// The registry's element factories by factory name, and the registry's
+// cookie when they were read.
+struct TRegistryListing {
+    guint32 Cookie = 0;
+    std::vector<TFactoryListing> Factories;
+};
+
+std::mutex g_registryListingLock;
+std::shared_ptr<const TRegistryListing> g_registryListing;
+
+// The factories of the registry, read again only when its cookie changed.
+// The cookie is taken before the list: a change while it is read makes the
+// next call read it again.
+std::shared_ptr<const TRegistryListing> RegistryListing() {
+    GstRegistry* Registry = gst_registry_get();
+    const guint32 Cookie = gst_registry_get_feature_list_cookie(Registry);
+    {
+        std::lock_guard Lock(g_registryListingLock);
+        if (g_registryListing && g_registryListing->Cookie == Cookie) return g_registryListing;
+    }
+    auto Listing = std::make_shared<TRegistryListing>();
+    Listing->Cookie = Cookie;
+    GList* List = gst_registry_get_feature_list(Registry, GST_TYPE_ELEMENT_FACTORY);
+    for (GList* L = List; L; L = L->next) {
+        auto* F = GST_ELEMENT_FACTORY(L->data);
+        TFactoryListing E;
+        E.Factory = EnumeratorText(GST_OBJECT_NAME(F));
+        E.Friendly = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
+        E.Klass = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
+        E.CLSID = GuidFromName("filter:" + E.Factory);
+        Listing->Factories.push_back(std::move(E));
+    }
+    gst_plugin_feature_list_free(List);
+    std::sort(Listing->Factories.begin(), Listing->Factories.end(),
+              [](const TFactoryListing& A, const TFactoryListing& B) { return A.Factory < B.Factory; });
+    std::lock_guard Lock(g_registryListingLock);
+    g_registryListing = Listing;
+    return Listing;
+}
 }  // namespace
+
+void PrepareFilterListing() {
+    if (InitPlatformMedia()) RegistryListing();
+}
 
 // ---------------------------------------------------------------------------
 // Enumerator
@@ -113,21 +168,16 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
                        : Category == CLSID_AudioCompressorCategory ? "Audio"
                                                                    : nullptr;
     if (!All && !Kind) return;
-    GList* List = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
-    for (GList* L = List; L; L = L->next) {
-        auto* F = GST_ELEMENT_FACTORY(L->data);
-        if (!All) {
-            const QString Klass = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
-            if (!Klass.contains("Encoder") || !Klass.contains(QLatin1String(Kind))) continue;
-        }
+    // The listing is in factory order already.
+    const std::shared_ptr<const TRegistryListing> Listing = RegistryListing();
+    for (const TFactoryListing& F : Listing->Factories) {
+        if (!All && (!F.Klass.contains("Encoder") || !F.Klass.contains(QLatin1String(Kind)))) continue;
         TEntry E;
-        E.Factory = EnumeratorText(GST_OBJECT_NAME(F));
-        E.Friendly = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
-        E.CLSID = GuidFromName("filter:" + E.Factory);
-        FEntries.push_back(E);
+        E.Factory = F.Factory;
+        E.Friendly = F.Friendly;
+        E.CLSID = F.CLSID;
+        FEntries.push_back(std::move(E));
     }
-    gst_plugin_feature_list_free(List);
-    std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& A, const TEntry& B) { return A.Factory < B.Factory; });
 }
 
 QString TDSFilterEnumerator::FilterName(int Index) const {
