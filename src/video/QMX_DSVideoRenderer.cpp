@@ -1264,6 +1264,14 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                     F = VideoFrameBlendFactor(Params.Technique, Shifted, T, Next->StartTime(), NewFrame);
                     if (F >= 1.0f) Next = nullptr;
                 }
+                // Weighted 0 the earlier frame adds nothing: the later one is
+                // drawn alone (the frame and factor of the position stay the
+                // drawing's key).
+                TQMX_DS_MultibufferSample* Shown = Sample;
+                if (Next && F <= 0.0f) {
+                    Shown = Next;
+                    Next = nullptr;
+                }
                 FShiftedStreamPosition = Shifted;
                 if (T == FLastDeliveredFrameTime.load() && F == FLastDrawnBlendFactor && !FullRepaint &&
                     Destinations.FrameTime() == T) {
@@ -1274,10 +1282,10 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                         std::lock_guard LayoutGuard(FLayoutLock);
                         First.Layout = Second.Layout = FMultibufferLayout;
                     }
-                    First.Serial = Sample->FData->FSerial;
+                    First.Serial = Shown->FData->FSerial;
                     Second.Serial = Next ? Next->FData->FSerial : 0;
-                    First.Images[0] = &Sample->FData->FImages[0];
-                    if (Sample->FData->FImages[1].Buffer) First.Images[1] = &Sample->FData->FImages[1];
+                    First.Images[0] = &Shown->FData->FImages[0];
+                    if (Shown->FData->FImages[1].Buffer) First.Images[1] = &Shown->FData->FImages[1];
                     if (Next) {
                         Second.Images[0] = &Next->FData->FImages[0];
                         if (Next->FData->FImages[1].Buffer) Second.Images[1] = &Next->FData->FImages[1];

@@ -342,8 +342,8 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
 
 HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
                                                    const TQMX_VideoFrameLayout& L, int Method,
-                                                   TGpuCpuDescriptorHandle Rtv, uint32_t W, uint32_t H,
-                                                   bool FlipVertical) {
+                                                   TGpuCpuDescriptorHandle Rtv, TGpuFormat Format, uint32_t W,
+                                                   uint32_t H, bool FlipVertical) {
     TRecordTexture& R = FRecords[Slot];
     // Of the picture's size: converted texel by texel; of another size
     // (the destinations'): its planes filtered, as a single frame is drawn
@@ -351,21 +351,20 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     const bool Filtered = W != uint32_t(L.Width) || H != uint32_t(L.Height);
     if (R.Converted) {
         const TGpuResourceDesc D = R.Converted->GetDesc();
-        if (D.Width != W || D.Height != H) {
+        if (D.Width != W || D.Height != H || D.Format != Format) {
             FRetired.push_back(R.Converted);
             R.Converted.reset();
         }
     }
     if (!R.Converted) {
         TGpuHeapProperties Heap;
-        const TGpuResourceDesc D =
-            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        const TGpuResourceDesc D = TGpuResourceDesc::Tex2D(Format, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
         const HRESULT hr =
             Device->CreateCommittedResource(Heap, 0, D, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, R.Converted);
         if (Failed(hr)) return hr;
         R.Converted->SetName("VideoFrameConverted");
     }
-    TGpuPipelineState* State = Pipeline(Device, GPU_FORMAT_R8G8B8A8_UNORM, !Filtered);
+    TGpuPipelineState* State = Pipeline(Device, Format, !Filtered);
     if (!State) return E_FAIL;
     const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
@@ -415,6 +414,19 @@ void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandL
     videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
+void TQMX_VideoSourceRenderer::CopyInto(TGpuGraphicsCommandList* List, TGpuResource* Copy, TGpuResource* Target) {
+    videoSourceBarrier(List, Copy, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_COPY_SOURCE);
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_COPY_DEST);
+    TGpuTextureCopyLocation Src, Dst;
+    Src.pResource = Copy;
+    Src.SubresourceIndex = 0;
+    Dst.pResource = Target;
+    Dst.SubresourceIndex = 0;
+    List->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
+    videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_COPY_DEST, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    videoSourceBarrier(List, Copy, GPU_RESOURCE_STATE_COPY_SOURCE, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
 HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
                                          const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
                                          const TQMX_VideoDrawParams& Params,
@@ -455,6 +467,11 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     // is held (it was one of a pair) is copied from it texel by texel.
     uint32_t SizedW = 0, SizedH = 0;
     bool OneSize = Params.Stereo == s3DMono;
+    // The RGBA copies take the destinations' format when they all have the
+    // same 8-bit one (the same colours as in RGBA8), so that a copy of the
+    // destinations' size can be copied into them as it is.
+    TGpuFormat DestFormat = GPU_FORMAT_UNKNOWN;
+    bool OneFormat = true, Single = true;
     for (const auto& Eye : Destinations)
         for (const TGpuResourcePtr& Dest : Eye)
             if (Dest) {
@@ -462,22 +479,41 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 if (SizedW == 0) {
                     SizedW = uint32_t(D.Width);
                     SizedH = D.Height;
+                    DestFormat = D.Format;
                 }
                 OneSize = OneSize && D.Width == SizedW && D.Height == SizedH;
+                OneFormat = OneFormat && D.Format == DestFormat;
+                Single = Single && D.SampleDesc.Count <= 1 && D.DepthOrArraySize <= 1;
             }
+    const TGpuFormat ConvertedFormat =
+        OneFormat && (DestFormat == GPU_FORMAT_R8G8B8A8_UNORM || DestFormat == GPU_FORMAT_B8G8R8A8_UNORM)
+            ? DestFormat
+            : GPU_FORMAT_R8G8B8A8_UNORM;
     const bool SizeFits = Method != 0 && !Point && OneSize && SizedW > 0 && VideoColourMethodSampledDirectly(Method);
-    bool HeldSized = false;
-    if (SizeFits && !Second && First.Serial != 0) {
+    // A frame drawn alone (mono, unweighted) whose RGBA copy has the
+    // destinations' size and format: the copy is copied into them instead
+    // of drawn again (it holds the same colours, flipped when filtered;
+    // one of the picture's size is not flipped). A frame of a blending
+    // player is converted into such a copy first, so that the pair it joins
+    // next does not convert it again.
+    const bool Copyable = !Second && Method != 0 && Params.Stereo == s3DMono && Destinations[1].empty() &&
+                          Params.MasterBlendFactor == 1.0f && OneSize && SizedW > 0 && Single &&
+                          ConvertedFormat == DestFormat && (Point ? !Params.FlipVertical : SizeFits);
+    bool HeldSized = false, HeldCopy = false;
+    if ((SizeFits || Copyable) && !Second && First.Serial != 0) {
         bool Held = false;
         const TRecordTexture& R = FRecords[FrameSlot(0, First.Serial, -1, Held)];
         if (Held && R.Converted && R.ConvertedSerial == First.Serial && R.ConvertedFlip == Params.FlipVertical) {
             const TGpuResourceDesc D = R.Converted->GetDesc();
-            HeldSized = D.Width == SizedW && D.Height == SizedH;
+            const bool Fits = D.Width == SizedW && D.Height == SizedH;
+            HeldSized = SizeFits && Fits;
+            HeldCopy = Copyable && Fits && D.Format == ConvertedFormat;
         }
     }
-    const bool Converted =
-        Method != 0 && (PairConverted || HeldSized || (!Point && !VideoColourMethodSampledDirectly(Method)));
-    const bool Sized = (PairConverted && SizeFits) || HeldSized;
+    const bool CopiedAlone = Copyable && (HeldCopy || Params.Technique != fbtNoBlend);
+    const bool Converted = Method != 0 && (PairConverted || HeldSized || CopiedAlone ||
+                                           (!Point && !VideoColourMethodSampledDirectly(Method)));
+    const bool Sized = (PairConverted && SizeFits) || HeldSized || (CopiedAlone && !Point);
     const uint32_t ConvertedW = Sized ? SizedW : uint32_t(First.Layout.Width);
     const uint32_t ConvertedH = Sized ? SizedH : uint32_t(First.Layout.Height);
     TGpuDescriptorHeapDesc RtvDesc;
@@ -526,11 +562,12 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             const auto convertedFits = [&] {
                 if (!R.Converted) return false;
                 const TGpuResourceDesc D = R.Converted->GetDesc();
-                return D.Width == ConvertedW && D.Height == ConvertedH && R.ConvertedFlip == Params.FlipVertical;
+                return D.Width == ConvertedW && D.Height == ConvertedH && D.Format == ConvertedFormat &&
+                       R.ConvertedFlip == Params.FlipVertical;
             };
             if (Converted && (Serial == 0 || R.ConvertedSerial != Serial || !convertedFits())) {
-                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedW, ConvertedH,
-                                      Params.FlipVertical);
+                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedFormat,
+                                      ConvertedW, ConvertedH, Params.FlipVertical);
                 if (Failed(hr)) return hr;
                 R.ConvertedSerial = Serial;
                 R.ConvertedFlip = Params.FlipVertical;
@@ -576,6 +613,10 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
         VideoStereoFields(Params.Stereo, Eye, Drawn);
         for (const TGpuResourcePtr& Dest : Destinations[Eye]) {
             if (!Dest) continue;
+            if (CopiedAlone) {
+                CopyInto(List, FRecords[Slots[0][0]].Converted.get(), Dest.get());
+                continue;
+            }
             const TGpuResourceDesc D = Dest->GetDesc();
             TGpuPipelineState* State = Pipeline(Device, D.Format, Point || Sized);
             if (!State) return E_FAIL;

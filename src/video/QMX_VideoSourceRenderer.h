@@ -146,11 +146,15 @@ private:
     HRESULT EnsureRecord(zelgpu::TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout, int Method);
     HRESULT RecordUpload(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                          const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout, int Method);
-    // The frame of Slot converted to RGBA at W x H: texel by texel at the
-    // picture's size, else its planes filtered (flipped when asked).
+    // The frame of Slot converted to RGBA (in Format) at W x H: texel by
+    // texel at the picture's size, else its planes filtered (flipped when
+    // asked).
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
-                             uint32_t W, uint32_t H, bool FlipVertical);
+                             zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical);
+    // Copies the RGBA copy Copy (of Target's size and format) into Target.
+    static void CopyInto(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Copy,
+                         zelgpu::TGpuResource* Target);
     // One quad over the whole Target with the views from FirstView on.
     void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                   zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,

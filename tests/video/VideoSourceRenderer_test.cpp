@@ -388,16 +388,31 @@ protected:
                        })},
                 {cH}};
     }
-    TGpuResourcePtr ColourTarget(int W = cW, int H = cH) {
+    TGpuResourcePtr ColourTarget(int W = cW, int H = cH, TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
         TGpuHeapProperties Heap;
         TGpuResourcePtr T;
-        EXPECT_EQ(
-            Device->CreateCommittedResource(Heap, 0,
-                                            TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, uint64_t(W), uint32_t(H),
-                                                                    1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
-                                            GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T),
-            S_OK);
+        EXPECT_EQ(Device->CreateCommittedResource(Heap, 0,
+                                                  TGpuResourceDesc::Tex2D(Format, uint64_t(W), uint32_t(H), 1, 1,
+                                                                          GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                                                  GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T),
+                  S_OK);
         return T;
+    }
+    // A known YV12 frame whose luma and chroma change from texel to texel.
+    void MakeVariedYv12(int Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        D.Layout = {int32_t(GPU_FORMAT_R8_UNORM), cW, cH};
+        D.Layout.ColourMethod = 2;
+        QByteArray Y, V, Cb;
+        for (int y = 0; y < cH; ++y)
+            for (int x = 0; x < cW; ++x) Y += char(16 + (x * 29 + y * 53 + Seed) % 220);
+        for (int y = 0; y < cH / 2; ++y)
+            for (int x = 0; x < cW / 2; ++x) {
+                V += char(64 + (x * 37 + y * 11 + Seed) % 128);
+                Cb += char(64 + (x * 13 + y * 41 + 2 * Seed) % 128);
+            }
+        U = MakeUpload({Y, V, Cb}, {cH, cH / 2, cH / 2}, D.Layout);
+        D.Images[0] = &U;
+        D.Serial = NewVideoFrameSerial();
     }
     // The RGBA of pixel (X, Y) of a W-wide RGBA8 read-back.
     static std::array<int, 4> pixel(const QByteArray& Rgba, int X, int Y, int W = cW) {
@@ -522,26 +537,10 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
 TEST_F(VideoSourceRendererTest, ABlendedPairForADestinationOfAnotherSizeBlendsTheFramesAsDrawnAlone) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[4, GID: 4]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);
-    // YV12 frames whose luma and chroma change from texel to texel.
-    auto frame = [&](int Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
-        D.Layout = {int32_t(GPU_FORMAT_R8_UNORM), cW, cH};
-        D.Layout.ColourMethod = 2;
-        QByteArray Y, V, Cb;
-        for (int y = 0; y < cH; ++y)
-            for (int x = 0; x < cW; ++x) Y += char(16 + (x * 29 + y * 53 + Seed) % 220);
-        for (int y = 0; y < cH / 2; ++y)
-            for (int x = 0; x < cW / 2; ++x) {
-                V += char(64 + (x * 37 + y * 11 + Seed) % 128);
-                Cb += char(64 + (x * 13 + y * 41 + 2 * Seed) % 128);
-            }
-        U = MakeUpload({Y, V, Cb}, {cH, cH / 2, cH / 2}, D.Layout);
-        D.Images[0] = &U;
-        D.Serial = NewVideoFrameSerial();
-    };
     TQMX_VideoFrameToDraw First, Second;
     TQMX_VideoUploadImage UF, US;
-    frame(0, First, UF);
-    frame(97, Second, US);
+    MakeVariedYv12(0, First, UF);
+    MakeVariedYv12(97, Second, US);
     const int W = 12, H = 6;
     const auto Dest = ColourTarget(W, H);
     const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
@@ -590,6 +589,64 @@ TEST_F(VideoSourceRendererTest, ABlendedPairForADestinationOfAnotherSizeBlendsTh
         for (int i = 0; i < Again.size(); ++i)
             Worst = std::max(Worst, std::abs(int(uint8_t(Again[i])) - int(uint8_t(Alone[0][i]))));
         EXPECT_LE(Worst, 1);
+    }
+    UF.Buffer->Unmap(0, nullptr);
+    US.Buffer->Unmap(0, nullptr);
+}
+
+// A frame a blending player draws alone is converted into its copy of the
+// destinations' size and format and that copy is copied into them; a frame
+// of a pair drawn alone again is copied from the copy the pair converted:
+// the bytes of the frame drawn through the shader, for the picture's size
+// and another one, both 8-bit orders, flipped or not, and no frame is
+// uploaded again.
+TEST_F(VideoSourceRendererTest, AFrameDrawnAloneIsCopiedFromItsCopyOfTheDestinationsSizeAsDrawn) {
+    TQMX_VideoFrameCopier Drawn(QStringLiteral("Videoplayer[5, GID: 5]")),
+        Copied(QStringLiteral("Videoplayer[6, GID: 6]"));
+    ASSERT_EQ(Drawn.SetDevice(Device), S_OK);
+    ASSERT_EQ(Copied.SetDevice(Device), S_OK);
+    TQMX_VideoFrameToDraw First, Second;
+    TQMX_VideoUploadImage UF, US;
+    MakeVariedYv12(11, First, UF);
+    MakeVariedYv12(53, Second, US);
+    struct TCase {
+        int W, H;
+        TGpuFormat Format;
+        bool Flip;
+    } const Cases[] = {{cW, cH, GPU_FORMAT_R8G8B8A8_UNORM, false},
+                       {cW, cH, GPU_FORMAT_B8G8R8A8_UNORM, true},
+                       {12, 6, GPU_FORMAT_B8G8R8A8_UNORM, false},
+                       {12, 6, GPU_FORMAT_R8G8B8A8_UNORM, true}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.W) + "x" + std::to_string(C.H) + " format " + std::to_string(int(C.Format)) +
+                     (C.Flip ? " flipped" : ""));
+        const auto Through = ColourTarget(C.W, C.H, C.Format), Dest = ColourTarget(C.W, C.H, C.Format);
+        const std::vector<TGpuResourcePtr> ThroughDests[2] = {{Through}, {}}, Dests[2] = {{Dest}, {}};
+        // What the shader draws of each frame alone.
+        TQMX_VideoDrawParams P;
+        P.FlipVertical = C.Flip;
+        QByteArray Alone[2];
+        for (int f = 0; f < 2; ++f) {
+            ASSERT_EQ(Drawn.DrawFrame(f == 0 ? First : Second, nullptr, P, ThroughDests), S_OK);
+            ASSERT_TRUE(Drawn.Flush(10000));
+            Alone[f] = videotest::ReadTexturePlane0(Device, Through);
+        }
+        // A blending player: First alone, the pair, Second alone again.
+        P.Technique = fbtLinearBlend;
+        First.Serial = NewVideoFrameSerial();
+        Second.Serial = NewVideoFrameSerial();
+        ASSERT_EQ(Copied.DrawFrame(First, nullptr, P, Dests), S_OK);
+        ASSERT_TRUE(Copied.Flush(10000));
+        EXPECT_EQ(videotest::ReadTexturePlane0(Device, Dest), Alone[0]);
+        P.BlendFactor = 0.5f;
+        ASSERT_EQ(Copied.DrawFrame(First, &Second, P, Dests), S_OK);
+        P.BlendFactor = 1.0f;
+        ASSERT_EQ(Copied.DrawFrame(Second, nullptr, P, Dests), S_OK);
+        const uint64_t Uploaded = Copied.FramesUploaded();
+        ASSERT_EQ(Copied.DrawFrame(Second, nullptr, P, Dests), S_OK);
+        ASSERT_TRUE(Copied.Flush(10000));
+        EXPECT_EQ(Copied.FramesUploaded(), Uploaded);
+        EXPECT_EQ(videotest::ReadTexturePlane0(Device, Dest), Alone[1]);
     }
     UF.Buffer->Unmap(0, nullptr);
     US.Buffer->Unmap(0, nullptr);
@@ -670,7 +727,7 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
     TGlobal_VideoObjectsManager M;
     M.SetUseMultibufferVideoEngineByDefault(true);
     for (const bool Reader : {false, true})
-        for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend}) {
+        for (const TQMX_FrameBlendingTechnique Technique : {fbtNoBlend, fbtLinearBlend, fbtSinusBlend}) {
             SCOPED_TRACE(Reader ? "reader" : "graph");
             TQMX_StreamingMediaDataObject D;
             D.SetSourceName(Clip);
@@ -689,8 +746,9 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
             ASSERT_NE(P, nullptr);
             ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
             EXPECT_EQ(P->ReaderActive(), Reader);
-            // Between frames 3 (120 ms) and 4 (160 ms): the blend shows half of
-            // each; without blending frame 3.
+            // Between frames 3 (120 ms) and 4 (160 ms): the linear blend shows
+            // half of each, the sinus blend (weight 0 for frame 3 from the
+            // middle on) frame 4 alone; without blending frame 3.
             Position = 140 * cSrcMs;
             P->ForceResync(false);
             auto R = P->VideoRenderer();
@@ -713,7 +771,8 @@ TEST_F(VideoSourcePlayerTest, APlayersColourDestinationShowsTheDueFrameConverted
             const double Frame = Mid[1] / (8.0 * 255.0 / 219.0);
             EXPECT_EQ(Mid[0], Mid[2]);
             EXPECT_EQ(Mid[3], 255);
-            EXPECT_NEAR(Frame, Technique == fbtNoBlend ? 3.0 : 3.5, 0.25) << int(Mid[1]);
+            const double Expected = Technique == fbtNoBlend ? 3.0 : Technique == fbtLinearBlend ? 3.5 : 4.0;
+            EXPECT_NEAR(Frame, Expected, 0.25) << int(Mid[1]) << " technique " << int(Technique);
             M.StopVideoOnTexturePlayer(P, true);
         }
 }
