@@ -191,9 +191,14 @@ uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
 // ---------------------------------------------------------------------------
 
 void TSectionOffsets::Clear() {
-    FEntries = {};
+    FEntryBlocks.clear();
+    FEntryBlocks.shrink_to_fit();
+    FEntryCount = 0;
     FSlots = {};
-    FNames = {};
+    FNameBlocks.clear();
+    FNameBlocks.shrink_to_fit();
+    FNameFree = nullptr;
+    FNameRoom = 0;
     FNextTake = 0;
     FPendingCount = 0;
 }
@@ -209,36 +214,46 @@ namespace {
 constexpr uint64_t kSlotIndexMask = 0xffffffffull;
 }  // namespace
 
-bool TSectionOffsets::Holds(const TEntry& E, QStringView Name) const {
-    return E.NameLength == size_t(Name.size()) &&
-           std::equal(Name.utf16(), Name.utf16() + Name.size(), FNames.data() + E.NameStart);
-}
-
 size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
     const size_t mask = FSlots.size() - 1;
     const uint64_t tag = Hash & ~kSlotIndexMask;
-    for (size_t slot = size_t(Hash) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = size_t(uint32_t(Hash)) & mask;; slot = (slot + 1) & mask) {
         const uint64_t held = FSlots[slot];
         if (held == 0) return slot;
-        if ((held & ~kSlotIndexMask) == tag && Holds(FEntries[(held & kSlotIndexMask) - 1], Name)) return slot;
+        if ((held & ~kSlotIndexMask) == tag && Holds(Entry((held & kSlotIndexMask) - 1), Name)) return slot;
     }
 }
 
 void TSectionOffsets::Grow() {
     FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
     const size_t mask = FSlots.size() - 1;
-    for (size_t i = 0; i < FEntries.size(); ++i) {
-        size_t slot = size_t(FEntries[i].Hash) & mask;
+    for (size_t i = 0; i < FEntryCount; ++i) {
+        const uint64_t hash = Entry(i).Hash;
+        size_t slot = size_t(uint32_t(hash)) & mask;
         while (FSlots[slot] != 0) slot = (slot + 1) & mask;
-        FSlots[slot] = (FEntries[i].Hash & ~kSlotIndexMask) | (i + 1);
+        FSlots[slot] = (hash & ~kSlotIndexMask) | (i + 1);
     }
+}
+
+const char16_t* TSectionOffsets::KeepName(QStringView Name) {
+    const size_t length = size_t(Name.size());
+    if (length > FNameRoom) {
+        const size_t units = std::max(kNameBlockUnits, length);
+        FNameBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
+        FNameFree = FNameBlocks.back().get();
+        FNameRoom = units;
+    }
+    char16_t* kept = FNameFree;
+    if (length > 0) std::memcpy(kept, Name.utf16(), length * sizeof(char16_t));
+    FNameFree += length;
+    FNameRoom -= length;
+    return kept;
 }
 
 void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
     const uint64_t hash = HashOf(Name);
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(hash) & (FSlots.size() - 1)]);
-    FPending[FPendingCount++] = {hash, FNames.size(), size_t(Name.size()), Offset};
-    FNames.append(reinterpret_cast<const char16_t*>(Name.utf16()), size_t(Name.size()));
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(hash)) & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {KeepName(Name), Offset, hash, uint32_t(Name.size())};
     if (FPendingCount == kPendingMax) EnterPending();
 }
 
@@ -247,18 +262,20 @@ void TSectionOffsets::EnterPending() {
     for (size_t i = 0; i < count; ++i) {
         const TEntry& p = FPending[i];
         // Entry numbers must fit the low half of a slot.
-        if (FEntries.size() >= kSlotIndexMask - 1) return;
-        if ((FEntries.size() + 1) * 2 > FSlots.size()) Grow();
-        const QStringView name(FNames.data() + p.NameStart, qsizetype(p.NameLength));
+        if (FEntryCount >= kSlotIndexMask - 1) return;
+        if ((FEntryCount + 1) * 2 > FSlots.size()) Grow();
+        const QStringView name(p.Name, qsizetype(p.NameLength));
         const size_t slot = SlotOf(name, p.Hash);
         if (FSlots[slot] != 0) {
-            // A name held already: its text stays unused in FNames.
-            TEntry& e = FEntries[(FSlots[slot] & kSlotIndexMask) - 1];
+            // A name held already: its kept text stays unused.
+            TEntry& e = Entry((FSlots[slot] & kSlotIndexMask) - 1);
             if (e.Offset < 0) e.Offset = p.Offset;
             continue;
         }
-        FEntries.push_back(p);
-        FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntries.size();
+        if (FEntryCount % kEntryBlock == 0)
+            FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
+        Entry(FEntryCount++) = p;
+        FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
     }
 }
 
@@ -267,14 +284,14 @@ int64_t TSectionOffsets::Take(QStringView Name) {
     // Every name has one entry, so the next one in order, when it has the
     // name, is the one the table would find.
     size_t index = FNextTake;
-    if (index >= FEntries.size() || !Holds(FEntries[index], Name)) {
+    if (index >= FEntryCount || !Holds(Entry(index), Name)) {
         if (FSlots.empty()) return -1;
         const uint64_t held = FSlots[SlotOf(Name, HashOf(Name))];
         if (held == 0) return -1;
         index = (held & kSlotIndexMask) - 1;
     }
     FNextTake = index + 1;
-    TEntry& e = FEntries[index];
+    TEntry& e = Entry(index);
     const int64_t offset = e.Offset;
     e.Offset = -1;
     return offset;

@@ -34,6 +34,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -100,8 +101,9 @@ public:
 constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 
 // Sections a scan passed over: the offset behind each header by name, the
-// first header of a name counting. Names are kept in one buffer, so that a
-// scan over a file of many sections costs no allocation for each.
+// first header of a name counting. Names and entries are kept in blocks that
+// never move, so that a scan over a file of many sections costs no
+// allocation for each and no copy of what it entered before.
 class TSectionOffsets {
 public:
     void Clear();
@@ -112,22 +114,28 @@ public:
 
 private:
     struct TEntry {
-        uint64_t Hash;
-        size_t NameStart;
-        size_t NameLength;
+        const char16_t* Name;
         // -1 once taken; an entry taken stays in the table for a later Add.
         int64_t Offset;
+        uint64_t Hash;
+        uint32_t NameLength;
     };
     static uint64_t HashOf(QStringView Name);
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
-    bool Holds(const TEntry& E, QStringView Name) const;
+    static bool Holds(const TEntry& E, QStringView Name) {
+        return E.NameLength == size_t(Name.size()) && std::equal(Name.utf16(), Name.utf16() + Name.size(), E.Name);
+    }
+    TEntry& Entry(size_t Index) { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
+    const TEntry& Entry(size_t Index) const { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
     void Grow();
+    // A copy of Name in the name blocks.
+    const char16_t* KeepName(QStringView Name);
     // Enters the added names in the order they came, as Add would have one
     // by one.
     void EnterPending();
 
-    // Names added but not yet entered (their text is already in FNames): the
+    // Names added but not yet entered (their text is already kept): the
     // table of a large file is far larger than the caches, so each add only
     // asks for its slot ahead, and a few are entered together once the slots
     // have arrived.
@@ -135,11 +143,17 @@ private:
     TEntry FPending[kPendingMax];
     size_t FPendingCount = 0;
 
-    std::vector<TEntry> FEntries;
+    static constexpr size_t kEntryBlock = 4096;
+    static constexpr size_t kNameBlockUnits = 32768;
+    std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
+    size_t FEntryCount = 0;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
     std::vector<uint64_t> FSlots;
-    std::u16string FNames;
+    std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+    // Room left in the last name block.
+    char16_t* FNameFree = nullptr;
+    size_t FNameRoom = 0;
     // The entry after the last one taken: sections are mostly read in order.
     size_t FNextTake = 0;
 };
