@@ -556,11 +556,16 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
     const qsizetype eq = eqAt == Line.size() ? -1 : eqAt;
     const qsizetype start = qsizetype(FSectionText.size());
     FSectionText.append(Line.utf16(), size_t(Line.size()));
-    if (eq < 0)
-        ActualItems.push_back({start, Line.size(), start, Line.size(), true});
-    else
-        ActualItems.push_back({start, eq, start + eq + 1, Line.size() - eq - 1, true});
-    FItemNames |= ItemNameBit(FSectionText.data() + start, ActualItems.back().NameLength);
+    // Filled in place: a copy of an item built on the stack would read its
+    // one-byte flag back as part of a wider word just after storing it, and
+    // wait for that store.
+    TItem& item = ActualItems.emplace_back();
+    item.NameStart = start;
+    item.NameLength = eq < 0 ? Line.size() : eq;
+    item.ValueStart = eq < 0 ? start : start + eq + 1;
+    item.ValueLength = eq < 0 ? Line.size() : Line.size() - eq - 1;
+    item.First = true;
+    FItemNames |= ItemNameBit(Line.utf16(), item.NameLength);
 }
 
 bool TSectionItemDatei::TakeItemLinesInPlace() {
