@@ -748,9 +748,12 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if (!(FItemNames & ItemNameBit(Item.utf16(), Item.size()))) return false;
     // Items are mostly read in the order they were written.
     size_t found = ActualItems.size();
+    // Names are compared in place (most are 8 to 32 bytes), not by a call.
     const auto named = [this, Item](const TItem& I) {
         return I.First && I.NameLength == Item.size() &&
-               std::equal(Item.utf16(), Item.utf16() + Item.size(), FSectionText.data() + I.NameStart);
+               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
+                         reinterpret_cast<const QChar*>(FSectionText.data() + I.NameStart),
+                         size_t(Item.size()) * sizeof(QChar));
     };
     if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
         found = FNextItem;
