@@ -143,8 +143,10 @@ private:
     TEntry FPending[kPendingMax];
     size_t FPendingCount = 0;
 
-    static constexpr size_t kEntryBlock = 4096;
-    static constexpr size_t kNameBlockUnits = 32768;
+    // Small enough for the many small files read, large enough that a file
+    // of many sections asks for few.
+    static constexpr size_t kEntryBlock = 1024;
+    static constexpr size_t kNameBlockUnits = 8192;
     std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
     size_t FEntryCount = 0;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
