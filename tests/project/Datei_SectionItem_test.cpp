@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include <sys/mount.h>
@@ -595,20 +596,30 @@ struct RecordingProgress : TSectionItemProgressWindow {
     void SetMaxProgress(int64_t) override {}
     void SetProgress(int64_t) override {}
 };
+
+// Installs Progress as the progress window and Ticks as the clock (in
+// milliseconds) for as long as it lives.
+class ProgressAndClock {
+public:
+    ProgressAndClock(RecordingProgress& Progress, THighPerformanceTimer::TCounterSource Ticks) {
+        TWindowLayerServices services;
+        services.ProgressWindow = &Progress;
+        SetWindowLayerServices(services);
+        SetGlobalHighPerformanceTimer(new THighPerformanceTimer(true, std::move(Ticks), 1000));
+    }
+    ~ProgressAndClock() {
+        SetWindowLayerServices({});
+        SetGlobalHighPerformanceTimer(nullptr);
+    }
+    ProgressAndClock(const ProgressAndClock&) = delete;
+    ProgressAndClock& operator=(const ProgressAndClock&) = delete;
+};
 }  // namespace
 
 TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
     RecordingProgress progress;
-    TWindowLayerServices services;
-    services.ProgressWindow = &progress;
-    SetWindowLayerServices(services);
     int64_t ticks = 1000;
-    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
-        true, [&ticks] { return ticks; }, 1000));
-    const auto reset = qScopeGuard([] {
-        SetWindowLayerServices({});
-        SetGlobalHighPerformanceTimer(nullptr);
-    });
+    const ProgressAndClock installed(progress, [&ticks] { return ticks; });
 
     const QString file = path(QStringLiteral("p.prj"));
     TSectionItemDatei w;
@@ -650,22 +661,12 @@ TEST_F(SectionItemTest, ProgressWindowShowsSectionsOnlyWhenAskedFor) {
 // clock for it about once per thousandth of the file, not once per section.
 TEST_F(SectionItemTest, ReadingALargeFileAsksTheClockOncePerThousandth) {
     RecordingProgress progress;
-    TWindowLayerServices services;
-    services.ProgressWindow = &progress;
-    SetWindowLayerServices(services);
     // Every reading of the clock finds a tenth of a second gone.
     int64_t ticks = 1000;
     int reads = 0;
-    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
-        true,
-        [&] {
-            ++reads;
-            return ticks += 100;
-        },
-        1000));
-    const auto reset = qScopeGuard([] {
-        SetWindowLayerServices({});
-        SetGlobalHighPerformanceTimer(nullptr);
+    const ProgressAndClock installed(progress, [&] {
+        ++reads;
+        return ticks += 100;
     });
     constexpr int kSections = 5000;
     const QString file = path(QStringLiteral("large.prj"));
