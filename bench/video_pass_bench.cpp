@@ -6,7 +6,8 @@
 // costs about one frame's draw; converted again every draw it cost 2.2
 // times that); one frame into a destination of the picture's size (texel by
 // texel) against one a column narrower (through the GPU's filter); and the
-// pair into the standard output window's size (768x432).
+// pair into the standard output window's size (768x432); a new frame
+// (uploaded and converted every draw) into both sizes.
 //
 //   video_pass_bench [draws]      (default 60; three rounds, the best counts)
 #include "BenchPrograms.h"
@@ -112,10 +113,16 @@ int Main(int argc, char** argv) {
     const double OneTexel = MsPerDraw(Copier, Own, First, nullptr, Draws);
     const double OneFilter = MsPerDraw(Copier, Narrow, First, nullptr, Draws);
     const double Small = MsPerDraw(Copier, Window, First, &Second, Draws);
+    // A frame of unknown contents (serial 0) is uploaded and drawn anew
+    // every time, as each new frame of a playing video is.
+    TQMX_VideoFrameToDraw Fresh = First;
+    Fresh.Serial = 0;
+    const double FreshTexel = MsPerDraw(Copier, Own, Fresh, nullptr, Draws);
+    const double FreshFilter = MsPerDraw(Copier, Narrow, Fresh, nullptr, Draws);
     A.Buffer->Unmap(0, nullptr);
     B.Buffer->Unmap(0, nullptr);
     Device->WaitIdle();
-    if (Texel < 0 || Filter < 0 || OneTexel < 0 || OneFilter < 0 || Small < 0) {
+    if (Texel < 0 || Filter < 0 || OneTexel < 0 || OneFilter < 0 || Small < 0 || FreshTexel < 0 || FreshFilter < 0) {
         std::fprintf(stderr, "a draw failed\n");
         return 1;
     }
@@ -126,6 +133,8 @@ int Main(int argc, char** argv) {
     std::printf("%-44s %8.2f ms   filtered (1919x1080) %.2f ms   ratio %.2f\n", "video pass, one frame into 1920x1080",
                 OneTexel, OneFilter, OneTexel / OneFilter);
     std::printf("%-44s %8.2f ms\n", "video pass, blended pair into 768x432", Small);
+    std::printf("%-44s %8.2f ms   filtered (1919x1080) %.2f ms\n", "video pass, new frame into 1920x1080", FreshTexel,
+                FreshFilter);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
         G.Stop();
     }
     const TQMX_VideoRendererInputPinConnectionData& D = *R->InputPinConnectionData();
-    // The decoder's raw video reached the renderer through a converter.
+    // The decoder's raw video reached the renderer (I420 as YV12).
     EXPECT_EQ(D.FVideoWidth, 160);
     EXPECT_EQ(D.FVideoHeight, 120);
     EXPECT_TRUE(D.FVideoSourceFormatDesc == "NV12" || D.FVideoSourceFormatDesc == "YV12")
@@ -111,6 +112,81 @@ TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
     const QStringList Plain = videotest::PlainDecodeChecksums(Clip, R->NegotiatedFormat());
     ASSERT_EQ(Plain.size(), cClipFrames);
     EXPECT_EQ(R->ReceivedFrameHashes(), Plain);
+}
+
+// A red clip (Y 81, U 90, V 240) decoded as I420 reaches the renderer
+// without a converter, handed on as YV12: V before U.
+TEST_F(VideoGraphTest, AnI420DecoderConnectsDirectlyWithItsChromaPlanesInYV12Order) {
+    const QString Red = Dir.filePath("red.webm");
+    {
+        GstElement* Pipe = gst_pipeline_new(nullptr);
+        GstElement* Src = videotest::AddElement(Pipe, "appsrc");
+        GstElement* Enc = videotest::AddElement(Pipe, "vp8enc");
+        GstElement* Mux = videotest::AddElement(Pipe, "webmmux");
+        GstElement* Sink = videotest::AddElement(Pipe, "filesink");
+        ASSERT_TRUE(Src && Enc && Mux && Sink);
+        GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64,
+                                         "height", G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+        g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
+        gst_caps_unref(C);
+        g_object_set(Sink, "location", Red.toUtf8().constData(), nullptr);
+        gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
+            GstMapInfo M;
+            gst_buffer_map(B, &M, GST_MAP_WRITE);
+            memset(M.data, 81, 64 * 48);
+            memset(M.data + 64 * 48, 90, 32 * 24);
+            memset(M.data + 64 * 48 + 32 * 24, 240, 32 * 24);
+            gst_buffer_unmap(B, &M);
+            GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
+            GST_BUFFER_DURATION(B) = GST_SECOND / 25;
+            gst_app_src_push_buffer(GST_APP_SRC(Src), B);
+        }
+        gst_app_src_end_of_stream(GST_APP_SRC(Src));
+        ASSERT_TRUE(mediatest::RunPipelineToEnd(Pipe, 30));
+    }
+    HRESULT hr = E_FAIL;
+    auto R = TQMX_VideoRenderFilter::Create(hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+    R->SetKeepLastFrame(true);
+    QString Upstream;
+    {
+        TDSGraph G;
+        G.SetSyncSource(true);
+        TDSFilterRef Source;
+        ASSERT_EQ(G.AddSourceFilter(Red, "Source", Source), S_OK);
+        ASSERT_EQ(G.AddFilter(R->Filter(), "ZEL QMX_VideoRenderer"), S_OK);
+        const TDSPinRef Out = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), true, 0);
+        const TDSPinRef In = TDSGraph::FindPin(R->Filter(), TPinDirection::Input, QUuid(), true, 0);
+        ASSERT_TRUE(Out && In);
+        ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
+        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
+        bool Completed = false;
+        ASSERT_EQ(G.WaitForCompletion(20000, Completed), S_OK) << G.LastError().toStdString();
+        EXPECT_TRUE(Completed);
+        // The element the renderer's input is linked to.
+        GstPad* Pad = gst_element_get_static_pad(GST_ELEMENT(R->Filter()->NativeElement()), "sink");
+        ASSERT_TRUE(Pad);
+        if (GstPad* Peer = gst_pad_get_peer(Pad)) {
+            if (GstElement* E = gst_pad_get_parent_element(Peer)) {
+                if (GstElementFactory* F = gst_element_get_factory(E))
+                    Upstream = QString::fromLatin1(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(F)));
+                gst_object_unref(E);
+            }
+            gst_object_unref(Peer);
+        }
+        gst_object_unref(Pad);
+        G.Stop();
+    }
+    EXPECT_NE(Upstream, QStringLiteral("videoconvert"));
+    EXPECT_EQ(R->InputPinConnectionData()->FVideoSourceFormatDesc, QStringLiteral("YV12"));
+    // The visible rows: luma, then V, then U (32 x 24 each).
+    const QByteArray Frame = R->LastFrameBytes();
+    ASSERT_EQ(Frame.size(), 64 * 48 + 2 * 32 * 24);
+    EXPECT_NEAR(uint8_t(Frame[64 * 48 + 32 * 10 + 10]), 240, 6);
+    EXPECT_NEAR(uint8_t(Frame[64 * 48 + 32 * 24 + 32 * 10 + 10]), 90, 6);
 }
 
 // A test clock for the players.

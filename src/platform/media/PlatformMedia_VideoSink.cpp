@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace DShow {
 
@@ -16,8 +18,12 @@ namespace {
 constexpr size_t cVideoRowAlignment = 256;
 
 // The formats the renderer takes; anything else gets a converter in front.
+// I420 is handed on as YV12 with its chroma planes swapped (the decoders'
+// usual output needs no conversion pass on the streaming thread).
 const char* const cVideoSinkFormats =
-    "{ NV12, YV12, YUY2, UYVY, P010_10LE, P016_LE, Y210, Y410, Y444, AYUV, BGR, BGRx, BGRA }";
+    "{ NV12, YV12, I420, YUY2, UYVY, P010_10LE, P016_LE, Y210, Y410, Y444, AYUV, BGR, BGRx, BGRA }";
+
+bool isI420(const GstVideoInfo& Info) { return GST_VIDEO_INFO_FORMAT(&Info) == GST_VIDEO_FORMAT_I420; }
 
 QString videoSinkCapsText() { return QStringLiteral("video/x-raw, format=(string)%1").arg(cVideoSinkFormats); }
 
@@ -92,8 +98,12 @@ gboolean zelPoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     }
     S->Info = Info;
     S->Size = Bytes;
-    if (auto Owner = S->Owner.lock())
-        Owner->StrideNegotiated(S->VideoMeta, Info.stride, int(GST_VIDEO_INFO_N_PLANES(&Info)), Bytes);
+    if (auto Owner = S->Owner.lock()) {
+        gint Strides[GST_VIDEO_MAX_PLANES];
+        std::copy(std::begin(Info.stride), std::end(Info.stride), Strides);
+        if (isI420(Info)) std::swap(Strides[1], Strides[2]);
+        Owner->StrideNegotiated(S->VideoMeta, Strides, int(GST_VIDEO_INFO_N_PLANES(&Info)), Bytes);
+    }
     gst_buffer_pool_config_set_params(Config, Caps, guint(Bytes), guint(Count), 0);
     return zelVideoPoolParentClass->set_config(Pool, Config);
 }
@@ -237,7 +247,8 @@ gboolean zelSinkSetCaps(GstBaseSink* Sink, GstCaps* Caps) {
         gchar* Text = gst_caps_to_string(Caps);
         F.Caps = QString::fromUtf8(Text);
         g_free(Text);
-        F.Format = QString::fromLatin1(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&Info)));
+        F.Format = isI420(Info) ? QStringLiteral("YV12")
+                                : QString::fromLatin1(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&Info)));
         F.Width = GST_VIDEO_INFO_WIDTH(&Info);
         F.Height = GST_VIDEO_INFO_HEIGHT(&Info);
         F.PixelAspectNum = GST_VIDEO_INFO_PAR_N(&Info);
@@ -316,6 +327,13 @@ GstFlowReturn zelSinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
         const int C = Comps[0] >= 0 ? Comps[0] : 0;
         F.RowBytes[i] = GST_VIDEO_INFO_COMP_WIDTH(&S->Info, C) * GST_VIDEO_FORMAT_INFO_PSTRIDE(FInfo, C);
         F.Rows[i] = GST_VIDEO_INFO_COMP_HEIGHT(&S->Info, C);
+    }
+    if (isI420(S->Info) && F.Planes == 3) {
+        // Handed on as YV12: V before U.
+        std::swap(F.Stride[1], F.Stride[2]);
+        std::swap(F.Offset[1], F.Offset[2]);
+        std::swap(F.RowBytes[1], F.RowBytes[2]);
+        std::swap(F.Rows[1], F.Rows[2]);
     }
     if (GST_BUFFER_PTS_IS_VALID(Buffer)) {
         guint64 T = gst_segment_to_stream_time(&Sink->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(Buffer));
