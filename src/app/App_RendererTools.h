@@ -7,3 +7,11 @@ struct TRendererServices;
 // The library's entries of the renderer's struct, filled by
 // InstallRendererServices before the first step.
 void FillRendererToolsEntries(TRendererServices& S);
+
+// Maps the library on a thread of its own while the splash fades in (the main
+// thread sleeps through the fade), so that the renderer's step, which waits
+// for it, only binds it; the splash step calls it.
+void StartPreloadingRendererTools();
+// Waits until that mapping has ended (the renderer's step; main, before the
+// program exits, as a library still loading could hang the exit).
+void WaitForRendererToolsPreload();

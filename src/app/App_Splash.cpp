@@ -1,5 +1,7 @@
 #include "app/App_Splash.h"
 
+#include "app/App_RendererTools.h"
+
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/About_Dialog.h"
@@ -20,7 +22,12 @@ void showSplashText(const QString& Text) {
 
 void InstallSplashServices() {
     TStartupServices steps = StartupServices();
-    steps.ShowStartupSplash = &AboutDialog_Startup;
+    // Skipped with the silent-start switch, and so is the library's mapping
+    // beside the fade-in.
+    steps.ShowStartupSplash = [] {
+        StartPreloadingRendererTools();
+        AboutDialog_Startup();
+    };
     SetStartupServices(steps);
 }
 

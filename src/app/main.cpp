@@ -17,6 +17,7 @@
 #include "app/App_PJLink.h"
 #include "app/App_RemoteCommands.h"
 #include "app/App_Renderer.h"
+#include "app/App_RendererTools.h"
 #include "app/App_SceneObjects.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_ServicesReport.h"
@@ -184,9 +185,13 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 
 int main(int argc, char** argv) {
     // Also on the early ends (a second instance, a data root that cannot be
-    // made): the driver's libraries must have finished loading before the
-    // exit handlers free what they use.
-    const auto driverLoaded = qScopeGuard([] { WaitForVulkanDriverLoading(); });
+    // made): the driver's libraries, and the renderer tools mapped beside the
+    // splash, must have finished loading before the exit handlers free what
+    // they use.
+    const auto driverLoaded = qScopeGuard([] {
+        WaitForVulkanDriverLoading();
+        WaitForRendererToolsPreload();
+    });
     TZELApplication app(argc, argv);
     // Loading a library holds the dynamic loader's lock, and the driver's
     // libraries hold it for tens of milliseconds at a time: the libraries the

@@ -538,8 +538,10 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
     WaitForFilterScan();
     FStopScan.store(false);
     std::unique_lock Lock(FDSAccessCS);
-    // The constructor has just enumerated them for the first update.
-    if (!FEnumeratorsFresh) {
+    // The constructor has just enumerated them, and sorted their names, for
+    // the first update.
+    const bool Fresh = FEnumeratorsFresh;
+    if (!Fresh) {
         FDevEnum_DirectShowFilters.SelectGUIDCategory(CLSID_LegacyAmFilterCategory);
         FDevEnum_VideoCodecs.SelectGUIDCategory(CLSID_VideoCompressorCategory);
         FDevEnum_AudioCodecs.SelectGUIDCategory(CLSID_AudioCompressorCategory);
@@ -563,7 +565,14 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
     SourceFilters_Index.clear();
     SplitterFilters_DSFilters.clear();
     SplitterFilters_Index.clear();
-    RebuildFilterNames();
+    if (!Fresh) {
+        RebuildFilterNames();
+    } else {
+        // The names are sorted already; merits still unknown are read as the
+        // rebuild reads them.
+        if (Merit_AviSplitterQUARTZ == 0) ReadFilterMerit(AviSplitterSystemCLSID, Merit_AviSplitterQUARTZ);
+        if (Merit_AviSplitterVornel == 0) ReadFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
+    }
     // The system AVI demultiplexer wins automatic connections.
     if (Merit_AviSplitterQUARTZ != 0 && Merit_AviSplitterVornel != 0 &&
         Merit_AviSplitterVornel > Merit_AviSplitterQUARTZ)

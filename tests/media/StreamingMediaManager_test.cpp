@@ -110,6 +110,16 @@ TEST_F(StreamingMediaManager, CategoriesAndLookupLists) {
     EXPECT_TRUE(CLSID.isNull());
     EXPECT_EQ(DevEnumIndex, -1);
     EXPECT_FALSE(M.FindFilterGUIDAndIndexByName_CaptureFilters("No Such Camera", F, CLSID, DevEnumIndex));
+
+    // The first update keeps the constructor's sorted lists; a later one
+    // enumerates and sorts again, to the same lists.
+    const QStringList Names = M.FSortedFilterNAMEs, Guids = M.FSortedFilterGUIDs_DSFilters;
+    const std::vector<int> NameIndex = M.FSortedFilterIndex;
+    ASSERT_EQ(Names.size(), All.CountFilters());
+    M.UpdateFromDirectShow(false);
+    EXPECT_EQ(M.FSortedFilterNAMEs, Names);
+    EXPECT_EQ(M.FSortedFilterIndex, NameIndex);
+    EXPECT_EQ(M.FSortedFilterGUIDs_DSFilters, Guids);
 }
 
 TEST_F(StreamingMediaManager, DefaultFiltersAndTheirSettings) {
