@@ -441,8 +441,18 @@ private:
     void ExclusiveAccessLeft();
     // The rebuild test of UpdateLists.
     bool ListsNeedRebuild(bool Refresh);
-    void RecalcGroupList();
-    void RecalcSelectedLists();
+    // One walk of the chain for both the group and the selection rebuild,
+    // when both are due: the live commands that have group IDs, those that
+    // are selected (in chain order), and how many live commands there are.
+    struct TChainScan {
+        std::vector<TCustomCommand*> Grouped;
+        std::vector<TCustomCommand*> Selected;
+        int Count = 0;
+    };
+    void ScanChain(TChainScan& Scan);
+    // Without a scan each walks the chain itself.
+    void RecalcGroupList(const TChainScan* Scan = nullptr);
+    void RecalcSelectedLists(const TChainScan* Scan = nullptr);
     void CheckForReload_MissedInUpdateCommands_Mode_OFF();
     // Counts the chain into FCommandsCount.
     int RecountCommands();
