@@ -487,10 +487,13 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false)) CallIfSet(TransportServices().Reset_Actuals, true);
-        int Count = 0;
+        const bool WereDeleted = FCommandsWereDeleted.exchange(false);
+        if (WereDeleted) CallIfSet(TransportServices().Reset_Actuals, true);
+        // Every deletion raises the flag, and this walk frees every command
+        // marked deleted: without the flag the chain holds live commands only.
+        int Count = WereDeleted ? 0 : FChainLength.load();
         TCustomCommand* Next = nullptr;
-        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
+        for (TCustomCommand* Command = WereDeleted ? BaseUniqueCommand() : nullptr; Command; Command = Next) {
             Next = Command->NextUniqueCommandPtr();
             if (Command->CommandDeleted()) {
                 CommandListLog(

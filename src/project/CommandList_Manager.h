@@ -436,6 +436,7 @@ public:
     void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override;
     TCustomCommand* BaseUniqueCommandPtr() override { return FBaseUniqueCommandPtr.load(); }
     void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { FBaseUniqueCommandPtr = aCommand; }
+    void ChainLengthChanged(int Delta) override { FChainLength.fetch_add(Delta); }
 
 private:
     void ExclusiveAccessLeft();
@@ -477,6 +478,8 @@ private:
     TCustomMehrSpurProjekt* FParentMehrSpurProjekt;
     // Readers under shared access move it to the first command as well.
     std::atomic<TCustomCommand*> FBaseUniqueCommandPtr{nullptr};
+    // The commands in the chain, deleted ones included.
+    std::atomic<int> FChainLength{0};
     std::atomic<int> FLastChangedTag{0};
     std::atomic<int> FCommandParametersLastChangedTag{0};
     std::atomic<bool> FUpdateLists_Rekursion{false};

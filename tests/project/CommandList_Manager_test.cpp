@@ -228,6 +228,13 @@ TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFrees
     EXPECT_EQ(Manager->CommandsCount(nullptr), 1);
     EXPECT_EQ(ActualsReset, 1);
     EXPECT_EQ(CountLog("CommandlistManager: Updatelists...Removing: "), 1);
+    // A rebuild with nothing deleted since counts what the chain holds now.
+    Make(0, 4 * Sec);
+    Make(0, 6 * Sec);
+    Manager->SetNeeds(cmnRecalcCommandsCount);
+    EXPECT_TRUE(Manager->UpdateLists(false, true));
+    EXPECT_EQ(Manager->CommandsCount(nullptr), 3);
+    EXPECT_EQ(ActualsReset, 1);
 }
 
 TEST_F(CommandListManagerTest, NewCommandGUIDFollowsTheHighestGUIDInUse) {
