@@ -510,6 +510,9 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     }
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
         TCommandList::TBulkAdds BulkAdds;
+        // Each command's list asks for a read: one held over the walk makes
+        // that one more level of it, not a read of its own inside the write.
+        TCommandAccess ReadAccess(this, false);
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
             if (!Command->CommandDeleted()) Command->GetParentCommandList();
     }
