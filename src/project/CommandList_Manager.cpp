@@ -12,6 +12,7 @@
 #include <climits>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 int UpdateCommandsSuspendLimit = 1;
 
@@ -486,10 +487,13 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FNeedsRecalcSelectedList = true;
     }
     if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
-        if (FCommandsWereDeleted.exchange(false)) CallIfSet(TransportServices().Reset_Actuals, true);
-        int Count = 0;
+        const bool WereDeleted = FCommandsWereDeleted.exchange(false);
+        if (WereDeleted) CallIfSet(TransportServices().Reset_Actuals, true);
+        // Every deletion raises the flag, and this walk frees every command
+        // marked deleted: without the flag the chain holds live commands only.
+        int Count = WereDeleted ? 0 : FChainLength.load();
         TCustomCommand* Next = nullptr;
-        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Next) {
+        for (TCustomCommand* Command = WereDeleted ? BaseUniqueCommand() : nullptr; Command; Command = Next) {
             Next = Command->NextUniqueCommandPtr();
             if (Command->CommandDeleted()) {
                 CommandListLog(
@@ -506,12 +510,19 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     }
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
         TCommandList::TBulkAdds BulkAdds;
+        // Each command's list asks for a read: one held over the walk makes
+        // that one more level of it, not a read of its own inside the write.
+        TCommandAccess ReadAccess(this, false);
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
             if (!Command->CommandDeleted()) Command->GetParentCommandList();
     }
     FKeeperOfCommandListKeeper->Update();
-    RecalcGroupList();
-    RecalcSelectedLists();
+    // Neither rebuild changes what the other one looks at (deleted, group IDs,
+    // selected), so both can take what one walk found.
+    std::optional<TChainScan> Scan;
+    if (FNeedsRecalcGroupList.load() && FNeedsRecalcSelectedList.load()) ScanChain(Scan.emplace());
+    RecalcGroupList(Scan ? &*Scan : nullptr);
+    RecalcSelectedLists(Scan ? &*Scan : nullptr);
     if (UpdateCommands_Mode()) {
         CommandsCount(nullptr);
         if (FNeedsRecalcCommandsWithUsedFilesList) FNeedsUpdateCommandsWithUsedFilesLists = true;
@@ -522,7 +533,16 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     return true;
 }
 
-void TCommandListmanager::RecalcGroupList() {
+void TCommandListmanager::ScanChain(TChainScan& Scan) {
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+        if (Command->CommandDeleted()) continue;
+        ++Scan.Count;
+        if (Command->GroupIDCount() != 0) Scan.Grouped.push_back(Command);
+        if (Command->Selected()) Scan.Selected.push_back(Command);
+    }
+}
+
+void TCommandListmanager::RecalcGroupList(const TChainScan* Scan) {
     if (!FNeedsRecalcGroupList.load()) return;
     TRunningFlag Running(RecalcGroupListRunning);
     if (!Running.Entered()) return;
@@ -538,11 +558,7 @@ void TCommandListmanager::RecalcGroupList() {
         FGroupedCommandList.Clear();
         LowestID = INT_MAX;
         HighestID = -1;
-        int Count = 0;
-        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-            if (Command->CommandDeleted()) continue;
-            ++Count;
-            if (Command->GroupIDCount() == 0) continue;
+        const auto Add = [&](TCustomCommand* Command) {
             CommandListLog(
                 Name + QStringLiteral("Add command[") + Command->CommandDescription(true) + QStringLiteral("]"), false,
                 true);
@@ -550,6 +566,19 @@ void TCommandListmanager::RecalcGroupList() {
             for (int I = 0; I < Command->GroupIDCount(); ++I) {
                 LowestID = std::min(LowestID, Command->GetGroupID(I));
                 HighestID = std::max(HighestID, Command->GetGroupID(I));
+            }
+        };
+        int Count = 0;
+        if (Scan) {
+            // A later run finds fewer: a removed ID may have been a command's last.
+            Count = Scan->Count;
+            for (TCustomCommand* Command : Scan->Grouped)
+                if (Command->GroupIDCount() != 0) Add(Command);
+        } else {
+            for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+                if (Command->CommandDeleted()) continue;
+                ++Count;
+                if (Command->GroupIDCount() != 0) Add(Command);
             }
         }
         FCommandsCount = Count;
@@ -577,7 +606,7 @@ void TCommandListmanager::RecalcGroupList() {
     NeedsUpdate_HinweisText = true;
 }
 
-void TCommandListmanager::RecalcSelectedLists() {
+void TCommandListmanager::RecalcSelectedLists(const TChainScan* Scan) {
     if (!FNeedsRecalcSelectedList.load() && !FNeedsRecalcSelectedAreasList.load()) return;
     TRunningFlag Running(RecalcSelectedListsRunning);
     if (!Running.Entered()) return;
@@ -598,17 +627,24 @@ void TCommandListmanager::RecalcSelectedLists() {
         FSelectedCommandsList.Clear();
         FSelectedCommandsClassTypesList.clear();
         FSelectedAreasList.Clear();
-        int Count = 0;
-        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-            if (Command->CommandDeleted()) continue;
-            ++Count;
-            if (!Command->Selected()) continue;
+        const auto Add = [&](TCustomCommand* Command) {
             CommandListLog(
                 Name + QStringLiteral("Add command[") + Command->CommandDescription(true) + QStringLiteral("]"), false,
                 true);
             FSelectedCommandsList.Add(Command, false);
             FSelectedAreasList.AddArea(Command->MinPosition(), Command->MaxPosition());
             ++FSelectedCommandsClassTypesList[QString::number(Command->ClassType().CommandClass_GUID())];
+        };
+        int Count = 0;
+        if (Scan) {
+            Count = Scan->Count;
+            for (TCustomCommand* Command : Scan->Selected) Add(Command);
+        } else {
+            for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+                if (Command->CommandDeleted()) continue;
+                ++Count;
+                if (Command->Selected()) Add(Command);
+            }
         }
         FCommandsCount = Count;
         const int Selected = FSelectedCommandsList.GetCount();

@@ -436,13 +436,24 @@ public:
     void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override;
     TCustomCommand* BaseUniqueCommandPtr() override { return FBaseUniqueCommandPtr.load(); }
     void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { FBaseUniqueCommandPtr = aCommand; }
+    void ChainLengthChanged(int Delta) override { FChainLength.fetch_add(Delta); }
 
 private:
     void ExclusiveAccessLeft();
     // The rebuild test of UpdateLists.
     bool ListsNeedRebuild(bool Refresh);
-    void RecalcGroupList();
-    void RecalcSelectedLists();
+    // One walk of the chain for both the group and the selection rebuild,
+    // when both are due: the live commands that have group IDs, those that
+    // are selected (in chain order), and how many live commands there are.
+    struct TChainScan {
+        std::vector<TCustomCommand*> Grouped;
+        std::vector<TCustomCommand*> Selected;
+        int Count = 0;
+    };
+    void ScanChain(TChainScan& Scan);
+    // Without a scan each walks the chain itself.
+    void RecalcGroupList(const TChainScan* Scan = nullptr);
+    void RecalcSelectedLists(const TChainScan* Scan = nullptr);
     void CheckForReload_MissedInUpdateCommands_Mode_OFF();
     // Counts the chain into FCommandsCount.
     int RecountCommands();
@@ -467,6 +478,8 @@ private:
     TCustomMehrSpurProjekt* FParentMehrSpurProjekt;
     // Readers under shared access move it to the first command as well.
     std::atomic<TCustomCommand*> FBaseUniqueCommandPtr{nullptr};
+    // The commands in the chain, deleted ones included.
+    std::atomic<int> FChainLength{0};
     std::atomic<int> FLastChangedTag{0};
     std::atomic<int> FCommandParametersLastChangedTag{0};
     std::atomic<bool> FUpdateLists_Rekursion{false};

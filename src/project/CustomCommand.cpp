@@ -168,6 +168,7 @@ void TCustomCommand::LinkIntoChain() {
         Entry->FPrevUniqueCommandPtr = this;
     }
     FParentCommandListManager->SetBaseUniqueCommandPtr(this);
+    FParentCommandListManager->ChainLengthChanged(1);
 }
 
 void TCustomCommand::UnlinkFromChain() {
@@ -178,6 +179,7 @@ void TCustomCommand::UnlinkFromChain() {
     if (FNextUniqueCommandPtr) FNextUniqueCommandPtr->FPrevUniqueCommandPtr = FPrevUniqueCommandPtr;
     FPrevUniqueCommandPtr = nullptr;
     FNextUniqueCommandPtr = nullptr;
+    FParentCommandListManager->ChainLengthChanged(-1);
 }
 
 // Only the command's own entry leaves the index: a deleted command may have

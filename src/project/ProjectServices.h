@@ -97,6 +97,8 @@ public:
     // The entry into the chain of all commands.
     virtual TCustomCommand* BaseUniqueCommandPtr() = 0;
     virtual void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) = 0;
+    // A command joined (+1) or left (-1) the chain.
+    virtual void ChainLengthChanged(int /*Delta*/) {}
 
     // The list of a command class and address, created on request (null for
     // classes that never get lists).

@@ -228,6 +228,13 @@ TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFrees
     EXPECT_EQ(Manager->CommandsCount(nullptr), 1);
     EXPECT_EQ(ActualsReset, 1);
     EXPECT_EQ(CountLog("CommandlistManager: Updatelists...Removing: "), 1);
+    // A rebuild with nothing deleted since counts what the chain holds now.
+    Make(0, 4 * Sec);
+    Make(0, 6 * Sec);
+    Manager->SetNeeds(cmnRecalcCommandsCount);
+    EXPECT_TRUE(Manager->UpdateLists(false, true));
+    EXPECT_EQ(Manager->CommandsCount(nullptr), 3);
+    EXPECT_EQ(ActualsReset, 1);
 }
 
 TEST_F(CommandListManagerTest, NewCommandGUIDFollowsTheHighestGUIDInUse) {
@@ -437,6 +444,33 @@ TEST_F(CommandListManagerTest, SelectedListsFollowTheSelectionAfterTheRebuild) {
     EXPECT_FALSE(Manager->CheckWhichCommandListsContainsSelectedCommands(false));
     EXPECT_TRUE(Manager->CheckWhichCommandListsContainsSelectedCommands(true));
     Manager->SetUpdateCommands_Mode(true);
+}
+
+// Both rebuilds due at once share one walk of the chain: a command that loses
+// its last group ID in the first run is not grouped again in the second, and
+// the selection is that of the same walk.
+TEST_F(CommandListManagerTest, GroupAndSelectionRebuiltTogether) {
+    TCustomCommand* A = Make(0, 0);
+    TCustomCommand* B = Make(0, Sec);
+    TCustomCommand* Lone = Make(1, 0);
+    TCustomCommand* Other = Make(2, 0);
+    Manager->MultiSelect = true;
+    {
+        TCommandAccess Access(Manager.get(), true);
+        for (TCustomCommand* C : {A, B}) C->AddGroupID(3);
+        Lone->AddGroupID(8);
+        for (TCustomCommand* C : {A, Lone}) C->SetSelected(true);
+    }
+    EXPECT_EQ(Manager->CommandsCount(nullptr), 4);
+    EXPECT_EQ(Lone->GroupIDCount(), 0);
+    EXPECT_EQ(Other->GroupIDCount(), 0);
+    EXPECT_EQ(Manager->GroupedCommandList().GetCount(), 1);
+    EXPECT_EQ(CountLog("Recalculating GroupLists...Removed unused Group-ID[8]"), 1);
+    EXPECT_EQ(CountLog("Recalculating GroupLists...OK (Min-ID: 3  Max-ID: 8)"), 1);
+    // Selecting A selects its group.
+    EXPECT_EQ(Manager->SelectedCommandsList().GetCount(), 3);
+    EXPECT_EQ(Manager->SelectedCommandsList().IndexOf(Other), -1);
+    EXPECT_EQ(CountLog("Recalculating SelectedLists(+areas) for 3 selected commands...OK"), 1);
 }
 
 TEST_F(CommandListManagerTest, FindsTheStartAndAddressToAnchorPastedCommands) {
