@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/TestEvents.h"
+#include "video/VideoTestClips.h"
 #include "video/VideoTextureTestUtil.h"
 
 using DShow::cReaderFirstVideoStream;
@@ -209,33 +210,7 @@ TEST_F(SourceReaderTest, OneReadAtATimeAndAFlushCancelsTheOutstandingOne) {
 // sample's format names (YV12: V before U), also when the decoder gave I420.
 TEST_F(SourceReaderTest, ChromaPlanesComeInTheOrderOfTheFormat) {
     const QString Red = Dir.filePath("red.webm");
-    GstElement* Pipe = gst_pipeline_new(nullptr);
-    GstElement* Src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* Enc = gst_element_factory_make("vp8enc", nullptr);
-    GstElement* Mux = gst_element_factory_make("webmmux", nullptr);
-    GstElement* Sink = gst_element_factory_make("filesink", nullptr);
-    ASSERT_TRUE(Src && Enc && Mux && Sink);
-    gst_bin_add_many(GST_BIN(Pipe), Src, Enc, Mux, Sink, nullptr);
-    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64, "height",
-                                     G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
-    g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
-    gst_caps_unref(C);
-    g_object_set(Sink, "location", Red.toUtf8().constData(), nullptr);
-    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
-        GstMapInfo M;
-        gst_buffer_map(B, &M, GST_MAP_WRITE);
-        memset(M.data, 81, 64 * 48);
-        memset(M.data + 64 * 48, 90, 32 * 24);
-        memset(M.data + 64 * 48 + 32 * 24, 240, 32 * 24);
-        gst_buffer_unmap(B, &M);
-        GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
-        GST_BUFFER_DURATION(B) = GST_SECOND / 25;
-        gst_app_src_push_buffer(GST_APP_SRC(Src), B);
-    }
-    gst_app_src_end_of_stream(GST_APP_SRC(Src));
-    ASSERT_TRUE(mediatest::RunPipelineToEnd(Pipe, 30));
+    ASSERT_TRUE(videotest::MakeOneColourI420Clip(Red, 81, 90, 240));
 
     struct TChroma : TCollector {
         int First = -1, Second = -1;

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,26 @@ protected:
         Clip = Dir.filePath("ball.webm");
         ASSERT_TRUE(videotest::MakeVp8Clip(Clip, cClipFrames));
     }
+    // Plays File through a graph without clock into R to its end; Inspect,
+    // when given, runs before the graph stops.
+    static void PlayIntoRenderer(const QString& File, TQMX_VideoRenderFilter& R,
+                                 const std::function<void()>& Inspect = {}) {
+        TDSGraph G;
+        G.SetSyncSource(true);
+        TDSFilterRef Source;
+        ASSERT_EQ(G.AddSourceFilter(File, "Source", Source), S_OK);
+        ASSERT_EQ(G.AddFilter(R.Filter(), "ZEL QMX_VideoRenderer"), S_OK);
+        const TDSPinRef Out = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), true, 0);
+        const TDSPinRef In = TDSGraph::FindPin(R.Filter(), TPinDirection::Input, QUuid(), true, 0);
+        ASSERT_TRUE(Out && In);
+        ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
+        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
+        bool Completed = false;
+        ASSERT_EQ(G.WaitForCompletion(20000, Completed), S_OK) << G.LastError().toStdString();
+        EXPECT_TRUE(Completed);
+        if (Inspect) Inspect();
+        G.Stop();
+    }
     QTemporaryDir Dir;
     QString Clip;
 };
@@ -82,22 +103,7 @@ TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
     R->SetKeepFrameHashes(true);
-    {
-        TDSGraph G;
-        G.SetSyncSource(true);
-        TDSFilterRef Source;
-        ASSERT_EQ(G.AddSourceFilter(Clip, "Source", Source), S_OK);
-        ASSERT_EQ(G.AddFilter(R->Filter(), "ZEL QMX_VideoRenderer"), S_OK);
-        const TDSPinRef Out = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), true, 0);
-        const TDSPinRef In = TDSGraph::FindPin(R->Filter(), TPinDirection::Input, QUuid(), true, 0);
-        ASSERT_TRUE(Out && In);
-        ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
-        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
-        bool Completed = false;
-        ASSERT_EQ(G.WaitForCompletion(20000, Completed), S_OK) << G.LastError().toStdString();
-        EXPECT_TRUE(Completed);
-        G.Stop();
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayIntoRenderer(Clip, *R));
     const TQMX_VideoRendererInputPinConnectionData& D = *R->InputPinConnectionData();
     // The decoder's raw video reached the renderer (I420 as YV12).
     EXPECT_EQ(D.FVideoWidth, 160);
@@ -118,54 +124,14 @@ TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
 // without a converter, handed on as YV12: V before U.
 TEST_F(VideoGraphTest, AnI420DecoderConnectsDirectlyWithItsChromaPlanesInYV12Order) {
     const QString Red = Dir.filePath("red.webm");
-    {
-        GstElement* Pipe = gst_pipeline_new(nullptr);
-        GstElement* Src = videotest::AddElement(Pipe, "appsrc");
-        GstElement* Enc = videotest::AddElement(Pipe, "vp8enc");
-        GstElement* Mux = videotest::AddElement(Pipe, "webmmux");
-        GstElement* Sink = videotest::AddElement(Pipe, "filesink");
-        ASSERT_TRUE(Src && Enc && Mux && Sink);
-        GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64,
-                                         "height", G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
-        g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
-        gst_caps_unref(C);
-        g_object_set(Sink, "location", Red.toUtf8().constData(), nullptr);
-        gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
-        for (int i = 0; i < 3; ++i) {
-            GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
-            GstMapInfo M;
-            gst_buffer_map(B, &M, GST_MAP_WRITE);
-            memset(M.data, 81, 64 * 48);
-            memset(M.data + 64 * 48, 90, 32 * 24);
-            memset(M.data + 64 * 48 + 32 * 24, 240, 32 * 24);
-            gst_buffer_unmap(B, &M);
-            GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
-            GST_BUFFER_DURATION(B) = GST_SECOND / 25;
-            gst_app_src_push_buffer(GST_APP_SRC(Src), B);
-        }
-        gst_app_src_end_of_stream(GST_APP_SRC(Src));
-        ASSERT_TRUE(mediatest::RunPipelineToEnd(Pipe, 30));
-    }
+    ASSERT_TRUE(videotest::MakeOneColourI420Clip(Red, 81, 90, 240));
     HRESULT hr = E_FAIL;
     auto R = TQMX_VideoRenderFilter::Create(hr);
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
     R->SetKeepLastFrame(true);
     QString Upstream;
-    {
-        TDSGraph G;
-        G.SetSyncSource(true);
-        TDSFilterRef Source;
-        ASSERT_EQ(G.AddSourceFilter(Red, "Source", Source), S_OK);
-        ASSERT_EQ(G.AddFilter(R->Filter(), "ZEL QMX_VideoRenderer"), S_OK);
-        const TDSPinRef Out = TDSGraph::FindPin(Source, TPinDirection::Output, QUuid(), true, 0);
-        const TDSPinRef In = TDSGraph::FindPin(R->Filter(), TPinDirection::Input, QUuid(), true, 0);
-        ASSERT_TRUE(Out && In);
-        ASSERT_TRUE(Succeeded(G.Connect(Out, In)));
-        ASSERT_EQ(G.Run(10000), S_OK) << G.LastError().toStdString();
-        bool Completed = false;
-        ASSERT_EQ(G.WaitForCompletion(20000, Completed), S_OK) << G.LastError().toStdString();
-        EXPECT_TRUE(Completed);
+    ASSERT_NO_FATAL_FAILURE(PlayIntoRenderer(Red, *R, [&] {
         // The element the renderer's input is linked to.
         GstPad* Pad = gst_element_get_static_pad(GST_ELEMENT(R->Filter()->NativeElement()), "sink");
         ASSERT_TRUE(Pad);
@@ -178,8 +144,7 @@ TEST_F(VideoGraphTest, AnI420DecoderConnectsDirectlyWithItsChromaPlanesInYV12Ord
             gst_object_unref(Peer);
         }
         gst_object_unref(Pad);
-        G.Stop();
-    }
+    }));
     EXPECT_NE(Upstream, QStringLiteral("videoconvert"));
     EXPECT_EQ(R->InputPinConnectionData()->FVideoSourceFormatDesc, QStringLiteral("YV12"));
     // The visible rows: luma, then V, then U (32 x 24 each).

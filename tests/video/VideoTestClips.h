@@ -10,8 +10,12 @@
 #include <QStringList>
 
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "media/MediaTestPipeline.h"
 
@@ -41,6 +45,41 @@ inline bool MakeVp8Clip(const QString& Path, int Frames, int Width = 160, int He
     GstElement* Sink = AddElement(Pipe, "filesink");
     g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
     gst_element_link_many(Src, Caps, Encoder, AddElement(Pipe, "webmmux"), Sink, nullptr);
+    return mediatest::RunPipelineToEnd(Pipe, 30);
+}
+
+// Three frames of one colour at 64 x 48 (Y, U, V as given), encoded from
+// I420: a decoder that outputs I420 gives back planes that tell U from V.
+inline bool MakeOneColourI420Clip(const QString& Path, uint8_t Y, uint8_t U, uint8_t V) {
+    DShow::InitPlatformMedia();
+    GstElement* Pipe = gst_pipeline_new(nullptr);
+    GstElement* Src = AddElement(Pipe, "appsrc");
+    GstElement* Enc = AddElement(Pipe, "vp8enc");
+    GstElement* Mux = AddElement(Pipe, "webmmux");
+    GstElement* Sink = AddElement(Pipe, "filesink");
+    if (!Src || !Enc || !Mux || !Sink) {
+        gst_object_unref(Pipe);
+        return false;
+    }
+    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64, "height",
+                                     G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
+    gst_caps_unref(C);
+    g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
+    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
+        GstMapInfo M;
+        gst_buffer_map(B, &M, GST_MAP_WRITE);
+        memset(M.data, Y, 64 * 48);
+        memset(M.data + 64 * 48, U, 32 * 24);
+        memset(M.data + 64 * 48 + 32 * 24, V, 32 * 24);
+        gst_buffer_unmap(B, &M);
+        GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
+        GST_BUFFER_DURATION(B) = GST_SECOND / 25;
+        gst_app_src_push_buffer(GST_APP_SRC(Src), B);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(Src));
     return mediatest::RunPipelineToEnd(Pipe, 30);
 }
 
