@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "media/MediaTestPipeline.h"
 
@@ -48,9 +49,11 @@ inline bool MakeVp8Clip(const QString& Path, int Frames, int Width = 160, int He
     return mediatest::RunPipelineToEnd(Pipe, 30);
 }
 
-// Three frames of one colour at 64 x 48 (Y, U, V as given), encoded from
-// I420: a decoder that outputs I420 gives back planes that tell U from V.
-inline bool MakeOneColourI420Clip(const QString& Path, uint8_t Y, uint8_t U, uint8_t V) {
+// Frames I420 frames of Width x Height at 25 fps, encoded as VP8 in WebM;
+// Fill(i, Y, U, V) writes frame i's planes (Y: Width x Height, U and V:
+// Width/2 x Height/2 each).
+inline bool MakeI420Clip(const QString& Path, int Frames, int Width, int Height,
+                         const std::function<void(int, uint8_t*, uint8_t*, uint8_t*)>& Fill) {
     DShow::InitPlatformMedia();
     GstElement* Pipe = gst_pipeline_new(nullptr);
     GstElement* Src = AddElement(Pipe, "appsrc");
@@ -61,19 +64,19 @@ inline bool MakeOneColourI420Clip(const QString& Path, uint8_t Y, uint8_t U, uin
         gst_object_unref(Pipe);
         return false;
     }
-    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, 64, "height",
-                                     G_TYPE_INT, 48, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, Width,
+                                     "height", G_TYPE_INT, Height, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
     g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
     gst_caps_unref(C);
+    g_object_set(Enc, "deadline", gint64(1), "target-bitrate", 2000000, "keyframe-max-dist", 5, nullptr);
     g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
     gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
-    for (int i = 0; i < 3; ++i) {
-        GstBuffer* B = gst_buffer_new_allocate(nullptr, 64 * 48 * 3 / 2, nullptr);
+    const gsize Y = gsize(Width) * gsize(Height), UV = gsize(Width / 2) * gsize(Height / 2);
+    for (int i = 0; i < Frames; ++i) {
+        GstBuffer* B = gst_buffer_new_allocate(nullptr, Y + 2 * UV, nullptr);
         GstMapInfo M;
         gst_buffer_map(B, &M, GST_MAP_WRITE);
-        memset(M.data, Y, 64 * 48);
-        memset(M.data + 64 * 48, U, 32 * 24);
-        memset(M.data + 64 * 48 + 32 * 24, V, 32 * 24);
+        Fill(i, M.data, M.data + Y, M.data + Y + UV);
         gst_buffer_unmap(B, &M);
         GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
         GST_BUFFER_DURATION(B) = GST_SECOND / 25;
@@ -81,6 +84,16 @@ inline bool MakeOneColourI420Clip(const QString& Path, uint8_t Y, uint8_t U, uin
     }
     gst_app_src_end_of_stream(GST_APP_SRC(Src));
     return mediatest::RunPipelineToEnd(Pipe, 30);
+}
+
+// Three frames of one colour at 64 x 48 (Y, U, V as given), encoded from
+// I420: a decoder that outputs I420 gives back planes that tell U from V.
+inline bool MakeOneColourI420Clip(const QString& Path, uint8_t Y, uint8_t U, uint8_t V) {
+    return MakeI420Clip(Path, 3, 64, 48, [=](int, uint8_t* PY, uint8_t* PU, uint8_t* PV) {
+        memset(PY, Y, 64 * 48);
+        memset(PU, U, 32 * 24);
+        memset(PV, V, 32 * 24);
+    });
 }
 
 // The checksum of a frame's visible rows, plane after plane.

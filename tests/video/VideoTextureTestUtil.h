@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include "media/MediaTestPipeline.h"
+#include "video/VideoTestClips.h"
 
 namespace videotest {
 
@@ -123,43 +124,17 @@ inline int LumaToFrame(int Luma) { return (Luma - 16 + 4) / 8; }
 // at most one code, so a blend of two never reads as a far code).
 inline bool MakeColourCodedClip(const QString& Path, int Frames, int Width = 160, int Height = 120, int FirstCode = 0,
                                 int Period = 0, bool UpAndDown = false) {
-    DShow::InitPlatformMedia();
-    GstElement* Pipe = gst_pipeline_new(nullptr);
-    auto add = [&](const char* F) {
-        GstElement* E = gst_element_factory_make(F, nullptr);
-        if (E) gst_bin_add(GST_BIN(Pipe), E);
-        return E;
-    };
-    GstElement* Src = add("appsrc");
-    GstCaps* C = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, Width,
-                                     "height", G_TYPE_INT, Height, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
-    g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
-    gst_caps_unref(C);
-    GstElement* Enc = add("vp8enc");
-    g_object_set(Enc, "deadline", gint64(1), "target-bitrate", 2000000, "keyframe-max-dist", 5, nullptr);
-    GstElement* Mux = add("webmmux");
-    GstElement* Sink = add("filesink");
-    g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
-    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
     const gsize Y = gsize(Width) * gsize(Height), UV = gsize(Width / 2) * gsize(Height / 2);
-    for (int i = 0; i < Frames; ++i) {
-        GstBuffer* B = gst_buffer_new_allocate(nullptr, Y + 2 * UV, nullptr);
-        GstMapInfo M;
-        gst_buffer_map(B, &M, GST_MAP_WRITE);
+    return MakeI420Clip(Path, Frames, Width, Height, [&](int i, uint8_t* PY, uint8_t* PU, uint8_t* PV) {
         int Code = Period > 0 ? i % Period : i;
         if (UpAndDown && Period > 0) {
             const int K = i % (2 * Period);
             Code = K < Period ? K : 2 * Period - 1 - K;
         }
-        memset(M.data, 16 + 8 * (FirstCode + Code), Y);
-        memset(M.data + Y, 128, 2 * UV);
-        gst_buffer_unmap(B, &M);
-        GST_BUFFER_PTS(B) = GstClockTime(i) * GST_SECOND / 25;
-        GST_BUFFER_DURATION(B) = GST_SECOND / 25;
-        gst_app_src_push_buffer(GST_APP_SRC(Src), B);
-    }
-    gst_app_src_end_of_stream(GST_APP_SRC(Src));
-    return mediatest::RunPipelineToEnd(Pipe, 30);
+        memset(PY, 16 + 8 * (FirstCode + Code), Y);
+        memset(PU, 128, UV);
+        memset(PV, 128, UV);
+    });
 }
 
 }  // namespace videotest
