@@ -238,39 +238,74 @@ QString IntToStr8DigitsDots(int64_t Value) {
 // Times and positions
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Writes Value's decimal digits, at least MinDigits of them (zeros in front),
+// at Out; returns the end of what it wrote.
+char* PutDigits(char* Out, uint64_t Value, int MinDigits) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    while (count < MinDigits) digits[count++] = '0';
+    while (count > 0) *Out++ = digits[--count];
+    return Out;
+}
+
+}  // namespace
+
+// The play position's text is made on every pass of a playing show: the
+// digits are written here rather than through a printf-style formatter.
 QString MSToTimeStrFormat(int64_t MS, int Format) {
     const uint64_t ms = MS < 0 ? uint64_t(0) - uint64_t(MS) : uint64_t(MS);
-    const unsigned long long h = ms / 3600000;
+    const uint64_t h = ms / 3600000;
     const unsigned m = unsigned((ms % 3600000) / 60000);
     const unsigned s = unsigned((ms % 60000) / 1000);
     const unsigned z = unsigned(ms % 1000);
-    QString text;
+    char text[48];
+    char* out = text;
+    if (MS < 0) *out++ = '-';
     switch (Format) {
         case 0:
-            text = QString::asprintf("%llu:%.2u:%.2u.%.3u", h, m, s, z);
-            break;
         case 1:
-            text = QString::asprintf("%llu:%.2u:%.2u.%.2u", h, m, s, z / 10);
-            break;
         case 2:
-            text = QString::asprintf("%llu:%.2u:%.2u", h, m, s);
+            out = PutDigits(out, h, 1);
+            *out++ = ':';
+            out = PutDigits(out, m, 2);
+            *out++ = ':';
+            out = PutDigits(out, s, 2);
             break;
         case 3:
-            text = QString::asprintf("%.2u:%.2u", m, s);
-            break;
         case 4:
-            text = QString::asprintf("%.2u:%.2u.%.3u", m, s, z);
-            break;
         case 5:
-            text = QString::asprintf("%.2u:%.2u.%.2u", m, s, z / 10);
+            out = PutDigits(out, m, 2);
+            *out++ = ':';
+            out = PutDigits(out, s, 2);
             break;
         case 6:
-            text = QString::asprintf("%.1u.%.2u", s, z / 10);
+            out = PutDigits(out, s, 1);
             break;
         default:
             return QStringLiteral("unknown format");
     }
-    return MS < 0 ? QLatin1Char('-') + text : text;
+    switch (Format) {
+        case 0:
+        case 4:
+            *out++ = '.';
+            out = PutDigits(out, z, 3);
+            break;
+        case 1:
+        case 5:
+        case 6:
+            *out++ = '.';
+            out = PutDigits(out, z / 10, 2);
+            break;
+        default:
+            break;
+    }
+    return QString::fromLatin1(text, qsizetype(out - text));
 }
 
 QString MSToTimeStr(int64_t MS) { return MSToTimeStrFormat(MS, 0); }
