@@ -5,7 +5,8 @@
 
 <folder>/videoshow.ZEL_Project_mirevo_zuzezuvo: two object tracks (addresses
 1 and 2) with one load-object command each from 0 s: the video at address 1,
-the picture at address 2, both for <seconds> (default 60). The project file
+the picture at address 2, both for <seconds> (default 60); the screen's ratio
+is the video's, 16:9. The project file
 is UTF-16LE without byte-order mark, lines end in CR LF.
 """
 import os
@@ -22,6 +23,10 @@ def main():
              "[Global_Settings]", f"Length={(seconds + 10) * SECOND}", "TrackCount=2",
              "[TrackInfos_0]", "Type=TMirevoObjectSpurControl", "Address=1",
              "[TrackInfos_1]", "Type=TMirevoObjectSpurControl", "Address=2",
+             # The screen has the video's ratio, so that the output window
+             # over the screen keeps its full size (it keeps the screen's
+             # ratio in window mode).
+             "[Mirevo_GlobalDevice_0]", "AspectRatio_Screen=1.777778", "AspectRatio_Project=1.777778",
              "[Project_Globals]", "CommandCount=2",
              "[Command_0]", "Type=13", "CommandGUID=1", "Address=1", "StartTime=0",
              f"Duration={seconds * SECOND}", "StreamVideo=1", "VideoPlayback_0=1",
