@@ -289,6 +289,28 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
 }
 
+TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {
+    // A head over the whole back buffer is copied into it, and the frame's
+    // clear is left out under the copy; the frames of a letterboxed head
+    // that follow draw it into its rectangle: the borders are cleared again
+    // (the offscreen target keeps what the last frame left in it).
+    MakeSceneRenderer(QSize(80, 48), 1);
+    const QImage full = RunFrames();
+    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
+    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    for (const QPoint p : {QPoint(1, 1), QPoint(78, 1)})
+        EXPECT_FALSE(Near(full.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(full.pixel(p));
+    Renderer->FAutoCalcAspectRatio.store(false);
+    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    Renderer->SetNeedsAdjustGlobalViewPort(true);
+    const QImage boxed = RunFrames();
+    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
+        EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
+    EXPECT_TRUE(Near(boxed.pixel(9, 1), 255, 0, 0)) << Hex(boxed.pixel(9, 1));
+}
+
 TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes) {
     // A semi-transparent picture over the whole back buffer: the head's
     // texture holds alpha below 1, which the copy leaves in the back buffer

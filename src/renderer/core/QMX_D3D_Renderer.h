@@ -584,6 +584,16 @@ public:
     uint32_t FSwapChainReadbackHeight = 0;
     zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
     bool FFrameRecording = false;
+    // The frame's clear to the background colour is recorded where the
+    // first picture goes into the frame's target (a head drawn straight
+    // into it, a head composed by a draw, the frame's end), and left out
+    // when a head's copy covers the whole target. State: the target's
+    // tracked state there, moved to the render-target state for the clear.
+    bool FFrameClearPending = false;
+    zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
+    float FFrameClearColor[4] = {0, 0, 0, 1};
+    void FrameTargetClearIfPending(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
+                                   zelgpu::TGpuResourceStates& State);
     // The GPU time of the objects' technique passes (read at each frame's
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;

@@ -147,6 +147,14 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const bool layer2 = FDraw_RenderTargetTextureLayer2 && FBackbuffer_RenderTargetTextureLayer2.IsNotNil();
     TComposeTechniqueUse use{t};
     byCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2);
+    // The copy writes every pixel of the target: the frame's clear would
+    // not be seen. A draw into the head's rectangle leaves the rest of the
+    // target cleared.
+    if (byCopy)
+        FFrameClearPending = false;
+    else if (Actual_Backbuffer->Surface12)
+        FrameTargetClearIfPending(list->CommandList.get(), Actual_Backbuffer->Surface12->GPUResource.get(),
+                                  Actual_Backbuffer->Surface12->GPUResource_State);
     if (byCopy) {
         // The composition would give the picture's colours unchanged: the
         // picture is copied instead of drawn (on a software rasteriser a

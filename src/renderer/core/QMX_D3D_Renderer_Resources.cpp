@@ -1,6 +1,7 @@
 // The frame's render target, its clear and its read-back: every frame the
 // device backend clears the target to the background colour of the global
-// status and copies the finished picture into a read-back buffer, which
+// status (where the first picture goes into it, unless a head's copy
+// covers it whole) and copies the finished picture into a read-back buffer, which
 // becomes the presented picture (PresentedPicture), opaque as the screen
 // shows it.
 
@@ -125,8 +126,12 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     FFrameTargetState = GPU_RESOURCE_STATE_RENDER_TARGET;
     const TD3DCOLORVALUE c =
         FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
-    const float color[4] = {c.r, c.g, c.b, 1.0f};
-    list->ClearRenderTargetView(view, color, 0, nullptr);
+    FFrameClearView = view;
+    FFrameClearColor[0] = c.r;
+    FFrameClearColor[1] = c.g;
+    FFrameClearColor[2] = c.b;
+    FFrameClearColor[3] = 1.0f;
+    FFrameClearPending = true;
     // What the technique passes of earlier frames took on the GPU; the budget
     // of a pass is the output's frame interval.
     const int32_t rate = CurrentDisplayMode().RefreshRate;
@@ -137,11 +142,30 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     return S_OK;
 }
 
+void TQMX_D3D_Renderer::FrameTargetClearIfPending(TGpuGraphicsCommandList* List, TGpuResource* Target,
+                                                   TGpuResourceStates& State) {
+    if (!FFrameClearPending) return;
+    FFrameClearPending = false;
+    if (!List || !Target || FFrameClearView.ptr == 0) return;
+    if (State != GPU_RESOURCE_STATE_RENDER_TARGET) {
+        TGpuResourceTransitionBarrier barrier;
+        barrier.pResource = Target;
+        barrier.StateBefore = State;
+        barrier.StateAfter = GPU_RESOURCE_STATE_RENDER_TARGET;
+        List->ResourceBarrier(1, &barrier);
+        State = GPU_RESOURCE_STATE_RENDER_TARGET;
+    }
+    List->ClearRenderTargetView(FFrameClearView, FFrameClearColor, 0, nullptr);
+}
+
 void TQMX_D3D_Renderer::DeviceFrameEnd() {
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (!FFrameRecording || !graphics) return;
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
+    // Nothing of this frame went into the target yet: it shows the
+    // background.
+    FrameTargetClearIfPending(list, FFrameCurrent.get(), FFrameTargetState);
     // Composition step (freeze screen, black screen, overlay) until the
     // scene pass composes the heads itself.
     {

@@ -270,6 +270,11 @@ bool TQMX_D3D_Renderer::RenderScene() {
                                 device->GetY() + device->GetHeight()};
                 pRect = &rect;
             }
+            // Heads drawn straight into the frame's target leave the rest of
+            // it as the frame's clear made it.
+            if (!bt && Actual_Backbuffer->Surface12)
+                FrameTargetClearIfPending(list->CommandList.get(), Actual_Backbuffer->Surface12->GPUResource.get(),
+                                          Actual_Backbuffer->Surface12->GPUResource_State);
             if (!reuse) {
                 D3D12_ClearRendertargetRect(Actual_Backbuffer, color, pRect, graphics, false);
                 if (Actual_Depthbuffer && Actual_Depthbuffer->IsNotNil() &&
