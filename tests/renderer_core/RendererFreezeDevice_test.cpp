@@ -10,6 +10,7 @@
 #include "support/TestLog.h"
 
 #include "renderer/core/QMX_D3D_Renderer_DLSS.h"
+#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
@@ -114,6 +115,9 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     ASSERT_TRUE(NextFrames());
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255));
+    // No frame's memory is held for a freeze before the first capture.
+    ASSERT_TRUE(Renderer->FComposeObjects);
+    EXPECT_FALSE(Renderer->FComposeObjects->FreezeTexture);
 
     Renderer->BeginFreezeScreen(0, 400, frmFreezeUntilManualOFF);
     ASSERT_TRUE(Renderer->FreezeScreenActuallyIsON());
@@ -121,6 +125,7 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     SetBackground(1.0f, 0.0f, 0.0f);
     FClock.AdvanceMS(5000);
     ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
     EXPECT_TRUE(Near(Pixel(63, 47), 0, 0, 255)) << std::hex << Pixel(63, 47);
 

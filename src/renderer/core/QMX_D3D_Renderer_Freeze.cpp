@@ -249,16 +249,24 @@ HRESULT makeComposeObjects(TQMX_ComposeObjects& C, TGpuDevice* Device, TGpuForma
     heap.Type = TGpuDescriptorHeapType::CbvSrvUav;
     heap.NumDescriptors = 1;
     heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
-    hr = Device->CreateDescriptorHeap(heap, C.ViewHeap);
-    if (Failed(hr)) return hr;
+    return Device->CreateDescriptorHeap(heap, C.ViewHeap);
+}
+
+// The freeze texture of the objects' size and format, with its view.
+HRESULT makeFreezeTexture(TQMX_ComposeObjects& C) {
+    if (C.FreezeTexture) return S_OK;
+    if (!C.Device || !C.ViewHeap) return E_FAIL;
     TGpuHeapProperties local;
     local.Type = TGpuHeapType::Default;
-    hr = Device->CreateCommittedResource(local, 0, TGpuResourceDesc::Tex2D(Format, Width, Height, 1, 1, 0),
-                                         GPU_RESOURCE_STATE_COPY_DEST, nullptr, C.FreezeTexture);
-    if (Failed(hr)) return hr;
-    C.FreezeTexture->SetName("FFreezeScreenTexture[0]");
+    TGpuResourcePtr texture;
+    const HRESULT hr =
+        C.Device->CreateCommittedResource(local, 0, TGpuResourceDesc::Tex2D(C.Format, C.Width, C.Height, 1, 1, 0),
+                                          GPU_RESOURCE_STATE_COPY_DEST, nullptr, texture);
+    if (Failed(hr) || !texture) return Failed(hr) ? hr : E_FAIL;
+    texture->SetName("FFreezeScreenTexture[0]");
+    C.Device->CreateShaderResourceView(texture.get(), nullptr, C.ViewHeap->GetCPUDescriptorHandleForHeapStart());
+    C.FreezeTexture = std::move(texture);
     C.FreezeTextureState = GPU_RESOURCE_STATE_COPY_DEST;
-    Device->CreateShaderResourceView(C.FreezeTexture.get(), nullptr, C.ViewHeap->GetCPUDescriptorHandleForHeapStart());
     return S_OK;
 }
 
@@ -324,6 +332,11 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         c = FComposeObjects.get();
     }
     if (c && FFreezeScreenRequested.load()) {
+        const HRESULT made = makeFreezeTexture(*c);
+        if (Failed(made))
+            DXCheckResult(made, false, false, QStringLiteral("Compose: CreateNewTexture(FFreezeScreenTexture)"));
+    }
+    if (c && c->FreezeTexture && FFreezeScreenRequested.load()) {
         // The capture: this frame becomes the freeze picture.
         composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_COPY_SOURCE);
         composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_COPY_DEST);
@@ -340,7 +353,7 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         const float factor = FreezeScreenFactor_Shown();
         const float color[4] = {1, 1, 1, factor};
         composeQuad(List, *c, c->Textured.get(), TargetView, color, true);
-    } else if (!c && FFreezeScreenRequested.load()) {
+    } else if ((!c || !c->FreezeTexture) && FFreezeScreenRequested.load()) {
         // Nothing could capture the frame: the freeze ends.
         FFreezeScreenInProgress.store(false);
         FFreezeScreenFactor.store(0);

@@ -16,7 +16,8 @@ struct TQMX_ComposeObjects {
     zelgpu::TGpuResourcePtr Quad;
     zelgpu::TGpuVertexBufferView QuadView;
     zelgpu::TGpuDescriptorHeapPtr ViewHeap;
-    // The captured frame, and whether it holds one.
+    // The captured frame (made at the first capture: no frame's memory is
+    // held while nothing was frozen), and whether it holds one.
     zelgpu::TGpuResourcePtr FreezeTexture;
     zelgpu::TGpuResourceStates FreezeTextureState = zelgpu::GPU_RESOURCE_STATE_COPY_DEST;
     bool FreezeTextureFilled = false;

@@ -143,7 +143,7 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
 }
 
 void TQMX_D3D_Renderer::FrameTargetClearIfPending(TGpuGraphicsCommandList* List, TGpuResource* Target,
-                                                   TGpuResourceStates& State) {
+                                                  TGpuResourceStates& State) {
     if (!FFrameClearPending) return;
     FFrameClearPending = false;
     if (!List || !Target || FFrameClearView.ptr == 0) return;
