@@ -144,6 +144,19 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     ASSERT_TRUE(NextFrames());
     EXPECT_FALSE(Renderer->FFreezeScreenInProgress.load());
     EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
+    // The freeze is over: its frame is let go, and the next freeze captures
+    // into a texture of its own again.
+    ASSERT_TRUE(NextFrames());
+    EXPECT_FALSE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
+    Renderer->BeginFreezeScreen(0, 0, frmFreezeUntilManualOFF);
+    SetBackground(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
+    ASSERT_TRUE(Renderer->EndFreezeScreen(0, rfmImmediate));
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 0, 255, 0)) << std::hex << Pixel(5, 5);
+    SetBackground(1.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(NextFrames());
 
     // The black screen darkens the picture over its time.
     Renderer->SetBlendOutDurationDefault(1000);

@@ -358,6 +358,14 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         FFreezeScreenInProgress.store(false);
         FFreezeScreenFactor.store(0);
     }
+    // A freeze that is over shows its frame no more (the next one captures
+    // anew): its texture goes to the deferred release (frames in flight
+    // may still read it) and the next capture makes one again.
+    if (c && c->FreezeTexture && !FFreezeScreenRequested.load() && !FFreezeScreenInProgress.load()) {
+        ReleaseAndNil_Interface(c->FreezeTexture);
+        c->FreezeTextureFilled = false;
+        c->FreezeTextureState = GPU_RESOURCE_STATE_COPY_DEST;
+    }
     const float black = BlendOutAlpha_Shown();
     if (c && black > 0) {
         const float color[4] = {0, 0, 0, black};

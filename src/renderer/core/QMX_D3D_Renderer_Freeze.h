@@ -16,8 +16,9 @@ struct TQMX_ComposeObjects {
     zelgpu::TGpuResourcePtr Quad;
     zelgpu::TGpuVertexBufferView QuadView;
     zelgpu::TGpuDescriptorHeapPtr ViewHeap;
-    // The captured frame (made at the first capture: no frame's memory is
-    // held while nothing was frozen), and whether it holds one.
+    // The captured frame (made at a capture and released once its freeze
+    // is over: no frame's memory is held while nothing is frozen), and
+    // whether it holds one.
     zelgpu::TGpuResourcePtr FreezeTexture;
     zelgpu::TGpuResourceStates FreezeTextureState = zelgpu::GPU_RESOURCE_STATE_COPY_DEST;
     bool FreezeTextureFilled = false;
