@@ -174,16 +174,6 @@ bool SameSectionName(const QString& A, const QString& B) {
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
-// The bit of an item name in a section's mask of names: the name's length and
-// its first and last units mixed, so that the names a reader asks for and the
-// section lacks are mostly known absent at once, and two names of a section
-// that share no bit differ.
-uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
-    const uint64_t key =
-        Length == 0 ? 0 : uint64_t(Length) | uint64_t(Name[0]) << 16 | uint64_t(Name[Length - 1]) << 32;
-    return uint64_t(1) << ((key * 0x9E3779B97F4A7C15ull) >> 58);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -813,8 +803,8 @@ bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Ite
 // Typed values
 // ---------------------------------------------------------------------------
 
-bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,
-                                    uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+bool TSectionItemDatei::ReadStoredBoolean(const QString& Section, const QString& Item, bool Default,
+                                          uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
     QStringView value;
     if (!FindItemView(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return Default;
     return value != u"0";
@@ -828,7 +818,7 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
     if (Value != CompValue) WriteBoolean(Section, Item, Value);
 }
 
-int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
+int64_t TSectionItemDatei::ReadStoredInteger(const QString& Section, const QString& Item, int64_t Default) {
     QStringView value;
     int64_t result = 0;
     if (!FindItemView(Section, Item, value) || !ParseInteger(value, result)) return Default;
@@ -845,7 +835,7 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
     if (Value != CompValue) WriteInteger(Section, Item, Value);
 }
 
-double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
+double TSectionItemDatei::ReadStoredFloat(const QString& Section, const QString& Item, double Default) {
     QStringView value;
     if (!FindItemView(Section, Item, value)) return Default;
     double result = 0;
@@ -861,7 +851,7 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
     if (std::isnan(Value) || std::isnan(CompValue) || Value != CompValue) WriteFloat(Section, Item, Value);
 }
 
-QString TSectionItemDatei::ReadString(const QString& Section, const QString& Item, const QString& Default) {
+QString TSectionItemDatei::ReadStoredString(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
     return FindItemView(Section, Item, value) ? value.toString() : Default;
 }
@@ -875,7 +865,7 @@ void TSectionItemDatei::WriteString(const QString& Section, const QString& Item,
     if (!SameTextNoCase(Value, CompValue)) WriteString(Section, Item, Value);
 }
 
-QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
+QString TSectionItemDatei::ReadStoredText(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
     return FindItemView(Section, Item, value) ? DecodeText(value) : Default;
 }
