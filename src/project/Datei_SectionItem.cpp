@@ -385,6 +385,7 @@ void TSectionItemDatei::ClearItems() {
     FItemIndex.clear();
     FNextItem = 0;
     FItemNames = 0;
+    FItemBitsShared = 0;
 }
 
 bool TSectionItemDatei::ResetMode() {
@@ -555,7 +556,14 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
     item.ValueStart = eq < 0 ? start : start + eq + 1;
     item.ValueLength = eq < 0 ? Line.size() : Line.size() - eq - 1;
     item.First = true;
-    FItemNames |= ItemNameBit(Line.utf16(), item.NameLength);
+    const unsigned bitIndex = ItemNameBitIndex(Line.utf16(), item.NameLength);
+    const uint64_t bit = uint64_t(1) << bitIndex;
+    if (FItemNames & bit) {
+        FItemBitsShared |= bit;
+    } else {
+        FItemNames |= bit;
+        FItemOfBit[bitIndex] = uint32_t(ActualItems.size() - 1);
+    }
 }
 
 bool TSectionItemDatei::TakeItemLinesInPlace() {
@@ -735,8 +743,9 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
         !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
-    if (!(FItemNames & ItemNameBit(Item.utf16(), Item.size()))) return false;
-    // Items are mostly read in the order they were written.
+    const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
+    const uint64_t bit = uint64_t(1) << bitIndex;
+    if (!(FItemNames & bit)) return false;
     size_t found = ActualItems.size();
     // Names are compared in place (most are 8 to 32 bytes), not by a call.
     const auto named = [this, Item](const TItem& I) {
@@ -745,7 +754,15 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
                          reinterpret_cast<const QChar*>(FSectionText.data() + I.NameStart),
                          size_t(Item.size()) * sizeof(QChar));
     };
-    if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
+    // The first item of the name's bit, the earliest that may have the name;
+    // when no other item has the bit, no other item has the name.
+    const size_t first = FItemOfBit[bitIndex];
+    if (named(ActualItems[first])) {
+        found = first;
+    } else if (!(FItemBitsShared & bit)) {
+        return false;
+    } else if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
+        // Items are mostly read in the order they were written.
         found = FNextItem;
     } else if (ActualItems.size() > kIndexedSection) {
         found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));

@@ -341,10 +341,13 @@ private:
     // length and its first and last units mixed, so that the names a reader
     // asks for and the section lacks are mostly known absent at once, and two
     // names of a section that share no bit differ.
-    [[gnu::always_inline]] static uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
+    [[gnu::always_inline]] static unsigned ItemNameBitIndex(const char16_t* Name, qsizetype Length) {
         const uint64_t key =
             Length == 0 ? 0 : uint64_t(Length) | uint64_t(Name[0]) << 16 | uint64_t(Name[Length - 1]) << 32;
-        return uint64_t(1) << ((key * 0x9E3779B97F4A7C15ull) >> 58);
+        return unsigned((key * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    [[gnu::always_inline]] static uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
+        return uint64_t(1) << ItemNameBitIndex(Name, Length);
     }
     // Item is not in the section being read, asked for by the very string
     // it was set from: what FindItemView would answer, known without it.
@@ -434,6 +437,11 @@ private:
     // The bits of the section's item names (ItemNameBit): most items a reader
     // asks for and the section lacks are known absent at once.
     uint64_t FItemNames = 0;
+    // The first item of each bit of FItemNames (entries of bits not in it are
+    // left from earlier sections), and the bits more than one item has: an
+    // item whose bit no other has is found by one compare.
+    uint32_t FItemOfBit[64] = {};
+    uint64_t FItemBitsShared = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
