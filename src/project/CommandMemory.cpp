@@ -164,6 +164,8 @@ private:
         }
     }
 
+    // Guards every member below: the free lists, the cut region, the
+    // regions and the spare the preparing thread hands over.
     std::mutex FLock;
     TFreeBlock* FFree[kSizeClasses] = {};
     char* FCursor = nullptr;
