@@ -199,8 +199,12 @@ int TGUIDbasedCommandList::GetCount() const {
 }
 
 void TGUIDbasedCommandList::Reserve(size_t Count) {
+    // Beyond a million commands the table grows as they come in, so that
+    // the count a damaged file announces never fills a table of its size
+    // up front.
+    constexpr size_t kReservedAtMost = size_t(1) << 20;
     const std::scoped_lock Lock(FLock);
-    GrowFor(FCount + Count);
+    GrowFor(FCount + std::min(Count, kReservedAtMost));
 }
 
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
