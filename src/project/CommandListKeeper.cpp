@@ -95,9 +95,39 @@ int TSingleCommandList::GetCount() {
 // TGUIDbasedCommandList
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The slot a GUID hashes to: its low eight bits keep their order inside a
+// run of 256 slots; the rest picks the run, mixed so that GUIDs in strides
+// spread over the whole table.
+size_t HomeSlot(int GUID, size_t Mask) {
+    const uint32_t key = uint32_t(GUID);
+    const uint64_t run = (uint64_t(key >> 8) * 0x9E3779B97F4A7C15ull) >> 32;
+    return size_t((run << 8) | (key & 0xffu)) & Mask;
+}
+
+}  // namespace
+
+size_t TGUIDbasedCommandList::SlotOf(int GUID) const {
+    const size_t mask = FSlots.size() - 1;
+    for (size_t slot = HomeSlot(GUID, mask);; slot = (slot + 1) & mask)
+        if (!FSlots[slot].Command || FSlots[slot].GUID == GUID) return slot;
+}
+
+void TGUIDbasedCommandList::GrowFor(size_t Count) {
+    size_t size = FSlots.empty() ? 64 : FSlots.size();
+    while (size < Count * 2) size *= 2;
+    if (size == FSlots.size()) return;
+    std::vector<TSlot> old(size, TSlot{nullptr, 0});
+    old.swap(FSlots);
+    for (const TSlot& entry : old)
+        if (entry.Command) FSlots[SlotOf(entry.GUID)] = entry;
+}
+
 void TGUIDbasedCommandList::Clear() {
     const std::scoped_lock Lock(FLock);
-    FCommands.clear();
+    FSlots = {};
+    FCount = 0;
     FMaxGUID = 0;
 }
 
@@ -105,34 +135,57 @@ bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
     if (!aCommand) return false;
     const int GUID = aCommand->CommandGUID();
     const std::scoped_lock Lock(FLock);
-    if (!FCommands.emplace(GUID, aCommand).second) return false;
+    GrowFor(FCount + 1);
+    TSlot& slot = FSlots[SlotOf(GUID)];
+    if (slot.Command) return false;
+    slot = {aCommand, GUID};
+    ++FCount;
     FMaxGUID = std::max(FMaxGUID, GUID);
     return true;
 }
 
 TCustomCommand* TGUIDbasedCommandList::Find(int aCommandGUID) const {
     const std::scoped_lock Lock(FLock);
-    const auto It = FCommands.find(aCommandGUID);
-    return It == FCommands.end() ? nullptr : It->second;
+    return FSlots.empty() ? nullptr : FSlots[SlotOf(aCommandGUID)].Command;
+}
+
+void TGUIDbasedCommandList::EraseSlot(size_t Free) {
+    // The entries behind the freed slot that could not take their home slot
+    // move up into it, so that every entry stays reachable from its home.
+    const size_t mask = FSlots.size() - 1;
+    FSlots[Free].Command = nullptr;
+    --FCount;
+    for (size_t next = (Free + 1) & mask; FSlots[next].Command; next = (next + 1) & mask) {
+        const size_t home = HomeSlot(FSlots[next].GUID, mask);
+        // Stays when its home lies cyclically in (Free, next].
+        if (((next - home) & mask) < ((next - Free) & mask)) continue;
+        FSlots[Free] = FSlots[next];
+        FSlots[next].Command = nullptr;
+        Free = next;
+    }
 }
 
 void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
     if (!aCommand) return;
     const int GUID = aCommand->CommandGUID();
     const std::scoped_lock Lock(FLock);
-    const auto It = FCommands.find(GUID);
-    if (It != FCommands.end() && It->second == aCommand) FCommands.erase(It);
+    if (FSlots.empty()) return;
+    const size_t slot = SlotOf(GUID);
+    if (FSlots[slot].Command == aCommand) EraseSlot(slot);
 }
 
 void TGUIDbasedCommandList::Delete(int aCommandGUID) {
     const std::scoped_lock Lock(FLock);
-    FCommands.erase(aCommandGUID);
+    if (FSlots.empty()) return;
+    const size_t slot = SlotOf(aCommandGUID);
+    if (FSlots[slot].Command) EraseSlot(slot);
 }
 
 void TGUIDbasedCommandList::Replace(int aCommandGUID, TCustomCommand* aCommand) {
     const std::scoped_lock Lock(FLock);
-    const auto It = FCommands.find(aCommandGUID);
-    if (It != FCommands.end()) It->second = aCommand;
+    if (FSlots.empty()) return;
+    TSlot& slot = FSlots[SlotOf(aCommandGUID)];
+    if (slot.Command && aCommand) slot.Command = aCommand;
 }
 
 int TGUIDbasedCommandList::MaxGUID() const {
@@ -142,19 +195,25 @@ int TGUIDbasedCommandList::MaxGUID() const {
 
 int TGUIDbasedCommandList::GetCount() const {
     const std::scoped_lock Lock(FLock);
-    return static_cast<int>(FCommands.size());
+    return static_cast<int>(FCount);
 }
 
 void TGUIDbasedCommandList::Reserve(size_t Count) {
+    // Beyond a million commands the table grows as they come in, so that
+    // the count a damaged file announces never fills a table of its size
+    // up front.
+    constexpr size_t kReservedAtMost = size_t(1) << 20;
     const std::scoped_lock Lock(FLock);
-    FCommands.reserve(FCommands.size() + Count);
+    GrowFor(FCount + std::min(Count, kReservedAtMost));
 }
 
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
     std::vector<std::pair<int, TCustomCommand*>> Entries;
     {
         const std::scoped_lock Lock(FLock);
-        Entries.assign(FCommands.begin(), FCommands.end());
+        Entries.reserve(FCount);
+        for (const TSlot& entry : FSlots)
+            if (entry.Command) Entries.emplace_back(entry.GUID, entry.Command);
     }
     std::sort(Entries.begin(), Entries.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     std::vector<TCustomCommand*> Result;

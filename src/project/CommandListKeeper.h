@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +56,9 @@ private:
 // array: a project file lists its commands track by track, not in GUID order,
 // so an array would move half of its entries for every command opened, and a
 // tree would chase a pointer chain through the whole heap for each of them.
+// The table keeps its entries in its slots (open addressing, linear probing),
+// so filing a command allocates nothing; GUIDs that follow each other (a
+// project's commands mostly do) fill neighbouring slots in runs of 256.
 //
 // Unlike the other lists, the index guards itself: a command changes its GUID
 // without the manager's command access (a loader, a command being freed),
@@ -74,7 +76,8 @@ public:
     // Takes aCommand's own entry out (not another command's of the same GUID).
     void Remove(TCustomCommand* aCommand);
     void Delete(int aCommandGUID);
-    // Hands the entry of the GUID over to aCommand (nothing when absent).
+    // Hands the entry of the GUID over to aCommand (nothing when absent or
+    // aCommand is null).
     void Replace(int aCommandGUID, TCustomCommand* aCommand);
     // The highest GUID ever filed since the last Clear; 0 before any.
     int MaxGUID() const;
@@ -84,8 +87,22 @@ public:
     std::vector<TCustomCommand*> Commands() const;
 
 private:
+    struct TSlot {
+        TCustomCommand* Command;  // null: the slot is free
+        int GUID;
+    };
+    // Called with the lock held: the slot of GUID, or the free slot where it
+    // belongs (the table always has a free slot).
+    size_t SlotOf(int GUID) const;
+    // Called with the lock held: room for Count entries at most half full.
+    void GrowFor(size_t Count);
+    // Called with the lock held: frees the slot of an entry.
+    void EraseSlot(size_t Free);
+
     mutable std::mutex FLock;
-    std::unordered_map<int, TCustomCommand*> FCommands;
+    // A power of two of slots, or none before the first entry.
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
     int FMaxGUID = 0;
 };
 

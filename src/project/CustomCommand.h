@@ -10,15 +10,18 @@
 // carries its class object from construction on.
 
 #include "project/CommandClassRegistry.h"
+#include "project/CommandMemory.h"
 #include "project/ProjectServices.h"
 
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -376,6 +379,18 @@ public:
     virtual ~TCustomCommand();
     TCustomCommand(const TCustomCommand&) = delete;
     TCustomCommand& operator=(const TCustomCommand&) = delete;
+
+    // Commands of every class live in the commands' own pool
+    // (project/CommandMemory.h); a class aligned more widely than 16 bytes
+    // takes the general allocator's aligned form.
+    static void* operator new(std::size_t Bytes) { return command_memory::Allocate(Bytes); }
+    static void operator delete(void* Block, std::size_t Bytes) noexcept { command_memory::Release(Block, Bytes); }
+    static void* operator new(std::size_t Bytes, std::align_val_t Alignment) {
+        return ::operator new(Bytes, Alignment);
+    }
+    static void operator delete(void* Block, std::size_t, std::align_val_t Alignment) noexcept {
+        ::operator delete(Block, Alignment);
+    }
 
     static const TCustomCommandClass& Class();
     const TCustomCommandClass& ClassType() const { return *FClassType; }

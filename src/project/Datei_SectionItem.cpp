@@ -174,16 +174,6 @@ bool SameSectionName(const QString& A, const QString& B) {
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
-// The bit of an item name in a section's mask of names: the name's length and
-// its first and last units mixed, so that the names a reader asks for and the
-// section lacks are mostly known absent at once, and two names of a section
-// that share no bit differ.
-uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
-    const uint64_t key =
-        Length == 0 ? 0 : uint64_t(Length) | uint64_t(Name[0]) << 16 | uint64_t(Name[Length - 1]) << 32;
-    return uint64_t(1) << ((key * 0x9E3779B97F4A7C15ull) >> 58);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -395,6 +385,7 @@ void TSectionItemDatei::ClearItems() {
     FItemIndex.clear();
     FNextItem = 0;
     FItemNames = 0;
+    FItemBitsShared = 0;
 }
 
 bool TSectionItemDatei::ResetMode() {
@@ -565,7 +556,14 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
     item.ValueStart = eq < 0 ? start : start + eq + 1;
     item.ValueLength = eq < 0 ? Line.size() : Line.size() - eq - 1;
     item.First = true;
-    FItemNames |= ItemNameBit(Line.utf16(), item.NameLength);
+    const unsigned bitIndex = ItemNameBitIndex(Line.utf16(), item.NameLength);
+    const uint64_t bit = uint64_t(1) << bitIndex;
+    if (FItemNames & bit) {
+        FItemBitsShared |= bit;
+    } else {
+        FItemNames |= bit;
+        FItemOfBit[bitIndex] = uint32_t(ActualItems.size() - 1);
+    }
 }
 
 bool TSectionItemDatei::TakeItemLinesInPlace() {
@@ -745,8 +743,9 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
         !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
-    if (!(FItemNames & ItemNameBit(Item.utf16(), Item.size()))) return false;
-    // Items are mostly read in the order they were written.
+    const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
+    const uint64_t bit = uint64_t(1) << bitIndex;
+    if (!(FItemNames & bit)) return false;
     size_t found = ActualItems.size();
     // Names are compared in place (most are 8 to 32 bytes), not by a call.
     const auto named = [this, Item](const TItem& I) {
@@ -755,7 +754,15 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
                          reinterpret_cast<const QChar*>(FSectionText.data() + I.NameStart),
                          size_t(Item.size()) * sizeof(QChar));
     };
-    if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
+    // The first item of the name's bit, the earliest that may have the name;
+    // when no other item has the bit, no other item has the name.
+    const size_t first = FItemOfBit[bitIndex];
+    if (named(ActualItems[first])) {
+        found = first;
+    } else if (!(FItemBitsShared & bit)) {
+        return false;
+    } else if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
+        // Items are mostly read in the order they were written.
         found = FNextItem;
     } else if (ActualItems.size() > kIndexedSection) {
         found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));
@@ -813,8 +820,8 @@ bool TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Ite
 // Typed values
 // ---------------------------------------------------------------------------
 
-bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,
-                                    uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+bool TSectionItemDatei::ReadStoredBoolean(const QString& Section, const QString& Item, bool Default,
+                                          uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
     QStringView value;
     if (!FindItemView(Section, Item, value, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return Default;
     return value != u"0";
@@ -828,7 +835,7 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
     if (Value != CompValue) WriteBoolean(Section, Item, Value);
 }
 
-int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
+int64_t TSectionItemDatei::ReadStoredInteger(const QString& Section, const QString& Item, int64_t Default) {
     QStringView value;
     int64_t result = 0;
     if (!FindItemView(Section, Item, value) || !ParseInteger(value, result)) return Default;
@@ -845,7 +852,7 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
     if (Value != CompValue) WriteInteger(Section, Item, Value);
 }
 
-double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
+double TSectionItemDatei::ReadStoredFloat(const QString& Section, const QString& Item, double Default) {
     QStringView value;
     if (!FindItemView(Section, Item, value)) return Default;
     double result = 0;
@@ -861,7 +868,7 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
     if (std::isnan(Value) || std::isnan(CompValue) || Value != CompValue) WriteFloat(Section, Item, Value);
 }
 
-QString TSectionItemDatei::ReadString(const QString& Section, const QString& Item, const QString& Default) {
+QString TSectionItemDatei::ReadStoredString(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
     return FindItemView(Section, Item, value) ? value.toString() : Default;
 }
@@ -875,7 +882,7 @@ void TSectionItemDatei::WriteString(const QString& Section, const QString& Item,
     if (!SameTextNoCase(Value, CompValue)) WriteString(Section, Item, Value);
 }
 
-QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
+QString TSectionItemDatei::ReadStoredText(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
     return FindItemView(Section, Item, value) ? DecodeText(value) : Default;
 }

@@ -228,26 +228,40 @@ public:
     bool WriteItemLine(const QString& Section, const QString& Item, const QString& Value);
 
     // "1" / "0"; reading: "0" is false, any other text true, missing: Default.
+    // The readers answer an item the current section lacks without a call
+    // (most items a command asks for are not stored).
     bool ReadBoolean(const QString& Section, const QString& Item, bool Default,
                      uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
-                     uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+                     uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit) {
+        if (ItemKnownAbsent(Section, Item)) return Default;
+        return ReadStoredBoolean(Section, Item, Default, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+    }
     void WriteBoolean(const QString& Section, const QString& Item, bool Value);
     void WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue);
 
     // Signed 64-bit decimal; no valid integer or missing: Default.
-    int64_t ReadInteger(const QString& Section, const QString& Item, int64_t Default);
+    int64_t ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
+        if (ItemKnownAbsent(Section, Item)) return Default;
+        return ReadStoredInteger(Section, Item, Default);
+    }
     void WriteInteger(const QString& Section, const QString& Item, int64_t Value);
     void WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue);
 
     // General format, 15 significant digits, "." (read with "." then ",").
-    double ReadFloat(const QString& Section, const QString& Item, double Default);
+    double ReadFloat(const QString& Section, const QString& Item, double Default) {
+        if (ItemKnownAbsent(Section, Item)) return Default;
+        return ReadStoredFloat(Section, Item, Default);
+    }
     void WriteFloat(const QString& Section, const QString& Item, double Value);
     // Written when Value differs from CompValue or either is not a number.
     void WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue);
 
     // The text unchanged (a text holding line breaks is stored encoded as by
     // WriteText); a present empty value is the empty string.
-    QString ReadString(const QString& Section, const QString& Item, const QString& Default);
+    QString ReadString(const QString& Section, const QString& Item, const QString& Default) {
+        if (ItemKnownAbsent(Section, Item)) return Default;
+        return ReadStoredString(Section, Item, Default);
+    }
     void WriteString(const QString& Section, const QString& Item, const QString& Value);
     // Written when Value differs from CompValue ignoring ASCII letter case.
     void WriteString(const QString& Section, const QString& Item, const QString& Value, const QString& CompValue);
@@ -255,7 +269,10 @@ public:
     // Multi-line text kept on one line: CR LF is stored as the characters 12,
     // 11; a lone CR as 12, 14; a lone LF as 12, 15; a character 12 as 12, 12.
     // Reading turns every such pair back; any other character stays.
-    QString ReadText(const QString& Section, const QString& Item, const QString& Default);
+    QString ReadText(const QString& Section, const QString& Item, const QString& Default) {
+        if (ItemKnownAbsent(Section, Item)) return Default;
+        return ReadStoredText(Section, Item, Default);
+    }
     void WriteText(const QString& Section, const QString& Item, const QString& Value);
 
     // "left;top;right;bottom;" with right = left + width, bottom = top + height.
@@ -319,6 +336,33 @@ private:
         // No earlier item of the section has this name.
         bool First;
     };
+
+    // The bit of an item name in a section's mask of names: the name's
+    // length and its first and last units mixed, so that the names a reader
+    // asks for and the section lacks are mostly known absent at once, and two
+    // names of a section that share no bit differ.
+    [[gnu::always_inline]] static unsigned ItemNameBitIndex(const char16_t* Name, qsizetype Length) {
+        const uint64_t key =
+            Length == 0 ? 0 : uint64_t(Length) | uint64_t(Name[0]) << 16 | uint64_t(Name[Length - 1]) << 32;
+        return unsigned((key * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    [[gnu::always_inline]] static uint64_t ItemNameBit(const char16_t* Name, qsizetype Length) {
+        return uint64_t(1) << ItemNameBitIndex(Name, Length);
+    }
+    // Item is not in the section being read, asked for by the very string
+    // it was set from: what FindItemView would answer, known without it.
+    [[gnu::always_inline]] bool ItemKnownAbsent(const QString& Section, const QString& Item) const {
+        return FMode == pdmReading && Section.constData() == ActualSection.constData() &&
+               Section.size() == ActualSection.size() &&
+               !(FItemNames & ItemNameBit(reinterpret_cast<const char16_t*>(Item.constData()), Item.size()));
+    }
+    // The readers past that check.
+    bool ReadStoredBoolean(const QString& Section, const QString& Item, bool Default, uint32_t SearchRangeLinesLimit,
+                           uint32_t SearchRangeLineLengthLimit);
+    int64_t ReadStoredInteger(const QString& Section, const QString& Item, int64_t Default);
+    double ReadStoredFloat(const QString& Section, const QString& Item, double Default);
+    QString ReadStoredString(const QString& Section, const QString& Item, const QString& Default);
+    QString ReadStoredText(const QString& Section, const QString& Item, const QString& Default);
 
     bool OpenStream(const QString& FileName, uint16_t AMode);
     // The next line; a view valid until the next read.
@@ -393,6 +437,11 @@ private:
     // The bits of the section's item names (ItemNameBit): most items a reader
     // asks for and the section lacks are known absent at once.
     uint64_t FItemNames = 0;
+    // The first item of each bit of FItemNames (entries of bits not in it are
+    // left from earlier sections), and the bits more than one item has: an
+    // item whose bit no other has is found by one compare.
+    uint32_t FItemOfBit[64] = {};
+    uint64_t FItemBitsShared = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.

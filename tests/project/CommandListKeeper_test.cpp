@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -127,6 +129,52 @@ TEST_F(CommandListKeeperTest, GUIDListKeepsOneEntryPerGUIDInAnyInsertOrder) {
     EXPECT_EQ(List.MaxGUID(), 9);
     List.Clear();
     EXPECT_EQ(List.MaxGUID(), 0);
+}
+
+// GUIDs in runs, in strides that share their low bits, negative and at the
+// ends of the range, filed and taken out in turns: every lookup answers as a
+// plain map of the same entries does.
+TEST_F(CommandListKeeperTest, GUIDListFindsEveryEntryThroughGrowthAndRemovals) {
+    std::vector<int> GUIDs;
+    for (int I = 0; I < 600; ++I) GUIDs.push_back(I + 1);
+    for (int I = 0; I < 300; ++I) GUIDs.push_back(100000 + I * 256);
+    for (int I = 0; I < 300; ++I) GUIDs.push_back(70007 + I * 65536);
+    for (int I = 1; I <= 50; ++I) GUIDs.push_back(-I);
+    GUIDs.push_back(std::numeric_limits<int>::max());
+    GUIDs.push_back(std::numeric_limits<int>::min());
+    TGUIDbasedCommandList List;
+    List.Reserve(100);
+    std::map<int, TCustomCommand*> Model;
+    const auto ExpectAsModel = [&] {
+        ASSERT_EQ(List.GetCount(), int(Model.size()));
+        for (int GUID : GUIDs) {
+            const auto It = Model.find(GUID);
+            ASSERT_EQ(List.Find(GUID), It == Model.end() ? nullptr : It->second) << GUID;
+        }
+    };
+    for (int GUID : GUIDs) {
+        TCustomCommand* C = Loose.Make(GUID);
+        ASSERT_TRUE(List.Add(C));
+        Model[GUID] = C;
+    }
+    ExpectAsModel();
+    // Every third entry goes, by command or by GUID, and half of them come back.
+    for (size_t I = 0; I < GUIDs.size(); I += 3) {
+        if (I % 2) List.Remove(Model[GUIDs[I]]);
+        else List.Delete(GUIDs[I]);
+        Model.erase(GUIDs[I]);
+    }
+    ExpectAsModel();
+    for (size_t I = 0; I < GUIDs.size(); I += 6) {
+        TCustomCommand* C = Loose.Make(GUIDs[I]);
+        ASSERT_TRUE(List.Add(C));
+        Model[GUIDs[I]] = C;
+    }
+    ExpectAsModel();
+    std::vector<TCustomCommand*> InOrder;
+    for (const auto& Entry : Model) InOrder.push_back(Entry.second);
+    EXPECT_EQ(List.Commands(), InOrder);
+    EXPECT_EQ(List.MaxGUID(), std::numeric_limits<int>::max());
 }
 
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {

@@ -346,6 +346,21 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
         {"names alike in length, first and last unit are told apart; a repeat of one gives its first value",
          WideFile(QStringLiteral("[A]\r\nxay=1\r\nxby=2\r\nxay=3\r\n")),
          {{"A", "xby", int64_t(2)}, {"A", "xay", int64_t(1)}, {"A", "xcy", dflt}, {"A", "xay", int64_t(1)}}},
+        {"thirty names, some sharing their masks' bits, read backwards, and absent names beside them",
+         WideFile(QStringLiteral("[A]\r\n") + [] {
+             QString lines;
+             for (int i = 0; i < 30; ++i) lines += QStringLiteral("k%1x=%1\r\n").arg(i);
+             return lines;
+         }() + QStringLiteral("[B]\r\nz=9\r\n")),
+         {{"A", "k29x", int64_t(29)},
+          {"A", "k17x", int64_t(17)},
+          {"A", "k3x", int64_t(3)},
+          {"A", "k0x", int64_t(0)},
+          {"A", "k30x", int64_t(-7)},
+          {"A", "k3y", int64_t(-7)},
+          {"A", "k1x", int64_t(1)},
+          {"A", "k12x", int64_t(12)},
+          {"B", "z", int64_t(9)}}},
         {"UTF-16 file without marker in its first lines is read as 8-bit",
          Utf16(QStringLiteral("[A]\r\nx=1\r\n")),
          {{"A", "x", dflt}}},

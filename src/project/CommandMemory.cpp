@@ -1,0 +1,226 @@
+#include "project/CommandMemory.h"
+
+#include "foundation/Global_Log.h"
+#include "platform/PlatformMemory.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_COMMAND_MEMORY_UNPOOLED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_COMMAND_MEMORY_UNPOOLED 1
+#endif
+
+namespace command_memory {
+
+namespace {
+
+constexpr std::size_t kGrain = 16;
+// The largest command is a few kilobytes.
+constexpr std::size_t kLargestPooled = 8192;
+constexpr std::size_t kSizeClasses = kLargestPooled / kGrain;
+// Regions double from the first to the largest size, so that a small
+// project takes little and a large one few regions.
+constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
+constexpr std::size_t kLargestRegion = std::size_t(8) << 20;
+// Kept when the last command goes: a project opened next finds them.
+constexpr std::size_t kKeptWhenEmpty = std::size_t(4) << 20;
+
+struct TFreeBlock {
+    TFreeBlock* Next;
+};
+
+struct TRegion {
+    char* Base;
+    std::size_t Bytes;
+};
+
+class TPool {
+public:
+    void* Allocate(std::size_t Bytes) {
+        const std::size_t sizeClass = ClassOf(Bytes);
+        const std::size_t blockBytes = (sizeClass + 1) * kGrain;
+        const std::lock_guard lock(FLock);
+        if (TFreeBlock* block = FFree[sizeClass]) {
+            FFree[sizeClass] = block->Next;
+            ++FInUse;
+            return block;
+        }
+        if (std::size_t(FEnd - FCursor) < blockBytes) NewRegion(blockBytes);
+        void* block = FCursor;
+        FCursor += blockBytes;
+        ++FInUse;
+        return block;
+    }
+
+    void Release(void* Block, std::size_t Bytes) noexcept {
+        auto* block = static_cast<TFreeBlock*>(Block);
+        const std::size_t sizeClass = ClassOf(Bytes);
+        const std::lock_guard lock(FLock);
+        block->Next = FFree[sizeClass];
+        FFree[sizeClass] = block;
+        if (--FInUse == 0 && FRegionBytes > kKeptWhenEmpty) ReleaseRegionsBeyondKept();
+    }
+
+    TUsage Usage() {
+        const std::lock_guard lock(FLock);
+        return {FRegionBytes, FInUse};
+    }
+
+private:
+    static std::size_t ClassOf(std::size_t Bytes) { return (std::max<std::size_t>(Bytes, 1) - 1) / kGrain; }
+
+    // Called with the lock held; what is left of the current region stays
+    // unused. A region kept from before is cut again before a new one is
+    // taken: the one the preparing thread made ready when it is there,
+    // else one made here.
+    void NewRegion(std::size_t AtLeast) {
+        if (FCurrent + 1 < FRegions.size() && FRegions[FCurrent + 1].Bytes >= AtLeast) {
+            ++FCurrent;
+        } else {
+            const std::size_t last = FRegions.empty() ? 0 : FRegions.back().Bytes;
+            const std::size_t bytes = std::max(AtLeast, std::clamp(last * 2, kFirstRegion, kLargestRegion));
+            FRegions.reserve(FRegions.size() + 1);
+            TRegion region = std::exchange(FSpare, TRegion{});
+            if (region.Base && region.Bytes < AtLeast) {
+                PlatformReleaseRegion(region.Base, region.Bytes);
+                region = {};
+            }
+            if (!region.Base) {
+                region = {static_cast<char*>(PlatformMapPresentRegion(bytes)), bytes};
+                if (!region.Base) throw std::bad_alloc();
+            }
+            FRegions.push_back(region);
+            FRegionBytes += region.Bytes;
+            FCurrent = FRegions.size() - 1;
+            PrepareSpare(std::clamp(region.Bytes * 2, kFirstRegion, kLargestRegion));
+        }
+        FCursor = FRegions[FCurrent].Base;
+        FEnd = FCursor + FRegions[FCurrent].Bytes;
+    }
+
+    // Called with the lock held: has the next region made ready on a thread
+    // of its own while this one is cut, so that the thread creating the
+    // commands (reading a project) does not wait for the system to provide
+    // its pages. Without that thread regions are made where they are needed.
+    void PrepareSpare(std::size_t Bytes) {
+        if (FSpare.Base || FSpareWanted != 0 || FNoPreparer) return;
+        if (!FPreparer.joinable()) {
+            try {
+                FPreparer = std::thread([this] { RunPreparer(); });
+            } catch (const std::system_error&) {
+                FNoPreparer = true;
+                return;
+            }
+        }
+        FSpareWanted = Bytes;
+        FSpareAsked.notify_one();
+    }
+
+    void RunPreparer() {
+        RegisterCurrentThreadName(QStringLiteral("ZEL Command memory"));
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FSpareAsked.wait(lock, [this] { return FSpareWanted != 0; });
+            const std::size_t bytes = FSpareWanted;
+            lock.unlock();
+            auto* base = static_cast<char*>(PlatformMapPresentRegion(bytes));
+            lock.lock();
+            FSpareWanted = 0;
+            if (base) FSpare = {base, bytes};
+        }
+    }
+
+    // No block is in use: the free lists are emptied, the first regions up
+    // to the kept size stay, to be cut again from the first one on, and the
+    // rest go back.
+    void ReleaseRegionsBeyondKept() noexcept {
+        std::fill(std::begin(FFree), std::end(FFree), nullptr);
+        std::size_t kept = 0;
+        std::size_t keptBytes = 0;
+        while (kept < FRegions.size() && keptBytes + FRegions[kept].Bytes <= kKeptWhenEmpty)
+            keptBytes += FRegions[kept++].Bytes;
+        for (std::size_t i = kept; i < FRegions.size(); ++i)
+            PlatformReleaseRegion(FRegions[i].Base, FRegions[i].Bytes);
+        FRegions.resize(kept);
+        FRegionBytes = keptBytes;
+        if (FSpare.Base) PlatformReleaseRegion(FSpare.Base, FSpare.Bytes);
+        FSpare = {};
+        FCurrent = 0;
+        FCursor = FEnd = nullptr;
+        if (!FRegions.empty()) {
+            FCursor = FRegions.front().Base;
+            FEnd = FCursor + FRegions.front().Bytes;
+        }
+    }
+
+    // Guards every member below: the free lists, the cut region, the
+    // regions and the spare the preparing thread hands over.
+    std::mutex FLock;
+    TFreeBlock* FFree[kSizeClasses] = {};
+    char* FCursor = nullptr;
+    char* FEnd = nullptr;
+    std::vector<TRegion> FRegions;
+    // The region being cut.
+    std::size_t FCurrent = 0;
+    std::size_t FRegionBytes = 0;
+    std::size_t FInUse = 0;
+    // The region made ready ahead (Base null: none), the size asked of the
+    // preparing thread (0: nothing asked) and that thread, started with the
+    // first region and never ended (the pool lives as long as the program).
+    TRegion FSpare{};
+    std::size_t FSpareWanted = 0;
+    std::condition_variable FSpareAsked;
+    std::thread FPreparer;
+    bool FNoPreparer = false;
+};
+
+// Never destroyed: commands may still be released while the program's
+// statics are torn down.
+TPool& Pool() {
+    static TPool* const pool = new TPool;
+    return *pool;
+}
+
+}  // namespace
+
+void* Allocate(std::size_t Bytes) {
+#if defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    return ::operator new(Bytes);
+#else
+    if (Bytes > kLargestPooled) return ::operator new(Bytes);
+    return Pool().Allocate(Bytes);
+#endif
+}
+
+void Release(void* Block, std::size_t Bytes) noexcept {
+    if (!Block) return;
+#if defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    ::operator delete(Block);
+#else
+    if (Bytes > kLargestPooled)
+        ::operator delete(Block);
+    else
+        Pool().Release(Block, Bytes);
+#endif
+}
+
+TUsage Usage() {
+#if defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    return {};
+#else
+    return Pool().Usage();
+#endif
+}
+
+}  // namespace command_memory

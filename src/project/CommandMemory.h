@@ -1,0 +1,31 @@
+#pragma once
+// The memory of commands. A project holds up to hundreds of thousands of
+// them, created one after the other as it is read: they are cut from large
+// regions whose pages the system provides in one go, instead of a call into
+// the general allocator and a page fault every few commands. A released
+// command's block is taken again by the next command of its size. Once the
+// last command is gone, regions beyond the first few megabytes go back to
+// the system. Any thread may create and release commands.
+//
+// Blocks larger than the pool's largest, and every block in builds with the
+// address sanitizer (so that it sees each command's lifetime), come from the
+// general allocator.
+
+#include <cstddef>
+
+namespace command_memory {
+
+// Room for an object of Bytes bytes, 16-byte aligned; throws std::bad_alloc
+// when the system has none.
+void* Allocate(std::size_t Bytes);
+// Gives back a block of Allocate (Bytes as asked for; Block may be null).
+void Release(void* Block, std::size_t Bytes) noexcept;
+
+// What the pool holds: the bytes of its regions and the blocks in use.
+struct TUsage {
+    std::size_t RegionBytes = 0;
+    std::size_t BlocksInUse = 0;
+};
+TUsage Usage();
+
+}  // namespace command_memory

@@ -1,0 +1,119 @@
+// The commands' memory pool: blocks of every size, their reuse, the regions
+// given back once the last block goes, and threads that share the pool.
+
+#include "project/CommandMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TBlock {
+    void* At;
+    std::size_t Bytes;
+    unsigned char Fill;
+};
+
+bool Pooled() {
+    void* probe = command_memory::Allocate(64);
+    const bool pooled = command_memory::Usage().RegionBytes > 0;
+    command_memory::Release(probe, 64);
+    return pooled;
+}
+
+// Every block still holds its own fill: no two blocks overlap.
+void ExpectIntact(const std::vector<TBlock>& Blocks) {
+    for (const TBlock& B : Blocks) {
+        const auto* bytes = static_cast<const unsigned char*>(B.At);
+        ASSERT_TRUE(std::all_of(bytes, bytes + B.Bytes, [&](unsigned char c) { return c == B.Fill; }))
+            << B.Bytes << " bytes at " << B.At;
+    }
+}
+
+TEST(CommandMemory, BlocksOfEverySizeAreAlignedAndApart) {
+    std::vector<TBlock> blocks;
+    // Sizes around the grain, up to past the pool's largest block.
+    for (std::size_t bytes : {1u, 15u, 16u, 17u, 224u, 400u, 401u, 4096u, 8191u, 8192u, 8193u, 100000u})
+        for (int k = 0; k < 40; ++k) {
+            void* at = command_memory::Allocate(bytes);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % 16, 0u) << bytes;
+            const auto fill = static_cast<unsigned char>(blocks.size() * 7 + 1);
+            std::memset(at, fill, bytes);
+            blocks.push_back({at, bytes, fill});
+        }
+    ExpectIntact(blocks);
+    // Every other block goes and comes back with a new fill.
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        command_memory::Release(blocks[i].At, blocks[i].Bytes);
+        blocks[i].At = command_memory::Allocate(blocks[i].Bytes);
+        blocks[i].Fill ^= 0xff;
+        std::memset(blocks[i].At, blocks[i].Fill, blocks[i].Bytes);
+    }
+    ExpectIntact(blocks);
+    for (const TBlock& B : blocks) command_memory::Release(B.At, B.Bytes);
+    command_memory::Release(nullptr, 400);
+}
+
+TEST(CommandMemory, AReleasedBlockIsTakenAgainBySizeAndTheRegionsGoBackWithTheLast) {
+    if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
+    const command_memory::TUsage before = command_memory::Usage();
+    void* a = command_memory::Allocate(400);
+    void* b = command_memory::Allocate(392);  // the same 16-byte class
+    EXPECT_EQ(command_memory::Usage().BlocksInUse, before.BlocksInUse + 2);
+    command_memory::Release(a, 400);
+    EXPECT_EQ(command_memory::Allocate(385), a);
+    command_memory::Release(a, 385);
+    command_memory::Release(b, 392);
+
+    // Far more than the kept regions hold, then all of it released.
+    std::vector<void*> many(100000);
+    for (void*& at : many) at = command_memory::Allocate(400);
+    EXPECT_GT(command_memory::Usage().RegionBytes, std::size_t(32) << 20);
+    for (void* at : many) command_memory::Release(at, 400);
+    const command_memory::TUsage after = command_memory::Usage();
+    EXPECT_EQ(after.BlocksInUse, before.BlocksInUse);
+    // Regions go back only once no block at all is in use.
+    if (before.BlocksInUse == 0) EXPECT_LE(after.RegionBytes, std::size_t(4) << 20);
+    // What was kept is cut again.
+    for (void*& at : many) {
+        at = command_memory::Allocate(400);
+        std::memset(at, 0x5a, 400);
+    }
+    for (void* at : many) command_memory::Release(at, 400);
+}
+
+TEST(CommandMemory, ThreadsShareThePool) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            std::vector<TBlock> blocks;
+            for (int round = 0; round < 20; ++round) {
+                for (int k = 0; k < 500; ++k) {
+                    const std::size_t bytes = 16 + std::size_t((k * 37 + t) % 600);
+                    void* at = command_memory::Allocate(bytes);
+                    const auto fill = static_cast<unsigned char>(t * 50 + k % 50);
+                    std::memset(at, fill, bytes);
+                    blocks.push_back({at, bytes, fill});
+                }
+                ExpectIntact(blocks);
+                // Half of them go, the others stay into the next round.
+                std::vector<TBlock> kept;
+                for (std::size_t i = 0; i < blocks.size(); ++i) {
+                    if (i % 2 == std::size_t(round % 2))
+                        command_memory::Release(blocks[i].At, blocks[i].Bytes);
+                    else
+                        kept.push_back(blocks[i]);
+                }
+                blocks.swap(kept);
+            }
+            for (const TBlock& B : blocks) command_memory::Release(B.At, B.Bytes);
+        });
+    for (std::thread& T : threads) T.join();
+}
+
+}  // namespace
