@@ -184,6 +184,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TExitWhileRunningGuard::PrepareWatch();
     // Also on the early ends (a second instance, a data root that cannot be
     // made): the driver's libraries, and the renderer tools mapped beside the
     // splash, must have finished loading before the exit handlers free what
