@@ -31,12 +31,24 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugCallback(VkDebugUtilsMessageSeverityFlagBits
     return VK_FALSE;
 }
 
-bool HasInstanceExtension(const char* Name) {
-    uint32_t n = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
-    std::vector<VkExtensionProperties> exts(n);
-    vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
-    for (const auto& e : exts)
+// The instance extensions the loader offers. Each question asks every
+// driver, so the list is read in one call when it fits (an error: none).
+std::vector<VkExtensionProperties> InstanceExtensions() {
+    std::vector<VkExtensionProperties> exts(64);
+    for (;;) {
+        uint32_t n = uint32_t(exts.size());
+        const VkResult r = vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+        if (r == VK_INCOMPLETE && exts.size() < 65536) {
+            exts.resize(exts.size() * 2);
+            continue;
+        }
+        exts.resize(r == VK_SUCCESS || r == VK_INCOMPLETE ? std::min<size_t>(n, exts.size()) : 0);
+        return exts;
+    }
+}
+
+bool HasExtension(const std::vector<VkExtensionProperties>& Extensions, const char* Name) {
+    for (const auto& e : Extensions)
         if (std::strcmp(e.extensionName, Name) == 0) return true;
     return false;
 }
@@ -489,7 +501,9 @@ HRESULT createGpuInstance(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core
         layers.push_back(validation);
     }
     // Windows of the X server: a surface on an XCB window (swap chains).
-    const bool windowSurfaces = HasInstanceExtension("VK_KHR_surface") && HasInstanceExtension("VK_KHR_xcb_surface");
+    const std::vector<VkExtensionProperties> instanceExtensions = InstanceExtensions();
+    const bool windowSurfaces = HasExtension(instanceExtensions, "VK_KHR_surface") &&
+                                HasExtension(instanceExtensions, "VK_KHR_xcb_surface");
     WindowSurfaces = windowSurfaces;
     if (windowSurfaces) {
         extensions.push_back("VK_KHR_surface");
