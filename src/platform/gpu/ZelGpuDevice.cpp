@@ -4,10 +4,15 @@
 #include "platform/PlatformVulkanDrivers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace zelgpu {
 
@@ -944,6 +949,32 @@ HRESULT TGpuDevice::CreateFence(uint64_t InitialValue, uint32_t, std::shared_ptr
     return GPU_S_OK;
 }
 
+TGpuDescriptorSlotPages::~TGpuDescriptorSlotPages() {
+    if (FBytes) ::munmap(FSlots, FBytes);
+}
+
+bool TGpuDescriptorSlotPages::Allocate(size_t Count) {
+    static_assert(std::is_trivially_copyable_v<TGpuDescriptorSlot> && std::is_trivially_destructible_v<TGpuDescriptorSlot>);
+    static_assert(TGpuDescriptorKind::Empty == TGpuDescriptorKind{} && GPU_FORMAT_UNKNOWN == TGpuFormat{} &&
+                  TGpuViewDimension::Unknown == TGpuViewDimension{});
+    if (FSlots || Count == 0 || Count > SIZE_MAX / sizeof(TGpuDescriptorSlot)) return false;
+    const size_t bytes = Count * sizeof(TGpuDescriptorSlot);
+    if (bytes < (size_t(1) << 20)) {
+        try {
+            FSmall = std::make_unique<TGpuDescriptorSlot[]>(Count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        FSlots = FSmall.get();
+        return true;
+    }
+    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return false;
+    FSlots = static_cast<TGpuDescriptorSlot*>(pages);
+    FBytes = bytes;
+    return true;
+}
+
 HRESULT TGpuDevice::CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap) {
     Heap.reset();
     if (Desc.NumDescriptors == 0) return GPU_E_INVALIDARG;
@@ -954,11 +985,7 @@ HRESULT TGpuDevice::CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGp
     h->FImpl = std::make_unique<TGpuDescriptorHeap::TImpl>();
     h->FImpl->Core = FCore;
     h->FImpl->Desc = Desc;
-    try {
-        h->FImpl->Slots.resize(Desc.NumDescriptors);
-    } catch (const std::bad_alloc&) {
-        return GPU_E_OUTOFMEMORY;
-    }
+    if (!h->FImpl->Slots.Allocate(Desc.NumDescriptors)) return GPU_E_OUTOFMEMORY;
     if (visible)
         h->FImpl->GpuBase =
             FCore->NextGpuDescriptorAddress.fetch_add(uint64_t(Desc.NumDescriptors) * sizeof(TGpuDescriptorSlot));
