@@ -14,7 +14,8 @@ void FillScreenSettingsEntries(TMainWindowServices& S);
 
 // Loads the Vulkan driver on a thread of its own and asks the graphics
 // version there, so that the start-up work before the check runs beside the
-// driver's loading; called right after the application object exists.
+// driver's loading; called by the first instance's main block right after
+// the media library's thread starts.
 void StartLoadingVulkanDriver();
 // Waits until that loading has ended (main, before the program exits: a
 // driver still loading while the exit handlers run could hang the exit).

@@ -25,6 +25,7 @@ void FreeCurveManager();
 // library reads (InstallWindowLayerServices sets them).
 void FillStartupStepsEntries(TWindowLayerServices& S);
 // Loads the image library's format plugins, which those decoders are read
-// from; needs the application object. Main calls it before the Vulkan
-// driver starts loading (StartLoadingVulkanDriver).
+// from; needs the application object. Main calls it right after the
+// application object, before the Vulkan driver starts loading
+// (StartLoadingVulkanDriver).
 void LoadImageFormatPlugins();

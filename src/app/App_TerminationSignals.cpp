@@ -77,9 +77,13 @@ TTerminationSignals::~TTerminationSignals() {
     }
 }
 
-TExitWhileRunningGuard::TExitWhileRunningGuard() {
+void TExitWhileRunningGuard::PrepareWatch() {
     // The first use on this thread makes the watch and registers its end.
     [[maybe_unused]] const TExitWatch* watch = &t_exitWatch;
+}
+
+TExitWhileRunningGuard::TExitWhileRunningGuard() {
+    PrepareWatch();
     g_exitGuarded = true;
 }
 

@@ -36,6 +36,11 @@ class TExitWhileRunningGuard {
 public:
     TExitWhileRunningGuard();
     ~TExitWhileRunningGuard();
+    // Makes the calling thread's watch (the guard's first use would): its
+    // registration takes the dynamic loader's lock, which a library loading
+    // on another thread holds for tens of milliseconds. main calls it before
+    // it starts any thread.
+    static void PrepareWatch();
     TExitWhileRunningGuard(const TExitWhileRunningGuard&) = delete;
     TExitWhileRunningGuard& operator=(const TExitWhileRunningGuard&) = delete;
 };

@@ -85,6 +85,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // (this guard goes last, after the ordered close below).
     StartInitialisingMediaLibrary();
     const auto mediaLibraryInitialised = qScopeGuard([] { WaitForMediaLibraryInitialisation(); });
+    // Right after the media library's thread: making a thread takes the
+    // dynamic loader's lock too, which the driver's loading holds for tens of
+    // milliseconds, so no thread is made between the two.
+    StartLoadingVulkanDriver();
 
     // The subsystems register in this order: each fills its provider struct,
     // adds its main-pass entries and hands what it adds to the main window to
@@ -184,6 +188,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TExitWhileRunningGuard::PrepareWatch();
     // Also on the early ends (a second instance, a data root that cannot be
     // made): the driver's libraries, and the renderer tools mapped beside the
     // splash, must have finished loading before the exit handlers free what
@@ -197,10 +202,9 @@ int main(int argc, char** argv) {
     // libraries hold it for tens of milliseconds at a time: the libraries the
     // main thread needs first (the platform plugin of the application object,
     // the image-format plugins of the file-type tables) load before the
-    // driver's, so the main thread goes on beside the driver's loading
-    // instead of waiting for it.
+    // driver's (the first instance starts loading it), so the main thread
+    // goes on beside the driver's loading instead of waiting for it.
     LoadImageFormatPlugins();
-    StartLoadingVulkanDriver();
     TTerminationSignals terminationSignals;
     SetGlobalLogCallback(&StartupLogRoutine);
     RegisterServicesCatalog();

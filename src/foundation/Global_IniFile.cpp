@@ -87,7 +87,7 @@ TQMXIniFile::TQMXIniFile(const QString& FileName, TReadOnly) : FFileName(FileNam
 }
 
 TQMXIniFile::~TQMXIniFile() {
-    if (!FReadOnly) UpdateFile();
+    if (!FReadOnly && FChanged) UpdateFile();
 }
 
 namespace {
@@ -103,7 +103,10 @@ bool isBinaryCharacter(QChar C) {
 
 void TQMXIniFile::load() {
     const QFileInfo info(FFileName);
-    if (!info.exists() && !info.isSymLink()) return;
+    if (!info.exists() && !info.isSymLink()) {
+        FChanged = true;
+        return;
+    }
     if (info.isFile() && info.size() > MaxFileSize)
         return keepDamagedFileAside(QStringLiteral("is far larger (%1 bytes) than a settings file").arg(info.size()));
 
@@ -156,6 +159,7 @@ void TQMXIniFile::keepDamagedFileAside(const QString& Reason) {
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
     if (QFile::rename(FFileName, aside)) {
         FDamagedFileKeptAs = aside;
+        FChanged = true;
         logGlobal(QStringLiteral("Settings file \"") + FFileName + QStringLiteral("\" ") + Reason +
                   QStringLiteral(": kept as \"") + aside + QStringLiteral("\", defaults are used"));
         return;
@@ -185,7 +189,10 @@ bool TQMXIniFile::UpdateFile() {
     }
     const QByteArray bytes = content();
     QSaveFile file(FFileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        FChanged = false;
+        return true;
+    }
     logGlobal(QStringLiteral("TQMXIniFile.UpdateFile exception: ") + file.errorString() + QStringLiteral(" [") +
               FFileName + QStringLiteral("]"));
     return false;
@@ -247,15 +254,19 @@ QStringList TQMXIniFile::ReadSection(const QString& Section) const {
 }
 
 void TQMXIniFile::EraseSection(const QString& Section) {
-    if (FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; }) > 0)
+    if (FSections.removeIf([&](const TSection& s) { return s.Name.compare(Section, Qt::CaseInsensitive) == 0; }) > 0) {
         reindexSections();
+        FChanged = true;
+    }
 }
 
 void TQMXIniFile::DeleteKey(const QString& Section, const QString& Ident) {
     TSection* section = findSection(Section);
     if (section && section->Entries.removeIf(
-                       [&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0)
+                       [&](const TEntry& e) { return e.Ident.compare(Ident, Qt::CaseInsensitive) == 0; }) > 0) {
         reindexEntries(*section);
+        FChanged = true;
+    }
 }
 
 QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
@@ -271,11 +282,16 @@ void TQMXIniFile::store(const QString& Section, const QString& Ident, const QStr
     TSection& section = sectionForWrite(Section);
     const QString key = Ident.toCaseFolded();
     if (const auto it = section.Index.constFind(key); it != section.Index.cend()) {
-        section.Entries[*it].Value = Value;
+        QString& value = section.Entries[*it].Value;
+        if (value != Value) {
+            value = Value;
+            FChanged = true;
+        }
         return;
     }
     section.Index.insert(key, section.Entries.size());
     section.Entries.append(TEntry{Ident, Value});
+    FChanged = true;
 }
 
 QString TQMXIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {

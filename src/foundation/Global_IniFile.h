@@ -50,7 +50,9 @@ public:
     // starts empty as above). Throws as above.
     struct TReadOnly {};
     TQMXIniFile(const QString& FileName, TReadOnly);
-    // Writes the file (UpdateFile) before it goes, unless it only reads.
+    // Writes the file (UpdateFile) before it goes when its content changed
+    // since it was loaded or last written, or when there was no file to load
+    // (missing, or a damaged one put aside); never when it only reads.
     virtual ~TQMXIniFile();
     TQMXIniFile(const TQMXIniFile&) = delete;
     TQMXIniFile& operator=(const TQMXIniFile&) = delete;
@@ -125,6 +127,8 @@ private:
     // A damaged file that could not be put aside is never overwritten.
     bool FMayWrite = true;
     bool FReadOnly = false;
+    // What the file holds is not what the object holds.
+    bool FChanged = false;
     QList<TSection> FSections;
     QHash<QString, qsizetype> FSectionIndex;
 };

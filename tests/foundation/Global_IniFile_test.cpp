@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -291,6 +292,59 @@ TEST_F(IniFile, AReadingObjectNeverTouchesItsFile) {
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
     EXPECT_THROW(TQMXIniFile(path("folder.ini"), TQMXIniFile::TReadOnly{}), std::runtime_error);
+}
+
+TEST_F(IniFile, AWritingObjectWritesItsFileOnlyWhenSomethingChanged) {
+    // The file as another editor left it (a comment, LF line ends): an object
+    // that changes nothing leaves it byte for byte; a change writes it whole.
+    const QByteArray text("; kept\n[S]\nk=v\n[T]\nx=1\n");
+    struct Case {
+        const char* name;
+        std::function<void(TQMXIniFile&)> use;
+        bool written;
+    } cases[] = {
+        {"only reads", [](TQMXIniFile& ini) { EXPECT_EQ(ini.ReadString("S", "K", ""), "v"); }, false},
+        {"writes the values it holds", [](TQMXIniFile& ini) {
+             ini.WriteString("s", "K", "v");
+             ini.WriteInteger("T", "x", 1);
+         }, false},
+        {"deletes what is not there", [](TQMXIniFile& ini) {
+             ini.DeleteKey("S", "missing");
+             ini.EraseSection("missing");
+         }, false},
+        {"writes another value", [](TQMXIniFile& ini) { ini.WriteString("S", "k", "w"); }, true},
+        {"adds a key", [](TQMXIniFile& ini) { ini.WriteBool("U", "b", true); }, true},
+        {"deletes a key", [](TQMXIniFile& ini) { ini.DeleteKey("S", "K"); }, true},
+        {"erases a section", [](TQMXIniFile& ini) { ini.EraseSection("t"); }, true},
+    };
+    for (const Case& c : cases) {
+        writeIniFile(path(), text);
+        {
+            TQMXIniFile ini(path());
+            c.use(ini);
+        }
+        if (c.written)
+            EXPECT_NE(readFile(path()), text) << c.name;
+        else
+            EXPECT_EQ(readFile(path()), text) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"test.ini"})) << c.name;
+    }
+
+    // What UpdateFile wrote is not written again when the object goes, so a
+    // later writer of the file is not overwritten by an unchanged object.
+    {
+        TQMXIniFile ini(path());
+        ini.WriteString("S", "k", "x");
+        ASSERT_TRUE(ini.UpdateFile());
+        writeIniFile(path(), text);
+    }
+    EXPECT_EQ(readFile(path()), text);
+
+    // A missing file is still made by an object that goes unchanged.
+    const QString missing = path("missing.ini");
+    { TQMXIniFile ini(missing); }
+    EXPECT_TRUE(QFile::exists(missing));
+    EXPECT_EQ(readFile(missing), QByteArray());
 }
 
 TEST_F(IniFile, ManyKeysKeepTheirOrderAndCaseInsensitiveLookup) {

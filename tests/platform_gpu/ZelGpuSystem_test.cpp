@@ -49,3 +49,20 @@ TEST(GpuSystem, TheChosenAdapterIsTheOneOpenedAndOneThatIsNotThereFallsBack) {
         EXPECT_LT(device->GetAdapterIndex(), int(adapters.size()));
     }
 }
+
+// The list the version query read (handed to the enumeration right after it)
+// is the one a new enumeration reads, in the same order.
+TEST(GpuSystem, TheQueriedAdapterListIsTheEnumeratedOne) {
+    TGpuVersionInfo info;
+    ASSERT_EQ(GpuQueryVersionInfo(info), GPU_S_OK);
+    const std::vector<TGpuAdapterDesc> queried = GpuEnumerateAdapters();
+    const std::vector<TGpuAdapterDesc> enumerated = GpuEnumerateAdapters();
+    ASSERT_EQ(queried.size(), enumerated.size());
+    for (size_t i = 0; i < queried.size(); ++i) {
+        EXPECT_EQ(queried[i].Description, enumerated[i].Description) << i;
+        EXPECT_EQ(queried[i].VendorId, enumerated[i].VendorId) << i;
+        EXPECT_EQ(queried[i].DeviceId, enumerated[i].DeviceId) << i;
+        EXPECT_EQ(queried[i].IsSoftware, enumerated[i].IsSoftware) << i;
+        EXPECT_EQ(queried[i].DedicatedVideoMemory, enumerated[i].DedicatedVideoMemory) << i;
+    }
+}

@@ -240,6 +240,59 @@ TEST_F(GpuTest, RenderTargetClearThroughDescriptor) {
     EXPECT_EQ(pixel(7, 3), 0x0000FFFFu);
 }
 
+// A heap of many slots: a slot never written is empty (a clear through it
+// does nothing), written and copied slots far into it work.
+TEST_F(GpuTest, ALargeHeapsUnwrittenSlotsAreEmptyAndItsWrittenOnesWork) {
+    constexpr uint32_t count = 1u << 16;
+    TGpuDescriptorHeapPtr heap;
+    ASSERT_EQ(Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, count, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, heap),
+              GPU_S_OK);
+    const TGpuResourceDesc desc =
+        TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    TGpuResourcePtr target;
+    ASSERT_EQ(Device->CreateCommittedResource({}, 0, desc, GPU_RESOURCE_STATE_RENDER_TARGET, nullptr, target),
+              GPU_S_OK);
+    const uint32_t inc = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::Rtv);
+    const size_t first = heap->GetCPUDescriptorHandleForHeapStart().ptr;
+    const TGpuCpuDescriptorHandle last{first + size_t(count - 1) * inc};
+    const TGpuCpuDescriptorHandle middle{first + size_t(count / 2) * inc};
+    const TGpuCpuDescriptorHandle unwritten{first + size_t(count / 4) * inc};
+    Device->CreateRenderTargetView(target.get(), nullptr, last);
+    Device->CopyDescriptorsSimple(1, middle, last, TGpuDescriptorHeapType::Rtv);
+
+    TGpuPlacedSubresourceFootprint fp;
+    uint64_t total = 0;
+    Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+    auto readback = Buffer(TGpuHeapType::Readback, total);
+    auto queue = Queue(TGpuCommandListType::Direct);
+    Recorder rec = Record(*Device, TGpuCommandListType::Direct);
+    const float blue[4] = {0, 0, 1, 1};
+    const float red[4] = {1, 0, 0, 1};
+    rec.List->ClearRenderTargetView(middle, blue, 0, nullptr);
+    rec.List->ClearRenderTargetView(unwritten, red, 0, nullptr);
+    TGpuResourceTransitionBarrier b{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                    GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_COPY_SOURCE};
+    rec.List->ResourceBarrier(1, &b);
+    TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
+    TGpuTextureCopyLocation tex{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+    rec.List->CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
+    ASSERT_EQ(rec.List->Close(), GPU_S_OK);
+    std::shared_ptr<TGpuFence> fence;
+    ASSERT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
+    TGpuGraphicsCommandList* lists[] = {rec.List.get()};
+    ASSERT_EQ(queue->ExecuteCommandLists(1, lists), GPU_S_OK);
+    ASSERT_EQ(queue->Signal(fence.get(), 1), GPU_S_OK);
+    ASSERT_TRUE(WaitFence(*fence, 1));
+    void* p = nullptr;
+    ASSERT_EQ(readback->Map(0, nullptr, &p), GPU_S_OK);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint8_t* px = static_cast<uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
+            EXPECT_EQ((uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3], 0x0000FFFFu)
+                << x << "," << y;
+        }
+}
+
 // Waits end: an event bound to a fence nobody signals times out; bad
 // arguments are refused with a result, not a crash.
 TEST_F(GpuTest, WaitsTimeOutAndBadArgumentsAreRefused) {

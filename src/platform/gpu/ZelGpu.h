@@ -1259,7 +1259,8 @@ struct TGpuDescriptorSlot {
 // System: adapters, versions and the Vulkan side of the format table
 
 // The adapters this machine offers (one per Vulkan physical device), in the
-// driver's order; empty when no Vulkan driver answers.
+// driver's order; empty when no Vulkan driver answers. The first call within
+// seconds after GpuQueryVersionInfo answers the list that query read.
 std::vector<TGpuAdapterDesc> GpuEnumerateAdapters();
 
 // The Vulkan versions this machine offers: the loader's instance version and

@@ -4,10 +4,15 @@
 #include "platform/PlatformVulkanDrivers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace zelgpu {
 
@@ -31,12 +36,24 @@ VKAPI_ATTR VkBool32 VKAPI_CALL DebugCallback(VkDebugUtilsMessageSeverityFlagBits
     return VK_FALSE;
 }
 
-bool HasInstanceExtension(const char* Name) {
-    uint32_t n = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
-    std::vector<VkExtensionProperties> exts(n);
-    vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
-    for (const auto& e : exts)
+// The instance extensions the loader offers. Each question asks every
+// driver, so the list is read in one call when it fits (an error: none).
+std::vector<VkExtensionProperties> InstanceExtensions() {
+    std::vector<VkExtensionProperties> exts(64);
+    for (;;) {
+        uint32_t n = uint32_t(exts.size());
+        const VkResult r = vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+        if (r == VK_INCOMPLETE && exts.size() < 65536) {
+            exts.resize(exts.size() * 2);
+            continue;
+        }
+        exts.resize(r == VK_SUCCESS || r == VK_INCOMPLETE ? std::min<size_t>(n, exts.size()) : 0);
+        return exts;
+    }
+}
+
+bool HasExtension(const std::vector<VkExtensionProperties>& Extensions, const char* Name) {
+    for (const auto& e : Extensions)
         if (std::strcmp(e.extensionName, Name) == 0) return true;
     return false;
 }
@@ -489,7 +506,9 @@ HRESULT createGpuInstance(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core
         layers.push_back(validation);
     }
     // Windows of the X server: a surface on an XCB window (swap chains).
-    const bool windowSurfaces = HasInstanceExtension("VK_KHR_surface") && HasInstanceExtension("VK_KHR_xcb_surface");
+    const std::vector<VkExtensionProperties> instanceExtensions = InstanceExtensions();
+    const bool windowSurfaces = HasExtension(instanceExtensions, "VK_KHR_surface") &&
+                                HasExtension(instanceExtensions, "VK_KHR_xcb_surface");
     WindowSurfaces = windowSurfaces;
     if (windowSurfaces) {
         extensions.push_back("VK_KHR_surface");
@@ -930,6 +949,32 @@ HRESULT TGpuDevice::CreateFence(uint64_t InitialValue, uint32_t, std::shared_ptr
     return GPU_S_OK;
 }
 
+TGpuDescriptorSlotPages::~TGpuDescriptorSlotPages() {
+    if (FBytes) ::munmap(FSlots, FBytes);
+}
+
+bool TGpuDescriptorSlotPages::Allocate(size_t Count) {
+    static_assert(std::is_trivially_copyable_v<TGpuDescriptorSlot> && std::is_trivially_destructible_v<TGpuDescriptorSlot>);
+    static_assert(TGpuDescriptorKind::Empty == TGpuDescriptorKind{} && GPU_FORMAT_UNKNOWN == TGpuFormat{} &&
+                  TGpuViewDimension::Unknown == TGpuViewDimension{});
+    if (FSlots || Count == 0 || Count > SIZE_MAX / sizeof(TGpuDescriptorSlot)) return false;
+    const size_t bytes = Count * sizeof(TGpuDescriptorSlot);
+    if (bytes < (size_t(1) << 20)) {
+        try {
+            FSmall = std::make_unique<TGpuDescriptorSlot[]>(Count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        FSlots = FSmall.get();
+        return true;
+    }
+    void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return false;
+    FSlots = static_cast<TGpuDescriptorSlot*>(pages);
+    FBytes = bytes;
+    return true;
+}
+
 HRESULT TGpuDevice::CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGpuDescriptorHeapPtr& Heap) {
     Heap.reset();
     if (Desc.NumDescriptors == 0) return GPU_E_INVALIDARG;
@@ -940,11 +985,7 @@ HRESULT TGpuDevice::CreateDescriptorHeap(const TGpuDescriptorHeapDesc& Desc, TGp
     h->FImpl = std::make_unique<TGpuDescriptorHeap::TImpl>();
     h->FImpl->Core = FCore;
     h->FImpl->Desc = Desc;
-    try {
-        h->FImpl->Slots.resize(Desc.NumDescriptors);
-    } catch (const std::bad_alloc&) {
-        return GPU_E_OUTOFMEMORY;
-    }
+    if (!h->FImpl->Slots.Allocate(Desc.NumDescriptors)) return GPU_E_OUTOFMEMORY;
     if (visible)
         h->FImpl->GpuBase =
             FCore->NextGpuDescriptorAddress.fetch_add(uint64_t(Desc.NumDescriptors) * sizeof(TGpuDescriptorSlot));

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -385,10 +386,31 @@ struct TGpuQueryHeap::TImpl {
     uint64_t Mask = ~uint64_t(0);  // the valid bits of the direct queues' timestamps
 };
 
+// A heap's slots. A large heap's are pages the system hands out zeroed on
+// first touch, so that a heap of half a million slots costs no time before
+// its slots are written: such a slot never written holds zeros, which every
+// reader takes for an empty slot (no resource, no sampler, no acceleration
+// structure). A small heap's slots are ordinary empty slots.
+class TGpuDescriptorSlotPages {
+public:
+    TGpuDescriptorSlotPages() = default;
+    ~TGpuDescriptorSlotPages();
+    TGpuDescriptorSlotPages(const TGpuDescriptorSlotPages&) = delete;
+    TGpuDescriptorSlotPages& operator=(const TGpuDescriptorSlotPages&) = delete;
+    // False when the system has no memory for them.
+    bool Allocate(size_t Count);
+    TGpuDescriptorSlot* data() const { return FSlots; }
+
+private:
+    TGpuDescriptorSlot* FSlots = nullptr;
+    size_t FBytes = 0;  // mapped pages: their size; 0 for FSmall's
+    std::unique_ptr<TGpuDescriptorSlot[]> FSmall;
+};
+
 struct TGpuDescriptorHeap::TImpl {
     std::shared_ptr<TGpuDeviceCore> Core;
     TGpuDescriptorHeapDesc Desc;
-    std::vector<TGpuDescriptorSlot> Slots;
+    TGpuDescriptorSlotPages Slots;
     uint64_t GpuBase = 0;
 };
 

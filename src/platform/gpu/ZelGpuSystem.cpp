@@ -3,6 +3,12 @@
 
 #include <vulkan/vulkan.h>
 
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "platform/PlatformVulkanDrivers.h"
 
 namespace zelgpu {
@@ -43,25 +49,43 @@ struct TQueryInstance {
     }
 };
 
+TGpuAdapterDesc describeAdapter(VkPhysicalDevice D, const VkPhysicalDeviceProperties& P) {
+    VkPhysicalDeviceMemoryProperties mem;
+    vkGetPhysicalDeviceMemoryProperties(D, &mem);
+    TGpuAdapterDesc a;
+    a.Description = P.deviceName;
+    a.VendorId = P.vendorID;
+    a.DeviceId = P.deviceID;
+    a.IsSoftware = P.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+    for (uint32_t i = 0; i < mem.memoryHeapCount; ++i)
+        if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) a.DedicatedVideoMemory += mem.memoryHeaps[i].size;
+    return a;
+}
+
+// The adapters the version query listed, kept for the next enumeration
+// within a few seconds: the start-up's query and the renderer's first
+// enumeration follow each other, and an instance of its own asks every driver
+// again. Later the list is read anew (an adapter may have come or gone).
+constexpr auto cQueriedAdaptersKept = std::chrono::seconds(10);
+std::mutex g_queriedAdaptersLock;
+std::optional<std::vector<TGpuAdapterDesc>> g_queriedAdapters;
+std::chrono::steady_clock::time_point g_queriedAdaptersTime;
+
 }  // namespace
 
 std::vector<TGpuAdapterDesc> GpuEnumerateAdapters() {
+    {
+        std::lock_guard lock(g_queriedAdaptersLock);
+        std::optional<std::vector<TGpuAdapterDesc>> queried = std::exchange(g_queriedAdapters, std::nullopt);
+        if (queried && std::chrono::steady_clock::now() - g_queriedAdaptersTime <= cQueriedAdaptersKept)
+            return std::move(*queried);
+    }
     std::vector<TGpuAdapterDesc> result;
     TQueryInstance q;
     for (VkPhysicalDevice d : q.Devices()) {
         VkPhysicalDeviceProperties p;
         vkGetPhysicalDeviceProperties(d, &p);
-        VkPhysicalDeviceMemoryProperties mem;
-        vkGetPhysicalDeviceMemoryProperties(d, &mem);
-        TGpuAdapterDesc a;
-        a.Description = p.deviceName;
-        a.VendorId = p.vendorID;
-        a.DeviceId = p.deviceID;
-        a.IsSoftware = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
-        for (uint32_t i = 0; i < mem.memoryHeapCount; ++i)
-            if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
-                a.DedicatedVideoMemory += mem.memoryHeaps[i].size;
-        result.push_back(a);
+        result.push_back(describeAdapter(d, p));
     }
     return result;
 }
@@ -73,11 +97,16 @@ HRESULT GpuQueryVersionInfo(TGpuVersionInfo& Info) {
     Info.InstanceVersion = v;
     TQueryInstance q;
     if (!q.Instance) return GPU_E_FAIL;
+    std::vector<TGpuAdapterDesc> adapters;
     for (VkPhysicalDevice d : q.Devices()) {
         VkPhysicalDeviceProperties p;
         vkGetPhysicalDeviceProperties(d, &p);
         if (p.apiVersion > Info.HighestDeviceVersion) Info.HighestDeviceVersion = p.apiVersion;
+        adapters.push_back(describeAdapter(d, p));
     }
+    std::lock_guard lock(g_queriedAdaptersLock);
+    g_queriedAdapters = std::move(adapters);
+    g_queriedAdaptersTime = std::chrono::steady_clock::now();
     return GPU_S_OK;
 }
 
