@@ -150,8 +150,7 @@ private:
         std::size_t keptBytes = 0;
         while (kept < FRegions.size() && keptBytes + FRegions[kept].Bytes <= kKeptWhenEmpty)
             keptBytes += FRegions[kept++].Bytes;
-        for (std::size_t i = kept; i < FRegions.size(); ++i)
-            PlatformReleaseRegion(FRegions[i].Base, FRegions[i].Bytes);
+        for (std::size_t i = kept; i < FRegions.size(); ++i) PlatformReleaseRegion(FRegions[i].Base, FRegions[i].Bytes);
         FRegions.resize(kept);
         FRegionBytes = keptBytes;
         if (FSpare.Base) PlatformReleaseRegion(FSpare.Base, FSpare.Bytes);

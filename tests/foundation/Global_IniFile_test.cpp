@@ -19,8 +19,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -304,14 +304,18 @@ TEST_F(IniFile, AWritingObjectWritesItsFileOnlyWhenSomethingChanged) {
         bool written;
     } cases[] = {
         {"only reads", [](TQMXIniFile& ini) { EXPECT_EQ(ini.ReadString("S", "K", ""), "v"); }, false},
-        {"writes the values it holds", [](TQMXIniFile& ini) {
+        {"writes the values it holds",
+         [](TQMXIniFile& ini) {
              ini.WriteString("s", "K", "v");
              ini.WriteInteger("T", "x", 1);
-         }, false},
-        {"deletes what is not there", [](TQMXIniFile& ini) {
+         },
+         false},
+        {"deletes what is not there",
+         [](TQMXIniFile& ini) {
              ini.DeleteKey("S", "missing");
              ini.EraseSection("missing");
-         }, false},
+         },
+         false},
         {"writes another value", [](TQMXIniFile& ini) { ini.WriteString("S", "k", "w"); }, true},
         {"adds a key", [](TQMXIniFile& ini) { ini.WriteBool("U", "b", true); }, true},
         {"deletes a key", [](TQMXIniFile& ini) { ini.DeleteKey("S", "K"); }, true},

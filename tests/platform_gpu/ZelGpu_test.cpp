@@ -245,8 +245,9 @@ TEST_F(GpuTest, RenderTargetClearThroughDescriptor) {
 TEST_F(GpuTest, ALargeHeapsUnwrittenSlotsAreEmptyAndItsWrittenOnesWork) {
     constexpr uint32_t count = 1u << 16;
     TGpuDescriptorHeapPtr heap;
-    ASSERT_EQ(Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, count, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, heap),
-              GPU_S_OK);
+    ASSERT_EQ(
+        Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, count, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, heap),
+        GPU_S_OK);
     const TGpuResourceDesc desc =
         TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     TGpuResourcePtr target;

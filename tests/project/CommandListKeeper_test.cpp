@@ -160,8 +160,10 @@ TEST_F(CommandListKeeperTest, GUIDListFindsEveryEntryThroughGrowthAndRemovals) {
     ExpectAsModel();
     // Every third entry goes, by command or by GUID, and half of them come back.
     for (size_t I = 0; I < GUIDs.size(); I += 3) {
-        if (I % 2) List.Remove(Model[GUIDs[I]]);
-        else List.Delete(GUIDs[I]);
+        if (I % 2)
+            List.Remove(Model[GUIDs[I]]);
+        else
+            List.Delete(GUIDs[I]);
         Model.erase(GUIDs[I]);
     }
     ExpectAsModel();

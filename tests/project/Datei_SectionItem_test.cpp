@@ -347,11 +347,13 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          WideFile(QStringLiteral("[A]\r\nxay=1\r\nxby=2\r\nxay=3\r\n")),
          {{"A", "xby", int64_t(2)}, {"A", "xay", int64_t(1)}, {"A", "xcy", dflt}, {"A", "xay", int64_t(1)}}},
         {"thirty names, some sharing their masks' bits, read backwards, and absent names beside them",
-         WideFile(QStringLiteral("[A]\r\n") + [] {
-             QString lines;
-             for (int i = 0; i < 30; ++i) lines += QStringLiteral("k%1x=%1\r\n").arg(i);
-             return lines;
-         }() + QStringLiteral("[B]\r\nz=9\r\n")),
+         WideFile(QStringLiteral("[A]\r\n") +
+                  [] {
+                      QString lines;
+                      for (int i = 0; i < 30; ++i) lines += QStringLiteral("k%1x=%1\r\n").arg(i);
+                      return lines;
+                  }() +
+                  QStringLiteral("[B]\r\nz=9\r\n")),
          {{"A", "k29x", int64_t(29)},
           {"A", "k17x", int64_t(17)},
           {"A", "k3x", int64_t(3)},

@@ -507,8 +507,8 @@ HRESULT createGpuInstance(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core
     }
     // Windows of the X server: a surface on an XCB window (swap chains).
     const std::vector<VkExtensionProperties> instanceExtensions = InstanceExtensions();
-    const bool windowSurfaces = HasExtension(instanceExtensions, "VK_KHR_surface") &&
-                                HasExtension(instanceExtensions, "VK_KHR_xcb_surface");
+    const bool windowSurfaces =
+        HasExtension(instanceExtensions, "VK_KHR_surface") && HasExtension(instanceExtensions, "VK_KHR_xcb_surface");
     WindowSurfaces = windowSurfaces;
     if (windowSurfaces) {
         extensions.push_back("VK_KHR_surface");
@@ -954,7 +954,8 @@ TGpuDescriptorSlotPages::~TGpuDescriptorSlotPages() {
 }
 
 bool TGpuDescriptorSlotPages::Allocate(size_t Count) {
-    static_assert(std::is_trivially_copyable_v<TGpuDescriptorSlot> && std::is_trivially_destructible_v<TGpuDescriptorSlot>);
+    static_assert(std::is_trivially_copyable_v<TGpuDescriptorSlot> &&
+                  std::is_trivially_destructible_v<TGpuDescriptorSlot>);
     static_assert(TGpuDescriptorKind::Empty == TGpuDescriptorKind{} && GPU_FORMAT_UNKNOWN == TGpuFormat{} &&
                   TGpuViewDimension::Unknown == TGpuViewDimension{});
     if (FSlots || Count == 0 || Count > SIZE_MAX / sizeof(TGpuDescriptorSlot)) return false;

@@ -58,7 +58,8 @@ TGpuAdapterDesc describeAdapter(VkPhysicalDevice D, const VkPhysicalDeviceProper
     a.DeviceId = P.deviceID;
     a.IsSoftware = P.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     for (uint32_t i = 0; i < mem.memoryHeapCount; ++i)
-        if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) a.DedicatedVideoMemory += mem.memoryHeaps[i].size;
+        if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+            a.DedicatedVideoMemory += mem.memoryHeaps[i].size;
     return a;
 }
 
