@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <thread>
+#include <vector>
 
 using namespace zelgpu;
 using zeltest::GpuTest;
@@ -180,9 +182,49 @@ TEST_F(GpuTest, TextureUploadAndReadBackAreByteExact) {
     }
 }
 
+// Records Clears on a direct list, copies Target (a 4-byte-per-pixel render
+// target in the render-target state) into a read-back buffer, runs it and
+// answers its pixels as 0xRRGGBBAA, row by row.
+class GpuClearTest : public GpuTest {
+protected:
+    std::vector<uint32_t> ClearAndReadBack(TGpuResource& Target,
+                                           const std::function<void(TGpuGraphicsCommandList&)>& Clears) {
+        const TGpuResourceDesc desc = Target.GetDesc();
+        TGpuPlacedSubresourceFootprint fp;
+        uint64_t total = 0;
+        Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
+        auto readback = Buffer(TGpuHeapType::Readback, total);
+        auto queue = Queue(TGpuCommandListType::Direct);
+        Recorder rec = Record(*Device, TGpuCommandListType::Direct);
+        Clears(*rec.List);
+        TGpuResourceTransitionBarrier b{&Target, GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                        GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_COPY_SOURCE};
+        rec.List->ResourceBarrier(1, &b);
+        TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
+        TGpuTextureCopyLocation tex{&Target, TGpuTextureCopyType::SubresourceIndex, 0, {}};
+        rec.List->CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
+        std::vector<uint32_t> pixels;
+        EXPECT_EQ(rec.List->Close(), GPU_S_OK);
+        std::shared_ptr<TGpuFence> fence;
+        EXPECT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
+        TGpuGraphicsCommandList* lists[] = {rec.List.get()};
+        EXPECT_EQ(queue->ExecuteCommandLists(1, lists), GPU_S_OK);
+        EXPECT_EQ(queue->Signal(fence.get(), 1), GPU_S_OK);
+        if (!WaitFence(*fence, 1)) return pixels;
+        void* p = nullptr;
+        if (readback->Map(0, nullptr, &p) != GPU_S_OK) return pixels;
+        for (uint32_t y = 0; y < uint32_t(desc.Height); ++y)
+            for (uint32_t x = 0; x < uint32_t(desc.Width); ++x) {
+                const uint8_t* px = static_cast<uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
+                pixels.push_back((uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3]);
+            }
+        return pixels;
+    }
+};
+
 // A render-target view cleared on a direct list reads back as the colour,
 // only inside the rectangle when one is given.
-TEST_F(GpuTest, RenderTargetClearThroughDescriptor) {
+TEST_F(GpuClearTest, RenderTargetClearThroughDescriptor) {
     TGpuDescriptorHeapPtr heap;
     ASSERT_EQ(Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, 4, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, heap),
               GPU_S_OK);
@@ -203,36 +245,15 @@ TEST_F(GpuTest, RenderTargetClearThroughDescriptor) {
     Device->CreateRenderTargetView(target.get(), nullptr, first);
     Device->CopyDescriptorsSimple(1, third, first, TGpuDescriptorHeapType::Rtv);
 
-    TGpuPlacedSubresourceFootprint fp;
-    uint64_t total = 0;
-    Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
-    auto readback = Buffer(TGpuHeapType::Readback, total);
-    auto queue = Queue(TGpuCommandListType::Direct);
-    Recorder rec = Record(*Device, TGpuCommandListType::Direct);
     const float blue[4] = {0, 0, 1, 1};
     const float red[4] = {1, 0, 0, 1};
-    rec.List->ClearRenderTargetView(third, blue, 0, nullptr);
-    const TGpuRect rect{2, 1, 4, 3};
-    rec.List->ClearRenderTargetView(first, red, 1, &rect);
-    TGpuResourceTransitionBarrier b{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
-                                    GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_COPY_SOURCE};
-    rec.List->ResourceBarrier(1, &b);
-    TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
-    TGpuTextureCopyLocation tex{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
-    rec.List->CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
-    ASSERT_EQ(rec.List->Close(), GPU_S_OK);
-    std::shared_ptr<TGpuFence> fence;
-    ASSERT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
-    TGpuGraphicsCommandList* lists[] = {rec.List.get()};
-    ASSERT_EQ(queue->ExecuteCommandLists(1, lists), GPU_S_OK);
-    ASSERT_EQ(queue->Signal(fence.get(), 1), GPU_S_OK);
-    ASSERT_TRUE(WaitFence(*fence, 1));
-    void* p = nullptr;
-    ASSERT_EQ(readback->Map(0, nullptr, &p), GPU_S_OK);
-    auto pixel = [&](uint32_t x, uint32_t y) {
-        const uint8_t* px = static_cast<uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
-        return (uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3];
-    };
+    const std::vector<uint32_t> pixels = ClearAndReadBack(*target, [&](TGpuGraphicsCommandList& List) {
+        List.ClearRenderTargetView(third, blue, 0, nullptr);
+        const TGpuRect rect{2, 1, 4, 3};
+        List.ClearRenderTargetView(first, red, 1, &rect);
+    });
+    ASSERT_EQ(pixels.size(), 8u * 4u);
+    auto pixel = [&](uint32_t x, uint32_t y) { return pixels[y * 8 + x]; };
     EXPECT_EQ(pixel(0, 0), 0x0000FFFFu);
     EXPECT_EQ(pixel(2, 1), 0xFF0000FFu);
     EXPECT_EQ(pixel(3, 2), 0xFF0000FFu);
@@ -242,7 +263,7 @@ TEST_F(GpuTest, RenderTargetClearThroughDescriptor) {
 
 // A heap of many slots: a slot never written is empty (a clear through it
 // does nothing), written and copied slots far into it work.
-TEST_F(GpuTest, ALargeHeapsUnwrittenSlotsAreEmptyAndItsWrittenOnesWork) {
+TEST_F(GpuClearTest, ALargeHeapsUnwrittenSlotsAreEmptyAndItsWrittenOnesWork) {
     constexpr uint32_t count = 1u << 16;
     TGpuDescriptorHeapPtr heap;
     ASSERT_EQ(
@@ -261,37 +282,14 @@ TEST_F(GpuTest, ALargeHeapsUnwrittenSlotsAreEmptyAndItsWrittenOnesWork) {
     Device->CreateRenderTargetView(target.get(), nullptr, last);
     Device->CopyDescriptorsSimple(1, middle, last, TGpuDescriptorHeapType::Rtv);
 
-    TGpuPlacedSubresourceFootprint fp;
-    uint64_t total = 0;
-    Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, nullptr, nullptr, &total);
-    auto readback = Buffer(TGpuHeapType::Readback, total);
-    auto queue = Queue(TGpuCommandListType::Direct);
-    Recorder rec = Record(*Device, TGpuCommandListType::Direct);
     const float blue[4] = {0, 0, 1, 1};
     const float red[4] = {1, 0, 0, 1};
-    rec.List->ClearRenderTargetView(middle, blue, 0, nullptr);
-    rec.List->ClearRenderTargetView(unwritten, red, 0, nullptr);
-    TGpuResourceTransitionBarrier b{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
-                                    GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_COPY_SOURCE};
-    rec.List->ResourceBarrier(1, &b);
-    TGpuTextureCopyLocation back{readback.get(), TGpuTextureCopyType::PlacedFootprint, 0, fp};
-    TGpuTextureCopyLocation tex{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
-    rec.List->CopyTextureRegion(&back, 0, 0, 0, &tex, nullptr);
-    ASSERT_EQ(rec.List->Close(), GPU_S_OK);
-    std::shared_ptr<TGpuFence> fence;
-    ASSERT_EQ(Device->CreateFence(0, 0, fence), GPU_S_OK);
-    TGpuGraphicsCommandList* lists[] = {rec.List.get()};
-    ASSERT_EQ(queue->ExecuteCommandLists(1, lists), GPU_S_OK);
-    ASSERT_EQ(queue->Signal(fence.get(), 1), GPU_S_OK);
-    ASSERT_TRUE(WaitFence(*fence, 1));
-    void* p = nullptr;
-    ASSERT_EQ(readback->Map(0, nullptr, &p), GPU_S_OK);
-    for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) {
-            const uint8_t* px = static_cast<uint8_t*>(p) + fp.Offset + y * fp.Footprint.RowPitch + x * 4;
-            EXPECT_EQ((uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3], 0x0000FFFFu)
-                << x << "," << y;
-        }
+    const std::vector<uint32_t> pixels = ClearAndReadBack(*target, [&](TGpuGraphicsCommandList& List) {
+        List.ClearRenderTargetView(middle, blue, 0, nullptr);
+        List.ClearRenderTargetView(unwritten, red, 0, nullptr);
+    });
+    ASSERT_EQ(pixels.size(), 16u);
+    for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], 0x0000FFFFu) << "pixel " << i;
 }
 
 // Waits end: an event bound to a fence nobody signals times out; bad

@@ -270,17 +270,6 @@ HRESULT makeFreezeTexture(TQMX_ComposeObjects& C) {
     return S_OK;
 }
 
-void composeBarrier(TGpuGraphicsCommandList* List, TGpuResource* Resource, TGpuResourceStates& State,
-                    TGpuResourceStates After) {
-    if (State == After) return;
-    TGpuResourceTransitionBarrier barrier;
-    barrier.pResource = Resource;
-    barrier.StateBefore = State;
-    barrier.StateAfter = After;
-    List->ResourceBarrier(1, &barrier);
-    State = After;
-}
-
 void composeQuad(TGpuGraphicsCommandList* List, TQMX_ComposeObjects& C, TGpuPipelineState* Pipeline,
                  TGpuCpuDescriptorHandle TargetView, const float Color[4], bool Textured) {
     List->OMSetRenderTargets(1, &TargetView, false, nullptr);
@@ -306,6 +295,17 @@ void composeQuad(TGpuGraphicsCommandList* List, TQMX_ComposeObjects& C, TGpuPipe
 }
 
 }  // namespace
+
+void ComposeTransition(TGpuGraphicsCommandList* List, TGpuResource* Resource, TGpuResourceStates& State,
+                       TGpuResourceStates After) {
+    if (State == After) return;
+    TGpuResourceTransitionBarrier barrier;
+    barrier.pResource = Resource;
+    barrier.StateBefore = State;
+    barrier.StateAfter = After;
+    List->ResourceBarrier(1, &barrier);
+    State = After;
+}
 
 void TQMX_D3D_Renderer::ReleaseComposeObjects() { FComposeObjects.reset(); }
 
@@ -338,18 +338,20 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
     }
     if (c && c->FreezeTexture && FFreezeScreenRequested.load()) {
         // The capture: this frame becomes the freeze picture.
-        composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_COPY_SOURCE);
-        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_COPY_DEST);
+        ComposeTransition(List, Target, TargetState, GPU_RESOURCE_STATE_COPY_SOURCE);
+        ComposeTransition(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_COPY_DEST);
         TGpuTextureCopyLocation dst;
         dst.pResource = c->FreezeTexture.get();
         TGpuTextureCopyLocation src;
         src.pResource = Target;
         List->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-        composeBarrier(List, Target, TargetState, GPU_RESOURCE_STATE_RENDER_TARGET);
-        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        ComposeTransition(List, Target, TargetState, GPU_RESOURCE_STATE_RENDER_TARGET);
+        ComposeTransition(List, c->FreezeTexture.get(), c->FreezeTextureState,
+                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         c->FreezeTextureFilled = true;
     } else if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && FreezeScreenFactor_Shown() > 0) {
-        composeBarrier(List, c->FreezeTexture.get(), c->FreezeTextureState, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        ComposeTransition(List, c->FreezeTexture.get(), c->FreezeTextureState,
+                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         const float factor = FreezeScreenFactor_Shown();
         const float color[4] = {1, 1, 1, factor};
         composeQuad(List, *c, c->Textured.get(), TargetView, color, true);

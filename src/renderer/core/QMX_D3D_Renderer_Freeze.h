@@ -23,3 +23,8 @@ struct TQMX_ComposeObjects {
     zelgpu::TGpuResourceStates FreezeTextureState = zelgpu::GPU_RESOURCE_STATE_COPY_DEST;
     bool FreezeTextureFilled = false;
 };
+
+// Moves Resource from its tracked State to After on List (nothing when it is
+// there already) and tracks the new state.
+void ComposeTransition(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Resource,
+                       zelgpu::TGpuResourceStates& State, zelgpu::TGpuResourceStates After);

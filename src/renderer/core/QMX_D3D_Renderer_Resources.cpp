@@ -7,6 +7,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
@@ -147,14 +148,7 @@ void TQMX_D3D_Renderer::FrameTargetClearIfPending(TGpuGraphicsCommandList* List,
     if (!FFrameClearPending) return;
     FFrameClearPending = false;
     if (!List || !Target || FFrameClearView.ptr == 0) return;
-    if (State != GPU_RESOURCE_STATE_RENDER_TARGET) {
-        TGpuResourceTransitionBarrier barrier;
-        barrier.pResource = Target;
-        barrier.StateBefore = State;
-        barrier.StateAfter = GPU_RESOURCE_STATE_RENDER_TARGET;
-        List->ResourceBarrier(1, &barrier);
-        State = GPU_RESOURCE_STATE_RENDER_TARGET;
-    }
+    ComposeTransition(List, Target, State, GPU_RESOURCE_STATE_RENDER_TARGET);
     List->ClearRenderTargetView(FFrameClearView, FFrameClearColor, 0, nullptr);
 }
 
