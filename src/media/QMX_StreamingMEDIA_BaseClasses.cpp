@@ -565,14 +565,12 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
     SourceFilters_Index.clear();
     SplitterFilters_DSFilters.clear();
     SplitterFilters_Index.clear();
-    if (!Fresh) {
+    // Fresh: the names are sorted already; merits still unknown are read as
+    // the rebuild reads them.
+    if (!Fresh)
         RebuildFilterNames();
-    } else {
-        // The names are sorted already; merits still unknown are read as the
-        // rebuild reads them.
-        if (Merit_AviSplitterQUARTZ == 0) ReadFilterMerit(AviSplitterSystemCLSID, Merit_AviSplitterQUARTZ);
-        if (Merit_AviSplitterVornel == 0) ReadFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
-    }
+    else
+        ReadAviSplitterMerits();
     // The system AVI demultiplexer wins automatic connections.
     if (Merit_AviSplitterQUARTZ != 0 && Merit_AviSplitterVornel != 0 &&
         Merit_AviSplitterVornel > Merit_AviSplitterQUARTZ)
@@ -611,6 +609,12 @@ void FillSortedList(const TDSFilterEnumerator& E, bool ClassTexts, QStringList& 
 }
 }  // namespace
 
+// The two AVI demultiplexers' merits, read until known.
+void TGlobal_streamingMEDIAObjectsManager::ReadAviSplitterMerits() {
+    if (Merit_AviSplitterQUARTZ == 0) ReadFilterMerit(AviSplitterSystemCLSID, Merit_AviSplitterQUARTZ);
+    if (Merit_AviSplitterVornel == 0) ReadFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
+}
+
 void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
     std::lock_guard Lock(FDSAccessCS);
     FSortedFilterNAMEs.clear();
@@ -625,9 +629,7 @@ void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
         FSortedFilterIndex.push_back(N.second);
     }
     FillSortedList(FDevEnum_DirectShowFilters, true, FSortedFilterGUIDs_DSFilters, FSortedFilterGUIDs_Index);
-    // The two AVI demultiplexers' merits, read once.
-    if (Merit_AviSplitterQUARTZ == 0) ReadFilterMerit(AviSplitterSystemCLSID, Merit_AviSplitterQUARTZ);
-    if (Merit_AviSplitterVornel == 0) ReadFilterMerit(AviSplitterAlternativeCLSID, Merit_AviSplitterVornel);
+    ReadAviSplitterMerits();
     FillSortedList(FDevEnum_CaptureDevices, false, FSortedFilterNAMEs_CaptureFilters, FSortedFilterNAMEs_CaptureIndex);
     FillSortedList(FDevEnum_CaptureDevices, true, FSortedFilterGUIDs_CaptureFilters, FSortedFilterGUIDs_CaptureIndex);
 }

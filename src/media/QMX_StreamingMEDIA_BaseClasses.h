@@ -425,6 +425,7 @@ private:
     DShow::TDSFilterRef CreateFilter(int Index);
     void SaveUnused() const;
     void RebuildFilterNames();
+    void ReadAviSplitterMerits();
     bool SetDefaultCodec(TQMX_DShowFilterConfiguration& Configuration, const QString& CodecName,
                          const QString& Description);
     bool FScanning = false;         // a full scan runs (under FDSAccessCS)
