@@ -23,6 +23,42 @@
 #include <cstring>
 #include <utility>
 
+// --- TDeviceValueSlotTemplates -------------------------------------------------------------
+
+namespace {
+thread_local TDeviceValueSlotTemplates* tSlotTemplates = nullptr;
+
+std::vector<TDeviceValueSlot> buildSlots(const std::vector<const TCustomCommandClass*>& Classes) {
+    std::vector<TDeviceValueSlot> made(Classes.size());
+    for (size_t n = 0; n < Classes.size(); ++n) {
+        const TCustomCommandClass* cls = Classes[n];
+        const auto* values = dynamic_cast<const TCustomSubTrackFadeValuesCommandClass*>(cls);
+        TDeviceValueSlot& slot = made[n];
+        slot.Class = cls;
+        const int count = values ? std::min(values->Num_Values(), FadeValuesCapacity) : 0;
+        slot.Defaults.reserve(size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) slot.Defaults.push_back(values->DefaultValue(i));
+        slot.Values = slot.Defaults;
+        slot.Targets = slot.Defaults;
+    }
+    return made;
+}
+}  // namespace
+
+TDeviceValueSlotTemplates::TDeviceValueSlotTemplates() : FOuter(tSlotTemplates) { tSlotTemplates = this; }
+
+TDeviceValueSlotTemplates::~TDeviceValueSlotTemplates() { tSlotTemplates = FOuter; }
+
+std::vector<TDeviceValueSlot> TDeviceValueSlotTemplates::SlotsFor(
+    const std::vector<const TCustomCommandClass*>& Classes) {
+    TDeviceValueSlotTemplates* templates = tSlotTemplates;
+    if (!templates) return buildSlots(Classes);
+    for (const auto& [classes, built] : templates->FBuilt)
+        if (classes == Classes) return built;
+    templates->FBuilt.emplace_back(Classes, buildSlots(Classes));
+    return templates->FBuilt.back().second;
+}
+
 // --- TMirevo_ValueDevice ---------------------------------------------------------------
 
 TMirevo_ValueDevice::TMirevo_ValueDevice(const TClassRef& DeviceClass, IMirevoDeviceContext* Context, int AAddress,
@@ -30,19 +66,8 @@ TMirevo_ValueDevice::TMirevo_ValueDevice(const TClassRef& DeviceClass, IMirevoDe
                                          const std::vector<const TCustomCommandClass*>& Classes,
                                          TDeviceSelectionChangedEvent OnSelectedChange)
     : TCustom_Device(DeviceClass, AAddress, Settings, Update_Device_Prepared, std::move(OnSelectedChange)),
-      FContext(Context) {
-    FSlots.reserve(Classes.size());
-    for (const TCustomCommandClass* cls : Classes) {
-        const auto* values = dynamic_cast<const TCustomSubTrackFadeValuesCommandClass*>(cls);
-        TDeviceValueSlot slot;
-        slot.Class = cls;
-        const int count = values ? std::min(values->Num_Values(), FadeValuesCapacity) : 0;
-        for (int i = 0; i < count; ++i) slot.Defaults.push_back(values->DefaultValue(i));
-        slot.Values = slot.Defaults;
-        slot.Targets = slot.Defaults;
-        FSlots.push_back(std::move(slot));
-    }
-}
+      FContext(Context),
+      FSlots(TDeviceValueSlotTemplates::SlotsFor(Classes)) {}
 
 TDeviceValueSlot* TMirevo_ValueDevice::Slot(const TCustomCommandClass& Class) {
     for (TDeviceValueSlot& s : FSlots)

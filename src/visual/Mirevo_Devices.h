@@ -145,6 +145,25 @@ struct TDeviceValueSlot {
     TFadeListEvaluator Evaluator;
 };
 
+// While one of these lives on a thread, the value devices made on that
+// thread build the slots of a class list once and copy them (the manager
+// makes hundreds of devices of each kind, all with the same classes). The
+// classes must outlive it.
+class TDeviceValueSlotTemplates {
+public:
+    TDeviceValueSlotTemplates();
+    ~TDeviceValueSlotTemplates();
+    TDeviceValueSlotTemplates(const TDeviceValueSlotTemplates&) = delete;
+    TDeviceValueSlotTemplates& operator=(const TDeviceValueSlotTemplates&) = delete;
+
+    // The slots of a device with these classes, as it starts.
+    static std::vector<TDeviceValueSlot> SlotsFor(const std::vector<const TCustomCommandClass*>& Classes);
+
+private:
+    std::vector<std::pair<std::vector<const TCustomCommandClass*>, std::vector<TDeviceValueSlot>>> FBuilt;
+    TDeviceValueSlotTemplates* FOuter;
+};
+
 // A device made of value slots.
 class TMirevo_ValueDevice : public TCustom_Device {
 public:
@@ -450,7 +469,7 @@ public:
     // next call) when the effect could not be read. Main thread.
     bool Info_ShaderVarDescriptions_Update();
     // Entry i + 1 describes shader variable i (empty without a description).
-    const TQMX_ShaderVarDescriptions& Info_ShaderVarDescriptions() const { return FInfo_ShaderVarDescriptions; }
+    const TQMX_ShaderVarDescriptions& Info_ShaderVarDescriptions() const;
 
     // Link client: the text the server's object shows (read there from the
     // text file or page of the load-object command in force); the object
@@ -557,7 +576,9 @@ private:
     void UpdateWebData(TCustomCommand* Command, bool Visible);
     std::atomic<bool> FForceReloadObject{false};
     std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};
-    TQMX_ShaderVarDescriptions FInfo_ShaderVarDescriptions;
+    // Made by the first update (a manager holds hundreds of object devices,
+    // most of which never show a shader's variables); none reads as empty.
+    std::unique_ptr<TQMX_ShaderVarDescriptions> FInfo_ShaderVarDescriptions;
     // Guards FWebData and FSurfaceFontTextData.
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;

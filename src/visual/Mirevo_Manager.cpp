@@ -125,6 +125,7 @@ TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperTh
     FGlobalDeviceSettings = std::make_unique<TMirevo_GlobalDeviceSettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     FGlobalDevice = std::make_unique<TMirevo_GlobalDevice>(this, 0, &FSettings.GlobalDeviceCustomSettings);
+    const TDeviceValueSlotTemplates slotTemplates;
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
         const size_t a = size_t(i);
         TDevice_CustomSettings* record = &FSettings.ObjectDeviceCustomSettings[a];

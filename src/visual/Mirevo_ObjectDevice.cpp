@@ -696,9 +696,16 @@ QString MirevoStreamMediaType(bool Audio, bool Video, TQMX_StreamingMediaDataObj
     return type;
 }
 
+const TQMX_ShaderVarDescriptions& TMirevo_ObjectDevice::Info_ShaderVarDescriptions() const {
+    static const TQMX_ShaderVarDescriptions none;
+    return FInfo_ShaderVarDescriptions ? *FInfo_ShaderVarDescriptions : none;
+}
+
 bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
     if (!FNeedsUpdate_Info_ShaderVarDescriptions.exchange(false)) return false;
-    FInfo_ShaderVarDescriptions.Reset();
+    if (!FInfo_ShaderVarDescriptions) FInfo_ShaderVarDescriptions = std::make_unique<TQMX_ShaderVarDescriptions>();
+    TQMX_ShaderVarDescriptions& info = *FInfo_ShaderVarDescriptions;
+    info.Reset();
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(FActual_LoadObjectCommand.load());
     if (!load) return true;
     QString file = load->ShaderFile(), technique = load->FShaderTechniqueToUse;
@@ -712,13 +719,13 @@ bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
         FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
         return false;
     }
-    FInfo_ShaderVarDescriptions.ShaderFile = read.ShaderFile;
-    FInfo_ShaderVarDescriptions.ShaderFileName = read.ShaderFileName;
-    FInfo_ShaderVarDescriptions.ShaderTechnique = read.ShaderTechnique;
+    info.ShaderFile = read.ShaderFile;
+    info.ShaderFileName = read.ShaderFileName;
+    info.ShaderTechnique = read.ShaderTechnique;
     for (int v = 0; v < QMX_ShaderVarCount; ++v) {
         TQMX_ShaderVarDescr found;
         if (ShaderVarDescriptions_FindByName(QStringLiteral("SV[%1]").arg(v), read, found))
-            FInfo_ShaderVarDescriptions.Var(TQMX_ShaderVarID(v)) = found;
+            info.Var(TQMX_ShaderVarID(v)) = found;
     }
     return true;
 }

@@ -78,8 +78,14 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
     Form.show();
     Form.UpdateStatus();
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("ZEL-NET Server"));
-    // The "Multihead" page holds the preset editor, without a manager yet.
+    // The "Multihead" page holds the preset editor, without a manager yet,
+    // made when the page is first shown.
+    EXPECT_EQ(Form.Frame_MultiheadEditor1, nullptr);
+    Form.PageControl_Configuration->setCurrentIndex(
+        Form.PageControl_Configuration->indexOf(Form.findChild<QWidget*>(QStringLiteral("TabSheet_Multihead"))));
     ASSERT_NE(Form.Frame_MultiheadEditor1, nullptr);
+    EXPECT_TRUE(Form.Frame_MultiheadEditor1->isVisible());
+    EXPECT_EQ(Form.MultiheadEditor(), Form.Frame_MultiheadEditor1);
     EXPECT_EQ(Form.PageControl_Configuration->tabText(
                   Form.PageControl_Configuration->indexOf(Form.Frame_MultiheadEditor1->parentWidget())),
               QStringLiteral("Multihead"));

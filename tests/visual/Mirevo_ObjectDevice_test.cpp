@@ -420,6 +420,38 @@ TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInFo
     EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
 }
 
+// The manager's object devices share how their slots start: each starts as
+// a device made on its own, keeps values of its own, and reads no shader
+// variables before its first update.
+TEST_F(ObjectDeviceValuesTest, ManagerDevicesStartAsADeviceMadeAloneAndKeepTheirOwnValues) {
+    MakeManager(0);
+    TDevice_CustomSettings settings;
+    std::atomic<int32_t> imagePrepared{0}, devicePrepared{0};
+    const TMirevo_ObjectDevice alone(nullptr, 4, &settings, &imagePrepared, &devicePrepared, {});
+    const std::vector<const TCustomCommandClass*> classes = {
+        &TMirevoObjectFadeColorRGBCommand::Class(),  &TMirevoObjectFadeColorACommand::Class(),
+        &TMirevoObjectFadePositionCommand::Class(),  &TMirevoObjectFadeScaleCommand::Class(),
+        &TMirevoShaderFadeAllValuesCommand::Class(), &TMirevoShaderFadeValueCommand::Class()};
+    for (int address : {3, 4})
+        for (const TCustomCommandClass* cls : classes)
+            EXPECT_EQ(Manager->ObjectDevice(address)->Values(*cls), alone.Values(*cls)) << address;
+    EXPECT_FALSE(alone.Values(TMirevoShaderFadeAllValuesCommand::Class()).empty());
+    EXPECT_TRUE(alone.Values(TMirevoShaderFadeValueCommand::Class()).empty());
+
+    Add<TMirevoObjectFadePositionCommand>(3, 0, 0, {4.0f, -2.0f, 1.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    Frame(1);
+    EXPECT_EQ(Manager->ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
+              (std::vector<float>{4.0f, -2.0f, 1.0f}));
+    EXPECT_EQ(Manager->ObjectDevice(4)->Values(TMirevoObjectFadePositionCommand::Class()),
+              alone.Values(TMirevoObjectFadePositionCommand::Class()));
+
+    const TQMX_ShaderVarDescriptions& info = Manager->ObjectDevice(4)->Info_ShaderVarDescriptions();
+    EXPECT_TRUE(info.ShaderFile.isEmpty());
+    EXPECT_TRUE(info.SVDescr[3 + 1].Name.isEmpty());
+}
+
 // A value command moved up or down onto another object's load-object
 // command goes only together with that command: in a mouse move when it is
 // in progress and allowed to change its address, in a move of the selection

@@ -524,14 +524,14 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     scroll->setWidget(Panel_ClientList);
     clientsLayout->addWidget(scroll, 1);
     PageControl_Configuration->addTab(clients, QStringLiteral("Clients"));
-    auto* multihead = new QWidget;
-    multihead->setObjectName(QStringLiteral("TabSheet_Multihead"));
-    auto* multiheadLayout = new QVBoxLayout(multihead);
+    TabSheet_Multihead = new QWidget;
+    TabSheet_Multihead->setObjectName(QStringLiteral("TabSheet_Multihead"));
+    auto* multiheadLayout = new QVBoxLayout(TabSheet_Multihead);
     multiheadLayout->setContentsMargins(0, 0, 0, 0);
-    Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(multihead);
-    Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
-    multiheadLayout->addWidget(Frame_MultiheadEditor1);
-    PageControl_Configuration->addTab(multihead, QStringLiteral("Multihead"));
+    PageControl_Configuration->addTab(TabSheet_Multihead, QStringLiteral("Multihead"));
+    connect(PageControl_Configuration, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (PageControl_Configuration->widget(Index) == TabSheet_Multihead) MultiheadEditor();
+    });
     outer->addWidget(PageControl_Configuration, 1);
     resize(760, 520);
 
@@ -642,6 +642,18 @@ void TForm_ZEL_NETServer::DeleteSelected() {
         if (TZELLANServerClientsListItem* E = FServer->Clients().Item(i); E && E->Selected && !E->Connected())
             FServer->Clients().Delete(i);
     SyncRows();
+}
+
+TFrame_MultiheadEditor* TForm_ZEL_NETServer::MultiheadEditor() {
+    if (!Frame_MultiheadEditor1) {
+        Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_Multihead);
+        Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
+        TabSheet_Multihead->layout()->addWidget(Frame_MultiheadEditor1);
+        // Made after the window was shown: shown by hand, as a child made
+        // with the window is by the window.
+        Frame_MultiheadEditor1->show();
+    }
+    return Frame_MultiheadEditor1;
 }
 
 void TForm_ZEL_NETServer::ApplyLocalScreen() {

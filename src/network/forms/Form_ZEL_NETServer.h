@@ -141,8 +141,11 @@ public:
     QLabel* Label_Status = nullptr;
     QTabWidget* PageControl_Configuration = nullptr;
     // The "Multihead" page's preset editor (no preset manager assigned until
-    // the server has its own).
+    // the server has its own), made when the page is first shown: the
+    // window is hidden at start-up and seldom opened. Null until then.
     TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
+    // The page's editor, made now if it is not yet.
+    TFrame_MultiheadEditor* MultiheadEditor();
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
     QCheckBox* CheckBox_ZELNET_LiveEditing = nullptr;
@@ -175,6 +178,7 @@ private:
     void SyncRows();
 
     TFrame_ZELLANServer* FServer;
+    QWidget* TabSheet_Multihead = nullptr;
     QWidget* Panel_ClientList = nullptr;
     QVBoxLayout* FRowsLayout = nullptr;
     std::vector<TFrame_ZELLANServerConnection*> FRows;
