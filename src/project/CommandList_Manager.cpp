@@ -379,10 +379,22 @@ void TCommandListmanager::ContainsASCs_Reset() {
 void TCommandListmanager::InvalidateAllCalculatedPositions() {
     TCommandAccess Access(this, false);
     if (!Access.Granted()) return;
+    // NeedsRecalcCalulatedPositions of each command, the manager told once.
+    const bool Tell = !RecalcAllRekursion();
+    bool Marked = false;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        if (TCommandList* List = Command->ParentCommandList()) List->MarkNeedsSorting(false);
-        Command->NeedsRecalcCalulatedPositions();
+        TCommandList* List = Command->ParentCommandList();
+        if (List) List->MarkNeedsSorting(false);
+        if (Command->FParentCommandListManager != this) {
+            Command->NeedsRecalcCalulatedPositions();
+            continue;
+        }
+        Command->MarkRecalcCalulatedPositions();
+        if (!Tell) continue;
+        if (List) List->SetCommandListNeedsRecalcCalulatedPositions(true);
+        Marked = true;
     }
+    if (Marked) SetNeeds(cmnChecking_CommandLists);
 }
 
 bool TCommandListmanager::FitPositionsToPossiblePositions_All() {

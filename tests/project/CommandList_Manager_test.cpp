@@ -257,6 +257,34 @@ TEST_F(CommandListManagerTest, TheWalkThatFilesNewCommandsGivesTheGroupsTheSelec
         EXPECT_NE(C->ParentCommandList(), nullptr);
 }
 
+TEST_F(CommandListManagerTest, InvalidatedPositionsMarkEveryCommandAndItsListUntilTheRebuildRecalculatesThem) {
+    TCustomCommand* A = Make(0, Sec);
+    TCustomCommand* B = Make(0, 2 * Sec);
+    TCustomCommand* C = Make(1, 0);
+    const auto Marked = [](TCustomCommand* X) {
+        return X->NeedsCheckDauer() && X->NeedsRecalcCalulatedPositionsFlag() &&
+               X->ParentCommandList()->CommandListNeedsRecalcCalulatedPositions();
+    };
+    for (TCustomCommand* X : {A, B, C}) ASSERT_FALSE(Marked(X));
+    zeltest::LogCapture::Clear();
+    {
+        TSuspendCommandUpdates Suspension(*Manager);
+        Manager->InvalidateAllCalculatedPositions();
+        for (TCustomCommand* X : {A, B, C}) {
+            EXPECT_TRUE(Marked(X));
+            EXPECT_TRUE(X->ParentCommandList()->NeedsSorting());
+        }
+        // A command placed before A: the sort renumbers A and B.
+        TCommandAccess Access(Manager.get(), true);
+        Make(0, 0);
+    }
+    EXPECT_EQ(CountExact(RebuildLine), 1);
+    for (TCustomCommand* X : {A, B, C}) EXPECT_FALSE(Marked(X));
+    EXPECT_EQ(A->CommandList_Index(), 1);
+    EXPECT_EQ(B->CommandList_Index(), 2);
+    EXPECT_EQ(C->CommandList_Index(), 0);
+}
+
 TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFreesIt) {
     int ActualsReset = 0;
     TTransportServices S = TransportServices();
