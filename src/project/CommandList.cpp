@@ -3,6 +3,8 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "services/MainWindowServices.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -373,6 +375,16 @@ void TCommandList::Sort(bool ReallySort) {
         }
         CommandListLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
         FCommandListByChannels.Clear();
+        // NeedsRecalcCalulatedPositions of each renumbered command of this
+        // list and manager, the list and the manager told once (also when
+        // the numbering ends early).
+        const bool Tell = !FParentCommandListManager->RecalcAllRekursion();
+        bool Marked = false;
+        const auto TellOnce = qScopeGuard([&] {
+            if (!Marked) return;
+            SetCommandListNeedsRecalcCalulatedPositions(true);
+            FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
+        });
         for (int I = 0; I < CommandCount();) {
             if (I > 0 && FCommandList[I] == FCommandList[I - 1]) {
                 FCommandList.erase(FCommandList.begin() + I);
@@ -381,7 +393,13 @@ void TCommandList::Sort(bool ReallySort) {
             TCustomCommand* Command = FCommandList[I];
             if (Command->FCommandList_Index != I) {
                 Command->FCommandList_Index = I;
-                Command->NeedsRecalcCalulatedPositions();
+                if (Command->FParentCommandListManager == FParentCommandListManager &&
+                    Command->FParentCommandList == this) {
+                    Command->MarkRecalcCalulatedPositions();
+                    Marked = Marked || Tell;
+                } else {
+                    Command->NeedsRecalcCalulatedPositions();
+                }
             }
             FCommandListByChannels.AddCommand(Command, true);
             ++I;

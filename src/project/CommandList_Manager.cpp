@@ -145,8 +145,11 @@ void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
         return;
     }
     if (--FUpdateCommands_Mode == 0) {
-        UpdateLists(false, false);
-        CheckForReload_MissedInUpdateCommands_Mode_OFF();
+        const TVisualTrackServices& V = VisualTrackServices();
+        TClassCount LoadObjects;
+        if (V.CheckForReload_MissedInUpdateCommands_Mode_OFF) LoadObjects.Class = V.CustomLoadObjectCommandClass;
+        UpdateListsCounting(false, false, LoadObjects.Class ? &LoadObjects : nullptr);
+        CheckForReload_MissedInUpdateCommands_Mode_OFF(&LoadObjects);
     }
 }
 
@@ -376,10 +379,22 @@ void TCommandListmanager::ContainsASCs_Reset() {
 void TCommandListmanager::InvalidateAllCalculatedPositions() {
     TCommandAccess Access(this, false);
     if (!Access.Granted()) return;
+    // NeedsRecalcCalulatedPositions of each command, the manager told once.
+    const bool Tell = !RecalcAllRekursion();
+    bool Marked = false;
     for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        if (TCommandList* List = Command->ParentCommandList()) List->MarkNeedsSorting(false);
-        Command->NeedsRecalcCalulatedPositions();
+        TCommandList* List = Command->ParentCommandList();
+        if (List) List->MarkNeedsSorting(false);
+        if (Command->FParentCommandListManager != this) {
+            Command->NeedsRecalcCalulatedPositions();
+            continue;
+        }
+        Command->MarkRecalcCalulatedPositions();
+        if (!Tell) continue;
+        if (List) List->SetCommandListNeedsRecalcCalulatedPositions(true);
+        Marked = true;
     }
+    if (Marked) SetNeeds(cmnChecking_CommandLists);
 }
 
 bool TCommandListmanager::FitPositionsToPossiblePositions_All() {
@@ -467,6 +482,10 @@ bool TCommandListmanager::ListsNeedRebuild(bool Refresh) {
 }
 
 bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_Mode) {
+    return UpdateListsCounting(Refresh, Ignore_UpdateCommands_Mode, nullptr);
+}
+
+bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCommands_Mode, TClassCount* ClassCount) {
     if (!MehrSpurControl() || !GlobalSyncThreadAccessManager) return false;
     const int64_t StartTime = GlobalGetTickCount();
     // Taken directly: no leave event, no exclusive-access count.
@@ -508,19 +527,33 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
         FCommandsCount = Count;
         FNeedsRecalcCommandsCount = false;
     }
+    // Neither rebuild of the group and the selection changes what the other
+    // one looks at (deleted, group IDs, selected), nor does the lists' sort
+    // and recalculation between them and the walk that gives each command
+    // its list: when both are due that walk takes what they need, while each
+    // command is at hand, instead of a walk of its own.
+    std::optional<TChainScan> Scan;
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
         TCommandList::TBulkAdds BulkAdds;
         // Each command's list asks for a read: one held over the walk makes
         // that one more level of it, not a read of its own inside the write.
         TCommandAccess ReadAccess(this, false);
-        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
-            if (!Command->CommandDeleted()) Command->GetParentCommandList();
+        if (FNeedsRecalcGroupList.load() && FNeedsRecalcSelectedList.load()) {
+            Scan.emplace();
+            if (ClassCount) Scan->CountedClass = ClassCount->Class;
+        }
+        for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
+            if (Command->CommandDeleted()) continue;
+            Command->GetParentCommandList();
+            if (Scan) Scan->Take(Command);
+        }
+        if (Scan && ClassCount) {
+            ClassCount->Count = Scan->CountOfClass;
+            ClassCount->Counted = true;
+        }
     }
     FKeeperOfCommandListKeeper->Update();
-    // Neither rebuild changes what the other one looks at (deleted, group IDs,
-    // selected), so both can take what one walk found.
-    std::optional<TChainScan> Scan;
-    if (FNeedsRecalcGroupList.load() && FNeedsRecalcSelectedList.load()) ScanChain(Scan.emplace());
+    if (!Scan && FNeedsRecalcGroupList.load() && FNeedsRecalcSelectedList.load()) ScanChain(Scan.emplace());
     RecalcGroupList(Scan ? &*Scan : nullptr);
     RecalcSelectedLists(Scan ? &*Scan : nullptr);
     if (UpdateCommands_Mode()) {
@@ -533,13 +566,16 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
     return true;
 }
 
+void TCommandListmanager::TChainScan::Take(TCustomCommand* Command) {
+    ++Count;
+    if (Command->GroupIDCount() != 0) Grouped.push_back(Command);
+    if (Command->Selected()) Selected.push_back(Command);
+    if (CountedClass && isOfClass(Command, CountedClass)) ++CountOfClass;
+}
+
 void TCommandListmanager::ScanChain(TChainScan& Scan) {
-    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
-        if (Command->CommandDeleted()) continue;
-        ++Scan.Count;
-        if (Command->GroupIDCount() != 0) Scan.Grouped.push_back(Command);
-        if (Command->Selected()) Scan.Selected.push_back(Command);
-    }
+    for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr())
+        if (!Command->CommandDeleted()) Scan.Take(Command);
 }
 
 void TCommandListmanager::RecalcGroupList(const TChainScan* Scan) {
@@ -668,7 +704,7 @@ void TCommandListmanager::RecalcSelectedLists(const TChainScan* Scan) {
     FNeedsRecalcSelectedAreasList = false;
 }
 
-void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
+void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF(const TClassCount* LoadObjects) {
     const TMainWindowServices& S = MainWindowServices();
     const TVisualTrackServices& V = VisualTrackServices();
     if (!V.CustomLoadObjectCommandClass || !V.CheckForReload_MissedInUpdateCommands_Mode_OFF) return;
@@ -678,7 +714,9 @@ void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF() {
     if (!Access.Granted()) return;
     if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(true);
     try {
-        const int Total = CommandsCount(V.CustomLoadObjectCommandClass);
+        const bool Counted =
+            LoadObjects && LoadObjects->Counted && LoadObjects->Class == V.CustomLoadObjectCommandClass;
+        const int Total = Counted ? LoadObjects->Count : CommandsCount(V.CustomLoadObjectCommandClass);
         if (S.ProgramBUSY_SetMax) S.ProgramBUSY_SetMax(Total);
         int Count = 0;
         int Reloads = 0;

@@ -449,12 +449,29 @@ private:
         std::vector<TCustomCommand*> Grouped;
         std::vector<TCustomCommand*> Selected;
         int Count = 0;
+        // Live commands of this class (none: not counted), for the reload
+        // check that follows the rebuild.
+        const TCustomCommandClass* CountedClass = nullptr;
+        int CountOfClass = 0;
+        // What ScanChain takes of one live command.
+        void Take(TCustomCommand* Command);
     };
     void ScanChain(TChainScan& Scan);
+    // UpdateLists; when its walk that gives each command its list runs, the
+    // walk also counts the live commands of *ClassCount's class into it and
+    // says so, which spares the reload check a walk of its own.
+    struct TClassCount {
+        const TCustomCommandClass* Class = nullptr;
+        int Count = 0;
+        bool Counted = false;
+    };
+    bool UpdateListsCounting(bool Refresh, bool Ignore_UpdateCommands_Mode, TClassCount* ClassCount);
     // Without a scan each walks the chain itself.
     void RecalcGroupList(const TChainScan* Scan = nullptr);
     void RecalcSelectedLists(const TChainScan* Scan = nullptr);
-    void CheckForReload_MissedInUpdateCommands_Mode_OFF();
+    // LoadObjects: the count of load-object commands when the rebuild just
+    // took it, else it is counted here.
+    void CheckForReload_MissedInUpdateCommands_Mode_OFF(const TClassCount* LoadObjects = nullptr);
     // Counts the chain into FCommandsCount.
     int RecountCommands();
     QString ProjectNameForLog() const;

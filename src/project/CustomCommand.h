@@ -701,6 +701,12 @@ protected:
     bool Update_Command_Rekursion = false;
 
 private:
+    // The command's own marks of NeedsRecalcCalulatedPositions, for the walks
+    // over a manager's commands that tell the list and the manager once.
+    void MarkRecalcCalulatedPositions() {
+        FNeedsCheckDauer = true;
+        FNeedsRecalcCalulatedPositions = true;
+    }
     friend class TCommandScalerData;
     friend class TCommandList;
     friend class TCommandListForOneChannel;

@@ -206,6 +206,85 @@ TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksR
     EXPECT_NE(Manager->GetCommandList(TTestCommand::Class(), 2, false), nullptr);
 }
 
+TEST_F(CommandListManagerTest, TheWalkThatFilesNewCommandsGivesTheGroupsTheSelectionAndTheReloadCount) {
+    TVisualTrackServices V;
+    V.CustomLoadObjectCommandClass = &LoadObjectClass;
+    V.CheckForReload_MissedInUpdateCommands_Mode_OFF = [](TCustomCommand*) { return false; };
+    SetVisualTrackServices(V);
+    TMainWindowServices S = MainWindowServices();
+    std::vector<int> BusyMax;
+    S.ProgramBUSY_SetMax = [&](int Max) { BusyMax.push_back(Max); };
+    SetMainWindowServices(S);
+    Manager->MultiSelect = true;
+    TCustomCommand* A = Make(0, 0);
+    TCustomCommand* B = Make(0, Sec);
+    TCustomCommand* Lone = Make(1, 0);
+    Make<TLoadObjectTestCommand>(0, 0);
+    {
+        TCommandAccess Access(Manager.get(), true);
+        for (TCustomCommand* C : {A, B}) C->AddGroupID(3);
+        Lone->AddGroupID(8);
+        A->SetSelected(true);
+    }
+    TCustomCommand* Gone = Make<TLoadObjectTestCommand>(3, 0);
+    {
+        TCommandAccess Access(Manager.get(), true);
+        Gone->DeleteCommand();
+    }
+    BusyMax.clear();
+    zeltest::LogCapture::Clear();
+    {
+        // As a load does: new commands (one of them grouped) while updates are suspended.
+        TSuspendCommandUpdates Suspension(*Manager);
+        Make<TLoadObjectTestCommand>(1, 0);
+        Make<TLoadObjectTestCommand>(2, 0);
+        TCustomCommand* C = Make(4, 0);
+        TCommandAccess Access(Manager.get(), true);
+        C->AddGroupID(5);
+        TCustomCommand* D = Make(4, Sec);
+        D->AddGroupID(5);
+    }
+    EXPECT_EQ(CountExact(RebuildLine), 1);
+    // The deleted load-object command is not counted.
+    EXPECT_EQ(BusyMax, std::vector<int>({3}));
+    EXPECT_EQ(Manager->CommandsCount(nullptr), 8);
+    EXPECT_EQ(Manager->GroupedCommandList().GetCount(), 2);
+    EXPECT_EQ(Lone->GroupIDCount(), 0);
+    EXPECT_EQ(CountLog("Recalculating GroupLists...OK (Min-ID: 3  Max-ID: 5)"), 1);
+    EXPECT_EQ(Manager->SelectedCommandsList().GetCount(), 2);
+    EXPECT_EQ(CountLog("Recalculating SelectedLists(+areas) for 2 selected commands...OK"), 1);
+    for (TCustomCommand* C = Manager->BaseUniqueCommand(); C; C = C->NextUniqueCommandPtr())
+        EXPECT_NE(C->ParentCommandList(), nullptr);
+}
+
+TEST_F(CommandListManagerTest, InvalidatedPositionsMarkEveryCommandAndItsListUntilTheRebuildRecalculatesThem) {
+    TCustomCommand* A = Make(0, Sec);
+    TCustomCommand* B = Make(0, 2 * Sec);
+    TCustomCommand* C = Make(1, 0);
+    const auto Marked = [](TCustomCommand* X) {
+        return X->NeedsCheckDauer() && X->NeedsRecalcCalulatedPositionsFlag() &&
+               X->ParentCommandList()->CommandListNeedsRecalcCalulatedPositions();
+    };
+    for (TCustomCommand* X : {A, B, C}) ASSERT_FALSE(Marked(X));
+    zeltest::LogCapture::Clear();
+    {
+        TSuspendCommandUpdates Suspension(*Manager);
+        Manager->InvalidateAllCalculatedPositions();
+        for (TCustomCommand* X : {A, B, C}) {
+            EXPECT_TRUE(Marked(X));
+            EXPECT_TRUE(X->ParentCommandList()->NeedsSorting());
+        }
+        // A command placed before A: the sort renumbers A and B.
+        TCommandAccess Access(Manager.get(), true);
+        Make(0, 0);
+    }
+    EXPECT_EQ(CountExact(RebuildLine), 1);
+    for (TCustomCommand* X : {A, B, C}) EXPECT_FALSE(Marked(X));
+    EXPECT_EQ(A->CommandList_Index(), 1);
+    EXPECT_EQ(B->CommandList_Index(), 2);
+    EXPECT_EQ(C->CommandList_Index(), 0);
+}
+
 TEST_F(CommandListManagerTest, DeletedCommandStaysInTheChainUntilTheRebuildFreesIt) {
     int ActualsReset = 0;
     TTransportServices S = TransportServices();

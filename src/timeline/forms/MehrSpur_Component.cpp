@@ -594,6 +594,10 @@ void TMehrSpurControl::ContainsASCsUpdate() {
 }
 
 void TMehrSpurControl::ContainsASCsNeedsUpdate() {
+    // Only the bars' paints clear the flag: while it is set, the bars have
+    // not painted the marks since they were asked to. The commands of a
+    // loading project report one after another; the one request covers them.
+    if (FContainsASCsNeedsUpdate && Services_GetIsLoading()) return;
     FContainsASCsNeedsUpdate = true;
     if (FScrollBar) FScrollBar->update();
     if (FVTrackBar) FVTrackBar->update();
