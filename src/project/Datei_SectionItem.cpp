@@ -24,6 +24,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -181,6 +182,111 @@ bool SameSectionName(const QString& A, const QString& B) {
 }
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
+
+// The section headers of a long stretch of a wide file, found by threads of
+// their own, a part of the stretch each: what the reader's skip to the next
+// line starting with "[" and its read of that line give, header by header.
+// A part stops at a header line holding a zero unit, one longer than the
+// finder takes or a failed read; the reader goes on from there itself.
+class TSectionHeaderScan {
+public:
+    struct THeader {
+        // Behind the header line's text; the line in its part's Lines.
+        int64_t Behind;
+        uint32_t LineStart;
+        uint32_t LineLength;
+    };
+    struct TPart {
+        std::vector<THeader> Headers;
+        std::u16string Lines;
+        // Every header of the part is held (else those up to the first the
+        // finder does not take).
+        bool Complete = false;
+    };
+
+    // From: behind a line's text (bytes, even); Size: the file's (even).
+    TSectionHeaderScan(const QString& FileName, int64_t From, int64_t Size) : FFileName(FileName) {
+        const int64_t first = From / 2 + 1;
+        const int64_t end = Size / 2;
+        const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
+        const int64_t partUnits = std::max<int64_t>(kPieceUnits, (end - first + threads - 1) / threads);
+        for (int64_t b = first; b < end; b += partUnits) FBounds.emplace_back(b, std::min(end, b + partUnits));
+        FParts.resize(FBounds.size());
+        FEndUnits = end;
+        try {
+            for (size_t i = 0; i < FBounds.size(); ++i) FThreads.emplace_back([this, i] { Find(i); });
+        } catch (...) {
+            FStop.store(true, std::memory_order_relaxed);
+            for (std::thread& t : FThreads) t.join();
+            throw;
+        }
+    }
+    ~TSectionHeaderScan() {
+        FStop.store(true, std::memory_order_relaxed);
+        for (std::thread& t : FThreads)
+            if (t.joinable()) t.join();
+    }
+    TSectionHeaderScan(const TSectionHeaderScan&) = delete;
+    TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
+
+    size_t Parts() const { return FParts.size(); }
+    // Part Index, once its thread is done.
+    const TPart& Part(size_t Index) {
+        if (FThreads[Index].joinable()) FThreads[Index].join();
+        return FParts[Index];
+    }
+
+private:
+    static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    // Header lines are short; a longer one is left to the reader.
+    static constexpr int64_t kLongestHeaderUnits = 32768;
+
+    void Find(size_t Index) {
+        try {
+            FindIn(FBounds[Index].first, FBounds[Index].second, FParts[Index]);
+        } catch (...) {
+            // The part stays incomplete: the reader goes on from its last header.
+        }
+    }
+
+    // The headers whose "[" lies at a unit in [First, End), the unit in
+    // front of it being CR or LF.
+    void FindIn(int64_t First, int64_t End, TPart& Part) {
+        QFile file(FFileName);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        std::vector<char16_t> window;
+        for (int64_t piece = First; piece < End; piece += kPieceUnits) {
+            if (FStop.load(std::memory_order_relaxed)) return;
+            const int64_t pieceEnd = std::min(End, piece + kPieceUnits);
+            // From the unit in front of the piece to a header line's end behind it.
+            const int64_t readFrom = piece - 1;
+            const int64_t readTo = std::min(FEndUnits, pieceEnd + kLongestHeaderUnits + 1);
+            const int64_t units = readTo - readFrom;
+            window.resize(size_t(units));
+            if (!file.seek(readFrom * 2) || file.read(reinterpret_cast<char*>(window.data()), units * 2) != units * 2)
+                return;
+            const char16_t* u = window.data();
+            const int64_t stop = pieceEnd - readFrom;
+            for (int64_t i = 1; i < stop; ++i) {
+                i = datei_lines::UnitIndex(u, i, stop, u'[');
+                if (i >= stop) break;
+                if (u[i - 1] != kCR && u[i - 1] != kLF) continue;
+                const int64_t e = datei_lines::LineEndIndex(u, i, units);
+                if ((e == units && readTo < FEndUnits) || (e < units && u[e] == 0)) return;
+                Part.Headers.push_back({(readFrom + e) * 2, uint32_t(Part.Lines.size()), uint32_t(e - i)});
+                Part.Lines.append(u + i, size_t(e - i));
+            }
+        }
+        Part.Complete = true;
+    }
+
+    const QString FFileName;
+    std::vector<std::pair<int64_t, int64_t>> FBounds;
+    int64_t FEndUnits = 0;
+    std::vector<TPart> FParts;
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
 
 }  // namespace
 
@@ -876,7 +982,7 @@ bool TSectionItemDatei::TakeParsedAhead() {
     return true;
 }
 
-void TSectionItemDatei::StartParsingAhead() {
+void TSectionItemDatei::StartParsingAhead() noexcept {
     FParseAheadTried = true;
     // The parser reads the units in place.
     if constexpr (std::endian::native != std::endian::little) return;
@@ -884,7 +990,11 @@ void TSectionItemDatei::StartParsingAhead() {
     // A stray odd byte at the end is left to the line reader.
     if (!FWideStringMode || size < ParseAheadFileSize || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0)
         return;
-    FParseAhead = std::make_unique<TParseAhead>(FDateiName, ActualSectionFilePosition, size);
+    try {
+        FParseAhead = std::make_unique<TParseAhead>(FDateiName, ActualSectionFilePosition, size);
+    } catch (const std::exception&) {
+        // No thread: the reader parses every section itself.
+    }
 }
 
 void TSectionItemDatei::LoadActualItems() {
@@ -940,6 +1050,10 @@ void TSectionItemDatei::LoadActualItems() {
     }
 }
 
+// Headers a scan passes over itself before it has the threads find the rest:
+// most sections are found by a scan within a few headers.
+constexpr uint32_t kHeadersBeforeParts = 4096;
+
 bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit) {
     FileStream->SetPosition(MaxSectionFilePosition);
     FSearchRangeLines = 0;
@@ -949,10 +1063,21 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     const bool skipToHeaders = FWideStringMode && LinesLimit == SectionItemNoLimit &&
                                (LineLengthLimit == SectionItemNoLimit || LineLengthLimit == 0);
     bool firstLine = true;
+    bool partsTried = false;
     while (FileStream->Position() < size && FSearchRangeLines < LinesLimit) {
-        if (skipToHeaders && !firstLine &&
-            FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End)
-            break;
+        if (skipToHeaders && !firstLine) {
+            // A scan that passed over many headers and has a long stretch
+            // left has the rest of its headers found by threads, part by part.
+            if (!partsTried && FSearchRangeLines >= kHeadersBeforeParts &&
+                size - FileStream->Position() >= ParseAheadFileSize) {
+                partsTried = true;
+                const TScanInParts result = ScanHeadersInParts(Section);
+                if (result == TScanInParts::Found) return true;
+                if (result == TScanInParts::Ended) break;
+                continue;
+            }
+            if (FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End) break;
+        }
         firstLine = false;
         const int64_t before = FileStream->Position();
         const QStringView line = ReadOneLine(LineLengthLimit);
@@ -978,6 +1103,52 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     }
     MaxSectionFilePosition = size;
     return false;
+}
+
+TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QString& Section) {
+    const int64_t from = FileStream->Position();
+    const int64_t size = FileStream->Size();
+    if constexpr (std::endian::native != std::endian::little) return TScanInParts::Serial;
+    if (((from | size) & 1) != 0) return TScanInParts::Serial;
+    std::optional<TSectionHeaderScan> scan;
+    try {
+        scan.emplace(FDateiName, from, size);
+    } catch (const std::exception&) {
+        return TScanInParts::Serial;
+    }
+    // Each header as the skip and the line read would give it.
+    int64_t last = from;
+    for (size_t p = 0; p < scan->Parts(); ++p) {
+        const TSectionHeaderScan::TPart& part = scan->Part(p);
+        for (const TSectionHeaderScan::THeader& header : part.Headers) {
+            const int64_t behind = header.Behind;
+            FileStream->SetPosition(behind);
+            last = behind;
+            if (behind > MaxSectionFilePosition) MaxSectionFilePosition = behind;
+            const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
+            const QStringView name = line.mid(1, line.size() - 2);
+            if (SameAsciiNoCase(name, Section)) {
+                if (ProgressWanted())
+                    ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+                ActualSection = Section;
+                ActualSectionFilePosition = behind;
+                LoadActualItems();
+                return TScanInParts::Found;
+            }
+            if (ProgressWanted())
+                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                             name.toString() + QStringLiteral("] to cache)"));
+            SectionList.Add(name, behind);
+            ++FSearchRangeLines;
+        }
+        if (!part.Complete) {
+            // The reader goes on behind the last header taken.
+            FileStream->SetPosition(last);
+            return TScanInParts::Serial;
+        }
+    }
+    FileStream->SetPosition(size);
+    return TScanInParts::Ended;
 }
 
 bool TSectionItemDatei::IsOtherSection(const QString& Section) const {

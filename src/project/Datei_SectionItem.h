@@ -163,7 +163,9 @@ private:
 class TSectionItemDatei {
 public:
     // Files of at least this many bytes have their sections' items parsed
-    // ahead on a thread of their own while they are read (changed by tests).
+    // ahead on a thread of their own while they are read, and a long scan
+    // has the headers of at least this many bytes found by threads (changed
+    // by tests).
     static int64_t ParseAheadFileSize;
 
     TSectionItemDatei();
@@ -415,7 +417,12 @@ private:
     // hold it: false leaves the reading to LoadActualItems.
     bool TakeParsedAhead();
     // Starts parsing ahead from the current section on, for a large file.
-    void StartParsingAhead();
+    void StartParsingAhead() noexcept;
+    // ScanForSection's skip from header to header over the rest of the file,
+    // the headers found by threads: Serial leaves the stream where the skip
+    // goes on.
+    enum class TScanInParts { Found, Ended, Serial };
+    TScanInParts ScanHeadersInParts(const QString& Section);
     // Appends a line of the section being read to its items.
     void AddActualItem(QStringView Line);
     // LoadActualItems' lines as far as the read buffer holds them whole:

@@ -888,10 +888,12 @@ QStringList ReadManySections(const QString& File, int Sections) {
 
 }  // namespace
 
-// A large file's sections parsed ahead on the parser's thread answer every
-// lookup as the reader's own parse does, across the parser's windows, for a
-// zero unit in a value, a stray odd byte at the end, a last line without a
-// line end and a section longer than a window.
+// A large file's sections parsed ahead on the parser's thread, and the
+// headers a long scan has found by threads, answer every lookup as the
+// reader's own parse and scan do, across the threads' windows and parts, for
+// a zero unit in a value or in a header, a stray odd byte at the end, a
+// header longer than the finder takes, a last line without a line end and a
+// section longer than a window.
 TEST_F(SectionItemTest, SectionsParsedAheadAnswerAsTheReaderItself) {
     constexpr int kSections = 9000;
     const QString text = ManySectionsText(kSections);
@@ -902,6 +904,10 @@ TEST_F(SectionItemTest, SectionsParsedAheadAnswerAsTheReaderItself) {
         {"plain", WideFile(text)},
         {"zero unit", WideFile(text.left(text.size() / 2) + QChar(0) + text.mid(text.size() / 2))},
         {"odd byte", WideFile(text) + QByteArray(1, 'x')},
+        {"zero unit in a header", WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[Z") + QChar(0) +
+                                           QStringLiteral("ero]\r\n") + text.mid(text.size() / 2))},
+        {"long header", WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[") + QString(40000, u'H') +
+                                 QStringLiteral("]\r\n") + text.mid(text.size() / 2))},
         {"no last line end", WideFile(text + QStringLiteral("[S%1]\r\na=last").arg(kSections))},
         {"long section", WideFile(text.left(text.size() / 3) + QStringLiteral("[Long]\r\nv=") + QString(600000, u'L') +
                                   QStringLiteral("\r\n") + text.mid(text.size() / 3))},
