@@ -205,7 +205,8 @@ public:
     };
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
-    TSectionHeaderScan(const QString& FileName, int64_t From, int64_t Size) : FFileName(FileName) {
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size)
+        : FFileName(FileName), FHandle(Handle) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
         const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
@@ -253,7 +254,8 @@ private:
     // front of it being CR or LF.
     void FindIn(int64_t First, int64_t End, TPart& Part) {
         QFile file(FFileName);
-        if (!file.open(QIODevice::ReadOnly)) return;
+        // The reader's own file, not one put in its place since it was opened.
+        if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
         std::vector<char16_t> window;
         for (int64_t piece = First; piece < End; piece += kPieceUnits) {
             if (FStop.load(std::memory_order_relaxed)) return;
@@ -281,6 +283,7 @@ private:
     }
 
     const QString FFileName;
+    const int FHandle;
     std::vector<std::pair<int64_t, int64_t>> FBounds;
     int64_t FEndUnits = 0;
     std::vector<TPart> FParts;
@@ -445,7 +448,8 @@ public:
         std::u16string Text;
     };
 
-    TParseAhead(const QString& FileName, int64_t From, int64_t Size) : FFileName(FileName), FFrom(From), FSize(Size) {
+    TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
+        : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size) {
         FThread = std::thread([this] { Run(); });
     }
     ~TParseAhead() {
@@ -504,7 +508,8 @@ private:
 
     void Parse() {
         QFile file(FFileName);
-        if (!file.open(QIODevice::ReadOnly)) return;
+        // The reader's own file, not one put in its place since it was opened.
+        if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
         std::vector<char16_t> window(static_cast<size_t>(kWindowUnits));
         int64_t at = FFrom;
         while (at < FSize) {
@@ -628,6 +633,7 @@ private:
     }
 
     const QString FFileName;
+    const int FHandle;
     const int64_t FFrom;
     const int64_t FSize;
     std::mutex FMutex;
@@ -991,7 +997,7 @@ void TSectionItemDatei::StartParsingAhead() noexcept {
     if (!FWideStringMode || size < ParseAheadFileSize || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0)
         return;
     try {
-        FParseAhead = std::make_unique<TParseAhead>(FDateiName, ActualSectionFilePosition, size);
+        FParseAhead = std::make_unique<TParseAhead>(FDateiName, FileStream->Handle(), ActualSectionFilePosition, size);
     } catch (const std::exception&) {
         // No thread: the reader parses every section itself.
     }
@@ -1112,7 +1118,7 @@ TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QStr
     if (((from | size) & 1) != 0) return TScanInParts::Serial;
     std::optional<TSectionHeaderScan> scan;
     try {
-        scan.emplace(FDateiName, from, size);
+        scan.emplace(FDateiName, FileStream->Handle(), from, size);
     } catch (const std::exception&) {
         return TScanInParts::Serial;
     }

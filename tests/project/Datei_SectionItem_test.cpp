@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -856,7 +857,7 @@ QString ManySectionsText(int Sections) {
 // a project's load asks: in file order, then a section that is not there,
 // backwards, and in order again; then a fresh reader asking for the missing
 // section first.
-QStringList ReadManySections(const QString& File, int Sections) {
+QStringList ReadManySections(const QString& File, int Sections, const std::function<void()>& AfterOpen = {}) {
     const QString names[] = {
         QStringLiteral("a"),     QStringLiteral("b"),   QStringLiteral("c"),     QStringLiteral("dup"),
         QStringLiteral("x0"),    QStringLiteral("x35"), QStringLiteral("plain"), QString(),
@@ -873,6 +874,7 @@ QStringList ReadManySections(const QString& File, int Sections) {
         TSectionItemDatei reader;
         reader.SetDateiName(File);
         if (!reader.PrepareReading()) return {QStringLiteral("not read")};
+        if (AfterOpen) AfterOpen();
         for (int k = 0; k < Sections; ++k) readSection(reader, k);
         out += reader.FindSection(QStringLiteral("Missing")) ? QStringLiteral("missing found") : QString();
         for (int k = Sections - 1; k >= 0; --k) readSection(reader, k);
@@ -924,4 +926,28 @@ TEST_F(SectionItemTest, SectionsParsedAheadAnswerAsTheReaderItself) {
         ASSERT_EQ(own.size(), ahead.size());
         for (qsizetype i = 0; i < own.size(); ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
     }
+}
+
+// A file put in the place of the one being read (renamed over it) is not
+// read by the threads: the reader's answers stay those of its own file.
+TEST_F(SectionItemTest, ThreadsReadNoFilePutInThePlaceOfTheOneRead) {
+    constexpr int kSections = 9000;
+    const QString file = path(QStringLiteral("many.prj"));
+    const QString other = path(QStringLiteral("other.prj"));
+    const QString text = ManySectionsText(kSections);
+    Store(file, WideFile(text));
+    QString changed = text;
+    changed.replace(QStringLiteral("[S"), QStringLiteral("[T"));
+    TSectionItemDatei::ParseAheadFileSize = std::numeric_limits<int64_t>::max();
+    const QStringList own = ReadManySections(file, kSections);
+    TSectionItemDatei::ParseAheadFileSize = 0;
+    const QStringList ahead = ReadManySections(file, kSections, [&] {
+        Store(other, WideFile(changed));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(other, file));
+    });
+    // The second reader of the sequence opens the file put in its place.
+    ASSERT_EQ(own.size(), ahead.size());
+    const qsizetype firstReader = 3 * kSections + 1;
+    for (qsizetype i = 0; i < firstReader; ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
 }
