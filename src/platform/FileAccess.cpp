@@ -141,6 +141,13 @@ bool FileStillNamed(int Handle, const QString& FileName) {
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+bool SameOpenFile(int HandleA, int HandleB) {
+    struct stat a {};
+    struct stat b {};
+    if (::fstat(HandleA, &a) != 0 || ::fstat(HandleB, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 TReplaceResult ReplaceFileWith(const QString& Source, int SourceHandle, const QString& Target) {
     TReplaceResult result;
     const QByteArray target = NativeName(Target);

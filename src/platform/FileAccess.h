@@ -69,6 +69,9 @@ QString FileErrorText(int Errno);
 // replaced behind the holder's back).
 bool FileStillNamed(int Handle, const QString& FileName);
 
+// Handles A and B are open on the same file (not one that replaced it).
+bool SameOpenFile(int HandleA, int HandleB);
+
 // What ReplaceFileWith did: OK, or why not (a system error number and its
 // text).
 struct TReplaceResult {

@@ -15,11 +15,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 std::atomic<int32_t> GlobalFileAccessCounter{0};
@@ -29,6 +35,9 @@ namespace {
 const QString kGlobalSource = QStringLiteral("Global");
 const QString kFileSettingsSection = QStringLiteral("ZEL-FileSettings");
 const QString kWideStringItem = QStringLiteral("Is-WideStringFile");
+
+// Items of a section this large are found through an index.
+constexpr size_t kIndexedSection = 32;
 
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
@@ -174,6 +183,114 @@ bool SameSectionName(const QString& A, const QString& B) {
 
 void AppendDigits3(QString& Out, int Value) { Out += QString::asprintf("%03d", Value); }
 
+// The section headers of a long stretch of a wide file, found by threads of
+// their own, a part of the stretch each: what the reader's skip to the next
+// line starting with "[" and its read of that line give, header by header.
+// A part stops at a header line holding a zero unit, one longer than the
+// finder takes or a failed read; the reader goes on from there itself.
+class TSectionHeaderScan {
+public:
+    struct THeader {
+        // Behind the header line's text; the line in its part's Lines.
+        int64_t Behind;
+        uint32_t LineStart;
+        uint32_t LineLength;
+    };
+    struct TPart {
+        std::vector<THeader> Headers;
+        std::u16string Lines;
+        // Every header of the part is held (else those up to the first the
+        // finder does not take).
+        bool Complete = false;
+    };
+
+    // From: behind a line's text (bytes, even); Size: the file's (even).
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size)
+        : FFileName(FileName), FHandle(Handle) {
+        const int64_t first = From / 2 + 1;
+        const int64_t end = Size / 2;
+        const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
+        const int64_t partUnits = std::max<int64_t>(kPieceUnits, (end - first + threads - 1) / threads);
+        for (int64_t b = first; b < end; b += partUnits) FBounds.emplace_back(b, std::min(end, b + partUnits));
+        FParts.resize(FBounds.size());
+        FEndUnits = end;
+        try {
+            for (size_t i = 0; i < FBounds.size(); ++i) FThreads.emplace_back([this, i] { Find(i); });
+        } catch (...) {
+            FStop.store(true, std::memory_order_relaxed);
+            for (std::thread& t : FThreads) t.join();
+            throw;
+        }
+    }
+    ~TSectionHeaderScan() {
+        FStop.store(true, std::memory_order_relaxed);
+        for (std::thread& t : FThreads)
+            if (t.joinable()) t.join();
+    }
+    TSectionHeaderScan(const TSectionHeaderScan&) = delete;
+    TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
+
+    size_t Parts() const { return FParts.size(); }
+    // Part Index, once its thread is done.
+    const TPart& Part(size_t Index) {
+        if (FThreads[Index].joinable()) FThreads[Index].join();
+        return FParts[Index];
+    }
+
+private:
+    static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    // Header lines are short; a longer one is left to the reader.
+    static constexpr int64_t kLongestHeaderUnits = 32768;
+
+    void Find(size_t Index) {
+        try {
+            FindIn(FBounds[Index].first, FBounds[Index].second, FParts[Index]);
+        } catch (...) {
+            // The part stays incomplete: the reader goes on from its last header.
+        }
+    }
+
+    // The headers whose "[" lies at a unit in [First, End), the unit in
+    // front of it being CR or LF.
+    void FindIn(int64_t First, int64_t End, TPart& Part) {
+        QFile file(FFileName);
+        // The reader's own file, not one put in its place since it was opened.
+        if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
+        std::vector<char16_t> window;
+        for (int64_t piece = First; piece < End; piece += kPieceUnits) {
+            if (FStop.load(std::memory_order_relaxed)) return;
+            const int64_t pieceEnd = std::min(End, piece + kPieceUnits);
+            // From the unit in front of the piece to a header line's end behind it.
+            const int64_t readFrom = piece - 1;
+            const int64_t readTo = std::min(FEndUnits, pieceEnd + kLongestHeaderUnits + 1);
+            const int64_t units = readTo - readFrom;
+            window.resize(size_t(units));
+            if (!file.seek(readFrom * 2) || file.read(reinterpret_cast<char*>(window.data()), units * 2) != units * 2)
+                return;
+            const char16_t* u = window.data();
+            const int64_t stop = pieceEnd - readFrom;
+            for (int64_t i = 1; i < stop; ++i) {
+                i = datei_lines::UnitIndex(u, i, stop, u'[');
+                if (i >= stop) break;
+                if (u[i - 1] != kCR && u[i - 1] != kLF) continue;
+                const int64_t e = datei_lines::LineEndIndex(u, i, units);
+                if ((e == units && readTo < FEndUnits) || (e < units && u[e] == 0)) return;
+                Part.Headers.push_back({(readFrom + e) * 2, uint32_t(Part.Lines.size()), uint32_t(e - i)});
+                Part.Lines.append(u + i, size_t(e - i));
+            }
+        }
+        Part.Complete = true;
+    }
+
+    const QString FFileName;
+    const int FHandle;
+    std::vector<std::pair<int64_t, int64_t>> FBounds;
+    int64_t FEndUnits = 0;
+    std::vector<TPart> FParts;
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -288,6 +405,248 @@ int64_t TSectionOffsets::Take(QStringView Name) {
 }
 
 // ---------------------------------------------------------------------------
+// Sections parsed ahead
+// ---------------------------------------------------------------------------
+
+int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
+
+// Reads a wide file on a thread of its own from a section on to its end and
+// parses each section's item lines as LoadActualItems takes them in place
+// from the read buffer, keyed by the offset behind the section's header. The
+// reader takes a section from here only when its offset is held: anything
+// else it reads itself. The thread stops at a zero unit, a line longer than
+// its window or a failed read, and keeps at most a few windows ahead of the
+// reader.
+class TSectionItemDatei::TParseAhead {
+public:
+    struct TItemAhead {
+        uint32_t NameStart;
+        uint32_t NameLength;
+        uint32_t ValueStart;
+        uint32_t ValueLength;
+        uint8_t Bit;
+        bool First;
+    };
+    struct TSectionAhead {
+        // Behind the section's header; where the stream stands after the
+        // section (behind the next header's text, or the file's end); behind
+        // the last item line's text (Start without items).
+        int64_t Start;
+        int64_t End;
+        int64_t LastLineEnd;
+        bool EndsWithHeader;
+        // More items than the reader takes from here (it indexes them).
+        bool Large;
+        uint32_t FirstItem;
+        uint32_t ItemCount;
+        uint32_t TextStart;
+        uint32_t TextLength;
+    };
+    struct TBatch {
+        std::vector<TSectionAhead> Sections;
+        std::vector<TItemAhead> Items;
+        std::u16string Text;
+    };
+
+    TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
+        : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size) {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TParseAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+    TParseAhead(const TParseAhead&) = delete;
+    TParseAhead& operator=(const TParseAhead&) = delete;
+
+    // The section behind Start, or null. Batches before the one holding it
+    // are let go: the reader mostly goes on through the file.
+    const TSectionAhead* Find(int64_t Start) {
+        for (;;) {
+            if (FCurrent && !FCurrent->Sections.empty()) {
+                const auto& sections = FCurrent->Sections;
+                if (Start < sections.front().Start) return nullptr;
+                if (Start <= sections.back().Start) {
+                    if (FNext < sections.size() && sections[FNext].Start == Start) return &sections[FNext++];
+                    const auto at = std::lower_bound(sections.begin(), sections.end(), Start,
+                                                     [](const TSectionAhead& S, int64_t V) { return S.Start < V; });
+                    if (at == sections.end() || at->Start != Start) return nullptr;
+                    FNext = size_t(at - sections.begin()) + 1;
+                    return &*at;
+                }
+            }
+            // Beyond the current batch: the next one, once the thread has it.
+            std::unique_ptr<TBatch> next;
+            {
+                const std::lock_guard<std::mutex> lock(FMutex);
+                if (FReady.empty()) return nullptr;
+                next = std::move(FReady.front());
+                FReady.pop_front();
+            }
+            FChanged.notify_all();
+            FCurrent = std::move(next);
+            FNext = 0;
+        }
+    }
+    const TBatch& Current() const { return *FCurrent; }
+
+private:
+    static constexpr int64_t kWindowUnits = int64_t(1) << 19;
+    static constexpr size_t kBatchesAhead = 4;
+
+    void Run() {
+        try {
+            Parse();
+        } catch (...) {
+            // What was parsed stays; the reader reads the rest itself.
+        }
+    }
+
+    void Parse() {
+        QFile file(FFileName);
+        // The reader's own file, not one put in its place since it was opened.
+        if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
+        std::vector<char16_t> window(static_cast<size_t>(kWindowUnits));
+        int64_t at = FFrom;
+        while (at < FSize) {
+            const int64_t want = std::min<int64_t>(kWindowUnits * 2, FSize - at);
+            if (!file.seek(at) || file.read(reinterpret_cast<char*>(window.data()), want) != want) return;
+            const int64_t units = want / 2;
+            const bool atEnd = at + want >= FSize;
+            auto batch = std::make_unique<TBatch>();
+            const int64_t taken = ParseWindow(window.data(), units, atEnd, at, *batch);
+            if (taken < 0 || batch->Sections.empty()) {
+                if (!batch->Sections.empty()) Publish(std::move(batch));
+                return;
+            }
+            if (!Publish(std::move(batch))) return;
+            at += taken * 2;
+        }
+    }
+
+    // Hands Batch to the reader, waiting while it has enough ahead; false
+    // once the reader is done.
+    bool Publish(std::unique_ptr<TBatch> Batch) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [this] { return FStop || FReady.size() < kBatchesAhead; });
+        if (FStop) return false;
+        FReady.push_back(std::move(Batch));
+        return true;
+    }
+
+    // Parses the sections that start in the window and end in it (or at the
+    // file's end) into Batch; answers the units behind the last of them, or
+    // -1 when parsing cannot go on behind them.
+    static int64_t ParseWindow(const char16_t* U, int64_t Units, bool AtEnd, int64_t Origin, TBatch& Batch) {
+        int64_t start = 0;
+        for (;;) {
+            const size_t itemsBefore = Batch.Items.size();
+            const size_t textBefore = Batch.Text.size();
+            TSectionAhead section{};
+            section.Start = Origin + start * 2;
+            section.FirstItem = uint32_t(itemsBefore);
+            section.TextStart = uint32_t(textBefore);
+            int64_t taken = start;
+            bool whole = false;
+            int64_t next = -1;
+            for (;;) {
+                int64_t i = taken;
+                while (i < Units && (U[i] == kCR || U[i] == kLF)) ++i;
+                if (i == Units) {
+                    whole = AtEnd;
+                    break;
+                }
+                const int64_t j = datei_lines::LineEndIndex(U, i, Units);
+                if (j < Units && U[j] == 0) {
+                    // A zero unit: the reader's own lines take it.
+                    Batch.Items.resize(itemsBefore);
+                    Batch.Text.resize(textBefore);
+                    return -1;
+                }
+                if (j == Units && !AtEnd) break;
+                if (U[i] == u'[') {
+                    section.EndsWithHeader = true;
+                    section.End = Origin + j * 2;
+                    section.LastLineEnd = Origin + taken * 2;
+                    whole = true;
+                    next = j;
+                    break;
+                }
+                AddItem(U + i, j - i, Batch, textBefore);
+                taken = j;
+            }
+            if (!whole) {
+                // The section goes on behind the window.
+                Batch.Items.resize(itemsBefore);
+                Batch.Text.resize(textBefore);
+                return start > 0 ? start : -1;
+            }
+            if (!section.EndsWithHeader) {
+                section.End = Origin + Units * 2;
+                section.LastLineEnd = Origin + taken * 2;
+            }
+            section.ItemCount = uint32_t(Batch.Items.size() - itemsBefore);
+            section.TextLength = uint32_t(Batch.Text.size() - textBefore);
+            section.Large = section.ItemCount > kIndexedSection;
+            MarkRepeatedNames(Batch, section);
+            Batch.Sections.push_back(section);
+            if (next < 0) return Units;
+            start = next;
+        }
+    }
+
+    static void AddItem(const char16_t* Line, int64_t Length, TBatch& Batch, size_t TextBefore) {
+        const int64_t eqAt = datei_lines::UnitIndex(Line, 0, Length, u'=');
+        const bool hasEq = eqAt < Length;
+        const uint32_t start = uint32_t(Batch.Text.size() - TextBefore);
+        Batch.Text.append(Line, size_t(Length));
+        TItemAhead& item = Batch.Items.emplace_back();
+        item.NameStart = start;
+        item.NameLength = uint32_t(hasEq ? eqAt : Length);
+        item.ValueStart = hasEq ? start + uint32_t(eqAt) + 1 : start;
+        item.ValueLength = uint32_t(hasEq ? Length - eqAt - 1 : Length);
+        item.Bit = uint8_t(ItemNameBitIndex(Line, item.NameLength));
+        item.First = true;
+    }
+
+    // As LoadActualItems marks them for a section it does not index.
+    static void MarkRepeatedNames(TBatch& Batch, const TSectionAhead& Section) {
+        if (Section.Large) return;
+        TItemAhead* items = Batch.Items.data() + Section.FirstItem;
+        const char16_t* text = Batch.Text.data() + Section.TextStart;
+        uint64_t earlier = 0;
+        for (uint32_t i = 0; i < Section.ItemCount; ++i) {
+            const uint64_t bit = uint64_t(1) << items[i].Bit;
+            const bool maybeRepeated = earlier & bit;
+            earlier |= bit;
+            if (!maybeRepeated) continue;
+            for (uint32_t k = 0; k < i && items[i].First; ++k)
+                if (items[k].NameLength == items[i].NameLength &&
+                    std::equal(text + items[k].NameStart, text + items[k].NameStart + items[k].NameLength,
+                               text + items[i].NameStart))
+                    items[i].First = false;
+        }
+    }
+
+    const QString FFileName;
+    const int FHandle;
+    const int64_t FFrom;
+    const int64_t FSize;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<std::unique_ptr<TBatch>> FReady;
+    bool FStop = false;
+    // The reader's batch and the index of the section it will likely ask for next.
+    std::unique_ptr<TBatch> FCurrent;
+    size_t FNext = 0;
+    std::thread FThread;
+};
+
+// ---------------------------------------------------------------------------
 // State
 // ---------------------------------------------------------------------------
 
@@ -394,6 +753,8 @@ bool TSectionItemDatei::ResetMode() {
         FileStream.reset();
         FMode = pdmIdle;
     });
+    FParseAhead.reset();
+    FParseAheadTried = false;
     CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
@@ -539,9 +900,6 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
     }
 }
 
-// Items of a section this large are found through an index.
-constexpr size_t kIndexedSection = 32;
-
 void TSectionItemDatei::AddActualItem(QStringView Line) {
     const qsizetype eqAt = qsizetype(datei_lines::UnitIndex(Line.utf16(), 0, Line.size(), u'='));
     const qsizetype eq = eqAt == Line.size() ? -1 : eqAt;
@@ -598,8 +956,57 @@ bool TSectionItemDatei::TakeItemLinesInPlace() {
     return false;
 }
 
+bool TSectionItemDatei::TakeParsedAhead() {
+    const TParseAhead::TSectionAhead* section = FParseAhead->Find(ActualSectionFilePosition);
+    if (!section || section->Large) return false;
+    const TParseAhead::TBatch& batch = FParseAhead->Current();
+    FSectionText.assign(batch.Text.data() + section->TextStart, section->TextLength);
+    ActualItems.resize(section->ItemCount);
+    const TParseAhead::TItemAhead* parsed = batch.Items.data() + section->FirstItem;
+    for (uint32_t i = 0; i < section->ItemCount; ++i) {
+        const TParseAhead::TItemAhead& from = parsed[i];
+        TItem& item = ActualItems[i];
+        item.NameStart = from.NameStart;
+        item.NameLength = from.NameLength;
+        item.ValueStart = from.ValueStart;
+        item.ValueLength = from.ValueLength;
+        item.First = from.First;
+        const uint64_t bit = uint64_t(1) << from.Bit;
+        if (FItemNames & bit) {
+            FItemBitsShared |= bit;
+        } else {
+            FItemNames |= bit;
+            FItemOfBit[from.Bit] = i;
+        }
+    }
+    // The stream and the scan limit as reading the section would leave them.
+    FileStream->SetPosition(section->End);
+    if (section->EndsWithHeader && section->LastLineEnd > MaxSectionFilePosition)
+        MaxSectionFilePosition = section->LastLineEnd;
+    const int64_t size = FileStream->Size();
+    if (section->End >= size && size > MaxSectionFilePosition) MaxSectionFilePosition = size;
+    return true;
+}
+
+void TSectionItemDatei::StartParsingAhead() noexcept {
+    FParseAheadTried = true;
+    // The parser reads the units in place.
+    if constexpr (std::endian::native != std::endian::little) return;
+    const int64_t size = FileStream->Size();
+    // A stray odd byte at the end is left to the line reader.
+    if (!FWideStringMode || size < ParseAheadFileSize || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0)
+        return;
+    try {
+        FParseAhead = std::make_unique<TParseAhead>(FDateiName, FileStream->Handle(), ActualSectionFilePosition, size);
+    } catch (const std::exception&) {
+        // No thread: the reader parses every section itself.
+    }
+}
+
 void TSectionItemDatei::LoadActualItems() {
     ClearItems();
+    if (FParseAhead && TakeParsedAhead()) return;
+    if (!FParseAheadTried) StartParsingAhead();
     FileStream->SetPosition(ActualSectionFilePosition);
     const int64_t size = FileStream->Size();
     // Wide lines without a length limit are taken in place, in one pass over
@@ -649,6 +1056,10 @@ void TSectionItemDatei::LoadActualItems() {
     }
 }
 
+// Headers a scan passes over itself before it has the threads find the rest:
+// most sections are found by a scan within a few headers.
+constexpr uint32_t kHeadersBeforeParts = 4096;
+
 bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit) {
     FileStream->SetPosition(MaxSectionFilePosition);
     FSearchRangeLines = 0;
@@ -658,10 +1069,21 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     const bool skipToHeaders = FWideStringMode && LinesLimit == SectionItemNoLimit &&
                                (LineLengthLimit == SectionItemNoLimit || LineLengthLimit == 0);
     bool firstLine = true;
+    bool partsTried = false;
     while (FileStream->Position() < size && FSearchRangeLines < LinesLimit) {
-        if (skipToHeaders && !firstLine &&
-            FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End)
-            break;
+        if (skipToHeaders && !firstLine) {
+            // A scan that passed over many headers and has a long stretch
+            // left has the rest of its headers found by threads, part by part.
+            if (!partsTried && FSearchRangeLines >= kHeadersBeforeParts &&
+                size - FileStream->Position() >= ParseAheadFileSize) {
+                partsTried = true;
+                const TScanInParts result = ScanHeadersInParts(Section);
+                if (result == TScanInParts::Found) return true;
+                if (result == TScanInParts::Ended) break;
+                continue;
+            }
+            if (FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End) break;
+        }
         firstLine = false;
         const int64_t before = FileStream->Position();
         const QStringView line = ReadOneLine(LineLengthLimit);
@@ -687,6 +1109,52 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     }
     MaxSectionFilePosition = size;
     return false;
+}
+
+TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QString& Section) {
+    const int64_t from = FileStream->Position();
+    const int64_t size = FileStream->Size();
+    if constexpr (std::endian::native != std::endian::little) return TScanInParts::Serial;
+    if (((from | size) & 1) != 0) return TScanInParts::Serial;
+    std::optional<TSectionHeaderScan> scan;
+    try {
+        scan.emplace(FDateiName, FileStream->Handle(), from, size);
+    } catch (const std::exception&) {
+        return TScanInParts::Serial;
+    }
+    // Each header as the skip and the line read would give it.
+    int64_t last = from;
+    for (size_t p = 0; p < scan->Parts(); ++p) {
+        const TSectionHeaderScan::TPart& part = scan->Part(p);
+        for (const TSectionHeaderScan::THeader& header : part.Headers) {
+            const int64_t behind = header.Behind;
+            FileStream->SetPosition(behind);
+            last = behind;
+            if (behind > MaxSectionFilePosition) MaxSectionFilePosition = behind;
+            const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
+            const QStringView name = line.mid(1, line.size() - 2);
+            if (SameAsciiNoCase(name, Section)) {
+                if (ProgressWanted())
+                    ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+                ActualSection = Section;
+                ActualSectionFilePosition = behind;
+                LoadActualItems();
+                return TScanInParts::Found;
+            }
+            if (ProgressWanted())
+                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                             name.toString() + QStringLiteral("] to cache)"));
+            SectionList.Add(name, behind);
+            ++FSearchRangeLines;
+        }
+        if (!part.Complete) {
+            // The reader goes on behind the last header taken.
+            FileStream->SetPosition(last);
+            return TScanInParts::Serial;
+        }
+    }
+    FileStream->SetPosition(size);
+    return TScanInParts::Ended;
 }
 
 bool TSectionItemDatei::IsOtherSection(const QString& Section) const {

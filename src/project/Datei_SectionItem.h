@@ -162,6 +162,12 @@ private:
 
 class TSectionItemDatei {
 public:
+    // Files of at least this many bytes have their sections' items parsed
+    // ahead on a thread of their own while they are read, and a long scan
+    // has the headers of at least this many bytes found by threads (changed
+    // by tests).
+    static int64_t ParseAheadFileSize;
+
     TSectionItemDatei();
     // Resets the mode, so that an open writer is committed.
     ~TSectionItemDatei();
@@ -407,6 +413,16 @@ private:
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
     QStringView ItemName(const TItem& I) const { return QStringView(FSectionText).mid(I.NameStart, I.NameLength); }
     void LoadActualItems();
+    // The current section's items from the sections parsed ahead, when they
+    // hold it: false leaves the reading to LoadActualItems.
+    bool TakeParsedAhead();
+    // Starts parsing ahead from the current section on, for a large file.
+    void StartParsingAhead() noexcept;
+    // ScanForSection's skip from header to header over the rest of the file,
+    // the headers found by threads: Serial leaves the stream where the skip
+    // goes on.
+    enum class TScanInParts { Found, Ended, Serial };
+    TScanInParts ScanHeadersInParts(const QString& Section);
     // Appends a line of the section being read to its items.
     void AddActualItem(QStringView Line);
     // LoadActualItems' lines as far as the read buffer holds them whole:
@@ -446,6 +462,10 @@ private:
     QString FLine;
     // Sections a scan passed over, by name, with the offset behind the header.
     TSectionOffsets SectionList;
+    // The parser ahead of a large file (none until its first section is read).
+    class TParseAhead;
+    std::unique_ptr<TParseAhead> FParseAhead;
+    bool FParseAheadTried = false;
     bool ProgressDialog_Showing = false;
     int64_t FNextProgressShow = 0;
     // The stream position at which the reader last asked the clock.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -819,4 +820,134 @@ TEST_F(SectionItemTest, FullFileSystemKeepsTheTarget) {
     const QStringList log = zeltest::LogCapture::Texts();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().contains(QStringLiteral("saving ") + file + QStringLiteral(" failed (disk full)")));
+}
+
+namespace {
+
+// A file of many sections with what the item reader must take as it is:
+// repeated item and section names, items without "=" or without a name,
+// lone CR or LF and empty lines, sections without items, sections of more
+// items than are looked up in place, long values.
+QString ManySectionsText(int Sections) {
+    QRandomGenerator random(20261231);
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\r\n"), QStringLiteral("\r\n"),
+                              QStringLiteral("\n"),   QStringLiteral("\r"),   QStringLiteral("\r\n\r\n")};
+    QString text;
+    for (int k = 0; k < Sections; ++k) {
+        const auto lineBreak = [&] { return breaks[random.bounded(6)]; };
+        text += QStringLiteral("[S%1]").arg(k % 997 == 5 ? 5 : k) + lineBreak();
+        const int shape = random.bounded(20);
+        if (shape == 0) continue;  // no items
+        if (shape == 1) {
+            for (int i = 0; i < 40; ++i) text += QStringLiteral("x%1=%2").arg(i).arg(k * 100 + i) + lineBreak();
+            continue;
+        }
+        text += QStringLiteral("a=%1").arg(k) + lineBreak();
+        if (shape < 6) text += QStringLiteral("dup=first%1").arg(k) + lineBreak();
+        text += QStringLiteral("b=") + QString(shape == 2 ? 3000 + random.bounded(9000) : random.bounded(40), u'v') +
+                lineBreak();
+        if (shape < 6) text += QStringLiteral("dup=second") + lineBreak();
+        if (shape == 3) text += QStringLiteral("plain") + lineBreak() + QStringLiteral("=nameless") + lineBreak();
+        if (shape == 4) text += QStringLiteral("c=with=two") + lineBreak();
+    }
+    return text;
+}
+
+// What a reader answers for every section and item looked up, in the order
+// a project's load asks: in file order, then a section that is not there,
+// backwards, and in order again; then a fresh reader asking for the missing
+// section first.
+QStringList ReadManySections(const QString& File, int Sections, const std::function<void()>& AfterOpen = {}) {
+    const QString names[] = {
+        QStringLiteral("a"),     QStringLiteral("b"),   QStringLiteral("c"),     QStringLiteral("dup"),
+        QStringLiteral("x0"),    QStringLiteral("x35"), QStringLiteral("plain"), QString(),
+        QStringLiteral("absent")};
+    QStringList out;
+    const auto readSection = [&](TSectionItemDatei& Reader, int K) {
+        const QString section = QStringLiteral("S%1").arg(K);
+        QString line = section + QLatin1Char(':') + (Reader.FindSection(section) ? u'+' : u'-');
+        for (const QString& name : names)
+            line += QLatin1Char('|') + Reader.ReadString(section, name, QStringLiteral("~"));
+        out += line;
+    };
+    {
+        TSectionItemDatei reader;
+        reader.SetDateiName(File);
+        if (!reader.PrepareReading()) return {QStringLiteral("not read")};
+        if (AfterOpen) AfterOpen();
+        for (int k = 0; k < Sections; ++k) readSection(reader, k);
+        out += reader.FindSection(QStringLiteral("Missing")) ? QStringLiteral("missing found") : QString();
+        for (int k = Sections - 1; k >= 0; --k) readSection(reader, k);
+        for (int k = 0; k < Sections; ++k) readSection(reader, k);
+    }
+    TSectionItemDatei reader;
+    reader.SetDateiName(File);
+    if (!reader.PrepareReading()) return out;
+    out += reader.FindSection(QStringLiteral("Missing")) ? QStringLiteral("missing found") : QString();
+    for (int k = 0; k < Sections; ++k) readSection(reader, k);
+    return out;
+}
+
+}  // namespace
+
+// A large file's sections parsed ahead on the parser's thread, and the
+// headers a long scan has found by threads, answer every lookup as the
+// reader's own parse and scan do, across the threads' windows and parts, for
+// a zero unit in a value or in a header, a stray odd byte at the end, a
+// header longer than the finder takes, a last line without a line end and a
+// section longer than a window.
+TEST_F(SectionItemTest, SectionsParsedAheadAnswerAsTheReaderItself) {
+    constexpr int kSections = 9000;
+    const QString text = ManySectionsText(kSections);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"plain", WideFile(text)},
+        {"zero unit", WideFile(text.left(text.size() / 2) + QChar(0) + text.mid(text.size() / 2))},
+        {"odd byte", WideFile(text) + QByteArray(1, 'x')},
+        {"zero unit in a header", WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[Z") + QChar(0) +
+                                           QStringLiteral("ero]\r\n") + text.mid(text.size() / 2))},
+        {"long header", WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[") + QString(40000, u'H') +
+                                 QStringLiteral("]\r\n") + text.mid(text.size() / 2))},
+        {"no last line end", WideFile(text + QStringLiteral("[S%1]\r\na=last").arg(kSections))},
+        {"long section", WideFile(text.left(text.size() / 3) + QStringLiteral("[Long]\r\nv=") + QString(600000, u'L') +
+                                  QStringLiteral("\r\n") + text.mid(text.size() / 3))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = path(QStringLiteral("many.prj"));
+        Store(file, c.Bytes);
+        ASSERT_GT(c.Bytes.size(), 4 << 20);
+        TSectionItemDatei::ParseAheadFileSize = std::numeric_limits<int64_t>::max();
+        const QStringList own = ReadManySections(file, kSections + 1);
+        TSectionItemDatei::ParseAheadFileSize = 0;
+        const QStringList ahead = ReadManySections(file, kSections + 1);
+        ASSERT_EQ(own.size(), ahead.size());
+        for (qsizetype i = 0; i < own.size(); ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
+    }
+}
+
+// A file put in the place of the one being read (renamed over it) is not
+// read by the threads: the reader's answers stay those of its own file.
+TEST_F(SectionItemTest, ThreadsReadNoFilePutInThePlaceOfTheOneRead) {
+    constexpr int kSections = 9000;
+    const QString file = path(QStringLiteral("many.prj"));
+    const QString other = path(QStringLiteral("other.prj"));
+    const QString text = ManySectionsText(kSections);
+    Store(file, WideFile(text));
+    QString changed = text;
+    changed.replace(QStringLiteral("[S"), QStringLiteral("[T"));
+    TSectionItemDatei::ParseAheadFileSize = std::numeric_limits<int64_t>::max();
+    const QStringList own = ReadManySections(file, kSections);
+    TSectionItemDatei::ParseAheadFileSize = 0;
+    const QStringList ahead = ReadManySections(file, kSections, [&] {
+        Store(other, WideFile(changed));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(other, file));
+    });
+    // The second reader of the sequence opens the file put in its place.
+    ASSERT_EQ(own.size(), ahead.size());
+    const qsizetype firstReader = 3 * kSections + 1;
+    for (qsizetype i = 0; i < firstReader; ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
 }

@@ -4,6 +4,7 @@
 #include "support/TestIsolation.h"
 
 #include "project/CommandClassRegistry.h"
+#include "project/Datei_SectionItem.h"
 #include "project/ProjectServices.h"
 #include "services/SearchPathServices.h"
 
@@ -15,6 +16,7 @@ namespace {
 const bool gProject[] = {
     zeltest::RestoreAfterEachTest(&CommandClassRegistryState, &RestoreCommandClassRegistry),
     zeltest::RestoreAfterEachTest(&SearchPathServices, &SetSearchPathServices),
+    zeltest::RestoreAfterEachTest(TSectionItemDatei::ParseAheadFileSize),
 };
 
 }  // namespace
