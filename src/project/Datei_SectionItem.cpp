@@ -1089,25 +1089,27 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
         const QStringView line = ReadOneLine(LineLengthLimit);
         const int64_t behind = FileStream->Position();
         if (behind == before) break;  // only a stray odd byte is left
-        if (line.startsWith(QLatin1Char('['))) {
-            if (behind > MaxSectionFilePosition) MaxSectionFilePosition = behind;
-            const QStringView name = line.mid(1, line.size() - 2);
-            if (SameAsciiNoCase(name, Section)) {
-                if (ProgressWanted())
-                    ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
-                ActualSection = Section;
-                ActualSectionFilePosition = behind;
-                LoadActualItems();
-                return true;
-            }
-            if (ProgressWanted())
-                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
-                             name.toString() + QStringLiteral("] to cache)"));
-            SectionList.Add(name, behind);
-        }
+        if (line.startsWith(QLatin1Char('[')) && TakeSectionHeader(line, behind, Section)) return true;
         ++FSearchRangeLines;
     }
     MaxSectionFilePosition = size;
+    return false;
+}
+
+bool TSectionItemDatei::TakeSectionHeader(QStringView Line, int64_t Behind, const QString& Section) {
+    if (Behind > MaxSectionFilePosition) MaxSectionFilePosition = Behind;
+    const QStringView name = Line.mid(1, Line.size() - 2);
+    if (SameAsciiNoCase(name, Section)) {
+        if (ProgressWanted()) ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+        ActualSection = Section;
+        ActualSectionFilePosition = Behind;
+        LoadActualItems();
+        return true;
+    }
+    if (ProgressWanted())
+        ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                     name.toString() + QStringLiteral("] to cache)"));
+    SectionList.Add(name, Behind);
     return false;
 }
 
@@ -1130,21 +1132,8 @@ TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QStr
             const int64_t behind = header.Behind;
             FileStream->SetPosition(behind);
             last = behind;
-            if (behind > MaxSectionFilePosition) MaxSectionFilePosition = behind;
             const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
-            const QStringView name = line.mid(1, line.size() - 2);
-            if (SameAsciiNoCase(name, Section)) {
-                if (ProgressWanted())
-                    ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
-                ActualSection = Section;
-                ActualSectionFilePosition = behind;
-                LoadActualItems();
-                return TScanInParts::Found;
-            }
-            if (ProgressWanted())
-                ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
-                             name.toString() + QStringLiteral("] to cache)"));
-            SectionList.Add(name, behind);
+            if (TakeSectionHeader(line, behind, Section)) return TScanInParts::Found;
             ++FSearchRangeLines;
         }
         if (!part.Complete) {

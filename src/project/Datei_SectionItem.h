@@ -421,6 +421,10 @@ private:
     // ScanForSection's skip from header to header over the rest of the file,
     // the headers found by threads: Serial leaves the stream where the skip
     // goes on.
+    // A header line met by the scan for Section, Behind the stream position
+    // behind it: Section found and its items read (true), or filed in the
+    // section table.
+    bool TakeSectionHeader(QStringView Line, int64_t Behind, const QString& Section);
     enum class TScanInParts { Found, Ended, Serial };
     TScanInParts ScanHeadersInParts(const QString& Section);
     // Appends a line of the section being read to its items.
