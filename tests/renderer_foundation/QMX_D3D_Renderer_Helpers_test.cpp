@@ -332,3 +332,51 @@ TEST_F(RendererPassesTest, MultisampledSurfacesResolveOncePerFrame) {
     dest.Release();
     msaa.Release();
 }
+
+// The mask-level switch of a pixel stage: only a bool specialisation
+// constant decorated with the renderer's id is turned false, in a copy.
+TEST(SpirvWithoutObjectMasks, TurnsOnlyTheDecoratedBoolConstantFalse) {
+    constexpr uint32_t Header[5] = {0x07230203, 0x00010000, 0, 20, 0};
+    const auto op = [](uint32_t Count, uint32_t Code) { return (Count << 16) | Code; };
+    // OpTypeBool %1; OpDecorate %target SpecId id; OpSpecConstantTrue %1 %5; OpSpecConstantTrue %1 %6.
+    const auto module = [&](uint32_t Target, uint32_t Id) {
+        std::vector<uint32_t> w(Header, Header + 5);
+        for (uint32_t v : {op(4, 71), Target, 1u, Id, op(2, 20), 1u, op(3, 48), 1u, 5u, op(3, 48), 1u, 6u})
+            w.push_back(v);
+        return w;
+    };
+    std::vector<uint32_t> out;
+    const std::vector<uint32_t> six = module(6, QMX_SpecId_ObjectMasks);
+    ASSERT_TRUE(QMX_SpirvWithoutObjectMasks(six.data(), six.size() * 4, out));
+    ASSERT_EQ(out.size(), six.size());
+    EXPECT_EQ(out[11], op(3, 48));  // %5 stays true
+    EXPECT_EQ(out[14], op(3, 49));  // %6 is false now
+    for (size_t i = 0; i < out.size(); ++i)
+        if (i != 14) EXPECT_EQ(out[i], six[i]) << i;
+
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Words;
+        size_t Bytes;
+    };
+    std::vector<uint32_t> badMagic = six, zeroCount = six, overrun = six;
+    badMagic[0] = 0x03022307;
+    zeroCount[9] = 0;
+    overrun[14] = op(9, 48);
+    const std::vector<TCase> refused = {
+        {"another id", module(6, QMX_SpecId_ObjectMasks + 1), 0},
+        {"no definition", module(7, QMX_SpecId_ObjectMasks), 0},
+        {"bad magic", badMagic, 0},
+        {"zero word count", zeroCount, 0},
+        {"past the end", overrun, 0},
+        {"cut inside a word", six, six.size() * 4 - 2},
+        {"header only", six, 20},
+    };
+    for (const TCase& c : refused) {
+        out.assign(3, 0);
+        EXPECT_FALSE(QMX_SpirvWithoutObjectMasks(c.Words.data(), c.Bytes ? c.Bytes : c.Words.size() * 4, out))
+            << c.Name;
+        EXPECT_TRUE(out.empty()) << c.Name;
+    }
+    EXPECT_FALSE(QMX_SpirvWithoutObjectMasks(nullptr, 64, out));
+}
