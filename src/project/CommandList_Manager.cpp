@@ -188,7 +188,7 @@ TCustomCommand* TCommandListmanager::CommandGUIDList_Find(int aCommandGUID) {
     return FCommandGUIDList.Find(aCommandGUID);
 }
 
-void TCommandListmanager::CommandGUIDList_Insert(TCustomCommand* aCommand) { FCommandGUIDList.Add(aCommand); }
+bool TCommandListmanager::CommandGUIDList_Insert(TCustomCommand* aCommand) { return FCommandGUIDList.Add(aCommand); }
 
 void TCommandListmanager::CommandGUIDList_Delete(int aCommandGUID) { FCommandGUIDList.Delete(aCommandGUID); }
 

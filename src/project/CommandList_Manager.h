@@ -429,7 +429,7 @@ public:
     void RaiseNextFreeCommandGUID(int aCommandGUID) override;
     TCommandScaler* Scaler() override { return this; }
     TCustomCommand* CommandGUIDList_Find(int aCommandGUID) override;
-    void CommandGUIDList_Insert(TCustomCommand* aCommand) override;
+    bool CommandGUIDList_Insert(TCustomCommand* aCommand) override;
     // Room for Count more commands in the GUID index (a project about to load them).
     void CommandGUIDList_Reserve(size_t Count) { FCommandGUIDList.Reserve(Count); }
     void CommandGUIDList_Delete(int aCommandGUID) override;

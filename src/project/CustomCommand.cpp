@@ -242,7 +242,8 @@ void TCustomCommand::SetCommandGUID(int aCommandGUID, bool Forced) {
         }
     }
     FCommandGUID = aCommandGUID;
-    if (FCommandGUID != -1) {
+    // A free GUID is filed in one step; only a taken one is looked up.
+    if (FCommandGUID != -1 && !Manager->CommandGUIDList_Insert(this)) {
         TCustomCommand* Other = Manager->CommandGUIDList_Find(FCommandGUID);
         if (!Other) {
             Manager->CommandGUIDList_Insert(this);

@@ -237,8 +237,8 @@ public:
         const auto It = GUIDList.find(aCommandGUID);
         return It == GUIDList.end() ? nullptr : It->second;
     }
-    void CommandGUIDList_Insert(TCustomCommand* aCommand) override {
-        GUIDList.emplace(aCommand->CommandGUID(), aCommand);
+    bool CommandGUIDList_Insert(TCustomCommand* aCommand) override {
+        return GUIDList.emplace(aCommand->CommandGUID(), aCommand).second;
     }
     void CommandGUIDList_Delete(int aCommandGUID) override { GUIDList.erase(aCommandGUID); }
     void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override {
