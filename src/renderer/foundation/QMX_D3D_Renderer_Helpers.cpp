@@ -703,7 +703,8 @@ bool QMX_SpirvWithoutObjectMasks(const void* Code, size_t Bytes, std::vector<uin
     for (size_t i = 5; i < words.size();) {
         const uint32_t count = words[i] >> 16, op = words[i] & 0xFFFF;
         if (count == 0 || i + count > words.size()) return false;
-        if (op == OpDecorate && count >= 4 && words[i + 2] == DecorationSpecId && words[i + 3] == QMX_SpecId_ObjectMasks)
+        if (op == OpDecorate && count >= 4 && words[i + 2] == DecorationSpecId &&
+            words[i + 3] == QMX_SpecId_ObjectMasks)
             target = words[i + 1];
         else if (target != 0 && op == OpSpecConstantTrue && count == 3 && words[i + 2] == target) {
             words[i] = (count << 16) | OpSpecConstantFalse;
