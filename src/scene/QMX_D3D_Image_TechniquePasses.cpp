@@ -838,11 +838,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         TGpuCpuDescriptorHandle views[QMX_Shader_MaxRTs];
         TGpuCpuDescriptorHandle depth{};
         const int32_t n = bindTechniquePassTargets(D, views, depth);
-        // Without mask levels in the constants the pass may draw with its
-        // pipeline built without them (the same pixels, less work).
-        const bool withoutMasks = FD3D12Obj_ConstantBuffer_Enhanced.iTexIndex_Mask1 < 0 &&
-                                  FD3D12Obj_ConstantBuffer_Enhanced.iTexIndex_Mask2 < 0;
-        if (!D.user->Activate_Pass(D.graphics, p, 0, withoutMasks)) {
+        if (!D.user->Activate_Pass(D.graphics, p, 0)) {
             levelTargetsAroundPass(*R, state, false);
             D.failed = true;
             return false;

@@ -610,63 +610,6 @@ TEST_F(SceneImageGpuTest, MaskLevelsCutThePictureAndTheBlendOfTheSetParametersRe
     }
 }
 
-// Through the default technique, an object without mask levels draws with
-// the pipeline whose pixel stage leaves the mask terms out: its pixels are
-// the full pipeline's, bit for bit; a masked object draws with the full one.
-TEST_F(SceneImageGpuTest, AnObjectWithoutMasksDrawsTheSamePixelsThroughThePipelineWithoutMasks) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
-    MakeScene();
-    QImage picture(32, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, qRgba(8 * x, 255 - 16 * y, 97, 40 + 6 * x + y));
-    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Ramp")), 1, 2.0f);
-    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
-    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
-    TQMX_D3D_Image* image = Image();
-    image->SetNext_Values(v);
-    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
-    ASSERT_EQ(image->MaskTexture(1), nullptr);
-    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
-    const uint32_t W = 64, H = 32;
-    int drawn = 0;
-    std::vector<uint8_t> through;
-    ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, through));
-    const std::vector<uint8_t> plain = DrawObject(W, H, 0.75f, drawn, 0.25f);
-    ASSERT_EQ(drawn, 1);
-    auto* user = dynamic_cast<const TQMX_D3D12_ShaderTechnique_UserObject_Impl*>(image->GraphicsTechnique());
-    ASSERT_NE(user, nullptr);
-    IQMX_Renderer_D3D12_RenderState state =
-        const_cast<TQMX_D3D12_ShaderTechnique_UserObject_Impl*>(user)->GetRenderState_Pass(0);
-    ASSERT_TRUE(state && state->PipelineState && state->PipelineState_WithoutMasks);
-    // The same draw through the full pipeline.
-    zelgpu::TGpuPipelineStatePtr withoutMasks = std::move(state->PipelineState_WithoutMasks);
-    const std::vector<uint8_t> full = DrawObject(W, H, 0.75f, drawn, 0.25f);
-    state->PipelineState_WithoutMasks = std::move(withoutMasks);
-    ASSERT_EQ(drawn, 1);
-    ASSERT_EQ(plain.size(), full.size());
-    EXPECT_TRUE(plain == full);
-    EXPECT_NE(sceneImagePixel(plain, W, 32, 16).R, sceneImagePixel(plain, W, 1, 1).R);
-
-    // Mask 1 keeps the left half of a red picture.
-    QImage red(32, 16, QImage::Format_ARGB32), left(16, 16, QImage::Format_ARGB32);
-    red.fill(QColor(255, 0, 0));
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) left.setPixel(x, y, x < 8 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    v.Image[0] = Bitmap(red, QStringLiteral("Red"));
-    v.Image[1] = Bitmap(left, QStringLiteral("Left"));
-    image->SetNext_Values(v);
-    EXPECT_FALSE(image->LoadObject());
-    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
-    ASSERT_NE(image->MaskTexture(1), nullptr);
-    const std::vector<uint8_t> masked = DrawObject(W, H, 1.0f, drawn);
-    ASSERT_EQ(drawn, 1);
-    EXPECT_GT(sceneImagePixel(masked, W, 12, 16).R, 240);
-    EXPECT_LT(sceneImagePixel(masked, W, 52, 16).R, 8);
-}
-
 TEST_F(SceneImageGpuTest, AShaderMaskBitmapThatCannotBeProvidedAbortsTheLoadWhateverFollows) {
     MakeScene();
     zeltest::LogCapture log;

@@ -689,33 +689,6 @@ QByteArray TQMX_D3D12_Shader_StateDesc::KeyBytes(bool WithShaderCode) const {
     return b;
 }
 
-bool QMX_SpirvWithoutObjectMasks(const void* Code, size_t Bytes, std::vector<uint32_t>& Out) {
-    Out.clear();
-    constexpr uint32_t MagicNumber = 0x07230203, OpDecorate = 71, DecorationSpecId = 1, OpSpecConstantTrue = 48,
-                       OpSpecConstantFalse = 49;
-    if (!Code || Bytes % 4 != 0 || Bytes < 5 * 4) return false;
-    std::vector<uint32_t> words(Bytes / 4);
-    std::memcpy(words.data(), Code, Bytes);
-    if (words[0] != MagicNumber) return false;
-    // The id the decoration names, then its definition (which follows the
-    // decorations in a module).
-    uint32_t target = 0;
-    for (size_t i = 5; i < words.size();) {
-        const uint32_t count = words[i] >> 16, op = words[i] & 0xFFFF;
-        if (count == 0 || i + count > words.size()) return false;
-        if (op == OpDecorate && count >= 4 && words[i + 2] == DecorationSpecId &&
-            words[i + 3] == QMX_SpecId_ObjectMasks)
-            target = words[i + 1];
-        else if (target != 0 && op == OpSpecConstantTrue && count == 3 && words[i + 2] == target) {
-            words[i] = (count << 16) | OpSpecConstantFalse;
-            Out = std::move(words);
-            return true;
-        }
-        i += count;
-    }
-    return false;
-}
-
 std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState::Create(
     const TQMX_Renderer_D3D12_RenderState* CloneSource) {
     auto state = std::make_shared<TQMX_Renderer_D3D12_RenderState>();
@@ -723,7 +696,6 @@ std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState
     state->FDebugName = CloneSource->FDebugName + QStringLiteral(".Clone");
     state->StateDesc = CloneSource->StateDesc;
     state->PipelineState = CloneSource->PipelineState;
-    state->PipelineState_WithoutMasks = CloneSource->PipelineState_WithoutMasks;
     state->DXRStateObject = CloneSource->DXRStateObject;
     state->DXRStateObjectProperties = CloneSource->DXRStateObjectProperties;
     state->pRendererRootSignature = CloneSource->pRendererRootSignature;
@@ -735,7 +707,6 @@ std::shared_ptr<TQMX_Renderer_D3D12_RenderState> TQMX_Renderer_D3D12_RenderState
 TQMX_Renderer_D3D12_RenderState::~TQMX_Renderer_D3D12_RenderState() {
     // The last reference goes: a pipeline a list may still use is released deferred.
     ReleaseAndNil_Interface(PipelineState);
-    ReleaseAndNil_Interface(PipelineState_WithoutMasks);
     ReleaseAndNil_Interface(DXRStateObject);
 }
 
@@ -746,7 +717,6 @@ void TQMX_Renderer_D3D12_RenderState::Reset(bool _IsValid) {
     StateDesc.Graphics.pRootSignature = nullptr;
     StateDesc.Compute.pRootSignature = nullptr;
     ReleaseAndNil_Interface(PipelineState);
-    ReleaseAndNil_Interface(PipelineState_WithoutMasks);
     ReleaseAndNil_Interface(DXRStateObject);
     DXRStateObjectProperties.reset();
 }

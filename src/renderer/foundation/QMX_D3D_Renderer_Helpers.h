@@ -87,10 +87,6 @@ public:
     QString FDebugName;
     TQMX_D3D12_Shader_StateDesc StateDesc;
     zelgpu::TGpuPipelineStatePtr PipelineState;
-    // The same pipeline with its pixel stage built for draws without mask
-    // levels (made only when that stage asks for it:
-    // QMX_SpirvWithoutObjectMasks), else null.
-    zelgpu::TGpuPipelineStatePtr PipelineState_WithoutMasks;
     // A ray-tracing pass: its pipeline and the pipeline's shader identifiers.
     zelgpu::TGpuStateObjectPtr DXRStateObject;
     zelgpu::TGpuStateObjectPropertiesPtr DXRStateObjectProperties;
@@ -99,15 +95,6 @@ public:
     bool FIsValid = false;
 };
 using IQMX_Renderer_D3D12_RenderState = std::shared_ptr<TQMX_Renderer_D3D12_RenderState>;
-
-// The constant_id of the object shaders' switch for their mask levels
-// (mirevo_Objects.hlsli, a bool specialisation constant, true unless the
-// renderer builds the stage for a draw without masks).
-constexpr uint32_t QMX_SpecId_ObjectMasks = 2000;
-// Out = a copy of the SPIR-V words Code (Bytes long) with that constant
-// false; false (Out empty) when the code declares no such bool constant or
-// is not well formed.
-bool QMX_SpirvWithoutObjectMasks(const void* Code, size_t Bytes, std::vector<uint32_t>& Out);
 
 // One render state per pass of a technique (an entry may be missing).
 struct TQMX_Renderer_D3D12_RenderState_Array {

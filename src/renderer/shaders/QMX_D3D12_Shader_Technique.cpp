@@ -1024,29 +1024,6 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     state->PipelineState->SetName((pipelineName + QStringLiteral(".Graphics")).toStdString());
                     state->FIsValid = true;
                     RendererHintText(t + QStringLiteral(": ") + DXResultToString(hr));
-                    // A pixel stage with the mask-level switch also gets
-                    // its pipeline for draws without masks (the same
-                    // pixels, the mask terms left out); without it every
-                    // draw takes the full one.
-                    std::vector<uint32_t> withoutMasks;
-                    if (QMX_SpirvWithoutObjectMasks(g.PS.pShaderBytecode, g.PS.BytecodeLength, withoutMasks)) {
-                        TGpuGraphicsPipelineStateDesc plain = g;
-                        plain.PS = {withoutMasks.data(), withoutMasks.size() * sizeof(uint32_t)};
-                        HRESULT plainResult = E_FAIL;
-                        try {
-                            plainResult = Device->CreateGraphicsPipelineState(plain, state->PipelineState_WithoutMasks);
-                        } catch (...) {
-                            plainResult = E_FAIL;
-                        }
-                        if (Failed(plainResult) || !state->PipelineState_WithoutMasks) {
-                            state->PipelineState_WithoutMasks.reset();
-                            RendererHintText(t + QStringLiteral(" without masks FAILED: ") +
-                                             DXResultToString(plainResult));
-                        } else {
-                            state->PipelineState_WithoutMasks->SetName(
-                                (pipelineName + QStringLiteral(".Graphics.WithoutMasks")).toStdString());
-                        }
-                    }
                 }
             } else if (sd.Desc_Type == ShaderTypeSet(st_Compute)) {
                 TGpuComputePipelineStateDesc& c = sd.Compute;

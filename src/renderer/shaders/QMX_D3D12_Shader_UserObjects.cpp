@@ -355,11 +355,7 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::BeginUsage_WaitFor() {
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager,
                                                                int32_t PassNr, int32_t CallNr) {
-    return Activate_Pass(CommandManager, PassNr, CallNr, false);
-}
-
-bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager,
-                                                               int32_t PassNr, int32_t CallNr, bool WithoutMasks) {
+    Q_UNUSED(CallNr);
     std::lock_guard<std::recursive_mutex> guard(FLock);
     QString failure;
     TGpuGraphicsCommandList* list = CommandManager ? CommandManager->CommandList() : nullptr;
@@ -384,9 +380,7 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::Activate_Pass(TQMX_D3D12_Render
             if (record && root && record->RootSignature.get() != root) {
                 failure = QStringLiteral("] FAILED: RenderState.StateDesc.Graphics.pRootSignature is gone");
             } else if (root) {
-                list->SetPipelineState(WithoutMasks && state->PipelineState_WithoutMasks
-                                           ? state->PipelineState_WithoutMasks.get()
-                                           : state->PipelineState.get());
+                list->SetPipelineState(state->PipelineState.get());
                 list->SetGraphicsRootSignature(root);
             } else {
                 failure = QStringLiteral("] FAILED: RenderState.StateDesc.Graphics.pRootSignature = nil");

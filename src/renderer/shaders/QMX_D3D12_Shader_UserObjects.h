@@ -56,11 +56,6 @@ public:
     bool BeginUsage_WaitFor();
     void BeginUsage() { Acquire(); }
     bool Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr, int32_t CallNr) override;
-    // WithoutMasks: the draw has no mask level, so a pass whose pixel stage
-    // was also built without them (PipelineState_WithoutMasks) binds that
-    // pipeline; its pixels are the full one's.
-    bool Activate_Pass(TQMX_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr, int32_t CallNr,
-                       bool WithoutMasks);
     void EndUsage() override { Release(); }
     void ActiveStates_Reset();
 

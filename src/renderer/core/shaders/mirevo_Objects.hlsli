@@ -153,16 +153,10 @@ float4 ObjectTexture(int Index, float2 Tex) {
     }
 }
 
-// False in the pixel stage the renderer builds for draws whose constants
-// name no mask level (iTexIndex_Mask1 and iTexIndex_Mask2 both -1): the
-// mask terms are left out there, which changes no pixel. The id is the
-// renderer's QMX_SpecId_ObjectMasks.
-[[vk::constant_id(2000)]] const bool bObjectMasks = true;
-
 // Mask level 1 or 2's brightness times its alpha (1 without a mask; the
 // levels sit at their own numbers in the texture table).
 float ObjectMaskCoverage(int Level, int Index, float2 Tex) {
-    if (!bObjectMasks || Index < 0) return 1.0;
+    if (Index < 0) return 1.0;
     const float4 m = ObjectTexture(Level, Tex);
     return dot(m.rgb, float3(0.299, 0.587, 0.114)) * m.a;
 }
