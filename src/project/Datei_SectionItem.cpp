@@ -291,6 +291,26 @@ private:
     std::vector<std::thread> FThreads;
 };
 
+// Marks each item of a section that an earlier one names alike as not the
+// first of its name (items with NameStart, NameLength into Text and First);
+// BitOf(i) is item i's bit in the section's mask of names: a name whose bit
+// no earlier item has is the first of its name without a compare.
+template <class TItemRecord, class TBitOf>
+void MarkRepeatedItemNames(TItemRecord* Items, size_t Count, const char16_t* Text, TBitOf BitOf) {
+    uint64_t earlier = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        const uint64_t bit = BitOf(i);
+        const bool maybeRepeated = earlier & bit;
+        earlier |= bit;
+        if (!maybeRepeated) continue;
+        for (size_t k = 0; k < i && Items[i].First; ++k)
+            if (Items[k].NameLength == Items[i].NameLength &&
+                std::equal(Text + Items[k].NameStart, Text + Items[k].NameStart + Items[k].NameLength,
+                           Text + Items[i].NameStart))
+                Items[i].First = false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -617,19 +637,8 @@ private:
     static void MarkRepeatedNames(TBatch& Batch, const TSectionAhead& Section) {
         if (Section.Large) return;
         TItemAhead* items = Batch.Items.data() + Section.FirstItem;
-        const char16_t* text = Batch.Text.data() + Section.TextStart;
-        uint64_t earlier = 0;
-        for (uint32_t i = 0; i < Section.ItemCount; ++i) {
-            const uint64_t bit = uint64_t(1) << items[i].Bit;
-            const bool maybeRepeated = earlier & bit;
-            earlier |= bit;
-            if (!maybeRepeated) continue;
-            for (uint32_t k = 0; k < i && items[i].First; ++k)
-                if (items[k].NameLength == items[i].NameLength &&
-                    std::equal(text + items[k].NameStart, text + items[k].NameStart + items[k].NameLength,
-                               text + items[i].NameStart))
-                    items[i].First = false;
-        }
+        MarkRepeatedItemNames(items, Section.ItemCount, Batch.Text.data() + Section.TextStart,
+                              [items](size_t I) { return uint64_t(1) << items[I].Bit; });
     }
 
     const QString FFileName;
@@ -1039,20 +1048,10 @@ void TSectionItemDatei::LoadActualItems() {
                 FItemIndex.insert(name, qsizetype(i));
         }
     } else {
-        // A name whose bit no earlier item has is the first of its name.
-        uint64_t earlier = 0;
-        for (size_t i = 0; i < ActualItems.size(); ++i) {
-            const uint64_t bit = ItemNameBit(FSectionText.data() + ActualItems[i].NameStart, ActualItems[i].NameLength);
-            const bool maybeRepeated = earlier & bit;
-            earlier |= bit;
-            if (!maybeRepeated) continue;
-            for (size_t k = 0; k < i && ActualItems[i].First; ++k)
-                if (ActualItems[k].NameLength == ActualItems[i].NameLength &&
-                    std::equal(FSectionText.data() + ActualItems[k].NameStart,
-                               FSectionText.data() + ActualItems[k].NameStart + ActualItems[k].NameLength,
-                               FSectionText.data() + ActualItems[i].NameStart))
-                    ActualItems[i].First = false;
-        }
+        const char16_t* text = FSectionText.data();
+        MarkRepeatedItemNames(ActualItems.data(), ActualItems.size(), text, [this, text](size_t I) {
+            return ItemNameBit(text + ActualItems[I].NameStart, ActualItems[I].NameLength);
+        });
     }
 }
 
