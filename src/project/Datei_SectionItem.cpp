@@ -94,9 +94,10 @@ QString EncodeText(QStringView Value) {
     return out;
 }
 
-QString DecodeText(QStringView Value) {
+QString DecodeText(QStringView Value, TSharedTextBlocks& Texts) {
     // Most texts hold no escape: they are taken as they are.
-    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end()) return Value.toString();
+    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end())
+        return Texts.Make(Value);
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -661,6 +662,35 @@ private:
 
 TSectionItemDatei::TSectionItemDatei() = default;
 
+QString TSharedTextBlocks::Make(QStringView Text) {
+    const qsizetype Length = Text.size();
+    if (Length == 0 || Length > LongestSharedText) return Text.toString();
+    // Each text is followed by its terminating zero, as a string's own data.
+    if (FRoom < Length + 1) {
+        const qsizetype Units = std::max(FNextBlockUnits, Length + 1);
+        auto [Header, Data] = QTypedArrayData<char16_t>::allocate(Units);
+        Q_CHECK_PTR(Data);
+        FBlock = QString::DataPointer(Header, Data, 0);
+        FFree = Data;
+        FRoom = Header->constAllocatedCapacity();
+        FNextBlockUnits = std::min(FNextBlockUnits * 2, kLargestBlockUnits);
+    }
+    char16_t* At = FFree;
+    std::memcpy(At, Text.utf16(), size_t(Length) * sizeof(char16_t));
+    At[Length] = 0;
+    FFree += Length + 1;
+    FRoom -= Length + 1;
+    FBlock.d_ptr()->ref();
+    return QString(QString::DataPointer(FBlock.d_ptr(), At, Length));
+}
+
+void TSharedTextBlocks::Release() {
+    FBlock = QString::DataPointer();
+    FFree = nullptr;
+    FRoom = 0;
+    FNextBlockUnits = kFirstBlockUnits;
+}
+
 TSectionItemDatei::~TSectionItemDatei() { ResetMode(); }
 
 void TSectionItemDatei::SetDateiName(const QString& Value) {
@@ -775,6 +805,7 @@ bool TSectionItemDatei::ResetMode() {
     ActualSection.clear();
     SectionList.Clear();
     ClearItems();
+    FTexts.Release();
     if (FMode != pdmWriting) return true;
     if (std::uncaught_exceptions() > FUncaughtAtWriting) {
         DiscardWriting();
@@ -1326,7 +1357,7 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 
 QString TSectionItemDatei::ReadStoredString(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
-    return FindItemView(Section, Item, value) ? value.toString() : Default;
+    return FindItemView(Section, Item, value) ? FTexts.Make(value) : Default;
 }
 
 void TSectionItemDatei::WriteString(const QString& Section, const QString& Item, const QString& Value) {
@@ -1340,7 +1371,7 @@ void TSectionItemDatei::WriteString(const QString& Section, const QString& Item,
 
 QString TSectionItemDatei::ReadStoredText(const QString& Section, const QString& Item, const QString& Default) {
     QStringView value;
-    return FindItemView(Section, Item, value) ? DecodeText(value) : Default;
+    return FindItemView(Section, Item, value) ? DecodeText(value, FTexts) : Default;
 }
 
 void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {

@@ -160,6 +160,33 @@ private:
     size_t FNextTake = 0;
 };
 
+// Short texts read from a file, one after the other in blocks shared by
+// the strings made of them: each block is a string's data holding a
+// reference for each text in it, so a text costs no allocation of its own
+// and a block is released with the last text in it. A text changed while
+// another shares its block is copied first, as any shared string is; the
+// last one left changes in place. Blocks grow from small ones, so that the
+// few texts of a small file keep little memory.
+class TSharedTextBlocks {
+public:
+    // A string of Text (a null string for a null view).
+    QString Make(QStringView Text);
+    // Lets go of the block being filled; the strings made keep theirs.
+    void Release();
+
+    // Texts longer than this get data of their own.
+    static constexpr qsizetype LongestSharedText = 256;
+
+private:
+    static constexpr qsizetype kFirstBlockUnits = 256;
+    static constexpr qsizetype kLargestBlockUnits = 16384;
+    // The block being filled, holding one reference of its own.
+    QString::DataPointer FBlock;
+    char16_t* FFree = nullptr;
+    qsizetype FRoom = 0;
+    qsizetype FNextBlockUnits = kFirstBlockUnits;
+};
+
 class TSectionItemDatei {
 public:
     // Files of at least this many bytes have their sections' items parsed
@@ -464,6 +491,8 @@ private:
     uint64_t FItemBitsShared = 0;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
+    // The texts the readers answer.
+    TSharedTextBlocks FTexts;
     // Sections a scan passed over, by name, with the offset behind the header.
     TSectionOffsets SectionList;
     // The parser ahead of a large file (none until its first section is read).

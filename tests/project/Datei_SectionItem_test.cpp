@@ -951,3 +951,62 @@ TEST_F(SectionItemTest, ThreadsReadNoFilePutInThePlaceOfTheOneRead) {
     const qsizetype firstReader = 3 * kSections + 1;
     for (qsizetype i = 0; i < firstReader; ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
 }
+
+// Texts share the blocks they were read into, yet each behaves as a string of
+// its own: terminated, unchanged by a change of its neighbours, changeable in
+// place once it is the last of its block, and alive after the reader is gone.
+TEST_F(SectionItemTest, TextsReadIntoSharedBlocksStayStringsOfTheirOwn) {
+    {
+        TSharedTextBlocks Blocks;
+        std::vector<QString> Made;
+        std::vector<QString> Expected;
+        // Enough texts to fill several blocks of every size, with texts at
+        // and beyond the longest shared one.
+        for (int i = 0; i < 6000; ++i) {
+            const QString Text = i % 997 == 0   ? QString(TSharedTextBlocks::LongestSharedText + i % 2, QChar('x'))
+                                 : i % 500 == 0 ? QString(TSharedTextBlocks::LongestSharedText, QChar('y'))
+                                                : QStringLiteral("C%1").arg(i);
+            Made.push_back(Blocks.Make(Text));
+            Expected.push_back(Text);
+        }
+        EXPECT_TRUE(Blocks.Make(QStringView()).isNull());
+        EXPECT_FALSE(Blocks.Make(QStringView(u"")).isNull());
+        Blocks.Release();
+        for (size_t i = 0; i < Made.size(); ++i) {
+            ASSERT_EQ(Made[i], Expected[i]) << i;
+            ASSERT_EQ(Made[i].utf16()[Made[i].size()], 0) << i;
+        }
+        // A change copies a text that shares its block: the neighbours stay.
+        Made[1].append(QStringLiteral("-changed"));
+        Made[2][0] = QChar('D');
+        Made[3].resize(1);
+        EXPECT_EQ(Made[1], QStringLiteral("C1-changed"));
+        EXPECT_EQ(Made[2], QStringLiteral("D2"));
+        EXPECT_EQ(Made[3], QStringLiteral("C"));
+        for (size_t i = 4; i < 20; ++i) EXPECT_EQ(Made[i], Expected[i]);
+        // The last text of its block grows over the room its neighbours left.
+        QString Last = Made[10];
+        Made.clear();
+        Last.append(QString(40, QChar('z')));
+        EXPECT_EQ(Last, QStringLiteral("C10") + QString(40, QChar('z')));
+        EXPECT_EQ(Last.utf16()[Last.size()], 0);
+    }
+
+    const QString file = path(QStringLiteral("texts.txt"));
+    Store(file, WideFile(QStringLiteral("[A]\r\nt=first\r\ns=second\r\nu=\r\n[B]\r\nt=third\r\n")));
+    QString First, Second, Empty, Third;
+    {
+        TSectionItemDatei Reader;
+        Reader.SetDateiName(file);
+        ASSERT_TRUE(Reader.SetMode(pdmReading));
+        First = Reader.ReadText(QStringLiteral("A"), QStringLiteral("t"), QString());
+        Second = Reader.ReadString(QStringLiteral("A"), QStringLiteral("s"), QString());
+        Empty = Reader.ReadText(QStringLiteral("A"), QStringLiteral("u"), QStringLiteral("<default>"));
+        Third = Reader.ReadText(QStringLiteral("B"), QStringLiteral("t"), QString());
+    }
+    EXPECT_EQ(First, QStringLiteral("first"));
+    EXPECT_EQ(Second, QStringLiteral("second"));
+    EXPECT_TRUE(Empty.isEmpty());
+    EXPECT_FALSE(Empty.isNull());
+    EXPECT_EQ(Third, QStringLiteral("third"));
+}
