@@ -417,6 +417,8 @@ private:
     static bool SameUnits(const QChar* A, const QChar* B, size_t Bytes) {
         const char* a = reinterpret_cast<const char*>(A);
         const char* b = reinterpret_cast<const char*>(B);
+        // An empty name (a null string's view) is never handed to memcmp.
+        if (Bytes == 0) return true;
         if (Bytes < 8 || Bytes > 32) return std::memcmp(a, b, Bytes) == 0;
         const auto word = [](const char* At) {
             uint64_t W;
