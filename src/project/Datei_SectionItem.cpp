@@ -96,8 +96,7 @@ QString EncodeText(QStringView Value) {
 
 QString DecodeText(QStringView Value, TSharedTextBlocks& Texts) {
     // Most texts hold no escape: they are taken as they are.
-    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end())
-        return Texts.Make(Value);
+    if (!Value.isEmpty() && std::find(Value.begin(), Value.end(), QChar(kEsc)) == Value.end()) return Texts.Make(Value);
     QString out;
     out.reserve(Value.size());
     for (qsizetype i = 0; i < Value.size(); ++i) {
