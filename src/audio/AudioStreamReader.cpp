@@ -392,6 +392,7 @@ TAudioVolumePointsFunc TQMX_AudioStreamReader::VolumePoints() const {
 
 void TQMX_AudioStreamReader::SetLoaded(bool Value) {
     FLoaded = Value;
+    if (Value && FAudioStreamManager) FAudioStreamManager->ReaderLoaded();
     FGraphReadyEvent.Set();
 }
 
