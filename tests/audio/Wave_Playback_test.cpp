@@ -93,12 +93,13 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
                                      [&](int64_t, int) { return noise(random); }));
     ASSERT_TRUE(readertest::WriteToneOgg(Dir.filePath("tone.ogg"), Dir.filePath("tone.wav"), cWaveDiskRate, 1.0, 0.0,
                                          440.0, 0.8));
+    TWaveReferenceCommand* mark = nullptr;
     TWaveReferenceCommand* burst = nullptr;
     TWaveReferenceCommand* tone = nullptr;
     {
         wavemixertest::TExclusivePlaybackAccess editing;
         ASSERT_TRUE(editing);
-        Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
+        mark = Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
         burst = Reference(0, Dir.filePath("noise.wav"), cWaveSec / 2, cWaveSec / 2);
         burst->SetVolumeL(512);
         tone = Reference(1, Dir.filePath("tone.ogg"), 3 * cWaveSec / 2, 3 * cWaveSec / 5);
@@ -117,7 +118,10 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
 
     ASSERT_TRUE(Readers);
     Mixer->ForceStreamsUpdate(false);
-    for (TCustomCommand* c : {static_cast<TCustomCommand*>(burst), static_cast<TCustomCommand*>(tone)}) {
+    // Every reference's reader has its media before the start: the mark, too,
+    // must be heard from the first block.
+    for (TCustomCommand* c : {static_cast<TCustomCommand*>(mark), static_cast<TCustomCommand*>(burst),
+                              static_cast<TCustomCommand*>(tone)}) {
         const int64_t until = GlobalGetTickCount() + 10000;
         while (!Readers->FindReader(c->CommandGUID()) && GlobalGetTickCount() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -142,6 +146,8 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     for (int i = 0; i < int(left.size()) && markAt < 0; ++i)
         if (std::abs(left[size_t(i)] - 0.1f) < 0.01f) markAt = i;
     ASSERT_GE(markAt, 0) << "the mark was not played\n" << log.Texts().join('\n').toStdString();
+    // A noise sample near the mark's level is no mark: the mark comes first.
+    ASSERT_LT(PeakIn(left, 0, markAt), 0.02f) << "the mark was not played\n" << log.Texts().join('\n').toStdString();
     const int sec = cWaveDiskRate;
     auto firstSoundAfter = [&](int From) {
         for (int i = From; i < int(left.size()); ++i)
