@@ -132,6 +132,15 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     }
     Transport->SetStatus(msPaused);
     ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    // The tone's first block comes after those the paused players prepared:
+    // its reader decodes its first moments meanwhile, which a busy machine
+    // may not finish before that block's mixing time is up.
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            auto* r = Readers->FindReader(tone->CommandGUID());
+            return r && r->DecodedUpTo() >= cWaveSec / 2;
+        },
+        10000));
     Transport->SetStatus(msPlaying);
     ASSERT_EQ(Mixer->Status_Set(), msPlaying);
     const int64_t until = GlobalGetTickCount() + 10000;
