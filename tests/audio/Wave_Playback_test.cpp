@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -213,8 +214,9 @@ TEST_F(WavePlayback, LoopJumpResumesAtItsTargetAfterTheScheduledRestart) {
         Transport->SetPlayPosition(cWaveSec / 2);
         const int64_t after = GlobalGetTickCount();
         EXPECT_EQ(Transport->Status(), msStopped);
-        EXPECT_GE(Transport->NextStartPlaybackTime(), before + 500);
-        EXPECT_LE(Transport->NextStartPlaybackTime(), after + 500);
+        const int64_t restartAt = Transport->NextStartPlaybackTime();
+        EXPECT_GE(restartAt, before + 500);
+        EXPECT_LE(restartAt, after + 500);
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 Transport->IdleAction(nullptr, GlobalGetTickCount());
@@ -222,18 +224,27 @@ TEST_F(WavePlayback, LoopJumpResumesAtItsTargetAfterTheScheduledRestart) {
             },
             5000));
         // Until 0.3 s after the target have played, no position may lie
-        // beyond the area's end (1 s after the target).
-        int64_t lowest = Transport->UpdatePlayPosition(true), highest = lowest;
+        // more than a block beyond the target plus the time since the
+        // restart: one that added what was played before the jump lies a
+        // second or more beyond. (A poll may come late on a busy machine;
+        // the position has moved on meanwhile, as it should.)
+        int64_t lowest = INT64_MAX, ahead = INT64_MIN, highest = 0, highestAfterMs = 0;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 const int64_t p = Transport->UpdatePlayPosition(true);
+                const int64_t sinceRestartMs = std::max<int64_t>(0, GlobalGetTickCount() - restartAt);
                 lowest = std::min(lowest, p);
-                highest = std::max(highest, p);
+                if (p - (cWaveSec / 2 + sinceRestartMs * 10000) > ahead) {
+                    ahead = p - (cWaveSec / 2 + sinceRestartMs * 10000);
+                    highest = p;
+                    highestAfterMs = sinceRestartMs;
+                }
                 return p >= cWaveSec / 2 + 3 * cWaveSec / 10;
             },
             5000));
         EXPECT_GE(lowest, cWaveSec / 2 - block);
-        EXPECT_LT(highest, cWaveSec / 2 + cWaveSec);
+        EXPECT_LT(ahead, block) << "position " << highest << " polled " << highestAfterMs
+                                << " ms after the restart (100-ns units)";
     }
     Transport->SetStatus(msStopped);
 }
