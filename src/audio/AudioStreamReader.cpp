@@ -380,6 +380,11 @@ bool TQMX_AudioStreamReader::ReachedEndOfStream() const {
     return FRenderer && FRenderer->ReachedEndOfStream();
 }
 
+int64_t TQMX_AudioStreamReader::DecodedUpTo() const {
+    std::lock_guard L(FPreparedSamplebuffer_CS);
+    return FLastAbsolutePositionRendered;
+}
+
 void TQMX_AudioStreamReader::SetVolumePoints(const TAudioVolumePointsFunc& Value) {
     std::lock_guard L(FVolumePointsLock);
     FVolumePoints = Value;
@@ -392,6 +397,7 @@ TAudioVolumePointsFunc TQMX_AudioStreamReader::VolumePoints() const {
 
 void TQMX_AudioStreamReader::SetLoaded(bool Value) {
     FLoaded = Value;
+    if (Value && FAudioStreamManager) FAudioStreamManager->ReaderLoaded();
     FGraphReadyEvent.Set();
 }
 

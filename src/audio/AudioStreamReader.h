@@ -118,6 +118,9 @@ public:
     int64_t MediaLength() const { return FMediaLength.load(); }
     int AssignedGUID() const { return FAssignedGUID; }
     bool ReachedEndOfStream() const;
+    // The source position its decoded samples reach (-1: none since its
+    // last seek).
+    int64_t DecodedUpTo() const;
     // The copy of the media data the reader plays.
     TQMX_StreamingMediaDataObject* OwnMediaData() const { return FOwn_StreamingMediaDataObject; }
     // The stream's duration as the media data give it (0: none given).

@@ -66,6 +66,9 @@ public:
 
     TWaveMixer* OwningWaveMixer() const { return FOwningWaveMixer; }
     int64_t ReadersMade() const override { return FReadersMade.load(); }
+    int64_t ReadersLoaded() const override { return FReadersLoaded.load(); }
+    // A reader of the list has its media loaded (its thread tells).
+    void ReaderLoaded() { FReadersLoaded.fetch_add(1); }
 
 private:
     bool StreamsToFree_Add(TQMX_AudioStreamReader* Item);
@@ -75,6 +78,7 @@ private:
 
     TWaveMixer* FOwningWaveMixer;
     std::atomic<int64_t> FReadersMade{0};
+    std::atomic<int64_t> FReadersLoaded{0};
     mutable TQMXMultiReadSingleWriteAccessSection FStreamsLock;
     std::map<QString, TQMX_AudioStreamReader*> FStreamList;  // key: GUID in decimal (sorted as text)
     // Guards FStreamsToFreeList.

@@ -129,11 +129,14 @@ bool TQMX_AudioStreamReader::Request(int WavePlayerNr, int64_t FromPosition, int
                     }
                 }
             }
-        } else if (!FNeedsSeeking && ToPosition <= start && FRequestedPlaybackRate >= 0 &&
-                   playFrom < FLastSetPosition && playFrom < FLastAbsolutePositionRendered &&
+        } else if (ToPosition <= start && FRequestedPlaybackRate >= 0 &&
+                   ((!FNeedsSeeking && playFrom < FLastSetPosition && playFrom < FLastAbsolutePositionRendered) ||
+                    (FLastAbsolutePositionRendered < 0 && !bufferHasData() && FPrefetchEndPos < 0)) &&
                    (!bufferHasData() || FromPosition < FPreparedSamplebufferStartPos)) {
-            // Before the media begins: seek back to its start meanwhile, and
-            // decode its first moments, so that its first block finds them.
+            // Before the media begins: seek back to its start meanwhile (or,
+            // with nothing decoded yet, go there first: a fresh reader's
+            // first request asks for a seek anyway), and decode its first
+            // moments, so that its first block finds them.
             srcStart = srcEnd = playFrom;
             FNeedsSeeking = true;
             result = true;

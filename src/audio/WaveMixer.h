@@ -372,6 +372,7 @@ private:
     std::atomic<int> FHoldJumps{0};
     // The stream readers' count when the players' blocks were last prepared.
     std::atomic<int64_t> FReadersMadeWhenPrepared{0};
+    std::atomic<int64_t> FReadersLoadedWhenPrepared{0};
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayFromPosition{0};
     std::atomic<int64_t> FCalcPlaypositionBaseOffsetTime{0};

@@ -89,12 +89,14 @@ void TWaveMixer::SetStatus(TMediaStatus Value) {
                 try {
                     if (FIsPlaybackRate_OK.load()) {
                         // Blocks prepared while paused before a reader came
-                        // (a project still opening) would start the show
-                        // without that reader's sound: prepare them anew.
+                        // or had its media loaded (a project still opening)
+                        // would start the show without that reader's sound:
+                        // prepare them anew.
                         if (Value == msPlaying && FStatus_Set.load() == msPaused && FAudioStreamReaderManager &&
-                            FAudioStreamReaderManager->ReadersMade() != FReadersMadeWhenPrepared.load()) {
-                            Log(FName + QStringLiteral(".SetStatus: readers came since the blocks were prepared, "
-                                                       "preparing them again"));
+                            (FAudioStreamReaderManager->ReadersMade() != FReadersMadeWhenPrepared.load() ||
+                             FAudioStreamReaderManager->ReadersLoaded() != FReadersLoadedWhenPrepared.load())) {
+                            Log(FName + QStringLiteral(".SetStatus: readers came or loaded since the blocks were "
+                                                       "prepared, preparing them again"));
                             ApplyStatus(msStopped);
                         }
                         ApplyStatus(Value);
@@ -175,7 +177,10 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     };
 
     if (from == msStopped && (Value == msPaused || Value == msPlaying)) {
-        if (FAudioStreamReaderManager) FReadersMadeWhenPrepared.store(FAudioStreamReaderManager->ReadersMade());
+        if (FAudioStreamReaderManager) {
+            FReadersMadeWhenPrepared.store(FAudioStreamReaderManager->ReadersMade());
+            FReadersLoadedWhenPrepared.store(FAudioStreamReaderManager->ReadersLoaded());
+        }
         InitializeToolsStructures(-1);
         ok = false;
         for (int p = 0; p < PlayerCount; ++p) {

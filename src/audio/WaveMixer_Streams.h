@@ -66,6 +66,9 @@ public:
     // Counts the readers made so far: blocks mixed before the count changed
     // lack the sound of the newer readers.
     virtual int64_t ReadersMade() const { return 0; }
+    // Counts the loads of the readers' media finished so far: blocks mixed
+    // before the count changed lack the sound of the readers loaded since.
+    virtual int64_t ReadersLoaded() const { return 0; }
 };
 // Read access to the mixer's reader list for the guard's lifetime.
 using TWaveMixerStreamsLock =

@@ -101,14 +101,15 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     // the standard arrangement) while the program starts.
     const QPoint mouse(900, 440);
     // The server puts the mouse back in the middle when its last client
-    // goes, so the tool that moves it stays until the program is there.
+    // goes, so the tool that moves it stays until the program is there (it
+    // is ended below; a busy machine may take long to start the program).
     QProcess holder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), FDisplay);
     holder.setProcessEnvironment(environment);
     holder.start(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QString::number(mouse.x()), QString::number(mouse.y()),
-                  QStringLiteral("sleep"), QStringLiteral("20")});
+                  QStringLiteral("sleep"), QString::number(2 * kProgramTimeoutMs / 1000)});
     ASSERT_TRUE(holder.waitForStarted(kProgramTimeoutMs));
     const auto stopHolder = qScopeGuard([&holder] {
         holder.kill();
@@ -139,7 +140,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
         return text;
     };
     QImage greeting;
-    deadline.setRemainingTime(15000);
+    deadline.setRemainingTime(zeltest::SlowWorkMs(15000));
     do {
         Pause(*program, 200);
         greeting = Screen();
@@ -169,7 +170,10 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
 
     if (program->state() == QProcess::NotRunning) ADD_FAILURE() << "the program ended";
-    // The log is a page of the tools window, no window of its own.
+    // The log is a page of the tools window, no window of its own. The hint
+    // greets early in the start-up; the tools window may come later.
+    deadline.setRemainingTime(zeltest::SlowWorkMs(15000));
+    while (!TopLevelShown(QStringLiteral("Tools")) && !deadline.hasExpired()) Pause(*program, 200);
     EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
     EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));
     Terminate(*program);
@@ -179,7 +183,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     log.clear();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
         << log.toStdString();
-    deadline.setRemainingTime(15000);
+    deadline.setRemainingTime(zeltest::SlowWorkMs(15000));
     while (!TopLevelShown(QStringLiteral("Tools")) && !deadline.hasExpired()) Pause(*program, 200);
     EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
     EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));

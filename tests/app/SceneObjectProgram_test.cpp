@@ -121,8 +121,11 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
         << log.right(3000).toStdString();
 
     QImage screen;
-    TSceneObjectFound found;
+    TSceneObjectFound found, before;
     QRect client;
+    // A busy machine may show a frame still on its way to the screen (part
+    // of the picture, or the window not yet in place): the picture counts
+    // once it fills its box and two looks in a row find it in the same place.
     const bool shown = zeltest::WaitUntil([&] {
         screen = Screen();
         if (screen.isNull()) return false;
@@ -131,10 +134,15 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
         int left = screen.width() - 1;
         while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
         client = QRect(left, 0, fullW, fullH);
+        before = found;
         found = findHalfRed(screen, client.intersected(screen.rect()));
-        return found.Count > 100;
+        const int box = (found.Right - found.Left + 1) * (found.Bottom - found.Top + 1);
+        const bool whole = found.Count > 100 && found.Count >= box - box / 50;
+        return whole && found.Count == before.Count && found.Left == before.Left && found.Top == before.Top &&
+               found.Right == before.Right && found.Bottom == before.Bottom;
     });
-    ASSERT_TRUE(shown) << found.Count << " half-red pixels";
+    ASSERT_TRUE(shown) << found.Count << " half-red pixels in " << found.Left << "," << found.Top << ".." << found.Right
+                       << "," << found.Bottom;
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("scene_object"))));
     // Half the viewport's height (the picture fills it at scale 1) and 4:3.
     const int height = found.Bottom - found.Top + 1, width = found.Right - found.Left + 1;

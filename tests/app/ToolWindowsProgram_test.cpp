@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -251,18 +252,27 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
         },
         zeltest::SlowWorkMs(30000)))
         << "no editor";
-    // Its "Textures (I)" page holds the picture file.
-    zeltest::RunEventsFor(500);
-    ASSERT_TRUE(Click(editor.topLeft() + QPoint(278, 78)));
-    zeltest::RunEventsFor(500);
-    Shot("editor");
+    // Its "Textures (I)" page holds the picture file; a double click there
+    // brings the explorer page forward with the file selected: its preview
+    // shows the red picture. A busy machine may lay the new editor out late
+    // (the page's tab not there yet) or see the two clicks too far apart for
+    // a double click: both are asked for again until the explorer shows it.
     const QPoint field = editor.topLeft() + QPoint(299, 206);
-    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
-                         QString::number(field.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                         QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
-    // The explorer page comes forward with the file selected: its preview
-    // shows the red picture.
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, zeltest::SlowWorkMs(15000)));
+    bool shot = false;
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            zeltest::RunEventsFor(500);
+            if (!Click(editor.topLeft() + QPoint(278, 78))) return false;
+            zeltest::RunEventsFor(500);
+            if (!std::exchange(shot, true)) Shot("editor");
+            if (!XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
+                          QString::number(field.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                          QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}))
+                return false;
+            return zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, 5000);
+        },
+        zeltest::SlowWorkMs(30000)))
+        << "the explorer does not show the picture";
     Shot("explorer");
     Terminate(*program);
 }

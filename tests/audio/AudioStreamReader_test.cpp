@@ -6,6 +6,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 
 #include <QTemporaryDir>
@@ -142,6 +143,30 @@ TEST_F(AudioStreamReaderTest, ConsecutiveBlocksFindTheOnsetInWavAndOgg) {
         EXPECT_EQ(r.WaitFor(1, b.data(), 0, 1, fmt, 960, 1.0, GlobalGetTickCount() + 5000, nullptr, nullptr), 0);
         EXPECT_EQ(b[0].F[0], 0.0);
     }
+}
+
+// A fresh reader asked for blocks before its media begins decodes the
+// media's first moments meanwhile: its first block is there at once, rather
+// than decoded against that block's mixing time (a busy machine misses it).
+TEST_F(AudioStreamReaderTest, AFreshReaderDecodesItsFirstMomentsBeforeItsMedia) {
+    auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    std::vector<TSample64> before;
+    EXPECT_EQ(Mix(r, 9 * cRdSec, 9 * cRdSec + cRdSec / 2, before), 0);
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return r.DecodedUpTo() >= 3 * cRdSec / 2; }, 10000))
+        << "decoded up to " << r.DecodedUpTo();
+    // The media's second half-second, with the level from 1 s of the file,
+    // mixed without any time to decode.
+    const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+    std::vector<TSample64> block(size_t(cReaderRate / 2));
+    ASSERT_TRUE(r.Request(0, 11 * cRdSec, 11 * cRdSec + cRdSec / 2, fmt));
+    EXPECT_EQ(
+        r.WaitFor(0, block.data(), 0.0f, 1.0f, fmt, int(block.size()), 1.0, GlobalGetTickCount(), nullptr, nullptr),
+        int(block.size()));
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+    EXPECT_NEAR(block.back().F[0], 0.25, 1e-3);
 }
 
 // While another thread edits the commands, the mix is refused: nothing is

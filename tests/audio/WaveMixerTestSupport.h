@@ -113,6 +113,7 @@ public:
     std::vector<IWaveMixerStreamReader*> Readers;
     bool LockRefused = false;
     int Unloads = 0;
+    std::atomic<int64_t> Loads{0};  // what ReadersLoaded counts
 
     bool LockStreams(int64_t) override { return !LockRefused; }
     void UnlockStreams() override {}
@@ -122,6 +123,7 @@ public:
     }
     void UnloadAllStreams(bool) override { ++Unloads; }
     void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t, int, int) override {}
+    int64_t ReadersLoaded() const override { return Loads.load(); }
 };
 
 // The transport, its project tab and the real audio engine and wave mixer.

@@ -189,6 +189,75 @@ TEST_F(WaveMixerStatus, EndingTheMixerStopsEveryPlayerBeforeFreeingOne) {
     SetVisualOutputServices(saved);
 }
 
+namespace {
+
+// A reader of the list whose media loads only when the test says (a graph
+// still being built): before that it adds nothing to what it is asked for.
+class TLoadingReader : public IWaveMixerStreamReader {
+public:
+    std::atomic<bool> Loaded{false};
+    // Blocks mixed from the transport's start with this reader's sound.
+    std::atomic<int> HeardAtTheStart{0};
+    std::atomic<int> Requests{0};
+
+    TWaveMixerStreamTrack TrackType() const override { return wmstNone; }
+    int Address() const override { return 0; }
+    double GetAudioMasterVolumeForWavePlayerNr(int) const override { return 1.0; }
+    void Request_ReadSamplesAndMixIntoBuffer(int, int64_t From, int64_t, const FAudioWaveFormatExtensible&, int64_t,
+                                             TAudioEvent&, double, double) override {
+        FFrom.store(From);
+        FRequested.store(Loaded.load());
+        Requests.fetch_add(1);
+    }
+    void UnRequest(int) override { FRequested.store(false); }
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int, const TMixFrames& MixBuff, double, double,
+                                            const FAudioWaveFormatExtensible& Format, int NumSamples, double, int64_t,
+                                            TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
+        if (!FRequested.exchange(false)) return 0;
+        for (int f = 0; f < NumSamples; ++f)
+            for (int c = 0; c < Format.Format.nChannels; ++c) MixBuff.Frame(f)[c] += 0.25;
+        if (FFrom.load() == 0) HeardAtTheStart.fetch_add(1);
+        return NumSamples;
+    }
+    bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return false; }
+
+private:
+    std::atomic<int64_t> FFrom{-1};
+    std::atomic<bool> FRequested{false};
+};
+
+class WaveMixerStatusWithReader : public WaveMixerStatus {
+protected:
+    TLoadingReader Reader;  // outlives the mixer, which TearDown frees
+};
+
+}  // namespace
+
+// Paused, the players prepared their first blocks while the reader had no
+// media yet; it loaded before the start. Those blocks lack its sound: the
+// start mixes them anew rather than open the show with silence.
+TEST_F(WaveMixerStatusWithReader, AReaderLoadedWhilePausedIsHeardFromTheStart) {
+    Streams->Readers.push_back(&Reader);
+    Manager->SetStatus(msPaused);
+    ASSERT_EQ(Mixer->Status_Set(), msPaused);
+    ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    // The paused players may prepare their blocks more than once: the load
+    // comes after the last of those passes.
+    for (int quiet = 0, seen = -1, i = 0; quiet < 10 && i < 200; ++i) {
+        const int now = Reader.Requests.load();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+        Sleep(50);
+    }
+    Reader.Loaded.store(true);
+    Streams->Loads.fetch_add(1);
+    Manager->SetStatus(msPlaying);
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SlowWorkMs(3000)))
+        << "the first blocks were played without the reader";
+    Manager->SetStatus(msStopped);
+}
+
 TEST_F(WaveMixerStatus, PositionWritesAreLimited) {
     Mixer->SetPlayPosition(-5);
     EXPECT_EQ(Mixer->GetPlayPosition(), 0);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -93,12 +94,13 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
                                      [&](int64_t, int) { return noise(random); }));
     ASSERT_TRUE(readertest::WriteToneOgg(Dir.filePath("tone.ogg"), Dir.filePath("tone.wav"), cWaveDiskRate, 1.0, 0.0,
                                          440.0, 0.8));
+    TWaveReferenceCommand* mark = nullptr;
     TWaveReferenceCommand* burst = nullptr;
     TWaveReferenceCommand* tone = nullptr;
     {
         wavemixertest::TExclusivePlaybackAccess editing;
         ASSERT_TRUE(editing);
-        Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
+        mark = Reference(2, Dir.filePath("mark.wav"), 0, cWaveSec / 100);
         burst = Reference(0, Dir.filePath("noise.wav"), cWaveSec / 2, cWaveSec / 2);
         burst->SetVolumeL(512);
         tone = Reference(1, Dir.filePath("tone.ogg"), 3 * cWaveSec / 2, 3 * cWaveSec / 5);
@@ -117,7 +119,10 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
 
     ASSERT_TRUE(Readers);
     Mixer->ForceStreamsUpdate(false);
-    for (TCustomCommand* c : {static_cast<TCustomCommand*>(burst), static_cast<TCustomCommand*>(tone)}) {
+    // Every reference's reader has its media before the start: the mark, too,
+    // must be heard from the first block.
+    for (TCustomCommand* c : {static_cast<TCustomCommand*>(mark), static_cast<TCustomCommand*>(burst),
+                              static_cast<TCustomCommand*>(tone)}) {
         const int64_t until = GlobalGetTickCount() + 10000;
         while (!Readers->FindReader(c->CommandGUID()) && GlobalGetTickCount() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -128,6 +133,15 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     }
     Transport->SetStatus(msPaused);
     ASSERT_TRUE(Mixer->WavePlayer(0)->WaitForBuffersPrepared(5000));
+    // The tone's first block comes after those the paused players prepared:
+    // its reader decodes its first moments meanwhile, which a busy machine
+    // may not finish before that block's mixing time is up.
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            auto* r = Readers->FindReader(tone->CommandGUID());
+            return r && r->DecodedUpTo() >= cWaveSec / 2;
+        },
+        10000));
     Transport->SetStatus(msPlaying);
     ASSERT_EQ(Mixer->Status_Set(), msPlaying);
     const int64_t until = GlobalGetTickCount() + 10000;
@@ -142,6 +156,8 @@ TEST_F(WavePlayback, ReferencesAreHeardAtTheirTimesWithFadesAndVolumes) {
     for (int i = 0; i < int(left.size()) && markAt < 0; ++i)
         if (std::abs(left[size_t(i)] - 0.1f) < 0.01f) markAt = i;
     ASSERT_GE(markAt, 0) << "the mark was not played\n" << log.Texts().join('\n').toStdString();
+    // A noise sample near the mark's level is no mark: the mark comes first.
+    ASSERT_LT(PeakIn(left, 0, markAt), 0.02f) << "the mark was not played\n" << log.Texts().join('\n').toStdString();
     const int sec = cWaveDiskRate;
     auto firstSoundAfter = [&](int From) {
         for (int i = From; i < int(left.size()); ++i)
@@ -198,8 +214,9 @@ TEST_F(WavePlayback, LoopJumpResumesAtItsTargetAfterTheScheduledRestart) {
         Transport->SetPlayPosition(cWaveSec / 2);
         const int64_t after = GlobalGetTickCount();
         EXPECT_EQ(Transport->Status(), msStopped);
-        EXPECT_GE(Transport->NextStartPlaybackTime(), before + 500);
-        EXPECT_LE(Transport->NextStartPlaybackTime(), after + 500);
+        const int64_t restartAt = Transport->NextStartPlaybackTime();
+        EXPECT_GE(restartAt, before + 500);
+        EXPECT_LE(restartAt, after + 500);
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 Transport->IdleAction(nullptr, GlobalGetTickCount());
@@ -207,18 +224,27 @@ TEST_F(WavePlayback, LoopJumpResumesAtItsTargetAfterTheScheduledRestart) {
             },
             5000));
         // Until 0.3 s after the target have played, no position may lie
-        // beyond the area's end (1 s after the target).
-        int64_t lowest = Transport->UpdatePlayPosition(true), highest = lowest;
+        // more than a block beyond the target plus the time since the
+        // restart: one that added what was played before the jump lies a
+        // second or more beyond. (A poll may come late on a busy machine;
+        // the position has moved on meanwhile, as it should.)
+        int64_t lowest = INT64_MAX, ahead = INT64_MIN, highest = 0, highestAfterMs = 0;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 const int64_t p = Transport->UpdatePlayPosition(true);
+                const int64_t sinceRestartMs = std::max<int64_t>(0, GlobalGetTickCount() - restartAt);
                 lowest = std::min(lowest, p);
-                highest = std::max(highest, p);
+                if (p - (cWaveSec / 2 + sinceRestartMs * 10000) > ahead) {
+                    ahead = p - (cWaveSec / 2 + sinceRestartMs * 10000);
+                    highest = p;
+                    highestAfterMs = sinceRestartMs;
+                }
                 return p >= cWaveSec / 2 + 3 * cWaveSec / 10;
             },
             5000));
         EXPECT_GE(lowest, cWaveSec / 2 - block);
-        EXPECT_LT(highest, cWaveSec / 2 + cWaveSec);
+        EXPECT_LT(ahead, block) << "position " << highest << " polled " << highestAfterMs
+                                << " ms after the restart (100-ns units)";
     }
     Transport->SetStatus(msStopped);
 }
