@@ -385,7 +385,9 @@ void TCommandList::Sort(bool ReallySort) {
             SetCommandListNeedsRecalcCalulatedPositions(true);
             FParentCommandListManager->SetNeeds(cmnChecking_CommandLists);
         });
+        constexpr int Ahead = 8;
         for (int I = 0; I < CommandCount();) {
+            if (I + Ahead < CommandCount()) PrefetchCommandForWalk(FCommandList[I + Ahead]);
             if (I > 0 && FCommandList[I] == FCommandList[I - 1]) {
                 FCommandList.erase(FCommandList.begin() + I);
                 continue;

@@ -100,6 +100,19 @@ private:
     std::vector<std::unique_ptr<TCommandListForOneChannel>> FCommandListForChannels;
 };
 
+// A walk over a whole list (the renumbering and the recalculation after an
+// open, the painting of a track) reaches each command once, and its fields
+// are mostly not in the cache: the walk asks for the first lines of a command
+// a few places ahead while it works on the current one, so the wait for
+// memory overlaps the work. A hint only: any address (null too) is fine.
+inline void PrefetchCommandForWalk(const TCustomCommand* Command) {
+    const char* Bytes = reinterpret_cast<const char*>(Command);
+    __builtin_prefetch(Bytes);
+    __builtin_prefetch(Bytes + 64);
+    __builtin_prefetch(Bytes + 128);
+    __builtin_prefetch(Bytes + 192);
+}
+
 class TCommandList {
 public:
     TCommandList(TCustomCommandListmanager* AParentCommandListManager,

@@ -469,9 +469,12 @@ void RecalcCalulatedPositionsOfList(TCommandList* List) {
         List->NameDescription() + QStringLiteral(")...");
     CommandListLog(Name, false, true);
     bool Changed = false;
-    for (int I = List->CommandCount() - 1; I >= 0; --I)
+    constexpr int Ahead = 8;
+    for (int I = List->CommandCount() - 1; I >= 0; --I) {
+        if (I >= Ahead) PrefetchCommandForWalk(List->GetCommand(I - Ahead));
         if (TCustomCommand* Command = List->GetCommand(I))
             Changed = Command->CheckRecalcCalulatedPositions(false, true) || Changed;
+    }
     if (Changed) List->SetCommandListNeedsRedrawTrack(true);
     CommandListLog(Name + QStringLiteral("OK"), false, true);
 }

@@ -205,6 +205,7 @@ public:
     bool RecalcAllRekursion() override { return FKeeperOfCommandListKeeper->RecalcAllRekursion(); }
     bool IsDestroying() override { return FIsDestroying.load(); }
     bool HasMehrSpurControl() override { return MehrSpurControl() != nullptr; }
+    TCommandListmanager* ProjectCommandListmanager() override { return this; }
 
     // --- commands and lists ----------------------------------------------------
     TCustomCommand* BaseUniqueCommand();

@@ -507,7 +507,8 @@ void TCustomCommand::CommandScaler_ScaleExecute() {
 // ---------------------------------------------------------------------------
 
 void TCustomCommand::Refresh() {
-    auto* Manager = dynamic_cast<TCommandListmanager*>(FParentCommandListManager);
+    TCommandListmanager* Manager =
+        FParentCommandListManager ? FParentCommandListManager->ProjectCommandListmanager() : nullptr;
     TBaseCustomMehrSpurControl* Control = Manager ? Manager->MehrSpurControl() : nullptr;
     if (!Control) return;
     try {

@@ -18,6 +18,7 @@
 class TCustomCommand;
 class TCustomCommandClass;
 class TCommandList;
+class TCommandListmanager;
 class TCommandScaler;
 
 // A class of a higher subsystem that a command names (its track control class,
@@ -80,6 +81,10 @@ public:
     virtual TCommandScaler* Scaler() { return nullptr; }
     // The project has a multitrack control that is not being destroyed.
     virtual bool HasMehrSpurControl() = 0;
+    // The project's own command-list manager behind this interface (null for
+    // other managers): a command's repaint asks for it, once per command of
+    // a list rebuild, without a cast through the class hierarchy.
+    virtual TCommandListmanager* ProjectCommandListmanager() { return nullptr; }
 
     // Identity.
     virtual int NewCommandGUID() = 0;
