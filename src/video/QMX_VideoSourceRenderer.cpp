@@ -139,8 +139,10 @@ TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
             S = {GPU_FORMAT_R8_UNORM, 3 * W, H, false, {{GPU_FORMAT_R8_UNORM, 0, 0, 3 * W, H}}};
             break;
         case 2:
+            // Both chroma planes side by side: two half widths, one texel
+            // wider than the luma rows when the width is odd.
             S = {GPU_FORMAT_R8_UNORM,
-                 W,
+                 2 * W2,
                  H + H2,
                  false,
                  {{GPU_FORMAT_R8_UNORM, 0, 0, W, H},
