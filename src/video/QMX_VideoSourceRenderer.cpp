@@ -139,8 +139,10 @@ TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
             S = {GPU_FORMAT_R8_UNORM, 3 * W, H, false, {{GPU_FORMAT_R8_UNORM, 0, 0, 3 * W, H}}};
             break;
         case 2:
+            // Both chroma planes side by side: two half widths, one texel
+            // wider than the luma rows when the width is odd.
             S = {GPU_FORMAT_R8_UNORM,
-                 W,
+                 2 * W2,
                  H + H2,
                  false,
                  {{GPU_FORMAT_R8_UNORM, 0, 0, W, H},
@@ -213,15 +215,20 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     Params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
     Params[1].NumDescriptorRanges = 4;
     Params[1].pDescriptorRanges = Views;
-    // The frames are sampled with the GPU's bilinear filter.
-    TGpuStaticSamplerDesc Sampler;
-    Sampler.Filter = TGpuFilter::MinMagLinearMipPoint;
-    Sampler.MaxLOD = 0;
+    // The frames are sampled with the GPU's bilinear filter (s0); the
+    // conversion pixel for pixel reads texel centres with the point
+    // filter (s1).
+    TGpuStaticSamplerDesc Samplers[2];
+    Samplers[0].Filter = TGpuFilter::MinMagLinearMipPoint;
+    Samplers[0].MaxLOD = 0;
+    Samplers[1].Filter = TGpuFilter::MinMagMipPoint;
+    Samplers[1].MaxLOD = 0;
+    Samplers[1].ShaderRegister = 1;
     TGpuRootSignatureDesc RS;
     RS.NumParameters = 2;
     RS.pParameters = Params;
-    RS.NumStaticSamplers = 1;
-    RS.pStaticSamplers = &Sampler;
+    RS.NumStaticSamplers = 2;
+    RS.pStaticSamplers = Samplers;
     HRESULT hr = Device->CreateRootSignature(RS, FRootSignature);
     if (Failed(hr)) return hr;
     TGpuDescriptorHeapDesc Heap;

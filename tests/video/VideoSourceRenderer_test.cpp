@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -525,6 +527,70 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
             }
         UB.Buffer->Unmap(0, nullptr);
         UW.Buffer->Unmap(0, nullptr);
+    }
+}
+
+// A frame drawn into a destination of its own size takes each pixel from
+// its own texels: frames whose every texel differs from its neighbours
+// (planar YV12, also of an odd size, interleaved NV12 chroma, BGR bytes),
+// flipped or not, equal the conversion of each pixel's codes within
+// rounding.
+TEST_F(VideoSourceRendererTest, APictureOfItsOwnSizeTakesEachPixelFromItsOwnTexels) {
+    TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[7, GID: 7]"));
+    ASSERT_EQ(Copier.SetDevice(Device), S_OK);
+    // The codes of pixel (X, Y): Y, U, V, or B, G, R for the BGR frame.
+    const auto codes = [](int X, int Y, bool Rgb) -> std::array<int, 3> {
+        const int Cx = Rgb ? X : X / 2, Cy = Rgb ? Y : Y / 2;
+        return {16 + (X * 29 + Y * 53) % 220, 64 + (Cx * 37 + Cy * 11) % 128, 64 + (Cx * 13 + Cy * 41 + 5) % 128};
+    };
+    const auto reference = [](const std::array<int, 3>& C, bool Rgb) -> std::array<int, 4> {
+        if (Rgb) return {C[2], C[1], C[0], 255};
+        const double L = (C[0] - 16) / 219.0, Cb = (C[1] - 128) / 224.0, Cr = (C[2] - 128) / 224.0;
+        const auto unorm = [](double V) { return int(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+        return {unorm(L + 1.402 * Cr), unorm(L - 0.344136 * Cb - 0.714136 * Cr), unorm(L + 1.772 * Cb), 255};
+    };
+    struct TCase {
+        const char* Name;
+        int W, H;
+    } const Cases[] = {{"YV12", cW, cH}, {"YV12", cW - 1, cH - 1}, {"NV12", cW, cH}, {"BGR", cW, cH}};
+    for (const TCase& K : Cases) {
+        const bool Rgb = std::strcmp(K.Name, "BGR") == 0, Nv12 = std::strcmp(K.Name, "NV12") == 0;
+        const int W = K.W, H = K.H, H2 = (H + 1) / 2;
+        QByteArray Luma, V, U, Uv, Bgr;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const auto C = codes(x, y, Rgb);
+                Luma += char(C[0]);
+                for (const int B : C) Bgr += char(B);
+                if (x % 2 == 0 && y % 2 == 0) V += char(C[2]), U += char(C[1]), Uv += char(C[1]), Uv += char(C[2]);
+            }
+        TQMX_VideoFrameToDraw First;
+        First.Layout = {int32_t(Nv12 ? GPU_FORMAT_NV12 : GPU_FORMAT_R8_UNORM), W, H};
+        First.Layout.ColourMethod = Rgb ? 12 : Nv12 ? 3 : 2;
+        TQMX_VideoUploadImage Upload = Rgb    ? MakeUpload({Bgr}, {H}, First.Layout)
+                                       : Nv12 ? MakeUpload({Luma, Uv}, {H, H2}, First.Layout)
+                                              : MakeUpload({Luma, V, U}, {H, H2, H2}, First.Layout);
+        First.Images[0] = &Upload;
+        const auto Dest = ColourTarget(W, H);
+        const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+        for (const bool Flip : {false, true}) {
+            SCOPED_TRACE(std::string(K.Name) + " " + std::to_string(W) + "x" + std::to_string(H) +
+                         (Flip ? " flipped" : ""));
+            TQMX_VideoDrawParams P;
+            P.FlipVertical = Flip;
+            ASSERT_EQ(Copier.DrawFrame(First, nullptr, P, Dests), S_OK);
+            ASSERT_TRUE(Copier.Flush(10000));
+            const QByteArray Rgba = videotest::ReadTexturePlane0(Device, Dest);
+            ASSERT_EQ(Rgba.size(), W * H * 4);
+            int Worst = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const auto Want = reference(codes(x, Flip ? H - 1 - y : y, Rgb), Rgb), Got = pixel(Rgba, x, y, W);
+                    for (size_t c = 0; c < 4; ++c) Worst = std::max(Worst, std::abs(Got[c] - Want[c]));
+                }
+            EXPECT_LE(Worst, 1);
+        }
+        Upload.Buffer->Unmap(0, nullptr);
     }
 }
 

@@ -7,8 +7,15 @@
 
 Texture2D FirstFrame : register(t0);
 Texture2D SecondFrame : register(t1);
+SamplerState PointClamp : register(s1);
 
-float4 Texel(Texture2D Frame, int2 P) { return Frame.Load(int3(P, 0)); }
+// One texel in texture coordinates (both frames are of one size).
+static float2 TexelSize;
+
+// The texel at P, read by the point filter at its centre: the same value
+// as a load, for less work on the CPU driver (whose loads look up each
+// lane's mip level and bounds).
+float4 Texel(Texture2D Frame, int2 P) { return Frame.SampleLevel(PointClamp, (float2(P) + 0.5) * TexelSize, 0); }
 float4 Texel(Texture2D Frame, int X, int Y) { return Texel(Frame, int2(X, Y)); }
 
 float4 FetchRgba(Texture2D Frame, int2 P) {
@@ -54,6 +61,9 @@ float4 FetchRgba(Texture2D Frame, int2 P) {
 
 // Drawn with the picture's size as viewport: one pixel a picture pixel.
 float4 main(float4 Pos : SV_Position) : SV_Target {
+    float Width, Height;
+    FirstFrame.GetDimensions(Width, Height);
+    TexelSize = 1.0 / float2(Width, Height);
     int2 P = int2(Pos.xy);
     if (Video.bFlipVertical != 0) P.y = Video.iHeightIn - 1 - P.y;
     float4 Colour = FetchRgba(FirstFrame, P);
