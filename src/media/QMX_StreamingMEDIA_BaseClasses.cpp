@@ -258,7 +258,29 @@ QString DSFCKey(const char* Key, const QString& IndexStr, bool Prefix) {
 QUuid GuidFromText(const QString& Text) { return Text.isEmpty() ? QUuid() : ExtractGUIDFromString(Text); }
 }  // namespace
 
-QString StoredGuidText(const QUuid& G) { return G.toString(QUuid::WithBraces).toUpper(); }
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in capitals, written in one go:
+// the filter lists turn every filter's class into it.
+QString StoredGuidText(const QUuid& G) {
+    static constexpr char cHex[] = "0123456789ABCDEF";
+    QString text(38, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto put = [&out](uint64_t Value, int Digits) {
+        for (int shift = (Digits - 1) * 4; shift >= 0; shift -= 4) *out++ = char16_t(cHex[(Value >> shift) & 0xF]);
+    };
+    *out++ = u'{';
+    put(G.data1, 8);
+    *out++ = u'-';
+    put(G.data2, 4);
+    *out++ = u'-';
+    put(G.data3, 4);
+    *out++ = u'-';
+    put(G.data4[0], 2);
+    put(G.data4[1], 2);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i) put(G.data4[i], 2);
+    *out++ = u'}';
+    return text;
+}
 
 void TQMX_DShowFilterConfiguration::LoadData(TSectionItemDatei& F, const QString& S, const QString& I, bool P) {
     auto K = [&](const char* Key) { return DSFCKey(Key, I, P); };

@@ -36,14 +36,21 @@ std::vector<TDeviceValueSlot> buildSlots(const std::vector<const TCustomCommandC
         TDeviceValueSlot& slot = made[n];
         slot.Class = cls;
         const int count = values ? std::min(values->Num_Values(), FadeValuesCapacity) : 0;
-        slot.Defaults.reserve(size_t(std::max(count, 0)));
-        for (int i = 0; i < count; ++i) slot.Defaults.push_back(values->DefaultValue(i));
-        slot.Values = slot.Defaults;
-        slot.Targets = slot.Defaults;
+        auto defaults = std::make_shared<std::vector<float>>();
+        defaults->reserve(size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) defaults->push_back(values->DefaultValue(i));
+        slot.Values = *defaults;
+        slot.Targets = *defaults;
+        slot.Defaults = std::move(defaults);
     }
     return made;
 }
 }  // namespace
+
+const std::shared_ptr<const std::vector<float>>& TDeviceValueSlot::NoDefaults() {
+    static const std::shared_ptr<const std::vector<float>> none = std::make_shared<const std::vector<float>>();
+    return none;
+}
 
 TDeviceValueSlotTemplates::TDeviceValueSlotTemplates() : FOuter(tSlotTemplates) { tSlotTemplates = this; }
 
@@ -139,7 +146,7 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
         TFadeValuesRequest request;
         request.Destination = s.Values.data();
-        request.Defaults = s.Defaults.data();
+        request.Defaults = s.Defaults->data();
         request.Count = int(s.Values.size());
         request.Changed = &changed;
         request.Targets = s.Targets.data();
@@ -159,8 +166,8 @@ void TMirevo_ValueDevice::Update_Device(int64_t Position) {
 
 void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     for (TDeviceValueSlot& s : FSlots) {
-        s.Values = s.Defaults;
-        s.Targets = s.Defaults;
+        s.Values = *s.Defaults;
+        s.Targets = *s.Defaults;
         s.Command = nullptr;
     }
     FStatusChanged.store(true);
@@ -254,8 +261,8 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
     if (!freeCamera && !enabled)
         for (TDeviceValueSlot& s : FSlots) {
             if (!isCameraClass(*s.Class)) continue;
-            s.Values = s.Defaults;
-            s.Targets = s.Defaults;
+            s.Values = *s.Defaults;
+            s.Targets = *s.Defaults;
             s.Command = nullptr;
         }
     if (freeCamera) {
@@ -348,8 +355,8 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     }
     for (TDeviceValueSlot& s : FSlots) {
         if (isCameraClass(*s.Class)) continue;
-        s.Values = s.Defaults;
-        s.Targets = s.Defaults;
+        s.Values = *s.Defaults;
+        s.Targets = *s.Defaults;
         s.Command = nullptr;
     }
 }
@@ -371,8 +378,8 @@ void TMirevo_SceneDevice::NoteCameraStatus() {
     bool initial = true;
     for (const TDeviceValueSlot& s : FSlots)
         if (isCameraClass(*s.Class) &&
-            (s.Values.size() != s.Defaults.size() ||
-             std::memcmp(s.Values.data(), s.Defaults.data(), s.Values.size() * sizeof(float)) != 0))
+            (s.Values.size() != s.Defaults->size() ||
+             std::memcmp(s.Values.data(), s.Defaults->data(), s.Values.size() * sizeof(float)) != 0))
             initial = false;
     FCameraHasInitialStatus.store(initial);
 }

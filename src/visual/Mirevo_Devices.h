@@ -134,7 +134,10 @@ bool MirevoCameraRotationOfMatrix(const TD3DXMATRIX& M, const float (&Previous)[
 // The values of one command class as a device holds them.
 struct TDeviceValueSlot {
     const TCustomCommandClass* Class = nullptr;
-    std::vector<float> Defaults;
+    // The class's default values, never changed: one list that every device
+    // made from the same slots shares (never null; empty for a class without
+    // values).
+    std::shared_ptr<const std::vector<float>> Defaults = NoDefaults();
     std::vector<float> Values;
     // The end values of the command in force.
     std::vector<float> Targets;
@@ -143,6 +146,9 @@ struct TDeviceValueSlot {
     TCommandList* List = nullptr;
     // Evaluates the slot's list for the thread that updates the device.
     TFadeListEvaluator Evaluator;
+
+    // The empty list of defaults.
+    static const std::shared_ptr<const std::vector<float>>& NoDefaults();
 };
 
 // While one of these lives on a thread, the value devices made on that

@@ -54,7 +54,7 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
     // The one-variable shader fades are evaluated channel by channel
     // (UpdateShaderVariables), not as one slot: their slot only keeps the list.
     if (TDeviceValueSlot* channels = Slot(TMirevoShaderFadeValueCommand::Class())) {
-        channels->Defaults.clear();
+        channels->Defaults = TDeviceValueSlot::NoDefaults();
         channels->Values.clear();
         channels->Targets.clear();
     }
@@ -554,8 +554,8 @@ void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomComman
                  : TQMX_ShaderTrackToShaderVar_Assigner{TQMX_ShaderVarID(i), svctAdd};
         if (int(assigner.DestVarID) < 0 || int(assigner.DestVarID) >= QMX_ShaderVarCount) continue;
         float defaults[4] = {0, 0, 0, 0};
-        if (allSlot && allSlot->Defaults.size() >= size_t(i * 4 + 4))
-            for (int c = 0; c < 4; ++c) defaults[c] = allSlot->Defaults[size_t(i * 4 + c)];
+        if (allSlot && allSlot->Defaults->size() >= size_t(i * 4 + 4))
+            for (int c = 0; c < 4; ++c) defaults[c] = (*allSlot->Defaults)[size_t(i * 4 + c)];
         float values[4] = {defaults[0], defaults[1], defaults[2], defaults[3]};
         bool changed = false;
         CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Position, values, defaults, 4, 0, &changed, nullptr,

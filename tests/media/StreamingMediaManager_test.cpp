@@ -66,6 +66,19 @@ protected:
     }
 };
 
+// The stored text of a class: QUuid's braced form in capitals, the fields in
+// their byte order (a value in every group with letters and leading zeros).
+TEST(StreamingMediaStoredGuidText, BracedCapitalHex) {
+    const QUuid ids[] = {
+        QUuid(),
+        QUuid(QStringLiteral("{ffffffff-ffff-ffff-ffff-ffffffffffff}")),
+        QUuid(QStringLiteral("{0a1b2c3d-04e5-0f6a-b7c8-09d0e1f2a3b4}")),
+        QUuid::createUuidV5(QUuid(), QStringLiteral("filter:avidemux")),
+    };
+    for (const QUuid& id : ids) EXPECT_EQ(StoredGuidText(id), id.toString(QUuid::WithBraces).toUpper());
+    EXPECT_EQ(StoredGuidText(ids[2]), QStringLiteral("{0A1B2C3D-04E5-0F6A-B7C8-09D0E1F2A3B4}"));
+}
+
 TEST_F(StreamingMediaManager, CategoriesAndLookupLists) {
     WriteFilterCache();
     TGlobal_streamingMEDIAObjectsManager M;
