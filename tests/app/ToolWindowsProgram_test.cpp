@@ -257,11 +257,15 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
     // shows the red picture. A busy machine may lay the new editor out late
     // (the page's tab not there yet) or see the two clicks too far apart for
     // a double click: both are asked for again until the explorer shows it.
-    const QPoint field = editor.topLeft() + QPoint(299, 206);
+    // The window manager may still move the new editor after it first
+    // showed: its place is looked up again for every try.
     bool shot = false;
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             zeltest::RunEventsFor(500);
+            const QRect placed = WindowNamed(QStringLiteral("^Edit \\[Object: Load-object"));
+            if (!placed.isEmpty()) editor = placed;
+            const QPoint field = editor.topLeft() + QPoint(299, 206);
             if (!Click(editor.topLeft() + QPoint(278, 78))) return false;
             zeltest::RunEventsFor(500);
             if (!std::exchange(shot, true)) Shot("editor");
