@@ -8,6 +8,7 @@
 #include "multihead/forms/MultiheadEditor_Controls.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANServer.h"
+#include "network/NetTestSupport.h"
 #include "network/ZELNetLinkPassword.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
@@ -62,11 +63,7 @@ protected:
 };
 
 TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
-    quint16 Port = 0;
-    for (quint16 P = 48300; P < 48700 && !Port; P += 2) {
-        QTcpServer A, B;
-        if (A.listen(QHostAddress::LocalHost, P) && B.listen(QHostAddress::LocalHost, quint16(P + 1))) Port = P;
-    }
+    quint16 Port = nettest::FreePortPair();
     ASSERT_NE(Port, 0);
     GlobalIni_WriteBool(cZELLANServerSection, QStringLiteral("Enabled"), false);
     GlobalIni_WriteString(cZELLANServerSection, QStringLiteral("Port"), QString::number(Port));
@@ -105,6 +102,17 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
 
     // Enabled by the user: it listens; a client connects and identifies.
     Form.CheckBox_ServerEnabled->click();
+    // Another program may take the free ports before the server binds them:
+    // then the user picks others, as on a stage machine.
+    for (int Try = 0; Try < 20 && !Server.Listening(); ++Try) {
+        Form.CheckBox_ServerEnabled->click();
+        ASSERT_FALSE(Server.Enabled());
+        Port = nettest::FreePortPair();
+        Form.ComboBox_Port->setEditText(QString::number(Port));
+        Form.ApplyPort();
+        ASSERT_EQ(Server.Port(), Port);
+        Form.CheckBox_ServerEnabled->click();
+    }
     ASSERT_TRUE(Server.Listening());
     QTcpSocket Client;
     QString Received;
