@@ -402,8 +402,7 @@ TEST_F(WaveRatePlayback, WhatIsHeardIsHeldToATransportOnThePCClock) {
                 const int64_t transport = Rig.Transport->UpdatePlayPosition(true);
                 const int64_t heard = Rig.Mixer->GetPlayPosition();
                 if (transport > Start) readings.emplace_back(transport, std::llabs(transport - heard));
-                return transport >= Start + Span &&
-                       (!busyNow() || transport >= Last || within() < holdBound());
+                return transport >= Start + Span && (!busyNow() || transport >= Last || within() < holdBound());
             },
             int((Last - Start) / 10000) + 16000);
     };
