@@ -255,9 +255,29 @@ void DrawBadge(QPainter& P, TBadge Badge, const char* Text) {
 
 bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-QHash<int, QCursor>& CursorTable() {
-    static QHash<int, QCursor> table;
+// The program's cursors, each drawn when it is first asked for (drawing all
+// 52 at start-up took the main thread ~14 ms); Loaded between
+// LoadProgramCursors and FreeProgramCursors.
+struct TCursorTable {
+    bool Loaded = false;
+    QHash<int, QCursor> Made;
+};
+
+TCursorTable& CursorTable() {
+    static TCursorTable table;
     return table;
+}
+
+QCursor MakeCursor(int Number);
+
+// The table's cursor of Number, drawn now if it was not yet; null for a
+// number that is no cursor of the program or while the table is not loaded.
+const QCursor* CursorEntry(int Number) {
+    TCursorTable& table = CursorTable();
+    if (!table.Loaded) return nullptr;
+    if (const auto it = table.Made.constFind(Number); it != table.Made.constEnd()) return &*it;
+    if (!FindDrawing(Number)) return nullptr;
+    return &*table.Made.insert(Number, MakeCursor(Number));
 }
 
 }  // namespace
@@ -287,32 +307,39 @@ QPoint ProgramCursorHotSpot(int Number) {
     }
 }
 
+namespace {
+QCursor MakeCursor(int Number) {
+    if (Number == crNull) return QCursor(Qt::BlankCursor);
+    const QPoint hot = ProgramCursorHotSpot(Number);
+    return QCursor(QPixmap::fromImage(ProgramCursorImage(Number)), hot.x(), hot.y());
+}
+}  // namespace
+
 void LoadProgramCursors() {
     if (!HaveGuiApplication()) return;
-    QHash<int, QCursor>& table = CursorTable();
-    table.clear();
-    auto add = [&table](int Number) {
-        if (Number == crNull) {
-            table.insert(Number, QCursor(Qt::BlankCursor));
-            return;
-        }
-        const QPoint hot = ProgramCursorHotSpot(Number);
-        table.insert(Number, QCursor(QPixmap::fromImage(ProgramCursorImage(Number)), hot.x(), hot.y()));
-    };
-    for (const TCursorDrawing& d : kCursors) add(d.Number);
+    TCursorTable& table = CursorTable();
+    table.Made.clear();
+    table.Loaded = true;
 }
 
-void FreeProgramCursors() { CursorTable().clear(); }
+void FreeProgramCursors() {
+    TCursorTable& table = CursorTable();
+    table.Made.clear();
+    table.Loaded = false;
+}
 
-bool ProgramCursorsLoaded() { return !CursorTable().isEmpty(); }
+bool ProgramCursorsLoaded() { return CursorTable().Loaded; }
 
-QCursor ProgramCursor(int Number) { return CursorTable().value(Number, QCursor(Qt::ArrowCursor)); }
+QCursor ProgramCursor(int Number) {
+    const QCursor* cursor = CursorEntry(Number);
+    return cursor ? *cursor : QCursor(Qt::ArrowCursor);
+}
 
 bool IsProgramCursor(const QCursor& Cursor, int Number) {
-    const auto it = CursorTable().constFind(Number);
-    if (it == CursorTable().constEnd()) return false;
-    if (it->shape() != Qt::BitmapCursor) return Cursor.shape() == it->shape();
-    return Cursor.shape() == Qt::BitmapCursor && Cursor.pixmap().cacheKey() == it->pixmap().cacheKey();
+    const QCursor* cursor = CursorEntry(Number);
+    if (!cursor) return false;
+    if (cursor->shape() != Qt::BitmapCursor) return Cursor.shape() == cursor->shape();
+    return Cursor.shape() == Qt::BitmapCursor && Cursor.pixmap().cacheKey() == cursor->pixmap().cacheKey();
 }
 
 // ---------------------------------------------------------------------------

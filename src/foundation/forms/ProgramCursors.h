@@ -25,8 +25,8 @@ QImage ProgramCursorImage(int Number);
 // The point of the drawing that is the pointer's position.
 QPoint ProgramCursorHotSpot(int Number);
 
-// Fills the program's cursor table with every cursor of the program; does
-// nothing without an application object.
+// Opens the program's cursor table (each cursor is drawn when first asked
+// for); does nothing without an application object.
 void LoadProgramCursors();
 void FreeProgramCursors();
 bool ProgramCursorsLoaded();
