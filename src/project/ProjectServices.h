@@ -92,8 +92,8 @@ public:
     virtual void RaiseNextFreeCommandGUID(int aCommandGUID) = 0;
     // The GUID index: one entry per GUID. Find answers the command filed
     // under the GUID (null: none); Insert files a command under its GUID when
-    // that is free (false: the GUID is taken, the entry stays); Delete drops the GUID's entry; Replace hands the GUID's
-    // entry over to aCommand.
+    // that is free (false: the GUID is taken, the entry stays); Delete drops
+    // the GUID's entry; Replace hands the GUID's entry over to aCommand.
     virtual TCustomCommand* CommandGUIDList_Find(int aCommandGUID) = 0;
     virtual bool CommandGUIDList_Insert(TCustomCommand* aCommand) = 0;
     virtual void CommandGUIDList_Delete(int aCommandGUID) = 0;

@@ -268,7 +268,11 @@ TCursorTable& CursorTable() {
     return table;
 }
 
-QCursor MakeCursor(int Number);
+QCursor MakeCursor(int Number) {
+    if (Number == crNull) return QCursor(Qt::BlankCursor);
+    const QPoint hot = ProgramCursorHotSpot(Number);
+    return QCursor(QPixmap::fromImage(ProgramCursorImage(Number)), hot.x(), hot.y());
+}
 
 // The table's cursor of Number, drawn now if it was not yet; null for a
 // number that is no cursor of the program or while the table is not loaded.
@@ -306,14 +310,6 @@ QPoint ProgramCursorHotSpot(int Number) {
             return {15, 15};
     }
 }
-
-namespace {
-QCursor MakeCursor(int Number) {
-    if (Number == crNull) return QCursor(Qt::BlankCursor);
-    const QPoint hot = ProgramCursorHotSpot(Number);
-    return QCursor(QPixmap::fromImage(ProgramCursorImage(Number)), hot.x(), hot.y());
-}
-}  // namespace
 
 void LoadProgramCursors() {
     if (!HaveGuiApplication()) return;
