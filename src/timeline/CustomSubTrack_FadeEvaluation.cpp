@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -866,7 +867,12 @@ TFadeListCopy* currentListCopy(TCommandList* List) {
         std::array<TFadeListCopy, kSlots> Slots;
         uint64_t Clock = 0;
     };
-    thread_local TCache Cache;
+    // On the heap, made by a thread's first evaluation: held in the thread's
+    // own storage its 57 KB would be copied into every thread the program
+    // makes, most of which never evaluate a list.
+    thread_local std::unique_ptr<TCache> OwnCache;
+    if (!OwnCache) OwnCache = std::make_unique<TCache>();
+    TCache& Cache = *OwnCache;
     // Read before the list: a change under way while the copy is taken raises
     // the tag after it, and the next use takes the copy again.
     const uint32_t Tag = List->LayoutTag();
