@@ -84,6 +84,7 @@ TEST_F(TCPIPWindows, ServerSettingsSurviveARestartAndEnabledLeavesNothingListeni
     }
     {
         TFormZELTCPIPServer W;
+        W.EnsurePageControls();
         EXPECT_FALSE(W.Panel_BaseContent->isEnabled());
         W.IdleAction(nullptr, 10000);
         ASSERT_TRUE(W.Initialized());
@@ -141,6 +142,55 @@ TEST_F(TCPIPWindows, ServerSettingsSurviveARestartAndEnabledLeavesNothingListeni
     const auto Part = [&](QWidget* W) { return Shot.copy(QRect(W->mapTo(&Again, QPoint(0, 0)), W->size())); };
     EXPECT_NE(Part(Again.ComboBox_Host).pixel(2, 2), Part(Again.Edit_Port).pixel(2, 2));
     Again.FormWillBeClosed();
+}
+
+// Both windows are hidden at start-up: their controls (the server's page, the
+// client's main tab) are made by the first show, also as a docked child of a
+// window that shows, or by the first use; until then there are none.
+TEST_F(TCPIPWindows, ControlsAreMadeByTheFirstShowOrUse) {
+    TFormZELTCPIPServer Server;
+    TFormZELTCPIPClient Client;
+    EXPECT_EQ(Server.Panel_BaseContent, nullptr);
+    EXPECT_EQ(Client.Frame_ZEL_TCPIPClient_Main, nullptr);
+    Server.hide();
+    Client.hide();
+    EXPECT_EQ(Server.Panel_BaseContent, nullptr);
+    EXPECT_EQ(Client.Frame_ZEL_TCPIPClient_Main, nullptr);
+
+    Server.show();
+    Client.show();
+    ASSERT_NE(Server.Panel_BaseContent, nullptr);
+    ASSERT_NE(Client.Frame_ZEL_TCPIPClient_Main, nullptr);
+    EXPECT_TRUE(Server.Panel_BaseContent->isVisible());
+    EXPECT_TRUE(Client.Frame_ZEL_TCPIPClient_Main->isVisible());
+    EXPECT_EQ(Client.PageControl_Adapters->count(), 1);
+
+    // Docked into a window that shows: the controls show with it.
+    QWidget Host;
+    auto* Docked = new TFormZELTCPIPServer;
+    Docked->setParent(&Host, Qt::Widget);
+    Host.resize(560, 520);
+    Host.show();
+    zeltest::RunEventsFor(20);
+    ASSERT_NE(Docked->Panel_BaseContent, nullptr);
+    EXPECT_TRUE(Docked->Panel_BaseContent->isVisible());
+    EXPECT_TRUE(Docked->ComboBox_Host->isVisible());
+
+    // A socket's log line before any show makes the page it goes into.
+    TFormZELTCPIPServer Used;
+    Used.AddMessage(QStringLiteral("early"));
+    ASSERT_NE(Used.Memo_Log, nullptr);
+    EXPECT_TRUE(Used.Memo_Log->toPlainText().contains(QStringLiteral("Message: early")));
+
+    Server.FormWillBeClosed();
+    Client.FormWillBeClosed();
+    Docked->FormWillBeClosed();
+    Used.FormWillBeClosed();
+    // Closed before its first show: the client makes no tab any more.
+    TFormZELTCPIPClient Closed;
+    Closed.FormWillBeClosed();
+    Closed.show();
+    EXPECT_EQ(Closed.Frame_ZEL_TCPIPClient_Main, nullptr);
 }
 
 TEST_F(TCPIPWindows, ClientTabsSettingsAndThePresetGuard) {

@@ -180,8 +180,17 @@ TFormZELTCPIPClient::TFormZELTCPIPClient(QWidget* AOwner) : TFormZELToolsWindow(
     connect(PageControl_Adapters, &QTabWidget::currentChanged, this, [this](int Index) {
         if (TFrame_ZEL_TCPIPClient* F = Adapter(Index)) F->UpdateInputs();
     });
+}
+
+void TFormZELTCPIPClient::EnsureMainClient() {
+    if (Frame_ZEL_TCPIPClient_Main || FClosed) return;
     Frame_ZEL_TCPIPClient_Main = AddAdapterPage<TFrame_ZEL_TCPIPClient>(
         PageControl_Adapters, QStringLiteral("TabSheet_MainClient"), QStringLiteral("Main-client"));
+}
+
+void TFormZELTCPIPClient::setVisible(bool Visible) {
+    if (Visible) EnsureMainClient();
+    TFormZELToolsWindow::setVisible(Visible);
 }
 
 TFormZELTCPIPClient::~TFormZELTCPIPClient() { FClosed = true; }
@@ -237,6 +246,7 @@ bool TFormZELTCPIPClient::AllowPresetDeletion(const QString& PresetName) {
 }
 
 void TFormZELTCPIPClient::Initialize() {
+    EnsureMainClient();
     FInitialized = true;
     NextCaptionUpdateTime = 0;
     AdapterFrames = {Frame_ZEL_TCPIPClient_Main};

@@ -5,7 +5,9 @@
 // connects, sends or reads ("Enabled" shows and stores that it is not
 // trying). The window keeps the number of clients, each client's settings and
 // its inputs preset, and refuses to delete a preset another client uses.
-// Settings are loaded by the first idle pass and saved only after it.
+// Settings are loaded by the first idle pass and saved only after it. The
+// main client's tab is made when the window first shows or is set up: the
+// window is hidden at start-up and seldom opened.
 
 #include "control/forms/AdapterPages.h"
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
@@ -106,10 +108,14 @@ public:
     // message box) while another client uses the preset.
     bool AllowPresetDeletion(const QString& PresetName);
     QMenu* PopupMenu() const override { return PopupMenu_Adapters; }
+    void setVisible(bool Visible) override;
 
+    // Null until the window first shows or is set up.
     TFrame_ZEL_TCPIPClient* Frame_ZEL_TCPIPClient_Main = nullptr;
 
 private:
+    // Makes the main client's tab unless it exists (or the window closed).
+    void EnsureMainClient();
     void Initialize();
     void GuardPresetDeletion(TFrame_ZEL_TCPIPClient* Frame);
     void HintOutput(const QString& Text);

@@ -52,13 +52,21 @@ TFormZELTCPIPServer::TFormZELTCPIPServer(QWidget* AOwner)
                    QStringLiteral(")"));
     };
     LogSocketErrors();
+}
 
+void TFormZELTCPIPServer::EnsurePageControls() {
+    if (Panel_BaseContent) return;
     BuildTCPIPToolPage(this, QStringLiteral("Server"));
     GroupBox_Server = GroupBox_Socket;
     CheckBox_ServerEnabled = CheckBox_Enabled;
     CheckBox_ServerConnected = CheckBox_Connected;
     ComboBox_Host->setEnabled(false);
     ComboBox_Host->setMinimumWidth(220);
+}
+
+void TFormZELTCPIPServer::setVisible(bool Visible) {
+    if (Visible) EnsurePageControls();
+    TFormZELToolsWindow::setVisible(Visible);
 }
 
 TFormZELTCPIPServer::~TFormZELTCPIPServer() {
@@ -77,6 +85,7 @@ TCustomSimpleSocket& TFormZELTCPIPServer::PageSocket() { return *SimpleTCPServer
 
 void TFormZELTCPIPServer::AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) {
     if (Value == FLocal_InputsPreset) return;
+    EnsurePageControls();
     if (FLocal_InputsPreset) FLocal_InputsPreset->SaveToFile();
     FLocal_InputsPreset = Value;
     Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(Value);
@@ -84,6 +93,7 @@ void TFormZELTCPIPServer::AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPrese
 
 bool TFormZELTCPIPServer::LoadSettings() {
     if (FInitialized) return true;
+    EnsurePageControls();
     FInitialized = true;
     NextIdleTime = 0;
     Frame_QMX_CommandsInputsPreset1->OnPresetNameChanged = [this](TFrame_QMX_CommandsInputsPreset*,

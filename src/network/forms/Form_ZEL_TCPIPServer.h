@@ -7,6 +7,8 @@
 // nothing and ignores received data ("Enabled" shows and stores that it is
 // not listening). Its settings are loaded by its first idle pass and saved
 // only after that, so a run that never showed the window stores nothing.
+// Its controls are made when it first shows or is first used: the window is
+// hidden at start-up and seldom opened.
 
 #include "foundation/forms/Form_ZEL_ToolsWindow.h"
 #include "network/forms/TCPIPToolPage.h"
@@ -42,6 +44,9 @@ public:
     void AssignLocalInputsPreset(TQMX_RemoteCommand_InputsPreset* Value) override;
     TSimpleTCPServer& Server() { return *SimpleTCPServer1; }
     TCustomSimpleSocket& PageSocket() override;
+    // Makes the controls unless they exist (null until then).
+    void EnsurePageControls() override;
+    void setVisible(bool Visible) override;
 
     QGroupBox* GroupBox_Server = nullptr;
     QCheckBox* CheckBox_ServerEnabled = nullptr;

@@ -80,15 +80,18 @@ void TTCPIPToolPage::BuildTCPIPToolPage(QWidget* Owner, const QString& Role) {
 }
 
 void TTCPIPToolPage::ApplyPort() {
+    EnsurePageControls();
     ApplySendDataPort(Edit_Port, PageSocket(), [this](const QString& Line) { AddMessage(Line); });
 }
 
 void TTCPIPToolPage::SentEntryToEdit() {
+    EnsurePageControls();
     if (QListWidgetItem* Item = ListBox_DataToSend->currentItem()) Edit_DataToSend->setText(Item->text().mid(10));
 }
 
 void TTCPIPToolPage::ApplyUDP(bool On) {
     ChangeSocket([this, On] { PageSocket().SetUDPSocket(On); });
+    EnsurePageControls();
     CheckBox_UDP->setChecked(PageSocket().UDPSocket());
 }
 
@@ -103,6 +106,7 @@ void TTCPIPToolPage::ChangeSocket(const std::function<void()>& Change) {
 
 void TTCPIPToolPage::AddMessage(const QString& Message) {
     if (ApplicationFormClosed.load() || FPageClosing) return;
+    EnsurePageControls();
     AddSendDataLogMessage(Memo_Log, Message);
 }
 
@@ -130,6 +134,7 @@ QString TTCPIPToolPage::InputPresetName() const {
 }
 
 void TTCPIPToolPage::ShowSocketState() {
+    EnsurePageControls();
     const TCustomSimpleSocket& Socket = PageSocket();
     if (Socket.Port() != mPortShown && !Edit_Port->hasFocus()) {
         mPortShown = Socket.Port();
@@ -140,6 +145,7 @@ void TTCPIPToolPage::ShowSocketState() {
 }
 
 void TTCPIPToolPage::LoadTCPIPToolSettings(const QString& Section, const std::function<void()>& AfterPort) {
+    EnsurePageControls();
     TCustomSimpleSocket& Socket = PageSocket();
     Edit_DataToSend->clear();
     const int P = GlobalIni_ReadInteger(Section, QStringLiteral("Port"), 5000);
@@ -160,6 +166,7 @@ void TTCPIPToolPage::LoadTCPIPToolSettings(const QString& Section, const std::fu
 }
 
 void TTCPIPToolPage::SaveTCPIPToolSettings(const QString& Section) {
+    EnsurePageControls();
     const TCustomSimpleSocket& Socket = PageSocket();
     GlobalIni_WriteInteger(Section, QStringLiteral("Port"), Socket.Port());
     GlobalIni_WriteBool(Section, QStringLiteral("UDP"), Socket.UDPSocket());

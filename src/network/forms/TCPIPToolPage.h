@@ -27,6 +27,9 @@ public:
 
     // The socket the page shows: the server's or the client's.
     virtual TCustomSimpleSocket& PageSocket() = 0;
+    // Makes the page's controls where the host makes them on first use;
+    // every function below that shows something calls it first.
+    virtual void EnsurePageControls() {}
     // Whether the socket listens or tries to connect.
     virtual bool Enabled() const = 0;
     // Neither socket is ever switched on: nothing happens.
