@@ -269,6 +269,34 @@ TEST_F(Form_ZEL_NETServer, HeadConfigurationEditsTheClientsHeads) {
     EXPECT_EQ(Entry->GetHeadsCount(), 100);
 }
 
+// The window is hidden at start-up: its controls are made by its first show
+// or use (the Windows menu refreshes it before it shows); rows of clients
+// added before that are made with the controls.
+TEST_F(Form_ZEL_NETServer, ControlsAreMadeByTheFirstShowOrUse) {
+    TFrame_ZELLANServer Server;
+    TForm_ZEL_NETServer Hidden(&Server);
+    Hidden.hide();
+    EXPECT_EQ(Hidden.PageControl_Configuration, nullptr);
+    Hidden.AddClient();
+    ASSERT_EQ(Server.Clients().ClientsCount(), 1);
+    EXPECT_TRUE(Hidden.Rows().empty());
+    EXPECT_EQ(Hidden.PageControl_Configuration, nullptr);
+    Hidden.UpdateStatus();
+    ASSERT_NE(Hidden.PageControl_Configuration, nullptr);
+    EXPECT_EQ(Hidden.Rows().size(), 1u);
+    EXPECT_EQ(Hidden.windowTitle(), QStringLiteral("ZEL-NET Server"));
+
+    TForm_ZEL_NETServer Shown(&Server);
+    EXPECT_EQ(Shown.PageControl_Configuration, nullptr);
+    Shown.show();
+    ASSERT_NE(Shown.PageControl_Configuration, nullptr);
+    EXPECT_TRUE(Shown.PageControl_Configuration->isVisible());
+    EXPECT_EQ(Shown.Rows().size(), 1u);
+    Shown.ServerFreed();
+    Hidden.ServerFreed();
+    EXPECT_TRUE(Shown.Rows().empty());
+}
+
 TEST_F(Form_ZEL_NETServer, LocalScreenColourManagementAndCaptureTimeOutControls) {
     TFrame_ZELLANServer Server;
     TForm_ZEL_NETServer Form(&Server);

@@ -368,6 +368,14 @@ void TForm_ZEL_LAN_Server_ClientHeadConfigurator::Init() {
 TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* AOwner)
     : TFormZELToolsWindow(AOwner), FServer(Server) {
     setWindowTitle(QStringLiteral("ZEL-NET Server"));
+    resize(760, 520);
+    // No row outlives its entry.
+    if (FServer) FServer->Clients().OnEntriesRemoved = [this] { SyncRows(); };
+}
+
+void TForm_ZEL_NETServer::EnsureControls() {
+    if (FControlsMade) return;
+    FControlsMade = true;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 
@@ -533,7 +541,6 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
         if (PageControl_Configuration->widget(Index) == TabSheet_Multihead) MultiheadEditor();
     });
     outer->addWidget(PageControl_Configuration, 1);
-    resize(760, 520);
 
     FillAddresses();
     connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyPort(); });
@@ -586,9 +593,12 @@ TForm_ZEL_NETServer::TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* A
     });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { AddClient(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { DeleteSelected(); });
-    // No row outlives its entry.
-    if (FServer) FServer->Clients().OnEntriesRemoved = [this] { SyncRows(); };
     UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::setVisible(bool Visible) {
+    if (Visible) EnsureControls();
+    TFormZELToolsWindow::setVisible(Visible);
 }
 
 TForm_ZEL_NETServer::~TForm_ZEL_NETServer() {
@@ -606,18 +616,21 @@ void TForm_ZEL_NETServer::FillAddresses() {
 }
 
 void TForm_ZEL_NETServer::ApplyPort() {
+    EnsureControls();
     if (FServer && !FServer->SetPortText(ComboBox_Port->currentText()))
         ComboBox_Port->setEditText(QString::number(FServer->Port()));
     UpdateStatus();
 }
 
 void TForm_ZEL_NETServer::ApplyAddress() {
+    EnsureControls();
     if (FServer) FServer->SetListenAddress(ComboBox_Address->currentData().toString());
     UpdateStatus();
 }
 
 // A typed password replaces the stored one; the field never shows it again.
 void TForm_ZEL_NETServer::ApplyPassword() {
+    EnsureControls();
     if (!FServer || Edit_LinkPassword->text().isEmpty()) return;
     FServer->SetLinkPassword(Edit_LinkPassword->text().toUtf8());
     Edit_LinkPassword->clear();
@@ -625,6 +638,7 @@ void TForm_ZEL_NETServer::ApplyPassword() {
 }
 
 void TForm_ZEL_NETServer::ApplyBuffersize() {
+    EnsureControls();
     bool ok = false;
     const int KB = MouseUpDownEdit_Buffersize_DataTransferSocket->text().trimmed().toInt(&ok);
     if (FServer && ok) FServer->SetBuffersize_DataUploads(std::max(1, KB) * 1024);
@@ -645,6 +659,7 @@ void TForm_ZEL_NETServer::DeleteSelected() {
 }
 
 TFrame_MultiheadEditor* TForm_ZEL_NETServer::MultiheadEditor() {
+    EnsureControls();
     if (!Frame_MultiheadEditor1) {
         Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_Multihead);
         Frame_MultiheadEditor1->setObjectName(QStringLiteral("Frame_MultiheadEditor1"));
@@ -657,6 +672,7 @@ TFrame_MultiheadEditor* TForm_ZEL_NETServer::MultiheadEditor() {
 }
 
 void TForm_ZEL_NETServer::ApplyLocalScreen() {
+    EnsureControls();
     if (!FServer) return;
     // Switched by the user: the local screen takes it (on or off), and
     // while it is on, its heads and windowed mode.
@@ -670,6 +686,7 @@ void TForm_ZEL_NETServer::ApplyLocalScreen() {
 }
 
 void TForm_ZEL_NETServer::Button_MultiheadPreview_HeadsClick() {
+    EnsureControls();
     if (!FServer) return;
     TZELLANServerClientsListItem& Local = FServer->PrivateClient();
     TForm_ZEL_LAN_Server_ClientHeadConfigurator Dialog(&Local, this);
@@ -686,6 +703,7 @@ void TForm_ZEL_NETServer::Button_Open_GlobalColorManagementClick() {
 
 // The time-out is read in ms; a text that is no number keeps the value.
 void TForm_ZEL_NETServer::ApplyCaptureInputTimeOut() {
+    EnsureControls();
     if (!FServer) return;
     bool ok = false;
     const qlonglong MS = MouseUpDownEdit_CaptureInputTimeOut->text().trimmed().toLongLong(&ok);
@@ -702,6 +720,8 @@ void TForm_ZEL_NETServer::ServerFreed() {
 }
 
 void TForm_ZEL_NETServer::SyncRows() {
+    // Without the controls there are no rows: their making syncs them.
+    if (!FRowsLayout) return;
     std::vector<TZELLANServerClientsListItem*> Entries;
     if (FServer)
         for (int i = 0; TZELLANServerClientsListItem* E = FServer->Clients().Item(i); ++i) Entries.push_back(E);
@@ -720,6 +740,7 @@ void TForm_ZEL_NETServer::SyncRows() {
 }
 
 void TForm_ZEL_NETServer::UpdateStatus() {
+    EnsureControls();
     const bool Have = FServer != nullptr;
     GroupBox_ZELLANServer->setEnabled(Have);
     PageControl_Configuration->setEnabled(Have);

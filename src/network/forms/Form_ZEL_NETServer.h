@@ -107,6 +107,11 @@ class TForm_ZEL_NETServer : public TFormZELToolsWindow {
 public:
     explicit TForm_ZEL_NETServer(TFrame_ZELLANServer* Server, QWidget* AOwner = nullptr);
 
+    // The controls are made when the window first shows or is first used
+    // (null until then): the window is hidden at start-up and seldom opened.
+    void EnsureControls();
+    void setVisible(bool Visible) override;
+
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
     // Refreshes every control and the client rows from the server.
     void UpdateStatus();
@@ -183,4 +188,5 @@ private:
     QVBoxLayout* FRowsLayout = nullptr;
     std::vector<TFrame_ZELLANServerConnection*> FRows;
     int64_t NextCaptionUpdateTime = 0;
+    bool FControlsMade = false;
 };
