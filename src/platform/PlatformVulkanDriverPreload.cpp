@@ -1,0 +1,116 @@
+#include "platform/PlatformVulkanDriverPreload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <dlfcn.h>
+#include <sys/auxv.h>
+
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEL_SANITIZER_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZEL_SANITIZER_BUILD 1
+#endif
+#endif
+
+namespace {
+
+// A manifest is a few hundred bytes; anything far larger is not one.
+constexpr qint64 cManifestSizeLimit = 1 << 20;
+
+QStringList searchFolders(const std::function<QString(const char*)>& Env) {
+    const QString home = Env("HOME");
+    auto one = [&](const char* Variable, const QString& BelowHome) {
+        const QString value = Env(Variable);
+        if (!value.isEmpty()) return QStringList{value};
+        if (home.isEmpty()) return QStringList();
+        return QStringList{home + BelowHome};
+    };
+    auto many = [&](const char* Variable, const QString& Default) {
+        QString value = Env(Variable);
+        if (value.isEmpty()) value = Default;
+        return value.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    };
+    QStringList folders;
+    folders << one("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+    folders << many("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    folders << QStringLiteral("/etc");
+    folders << one("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+    folders << many("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (QString& folder : folders) folder += QStringLiteral("/vulkan/icd.d");
+    return folders;
+}
+
+// The library a manifest names, empty when it names none this process can use.
+QString manifestLibrary(const QString& Manifest) {
+    QFile file(Manifest);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > cManifestSizeLimit) return QString();
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject icd = document.object().value(QStringLiteral("ICD")).toObject();
+    const QString path = icd.value(QStringLiteral("library_path")).toString();
+    if (path.isEmpty()) return QString();
+    const QJsonValue arch = icd.value(QStringLiteral("library_arch"));
+    if (!arch.isUndefined() && arch.toString() != QStringLiteral("64")) return QString();
+    if (icd.value(QStringLiteral("is_portability_driver")).toBool()) return QString();
+    if (!path.contains(QLatin1Char('/')) || QDir::isAbsolutePath(path)) return path;
+    return QFileInfo(Manifest).absolutePath() + QLatin1Char('/') + path;
+}
+
+}  // namespace
+
+QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env) {
+    for (const char* chooser : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES", "VK_ADD_DRIVER_FILES",
+                                "VK_LOADER_DRIVERS_SELECT", "VK_LOADER_DRIVERS_DISABLE"})
+        if (!Env(chooser).isEmpty()) return QStringList();
+    QStringList libraries;
+    for (const QString& folder : searchFolders(Env)) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
+            const QString library = manifestLibrary(dir.filePath(name));
+            if (!library.isEmpty() && !libraries.contains(library)) libraries << library;
+        }
+    }
+    return libraries;
+}
+
+bool PlatformVulkanDriverPreloadPossible() {
+#ifdef ZEL_SANITIZER_BUILD
+    return false;
+#else
+    // A sanitizer's run time may also come from elsewhere than this build.
+    for (const char* runtime : {"__asan_init", "__tsan_init", "__msan_init"})
+        if (dlsym(RTLD_DEFAULT, runtime)) return false;
+    return getauxval(AT_SECURE) == 0;
+#endif
+}
+
+TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload() {
+    if (!PlatformVulkanDriverPreloadPossible()) return;
+    Open(PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); }));
+}
+
+TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload(const QStringList& Libraries) {
+    if (PlatformVulkanDriverPreloadPossible()) Open(Libraries);
+}
+
+TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
+    for (void* handle : FHandles) dlclose(handle);
+}
+
+void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
+#ifndef ZEL_SANITIZER_BUILD
+    for (const QString& library : Libraries)
+        if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
+            FHandles << handle;
+        else
+            dlerror();  // the loader meets the same failure when it opens the library itself
+#else
+    (void)Libraries;
+#endif
+}
