@@ -1,5 +1,7 @@
 #include "platform/PlatformVulkanDriverPreload.h"
 
+#include "platform/PlatformDeepBind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,17 +9,6 @@
 #include <QJsonObject>
 
 #include <dlfcn.h>
-#include <sys/auxv.h>
-
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEL_SANITIZER_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define ZEL_SANITIZER_BUILD 1
-#endif
-#endif
 
 namespace {
 
@@ -71,7 +62,8 @@ QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char
     QStringList libraries;
     for (const QString& folder : searchFolders(Env)) {
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
             const QString library = manifestLibrary(dir.filePath(name));
             if (!library.isEmpty() && !libraries.contains(library)) libraries << library;
         }
@@ -79,24 +71,13 @@ QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char
     return libraries;
 }
 
-bool PlatformVulkanDriverPreloadPossible() {
-#ifdef ZEL_SANITIZER_BUILD
-    return false;
-#else
-    // A sanitizer's run time may also come from elsewhere than this build.
-    for (const char* runtime : {"__asan_init", "__tsan_init", "__msan_init"})
-        if (dlsym(RTLD_DEFAULT, runtime)) return false;
-    return getauxval(AT_SECURE) == 0;
-#endif
-}
-
 TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload() {
-    if (!PlatformVulkanDriverPreloadPossible()) return;
+    if (!PlatformDeepBindPossible()) return;
     Open(PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); }));
 }
 
 TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload(const QStringList& Libraries) {
-    if (PlatformVulkanDriverPreloadPossible()) Open(Libraries);
+    if (PlatformDeepBindPossible()) Open(Libraries);
 }
 
 TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
@@ -104,13 +85,9 @@ TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
 }
 
 void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
-#ifndef ZEL_SANITIZER_BUILD
     for (const QString& library : Libraries)
         if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
             FHandles << handle;
         else
             dlerror();  // the loader meets the same failure when it opens the library itself
-#else
-    (void)Libraries;
-#endif
 }

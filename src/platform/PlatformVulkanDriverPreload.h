@@ -29,12 +29,8 @@
 // an environment variable (empty when unset).
 QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env);
 
-// Whether this process can open libraries with their own libraries first:
-// not under a sanitizer's run time (which refuses it) and not in a
-// secure-execution process (whose loader ignores the user's folders).
-bool PlatformVulkanDriverPreloadPossible();
-
-// Holds the drivers opened beforehand until it goes; the loader's own
+// Holds the drivers opened beforehand until it goes (none where
+// PlatformDeepBindPossible says no); the loader's own
 // opening (and PlatformKeepVulkanDriversLoaded) keeps those it uses.
 class TPlatformVulkanDriverPreload {
 public:

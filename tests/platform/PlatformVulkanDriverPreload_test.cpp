@@ -4,6 +4,8 @@
 
 #include "platform/PlatformVulkanDriverPreload.h"
 
+#include "platform/PlatformDeepBind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,8 +27,8 @@ protected:
         // Every folder the loader reads lies below the temporary root.
         FEnvironment[QStringLiteral("HOME")] = Path(QStringLiteral("home"));
         FEnvironment[QStringLiteral("XDG_CONFIG_DIRS")] = Path(QStringLiteral("config-dir"));
-        FEnvironment[QStringLiteral("XDG_DATA_DIRS")] = Path(QStringLiteral("data-a")) + QLatin1Char(':') +
-                                                        Path(QStringLiteral("data-b"));
+        FEnvironment[QStringLiteral("XDG_DATA_DIRS")] =
+            Path(QStringLiteral("data-a")) + QLatin1Char(':') + Path(QStringLiteral("data-b"));
     }
 
     QString Path(const QString& Relative) const { return FRoot.filePath(Relative); }
@@ -45,7 +47,8 @@ protected:
     }
 
     QStringList Libraries() const {
-        return PlatformVulkanDriverLibraries([this](const char* Name) { return FEnvironment.value(QLatin1String(Name)); });
+        return PlatformVulkanDriverLibraries(
+            [this](const char* Name) { return FEnvironment.value(QLatin1String(Name)); });
     }
 };
 
@@ -58,11 +61,11 @@ TEST_F(VulkanDriverPreloadTest, ManifestsOfTheLoadersFoldersNameTheirLibrariesIn
     WriteManifest(QStringLiteral("config-dir"), QStringLiteral("system.json"), Manifest("libdriver_system.so"));
     // The same library named twice is opened once.
     WriteManifest(QStringLiteral("data-b"), QStringLiteral("again.json"), Manifest("libdriver_config.so"));
-    EXPECT_EQ(Libraries(), (QStringList{QStringLiteral("libdriver_config.so"), QStringLiteral("libdriver_system.so"),
-                                        QStringLiteral("libdriver_user.so"),
-                                        Path(QStringLiteral("data-a/vulkan/icd.d/lib/libdriver_a.so")),
-                                        QStringLiteral("/opt/drivers/libdriver_z.so"),
-                                        QStringLiteral("libdriver_b.so")}));
+    EXPECT_EQ(Libraries(),
+              (QStringList{QStringLiteral("libdriver_config.so"), QStringLiteral("libdriver_system.so"),
+                           QStringLiteral("libdriver_user.so"),
+                           Path(QStringLiteral("data-a/vulkan/icd.d/lib/libdriver_a.so")),
+                           QStringLiteral("/opt/drivers/libdriver_z.so"), QStringLiteral("libdriver_b.so")}));
 }
 
 TEST_F(VulkanDriverPreloadTest, ManifestsNamingNoUsableLibraryAreLeftOut) {
@@ -78,15 +81,16 @@ TEST_F(VulkanDriverPreloadTest, ManifestsNamingNoUsableLibraryAreLeftOut) {
     int n = 0;
     for (const QByteArray& text : cases) WriteManifest(QStringLiteral("data-a"), QString::number(n++) + ".json", text);
     WriteManifest(QStringLiteral("data-a"), QStringLiteral("other.txt"), Manifest("libdriver_txt.so"));
-    WriteManifest(QStringLiteral("data-a"), QStringLiteral("z.json"), Manifest("libdriver_64.so", R"("library_arch": "64", )"));
+    WriteManifest(QStringLiteral("data-a"), QStringLiteral("z.json"),
+                  Manifest("libdriver_64.so", R"("library_arch": "64", )"));
     EXPECT_EQ(Libraries(), QStringList{QStringLiteral("libdriver_64.so")});
 }
 
 TEST_F(VulkanDriverPreloadTest, AnEnvironmentThatChoosesOrFiltersTheDriversLeavesThemToTheLoader) {
     WriteManifest(QStringLiteral("data-a"), QStringLiteral("a.json"), Manifest("libdriver_a.so"));
     ASSERT_EQ(Libraries().size(), 1);
-    for (const char* chooser : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES", "VK_ADD_DRIVER_FILES", "VK_LOADER_DRIVERS_SELECT",
-                                "VK_LOADER_DRIVERS_DISABLE"}) {
+    for (const char* chooser : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES", "VK_ADD_DRIVER_FILES",
+                                "VK_LOADER_DRIVERS_SELECT", "VK_LOADER_DRIVERS_DISABLE"}) {
         FEnvironment[QLatin1String(chooser)] = Path(QStringLiteral("data-a/vulkan/icd.d/a.json"));
         EXPECT_TRUE(Libraries().isEmpty()) << chooser;
         FEnvironment.remove(QLatin1String(chooser));
@@ -104,7 +108,7 @@ TEST_F(VulkanDriverPreloadTest, LibrariesThatDoNotOpenChangeNothing) {
 }
 
 TEST_F(VulkanDriverPreloadTest, AnOpenedLibraryStaysUntilThePreloadGoes) {
-    if (!PlatformVulkanDriverPreloadPossible()) GTEST_SKIP() << "a sanitizer's run time refuses such opening";
+    if (!PlatformDeepBindPossible()) GTEST_SKIP() << "a sanitizer's run time refuses such opening";
     // A library of the machine that nothing in this test has loaded.
     const char* library = nullptr;
     for (const char* candidate : {"libbz2.so.1.0", "libexpat.so.1", "libffi.so.8", "libz.so.1"}) {
