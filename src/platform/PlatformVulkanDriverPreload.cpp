@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace {
 
@@ -53,6 +54,15 @@ QString manifestLibrary(const QString& Manifest) {
     return QFileInfo(Manifest).absolutePath() + QLatin1Char('/') + path;
 }
 
+// Whether the program names library folders of its own (DT_RPATH,
+// DT_RUNPATH): a bare library name could then be found elsewhere from here
+// than from the loader, which looks along its own.
+bool programHasLibraryFolders() {
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_RPATH || entry->d_tag == DT_RUNPATH) return true;
+    return false;
+}
+
 }  // namespace
 
 QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env) {
@@ -73,7 +83,10 @@ QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char
 
 TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload() {
     if (!PlatformDeepBindPossible()) return;
-    Open(PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); }));
+    QStringList libraries = PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); });
+    if (programHasLibraryFolders())
+        libraries.removeIf([](const QString& Library) { return !Library.contains(QLatin1Char('/')); });
+    Open(libraries);
 }
 
 TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload(const QStringList& Libraries) {

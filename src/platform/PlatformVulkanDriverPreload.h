@@ -35,7 +35,9 @@ QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char
 class TPlatformVulkanDriverPreload {
 public:
     // The drivers of PlatformVulkanDriverLibraries for this process's
-    // environment.
+    // environment; those named without a folder only when the program names
+    // no library folders of its own (which the loader's search would not
+    // take).
     TPlatformVulkanDriverPreload();
     explicit TPlatformVulkanDriverPreload(const QStringList& Libraries);
     ~TPlatformVulkanDriverPreload();
