@@ -28,7 +28,7 @@ void StartPreloadingRendererTools() {
             // loaded; it stays mapped as that load keeps it. A failure here is
             // the renderer's load's to report.
             QLibrary library(path);
-            library.setLoadHints(QLibrary::PreventUnloadHint);
+            library.setLoadHints(ZEL_Renderer_Tools_LoadHints());
             library.load();
         });
     } catch (const std::system_error&) {

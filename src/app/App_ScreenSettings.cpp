@@ -5,6 +5,7 @@
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "platform/PlatformGraphics.h"
+#include "platform/PlatformVulkanDriverPreload.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
@@ -189,6 +190,9 @@ void StartLoadingVulkanDriver() {
     try {
         vulkanDriverLoading() = std::async(std::launch::async, [] {
             TVulkanDriverProbe probe;
+            // The drivers bind their own symbols inside themselves; the
+            // instance below finds them loaded.
+            const TPlatformVulkanDriverPreload drivers;
             probe.VersionResult = DirectXVersion_Get(probe.VersionNumber, probe.VersionText);
             // A version read from a device came through an instance; without
             // one the check makes its own and answers for itself.

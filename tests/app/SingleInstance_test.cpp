@@ -102,6 +102,40 @@ TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
     EXPECT_FALSE(log.contains(QStringLiteral("Creating forms")));
 }
 
+TEST_F(SingleInstanceTest, DriverFoldersWithoutAUsableDriverEndTheProgramAsWithoutADriver) {
+    // The loader's folders (and the drivers opened ahead of it) hold no
+    // manifest, or one whose library is no library: the same end as above.
+    if (!QDir(QStringLiteral("/etc/vulkan/icd.d")).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty())
+        GTEST_SKIP() << "this machine's /etc names Vulkan drivers for every environment";
+    const QString drivers = FHome.filePath(QStringLiteral("drivers"));
+    const QString manifests = drivers + QStringLiteral("/vulkan/icd.d");
+    ASSERT_TRUE(QDir().mkpath(manifests));
+    FEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), drivers);
+    FEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), drivers);
+    for (const bool brokenManifest : {false, true}) {
+        if (brokenManifest) {
+            QFile notALibrary(manifests + QStringLiteral("/libvulkan_broken.so"));
+            ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+            notALibrary.write("not a library\n");
+            QFile manifest(manifests + QStringLiteral("/broken.json"));
+            ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+            manifest.write(R"({"file_format_version": "1.0.0",
+                               "ICD": {"library_path": "./libvulkan_broken.so", "api_version": "1.3.0"}})");
+        }
+        auto process = Start({});
+        QString log;
+        ASSERT_TRUE(WaitForLine(
+            *process, log,
+            QStringLiteral("Error: Missing or wrong Vulkan-version!: Please install Vulkan 1.3 (or newer...)")))
+            << "broken manifest: " << brokenManifest << "\n"
+            << log.toStdString();
+        ::kill(pid_t(process->processId()), SIGTERM);
+        ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "broken manifest: " << brokenManifest;
+        EXPECT_EQ(process->exitCode(), 1) << "broken manifest: " << brokenManifest;
+    }
+}
+
 TEST_F(SingleInstanceTest, AnEndAskedForDuringTheStartupWaitsForItsThreadsAndEndsInOrder) {
     // The driver's loading thread and the media library's thread run beside
     // the start-up steps: a termination signal at any of these points ends

@@ -1,5 +1,6 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
+#include "platform/PlatformDeepBind.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
 #include <QDir>
@@ -106,9 +107,7 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
     // that name elsewhere on the search path is never taken.
     const QString path = QDir(Folder).absoluteFilePath(file);
     auto module = std::make_unique<QLibrary>(path);
-    // The shader compiler inside keeps process-wide state: the library stays
-    // mapped until the program ends, even after its unload call.
-    module->setLoadHints(QLibrary::PreventUnloadHint);
+    module->setLoadHints(ZEL_Renderer_Tools_LoadHints());
     if (!QFileInfo(path).isAbsolute() || !module->load()) {
         const uint32_t code = QFileInfo::exists(path) ? ZEL_ERROR_BAD_EXE_FORMAT : ZEL_ERROR_MOD_NOT_FOUND;
         ResultText = QStringLiteral("LoadLibrary(") + file + QStringLiteral(") failed (") +
@@ -143,6 +142,14 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
 }  // namespace
 
 QString ZEL_Renderer_Tools_DllFileName() { return QStringLiteral("libZEL_Renderer_Tools.so"); }
+
+QLibrary::LoadHints ZEL_Renderer_Tools_LoadHints() {
+    // The shader compiler inside keeps process-wide state: the library stays
+    // mapped until the program ends, even after its unload call.
+    QLibrary::LoadHints hints = QLibrary::PreventUnloadHint;
+    if (PlatformDeepBindPossible()) hints |= QLibrary::DeepBindHint;
+    return hints;
+}
 
 bool ZEL_Renderer_Tools_Dll_Load(QString& ResultText) {
     return ZEL_Renderer_Tools_Dll_LoadFrom(RendererToolsProgramFolder(), ResultText);

@@ -10,12 +10,18 @@
 
 #include "renderer_tools/ZEL_Renderer_Tools_API.h"
 
+#include <QLibrary>
 #include <QString>
 
 #include <cstdint>
 
 // The library's file name.
 QString ZEL_Renderer_Tools_DllFileName();
+// The hints every load of the library uses (those of the first load hold): it
+// stays mapped until the program ends, and where the process allows it
+// (PlatformDeepBindPossible) the model importer's libraries inside bind
+// their references to themselves first.
+QLibrary::LoadHints ZEL_Renderer_Tools_LoadHints();
 
 // The bound exports, in binding order; null until bound.
 extern TZEL_Renderer_Tools_Init ZEL_Renderer_Tools_Init;

@@ -1,0 +1,106 @@
+#include "platform/PlatformVulkanDriverPreload.h"
+
+#include "platform/PlatformDeepBind.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+// A manifest is a few hundred bytes; anything far larger is not one.
+constexpr qint64 cManifestSizeLimit = 1 << 20;
+
+QStringList searchFolders(const std::function<QString(const char*)>& Env) {
+    const QString home = Env("HOME");
+    auto one = [&](const char* Variable, const QString& BelowHome) {
+        const QString value = Env(Variable);
+        if (!value.isEmpty()) return QStringList{value};
+        if (home.isEmpty()) return QStringList();
+        return QStringList{home + BelowHome};
+    };
+    auto many = [&](const char* Variable, const QString& Default) {
+        QString value = Env(Variable);
+        if (value.isEmpty()) value = Default;
+        return value.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    };
+    QStringList folders;
+    folders << one("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+    folders << many("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    folders << QStringLiteral("/etc");
+    folders << one("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+    folders << many("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (QString& folder : folders) folder += QStringLiteral("/vulkan/icd.d");
+    return folders;
+}
+
+// The library a manifest names, empty when it names none this process can use.
+QString manifestLibrary(const QString& Manifest) {
+    QFile file(Manifest);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > cManifestSizeLimit) return QString();
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject icd = document.object().value(QStringLiteral("ICD")).toObject();
+    const QString path = icd.value(QStringLiteral("library_path")).toString();
+    if (path.isEmpty()) return QString();
+    const QJsonValue arch = icd.value(QStringLiteral("library_arch"));
+    if (!arch.isUndefined() && arch.toString() != QStringLiteral("64")) return QString();
+    if (icd.value(QStringLiteral("is_portability_driver")).toBool()) return QString();
+    if (!path.contains(QLatin1Char('/')) || QDir::isAbsolutePath(path)) return path;
+    return QFileInfo(Manifest).absolutePath() + QLatin1Char('/') + path;
+}
+
+// Whether the program names library folders of its own (DT_RPATH,
+// DT_RUNPATH): a bare library name could then be found elsewhere from here
+// than from the loader, which looks along its own.
+bool programHasLibraryFolders() {
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_RPATH || entry->d_tag == DT_RUNPATH) return true;
+    return false;
+}
+
+}  // namespace
+
+QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env) {
+    for (const char* chooser : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES", "VK_ADD_DRIVER_FILES",
+                                "VK_LOADER_DRIVERS_SELECT", "VK_LOADER_DRIVERS_DISABLE"})
+        if (!Env(chooser).isEmpty()) return QStringList();
+    QStringList libraries;
+    for (const QString& folder : searchFolders(Env)) {
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
+            const QString library = manifestLibrary(dir.filePath(name));
+            if (!library.isEmpty() && !libraries.contains(library)) libraries << library;
+        }
+    }
+    return libraries;
+}
+
+TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload() {
+    if (!PlatformDeepBindPossible()) return;
+    QStringList libraries = PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); });
+    if (programHasLibraryFolders())
+        libraries.removeIf([](const QString& Library) { return !Library.contains(QLatin1Char('/')); });
+    Open(libraries);
+}
+
+TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload(const QStringList& Libraries) {
+    if (PlatformDeepBindPossible()) Open(Libraries);
+}
+
+TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
+    for (void* handle : FHandles) dlclose(handle);
+}
+
+void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
+    for (const QString& library : Libraries)
+        if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
+            FHandles << handle;
+        else
+            dlerror();  // the loader meets the same failure when it opens the library itself
+}

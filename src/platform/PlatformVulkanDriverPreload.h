@@ -1,0 +1,53 @@
+// The Vulkan loader opens each driver into a scope of its own behind the
+// program's global one: every symbol the driver and its libraries bind (a
+// shader compiler's references to itself number in the thousands) is first
+// looked for along the program's hundred-odd libraries. Opened beforehand
+// with their own libraries first in line (RTLD_DEEPBIND), the drivers bind
+// inside themselves at once, and the loader finds them loaded when it opens
+// them by the same names.
+//
+// Only the drivers the loader would find on its own are opened, and none when
+// an environment variable chooses or filters them: the loader chooses exactly
+// as it would without this. A manifest that cannot be read and a library that
+// does not open are left to the loader, which treats them as it always does.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The driver libraries named by the manifests ("*.json", by name) in the
+// folders the loader reads: XDG_CONFIG_HOME (else ~/.config), each of
+// XDG_CONFIG_DIRS (else /etc/xdg), /etc, XDG_DATA_HOME (else
+// ~/.local/share), each of XDG_DATA_DIRS (else /usr/local/share:/usr/share),
+// each followed by "/vulkan/icd.d", every library once. A name without a
+// slash is left for the library search; a relative path is taken from the
+// manifest's folder. 32-bit and portability drivers are left out. Empty when
+// VK_DRIVER_FILES, VK_ICD_FILENAMES, VK_ADD_DRIVER_FILES,
+// VK_LOADER_DRIVERS_SELECT or VK_LOADER_DRIVERS_DISABLE is set. Env answers
+// an environment variable (empty when unset).
+QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env);
+
+// Holds the drivers opened beforehand until it goes (none where
+// PlatformDeepBindPossible says no); the loader's own
+// opening (and PlatformKeepVulkanDriversLoaded) keeps those it uses.
+class TPlatformVulkanDriverPreload {
+public:
+    // The drivers of PlatformVulkanDriverLibraries for this process's
+    // environment; those named without a folder only when the program names
+    // no library folders of its own (which the loader's search would not
+    // take).
+    TPlatformVulkanDriverPreload();
+    explicit TPlatformVulkanDriverPreload(const QStringList& Libraries);
+    ~TPlatformVulkanDriverPreload();
+    TPlatformVulkanDriverPreload(const TPlatformVulkanDriverPreload&) = delete;
+    TPlatformVulkanDriverPreload& operator=(const TPlatformVulkanDriverPreload&) = delete;
+
+    // How many libraries were opened.
+    int Opened() const { return int(FHandles.size()); }
+
+private:
+    void Open(const QStringList& Libraries);
+    QList<void*> FHandles;
+};
