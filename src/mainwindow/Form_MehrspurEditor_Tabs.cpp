@@ -109,7 +109,10 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
                 MoveTransportToLocator(control);
             }
             transport->SetUpdateDevices(true);
-            transport->AudioEngineGlobalReInit(msStopped);
+            // The sheet's windows are repainted from the event loop right
+            // after this: the reinit does not draw them first (the repaint of
+            // a large project's tracks would hold up the end of an open).
+            transport->AudioEngineGlobalReInit(msStopped, false);
             CallIfSet(AudioServices().RestartWavePlayers);
             CallIfSet(VisualOutputServices().AllowSceneObjectLoading);
             transport->SetStatus(FAccessProjectSheet_mStatus);

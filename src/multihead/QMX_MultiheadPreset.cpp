@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <cstring>
+#include <type_traits>
 
 std::function<bool(TQMX_MultiAdapterPresentationConfiguration_Preset*, const QString&, bool)>
     TQMX_MultiAdapterPresentationConfiguration_Preset::LoadHook;
@@ -446,12 +447,131 @@ bool TPreset::Update_Preset() {
     return false;
 }
 
+namespace {
+
+// Values equal as a copy leaves them: floating-point fields and their
+// vectors bit for bit (a copy turns -0 into -0 and keeps a NaN's bits).
+template <class T>
+bool SameAsCopied(const T& A, const T& B) {
+    if constexpr (std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>)
+        return std::memcmp(&A, &B, sizeof(T)) == 0;
+    else
+        return A == B;
+}
+
+// A head as a copy leaves it, but for its back reference and the caches
+// the copy clears (they are found again from the names).
+bool SameHeadAsCopied(const TQMX_SingleAdapterPresentationConfiguration& A,
+                      const TQMX_SingleAdapterPresentationConfiguration& B) {
+    return SameAsCopied(A.HeadID, B.HeadID) && A.HeadDescription == B.HeadDescription &&
+           SameAsCopied(A.HeadColor, B.HeadColor) && SameAsCopied(A.ViewportAdjustment, B.ViewportAdjustment) &&
+           SameAsCopied(A.EyeType, B.EyeType) && A.BlackHead == B.BlackHead &&
+           SameAsCopied(A.Offset_ViewPlanePosition, B.Offset_ViewPlanePosition) &&
+           SameAsCopied(A.Offset_ViewZoom, B.Offset_ViewZoom) &&
+           SameAsCopied(A.Offset_CamDirection, B.Offset_CamDirection) &&
+           SameAsCopied(A.Offset_CamPosition, B.Offset_CamPosition) &&
+           SameAsCopied(A.Offset_CamViewingAngle, B.Offset_CamViewingAngle) &&
+           SameAsCopied(A.Resulting_SoftedgeArea, B.Resulting_SoftedgeArea) &&
+           SameAsCopied(A.SoftedgeCorrection, B.SoftedgeCorrection) &&
+           SameAsCopied(A.SoftedgeManualOffset, B.SoftedgeManualOffset) && A.SoftedgeMaskName == B.SoftedgeMaskName &&
+           A.WarpEnabled == B.WarpEnabled && A.WarpName == B.WarpName &&
+           SameAsCopied(A.SoftedgeMaskWarpEnabled, B.SoftedgeMaskWarpEnabled) &&
+           A.SoftedgeMaskWarpName == B.SoftedgeMaskWarpName && SameAsCopied(A.ColorManagement, B.ColorManagement) &&
+           SameAsCopied(A.ActuallyUsingSoftedgeArea, B.ActuallyUsingSoftedgeArea) &&
+           A.ShowHeadDescription == B.ShowHeadDescription;
+}
+// A field added to the head needs its place in the comparison above.
+static_assert(sizeof(TQMX_SingleAdapterPresentationConfiguration) == 616,
+              "SameHeadAsCopied compares every field of a head");
+
+}  // namespace
+
+template <class TF>
+void TPreset::ForEachCopiedSetting(TPreset& D, const TPreset& S, TF&& F) {
+    F(D.FNumHeads_Y, S.FNumHeads_Y);
+    F(D.FMode, S.FMode);
+    F(D.FAutomatic_SoftedgeMaskCalculation, S.FAutomatic_SoftedgeMaskCalculation);
+    F(D.FDrawSoftedgeMasks, S.FDrawSoftedgeMasks);
+    F(D.FAspectratio_Resulting, S.FAspectratio_Resulting);
+    F(D.FAspectratio_Preset_From_Project, S.FAspectratio_Preset_From_Project);
+    F(D.FAspectratio_Head_From_Project, S.FAspectratio_Head_From_Project);
+    F(D.FFitAspectRatioCF, S.FFitAspectRatioCF);
+    F(D.FFit_ZoomToVPlanePositions, S.FFit_ZoomToVPlanePositions);
+    F(D.FAutomatic_ViewPlanePosition, S.FAutomatic_ViewPlanePosition);
+    F(D.FAutomatic_Zoom, S.FAutomatic_Zoom);
+    F(D.FAutomatic_CamDirection, S.FAutomatic_CamDirection);
+    F(D.FAutomatic_CamPosition, S.FAutomatic_CamPosition);
+    F(D.FAutoOffset_ViewPlanePosition, S.FAutoOffset_ViewPlanePosition);
+    F(D.FAutoOffset_Zoom, S.FAutoOffset_Zoom);
+    F(D.FAutoOffset_CamDirection, S.FAutoOffset_CamDirection);
+    F(D.FAutoOffset_CamPosition, S.FAutoOffset_CamPosition);
+    F(D.FAspectratio_CorrectionFactor, S.FAspectratio_CorrectionFactor);
+    F(D.FViewportZoomCorrectionFactor, S.FViewportZoomCorrectionFactor);
+    F(D.FAspectratio_Preset, S.FAspectratio_Preset);
+    F(D.FAspectratio_Head, S.FAspectratio_Head);
+    F(D.FResulting_SoftedgeOverlapping, S.FResulting_SoftedgeOverlapping);
+    F(D.FSoftedgeCorrectionOffset, S.FSoftedgeCorrectionOffset);
+    F(D.FSoftedgeCorrectionOffsetY, S.FSoftedgeCorrectionOffsetY);
+    F(D.FSoftedgeCorrectionOffsetCenterBrightness, S.FSoftedgeCorrectionOffsetCenterBrightness);
+    F(D.FExpandView, S.FExpandView);
+    F(D.FExpandView_From_Project, S.FExpandView_From_Project);
+    F(D.FUserViewportZoomFactor, S.FUserViewportZoomFactor);
+    F(D.FEnable_UserViewportZoomFactor, S.FEnable_UserViewportZoomFactor);
+    F(D.FUserViewportPositionOffset, S.FUserViewportPositionOffset);
+    F(D.FEnable_UserViewportPositionOffset, S.FEnable_UserViewportPositionOffset);
+    F(D.FUserPerHeadZoomFactor, S.FUserPerHeadZoomFactor);
+    F(D.FEnable_UserPerHeadZoomFactor, S.FEnable_UserPerHeadZoomFactor);
+    F(D.FUserCameraViewingAngle, S.FUserCameraViewingAngle);
+    F(D.FEnable_UserCameraViewingAngle, S.FEnable_UserCameraViewingAngle);
+    F(D.FUserWorldScaling, S.FUserWorldScaling);
+    F(D.FEnable_UserWorldScaling, S.FEnable_UserWorldScaling);
+    F(D.FViewPortScalingFactorMerker, S.FViewPortScalingFactorMerker);
+    F(D.FStereo3D_Enable, S.FStereo3D_Enable);
+    F(D.FStereo3D_Mode_NVidia3DVisionDirectMode, S.FStereo3D_Mode_NVidia3DVisionDirectMode);
+    F(D.FStereo3D_Use_NVidia3DVision_EyeSettings, S.FStereo3D_Use_NVidia3DVision_EyeSettings);
+    F(D.FStereo3D_Convergence, S.FStereo3D_Convergence);
+    F(D.FStereo3D_SeparationPercentage, S.FStereo3D_SeparationPercentage);
+    F(D.FStereo3D_EyeSeparation, S.FStereo3D_EyeSeparation);
+    F(D.FStereo3D_Convergence_NvAPI, S.FStereo3D_Convergence_NvAPI);
+    F(D.FStereo3D_SeparationPercentage_NvAPI, S.FStereo3D_SeparationPercentage_NvAPI);
+    F(D.FStereo3D_EyeSeparation_NvAPI, S.FStereo3D_EyeSeparation_NvAPI);
+    F(D.FVR_Enabled, S.FVR_Enabled);
+    F(D.FVR_UseEyeProjectionFromHMD, S.FVR_UseEyeProjectionFromHMD);
+    F(D.FVR_Type, S.FVR_Type);
+}
+
+bool TPreset::HoldsCopyOf(const TPreset& S, bool CopyHeads, bool UpdateNameFlag) {
+    TQMXReadAccessGuard R(FAccessCS);
+    if (!R.OwnsLock()) return false;
+    // A read-only preset takes nothing from a copy.
+    if (FReadOnly) return true;
+    if (FZELLANClientMode != S.FZELLANClientMode || FZELLANServerMode != S.FZELLANServerMode ||
+        FNoUpdateMode != S.FNoUpdateMode || FName != S.FName || FDescription != S.FDescription)
+        return false;
+    if (UpdateNameFlag && FNameChangedSinceLastSaving) return false;
+    if (CopyHeads) {
+        // A copy of another head count counts the heads anew first.
+        if (FNumHeads != int(S.FAdapterConfigs.size()) || FAdapterConfigs.size() != S.FAdapterConfigs.size())
+            return false;
+        for (size_t i = 0; i < FAdapterConfigs.size(); ++i)
+            if (!SameHeadAsCopied(FAdapterConfigs[i], S.FAdapterConfigs[i])) return false;
+    }
+    bool Same = true;
+    ForEachCopiedSetting(*this, S,
+                         [&Same](const auto& Mine, const auto& Theirs) { Same = Same && SameAsCopied(Mine, Theirs); });
+    return Same;
+}
+
 void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
     if (!S || S == this) return;
     auto* M = FAssigned_Manager;
     const bool IsRendered = M && M->CurrentPreset_Rendered() == this && M->Assigned_Renderer();
-    if (IsRendered) CallOr(RendererServices().EnterRenderingLock, true, M->Assigned_Renderer(), cWait);
-    {
+    // A copy that would change nothing writes nothing: the rendered preset
+    // then waits for no frame being drawn. What the copy tells the manager
+    // and the renderer is told all the same.
+    const bool Write = !HoldsCopyOf(*S, CopyHeads, UpdateNameFlag);
+    if (IsRendered && Write) CallOr(RendererServices().EnterRenderingLock, true, M->Assigned_Renderer(), cWait);
+    if (Write) {
         TQMXWriteAccessGuard W(FAccessCS);
         if (W.OwnsLock() && !FReadOnly) {
             ++FWithinUpdate;
@@ -471,56 +591,7 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
                     FAdapterConfigs[i].SoftedgeMaskWarpActuallyAssignedConfiguration.fill(nullptr);
                 }
             }
-            FNumHeads_Y = S->FNumHeads_Y;
-            FMode = S->FMode;
-            FAutomatic_SoftedgeMaskCalculation = S->FAutomatic_SoftedgeMaskCalculation;
-            FDrawSoftedgeMasks = S->FDrawSoftedgeMasks;
-            FAspectratio_Resulting = S->FAspectratio_Resulting;
-            FAspectratio_Preset_From_Project = S->FAspectratio_Preset_From_Project;
-            FAspectratio_Head_From_Project = S->FAspectratio_Head_From_Project;
-            FFitAspectRatioCF = S->FFitAspectRatioCF;
-            FFit_ZoomToVPlanePositions = S->FFit_ZoomToVPlanePositions;
-            FAutomatic_ViewPlanePosition = S->FAutomatic_ViewPlanePosition;
-            FAutomatic_Zoom = S->FAutomatic_Zoom;
-            FAutomatic_CamDirection = S->FAutomatic_CamDirection;
-            FAutomatic_CamPosition = S->FAutomatic_CamPosition;
-            FAutoOffset_ViewPlanePosition = S->FAutoOffset_ViewPlanePosition;
-            FAutoOffset_Zoom = S->FAutoOffset_Zoom;
-            FAutoOffset_CamDirection = S->FAutoOffset_CamDirection;
-            FAutoOffset_CamPosition = S->FAutoOffset_CamPosition;
-            FAspectratio_CorrectionFactor = S->FAspectratio_CorrectionFactor;
-            FViewportZoomCorrectionFactor = S->FViewportZoomCorrectionFactor;
-            FAspectratio_Preset = S->FAspectratio_Preset;
-            FAspectratio_Head = S->FAspectratio_Head;
-            FResulting_SoftedgeOverlapping = S->FResulting_SoftedgeOverlapping;
-            FSoftedgeCorrectionOffset = S->FSoftedgeCorrectionOffset;
-            FSoftedgeCorrectionOffsetY = S->FSoftedgeCorrectionOffsetY;
-            FSoftedgeCorrectionOffsetCenterBrightness = S->FSoftedgeCorrectionOffsetCenterBrightness;
-            FExpandView = S->FExpandView;
-            FExpandView_From_Project = S->FExpandView_From_Project;
-            FUserViewportZoomFactor = S->FUserViewportZoomFactor;
-            FEnable_UserViewportZoomFactor = S->FEnable_UserViewportZoomFactor;
-            FUserViewportPositionOffset = S->FUserViewportPositionOffset;
-            FEnable_UserViewportPositionOffset = S->FEnable_UserViewportPositionOffset;
-            FUserPerHeadZoomFactor = S->FUserPerHeadZoomFactor;
-            FEnable_UserPerHeadZoomFactor = S->FEnable_UserPerHeadZoomFactor;
-            FUserCameraViewingAngle = S->FUserCameraViewingAngle;
-            FEnable_UserCameraViewingAngle = S->FEnable_UserCameraViewingAngle;
-            FUserWorldScaling = S->FUserWorldScaling;
-            FEnable_UserWorldScaling = S->FEnable_UserWorldScaling;
-            FViewPortScalingFactorMerker = S->FViewPortScalingFactorMerker;
-            FStereo3D_Enable = S->FStereo3D_Enable;
-            FStereo3D_Mode_NVidia3DVisionDirectMode = S->FStereo3D_Mode_NVidia3DVisionDirectMode;
-            FStereo3D_Use_NVidia3DVision_EyeSettings = S->FStereo3D_Use_NVidia3DVision_EyeSettings;
-            FStereo3D_Convergence = S->FStereo3D_Convergence;
-            FStereo3D_SeparationPercentage = S->FStereo3D_SeparationPercentage;
-            FStereo3D_EyeSeparation = S->FStereo3D_EyeSeparation;
-            FStereo3D_Convergence_NvAPI = S->FStereo3D_Convergence_NvAPI;
-            FStereo3D_SeparationPercentage_NvAPI = S->FStereo3D_SeparationPercentage_NvAPI;
-            FStereo3D_EyeSeparation_NvAPI = S->FStereo3D_EyeSeparation_NvAPI;
-            FVR_Enabled = S->FVR_Enabled;
-            FVR_UseEyeProjectionFromHMD = S->FVR_UseEyeProjectionFromHMD;
-            FVR_Type = S->FVR_Type;
+            ForEachCopiedSetting(*this, *S, [](auto& Mine, const auto& Theirs) { Mine = Theirs; });
             --FWithinUpdate;
         }
     }
@@ -530,7 +601,7 @@ void TPreset::CopyDataFrom(TPreset* S, bool CopyHeads, bool UpdateNameFlag) {
         if (IsRendered && CallOr(RendererServices().ActuallyUsingMultiheadMode, false, M->Assigned_Renderer()))
             CallIfSet(RendererServices().SetNeedsCameraAndViewUpdate, M->Assigned_Renderer());
     }
-    if (IsRendered) CallIfSet(RendererServices().LeaveRenderingLock, M->Assigned_Renderer());
+    if (IsRendered && Write) CallIfSet(RendererServices().LeaveRenderingLock, M->Assigned_Renderer());
 }
 
 void TPreset::Activate() {

@@ -360,6 +360,13 @@ public:
 private:
     template <class T>
     void Store(T& Field, const T& Value, bool CountChange, bool Update);
+    // Calls F(D's field, S's field) for each preset-wide value CopyDataFrom
+    // takes over as it stands (not the modes, name, description and heads).
+    template <class TF>
+    static void ForEachCopiedSetting(TQMX_MultiAdapterPresentationConfiguration_Preset& D,
+                                     const TQMX_MultiAdapterPresentationConfiguration_Preset& S, TF&& F);
+    // CopyDataFrom(S, CopyHeads, UpdateNameFlag) would change nothing here.
+    bool HoldsCopyOf(const TQMX_MultiAdapterPresentationConfiguration_Preset& S, bool CopyHeads, bool UpdateNameFlag);
     template <class T, class F>
     T HeadGet(int Index, T Outside, F Read);
     template <class F>

@@ -204,7 +204,7 @@ bool TGlobalMediaManager::AudioEngineGlobalDeInit() {
     return result;
 }
 
-bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
+bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus, bool RedrawIfDue) {
     Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit..."));
     if (!FAudioEngineManager) return false;
     const TAudioEngineWriteAccess access(*FAudioEngineManager);
@@ -226,7 +226,7 @@ bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus) {
             } else {
                 Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit FAILED"));
             }
-            CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
+            if (RedrawIfDue) CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
         }
     } catch (const std::exception& e) {
         Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit exception: ") + QString::fromUtf8(e.what()));

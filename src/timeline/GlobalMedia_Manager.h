@@ -198,7 +198,10 @@ public:
     // False while a re-initialisation is pending.
     bool StopAndReInitializeAudioEngine_Done() const { return FStopAndReInitializeAudioEngine_Done.load(); }
     bool AudioEngineGlobalDeInit();
-    bool AudioEngineGlobalReInit(TMediaStatus NextStatus);
+    // RedrawIfDue: the windows are repainted at the end when their periodic
+    // repaint is due (a caller about to return to the event loop, which
+    // repaints them anyway, leaves that out).
+    bool AudioEngineGlobalReInit(TMediaStatus NextStatus, bool RedrawIfDue = true);
 
     // Counted: every false needs its true.
     bool UpdateDevices() const { return FUpdateDevices.load() == 0; }

@@ -11,10 +11,12 @@
 #include "services/AudioServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
+#include "services/WindowLayerServices.h"
 
 #include "audio/WaveReference_Command.h"
 #include "audio/Wave_Commands.h"
 #include "audio/forms/Wave_SpurControl.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/ProjektSettings_DLG.h"
@@ -34,7 +36,9 @@
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include <QtCore/qscopeguard.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -44,7 +48,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <vector>
 
 #include "audio/AudioStreamReaderTestSupport.h"
 #include "audio/DiskPlaybackRig.h"
@@ -319,6 +326,65 @@ TEST_F(ProjectLifecycle, CommandListAndMacroEntriesFollowTheTransport) {
     EXPECT_FALSE(GlobalMediaManager->IsModifiedWhileLoading.load());
 
     EXPECT_FALSE(transport.IsPlaying());
+}
+
+// The windows' periodic repaint is left to the event loop at the end of an
+// open (it would draw every track of the new project once more before the
+// open is over), while an audio reinit elsewhere still repaints when due.
+TEST_F(ProjectLifecycle, OpenEndsWithoutTheAudioReinitsRepaint) {
+    ASSERT_NE(GlobalMediaManager, nullptr);
+    const QString name = DataRoot.filePath(QStringLiteral("repaint") + cLifecycleExt);
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(name);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
+                         QString::fromLatin1(WaveSpurControlClass().ClassRef().ClassName));
+        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), 0);
+        ASSERT_TRUE(file.ResetMode());
+    }
+
+    // The master clock jumps a second ahead when a reinit begins, so its
+    // repaint is due whatever repainted before.
+    static std::atomic<int64_t> offset{0};
+    static QElapsedTimer elapsed;
+    static std::vector<QString> repaintsAfter;
+    offset = 0;
+    elapsed.start();
+    repaintsAfter.clear();
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [] { return elapsed.elapsed() + offset.load(); }, 1000));
+    const TGlobalLogCallback previous = GetGlobalLogCallback();
+    SetGlobalLogCallback([](const QString& Text, bool AddToLog, const QString& Source, bool Redraw) {
+        if (Text == QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit...")) offset += 1000;
+        zeltest::LogCapture::Record(Text, AddToLog, Source, Redraw);
+    });
+    zeltest::LogCapture::Clear();
+    const TWindowLayerServices savedWindows = WindowLayerServices();
+    TWindowLayerServices windows = savedWindows;
+    windows.RedrawWindowsIfDue = [] { GlobalRedrawWindowsIfDue(); };
+    windows.RedrawWindows = [](bool) {
+        const QStringList texts = zeltest::LogCapture::Texts();
+        repaintsAfter.push_back(texts.isEmpty() ? QString() : texts.last());
+    };
+    SetWindowLayerServices(windows);
+    const auto restore = qScopeGuard([&] {
+        SetWindowLayerServices(savedWindows);
+        SetGlobalLogCallback(previous);
+        SetGlobalHighPerformanceTimer(nullptr);
+    });
+    const QString reinitDone = QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit OK");
+
+    ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
+    EXPECT_TRUE(zeltest::LogCapture::Contains(reinitDone));
+    EXPECT_EQ(std::count(repaintsAfter.begin(), repaintsAfter.end(), reinitDone), 0);
+
+    repaintsAfter.clear();
+    EXPECT_TRUE(GlobalMediaManager->AudioEngineGlobalReInit(msStopped));
+    EXPECT_EQ(std::count(repaintsAfter.begin(), repaintsAfter.end(), reinitDone), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -153,6 +154,69 @@ TEST_F(MultiheadManager, CurrentFileAndChangeCounter) {
     EXPECT_EQ(M.CurrentFileName(), Dir.path() + "/Current.ZEL_MultiHeadPreset");
     EXPECT_GT(M.LastChangeTAG(), 1);
     EXPECT_FALSE(M.ExecuteHeadsToShowDialog());
+}
+
+// A copy into the rendered preset waits for the frame being drawn only when
+// it changes something: each difference below is one that the settings
+// comparison overlooks (letter case, a negative zero, a head's view flag,
+// the modes) or a plain one, and each takes the rendering lock once; the
+// same copy again takes none but is still counted as a change.
+TEST_F(MultiheadManager, ACopyIntoTheRenderedPresetLocksOnlyWhenItChangesSomething) {
+    static int Locks = 0;
+    TRendererServices S = RendererServices();
+    S.EnterRenderingLock = [](void*, uint32_t) {
+        ++Locks;
+        return true;
+    };
+    S.LeaveRenderingLock = [](void*) {};
+    SetRendererServices(S);
+    TManager M(&Renderer, true, QString());
+    TPreset* Current = M.CurrentPreset();
+    TPreset* Rendered = M.CurrentPreset_Rendered();
+    Current->SetName("Stage");
+    Current->SetAdaptersCount(2);
+    Current->SetHeadDescription(1, "Right");
+    const auto Copy = [&](bool UpdateName = false) {
+        Locks = 0;
+        Rendered->CopyDataFrom(Current, true, UpdateName);
+        return Locks;
+    };
+    EXPECT_EQ(Copy(), 1);
+    const int Tag = M.LastChangeTAG();
+    EXPECT_EQ(Copy(), 0);
+    EXPECT_GT(M.LastChangeTAG(), Tag);
+
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } Cases[] = {
+        {"name case", [&] { Current->SetName("stage"); }},
+        {"description", [&] { Current->Description() << "Hall"; }},
+        {"negative zero", [&] { Current->FSoftedgeCorrectionOffset = -0.0f; }},
+        {"preset value", [&] { Current->FUserWorldScaling = 2.0f; }},
+        {"no-update mode", [&] { Current->FNoUpdateMode = true; }},
+        {"head count", [&] { Current->ChangeAdaptersCountKeepingHeads(3); }},
+        {"mask name case", [&] { Current->GetAdapterConfig(0)->SoftedgeMaskName[vsaLeft] = "default"; }},
+        {"head description shown", [&] { Current->GetAdapterConfig(1)->ShowHeadDescription = true; }},
+        {"head colour management", [&] { Current->GetAdapterConfig(1)->ColorManagement.Brightness_R += 0.5f; }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        C.Change();
+        EXPECT_EQ(Copy(), 1);
+        EXPECT_EQ(Copy(), 0);
+    }
+    EXPECT_EQ(Rendered->GetName(), "stage");
+    EXPECT_EQ(Rendered->GetAdaptersCount(), 3);
+    EXPECT_TRUE(std::signbit(Rendered->FSoftedgeCorrectionOffset));
+    EXPECT_EQ(Rendered->GetAdapterConfig(0)->SoftedgeMaskName[vsaLeft], "default");
+    EXPECT_TRUE(Rendered->GetAdapterConfig(1)->ShowHeadDescription);
+
+    // A copy that clears the name's changed mark changes something too.
+    Rendered->FNameChangedSinceLastSaving = true;
+    EXPECT_EQ(Copy(true), 1);
+    EXPECT_FALSE(Rendered->FNameChangedSinceLastSaving);
+    EXPECT_EQ(Copy(true), 0);
 }
 
 TEST_F(MultiheadManager, LoadOnHeadsTests) {
