@@ -1,5 +1,6 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
+#include "renderer/foundation/shaders/VideoConvertColour_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvert_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_VS.spv.h"
@@ -241,20 +242,27 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     return S_OK;
 }
 
-TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel) {
+TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel,
+                                                      bool ColourFrames) {
+    ColourFrames = ColourFrames && PixelForPixel;
     for (const TPipeline& P : FPipelines)
-        if (P.Format == Format && P.PixelForPixel == PixelForPixel) return P.State.get();
+        if (P.Format == Format && P.PixelForPixel == PixelForPixel && P.ColourFrames == ColourFrames)
+            return P.State.get();
     TGpuGraphicsPipelineStateDesc P;
     P.pRootSignature = FRootSignature.get();
     P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
-    P.PS = PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
-                         : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
+    P.PS = ColourFrames    ? TGpuShaderBytecode{QMX_SPV_VideoConvertColour_PS, sizeof(QMX_SPV_VideoConvertColour_PS)}
+           : PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
+                           : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
     P.NumRenderTargets = 1;
     P.RTVFormats[0] = Format;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
-    State->SetName((PixelForPixel ? "VideoConvert[" : "VideoSource[") + std::to_string(int(Format)) + "]");
-    FPipelines.push_back({Format, PixelForPixel, State});
+    State->SetName((ColourFrames    ? "VideoConvertColour["
+                    : PixelForPixel ? "VideoConvert["
+                                    : "VideoSource[") +
+                   std::to_string(int(Format)) + "]");
+    FPipelines.push_back({Format, PixelForPixel, ColourFrames, State});
     return State.get();
 }
 
@@ -625,7 +633,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 continue;
             }
             const TGpuResourceDesc D = Dest->GetDesc();
-            TGpuPipelineState* State = Pipeline(Device, D.Format, Point || Sized);
+            TGpuPipelineState* State = Pipeline(Device, D.Format, Point || Sized, Drawn.iMethod == 0);
             if (!State) return E_FAIL;
             DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), Drawn);
         }

@@ -140,6 +140,7 @@ private:
     struct TPipeline {
         zelgpu::TGpuFormat Format;
         bool PixelForPixel;
+        bool ColourFrames;
         zelgpu::TGpuPipelineStatePtr State;
     };
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
@@ -162,7 +163,10 @@ private:
     // The slot of eye Eye for the frame Serial: the one holding it (Held
     // true), else one other than Avoid.
     int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;
-    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel);
+    // ColourFrames: a pixel-for-pixel draw of colour frames (iMethod 0) goes
+    // through the shader built for them alone.
+    zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel,
+                                        bool ColourFrames = false);
 
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuRootSignaturePtr FRootSignature;

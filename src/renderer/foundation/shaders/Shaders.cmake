@@ -26,5 +26,20 @@ foreach(_entry Quad_VS:vert Quad_Textured_PS:frag Quad_UnTextured_PS:frag RGB_to
     VERBATIM)
   list(APPEND _zel_shader_headers "${_header}")
 endforeach()
+# The pixel-for-pixel video shader once more for colour frames alone (iMethod
+# 0: RGBA copies and colour sources): the layouts' branches fold away, which
+# the CPU driver would otherwise step through for every pixel.
+set(_header "${_zel_shader_out}/renderer/foundation/shaders/VideoConvertColour_PS.spv.h")
+add_custom_command(
+  OUTPUT "${_header}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_zel_shader_out}/renderer/foundation/shaders"
+  COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S frag --hlsl-iomap --no-storage-format
+          --shift-cbuffer-binding 0 --shift-texture-binding 32 --shift-UAV-binding 64 --shift-sampler-binding 96
+          -DVIDEO_COLOUR_FRAMES=1 --vn QMX_SPV_VideoConvertColour_PS -o "${_header}"
+          "${_zel_shader_dir}/VideoConvert_PS.hlsl"
+  DEPENDS "${_zel_shader_dir}/VideoConvert_PS.hlsl" "${_zel_shader_dir}/VideoSource.hlsli"
+  COMMENT "Compiling shader VideoConvert_PS.hlsl for colour frames"
+  VERBATIM)
+list(APPEND _zel_shader_headers "${_header}")
 target_sources(renderer_foundation PRIVATE ${_zel_shader_headers})
 target_include_directories(renderer_foundation PUBLIC "${_zel_shader_out}")

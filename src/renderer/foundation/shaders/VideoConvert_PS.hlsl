@@ -18,10 +18,18 @@ static float2 TexelSize;
 float4 Texel(Texture2D Frame, int2 P) { return Frame.SampleLevel(PointClamp, (float2(P) + 0.5) * TexelSize, 0); }
 float4 Texel(Texture2D Frame, int X, int Y) { return Texel(Frame, int2(X, Y)); }
 
+// Built once more for colour frames alone (VIDEO_COLOUR_FRAMES): the method
+// is then known, and the branches of the other layouts are left out.
+#ifdef VIDEO_COLOUR_FRAMES
+#define VIDEO_METHOD 0
+#else
+#define VIDEO_METHOD Video.iMethod
+#endif
+
 float4 FetchRgba(Texture2D Frame, int2 P) {
     const int W = Video.iWidthIn, H = Video.iHeightIn;
     P = clamp(P, int2(0, 0), int2(W - 1, H - 1));
-    const int M = Video.iMethod;
+    const int M = VIDEO_METHOD;
     if (M == 2) {
         const int2 Q = int2(P.x / 2, H + P.y / 2);
         return YuvToRgba(Texel(Frame, P).r, Texel(Frame, Q + int2((W + 1) / 2, 0)).r, Texel(Frame, Q).r, 1.0);
