@@ -505,21 +505,6 @@ public:
         }
     }
     const TBatch& Current() const { return *FCurrent; }
-    // Asks for the items and the text of the section the reader will likely
-    // take next: they were written on the parser's thread, and are mostly in
-    // the reader's caches once it has made the command of this one.
-    void PrefetchNext() const {
-        const auto& sections = FCurrent->Sections;
-        if (FNext >= sections.size()) return;
-        const TSectionAhead& next = sections[FNext];
-        const char* items = reinterpret_cast<const char*>(FCurrent->Items.data() + next.FirstItem);
-        const char* text = reinterpret_cast<const char*>(FCurrent->Text.data() + next.TextStart);
-        // A command's section is a few lines: a long one is read as it comes.
-        const size_t itemBytes = std::min<size_t>(size_t(next.ItemCount) * sizeof(TItem), 512);
-        const size_t textBytes = std::min<size_t>(size_t(next.TextLength) * sizeof(char16_t), 512);
-        for (size_t at = 0; at < itemBytes; at += 64) __builtin_prefetch(items + at);
-        for (size_t at = 0; at < textBytes; at += 64) __builtin_prefetch(text + at);
-    }
 
 private:
     static constexpr int64_t kWindowUnits = int64_t(1) << 19;
@@ -1027,7 +1012,6 @@ bool TSectionItemDatei::TakeParsedAhead() {
             FItemOfBit[from.Bit] = i;
         }
     }
-    FParseAhead->PrefetchNext();
     // The stream and the scan limit as reading the section would leave them.
     FileStream->SetPosition(section->End);
     if (section->EndsWithHeader && section->LastLineEnd > MaxSectionFilePosition)
