@@ -215,7 +215,8 @@ public:
 
     // The flags are set from any thread that holds command access.
     bool NeedsChecking_CommandLists() const { return FNeedsChecking_CommandLists.load(); }
-    void SetNeedsChecking_CommandLists() { FNeedsChecking_CommandLists = true; }
+    // A release store, as the manager's marks (TCommandListmanager::SetNeeds).
+    void SetNeedsChecking_CommandLists() { FNeedsChecking_CommandLists.store(true, std::memory_order_release); }
     bool NeedsRecalcAll() const { return FNeedsRecalcAll.load(); }
     void SetNeedsRecalcAll() { FNeedsRecalcAll = true; }
     bool RecalcAllRekursion() const { return FRecalcAllRekursion.load(); }

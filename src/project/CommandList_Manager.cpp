@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <utility>
 
 int UpdateCommandsSuspendLimit = 1;
 
@@ -100,7 +101,36 @@ TBaseCustomMehrSpurControl* TCommandListmanager::MehrSpurControl() const {
 // Access
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The innermost held access of the calling thread (THeldAccess).
+thread_local TCommandListmanager::THeldAccess* t_HeldAccess = nullptr;
+
+}  // namespace
+
+TCommandListmanager::THeldAccess::THeldAccess(TCommandListmanager& Manager) : FManager(Manager) {
+    // The thread holds the access for writing: the entry is one more level
+    // of it and never waits.
+    FGranted = Manager.Enter_CS_CommandListManager(true, 0);
+    if (!FGranted) return;
+    FOuter = std::exchange(t_HeldAccess, this);
+}
+
+TCommandListmanager::THeldAccess::~THeldAccess() {
+    if (!FGranted) return;
+    t_HeldAccess = FOuter;
+    // Entries the scope answered and nobody left yet stay held, taken now
+    // while the thread still holds the scope's own access.
+    for (; FExclusiveEntries > 0; --FExclusiveEntries) FManager.Enter_CS_CommandListManager(true, 0);
+    for (; FSharedEntries > 0; --FSharedEntries) FManager.Enter_CS_CommandListManager(false, 0);
+    FManager.Leave_CS_CommandListManager(true);
+}
+
 bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) {
+    if (THeldAccess* Held = t_HeldAccess; Held && &Held->FManager == this) {
+        ++(ExclusiveAccess ? Held->FExclusiveEntries : Held->FSharedEntries);
+        return true;
+    }
     if (!GlobalSyncThreadAccessManager ||
         !GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, ExclusiveAccess, {}, aTimeOut))
         return false;
@@ -109,6 +139,13 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, uint
 }
 
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess) {
+    if (THeldAccess* Held = t_HeldAccess; Held && &Held->FManager == this) {
+        int& Entries = ExclusiveAccess ? Held->FExclusiveEntries : Held->FSharedEntries;
+        if (Entries > 0) {
+            --Entries;
+            return;
+        }
+    }
     if (!GlobalSyncThreadAccessManager) return;
     if (!ExclusiveAccess) {
         GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, false, {}, 0);
@@ -430,37 +467,47 @@ void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, const 
     if (OnRePaintAreaInTracks) OnRePaintAreaInTracks(Pos1, Pos2, ASpurClass, AAddress, ACommandClass);
 }
 
+// A mark is set after the change it stands for and read, or taken, before
+// the work it asks for: a release store is all its readers need, since one
+// that sees the mark set sees that change (each reads it with an acquire or
+// stronger operation). Nothing is ordered after the store on the setting
+// thread: a mark that is seen late is still set, and the next look takes it.
+// Setters and the rebuild that takes the marks also pass through the command
+// access, whose hand-over orders them too; a sequentially consistent store
+// (a locked exchange on x86) would only add an order to later loads of
+// other variables, which no reader relies on.
 void TCommandListmanager::SetNeeds(TCommandListmanagerNeeds Need) {
     switch (Need) {
         case cmnGetParentCommandListsForAllCommands:
-            FNeedsGetParentCommandListsForAllCommands = true;
+            FNeedsGetParentCommandListsForAllCommands.store(true, std::memory_order_release);
             break;
         case cmnRecalcCommandsCount:
-            FNeedsRecalcCommandsCount = true;
+            FNeedsRecalcCommandsCount.store(true, std::memory_order_release);
             break;
         case cmnCommandsWereDeleted:
-            FCommandsWereDeleted = true;
+            FCommandsWereDeleted.store(true, std::memory_order_release);
             break;
         case cmnUpdateMaxPositionInProjekt:
-            FNeedsUpdateMaxPositionInProjekt = true;
+            FNeedsUpdateMaxPositionInProjekt.store(true, std::memory_order_release);
             break;
         case cmnRecalcGroupList:
-            FNeedsRecalcGroupList = true;
+            FNeedsRecalcGroupList.store(true, std::memory_order_release);
             break;
         case cmnRecalcCommandsWithUsedFilesList:
-            if (!FCommandsWithUsedFilesList.IsEmpty()) FNeedsRecalcCommandsWithUsedFilesList = true;
+            if (!FCommandsWithUsedFilesList.IsEmpty())
+                FNeedsRecalcCommandsWithUsedFilesList.store(true, std::memory_order_release);
             break;
         case cmnRecalcSelectedList:
-            FNeedsRecalcSelectedList = true;
+            FNeedsRecalcSelectedList.store(true, std::memory_order_release);
             break;
         case cmnRecalcSelectedAreasList:
-            FNeedsRecalcSelectedAreasList = true;
+            FNeedsRecalcSelectedAreasList.store(true, std::memory_order_release);
             break;
         case cmnUpdate_HinweisText:
-            NeedsUpdate_HinweisText = true;
+            NeedsUpdate_HinweisText.store(true, std::memory_order_release);
             break;
         case cmnCommandsAddressesChanged:
-            FCommandsAddressesChanged = true;
+            FCommandsAddressesChanged.store(true, std::memory_order_release);
             break;
         case cmnChecking_CommandLists:
             FKeeperOfCommandListKeeper->SetNeedsChecking_CommandLists();
@@ -535,9 +582,10 @@ bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCo
     std::optional<TChainScan> Scan;
     if (FNeedsGetParentCommandListsForAllCommands.exchange(false)) {
         TCommandList::TBulkAdds BulkAdds;
-        // Each command's list asks for a read: one held over the walk makes
-        // that one more level of it, not a read of its own inside the write.
-        TCommandAccess ReadAccess(this, false);
+        // Each command's list asks for a read and each add for the exclusive
+        // access, which this walk holds already: held over the walk, neither
+        // goes to the lock.
+        THeldAccess Held(*this);
         if (FNeedsRecalcGroupList.load() && FNeedsRecalcSelectedList.load()) {
             Scan.emplace();
             if (ClassCount) Scan->CountedClass = ClassCount->Class;

@@ -191,6 +191,32 @@ public:
     // --- access ------------------------------------------------------------------
     bool Enter_CS_CommandListManager(bool ExclusiveAccess, uint32_t aTimeOut) override;
     void Leave_CS_CommandListManager(bool ExclusiveAccess) override;
+    // The exclusive access held by the calling thread over a loop of its own
+    // (the read of a project's commands, the rebuild's walk), made by a
+    // thread that holds it already. That thread's entries and leaves of this
+    // manager's access inside the scope are answered without the lock: each
+    // would only be one more level of the access the thread holds, which no
+    // other thread sees. An entry still open when the scope ends is taken
+    // from the lock then, and a leave of an access taken before the scope
+    // goes to the lock. Scopes nest; nothing is held when the thread does
+    // not get the access at once (Granted).
+    class THeldAccess {
+    public:
+        explicit THeldAccess(TCommandListmanager& Manager);
+        ~THeldAccess();
+        THeldAccess(const THeldAccess&) = delete;
+        THeldAccess& operator=(const THeldAccess&) = delete;
+        bool Granted() const { return FGranted; }
+
+    private:
+        friend class TCommandListmanager;
+        TCommandListmanager& FManager;
+        THeldAccess* FOuter = nullptr;
+        bool FGranted = false;
+        // Entries answered inside the scope and not left yet.
+        int FExclusiveEntries = 0;
+        int FSharedEntries = 0;
+    };
     // Enter without limit, bring the lists up to date, reset the record.
     bool InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
     void ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);

@@ -439,14 +439,6 @@ int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
 // reader.
 class TSectionItemDatei::TParseAhead {
 public:
-    struct TItemAhead {
-        uint32_t NameStart;
-        uint32_t NameLength;
-        uint32_t ValueStart;
-        uint32_t ValueLength;
-        uint8_t Bit;
-        bool First;
-    };
     struct TSectionAhead {
         // Behind the section's header; where the stream stands after the
         // section (behind the next header's text, or the file's end); behind
@@ -464,7 +456,7 @@ public:
     };
     struct TBatch {
         std::vector<TSectionAhead> Sections;
-        std::vector<TItemAhead> Items;
+        std::vector<TItem> Items;
         std::u16string Text;
     };
 
@@ -622,13 +614,13 @@ private:
     static void AddItem(const char16_t* Line, int64_t Length, TBatch& Batch, size_t TextBefore) {
         const int64_t eqAt = datei_lines::UnitIndex(Line, 0, Length, u'=');
         const bool hasEq = eqAt < Length;
-        const uint32_t start = uint32_t(Batch.Text.size() - TextBefore);
+        const qsizetype start = qsizetype(Batch.Text.size() - TextBefore);
         Batch.Text.append(Line, size_t(Length));
-        TItemAhead& item = Batch.Items.emplace_back();
+        TItem& item = Batch.Items.emplace_back();
         item.NameStart = start;
-        item.NameLength = uint32_t(hasEq ? eqAt : Length);
-        item.ValueStart = hasEq ? start + uint32_t(eqAt) + 1 : start;
-        item.ValueLength = uint32_t(hasEq ? Length - eqAt - 1 : Length);
+        item.NameLength = hasEq ? eqAt : Length;
+        item.ValueStart = hasEq ? start + eqAt + 1 : start;
+        item.ValueLength = hasEq ? Length - eqAt - 1 : Length;
         item.Bit = uint8_t(ItemNameBitIndex(Line, item.NameLength));
         item.First = true;
     }
@@ -636,7 +628,7 @@ private:
     // As LoadActualItems marks them for a section it does not index.
     static void MarkRepeatedNames(TBatch& Batch, const TSectionAhead& Section) {
         if (Section.Large) return;
-        TItemAhead* items = Batch.Items.data() + Section.FirstItem;
+        TItem* items = Batch.Items.data() + Section.FirstItem;
         MarkRepeatedItemNames(items, Section.ItemCount, Batch.Text.data() + Section.TextStart,
                               [items](size_t I) { return uint64_t(1) << items[I].Bit; });
     }
@@ -777,6 +769,9 @@ bool TSectionItemDatei::PrepareWriting() {
 }
 
 void TSectionItemDatei::ClearItems() {
+    FItems = nullptr;
+    FItemCount = 0;
+    FItemText = nullptr;
     ActualItems.clear();
     FSectionText.clear();
     FItemIndex.clear();
@@ -791,6 +786,8 @@ bool TSectionItemDatei::ResetMode() {
         FileStream.reset();
         FMode = pdmIdle;
     });
+    // The current section's items may be the parser's.
+    ClearItems();
     FParseAhead.reset();
     FParseAheadTried = false;
     CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
@@ -954,6 +951,7 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
     item.ValueLength = eq < 0 ? Line.size() : Line.size() - eq - 1;
     item.First = true;
     const unsigned bitIndex = ItemNameBitIndex(Line.utf16(), item.NameLength);
+    item.Bit = uint8_t(bitIndex);
     const uint64_t bit = uint64_t(1) << bitIndex;
     if (FItemNames & bit) {
         FItemBitsShared |= bit;
@@ -998,18 +996,14 @@ bool TSectionItemDatei::TakeItemLinesInPlace() {
 bool TSectionItemDatei::TakeParsedAhead() {
     const TParseAhead::TSectionAhead* section = FParseAhead->Find(ActualSectionFilePosition);
     if (!section || section->Large) return false;
+    // The items are read where the parser keeps them: its batch stays until
+    // the next section is asked for (ClearItems comes first).
     const TParseAhead::TBatch& batch = FParseAhead->Current();
-    FSectionText.assign(batch.Text.data() + section->TextStart, section->TextLength);
-    ActualItems.resize(section->ItemCount);
-    const TParseAhead::TItemAhead* parsed = batch.Items.data() + section->FirstItem;
+    FItemText = batch.Text.data() + section->TextStart;
+    FItems = batch.Items.data() + section->FirstItem;
+    FItemCount = section->ItemCount;
     for (uint32_t i = 0; i < section->ItemCount; ++i) {
-        const TParseAhead::TItemAhead& from = parsed[i];
-        TItem& item = ActualItems[i];
-        item.NameStart = from.NameStart;
-        item.NameLength = from.NameLength;
-        item.ValueStart = from.ValueStart;
-        item.ValueLength = from.ValueLength;
-        item.First = from.First;
+        const TItem& from = FItems[i];
         const uint64_t bit = uint64_t(1) << from.Bit;
         if (FItemNames & bit) {
             FItemBitsShared |= bit;
@@ -1078,11 +1072,12 @@ void TSectionItemDatei::LoadActualItems() {
                 FItemIndex.insert(name, qsizetype(i));
         }
     } else {
-        const char16_t* text = FSectionText.data();
-        MarkRepeatedItemNames(ActualItems.data(), ActualItems.size(), text, [this, text](size_t I) {
-            return ItemNameBit(text + ActualItems[I].NameStart, ActualItems[I].NameLength);
-        });
+        MarkRepeatedItemNames(ActualItems.data(), ActualItems.size(), FSectionText.data(),
+                              [this](size_t I) { return uint64_t(1) << ActualItems[I].Bit; });
     }
+    FItems = ActualItems.data();
+    FItemCount = ActualItems.size();
+    FItemText = FSectionText.data();
 }
 
 // Headers a scan passes over itself before it has the threads find the rest:
@@ -1232,37 +1227,36 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
     const uint64_t bit = uint64_t(1) << bitIndex;
     if (!(FItemNames & bit)) return false;
-    size_t found = ActualItems.size();
+    size_t found = FItemCount;
     // Names are compared in place (most are 8 to 32 bytes), not by a call.
     const auto named = [this, Item](const TItem& I) {
         return I.First && I.NameLength == Item.size() &&
                SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
-                         reinterpret_cast<const QChar*>(FSectionText.data() + I.NameStart),
-                         size_t(Item.size()) * sizeof(QChar));
+                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
     };
     // The first item of the name's bit, the earliest that may have the name;
     // when no other item has the bit, no other item has the name.
     const size_t first = FItemOfBit[bitIndex];
-    if (named(ActualItems[first])) {
+    if (named(FItems[first])) {
         found = first;
     } else if (!(FItemBitsShared & bit)) {
         return false;
-    } else if (FNextItem < ActualItems.size() && named(ActualItems[FNextItem])) {
+    } else if (FNextItem < FItemCount && named(FItems[FNextItem])) {
         // Items are mostly read in the order they were written.
         found = FNextItem;
-    } else if (ActualItems.size() > kIndexedSection) {
-        found = size_t(FItemIndex.value(Item, qsizetype(ActualItems.size())));
+    } else if (FItemCount > kIndexedSection) {
+        found = size_t(FItemIndex.value(Item, qsizetype(FItemCount)));
     } else {
-        for (size_t i = 0; i < ActualItems.size(); ++i)
-            if (named(ActualItems[i])) {
+        for (size_t i = 0; i < FItemCount; ++i)
+            if (named(FItems[i])) {
                 found = i;
                 break;
             }
     }
-    if (found >= ActualItems.size()) return false;
+    if (found >= FItemCount) return false;
     FNextItem = found + 1;
-    const TItem& item = ActualItems[found];
-    Value = QStringView(FSectionText).mid(item.ValueStart, item.ValueLength);
+    const TItem& item = FItems[found];
+    Value = QStringView(FItemText + item.ValueStart, item.ValueLength);
     return true;
 }
 

@@ -359,13 +359,15 @@ public:
     };
 
 private:
-    // One item of the current section: name and value are stretches of
-    // FSectionText.
+    // One item of a section: name and value are stretches of the section's
+    // text.
     struct TItem {
         qsizetype NameStart;
         qsizetype NameLength;
         qsizetype ValueStart;
         qsizetype ValueLength;
+        // The name's ItemNameBitIndex.
+        uint8_t Bit;
         // No earlier item of the section has this name.
         bool First;
     };
@@ -477,10 +479,16 @@ private:
     int64_t MaxSectionFilePosition = 0;
     int64_t ActualSectionFilePosition = 0;
     QString ActualSection;
-    // The current section's items in file order, their text, the index of
-    // a large section by name, and where the next lookup looks first.
+    // The items of a section read here in file order and their text.
     std::vector<TItem> ActualItems;
     std::u16string FSectionText;
+    // The current section's items and their text: those above, or those the
+    // parser ahead made, read where it keeps them (they stay until the next
+    // section is asked for); then the index of a large section by name, and
+    // where the next lookup looks first.
+    const TItem* FItems = nullptr;
+    size_t FItemCount = 0;
+    const char16_t* FItemText = nullptr;
     QHash<QStringView, qsizetype> FItemIndex;
     size_t FNextItem = 0;
     // The bits of the section's item names (ItemNameBit): most items a reader

@@ -533,10 +533,9 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     // place, and not into a copy made for each command.
     QString Names[2];
     int64_t Found = 0;
-    // The open holds the command access for writing. A read of it held over
-    // the loop makes each read a command's creation and setters ask for one
-    // more level of this one, not a read of its own inside the write.
-    TCommandAccess ReadAccess(FCommandListManager.get(), false);
+    // The open holds the command access for writing: held over the loop, the
+    // entries a command's creation and setters ask for do not go to the lock.
+    TCommandListmanager::THeldAccess HeldAccess(*FCommandListManager);
     for (int64_t k = 0; k < Count; ++k) {
         QString& Section = Names[k & 1];
         SetNumberedName(Section, Prefix, k);

@@ -125,6 +125,70 @@ TEST_F(CommandListManagerTest, NestedExclusiveAccessCountsOnceAndRebuildsAfterTh
     EXPECT_EQ(CountExact(RebuildLine), 1);
 }
 
+// A held access answers its thread's entries and leaves without the lock, yet
+// to every other thread the access looks as it did: held for writing until the
+// outer leave, which alone rebuilds. An entry left open at the end of the
+// scope stays held, a leave of an entry made before the scope releases it,
+// and a thread that holds nothing holds nothing through the scope.
+TEST_F(CommandListManagerTest, HeldAccessAnswersItsThreadAndKeepsTheOthersOutUntilTheOuterLeave) {
+    const auto OtherThreadGetsIn = [&](bool Exclusive) {
+        return std::async(std::launch::async,
+                          [=, this] {
+                              const bool Granted = Manager->Enter_CS_CommandListManager(Exclusive, 0);
+                              if (Granted) Manager->Leave_CS_CommandListManager(Exclusive);
+                              return Granted;
+                          })
+            .get();
+    };
+    const int Before = ExclusiveCommandAccessCounter.load();
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
+    // Taken before the scope, left inside it.
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
+    {
+        TCommandListmanager::THeldAccess Held(*Manager);
+        ASSERT_TRUE(Held.Granted());
+        Manager->Leave_CS_CommandListManager(false);
+        for (int I = 0; I < 3; ++I) {
+            auto* C = new TTestCommand(Manager.get());
+            C->SetStartZeit(I * Sec);
+            C->SetDauer(Sec);
+            C->GetParentCommandList();
+            EXPECT_TRUE(ExclusiveCommandAccessCounter_IsActive());
+            EXPECT_FALSE(OtherThreadGetsIn(false));
+        }
+        // Left open: the thread holds it after the scope.
+        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, 0));
+    }
+    EXPECT_EQ(CountExact(RebuildLine), 0);
+    Manager->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(CountExact(RebuildLine), 0);
+    EXPECT_FALSE(OtherThreadGetsIn(false));
+    Manager->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(CountExact(RebuildLine), 1);
+    EXPECT_EQ(ExclusiveCommandAccessCounter.load(), Before);
+    EXPECT_TRUE(OtherThreadGetsIn(true));
+    EXPECT_EQ(Manager->CommandsCount(nullptr), 3);
+
+    // Another thread holds the access: the scope holds nothing and every
+    // entry of this thread goes to the lock.
+    std::promise<void> OtherIn;
+    std::promise<void> OtherMayLeave;
+    std::thread Other([&] {
+        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true, cInfiniteWaitingTime));
+        OtherIn.set_value();
+        OtherMayLeave.get_future().wait();
+        Manager->Leave_CS_CommandListManager(true);
+    });
+    OtherIn.get_future().wait();
+    {
+        TCommandListmanager::THeldAccess Held(*Manager);
+        EXPECT_FALSE(Held.Granted());
+        EXPECT_FALSE(Manager->Enter_CS_CommandListManager(false, 0));
+    }
+    OtherMayLeave.set_value();
+    Other.join();
+}
+
 TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades) {
     auto EnterOnOtherThread = [&](bool Exclusive, uint32_t TimeOut) {
         return std::async(std::launch::async, [=, this] {
