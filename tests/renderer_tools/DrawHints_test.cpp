@@ -252,9 +252,9 @@ TEST_F(DrawHints, BlendsThatAnOpaqueSourceDoesNotReduceKeepBlending) {
     TDrawConstants opaque;
     const std::vector<uint32_t> replaced = Draw({{MakePipeline(TGpuRenderTargetBlendDesc{}, false), opaque, {}}});
     const TGpuRenderTargetBlendDesc blends[] = {
-        BlendOf(B::One, B::One, B::One, B::Zero),                    // additive
-        BlendOf(B::DestColor, B::Zero, B::One, B::Zero),             // multiplying
-        BlendOf(B::One, B::InvSrcAlpha, B::Zero, B::One),            // keeps the target's alpha
+        BlendOf(B::One, B::One, B::One, B::Zero),          // additive
+        BlendOf(B::DestColor, B::Zero, B::One, B::Zero),   // multiplying
+        BlendOf(B::One, B::InvSrcAlpha, B::Zero, B::One),  // keeps the target's alpha
     };
     for (const TGpuRenderTargetBlendDesc& blend : blends) {
         TGpuPipelineState* p = MakePipeline(blend, false);
