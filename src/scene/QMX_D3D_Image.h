@@ -320,6 +320,8 @@ public:
     QString LastLoadReport() const;
     // The video player drawing into level 0 (null without a video).
     TQMX_VideoOnTexture_Player* VideoOnTexture_Player() const { return FVideoOnTexture_Player; }
+    // The loaded picture's pixels are all opaque (its draws may leave the blend out).
+    bool TilesKnownOpaque() const { return FTilesOpaque; }
     int64_t FTimeLoadingFinishedEnd = 0;
     int64_t FLoadingTimeTotal = 0;
 
