@@ -10,9 +10,18 @@
 // Round trips: record a small copy, close, execute, signal and wait on the
 // fence, per second, on each queue type.
 //
+// Full-target draws: eight blended, depth-writing draws over 1920x1080, and
+// the same with the draw hints of an opaque source, an unread depth and
+// both; the last lines print "ratio draws hinted (<hints>) / plain = <CPU
+// time ratio>".
+//
 //   gpu_bench [Google Benchmark options]
 // The last lines print "ratio texture <size> = <texture MB/s> / <memcpy MB/s>".
 
+#include <cstdint>
+
+#include "bench/shaders/Raster_frag.spv.h"
+#include "bench/shaders/Raster_vert.spv.h"
 #include "platform/gpu/ZelGpu.h"
 
 #include <benchmark/benchmark.h>
@@ -167,6 +176,97 @@ void BM_RecordSubmitWait(benchmark::State& State) {
     State.SetItemsProcessed(int64_t(State.iterations()));
 }
 
+// Eight draws over a whole 1920x1080 BGRA target with a depth buffer, as
+// the head's image objects draw: blended (premultiplied) and testing depth
+// "always" with writes; the Arg's bits: with the draw hint of an opaque
+// source (1), of an unread depth (2). The process's CPU time per iteration (the CPU driver's
+// rasteriser threads included) tells what the left-out blend and depth work
+// cost.
+void BM_FullTargetDraws(benchmark::State& State) {
+    TBench& b = TBench::Get();
+    if (!b.Device) {
+        State.SkipWithError("no Vulkan device");
+        return;
+    }
+    constexpr uint32_t W = 1920, H = 1080;
+    TGpuRootSignatureDesc rootDesc;
+    rootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+    TGpuRootSignaturePtr root;
+    b.Device->CreateRootSignature(rootDesc, root);
+    const TGpuInputElementDesc position{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0};
+    TGpuGraphicsPipelineStateDesc desc;
+    desc.pRootSignature = root.get();
+    desc.VS = {ZEL_SPV_Raster_vert, sizeof ZEL_SPV_Raster_vert};
+    desc.PS = {ZEL_SPV_Raster_frag, sizeof ZEL_SPV_Raster_frag};
+    desc.InputLayout = {&position, 1};
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = GPU_FORMAT_B8G8R8A8_UNORM;
+    TGpuRenderTargetBlendDesc& blend = desc.BlendState[0];
+    blend.BlendEnable = true;
+    blend.SrcBlend = TGpuBlend::One;
+    blend.DestBlend = TGpuBlend::InvSrcAlpha;
+    blend.SrcBlendAlpha = TGpuBlend::One;
+    blend.DestBlendAlpha = TGpuBlend::InvDestAlpha;
+    desc.DSVFormat = GPU_FORMAT_D32_FLOAT;
+    desc.DepthEnable = desc.DepthWrite = true;
+    desc.DepthFunc = TGpuComparisonFunc::Always;
+    TGpuPipelineStatePtr pipeline;
+    TGpuResourcePtr target, depth, vertices;
+    TGpuDescriptorHeapPtr rtvs, dsvs;
+    b.Device->CreateGraphicsPipelineState(desc, pipeline);
+    b.Device->CreateCommittedResource(
+        {}, 0, TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+        GPU_RESOURCE_STATE_RENDER_TARGET, nullptr, target);
+    b.Device->CreateCommittedResource(
+        {}, 0, TGpuResourceDesc::Tex2D(GPU_FORMAT_D32_FLOAT, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL),
+        GPU_RESOURCE_STATE_DEPTH_WRITE, nullptr, depth);
+    const float triangle[9] = {-1, -1, 0.5f, 3, -1, 0.5f, -1, 3, 0.5f};
+    b.Device->CreateCommittedResource({TGpuHeapType::Upload}, 0, TGpuResourceDesc::Buffer(sizeof triangle),
+                                      GPU_RESOURCE_STATE_GENERIC_READ, nullptr, vertices);
+    b.Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, 1, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, rtvs);
+    b.Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Dsv, 1, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, dsvs);
+    void* mapped = nullptr;
+    if (!pipeline || !target || !depth || !vertices || !rtvs || !dsvs ||
+        GpuFailed(vertices->Map(0, nullptr, &mapped))) {
+        State.SkipWithError("draw objects not made");
+        return;
+    }
+    std::memcpy(mapped, triangle, sizeof triangle);
+    vertices->Unmap(0, nullptr);
+    const TGpuCpuDescriptorHandle rtv = rtvs->GetCPUDescriptorHandleForHeapStart();
+    const TGpuCpuDescriptorHandle dsv = dsvs->GetCPUDescriptorHandleForHeapStart();
+    b.Device->CreateRenderTargetView(target.get(), nullptr, rtv);
+    b.Device->CreateDepthStencilView(depth.get(), nullptr, dsv);
+    const TGpuVertexBufferView view{vertices->GetGPUVirtualAddress(), uint32_t(sizeof triangle), 12};
+    TGpuCommandAllocatorPtr allocator;
+    TGpuGraphicsCommandListPtr list;
+    b.Device->CreateCommandAllocator(TGpuCommandListType::Direct, allocator);
+    b.Device->CreateCommandList(0, TGpuCommandListType::Direct, allocator.get(), nullptr, list);
+    list->Close();
+    TGpuDrawHints hints;
+    hints.OpaqueSource = (State.range(0) & 1) != 0;
+    hints.DepthUnread = (State.range(0) & 2) != 0;
+    const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
+    for (auto _ : State) {
+        allocator->Reset();
+        list->Reset(allocator.get(), nullptr);
+        list->OMSetRenderTargets(1, &rtv, false, &dsv);
+        list->RSSetViewports(1, &viewport);
+        list->SetGraphicsRootSignature(root.get());
+        list->SetPipelineState(pipeline.get());
+        list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
+        list->IASetVertexBuffers(0, 1, &view);
+        list->OMSetDrawHints(hints);
+        for (int i = 0; i < 8; ++i) list->DrawInstanced(3, 1, 0, 0);
+        list->Close();
+        if (!b.Run(TGpuCommandListType::Direct, list.get())) {
+            State.SkipWithError("fence wait failed");
+            return;
+        }
+    }
+    State.SetItemsProcessed(int64_t(State.iterations()) * 8);
+}
+
 // Keeps the MB/s of every run so the ratios can be printed at the end.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -174,16 +274,19 @@ public:
         for (const Run& r : Runs) {
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end()) Rates[r.benchmark_name()] = it->second.value;
+            if (r.iterations > 0) CpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(Runs);
     }
     std::map<std::string, double> Rates;
+    std::map<std::string, double> CpuTimes;  // per iteration, in the run's unit
 };
 
 }  // namespace
 
 BENCHMARK(BM_TextureUploadReadBack)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullTargetDraws)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RecordSubmitWait)
     ->Arg(int(TGpuCommandListType::Direct))
     ->Arg(int(TGpuCommandListType::Compute))
@@ -203,6 +306,17 @@ int main(int argc, char** argv) {
         std::printf("ratio texture %4dx%-4d = %8.1f MB/s / memcpy %8.1f MB/s = %.3f\n", size, size, t->second / 1e6,
                     m->second / 1e6, t->second / m->second);
     }
+    // The medians when the runs were repeated.
+    const auto cpu = [&](int Arg) {
+        const std::string n = "BM_FullTargetDraws/" + std::to_string(Arg) + "/process_time/real_time";
+        auto it = reporter.CpuTimes.find(n + "_median");
+        if (it == reporter.CpuTimes.end()) it = reporter.CpuTimes.find(n);
+        return it == reporter.CpuTimes.end() ? 0.0 : it->second;
+    };
+    for (const auto& [arg, name] : {std::pair{1, "opaque"}, std::pair{2, "unread depth"}, std::pair{3, "both"}})
+        if (cpu(0) > 0 && cpu(arg) > 0)
+            std::printf("ratio draws hinted (%s) / plain = %.3f (CPU time per iteration %.2f / %.2f ms)\n", name,
+                        cpu(arg) / cpu(0), cpu(arg), cpu(0));
     benchmark::Shutdown();
     return 0;
 }

@@ -141,6 +141,10 @@ public:
     // The B, G, R, A pixel (as a little-endian 32-bit value) at total-image
     // coordinates; 0 outside an access area.
     uint32_t ImagePixelColorAt(int32_t X, int32_t Y);
+    // Inside an access area: every pixel of the picture (its border left
+    // out) has an alpha of 255. False for formats other than 8-bit BGRA and
+    // RGBA, and outside an access area.
+    bool ImagePixelsOpaque();
     // The full image and its levels as the renderer's block-wise upload
     // reads them (sizes with the border).
     TQMX_TransferBitmap* TransferSource() { return &FTransferSource; }

@@ -269,6 +269,48 @@ uint32_t TQMX_Bitmap::ImagePixelColorAt(int32_t X, int32_t Y) {
     return v;
 }
 
+bool TQMX_Bitmap::ImagePixelsOpaque() {
+    if (FProperties.Format != 87 && FProperties.Format != 28) return false;
+    const int32_t totalW = TotalWidth(), totalH = TotalHeight();
+    // A border of one pixel around the picture when the total has room for it.
+    const bool bordered = totalW == FWidth + 2 && totalH == FHeight + 2;
+    const int32_t x0 = bordered ? 1 : 0, y0 = bordered ? 1 : 0;
+    const int32_t x1 = x0 + FWidth, y1 = y0 + FHeight;
+    if (FWidth <= 0 || FHeight <= 0 || x1 > totalW || y1 > totalH) return false;
+    // Alpha is the fourth byte of each pixel; rows from X0 to X1.
+    const auto rowOpaque = [](const uint8_t* Row, int32_t Count) {
+        for (int32_t i = 0; i < Count; ++i)
+            if (Row[size_t(i) * 4 + 3] != 255) return false;
+        return true;
+    };
+    if (IsWithinImageAccessAreaFBitmap && !FBitmap.isNull()) {
+        if (FBitmap.width() < x1 || FBitmap.height() < y1 || FBitmap.depth() != 32) return false;
+        for (int32_t y = y0; y < y1; ++y)
+            if (!rowOpaque(FBitmap.constScanLine(y) + size_t(x0) * 4, x1 - x0)) return false;
+        return true;
+    }
+    if (!IsWithinImageAccessAreaFTransferObject) return false;
+    // The blocks' parts inside the picture, and every pixel of it in one of them.
+    int64_t seen = 0;
+    for (auto& b : FImageTransferObjects.TransferObjects) {
+        const int32_t bx0 = std::max(x0, b->XPos), bx1 = std::min(x1, b->XPos + b->SurfaceWidth);
+        const int32_t by0 = std::max(y0, b->YPos), by1 = std::min(y1, b->YPos + b->SurfaceHeight);
+        if (bx0 >= bx1 || by0 >= by1) continue;
+        if (!b->Upload) return false;
+        void* data = nullptr;
+        if (b->Upload->Map(0, nullptr, &data) < 0 || !data) return false;
+        bool opaque = true;
+        for (int32_t y = by0; y < by1 && opaque; ++y)
+            opaque = rowOpaque(
+                static_cast<const uint8_t*>(data) + size_t(y - b->YPos) * b->RowPitch + size_t(bx0 - b->XPos) * 4,
+                bx1 - bx0);
+        b->Upload->Unmap(0, nullptr);
+        if (!opaque) return false;
+        seen += int64_t(bx1 - bx0) * (by1 - by0);
+    }
+    return seen == int64_t(FWidth) * FHeight;
+}
+
 TQMX_TransferObject TQMX_Bitmap::TTransferSource::GetTransferObject(int32_t Level, int32_t X, int32_t Y) {
     TQMX_BitmapTransferObject* b =
         Level < 0 ? FOwner.GetImageTransferObject(X, Y) : FOwner.GetMipmapTransferObject(Level, X, Y);

@@ -320,6 +320,8 @@ public:
     QString LastLoadReport() const;
     // The video player drawing into level 0 (null without a video).
     TQMX_VideoOnTexture_Player* VideoOnTexture_Player() const { return FVideoOnTexture_Player; }
+    // The loaded picture's pixels are all opaque (its draws may leave the blend out).
+    bool TilesKnownOpaque() const { return FTilesOpaque; }
     int64_t FTimeLoadingFinishedEnd = 0;
     int64_t FLoadingTimeTotal = 0;
 
@@ -377,6 +379,9 @@ public:
     void drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p);
     bool drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
                                  const TQMX_D3D12_Shader_Technique_Pass_Settings& pass);
+    // What the draws of pass p may leave out (an unread head depth, the
+    // blend of an opaque picture).
+    zelgpu::TGpuDrawHints techniqueDrawHints(const TQMX_TechniqueDraw& D, int32_t p) const;
     int32_t bindTechniquePassTargets(TQMX_TechniqueDraw& D, zelgpu::TGpuCpuDescriptorHandle* views,
                                      zelgpu::TGpuCpuDescriptorHandle& depth);
     void setTechniquePassViewport(TQMX_TechniqueDraw& D, int32_t p);
@@ -780,6 +785,9 @@ private:
     uint32_t FTileViewIncrement = 0;
     // The tiles wait in the copy state until their first draw.
     bool FTilesInShaderState = false;
+    // Every pixel of the picture the tiles hold (their borders left out)
+    // is opaque (read from the bitmap at the load).
+    bool FTilesOpaque = false;
     // The player of a video at level 0 (the renderer's video objects
     // manager owns it).
     TQMX_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;

@@ -195,6 +195,7 @@ bool TQMX_ImageObjectDrawKit::begin(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface*
     FBoundPipeline = nullptr;
     FTargetSurface = nullptr;
     FTargetDepth = nullptr;
+    FLaterDrawsReadDepth = true;
     DrawCount = 0;
     TGpuDevice* device = R.FD3D12_Device.get();
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
@@ -561,11 +562,17 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         const int32_t tiles = int32_t(FImage_Textures.size());
         const uint32_t perTile = uint32_t(FImage_VertexListCount / std::max(tiles, 1));
         TGpuGpuDescriptorHandle view = FTileViewHeap->GetGPUDescriptorHandleForHeapStart();
+        // The head's depth after the last object that may draw into the
+        // head is read by nothing.
+        TGpuDrawHints hints;
+        hints.DepthUnread = !Kit.IntoRenderTarget() && Kit.DepthView().ptr && !Kit.LaterDrawsReadDepth();
+        list->OMSetDrawHints(hints);
         for (int32_t n = 0; n < tiles; ++n) {
             list->SetGraphicsRootDescriptorTable(1, view);
             list->DrawIndexedInstanced(perTile, 1, uint32_t(n) * perTile, 0, 0);
             view.ptr += FTileViewIncrement * QMX_ImageObjectViewsPerTile;
         }
+        list->OMSetDrawHints({});
     }
     return true;
 }

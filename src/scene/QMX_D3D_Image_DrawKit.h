@@ -253,6 +253,13 @@ public:
     zelgpu::TGpuCpuDescriptorHandle DepthView() const { return FDepth; }
     zelgpu::TGpuFormat DepthFormat() const { return FDepthFormat; }
     const zelgpu::TGpuSampleDesc& Samples() const { return FSamples; }
+    // Whether a later draw into the bound target may read its depth buffer
+    // (a kit just begun assumes so); the scene pass clears it only for the
+    // object after which no other can draw into the head, whose draw then
+    // leaves the depth nothing reads unwritten (the frame's picture is the
+    // same).
+    void SetLaterDrawsReadDepth(bool Value) { FLaterDrawsReadDepth = Value; }
+    bool LaterDrawsReadDepth() const { return FLaterDrawsReadDepth; }
     // 3D-model objects: binds the model pass (root constants of the model
     // shader, the texture table at t7, the material colours at t8 as a root
     // view, a linear sampler; made on first use for this device and format);
@@ -284,4 +291,5 @@ private:
     bool FBound = false;
     bool FStateChanged = false;
     bool FFailureLogged = false;
+    bool FLaterDrawsReadDepth = true;
 };

@@ -491,6 +491,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
         t.reset();
     }
     FImage_Textures.clear();
+    FTilesOpaque = false;
     releaseMaskTextures();
     FObjectTriangleListVertexBuffer.SetToNil();
     FObjectTriangleListVertexBuffer_NumVertices = 0;
@@ -607,6 +608,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
                   FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
     for (bool& b : FNeedsToCalcTextureCoords) b = true;
+    FTilesOpaque = n == count && bitmap->ImagePixelsOpaque();
     return n == count && FMesh.T == FImage_TriangleListCount;
 }
 

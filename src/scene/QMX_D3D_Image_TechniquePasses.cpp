@@ -548,6 +548,9 @@ struct TQMX_TechniqueDraw {
     uint32_t perTile = 0;
     bool first = true, failed = false, tracedForLayout = false;
     int32_t drawnPasses = 0;
+    // The technique's passes, and how the tiles meet the head's pixels.
+    int32_t passes = 1;
+    TQMX_ImageTileFootprint footprint = TQMX_ImageTileFootprint::Any;
 };
 
 bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World,
@@ -596,7 +599,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
 
     TQMX_TechniqueDraw D(Kit, R, list, user, range, T, World, Status, budget, FShaderPassState);
     beginTechniqueDraw(D, View, Projection, Alpha);
-    const int32_t passes = std::max(user->GetRenderState_Pass_Count(), 1);
+    const int32_t passes = D.passes = std::max(user->GetRenderState_Pass_Count(), 1);
     for (int32_t p = 0; p < passes && !D.failed; ++p) {
         const TQMX_D3D12_Shader_Technique_Pass_Settings pass = size_t(p) < T.ShaderPassSettings.size()
                                                                    ? T.ShaderPassSettings[size_t(p)]
@@ -734,9 +737,10 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     }
     // The draw's samplers, and the places of the passes' unordered-access views.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
+    D.footprint = techniqueTileFootprint(D, View, Projection);
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
-                                     Status.S.FadeParametersStatus, techniqueTileFootprint(D, View, Projection));
+                                     Status.S.FadeParametersStatus, D.footprint);
     const int32_t uavBase = D.uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
     D.uavRoom = uint32_t(std::clamp<int64_t>(
         std::min<int64_t>(R->FD3D12_MaxUAVs,
@@ -875,8 +879,9 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         list->SetGraphicsRootConstantBufferView(2, techniqueAddress(FD3D12Obj_ConstantBuffer_Enhanced_GPU));
         list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
         list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
-        // The GPU time of the pass's draws.
+        // The GPU time of the pass's draws, and what they may leave out.
         const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+        list->OMSetDrawHints(techniqueDrawHints(D, p));
         if (pass.Render3D) {
             list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
             list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
@@ -893,6 +898,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
             list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
             list->DrawInstanced(4, 1, 0, 0);
         }
+        list->OMSetDrawHints({});
         R->FPassTimer.PassEnd(list, timed, D.budget, p);
         ++D.drawnPasses;
         QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
@@ -917,6 +923,32 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         D.failed = D.drawnPasses == 0;
     }
     return true;
+}
+
+TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, int32_t p) const {
+    const TQMX_PassTargetState& state = D.state;
+    TGpuDrawHints hints;
+    // Only a pass into the head alone is known to the end of the head's frame.
+    if (D.Kit.IntoRenderTarget() || state.NumRTs > 1 || !state.RT_Surface[0] ||
+        state.RT_Surface[0] != D.S.FinalRendertarget)
+        return hints;
+    // The head's depth after the last pass, when no later object may draw
+    // into the head, is read by nothing.
+    hints.DepthUnread = p == D.passes - 1 && state.Depthbuffer && state.Depthbuffer == D.S.FinalDepthbuffer &&
+                        !D.Kit.LaterDrawsReadDepth();
+    // The default technique writes the tile times the object's colour,
+    // premultiplied by its alpha, weighed by the masks: opaque where the
+    // object's alpha is 1, no mask is bound, and every texel its point
+    // samples read (one a pixel, the tiles' own pixels) is opaque.
+    if (FTechniqueIsDefaultImage && D.passes == 1 && FTilesOpaque && D.rc.cObjColor[3] == 1.0f &&
+        D.footprint == TQMX_ImageTileFootprint::TexelForPixel && FTextureTable_Mask[0] < 0 &&
+        FTextureTable_Mask[1] < 0) {
+        const TMirevo_CompleteObjectDeviceStatus& st = D.Status;
+        const TGpuSamplerDesc stage0 = QMX_ImageObjectSamplerDesc(
+            st.S.SetParametersStatus, st.S.FadeParametersStatus.MaskConfig[0], 0, D.footprint);
+        hints.OpaqueSource = stage0.Filter == TGpuFilter::MinMagMipPoint;
+    }
+    return hints;
 }
 
 int32_t TQMX_D3D_Image::bindTechniquePassTargets(TQMX_TechniqueDraw& D, TGpuCpuDescriptorHandle* views,

@@ -1265,12 +1265,20 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
             // The cameras are made per head of the rendered preset, by its
             // place.
             const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
+            const auto drawsHere = [&](TMirevo_ObjectDevice* Device) {
+                return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
+                       !loadedOnOtherHeadsOnly(Device, FRenderer->FCurrentHead_ID);
+            };
+            // After the last object that may draw here nothing reads the
+            // head's depth buffer (the passes after the objects bind the
+            // head without it, the next frame clears it).
+            const auto last = std::find_if(list.rbegin(), list.rend(), drawsHere);
             for (TMirevo_ObjectDevice* device : list) {
-                if (device->RenderTargetObject()) continue;
-                TQMX_Object_Drawer* drawer = device->ObjectDrawer();
-                if (!drawer || loadedOnOtherHeadsOnly(device, FRenderer->FCurrentHead_ID)) continue;
-                if (drawer->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
+                if (!drawsHere(device)) continue;
+                FImageObjectDrawKit->SetLaterDrawsReadDepth(last == list.rend() || device != *last);
+                if (device->ObjectDrawer()->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
             }
+            FImageObjectDrawKit->SetLaterDrawsReadDepth(true);
         }
         FSceneImagesDrawn.store(drawn);
     } catch (...) {

@@ -113,3 +113,37 @@ TEST_F(QMX_BitmapUploadTest, BlocksOfAnOddSizedImageCoverEachPixelOnce) {
 }
 
 }  // namespace
+
+// Whether the picture is opaque is read from either form of the data (the
+// memory image, or the upload blocks it spans), its transparent border left
+// out; one translucent pixel in the last block's corner makes it translucent.
+TEST_F(QMX_BitmapUploadTest, APictureIsOpaqueWhenEveryPixelInsideItsBorderIs) {
+    MakeGpuRenderer();
+    TQMX_D3D_Renderer& R = *Renderer;
+    GlobalRenderer.store(&R);
+    QTemporaryDir dir;
+    for (const bool translucentCorner : {false, true}) {
+        SCOPED_TRACE(translucentCorner ? "translucent corner" : "opaque");
+        QImage source(21, 17, QImage::Format_ARGB32);
+        source.fill(qRgba(40, 90, 160, 255));
+        if (translucentCorner) source.setPixel(20, 16, qRgba(40, 90, 160, 254));
+        const QString path = dir.filePath(translucentCorner ? QStringLiteral("T.png") : QStringLiteral("O.png"));
+        ASSERT_TRUE(source.save(path, "PNG"));
+        TQMX_BitmapProperties p;
+        p.RGBFileName = path;
+        p.Format = 87;
+        TQMX_Bitmap bitmap;
+        bitmap.AssignImage(p);
+        ASSERT_TRUE(bitmap.Ready());
+        EXPECT_FALSE(bitmap.ImagePixelsOpaque());  // outside an access area
+        ASSERT_TRUE(bitmap.EnterImageAccessArea(false));
+        EXPECT_EQ(bitmap.ImagePixelColorAt(0, 0) >> 24, 0u);  // the border
+        EXPECT_EQ(bitmap.ImagePixelsOpaque(), !translucentCorner);
+        bitmap.LeaveImageAccessArea();
+        R.FMaxTextureSize = 16;
+        ASSERT_TRUE(bitmap.EnterImageAccessArea(true));
+        R.FMaxTextureSize = 16384;
+        EXPECT_EQ(bitmap.ImagePixelsOpaque(), !translucentCorner);
+        bitmap.LeaveImageAccessArea();
+    }
+}

@@ -2485,6 +2485,61 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsUnshrunkTilesWithTheCheaperFil
     image->UnloadObject(true);
 }
 
+// A picture drawn texel for pixel by the default technique is written
+// without blending only when every pixel of it is opaque: an opaque one
+// shows its texels bit for bit, and one translucent texel of another still
+// lets the target's grey through, blended as before.
+TEST_F(SceneImageGpuTest, OnlyAnOpaquePictureIsWrittenWithoutBlending) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "one translucent texel" : "opaque");
+        QImage picture(64, 32, QImage::Format_ARGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, 200, (x * 5) % 256));
+        if (translucent) picture.setPixel(5, 7, qRgba(255, 0, 0, 128));
+        TQMX_D3D_ImageValues v =
+            ValuesOf(Bitmap(picture, translucent ? QStringLiteral("Translucent") : QStringLiteral("Opaque")), 1, 2.0f);
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+        EXPECT_EQ(image->TilesKnownOpaque(), !translucent);
+        image->FTechniqueDrawLogged.store(false);
+        std::vector<uint8_t> p;
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                p = DrawObject(64, 32, 1.0f, drawn, 0.5f);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        ASSERT_EQ(p.size(), size_t(64 * 32 * 4));
+        int wrong = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                if (translucent && x == 5 && y == 7) continue;
+                const QRgb q = picture.pixel(x, y);
+                const TSceneImagePixel got = sceneImagePixel(p, 64, uint32_t(x), uint32_t(y));
+                if (got.R != qRed(q) || got.G != qGreen(q) || got.B != qBlue(q)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        if (translucent) {
+            // Red at half weight over the grey (premultiplied): 255 * a + 128 * (1 - a).
+            const TSceneImagePixel blended = sceneImagePixel(p, 64, 5, 7);
+            EXPECT_NEAR(blended.R, 192, 2);
+            EXPECT_NEAR(blended.G, 64, 2);
+        }
+    }
+    image->UnloadObject(true);
+}
+
 // The default technique with the program's anisotropic filter: a picture
 // shrunk the same along x and y reads as the trilinear filter reads it
 // (what a GPU's anisotropic filter gives for a footprint as long as it is

@@ -601,6 +601,21 @@ struct TGpuRenderTargetBlendDesc {
     uint8_t RenderTargetWriteMask = 0xF;
 };
 
+// What a caller knows of the draws it records next, beyond their
+// pipeline (TGpuGraphicsCommandList::OMSetDrawHints); each lets the layer
+// leave out work whose result nothing sees, with the same pixels.
+struct TGpuDrawHints {
+    // Every pixel they write has an alpha of exactly 1: a target whose blend
+    // then gives the source itself (source weighed 1, target 0, the alpha
+    // not above 1) is written without blending, where the device switches
+    // blending per draw.
+    bool OpaqueSource = false;
+    // Nothing later reads the depth they would write (no later draw tests
+    // it, nothing copies or samples it before it is cleared): they write no
+    // depth, and a test that cannot reject (compare always) is left out.
+    bool DepthUnread = false;
+};
+
 enum class TGpuCullMode : int32_t { None = 1, Front = 2, Back = 3 };
 // Point draws the triangles' corners as points of one pixel (this layer's
 // own value; solid on devices without wireframes).
@@ -943,6 +958,9 @@ public:
     // InvBlendFactor) for the draws that follow; null: (1, 1, 1, 1), as at
     // the start of a recording.
     void OMSetBlendFactor(const float Factor[4]);
+    // What the caller knows of the draws that follow (none known at the
+    // start of a recording); the layer leaves out work it makes useless.
+    void OMSetDrawHints(const TGpuDrawHints& Hints);
     void DrawInstanced(uint32_t VertexCountPerInstance, uint32_t InstanceCount, uint32_t StartVertexLocation,
                        uint32_t StartInstanceLocation);
     void DrawIndexedInstanced(uint32_t IndexCountPerInstance, uint32_t InstanceCount, uint32_t StartIndexLocation,

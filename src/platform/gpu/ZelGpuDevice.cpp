@@ -616,7 +616,7 @@ bool chooseGpuQueueFamilies(TGpuDeviceCore& Core, std::vector<VkQueueFamilyPrope
 
 // What the adapter offers of the device extensions the device may enable.
 struct TGpuOfferedExtensions {
-    bool Push = false, Robustness2 = false, Swapchain = false, CustomBorder = false;
+    bool Push = false, Robustness2 = false, Swapchain = false, CustomBorder = false, DynamicState3 = false;
     int Raytracing = 0;  // of the three that ray tracing needs
 };
 
@@ -635,6 +635,8 @@ TGpuOfferedExtensions offeredGpuDeviceExtensions(VkPhysicalDevice Physical) {
         if (std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0) offered.Swapchain = true;
         if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) offered.Push = true;
         if (std::strcmp(e.extensionName, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME) == 0) offered.Robustness2 = true;
+        if (std::strcmp(e.extensionName, VK_EXT_EXTENDED_DYNAMIC_STATE_3_EXTENSION_NAME) == 0)
+            offered.DynamicState3 = true;
     }
     return offered;
 }
@@ -649,6 +651,8 @@ struct TGpuSupportedFeatures {
     VkPhysicalDeviceVulkan12Features supported12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     VkPhysicalDeviceCustomBorderColorFeaturesEXT border{
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+    VkPhysicalDeviceExtendedDynamicState3FeaturesEXT dynamic3{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_3_FEATURES_EXT};
     VkPhysicalDeviceAccelerationStructureFeaturesKHR asSupported{
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR};
     VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtSupported{
@@ -668,6 +672,10 @@ void queryGpuSupportedFeatures(VkPhysicalDevice Physical, const TGpuOfferedExten
         S.border.pNext = S.supported12.pNext;
         S.supported12.pNext = &S.border;
     }
+    if (Offered.DynamicState3) {
+        S.dynamic3.pNext = S.supported12.pNext;
+        S.supported12.pNext = &S.dynamic3;
+    }
     S.raytracingOffered = Raytracing && Offered.Raytracing == 3;
     if (S.raytracingOffered) {
         S.rtSupported.pNext = S.supported12.pNext;
@@ -685,7 +693,8 @@ void queryGpuSupportedFeatures(VkPhysicalDevice Physical, const TGpuOfferedExten
 // The logical device with up to four queues of each used family, Vulkan 1.3
 // synchronisation and dynamic rendering, and what the adapter supports of
 // push descriptors, presentation, ray tracing, null descriptors, custom
-// border colours and the optional base features (each noted in Core).
+// border colours, the per-draw blend switch and the optional base features
+// (each noted in Core).
 HRESULT createGpuLogicalDevice(const TGpuDeviceOptions& Options, TGpuDeviceCore& Core, bool WindowSurfaces,
                                const std::vector<VkQueueFamilyProperties>& Families,
                                std::vector<VkDeviceQueueCreateInfo>& QueueInfos, bool& HasPush) {
@@ -788,14 +797,25 @@ HRESULT createGpuLogicalDevice(const TGpuDeviceOptions& Options, TGpuDeviceCore&
         Core.CustomBorderColors = true;
         Core.MaxCustomBorderColorSamplers = borderProps.maxCustomBorderColorSamplers;
     }
+    // Blending switched per draw (the draws that leave it out, OMSetDrawHints).
+    VkPhysicalDeviceExtendedDynamicState3FeaturesEXT dynamic3On{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTENDED_DYNAMIC_STATE_3_FEATURES_EXT};
+    if (offered.DynamicState3 && S.dynamic3.extendedDynamicState3ColorBlendEnable) {
+        enabled.push_back(VK_EXT_EXTENDED_DYNAMIC_STATE_3_EXTENSION_NAME);
+        dynamic3On.extendedDynamicState3ColorBlendEnable = VK_TRUE;
+        dynamic3On.pNext = const_cast<void*>(dci.pNext);
+        dci.pNext = &dynamic3On;
+        Core.DynamicBlendEnable = true;
+    }
     dci.enabledExtensionCount = uint32_t(enabled.size());
     dci.ppEnabledExtensionNames = enabled.data();
     const VkResult r = vkCreateDevice(Core.Physical, &dci, nullptr, &Core.Device);
     return r == VK_SUCCESS ? GPU_S_OK : VkResultToHResult(r);
 }
 
-// The device's entry points of push descriptors (with their limit) and of
-// ray tracing (ray tracing is off when one is missing).
+// The device's entry points of push descriptors (with their limit), of the
+// per-draw blend switch and of ray tracing (each is off when its entry
+// point is missing).
 void loadGpuDeviceEntries(TGpuDeviceCore& Core, bool HasPush) {
     if (HasPush) {
         Core.PushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
@@ -806,6 +826,11 @@ void loadGpuDeviceEntries(TGpuDeviceCore& Core, bool HasPush) {
         props.pNext = &push;
         vkGetPhysicalDeviceProperties2(Core.Physical, &props);
         Core.MaxPushDescriptors = push.maxPushDescriptors;
+    }
+    if (Core.DynamicBlendEnable) {
+        Core.CmdSetColorBlendEnable = reinterpret_cast<PFN_vkCmdSetColorBlendEnableEXT>(
+            vkGetDeviceProcAddr(Core.Device, "vkCmdSetColorBlendEnableEXT"));
+        Core.DynamicBlendEnable = Core.CmdSetColorBlendEnable != nullptr;
     }
     if (Core.Raytracing) {
         const auto load = [&](auto& Fn, const char* Name) {

@@ -29,6 +29,8 @@ void TGpuGraphicsCommandList::TImpl::ResetDrawState() {
     Scissors.clear();
     RenderingOpen = false;
     ViewportRecorded = ScissorRecorded = TopologyRecorded = BlendFactorRecorded = false;
+    Hints = {};
+    DepthSwitchRecorded = BlendSwitchRecorded = false;
     for (float& c : BlendFactor) c = 1.0f;
     RecordedIndexBuffer = VK_NULL_HANDLE;
     RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;
@@ -53,6 +55,8 @@ void TGpuGraphicsCommandList::SetPipelineState(TGpuPipelineState* State) { FImpl
 void TGpuGraphicsCommandList::OMSetBlendFactor(const float Factor[4]) {
     for (int i = 0; i < 4; ++i) FImpl->BlendFactor[i] = Factor ? Factor[i] : 1.0f;
 }
+
+void TGpuGraphicsCommandList::OMSetDrawHints(const TGpuDrawHints& Hints) { FImpl->Hints = Hints; }
 
 void TGpuGraphicsCommandList::SetGraphicsRootSignature(TGpuRootSignature* RootSignature) {
     if (FImpl->Graphics.Root != RootSignature) FImpl->Graphics = {};
@@ -441,6 +445,37 @@ bool OpenRendering(TListImpl& L) {
     return true;
 }
 
+// The depth test and writes, and the blend enables, of a pipeline that takes
+// them as dynamic state: the pipeline's own, less what the draw hints leave
+// out (a depth nothing reads is not written, and a test that cannot reject
+// not made; an opaque source replaces where blending would give it anyway).
+void RecordDepthAndBlendSwitches(TListImpl& L) {
+    const TGpuPipelineState::TImpl& p = *L.Pipeline->Impl();
+    if (p.DynamicDepth) {
+        const bool unread = L.Hints.DepthUnread;
+        const bool test = !(unread && p.DepthAlways);
+        const bool write = p.DepthWrite && !unread;
+        if (!L.DepthSwitchRecorded || test != L.RecordedDepthTest) vkCmdSetDepthTestEnable(L.Buffer, test);
+        if (!L.DepthSwitchRecorded || write != L.RecordedDepthWrite) vkCmdSetDepthWriteEnable(L.Buffer, write);
+        L.RecordedDepthTest = test;
+        L.RecordedDepthWrite = write;
+        L.DepthSwitchRecorded = true;
+    }
+    if (p.DynamicBlend) {
+        const uint32_t count = std::min<uint32_t>(p.NumRenderTargets, 8);
+        // The targets' count in the upper half: each of them is recorded.
+        const uint32_t enables =
+            (L.Hints.OpaqueSource ? p.BlendEnables & ~p.ReplacesWhenOpaque : p.BlendEnables) | count << 16;
+        if (!L.BlendSwitchRecorded || enables != L.RecordedBlendEnables) {
+            VkBool32 on[8] = {};
+            for (uint32_t i = 0; i < count; ++i) on[i] = (enables >> i) & 1u;
+            L.Core->CmdSetColorBlendEnable(L.Buffer, 0, count, on);
+        }
+        L.RecordedBlendEnables = enables;
+        L.BlendSwitchRecorded = true;
+    }
+}
+
 bool PrepareDraw(TListImpl& L) {
     if (!L.Recording || !L.Pipeline || L.Pipeline->IsCompute() || !L.Graphics.Root) return false;
     if (!OpenRendering(L)) return false;
@@ -451,6 +486,9 @@ bool PrepareDraw(TListImpl& L) {
         // A pipeline with its own (static) blend constants replaces the
         // recorded ones.
         if (!L.Pipeline->Impl()->UsesBlendFactor) L.BlendFactorRecorded = false;
+        // So do one's own depth and blend switches.
+        if (!L.Pipeline->Impl()->DynamicDepth) L.DepthSwitchRecorded = false;
+        if (!L.Pipeline->Impl()->DynamicBlend) L.BlendSwitchRecorded = false;
         // A pipeline of another layout may disturb the pushed set and constants.
         if (L.Pipeline->Impl()->Layout != L.BoundLayout) {
             L.Graphics.PushedSet.clear();
@@ -482,6 +520,7 @@ bool PrepareDraw(TListImpl& L) {
         std::memcpy(L.RecordedBlendFactor, L.BlendFactor, sizeof L.BlendFactor);
         L.BlendFactorRecorded = true;
     }
+    RecordDepthAndBlendSwitches(L);
     for (uint32_t i = 0; L.VertexBuffersDirty && i < L.VertexBuffers.size(); ++i) {
         uint64_t offset = 0;
         TGpuResource* r = BufferOfAddress(*L.Core, L.VertexBuffers[i].BufferLocation, &offset);

@@ -97,6 +97,10 @@ struct TGpuDeviceCore {
     uint32_t MaxCustomBorderColorSamplers = 0;
     // Pixel shaders may write unordered-access views.
     bool FragmentStores = false;
+    // Blending is switched on and off per draw (dynamic colour-blend
+    // enables): the draws that leave it out need no pipeline of their own.
+    bool DynamicBlendEnable = false;
+    PFN_vkCmdSetColorBlendEnableEXT CmdSetColorBlendEnable = nullptr;
     // The samplers of CreateSampler by the bytes of their description, in
     // the order they were made.
     mutable std::mutex SamplerLock;
@@ -260,6 +264,15 @@ struct TGpuPipelineState::TImpl {
     bool HasDepth = false;
     // It blends by the list's blend factor (dynamic blend constants).
     bool UsesBlendFactor = false;
+    // A pipeline whose depth test is on takes the test and the writes as
+    // dynamic state: each draw records them, left out where the list's draw
+    // hints allow (the test only where it cannot reject).
+    bool DynamicDepth = false, DepthWrite = false, DepthAlways = false;
+    // A pipeline that blends on a device with per-draw blend enables takes
+    // them as dynamic state; by target bit: blending on, and a blend that
+    // gives the source itself when the source's alpha is 1.
+    bool DynamicBlend = false;
+    uint32_t BlendEnables = 0, ReplacesWhenOpaque = 0;
 };
 
 struct TGpuGraphicsCommandList::TImpl {
@@ -317,6 +330,13 @@ struct TGpuGraphicsCommandList::TImpl {
     float BlendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float RecordedBlendFactor[4] = {};
     bool BlendFactorRecorded = false;
+    // What the caller told of the draws that follow (OMSetDrawHints), and
+    // the depth and blend switches last recorded for a pipeline that takes
+    // them as dynamic state (invalid after another pipeline is bound).
+    TGpuDrawHints Hints;
+    bool DepthSwitchRecorded = false, BlendSwitchRecorded = false;
+    bool RecordedDepthTest = false, RecordedDepthWrite = false;
+    uint32_t RecordedBlendEnables = 0;
     VkBuffer RecordedIndexBuffer = VK_NULL_HANDLE;
     VkDeviceSize RecordedIndexOffset = 0;
     VkIndexType RecordedIndexType = VK_INDEX_TYPE_MAX_ENUM;

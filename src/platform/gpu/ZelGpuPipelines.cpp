@@ -94,6 +94,27 @@ VkBlendFactor BlendOf(TGpuBlend B) {
     return VK_BLEND_FACTOR_ONE;
 }
 
+// Whether a target's blend gives the source itself, bit for bit, when the
+// source's alpha is exactly 1: the colour adds (or subtracts) the target
+// weighed 0 to the source weighed 1, and so does the alpha, or, on a target
+// that holds values of 0 to 1 only (the sum is clamped there), the alpha adds
+// a target weighed by a factor of 0 to 1 to the source's 1.
+bool BlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format) {
+    using F = TGpuBlend;
+    const auto oneOrSubtract = [](TGpuBlendOp O) { return O == TGpuBlendOp::Add || O == TGpuBlendOp::Subtract; };
+    const auto weighsOne = [](F X) { return X == F::One || X == F::SrcAlpha; };
+    const auto weighsZero = [](F X) { return X == F::Zero || X == F::InvSrcAlpha; };
+    if (!oneOrSubtract(B.BlendOp) || !weighsOne(B.SrcBlend) || !weighsZero(B.DestBlend)) return false;
+    if (!oneOrSubtract(B.BlendOpAlpha) || !weighsOne(B.SrcBlendAlpha)) return false;
+    if (weighsZero(B.DestBlendAlpha)) return true;
+    const bool unitRange = Format == GPU_FORMAT_R8G8B8A8_UNORM || Format == GPU_FORMAT_R8G8B8A8_UNORM_SRGB ||
+                           Format == GPU_FORMAT_B8G8R8A8_UNORM || Format == GPU_FORMAT_B8G8R8A8_UNORM_SRGB ||
+                           Format == GPU_FORMAT_R10G10B10A2_UNORM || Format == GPU_FORMAT_R16G16B16A16_UNORM;
+    const F x = B.DestBlendAlpha;
+    return unitRange && B.BlendOpAlpha == TGpuBlendOp::Add &&
+           (x == F::One || x == F::DestAlpha || x == F::InvDestAlpha || x == F::SrcAlpha);
+}
+
 VkBlendOp BlendOpOf(TGpuBlendOp O) {
     switch (O) {
         case TGpuBlendOp::Subtract:
@@ -924,19 +945,34 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     // Strides come with the vertex-buffer views, as in the design; a
     // pipeline that blends by the blend factor takes it from the list
     // (OMSetBlendFactor).
-    VkDynamicState dynamics[5] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+    VkDynamicState dynamics[8] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
                                   VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY};
     uint32_t dynamicCount = 3;
     // Without vertex input (positions made in the shader) no stride is set.
     if (!bindings.empty()) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE;
     if (usesBlendFactor) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_BLEND_CONSTANTS;
+    // The depth test and writes, and blending, are switched per draw where
+    // the list's draw hints may leave them out (one pipeline either way).
+    const bool hasDepth = Desc.DSVFormat != GPU_FORMAT_UNKNOWN;
+    const bool dynamicDepth = hasDepth && depth.depthTestEnable;
+    if (dynamicDepth) {
+        dynamics[dynamicCount++] = VK_DYNAMIC_STATE_DEPTH_TEST_ENABLE;
+        dynamics[dynamicCount++] = VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE;
+    }
+    uint32_t blendEnables = 0, replacesWhenOpaque = 0;
+    for (uint32_t i = 0; i < Desc.NumRenderTargets; ++i) {
+        if (!blends[i].blendEnable) continue;
+        blendEnables |= 1u << i;
+        if (BlendReplacesWhenOpaque(Desc.BlendState[i], Desc.RTVFormats[i])) replacesWhenOpaque |= 1u << i;
+    }
+    const bool dynamicBlend = FCore->DynamicBlendEnable && replacesWhenOpaque;
+    if (dynamicBlend) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_COLOR_BLEND_ENABLE_EXT;
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     dynamic.dynamicStateCount = dynamicCount;
     dynamic.pDynamicStates = dynamics;
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rendering.colorAttachmentCount = Desc.NumRenderTargets;
     rendering.pColorAttachmentFormats = formats;
-    const bool hasDepth = Desc.DSVFormat != GPU_FORMAT_UNKNOWN;
     rendering.depthAttachmentFormat = hasDepth ? ToVkFormat(Desc.DSVFormat) : VK_FORMAT_UNDEFINED;
     rendering.stencilAttachmentFormat =
         Desc.DSVFormat == GPU_FORMAT_D24_UNORM_S8_UINT ? rendering.depthAttachmentFormat : VK_FORMAT_UNDEFINED;
@@ -961,6 +997,12 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     ps->Impl()->NumRenderTargets = Desc.NumRenderTargets;
     ps->Impl()->HasDepth = hasDepth;
     ps->Impl()->UsesBlendFactor = usesBlendFactor;
+    ps->Impl()->DynamicDepth = dynamicDepth;
+    ps->Impl()->DepthWrite = depth.depthWriteEnable;
+    ps->Impl()->DepthAlways = depth.depthCompareOp == VK_COMPARE_OP_ALWAYS;
+    ps->Impl()->DynamicBlend = dynamicBlend;
+    ps->Impl()->BlendEnables = blendEnables;
+    ps->Impl()->ReplacesWhenOpaque = replacesWhenOpaque;
     const VkResult r =
         vkCreateGraphicsPipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
     vkDestroyShaderModule(FCore->Device, vs, nullptr);
