@@ -7,6 +7,7 @@
 #include "renderer/core/QMX_Renderer_3DModel.h"
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "support/ToolsShaderCompile.h"
 
 #include <QImage>
 
@@ -22,23 +23,7 @@ using rendertest::RendererGpuTest;
 std::vector<uint32_t> compileModelShader(const char* Entry, const char* Profile, std::string& Errors) {
     const QString file = QDir::cleanPath(zeltest::testDataDir() +
                                          QStringLiteral("/../../src/renderer/shaders/QMX_Renderer_3DModel.hlsl"));
-    IDxcBlob* code = nullptr;
-    IDxcBlobEncoding* errors = nullptr;
-    const QString entry = QString::fromLatin1(Entry), profile = QString::fromLatin1(Profile);
-    ZEL_Renderer_Tools_DXCompile("", 0, reinterpret_cast<const char16_t*>(file.utf16()),
-                                 reinterpret_cast<const char16_t*>(entry.utf16()),
-                                 reinterpret_cast<const char16_t*>(profile.utf16()), 0, 0, &code, &errors);
-    std::vector<uint32_t> words;
-    if (code) {
-        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
-        words.assign(w, w + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-        errors->Release();
-    }
-    return words;
+    return zeltest::CompileWithTools(std::string(), file, Entry, Profile, Errors);
 }
 
 class Renderer3DModelDrawTest : public RendererGpuTest {

@@ -6,6 +6,7 @@
 // while a test that can still rejects. Shaders compiled by the library,
 // validation layer on.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestSupport.h"
@@ -32,23 +33,7 @@ float4 PSMain(float4 P : SV_Position) : SV_Target {
     return float4(c * Draw.Alpha, Draw.Alpha);
 }
 )";
-    const QString entry = QString::fromLatin1(Entry), profile = QString::fromLatin1(Profile);
-    IDxcBlob* code = nullptr;
-    IDxcBlobEncoding* errors = nullptr;
-    ZEL_Renderer_Tools_DXCompile(source.data(), uint32_t(source.size()), nullptr,
-                                 reinterpret_cast<const char16_t*>(entry.utf16()),
-                                 reinterpret_cast<const char16_t*>(profile.utf16()), 0, 0, &code, &errors);
-    std::vector<uint32_t> words;
-    if (code) {
-        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
-        words.assign(w, w + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-        errors->Release();
-    }
-    return words;
+    return zeltest::CompileWithTools(source, QString(), Entry, Profile, Errors);
 }
 
 struct TDrawConstants {

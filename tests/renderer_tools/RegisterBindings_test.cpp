@@ -5,6 +5,7 @@
 // on. Shaders reaching past the root signature are refused with the reason
 // before anything is recorded.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestSupport.h"
@@ -18,23 +19,7 @@ namespace {
 
 std::vector<uint32_t> CompileRegisterStage(const std::string& Source, const char* Entry, const char* Profile,
                                            std::string& Errors) {
-    const QString entry = QString::fromLatin1(Entry), profile = QString::fromLatin1(Profile);
-    IDxcBlob* code = nullptr;
-    IDxcBlobEncoding* errors = nullptr;
-    ZEL_Renderer_Tools_DXCompile(Source.data(), uint32_t(Source.size()), nullptr,
-                                 reinterpret_cast<const char16_t*>(entry.utf16()),
-                                 reinterpret_cast<const char16_t*>(profile.utf16()), 0, 0, &code, &errors);
-    std::vector<uint32_t> words;
-    if (code) {
-        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
-        words.assign(w, w + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-        errors->Release();
-    }
-    return words;
+    return zeltest::CompileWithTools(Source, QString(), Entry, Profile, Errors);
 }
 
 // The stages around a Write(uint2) of the declarations: a full-target

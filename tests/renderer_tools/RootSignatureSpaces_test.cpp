@@ -5,6 +5,7 @@
 // register space 1 through a table beside an unbounded texture range, and
 // writes into a root UAV; the values arrive (validation layer on).
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestSupport.h"
@@ -28,23 +29,7 @@ void CSMain() {
 )";
 
 std::vector<uint32_t> CompileSpacesShader(std::string& Errors) {
-    const QString entry = QStringLiteral("CSMain"), profile = QStringLiteral("cs_6_0");
-    IDxcBlob* code = nullptr;
-    IDxcBlobEncoding* errors = nullptr;
-    ZEL_Renderer_Tools_DXCompile(kSpacesShader, uint32_t(std::strlen(kSpacesShader)), nullptr,
-                                 reinterpret_cast<const char16_t*>(entry.utf16()),
-                                 reinterpret_cast<const char16_t*>(profile.utf16()), 0, 0, &code, &errors);
-    std::vector<uint32_t> words;
-    if (code) {
-        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
-        words.assign(w, w + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-        errors->Release();
-    }
-    return words;
+    return zeltest::CompileWithTools(kSpacesShader, QString(), "CSMain", "cs_6_0", Errors);
 }
 
 class RootSignatureSpaces : public zeltest::GpuTest {
@@ -193,23 +178,7 @@ float4 PSMain() : SV_Target { return float4(Values[0].x, Last.y, Second.z, 1.0);
 )";
 
 std::vector<uint32_t> CompileSpacesDrawStage(const char* Entry, const char* Profile, std::string& Errors) {
-    const QString entry = QString::fromLatin1(Entry), profile = QString::fromLatin1(Profile);
-    IDxcBlob* code = nullptr;
-    IDxcBlobEncoding* errors = nullptr;
-    ZEL_Renderer_Tools_DXCompile(kSpacesDrawShader, uint32_t(std::strlen(kSpacesDrawShader)), nullptr,
-                                 reinterpret_cast<const char16_t*>(entry.utf16()),
-                                 reinterpret_cast<const char16_t*>(profile.utf16()), 0, 0, &code, &errors);
-    std::vector<uint32_t> words;
-    if (code) {
-        const auto* w = static_cast<const uint32_t*>(code->GetBufferPointer());
-        words.assign(w, w + code->GetBufferSize() / 4);
-        code->Release();
-    }
-    if (errors) {
-        Errors.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-        errors->Release();
-    }
-    return words;
+    return zeltest::CompileWithTools(kSpacesDrawShader, QString(), Entry, Profile, Errors);
 }
 
 }  // namespace
