@@ -40,7 +40,6 @@ std::vector<TDeviceValueSlot> buildSlots(const std::vector<const TCustomCommandC
         defaults->reserve(size_t(std::max(count, 0)));
         for (int i = 0; i < count; ++i) defaults->push_back(values->DefaultValue(i));
         slot.Values = *defaults;
-        slot.Targets = *defaults;
         slot.Defaults = std::move(defaults);
     }
     return made;
@@ -144,6 +143,9 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
+        // Most devices are never evaluated: a slot's targets are made at its
+        // first evaluation.
+        if (s.Targets.empty()) s.Targets = *s.Defaults;
         TFadeValuesRequest request;
         request.Destination = s.Values.data();
         request.Defaults = s.Defaults->data();
@@ -167,7 +169,7 @@ void TMirevo_ValueDevice::Update_Device(int64_t Position) {
 void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     for (TDeviceValueSlot& s : FSlots) {
         s.Values = *s.Defaults;
-        s.Targets = *s.Defaults;
+        if (!s.Targets.empty()) s.Targets = *s.Defaults;
         s.Command = nullptr;
     }
     FStatusChanged.store(true);
@@ -262,7 +264,7 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
         for (TDeviceValueSlot& s : FSlots) {
             if (!isCameraClass(*s.Class)) continue;
             s.Values = *s.Defaults;
-            s.Targets = *s.Defaults;
+            if (!s.Targets.empty()) s.Targets = *s.Defaults;
             s.Command = nullptr;
         }
     if (freeCamera) {
@@ -356,7 +358,7 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     for (TDeviceValueSlot& s : FSlots) {
         if (isCameraClass(*s.Class)) continue;
         s.Values = *s.Defaults;
-        s.Targets = *s.Defaults;
+        if (!s.Targets.empty()) s.Targets = *s.Defaults;
         s.Command = nullptr;
     }
 }

@@ -139,7 +139,8 @@ struct TDeviceValueSlot {
     // values).
     std::shared_ptr<const std::vector<float>> Defaults = NoDefaults();
     std::vector<float> Values;
-    // The end values of the command in force.
+    // The end values of the command in force (empty until the slot is first
+    // evaluated, then as many as Values).
     std::vector<float> Targets;
     TCustomCommand* Command = nullptr;
     // The class's list at the device's address as last looked up.
