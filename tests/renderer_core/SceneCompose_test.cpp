@@ -20,6 +20,7 @@
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "timeline/GlobalMedia_Engines.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -539,6 +541,75 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
     EXPECT_GT(drawsWhile("transport stopped", picture), 2);
     EXPECT_TRUE(Near(picture.pixel(2, 46), 0, 255, 0)) << Hex(picture.pixel(2, 46));
     FreeRenderer();
+}
+
+// A video player's frame written into its destination is an input of every
+// playing head: the head is drawn again in the frame of the write (the video
+// step runs before the scene), and a frame without a write leaves it as its
+// texture holds it. A manager that does not count its writes has every head
+// drawn every frame.
+class TStillVideos : public IVideoObjectsManager {
+public:
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int, bool, int64_t*) override { return 0; }
+    void UpdatePlayersStreamingMediaData() override {}
+    bool RenderNewVideoFrames(uint32_t&, bool) override {
+        if (!WritePending.exchange(false)) return false;
+        if (OnWrite) OnWrite();
+        Writes.fetch_add(1);
+        return true;
+    }
+    uint64_t DestinationWrites() override { return Counts ? Writes.load() : IVideoObjectsManager::DestinationWrites(); }
+    std::atomic<bool> WritePending{false};
+    std::atomic<uint64_t> Writes{0};
+    std::atomic<bool> Counts{true};
+    std::function<void()> OnWrite;  // render thread
+};
+
+TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHeadAgainInTheSameFrame) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    TStillVideos videos;
+    std::atomic<uint64_t> writeFrame{0}, drawFrame{0};
+    std::atomic<int> draws{0};
+    videos.OnWrite = [&] {
+        TurnGreen = true;
+        writeFrame = Renderer->FrameNr();
+    };
+    Renderer->SetVideoObjectsManager(&videos);
+    const auto detach = qScopeGuard([&] {
+        FreeRenderer();
+        videos.OnWrite = nullptr;
+    });
+    Renderer->EvRenderScene = [&](void*) {
+        ++draws;
+        drawFrame = Renderer->FrameNr();
+        DrawQuad();
+    };
+    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+        Key = 5;
+        Objects = 0;
+        return true;
+    };
+    const auto drawsWhile = [&](const char* Name, QImage& Picture) {
+        SCOPED_TRACE(Name);
+        const int before = draws.load();
+        Picture = RunFrames();
+        return draws.load() - before;
+    };
+    QImage picture;
+    drawsWhile("first frames", picture);
+    EXPECT_EQ(drawsWhile("video step without a write", picture), 0);
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 255, 0, 0)) << Hex(picture.pixel(2, 2));
+    videos.WritePending = true;
+    EXPECT_EQ(drawsWhile("one frame written", picture), 1);
+    EXPECT_FALSE(videos.WritePending.load());
+    EXPECT_EQ(drawFrame.load(), writeFrame.load()) << "the head was drawn a frame after the write";
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
+    EXPECT_TRUE(Near(picture.pixel(60, 46), 0, 255, 0)) << Hex(picture.pixel(60, 46));
+    EXPECT_EQ(drawsWhile("nothing written since", picture), 0);
+    videos.Counts = false;
+    EXPECT_GT(drawsWhile("writes not counted", picture), 2);
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
 }
 
 TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
