@@ -85,6 +85,7 @@ void StartInitialisingMediaLibrary() {
             // is read, so the manager's filter lists are built from it.
             URLStreamingSource::Register();
             DShow::PrepareFilterListing();
+            DShow::PrepareCaptureDeviceListing();
         });
     } catch (const std::system_error&) {
         // No thread to spare: the manager's creation initialises the library.
@@ -128,7 +129,7 @@ void InstallMediaSourcesServices() {
         TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
         if (!manager) return lists;
         std::vector<int> objects;
-        lists.Filters = manager->FSortedFilterNAMEs;
+        lists.Filters = manager->SortedFilterNames();
         lists.UnusedFilters = manager->UnusedFilters();
         manager->AddSourceFiltersToStrings(lists.SourceFilters, objects);
         manager->AddCompatibleFiltersForMediaMajortype_ToStrings(lists.AudioDecoders, objects, DShow::MEDIATYPE_Audio,

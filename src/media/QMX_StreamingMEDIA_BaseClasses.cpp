@@ -656,6 +656,11 @@ void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
     FillSortedList(FDevEnum_CaptureDevices, true, FSortedFilterGUIDs_CaptureFilters, FSortedFilterGUIDs_CaptureIndex);
 }
 
+QStringList TGlobal_streamingMEDIAObjectsManager::SortedFilterNames() const {
+    std::lock_guard Lock(FDSAccessCS);
+    return FSortedFilterNAMEs;
+}
+
 QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
     std::lock_guard Lock(FDSAccessCS);
     return FUnusedFilters;

@@ -1,14 +1,18 @@
 // The filter enumerators' lists of the media library's element factories:
 // read ahead at start-up, the same as a listing read on the spot, and read
-// again once the registry has changed.
+// again once the registry has changed; the capture devices probed ahead.
 
 #include "platform/media/PlatformMedia.h"
 
 #include <gst/gst.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace DShow;
 
@@ -18,6 +22,51 @@ bool EnumeratorLists(const TDSFilterEnumerator& E, const QString& Factory) {
     for (int i = 0; i < E.CountFilters(); ++i)
         if (E.FactoryName(i) == Factory) return true;
     return false;
+}
+
+// A device provider of one video source whose name counts the probes.
+std::atomic<int> g_cameraProbes{0};
+
+struct TTestCamera {
+    GstDevice Parent;
+};
+struct TTestCameraClass {
+    GstDeviceClass Parent;
+};
+G_DEFINE_TYPE(TTestCamera, zel_test_camera, GST_TYPE_DEVICE)
+void zel_test_camera_class_init(TTestCameraClass*) {}
+void zel_test_camera_init(TTestCamera*) {}
+
+struct TTestCameraProvider {
+    GstDeviceProvider Parent;
+};
+struct TTestCameraProviderClass {
+    GstDeviceProviderClass Parent;
+};
+G_DEFINE_TYPE(TTestCameraProvider, zel_test_camera_provider, GST_TYPE_DEVICE_PROVIDER)
+
+GList* ProbeTestCamera(GstDeviceProvider*) {
+    const QByteArray Name = QStringLiteral("ZEL test camera %1").arg(++g_cameraProbes).toUtf8();
+    GstCaps* Caps = gst_caps_new_empty_simple("video/x-raw");
+    gpointer Device = g_object_new(zel_test_camera_get_type(), "display-name", Name.constData(), "device-class",
+                                   "Video/Source", "caps", Caps, nullptr);
+    gst_caps_unref(Caps);
+    return g_list_append(nullptr, Device);
+}
+
+void zel_test_camera_provider_class_init(TTestCameraProviderClass* Class) {
+    GstDeviceProviderClass* Provider = GST_DEVICE_PROVIDER_CLASS(Class);
+    Provider->probe = ProbeTestCamera;
+    gst_device_provider_class_set_static_metadata(Provider, "ZEL test cameras", "Video/Source", "One test camera",
+                                                  "ZEL");
+}
+void zel_test_camera_provider_init(TTestCameraProvider*) {}
+
+QStringList TestCameras(const TDSFilterEnumerator& E) {
+    QStringList Names;
+    for (int i = 0; i < E.CountFilters(); ++i)
+        if (E.FilterName(i).startsWith(QLatin1String("ZEL test camera"))) Names << E.FilterName(i);
+    return Names;
 }
 
 }  // namespace
@@ -62,4 +111,31 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
     const int At = After.IndexOfCLSID(GuidFromName("filter:" + Added));
     ASSERT_GE(At, 0);
     EXPECT_EQ(After.FactoryName(At), Added);
+}
+
+// The capture devices probed ahead (on the media library's start-up thread)
+// are taken by the first enumeration of their category instead of a probe of
+// its own; every later enumeration probes again, and a probe ahead asked for
+// after the first enumeration probes nothing, so no list probed ahead is
+// taken late.
+TEST(FilterEnumerator, CaptureDevicesProbedAheadServeTheFirstEnumerationOnly) {
+    if (!InitPlatformMedia()) GTEST_SKIP() << "no media library";
+    ASSERT_TRUE(
+        gst_device_provider_register(nullptr, "zeltestcameras", GST_RANK_PRIMARY, zel_test_camera_provider_get_type()));
+    std::thread Ahead([] { PrepareCaptureDeviceListing(); });
+    Ahead.join();
+    ASSERT_EQ(g_cameraProbes.load(), 1);
+
+    const TDSFilterEnumerator First(CLSID_VideoInputDeviceCategory);
+    EXPECT_EQ(TestCameras(First), QStringList{"ZEL test camera 1"});
+    EXPECT_EQ(g_cameraProbes.load(), 1);
+    const TDSFilterEnumerator Second(CLSID_VideoInputDeviceCategory);
+    EXPECT_EQ(TestCameras(Second), QStringList{"ZEL test camera 2"});
+
+    PrepareCaptureDeviceListing();
+    EXPECT_EQ(g_cameraProbes.load(), 2);
+    TDSFilterEnumerator Third(CLSID_VideoInputDeviceCategory);
+    EXPECT_EQ(TestCameras(Third), QStringList{"ZEL test camera 3"});
+    Third.SelectGUIDCategory(CLSID_VideoInputDeviceCategory);
+    EXPECT_EQ(TestCameras(Third), QStringList{"ZEL test camera 4"});
 }

@@ -393,7 +393,9 @@ public:
     // connections prefer higher ranks); false for a device or an index outside.
     bool SetMerit(int Index, uint32_t Merit);
 
-private:
+    // See PrepareCaptureDeviceListing.
+    static void PrepareCaptureDevices();
+
     struct TEntry {
         QString Factory;
         QString Friendly;
@@ -401,6 +403,12 @@ private:
         std::shared_ptr<void> Device;  // GstDevice of a capture device
         int Adapter = -1;              // DVB adapter number of a network provider
     };
+
+private:
+    static std::vector<TEntry> ProbeCaptureDevices();
+    // The list probed ahead, else a probe of its own.
+    static std::vector<TEntry> TakePreparedCaptureDevices();
+
     int FCategoryIndex = -1;
     std::vector<TEntry> FEntries;
 };
@@ -430,6 +438,12 @@ void LoadDeviceProviders(const char* Classes);
 // them read; an enumeration after a change of the registry reads it again.
 // Nothing happens when the library is not initialised.
 void PrepareFilterListing();
+// Probes the video capture devices, so that the first enumeration of their
+// category takes that list instead of probing (it waits for a probe under
+// way); every later enumeration probes again, and a probe that starts after
+// the first enumeration does nothing. Nothing happens when the library is
+// not initialised.
+void PrepareCaptureDeviceListing();
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);

@@ -3,8 +3,10 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace DShow {
@@ -64,6 +66,86 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
 void PrepareFilterListing() {
     if (InitPlatformMedia()) RegistryListing();
 }
+
+// ---------------------------------------------------------------------------
+// Capture devices
+// ---------------------------------------------------------------------------
+
+namespace {
+// The video capture devices probed ahead: filled once by
+// PrepareCaptureDeviceListing unless an enumeration came first; the first
+// enumeration of the category closes it (and waits for a probe under way).
+struct TPreparedCaptureDevices {
+    std::mutex Lock;
+    std::condition_variable ProbeDone;
+    bool Probing = false;
+    bool Closed = false;
+    std::optional<std::vector<TDSFilterEnumerator::TEntry>> Entries;
+};
+
+TPreparedCaptureDevices& PreparedCaptureDevices() {
+    static TPreparedCaptureDevices Prepared;
+    return Prepared;
+}
+}  // namespace
+
+// The device monitor's video sources, in its order.
+std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::ProbeCaptureDevices() {
+    std::vector<TEntry> Entries;
+    GstDeviceMonitor* Monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+    if (gst_device_monitor_start(Monitor)) {
+        GList* Devices = gst_device_monitor_get_devices(Monitor);
+        for (GList* L = Devices; L; L = L->next) {
+            GstDevice* D = GST_DEVICE(L->data);
+            TEntry E;
+            gchar* Name = gst_device_get_display_name(D);
+            E.Friendly = EnumeratorText(Name);
+            g_free(Name);
+            E.CLSID = GuidFromName("device:" + E.Friendly);
+            E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
+            Entries.push_back(std::move(E));
+        }
+        g_list_free_full(Devices, gst_object_unref);
+        gst_device_monitor_stop(Monitor);
+    }
+    gst_object_unref(Monitor);
+    return Entries;
+}
+
+std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::TakePreparedCaptureDevices() {
+    TPreparedCaptureDevices& Prepared = PreparedCaptureDevices();
+    {
+        std::unique_lock Lock(Prepared.Lock);
+        Prepared.ProbeDone.wait(Lock, [&] { return !Prepared.Probing; });
+        Prepared.Closed = true;
+        if (Prepared.Entries) {
+            std::vector<TEntry> Entries = std::move(*Prepared.Entries);
+            Prepared.Entries.reset();
+            return Entries;
+        }
+    }
+    return ProbeCaptureDevices();
+}
+
+void TDSFilterEnumerator::PrepareCaptureDevices() {
+    if (!InitPlatformMedia()) return;
+    TPreparedCaptureDevices& Prepared = PreparedCaptureDevices();
+    {
+        std::lock_guard Lock(Prepared.Lock);
+        if (Prepared.Closed || Prepared.Probing || Prepared.Entries) return;
+        Prepared.Probing = true;
+    }
+    std::vector<TEntry> Entries = ProbeCaptureDevices();
+    {
+        std::lock_guard Lock(Prepared.Lock);
+        Prepared.Probing = false;
+        Prepared.Entries = std::move(Entries);
+    }
+    Prepared.ProbeDone.notify_all();
+}
+
+void PrepareCaptureDeviceListing() { TDSFilterEnumerator::PrepareCaptureDevices(); }
 
 // ---------------------------------------------------------------------------
 // Enumerator
@@ -143,24 +225,7 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         return;
     }
     if (Category == CLSID_VideoInputDeviceCategory) {
-        GstDeviceMonitor* Monitor = gst_device_monitor_new();
-        gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
-        if (gst_device_monitor_start(Monitor)) {
-            GList* Devices = gst_device_monitor_get_devices(Monitor);
-            for (GList* L = Devices; L; L = L->next) {
-                GstDevice* D = GST_DEVICE(L->data);
-                TEntry E;
-                gchar* Name = gst_device_get_display_name(D);
-                E.Friendly = EnumeratorText(Name);
-                g_free(Name);
-                E.CLSID = GuidFromName("device:" + E.Friendly);
-                E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
-                FEntries.push_back(std::move(E));
-            }
-            g_list_free_full(Devices, gst_object_unref);
-            gst_device_monitor_stop(Monitor);
-        }
-        gst_object_unref(Monitor);
+        FEntries = TakePreparedCaptureDevices();
         return;
     }
     const bool All = Category == CLSID_LegacyAmFilterCategory;
