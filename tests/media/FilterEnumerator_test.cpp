@@ -1,7 +1,9 @@
 // The filter enumerators' lists of the media library's element factories:
 // read ahead at start-up, the same as a listing read on the spot, and read
-// again once the registry has changed; the capture devices probed ahead.
+// again once the registry has changed, with the name and class orders sorted
+// along; the capture devices probed ahead.
 
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/media/PlatformMedia.h"
 
 #include <gst/gst.h>
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace DShow;
 
@@ -22,6 +26,22 @@ bool EnumeratorLists(const TDSFilterEnumerator& E, const QString& Factory) {
     for (int i = 0; i < E.CountFilters(); ++i)
         if (E.FactoryName(i) == Factory) return true;
     return false;
+}
+
+// The listing's orders against stable sorts on the spot: by name ignoring
+// case, and by the classes' stored texts.
+void ExpectOrdersSortedOnTheSpot(const TDSFilterEnumerator& E) {
+    ASSERT_NE(E.NameOrder(), nullptr);
+    ASSERT_NE(E.ClassOrder(), nullptr);
+    std::vector<int> Names(size_t(E.CountFilters())), Classes(size_t(E.CountFilters()));
+    for (int i = 0; i < E.CountFilters(); ++i) Names[size_t(i)] = Classes[size_t(i)] = i;
+    std::stable_sort(Names.begin(), Names.end(),
+                     [&E](int A, int B) { return E.FilterName(A).compare(E.FilterName(B), Qt::CaseInsensitive) < 0; });
+    std::stable_sort(Classes.begin(), Classes.end(), [&E](int A, int B) {
+        return StoredGuidText(E.FilterCLSID(A)) < StoredGuidText(E.FilterCLSID(B));
+    });
+    EXPECT_EQ(*E.NameOrder(), Names);
+    EXPECT_EQ(*E.ClassOrder(), Classes);
 }
 
 // A device provider of one video source whose name counts the probes.
@@ -85,6 +105,7 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
     ASSERT_GE(Test, 0);
     EXPECT_EQ(All.FactoryName(Test), "videotestsrc");
     EXPECT_FALSE(All.FilterName(Test).isEmpty());
+    ExpectOrdersSortedOnTheSpot(All);
 
     // The compressor categories hold the encoders of their kind only.
     const TDSFilterEnumerator Video(CLSID_VideoCompressorCategory);
@@ -92,6 +113,8 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
     EXPECT_LT(Video.CountFilters(), All.CountFilters());
     EXPECT_FALSE(EnumeratorLists(Video, "videotestsrc"));
     EXPECT_FALSE(EnumeratorLists(Audio, "videotestsrc"));
+    EXPECT_EQ(Video.NameOrder(), nullptr);
+    EXPECT_EQ(Audio.ClassOrder(), nullptr);
     for (const TDSFilterEnumerator* E : {&Video, &Audio})
         for (int i = 0; i < E->CountFilters(); ++i) {
             GstElementFactory* F = gst_element_factory_find(E->FactoryName(i).toUtf8().constData());
@@ -111,6 +134,7 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
     const int At = After.IndexOfCLSID(GuidFromName("filter:" + Added));
     ASSERT_GE(At, 0);
     EXPECT_EQ(After.FactoryName(At), Added);
+    ExpectOrdersSortedOnTheSpot(After);
 }
 
 // The capture devices probed ahead (on the media library's start-up thread)

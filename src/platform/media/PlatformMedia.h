@@ -379,6 +379,12 @@ public:
     TDSFilterRef GetBaseFilter(int Index) const;
     // Index of the first filter with this class, -1 when none.
     int IndexOfCLSID(const QUuid& ClassID) const;
+    // For the category of every filter, read with the registry's factories
+    // (off the main thread when they were read ahead): the filter indices
+    // sorted by name ignoring case, and by class in the order of the classes'
+    // braced capital-hex texts, both stable; null for the other categories.
+    const std::vector<int>* NameOrder() const { return FNameOrder.get(); }
+    const std::vector<int>* ClassOrder() const { return FClassOrder.get(); }
     // What a filter's pins of a direction take or give, read from the
     // registry without creating the filter (pins open to any type are left
     // out); ContainerIsStream as in MediaTypeFromCaps.
@@ -411,6 +417,8 @@ private:
 
     int FCategoryIndex = -1;
     std::vector<TEntry> FEntries;
+    std::shared_ptr<const std::vector<int>> FNameOrder;
+    std::shared_ptr<const std::vector<int>> FClassOrder;
 };
 // A capture device of the machine (cameras through Video4Linux2, audio
 // sources through PulseAudio or ALSA) as the device monitor reports it.

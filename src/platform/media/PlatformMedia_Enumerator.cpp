@@ -27,7 +27,29 @@ struct TFactoryListing {
 struct TRegistryListing {
     guint32 Cookie = 0;
     std::vector<TFactoryListing> Factories;
+    // The factories' positions by long name ignoring case, and by class
+    // (see TDSFilterEnumerator::NameOrder and ClassOrder).
+    std::vector<int> NameOrder;
+    std::vector<int> ClassOrder;
 };
+
+// Positions 0..Count-1, stably sorted.
+template <typename TLess>
+std::vector<int> StableOrder(size_t Count, TLess Less) {
+    std::vector<int> Order(Count);
+    for (size_t i = 0; i < Count; ++i) Order[i] = int(i);
+    std::stable_sort(Order.begin(), Order.end(), Less);
+    return Order;
+}
+
+// The order of the classes' stored texts (braced capital hex, the fields in
+// turn): the fields compared as numbers.
+bool ClassLess(const QUuid& A, const QUuid& B) {
+    if (A.data1 != B.data1) return A.data1 < B.data1;
+    if (A.data2 != B.data2) return A.data2 < B.data2;
+    if (A.data3 != B.data3) return A.data3 < B.data3;
+    return std::lexicographical_compare(std::begin(A.data4), std::end(A.data4), std::begin(B.data4), std::end(B.data4));
+}
 
 std::mutex g_registryListingLock;
 std::shared_ptr<const TRegistryListing> g_registryListing;
@@ -57,6 +79,12 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
     gst_plugin_feature_list_free(List);
     std::sort(Listing->Factories.begin(), Listing->Factories.end(),
               [](const TFactoryListing& A, const TFactoryListing& B) { return A.Factory < B.Factory; });
+    const std::vector<TFactoryListing>& F = Listing->Factories;
+    Listing->NameOrder = StableOrder(F.size(), [&F](int A, int B) {
+        return F[size_t(A)].Friendly.compare(F[size_t(B)].Friendly, Qt::CaseInsensitive) < 0;
+    });
+    Listing->ClassOrder =
+        StableOrder(F.size(), [&F](int A, int B) { return ClassLess(F[size_t(A)].CLSID, F[size_t(B)].CLSID); });
     std::lock_guard Lock(g_registryListingLock);
     g_registryListing = Listing;
     return Listing;
@@ -198,6 +226,8 @@ void TDSFilterEnumerator::SelectGUIDCategory(const QUuid& Category) {
 
 void TDSFilterEnumerator::SelectIndexCategory(int Index) {
     FEntries.clear();
+    FNameOrder.reset();
+    FClassOrder.reset();
     FCategoryIndex = Index >= 0 && Index < cCategoryCount ? Index : -1;
     if (FCategoryIndex < 0 || !InitPlatformMedia()) return;
     const QUuid& Category = *cCategories[FCategoryIndex].CLSID;
@@ -242,6 +272,10 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         E.Friendly = F.Friendly;
         E.CLSID = F.CLSID;
         FEntries.push_back(std::move(E));
+    }
+    if (All) {
+        FNameOrder = std::shared_ptr<const std::vector<int>>(Listing, &Listing->NameOrder);
+        FClassOrder = std::shared_ptr<const std::vector<int>>(Listing, &Listing->ClassOrder);
     }
 }
 
