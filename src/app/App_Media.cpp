@@ -12,6 +12,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "platform/ZELPath.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -86,6 +87,9 @@ void StartInitialisingMediaLibrary() {
             URLStreamingSource::Register();
             DShow::PrepareFilterListing();
             DShow::PrepareCaptureDeviceListing();
+            // The drive table (the mounted volumes, read once) beside the
+            // library: the transport's drive list is its first reader.
+            ZELPath::Drives();
         });
     } catch (const std::system_error&) {
         // No thread to spare: the manager's creation initialises the library.
