@@ -12,6 +12,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
+#include "platform/ZELPath.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
@@ -85,6 +86,10 @@ void StartInitialisingMediaLibrary() {
             // is read, so the manager's filter lists are built from it.
             URLStreamingSource::Register();
             DShow::PrepareFilterListing();
+            DShow::PrepareCaptureDeviceListing();
+            // The drive table (the mounted volumes, read once) beside the
+            // library: the transport's drive list is its first reader.
+            ZELPath::Drives();
         });
     } catch (const std::system_error&) {
         // No thread to spare: the manager's creation initialises the library.
@@ -128,7 +133,7 @@ void InstallMediaSourcesServices() {
         TGlobal_streamingMEDIAObjectsManager* manager = Global_streamingMEDIAObjectsManager;
         if (!manager) return lists;
         std::vector<int> objects;
-        lists.Filters = manager->FSortedFilterNAMEs;
+        lists.Filters = manager->SortedFilterNames();
         lists.UnusedFilters = manager->UnusedFilters();
         manager->AddSourceFiltersToStrings(lists.SourceFilters, objects);
         manager->AddCompatibleFiltersForMediaMajortype_ToStrings(lists.AudioDecoders, objects, DShow::MEDIATYPE_Audio,

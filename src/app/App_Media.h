@@ -32,6 +32,8 @@ TQMX_WarpConfiguration_Manager* WarpConfigurationManager();
 // Initialises the media library (and loads the capture-device providers'
 // plugins) on a thread of its own, so that it runs beside the start-up steps
 // before the streaming-media manager; the manager's creation waits for it.
+// The thread also reads ahead what the manager and the transport read first:
+// the filter listing, the capture devices and the drive table.
 // A library that fails gives the same message there as without the thread.
 void StartInitialisingMediaLibrary();
 // Waits until that thread has ended (before the program exits).

@@ -617,6 +617,14 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
 namespace {
 // Sorted (text, index) pairs of an enumerator: case-sensitive, duplicates kept.
 void FillSortedList(const TDSFilterEnumerator& E, bool ClassTexts, QStringList& Texts, std::vector<int>& Index) {
+    if (const std::vector<int>* Order = ClassTexts ? E.ClassOrder() : nullptr) {
+        // Sorted with the enumerator's listing already.
+        Texts.clear();
+        Texts.reserve(qsizetype(Order->size()));
+        for (int i : *Order) Texts << StoredGuidText(E.FilterCLSID(i));
+        Index = *Order;
+        return;
+    }
     std::vector<std::pair<QString, int>> Entries;
     for (int i = 0; i < E.CountFilters(); ++i)
         Entries.push_back({ClassTexts ? StoredGuidText(E.FilterCLSID(i)) : E.FilterName(i), i});
@@ -641,19 +649,32 @@ void TGlobal_streamingMEDIAObjectsManager::RebuildFilterNames() {
     std::lock_guard Lock(FDSAccessCS);
     FSortedFilterNAMEs.clear();
     FSortedFilterIndex.clear();
-    std::vector<std::pair<QString, int>> Names;
-    for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i)
-        Names.push_back({FDevEnum_DirectShowFilters.FilterName(i), i});
-    std::stable_sort(Names.begin(), Names.end(),
-                     [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
-    for (const auto& N : Names) {
-        FSortedFilterNAMEs << N.first;
-        FSortedFilterIndex.push_back(N.second);
+    if (const std::vector<int>* Order = FDevEnum_DirectShowFilters.NameOrder()) {
+        // Sorted with the enumerator's listing already.
+        FSortedFilterNAMEs.reserve(qsizetype(Order->size()));
+        for (int i : *Order) FSortedFilterNAMEs << FDevEnum_DirectShowFilters.FilterName(i);
+        FSortedFilterIndex = *Order;
+    } else {
+        std::vector<std::pair<QString, int>> Names;
+        for (int i = 0; i < FDevEnum_DirectShowFilters.CountFilters(); ++i)
+            Names.push_back({FDevEnum_DirectShowFilters.FilterName(i), i});
+        std::stable_sort(Names.begin(), Names.end(), [](const auto& A, const auto& B) {
+            return A.first.compare(B.first, Qt::CaseInsensitive) < 0;
+        });
+        for (const auto& N : Names) {
+            FSortedFilterNAMEs << N.first;
+            FSortedFilterIndex.push_back(N.second);
+        }
     }
     FillSortedList(FDevEnum_DirectShowFilters, true, FSortedFilterGUIDs_DSFilters, FSortedFilterGUIDs_Index);
     ReadAviSplitterMerits();
     FillSortedList(FDevEnum_CaptureDevices, false, FSortedFilterNAMEs_CaptureFilters, FSortedFilterNAMEs_CaptureIndex);
     FillSortedList(FDevEnum_CaptureDevices, true, FSortedFilterGUIDs_CaptureFilters, FSortedFilterGUIDs_CaptureIndex);
+}
+
+QStringList TGlobal_streamingMEDIAObjectsManager::SortedFilterNames() const {
+    std::lock_guard Lock(FDSAccessCS);
+    return FSortedFilterNAMEs;
 }
 
 QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {

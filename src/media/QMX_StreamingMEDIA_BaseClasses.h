@@ -359,6 +359,9 @@ public:
     void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
     QStringList UnusedFilters() const;
+    // A copy of the filter names sorted ignoring case, taken under the
+    // manager's lock (as every other list of the filters page is read).
+    QStringList SortedFilterNames() const;
     // Enumerates the categories again, rebuilds the filter lists and runs the
     // filter scan. ScanInBackground: the scan runs on a thread of its own and
     // holds the manager's lock until it ends, so the source and splitter

@@ -379,6 +379,12 @@ public:
     TDSFilterRef GetBaseFilter(int Index) const;
     // Index of the first filter with this class, -1 when none.
     int IndexOfCLSID(const QUuid& ClassID) const;
+    // For the category of every filter, read with the registry's factories
+    // (off the main thread when they were read ahead): the filter indices
+    // sorted by name ignoring case, and by class in the order of the classes'
+    // braced capital-hex texts, both stable; null for the other categories.
+    const std::vector<int>* NameOrder() const { return FNameOrder.get(); }
+    const std::vector<int>* ClassOrder() const { return FClassOrder.get(); }
     // What a filter's pins of a direction take or give, read from the
     // registry without creating the filter (pins open to any type are left
     // out); ContainerIsStream as in MediaTypeFromCaps.
@@ -393,7 +399,9 @@ public:
     // connections prefer higher ranks); false for a device or an index outside.
     bool SetMerit(int Index, uint32_t Merit);
 
-private:
+    // See PrepareCaptureDeviceListing.
+    static void PrepareCaptureDevices();
+
     struct TEntry {
         QString Factory;
         QString Friendly;
@@ -401,8 +409,16 @@ private:
         std::shared_ptr<void> Device;  // GstDevice of a capture device
         int Adapter = -1;              // DVB adapter number of a network provider
     };
+
+private:
+    static std::vector<TEntry> ProbeCaptureDevices();
+    // The list probed ahead, else a probe of its own.
+    static std::vector<TEntry> TakePreparedCaptureDevices();
+
     int FCategoryIndex = -1;
     std::vector<TEntry> FEntries;
+    std::shared_ptr<const std::vector<int>> FNameOrder;
+    std::shared_ptr<const std::vector<int>> FClassOrder;
 };
 // A capture device of the machine (cameras through Video4Linux2, audio
 // sources through PulseAudio or ALSA) as the device monitor reports it.
@@ -430,6 +446,12 @@ void LoadDeviceProviders(const char* Classes);
 // them read; an enumeration after a change of the registry reads it again.
 // Nothing happens when the library is not initialised.
 void PrepareFilterListing();
+// Probes the video capture devices, so that the first enumeration of their
+// category takes that list instead of probing (it waits for a probe under
+// way); every later enumeration probes again, and a probe that starts after
+// the first enumeration does nothing. Nothing happens when the library is
+// not initialised.
+void PrepareCaptureDeviceListing();
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);

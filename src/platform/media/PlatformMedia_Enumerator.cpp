@@ -3,8 +3,10 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace DShow {
@@ -25,7 +27,29 @@ struct TFactoryListing {
 struct TRegistryListing {
     guint32 Cookie = 0;
     std::vector<TFactoryListing> Factories;
+    // The factories' positions by long name ignoring case, and by class
+    // (see TDSFilterEnumerator::NameOrder and ClassOrder).
+    std::vector<int> NameOrder;
+    std::vector<int> ClassOrder;
 };
+
+// Positions 0..Count-1, stably sorted.
+template <typename TLess>
+std::vector<int> StableOrder(size_t Count, TLess Less) {
+    std::vector<int> Order(Count);
+    for (size_t i = 0; i < Count; ++i) Order[i] = int(i);
+    std::stable_sort(Order.begin(), Order.end(), Less);
+    return Order;
+}
+
+// The order of the classes' stored texts (braced capital hex, the fields in
+// turn): the fields compared as numbers.
+bool ClassLess(const QUuid& A, const QUuid& B) {
+    if (A.data1 != B.data1) return A.data1 < B.data1;
+    if (A.data2 != B.data2) return A.data2 < B.data2;
+    if (A.data3 != B.data3) return A.data3 < B.data3;
+    return std::lexicographical_compare(std::begin(A.data4), std::end(A.data4), std::begin(B.data4), std::end(B.data4));
+}
 
 std::mutex g_registryListingLock;
 std::shared_ptr<const TRegistryListing> g_registryListing;
@@ -55,6 +79,12 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
     gst_plugin_feature_list_free(List);
     std::sort(Listing->Factories.begin(), Listing->Factories.end(),
               [](const TFactoryListing& A, const TFactoryListing& B) { return A.Factory < B.Factory; });
+    const std::vector<TFactoryListing>& F = Listing->Factories;
+    Listing->NameOrder = StableOrder(F.size(), [&F](int A, int B) {
+        return F[size_t(A)].Friendly.compare(F[size_t(B)].Friendly, Qt::CaseInsensitive) < 0;
+    });
+    Listing->ClassOrder =
+        StableOrder(F.size(), [&F](int A, int B) { return ClassLess(F[size_t(A)].CLSID, F[size_t(B)].CLSID); });
     std::lock_guard Lock(g_registryListingLock);
     g_registryListing = Listing;
     return Listing;
@@ -64,6 +94,86 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
 void PrepareFilterListing() {
     if (InitPlatformMedia()) RegistryListing();
 }
+
+// ---------------------------------------------------------------------------
+// Capture devices
+// ---------------------------------------------------------------------------
+
+namespace {
+// The video capture devices probed ahead: filled once by
+// PrepareCaptureDeviceListing unless an enumeration came first; the first
+// enumeration of the category closes it (and waits for a probe under way).
+struct TPreparedCaptureDevices {
+    std::mutex Lock;
+    std::condition_variable ProbeDone;
+    bool Probing = false;
+    bool Closed = false;
+    std::optional<std::vector<TDSFilterEnumerator::TEntry>> Entries;
+};
+
+TPreparedCaptureDevices& PreparedCaptureDevices() {
+    static TPreparedCaptureDevices Prepared;
+    return Prepared;
+}
+}  // namespace
+
+// The device monitor's video sources, in its order.
+std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::ProbeCaptureDevices() {
+    std::vector<TEntry> Entries;
+    GstDeviceMonitor* Monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+    if (gst_device_monitor_start(Monitor)) {
+        GList* Devices = gst_device_monitor_get_devices(Monitor);
+        for (GList* L = Devices; L; L = L->next) {
+            GstDevice* D = GST_DEVICE(L->data);
+            TEntry E;
+            gchar* Name = gst_device_get_display_name(D);
+            E.Friendly = EnumeratorText(Name);
+            g_free(Name);
+            E.CLSID = GuidFromName("device:" + E.Friendly);
+            E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
+            Entries.push_back(std::move(E));
+        }
+        g_list_free_full(Devices, gst_object_unref);
+        gst_device_monitor_stop(Monitor);
+    }
+    gst_object_unref(Monitor);
+    return Entries;
+}
+
+std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::TakePreparedCaptureDevices() {
+    TPreparedCaptureDevices& Prepared = PreparedCaptureDevices();
+    {
+        std::unique_lock Lock(Prepared.Lock);
+        Prepared.ProbeDone.wait(Lock, [&] { return !Prepared.Probing; });
+        Prepared.Closed = true;
+        if (Prepared.Entries) {
+            std::vector<TEntry> Entries = std::move(*Prepared.Entries);
+            Prepared.Entries.reset();
+            return Entries;
+        }
+    }
+    return ProbeCaptureDevices();
+}
+
+void TDSFilterEnumerator::PrepareCaptureDevices() {
+    if (!InitPlatformMedia()) return;
+    TPreparedCaptureDevices& Prepared = PreparedCaptureDevices();
+    {
+        std::lock_guard Lock(Prepared.Lock);
+        if (Prepared.Closed || Prepared.Probing || Prepared.Entries) return;
+        Prepared.Probing = true;
+    }
+    std::vector<TEntry> Entries = ProbeCaptureDevices();
+    {
+        std::lock_guard Lock(Prepared.Lock);
+        Prepared.Probing = false;
+        Prepared.Entries = std::move(Entries);
+    }
+    Prepared.ProbeDone.notify_all();
+}
+
+void PrepareCaptureDeviceListing() { TDSFilterEnumerator::PrepareCaptureDevices(); }
 
 // ---------------------------------------------------------------------------
 // Enumerator
@@ -116,6 +226,8 @@ void TDSFilterEnumerator::SelectGUIDCategory(const QUuid& Category) {
 
 void TDSFilterEnumerator::SelectIndexCategory(int Index) {
     FEntries.clear();
+    FNameOrder.reset();
+    FClassOrder.reset();
     FCategoryIndex = Index >= 0 && Index < cCategoryCount ? Index : -1;
     if (FCategoryIndex < 0 || !InitPlatformMedia()) return;
     const QUuid& Category = *cCategories[FCategoryIndex].CLSID;
@@ -143,24 +255,7 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         return;
     }
     if (Category == CLSID_VideoInputDeviceCategory) {
-        GstDeviceMonitor* Monitor = gst_device_monitor_new();
-        gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
-        if (gst_device_monitor_start(Monitor)) {
-            GList* Devices = gst_device_monitor_get_devices(Monitor);
-            for (GList* L = Devices; L; L = L->next) {
-                GstDevice* D = GST_DEVICE(L->data);
-                TEntry E;
-                gchar* Name = gst_device_get_display_name(D);
-                E.Friendly = EnumeratorText(Name);
-                g_free(Name);
-                E.CLSID = GuidFromName("device:" + E.Friendly);
-                E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
-                FEntries.push_back(std::move(E));
-            }
-            g_list_free_full(Devices, gst_object_unref);
-            gst_device_monitor_stop(Monitor);
-        }
-        gst_object_unref(Monitor);
+        FEntries = TakePreparedCaptureDevices();
         return;
     }
     const bool All = Category == CLSID_LegacyAmFilterCategory;
@@ -177,6 +272,10 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         E.Friendly = F.Friendly;
         E.CLSID = F.CLSID;
         FEntries.push_back(std::move(E));
+    }
+    if (All) {
+        FNameOrder = std::shared_ptr<const std::vector<int>>(Listing, &Listing->NameOrder);
+        FClassOrder = std::shared_ptr<const std::vector<int>>(Listing, &Listing->ClassOrder);
     }
 }
 
