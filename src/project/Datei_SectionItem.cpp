@@ -1219,17 +1219,10 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     return ScanForSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
 }
 
-bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
-                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    const TItem* item = FindItem(Section, Item, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
-    if (!item) return false;
-    Value = QStringView(FItemText + item->ValueStart, item->ValueLength);
-    return true;
-}
-
-const TSectionItemDatei::TItem* TSectionItemDatei::FindItem(const QString& Section, QStringView Item,
-                                                            uint32_t SearchRangeLinesLimit,
-                                                            uint32_t SearchRangeLineLengthLimit) {
+// Inlined into its two callers: the integer reader is the most frequent
+// one, and a call of its own costs a good part of a lookup.
+[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindItem(
+    const QString& Section, QStringView Item, uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
     if (FMode != pdmReading) return nullptr;
     // The current section is mostly asked for by the very string it was set
     // from: that needs no call.
@@ -1268,6 +1261,14 @@ const TSectionItemDatei::TItem* TSectionItemDatei::FindItem(const QString& Secti
     if (found >= FItemCount) return nullptr;
     FNextItem = found + 1;
     return &FItems[found];
+}
+
+bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
+                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+    const TItem* item = FindItem(Section, Item, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+    if (!item) return false;
+    Value = QStringView(FItemText + item->ValueStart, item->ValueLength);
+    return true;
 }
 
 bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QString& Value,
