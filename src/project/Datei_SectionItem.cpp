@@ -140,23 +140,24 @@ TNumberText FloatToText(double Value) {
     return t;
 }
 
+// Plain digits with an optional minus sign, the form this file writes, at
+// most 18 of them: false for anything else (Value unchanged).
+bool ParsePlainInteger(const char16_t* Text, qsizetype Length, int64_t& Value) {
+    const qsizetype sign = (Length > 0 && Text[0] == u'-') ? 1 : 0;
+    if (Length <= sign || Length - sign > 18) return false;
+    int64_t v = 0;
+    for (qsizetype i = sign; i < Length; ++i) {
+        const char16_t c = Text[i];
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    Value = sign ? -v : v;
+    return true;
+}
+
 // A decimal 64-bit integer as QString::toLongLong reads it.
 bool ParseInteger(QStringView Text, int64_t& Value) {
-    // Plain digits with an optional minus sign, the form this file writes.
-    const qsizetype sign = (!Text.isEmpty() && Text[0] == QLatin1Char('-')) ? 1 : 0;
-    if (Text.size() > sign && Text.size() - sign <= 18) {
-        int64_t v = 0;
-        qsizetype i = sign;
-        for (; i < Text.size(); ++i) {
-            const char16_t c = Text[i].unicode();
-            if (c < u'0' || c > u'9') break;
-            v = v * 10 + (c - u'0');
-        }
-        if (i == Text.size()) {
-            Value = sign ? -v : v;
-            return true;
-        }
-    }
+    if (ParsePlainInteger(Text.utf16(), Text.size(), Value)) return true;
     bool ok = false;
     const qlonglong v = Text.toLongLong(&ok);
     if (ok) Value = v;
@@ -623,6 +624,8 @@ private:
         item.ValueLength = hasEq ? Length - eqAt - 1 : Length;
         item.Bit = uint8_t(ItemNameBitIndex(Line, item.NameLength));
         item.First = true;
+        // Most values are numbers: read here, the reader takes them as they are.
+        if (hasEq) item.IntegerRead = ParsePlainInteger(Line + eqAt + 1, item.ValueLength, item.Integer);
     }
 
     // As LoadActualItems marks them for a section it does not index.
@@ -1216,17 +1219,19 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     return ScanForSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
 }
 
-bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
-                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
-    if (FMode != pdmReading) return false;
+// Inlined into its two callers: the integer reader is the most frequent
+// one, and a call of its own costs a good part of a lookup.
+[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindItem(
+    const QString& Section, QStringView Item, uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+    if (FMode != pdmReading) return nullptr;
     // The current section is mostly asked for by the very string it was set
     // from: that needs no call.
     if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
         !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
-        return false;
+        return nullptr;
     const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
     const uint64_t bit = uint64_t(1) << bitIndex;
-    if (!(FItemNames & bit)) return false;
+    if (!(FItemNames & bit)) return nullptr;
     size_t found = FItemCount;
     // Names are compared in place (most are 8 to 32 bytes), not by a call.
     const auto named = [this, Item](const TItem& I) {
@@ -1240,7 +1245,7 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
     if (named(FItems[first])) {
         found = first;
     } else if (!(FItemBitsShared & bit)) {
-        return false;
+        return nullptr;
     } else if (FNextItem < FItemCount && named(FItems[FNextItem])) {
         // Items are mostly read in the order they were written.
         found = FNextItem;
@@ -1253,10 +1258,16 @@ bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, Q
                 break;
             }
     }
-    if (found >= FItemCount) return false;
+    if (found >= FItemCount) return nullptr;
     FNextItem = found + 1;
-    const TItem& item = FItems[found];
-    Value = QStringView(FItemText + item.ValueStart, item.ValueLength);
+    return &FItems[found];
+}
+
+bool TSectionItemDatei::FindItemView(const QString& Section, QStringView Item, QStringView& Value,
+                                     uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+    const TItem* item = FindItem(Section, Item, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+    if (!item) return false;
+    Value = QStringView(FItemText + item->ValueStart, item->ValueLength);
     return true;
 }
 
@@ -1316,9 +1327,11 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
 }
 
 int64_t TSectionItemDatei::ReadStoredInteger(const QString& Section, const QString& Item, int64_t Default) {
-    QStringView value;
+    const TItem* item = FindItem(Section, Item, SectionItemNoLimit, SectionItemNoLimit);
+    if (!item) return Default;
+    if (item->IntegerRead) return item->Integer;
     int64_t result = 0;
-    if (!FindItemView(Section, Item, value) || !ParseInteger(value, result)) return Default;
+    if (!ParseInteger(QStringView(FItemText + item->ValueStart, item->ValueLength), result)) return Default;
     return result;
 }
 

@@ -370,6 +370,11 @@ private:
         uint8_t Bit;
         // No earlier item of the section has this name.
         bool First;
+        // The value is plain digits (an optional minus sign, at most 18
+        // digits), read into Integer when the section was parsed ahead;
+        // otherwise the value is read when it is asked for.
+        bool IntegerRead;
+        int64_t Integer;
     };
 
     // The bit of an item name in a section's mask of names: the name's
@@ -442,6 +447,9 @@ private:
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                       uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    // The item FindItemView answers the value of, or null.
+    const TItem* FindItem(const QString& Section, QStringView Item, uint32_t SearchRangeLinesLimit,
+                          uint32_t SearchRangeLineLengthLimit);
     QStringView ItemName(const TItem& I) const { return QStringView(FSectionText).mid(I.NameStart, I.NameLength); }
     void LoadActualItems();
     // The current section's items from the sections parsed ahead, when they

@@ -530,7 +530,8 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     const QString Prefix = QStringLiteral("Command_");
     // Two names in turn: the file keeps a share of the name of the section
     // it stands in, so the next name is written into the other string, in
-    // place, and not into a copy made for each command.
+    // place, and not into a copy made for each command. Each string still
+    // holds the name of two commands before, raised by two in place.
     QString Names[2];
     int64_t Found = 0;
     // The open holds the command access for writing: held over the loop, the
@@ -538,7 +539,12 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     TCommandListmanager::THeldAccess HeldAccess(*FCommandListManager);
     for (int64_t k = 0; k < Count; ++k) {
         QString& Section = Names[k & 1];
-        SetNumberedName(Section, Prefix, k);
+        if (k < 2) {
+            SetNumberedName(Section, Prefix, k);
+        } else {
+            IncrementNumberedName(Section, Prefix.size());
+            IncrementNumberedName(Section, Prefix.size());
+        }
         if (!File.FindSection(Section)) continue;
         ++Found;
         try {

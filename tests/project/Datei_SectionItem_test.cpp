@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -827,8 +828,26 @@ namespace {
 // A file of many sections with what the item reader must take as it is:
 // repeated item and section names, items without "=" or without a name,
 // lone CR or LF and empty lines, sections without items, sections of more
-// items than are looked up in place, long values.
+// items than are looked up in place, long values, values that are integers
+// or only look like them.
 QString ManySectionsText(int Sections) {
+    const QString numbers[] = {QStringLiteral("0"),
+                               QStringLiteral("-0"),
+                               QStringLiteral("-42"),
+                               QStringLiteral("007"),
+                               QStringLiteral("999999999999999999"),
+                               QStringLiteral("-999999999999999999"),
+                               QStringLiteral("1234567890123456789"),
+                               QStringLiteral("9223372036854775807"),
+                               QStringLiteral("9223372036854775808"),
+                               QStringLiteral("-9223372036854775808"),
+                               QStringLiteral("+5"),
+                               QStringLiteral(" 7"),
+                               QStringLiteral("7 "),
+                               QStringLiteral("12a"),
+                               QStringLiteral("-"),
+                               QString(),
+                               QStringLiteral("1e3")};
     QRandomGenerator random(20261231);
     const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\r\n"), QStringLiteral("\r\n"),
                               QStringLiteral("\n"),   QStringLiteral("\r"),   QStringLiteral("\r\n\r\n")};
@@ -843,6 +862,10 @@ QString ManySectionsText(int Sections) {
             continue;
         }
         text += QStringLiteral("a=%1").arg(k) + lineBreak();
+        if (shape == 5) {
+            text += QStringLiteral("n=") + numbers[k % std::size(numbers)] + lineBreak();
+            text += QStringLiteral("m=%1").arg(-k) + lineBreak() + QStringLiteral("m=%1").arg(k + 1) + lineBreak();
+        }
         if (shape < 6) text += QStringLiteral("dup=first%1").arg(k) + lineBreak();
         text += QStringLiteral("b=") + QString(shape == 2 ? 3000 + random.bounded(9000) : random.bounded(40), u'v') +
                 lineBreak();
@@ -859,15 +882,16 @@ QString ManySectionsText(int Sections) {
 // section first.
 QStringList ReadManySections(const QString& File, int Sections, const std::function<void()>& AfterOpen = {}) {
     const QString names[] = {
-        QStringLiteral("a"),     QStringLiteral("b"),   QStringLiteral("c"),     QStringLiteral("dup"),
-        QStringLiteral("x0"),    QStringLiteral("x35"), QStringLiteral("plain"), QString(),
-        QStringLiteral("absent")};
+        QStringLiteral("a"),      QStringLiteral("b"),   QStringLiteral("c"),     QStringLiteral("dup"),
+        QStringLiteral("x0"),     QStringLiteral("x35"), QStringLiteral("plain"), QString(),
+        QStringLiteral("absent"), QStringLiteral("n"),   QStringLiteral("m")};
     QStringList out;
     const auto readSection = [&](TSectionItemDatei& Reader, int K) {
         const QString section = QStringLiteral("S%1").arg(K);
         QString line = section + QLatin1Char(':') + (Reader.FindSection(section) ? u'+' : u'-');
         for (const QString& name : names)
-            line += QLatin1Char('|') + Reader.ReadString(section, name, QStringLiteral("~"));
+            line += QLatin1Char('|') + Reader.ReadString(section, name, QStringLiteral("~")) + QLatin1Char('#') +
+                    QString::number(Reader.ReadInteger(section, name, -7));
         out += line;
     };
     {
