@@ -211,8 +211,22 @@ public:
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
         const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
-        const int64_t partUnits = std::max<int64_t>(kPieceUnits, (end - first + threads - 1) / threads);
-        for (int64_t b = first; b < end; b += partUnits) FBounds.emplace_back(b, std::min(end, b + partUnits));
+        // The parts are taken in order, and a thread finds a part's headers
+        // in about twice the time the reader takes them: the first part is
+        // short, so the reader begins soon, and each later one half as long
+        // again as the one before, so it is found while the reader takes
+        // those in front of it.
+        double weights = 0;
+        for (int64_t k = 0; k < threads; ++k) weights += std::pow(kPartGrowth, double(k));
+        const double units = double(end - first);
+        for (int64_t b = first, k = 0; b < end; ++k) {
+            const int64_t partUnits =
+                k == threads - 1
+                    ? end - b
+                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+            FBounds.emplace_back(b, std::min(end, b + partUnits));
+            b += partUnits;
+        }
         FParts.resize(FBounds.size());
         FEndUnits = end;
         try {
@@ -240,6 +254,7 @@ public:
 
 private:
     static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    static constexpr double kPartGrowth = 1.5;
     // Header lines are short; a longer one is left to the reader.
     static constexpr int64_t kLongestHeaderUnits = 32768;
 
