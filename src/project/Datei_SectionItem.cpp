@@ -246,6 +246,13 @@ public:
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
 
     size_t Parts() const { return FParts.size(); }
+    // The headers of the whole stretch, as many as FirstPartHeaders in the
+    // first part promise (and a tenth more).
+    size_t Estimate(size_t FirstPartHeaders) const {
+        const double share = double(FEndUnits - FBounds.front().first) /
+                             double(std::max<int64_t>(1, FBounds.front().second - FBounds.front().first));
+        return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
+    }
     // Part Index, once its thread is done.
     const TPart& Part(size_t Index) {
         if (FThreads[Index].joinable()) FThreads[Index].join();
@@ -364,6 +371,9 @@ private:
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
                 const TSectionHeaderScan::TPart& part = FScan->Part(p);
+                // The table made large enough at once for as many headers
+                // as the first part's share promises, not grown step by step.
+                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
                 for (const TSectionHeaderScan::THeader& h : part.Headers) {
                     const THeaderAt& at = FHeaders.emplace_back(THeaderAt{&h, part.Lines.data()});
                     // Filed as the reader's scan files a header it passes.
@@ -456,6 +466,13 @@ size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
         if (held == 0) return slot;
         if ((held & ~kSlotIndexMask) == tag && Holds(Entry((held & kSlotIndexMask) - 1), Name)) return slot;
     }
+}
+
+void TSectionOffsets::Reserve(size_t Count) {
+    if (!Empty() || Count > kSlotIndexMask / 4) return;
+    size_t slotCount = 64;
+    while (slotCount < Count * 2) slotCount *= 2;
+    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
 }
 
 void TSectionOffsets::Grow() {

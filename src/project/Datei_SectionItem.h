@@ -113,6 +113,9 @@ public:
     int64_t Take(QStringView Name);
     // Nothing was added since the last Clear.
     bool Empty() const { return FEntryCount == 0 && FPendingCount == 0; }
+    // Room for about Count names before the table grows, for an empty
+    // table (a hint: the answers stay the same).
+    void Reserve(size_t Count);
 
 private:
     struct TEntry {
