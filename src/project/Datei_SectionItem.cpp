@@ -7,6 +7,7 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
+#include "platform/PlatformFileStamp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,8 +212,22 @@ public:
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
         const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
-        const int64_t partUnits = std::max<int64_t>(kPieceUnits, (end - first + threads - 1) / threads);
-        for (int64_t b = first; b < end; b += partUnits) FBounds.emplace_back(b, std::min(end, b + partUnits));
+        // The parts are taken in order, and a thread finds a part's headers
+        // in about twice the time the reader takes them: the first part is
+        // short, so the reader begins soon, and each later one half as long
+        // again as the one before, so it is found while the reader takes
+        // those in front of it.
+        double weights = 0;
+        for (int64_t k = 0; k < threads; ++k) weights += std::pow(kPartGrowth, double(k));
+        const double units = double(end - first);
+        for (int64_t b = first, k = 0; b < end; ++k) {
+            const int64_t partUnits =
+                k == threads - 1
+                    ? end - b
+                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+            FBounds.emplace_back(b, std::min(end, b + partUnits));
+            b += partUnits;
+        }
         FParts.resize(FBounds.size());
         FEndUnits = end;
         try {
@@ -232,6 +247,13 @@ public:
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
 
     size_t Parts() const { return FParts.size(); }
+    // The headers of the whole stretch, as many as FirstPartHeaders in the
+    // first part promise (and a tenth more).
+    size_t Estimate(size_t FirstPartHeaders) const {
+        const double share = double(FEndUnits - FBounds.front().first) /
+                             double(std::max<int64_t>(1, FBounds.front().second - FBounds.front().first));
+        return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
+    }
     // Part Index, once its thread is done.
     const TPart& Part(size_t Index) {
         if (FThreads[Index].joinable()) FThreads[Index].join();
@@ -240,6 +262,7 @@ public:
 
 private:
     static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    static constexpr double kPartGrowth = 1.5;
     // Header lines are short; a longer one is left to the reader.
     static constexpr int64_t kLongestHeaderUnits = 32768;
 
@@ -291,6 +314,100 @@ private:
     std::atomic<bool> FStop{false};
     std::vector<std::thread> FThreads;
 };
+
+// The section headers of a whole large wide file, found ahead of its reader
+// while the program does other work (an open's freeze and new tab), and
+// filed in a section table of their own as a scan from the file's start
+// files them. The reader whose first scan passes over all of them takes the
+// table in place of that scan.
+class TSectionHeadersAhead {
+public:
+    explicit TSectionHeadersAhead(const QString& FileName) : FFileName(FileName), FFile(FileName) {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TSectionHeadersAhead() {
+        FStop.store(true, std::memory_order_relaxed);
+        if (FThread.joinable()) FThread.join();
+    }
+    TSectionHeadersAhead(const TSectionHeadersAhead&) = delete;
+    TSectionHeadersAhead& operator=(const TSectionHeadersAhead&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    // Waits for the finder: whether it found and filed every header of the
+    // file that Handle reads, Size bytes long and unchanged since it began.
+    bool FinishedFor(int Handle, int64_t Size) {
+        if (FThread.joinable()) FThread.join();
+        return FComplete && Size == FStamp.Size && SameOpenFile(FFile.handle(), Handle) &&
+               PlatformFileStamp(FFileName) == FStamp;
+    }
+
+    // The headers in file order (after FinishedFor).
+    struct THeaderAt {
+        const TSectionHeaderScan::THeader* Header;
+        const char16_t* Lines;
+        QStringView Line() const { return QStringView(Lines + Header->LineStart, qsizetype(Header->LineLength)); }
+        QStringView Name() const {
+            const QStringView line = Line();
+            return line.mid(1, line.size() - 2);
+        }
+    };
+    const std::vector<THeaderAt>& Headers() const { return FHeaders; }
+    // The header whose line's text ends at Behind; the count when none does.
+    size_t EndingAt(int64_t Behind) const {
+        const auto it = std::partition_point(FHeaders.begin(), FHeaders.end(),
+                                             [Behind](const THeaderAt& H) { return H.Header->Behind < Behind; });
+        return it != FHeaders.end() && it->Header->Behind == Behind ? size_t(it - FHeaders.begin()) : FHeaders.size();
+    }
+    TSectionOffsets& Table() { return FTable; }
+
+private:
+    void Run() noexcept {
+        try {
+            if constexpr (std::endian::native != std::endian::little) return;
+            if (!FFile.open(QIODevice::ReadOnly)) return;
+            FStamp = PlatformFileStamp(FFileName);
+            if (!FStamp.IsFile || !FileStillNamed(FFile.handle(), FFileName)) return;
+            if (FStamp.Size < TSectionItemDatei::ParseAheadFileSize || (FStamp.Size & 1) != 0) return;
+            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
+            for (size_t p = 0; p < FScan->Parts(); ++p) {
+                if (FStop.load(std::memory_order_relaxed)) return;
+                const TSectionHeaderScan::TPart& part = FScan->Part(p);
+                // The table made large enough at once for as many headers
+                // as the first part's share promises, not grown step by step.
+                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
+                for (const TSectionHeaderScan::THeader& h : part.Headers) {
+                    const THeaderAt& at = FHeaders.emplace_back(THeaderAt{&h, part.Lines.data()});
+                    // Filed as the reader's scan files a header it passes.
+                    FTable.Add(at.Name(), h.Behind);
+                }
+                if (!part.Complete) return;
+            }
+            FComplete = true;
+        } catch (...) {
+            // Not complete: the reader scans itself.
+        }
+    }
+
+    const QString FFileName;
+    QFile FFile;
+    TPlatformFileStamp FStamp;
+    std::optional<TSectionHeaderScan> FScan;
+    std::vector<THeaderAt> FHeaders;
+    TSectionOffsets FTable;
+    bool FComplete = false;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// The headers found ahead for the file an open is about to read (one open
+// runs at a time).
+std::mutex HeadersAheadLock;
+std::unique_ptr<TSectionHeadersAhead> HeadersAhead;
+
+std::unique_ptr<TSectionHeadersAhead> ExchangeHeadersAhead(std::unique_ptr<TSectionHeadersAhead> Next) {
+    const std::lock_guard<std::mutex> lock(HeadersAheadLock);
+    return std::exchange(HeadersAhead, std::move(Next));
+}
 
 // Marks each item of a section that an earlier one names alike as not the
 // first of its name (items with NameStart, NameLength into Text and First);
@@ -350,6 +467,13 @@ size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
         if (held == 0) return slot;
         if ((held & ~kSlotIndexMask) == tag && Holds(Entry((held & kSlotIndexMask) - 1), Name)) return slot;
     }
+}
+
+void TSectionOffsets::Reserve(size_t Count) {
+    if (!Empty() || Count > kSlotIndexMask / 4) return;
+    size_t slotCount = 64;
+    while (slotCount < Count * 2) slotCount *= 2;
+    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
 }
 
 void TSectionOffsets::Grow() {
@@ -1116,11 +1240,75 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
         const QStringView line = ReadOneLine(LineLengthLimit);
         const int64_t behind = FileStream->Position();
         if (behind == before) break;  // only a stray odd byte is left
-        if (line.startsWith(QLatin1Char('[')) && TakeSectionHeader(line, behind, Section)) return true;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (skipToHeaders && FSearchRangeLines == 0 && TakeHeadersFoundAhead(line, behind, Section)) return false;
+            if (TakeSectionHeader(line, behind, Section)) return true;
+        }
         ++FSearchRangeLines;
     }
     MaxSectionFilePosition = size;
     return false;
+}
+
+void TSectionItemDatei::BeginFindingHeaders(const QString& FileName) {
+    std::unique_ptr<TSectionHeadersAhead> ahead;
+    try {
+        ahead = std::make_unique<TSectionHeadersAhead>(FileName);
+    } catch (const std::exception&) {
+        // No thread: the reader scans itself.
+    }
+    // Headers left from an earlier open go (outside the lock: they may wait
+    // for their threads).
+    ExchangeHeadersAhead(std::move(ahead));
+}
+
+void TSectionItemDatei::EndFindingHeaders() { ExchangeHeadersAhead(nullptr); }
+
+bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, const QString& Section) {
+    // The table of the headers found holds every one of them: only a scan
+    // that files each one from this on, into a table still empty, leaves
+    // the same.
+    if (!SectionList.Empty() || SameAsciiNoCase(Line.mid(1, Line.size() - 2), Section)) return false;
+    std::unique_ptr<TSectionHeadersAhead> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(HeadersAheadLock);
+        if (!HeadersAhead || HeadersAhead->FileName() != FDateiName) return false;
+        ahead = std::move(HeadersAhead);
+    }
+    const int64_t size = FileStream->Size();
+    if (!ahead->FinishedFor(FileStream->Handle(), size)) return false;
+    const std::vector<TSectionHeadersAhead::THeaderAt>& headers = ahead->Headers();
+    // The line the scan met is a header found (the whole line).
+    const size_t first = ahead->EndingAt(Behind);
+    if (first == headers.size() || headers[first].Header->LineLength != size_t(Line.size())) return false;
+    // A scan that meets its section stops there.
+    for (size_t i = first + 1; i < headers.size(); ++i)
+        if (SameAsciiNoCase(headers[i].Name(), Section)) return false;
+    // The headers in front are none of the scan's: they are taken out of the
+    // table, unless a later header has the name (the table filed the first).
+    constexpr size_t kMostHeadersInFront = 64;
+    if (first > kMostHeadersInFront) return false;
+    for (size_t k = 0; k < first; ++k) {
+        const QStringView name = headers[k].Name();
+        for (size_t i = first; i < headers.size(); ++i)
+            if (headers[i].Name() == name) return false;
+    }
+    TSectionOffsets& table = ahead->Table();
+    for (size_t k = 0; k < first; ++k) table.Take(headers[k].Name());
+    // The progress window as the scan tells it, at its first header and its last.
+    const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
+        FileStream->SetPosition(At.Header->Behind);
+        if (ProgressWanted())
+            ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                         At.Name().toString() + QStringLiteral("] to cache)"));
+    };
+    tellProgress(headers[first]);
+    if (headers.size() - first > 1) tellProgress(headers.back());
+    SectionList = std::move(table);
+    FSearchRangeLines = uint32_t(std::min<size_t>(headers.size() - first, SectionItemNoLimit));
+    FileStream->SetPosition(size);
+    MaxSectionFilePosition = size;
+    return true;
 }
 
 bool TSectionItemDatei::TakeSectionHeader(QStringView Line, int64_t Behind, const QString& Section) {

@@ -111,6 +111,11 @@ public:
     void Add(QStringView Name, int64_t Offset);
     // Takes Name out and answers its offset; -1 when it is not held.
     int64_t Take(QStringView Name);
+    // Nothing was added since the last Clear.
+    bool Empty() const { return FEntryCount == 0 && FPendingCount == 0; }
+    // Room for about Count names before the table grows, for an empty
+    // table (a hint: the answers stay the same).
+    void Reserve(size_t Count);
 
 private:
     struct TEntry {
@@ -194,6 +199,16 @@ public:
     // has the headers of at least this many bytes found by threads (changed
     // by tests).
     static int64_t ParseAheadFileSize;
+
+    // Has the section headers of FileName found ahead of its reader, on
+    // threads of their own, from now until EndFindingHeaders: a project's
+    // open has them found while the screen freezes and its tab is made. The
+    // next reader of the file whose first scan passes over every header
+    // behind the sections it read takes them in place of that scan. Files
+    // smaller than ParseAheadFileSize are left to the scan.
+    static void BeginFindingHeaders(const QString& FileName);
+    // Lets go of headers no reader took.
+    static void EndFindingHeaders();
 
     TSectionItemDatei();
     // Resets the mode, so that an open writer is committed.
@@ -474,6 +489,11 @@ private:
     bool TakeItemLinesInPlace();
     void ClearItems();
     bool ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit);
+    // The scan's first line, a header (Line, the stream Behind it): the
+    // rest of the scan answered from the headers found ahead for this file,
+    // true when taken (Section is none of them), false when the scan is left
+    // to the skip.
+    bool TakeHeadersFoundAhead(QStringView Line, int64_t Behind, const QString& Section);
     // Whether the progress window is to be told now; ShowProgress tells it
     // and is called only after a true answer.
     bool ProgressWanted();

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -132,6 +133,10 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
         if (!GlobalFileExists(Name)) break;
     }
 
+    // The file's section headers are found while the screen freezes and the
+    // tab is made, for the project's first scan over them.
+    if (!Found && GlobalFileExists(Name)) TSectionItemDatei::BeginFindingHeaders(Name);
+    const auto HeadersFound = qScopeGuard([] { TSectionItemDatei::EndFindingHeaders(); });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
     CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);

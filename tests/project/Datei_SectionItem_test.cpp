@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -974,6 +975,116 @@ TEST_F(SectionItemTest, ThreadsReadNoFilePutInThePlaceOfTheOneRead) {
     ASSERT_EQ(own.size(), ahead.size());
     const qsizetype firstReader = 3 * kSections + 1;
     for (qsizetype i = 0; i < firstReader; ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
+}
+
+namespace {
+
+// What a fresh reader showing its progress answers when it first reads the
+// sections Before and then one the file lacks (a scan over every header
+// behind them), then every section in order and backwards, and Before
+// again; ClockReads counted, ReadsForMissing is what the missing one added.
+QStringList ReadAfterAMissingSection(const QString& File, const QStringList& Before, int Sections,
+                                     const int& ClockReads, int& ReadsForMissing) {
+    QStringList out;
+    TSectionItemDatei reader;
+    reader.SetDateiName(File);
+    if (!reader.PrepareReading()) return {QStringLiteral("not read")};
+    reader.ShowProgressBar_Mode = true;
+    const auto readSection = [&](const QString& Section) {
+        out += Section + QLatin1Char(':') + (reader.FindSection(Section) ? u'+' : u'-') + QLatin1Char('|') +
+               reader.ReadString(Section, QStringLiteral("a"), QStringLiteral("~")) + QLatin1Char('|') +
+               reader.ReadString(Section, QStringLiteral("x35"), QStringLiteral("~"));
+    };
+    for (const QString& section : Before) readSection(section);
+    const int readsBefore = ClockReads;
+    readSection(QStringLiteral("Missing"));
+    ReadsForMissing = ClockReads - readsBefore;
+    for (int k = 0; k < Sections; ++k) readSection(QStringLiteral("S%1").arg(k));
+    for (int k = Sections - 1; k >= 0; --k) readSection(QStringLiteral("S%1").arg(k));
+    for (const QString& section : Before) readSection(section);
+    return out;
+}
+
+}  // namespace
+
+// The headers of a large file found ahead of its reader (as a project's open
+// has them found) answer every lookup as the reader's own scan does: after
+// sections read first, one of whose names a later header repeats, with a
+// zero unit in a value or in a header, a stray odd byte, a long header, a
+// last line without a line end, a file that has the section asked for
+// after all, and a file rewritten after the finder began. The reader that takes them asks the clock for its progress
+// once or twice, not once per thousandth of the file.
+TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
+    constexpr int kSections = 9000;
+    const QString text = ManySectionsText(kSections);
+    const QString front = QStringLiteral("[Front]\r\na=first\r\n[Next]\r\na=next\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QStringList Before;
+        bool Taken;
+    } cases[] = {
+        {"plain", WideFile(text), {}, true},
+        {"after sections read", WideFile(front + text), {QStringLiteral("Front"), QStringLiteral("Next")}, true},
+        {"a read name repeated",
+         WideFile(front + text + QStringLiteral("[Front]\r\na=second\r\n")),
+         {QStringLiteral("Front"), QStringLiteral("Next")},
+         false},
+        {"section there after all", WideFile(text + QStringLiteral("[Missing]\r\na=found\r\n")), {}, false},
+        {"zero unit", WideFile(text.left(text.size() / 2) + QChar(0) + text.mid(text.size() / 2)), {}, true},
+        {"odd byte", WideFile(text) + QByteArray(1, 'x'), {}, false},
+        {"zero unit in a header",
+         WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[Z") + QChar(0) + QStringLiteral("ero]\r\n") +
+                  text.mid(text.size() / 2)),
+         {},
+         false},
+        {"long header",
+         WideFile(text.left(text.size() / 2) + QStringLiteral("\r\n[") + QString(40000, u'H') +
+                  QStringLiteral("]\r\n") + text.mid(text.size() / 2)),
+         {},
+         true},
+        {"no last line end", WideFile(text + QStringLiteral("[S%1]\r\na=last").arg(kSections)), {}, true},
+    };
+    RecordingProgress progress;
+    int64_t ticks = 1000;
+    int clockReads = 0;
+    const ProgressAndClock installed(progress, [&] {
+        ++clockReads;
+        return ticks += 100;
+    });
+    const QString file = path(QStringLiteral("many.prj"));
+    int readsForMissing = 0;
+    const auto read = [&](const QStringList& Before) {
+        return ReadAfterAMissingSection(file, Before, kSections + 1, clockReads, readsForMissing);
+    };
+    const auto compare = [&](const QStringList& Own, const QStringList& Ahead) {
+        ASSERT_EQ(Own.size(), Ahead.size());
+        for (qsizetype i = 0; i < Own.size(); ++i) ASSERT_EQ(Own[i], Ahead[i]) << "line " << i;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Store(file, c.Bytes);
+        ASSERT_GT(c.Bytes.size(), 4 << 20);
+        const QStringList own = read(c.Before);
+        TSectionItemDatei::BeginFindingHeaders(file);
+        const QStringList ahead = read(c.Before);
+        TSectionItemDatei::EndFindingHeaders();
+        compare(own, ahead);
+        EXPECT_EQ(readsForMissing <= 4, c.Taken) << readsForMissing;
+    }
+
+    // Rewritten in place (same size, new names) after the finder began,
+    // most likely after it ended.
+    SCOPED_TRACE("rewritten");
+    QString renamed = text;
+    renamed.replace(QStringLiteral("[S1"), QStringLiteral("[T1"));
+    Store(file, WideFile(text));
+    TSectionItemDatei::BeginFindingHeaders(file);
+    QThread::msleep(200);
+    Store(file, WideFile(renamed));
+    const QStringList ahead = read({});
+    TSectionItemDatei::EndFindingHeaders();
+    compare(read({}), ahead);
 }
 
 // Texts share the blocks they were read into, yet each behaves as a string of
