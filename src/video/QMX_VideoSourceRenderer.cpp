@@ -240,6 +240,7 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     hr = Device->CreateDescriptorHeap(Heap, FViews);
     if (Failed(hr)) return hr;
     FDevice = Device;
+    FConvertAndBlend = Device->GetAdapterDesc().IsSoftware;
     return S_OK;
 }
 
@@ -573,7 +574,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     // the destination by one draw into both (the shader blends the copy's
     // colour as the copy stores it), instead of a conversion and a blend.
     TGpuPipelineState* Fused = nullptr;
-    if (Second && Converted && Point && !Params.FlipVertical && Destinations[1].empty() &&
+    if (FConvertAndBlend && Second && Converted && Point && !Params.FlipVertical && Destinations[1].empty() &&
         Destinations[0].size() == 1 && Destinations[0][0] && Single)
         Fused = Pipeline(Device, ConvertedFormat, true, false, DestFormat);
     int FusedSlot = -1;

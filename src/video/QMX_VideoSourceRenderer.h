@@ -199,6 +199,11 @@ private:
     // second chroma), then 4 per slot for its conversion.
     zelgpu::TGpuDescriptorHeapPtr FViews;
     uint64_t FFramesUploaded = 0, FDraws = 0;
+    // A pair's new later frame is converted and the pair blended by one
+    // draw: on the CPU driver, whose 8-bit stores and reads that draw
+    // reproduces (elsewhere a pass costs little, and the rounding of the
+    // stores may differ).
+    bool FConvertAndBlend = false;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
     std::vector<zelgpu::TGpuResourcePtr> FRetired;
 };
