@@ -747,9 +747,10 @@ TEST_F(VideoSourceRendererTest, ADestinationOfAnotherSizeShowsTheWholePicture) {
 // draw into the new frame's RGBA copy and the destination: the destination
 // holds the very bytes of the pair blended from both copies converted
 // first, for frames of every code (out of the studio range too) of planar,
-// interleaved and packed layouts and BGR bytes, both 8-bit orders, any
-// factor and master factor; the later frame drawn alone next is copied from
-// the copy that draw wrote, as from one converted alone.
+// interleaved and packed layouts and BGR bytes, both 8-bit orders and a
+// half-float destination (its copies stay 8-bit), any factor and master
+// factor; the later frame drawn alone next shows as after a separate
+// conversion.
 TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDrawToTheSameBytes) {
     constexpr int W = 64, H = 32;
     // A frame of Method whose every code comes from a generator.
@@ -785,7 +786,8 @@ TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDra
     ASSERT_EQ(Separate.SetDevice(Device), S_OK);
     ASSERT_EQ(Fused.SetDevice(Device), S_OK);
     for (const int Method : {2, 3, 1, 12})
-        for (const TGpuFormat Format : {GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM}) {
+        for (const TGpuFormat Format :
+             {GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM, GPU_FORMAT_R16G16B16A16_FLOAT}) {
             TQMX_VideoFrameToDraw First, Second;
             TQMX_VideoUploadImage UF, US;
             noisy(Method, 7u * uint32_t(Method + 3), First, UF);
@@ -811,12 +813,15 @@ TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDra
                 ASSERT_EQ(Separate.DrawFrame(First, &Second, P, SeparateDests), S_OK);
                 const uint64_t Draws = Fused.DrawsRecorded();
                 ASSERT_EQ(Fused.DrawFrame(First, &Second, P, FusedDests), S_OK);
-                // (On the CPU driver; a GPU converts and blends apart.)
-                if (Device->GetAdapterDesc().IsSoftware) EXPECT_EQ(Fused.DrawsRecorded() - Draws, 1u);
+                // One draw (on the CPU driver; a GPU converts and blends
+                // apart), after the earlier frame's conversion where it was
+                // drawn alone straight into a destination of another format.
+                const bool Half = Format == GPU_FORMAT_R16G16B16A16_FLOAT;
+                if (Device->GetAdapterDesc().IsSoftware) EXPECT_EQ(Fused.DrawsRecorded() - Draws, Half ? 2u : 1u);
                 ASSERT_TRUE(Separate.Flush(10000));
                 ASSERT_TRUE(Fused.Flush(10000));
                 const QByteArray Want = videotest::ReadTexturePlane0(Device, SeparateDest);
-                ASSERT_EQ(Want.size(), W * H * 4);
+                ASSERT_EQ(Want.size(), W * H * (Half ? 8 : 4));
                 EXPECT_EQ(videotest::ReadTexturePlane0(Device, FusedDest), Want);
                 // The later frame alone: copied from its copy.
                 P.BlendFactor = 1.0f;
