@@ -7,7 +7,9 @@
 // times that); one frame into a destination of the picture's size (texel by
 // texel) against one a column narrower (through the GPU's filter); and the
 // pair into the standard output window's size (768x432); a new frame
-// (uploaded and converted every draw) into both sizes.
+// (uploaded and converted every draw) into both sizes; a pair whose later
+// frame is new every draw (as a playing player's next frame is: converted
+// and blended by one draw) against the new frame alone.
 //
 //   video_pass_bench [draws]      (default 60; three rounds, the best counts)
 #include "BenchPrograms.h"
@@ -119,10 +121,14 @@ int Main(int argc, char** argv) {
     Fresh.Serial = 0;
     const double FreshTexel = MsPerDraw(Copier, Own, Fresh, nullptr, Draws);
     const double FreshFilter = MsPerDraw(Copier, Narrow, Fresh, nullptr, Draws);
+    TQMX_VideoFrameToDraw FreshLater = Second;
+    FreshLater.Serial = 0;
+    const double FreshPair = MsPerDraw(Copier, Own, First, &FreshLater, Draws);
     A.Buffer->Unmap(0, nullptr);
     B.Buffer->Unmap(0, nullptr);
     Device->WaitIdle();
-    if (Texel < 0 || Filter < 0 || OneTexel < 0 || OneFilter < 0 || Small < 0 || FreshTexel < 0 || FreshFilter < 0) {
+    if (Texel < 0 || Filter < 0 || OneTexel < 0 || OneFilter < 0 || Small < 0 || FreshTexel < 0 || FreshFilter < 0 ||
+        FreshPair < 0) {
         std::fprintf(stderr, "a draw failed\n");
         return 1;
     }
@@ -135,6 +141,8 @@ int Main(int argc, char** argv) {
     std::printf("%-44s %8.2f ms\n", "video pass, blended pair into 768x432", Small);
     std::printf("%-44s %8.2f ms   filtered (1919x1080) %.2f ms\n", "video pass, new frame into 1920x1080", FreshTexel,
                 FreshFilter);
+    std::printf("%-44s %8.2f ms   new frame alone %.2f ms   ratio %.2f\n", "video pass, pair of a new later frame",
+                FreshPair, FreshTexel, FreshPair / FreshTexel);
     return 0;
 }
 

@@ -288,6 +288,11 @@ uint64_t TQMX_VideoFrameCopier::FramesUploaded() const {
     return FSource.FramesUploaded();
 }
 
+uint64_t TQMX_VideoFrameCopier::DrawsRecorded() const {
+    std::lock_guard Guard(FLock);
+    return FSource.DrawsRecorded();
+}
+
 bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {
     std::shared_ptr<zelgpu::TGpuFence> Fence;
     uint64_t Value = 0;

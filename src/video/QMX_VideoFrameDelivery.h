@@ -142,6 +142,8 @@ public:
     TQMX_Renderer_ConstantBuffer_VideoRenderer LastDrawConstants() const;
     // Frames uploaded for drawing so far (checks).
     uint64_t FramesUploaded() const;
+    // Draws recorded so far (checks).
+    uint64_t DrawsRecorded() const;
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value

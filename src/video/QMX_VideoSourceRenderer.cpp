@@ -1,5 +1,6 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
+#include "renderer/foundation/shaders/VideoConvertBlend_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvertColour_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvert_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_PS.spv.h"
@@ -239,30 +240,37 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     hr = Device->CreateDescriptorHeap(Heap, FViews);
     if (Failed(hr)) return hr;
     FDevice = Device;
+    FConvertAndBlend = Device->GetAdapterDesc().IsSoftware;
     return S_OK;
 }
 
 TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel,
-                                                      bool ColourFrames) {
-    ColourFrames = ColourFrames && PixelForPixel;
+                                                      bool ColourFrames, TGpuFormat BlendFormat) {
+    if (!PixelForPixel) BlendFormat = GPU_FORMAT_UNKNOWN;
+    const bool Blends = BlendFormat != GPU_FORMAT_UNKNOWN;
+    ColourFrames = ColourFrames && PixelForPixel && !Blends;
     for (const TPipeline& P : FPipelines)
-        if (P.Format == Format && P.PixelForPixel == PixelForPixel && P.ColourFrames == ColourFrames)
+        if (P.Format == Format && P.PixelForPixel == PixelForPixel && P.ColourFrames == ColourFrames &&
+            P.BlendFormat == BlendFormat)
             return P.State.get();
     TGpuGraphicsPipelineStateDesc P;
     P.pRootSignature = FRootSignature.get();
     P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
-    P.PS = ColourFrames    ? TGpuShaderBytecode{QMX_SPV_VideoConvertColour_PS, sizeof(QMX_SPV_VideoConvertColour_PS)}
+    P.PS = Blends          ? TGpuShaderBytecode{QMX_SPV_VideoConvertBlend_PS, sizeof(QMX_SPV_VideoConvertBlend_PS)}
+           : ColourFrames  ? TGpuShaderBytecode{QMX_SPV_VideoConvertColour_PS, sizeof(QMX_SPV_VideoConvertColour_PS)}
            : PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
                            : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
-    P.NumRenderTargets = 1;
+    P.NumRenderTargets = Blends ? 2 : 1;
     P.RTVFormats[0] = Format;
+    P.RTVFormats[1] = BlendFormat;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
-    State->SetName((ColourFrames    ? "VideoConvertColour["
+    State->SetName((Blends          ? "VideoConvertBlend["
+                    : ColourFrames  ? "VideoConvertColour["
                     : PixelForPixel ? "VideoConvert["
                                     : "VideoSource[") +
-                   std::to_string(int(Format)) + "]");
-    FPipelines.push_back({Format, PixelForPixel, ColourFrames, State});
+                   std::to_string(int(Format)) + (Blends ? "," + std::to_string(int(BlendFormat)) : "") + "]");
+    FPipelines.push_back({Format, PixelForPixel, ColourFrames, BlendFormat, State});
     return State.get();
 }
 
@@ -364,6 +372,19 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     // (the destinations'): its planes filtered, as a single frame is drawn
     // into a destination.
     const bool Filtered = W != uint32_t(L.Width) || H != uint32_t(L.Height);
+    const HRESULT hr = EnsureConverted(Device, Slot, Format, W, H);
+    if (Failed(hr)) return hr;
+    TGpuPipelineState* State = Pipeline(Device, Format, !Filtered);
+    if (!State) return E_FAIL;
+    ConversionViews(Device, Slot);
+    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot),
+             ConversionConstants(Slot, L, Method, Filtered, FlipVertical));
+    return S_OK;
+}
+
+HRESULT TQMX_VideoSourceRenderer::EnsureConverted(TGpuDevice* Device, int Slot, TGpuFormat Format, uint32_t W,
+                                                  uint32_t H) {
+    TRecordTexture& R = FRecords[Slot];
     if (R.Converted) {
         const TGpuResourceDesc D = R.Converted->GetDesc();
         if (D.Width != W || D.Height != H || D.Format != Format) {
@@ -379,16 +400,25 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
         if (Failed(hr)) return hr;
         R.Converted->SetName("VideoFrameConverted");
     }
-    TGpuPipelineState* State = Pipeline(Device, Format, !Filtered);
-    if (!State) return E_FAIL;
+    return S_OK;
+}
+
+void TQMX_VideoSourceRenderer::ConversionViews(TGpuDevice* Device, int Slot, TGpuResource* Second) {
     const uint32_t SrvStep = Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     TGpuCpuDescriptorHandle Base = FViews->GetCPUDescriptorHandleForHeapStart();
     Base.ptr += size_t(8 + 4 * Slot) * SrvStep;
     for (int v = 0; v < 4; ++v) {
         TGpuCpuDescriptorHandle V = Base;
         V.ptr += size_t(v) * SrvStep;
-        Device->CreateShaderResourceView(R.Texture.get(), nullptr, V);
+        Device->CreateShaderResourceView(Second && v % 2 == 1 ? Second : FRecords[Slot].Texture.get(), nullptr, V);
     }
+}
+
+TQMX_Renderer_ConstantBuffer_VideoRenderer TQMX_VideoSourceRenderer::ConversionConstants(int Slot,
+                                                                                         const TQMX_VideoFrameLayout& L,
+                                                                                         int Method, bool Filtered,
+                                                                                         bool FlipVertical) const {
+    const TRecordTexture& R = FRecords[Slot];
     TQMX_Renderer_ConstantBuffer_VideoRenderer C;
     C.iWidthIn = L.Width;
     C.iHeightIn = L.Height;
@@ -399,19 +429,24 @@ HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraph
     C.iMethod = Method;
     // The filtered copy is the frame as the destinations show it.
     if (Filtered) C.bFlipVertical = FlipVertical ? -1 : 0;
-    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), C);
-    return S_OK;
+    return C;
 }
 
 void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandList* List, TGpuResource* Target,
                                         TGpuCpuDescriptorHandle Rtv, TGpuPipelineState* State, uint32_t FirstView,
-                                        const TQMX_Renderer_ConstantBuffer_VideoRenderer& C) {
+                                        const TQMX_Renderer_ConstantBuffer_VideoRenderer& C, TGpuResource* Second,
+                                        TGpuCpuDescriptorHandle SecondRtv) {
     const TGpuResourceDesc D = Target->GetDesc();
     Device->CreateRenderTargetView(Target, nullptr, Rtv);
     videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_RENDER_TARGET);
-    // The quad writes every pixel of the target (nothing blends into it),
-    // so no clear goes before it.
-    List->OMSetRenderTargets(1, &Rtv, false, nullptr);
+    if (Second) {
+        Device->CreateRenderTargetView(Second, nullptr, SecondRtv);
+        videoSourceBarrier(List, Second, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_RENDER_TARGET);
+    }
+    // The quad writes every pixel of the targets (nothing blends into
+    // them), so no clear goes before it.
+    const TGpuCpuDescriptorHandle Rtvs[2] = {Rtv, SecondRtv};
+    List->OMSetRenderTargets(Second ? 2 : 1, Rtvs, false, nullptr);
     const TGpuViewport Viewport{0, 0, float(D.Width), float(D.Height), 0, 1};
     const TGpuRect Scissor{0, 0, int32_t(D.Width), int32_t(D.Height)};
     List->RSSetViewports(1, &Viewport);
@@ -426,7 +461,10 @@ void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandL
     List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
     List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
     List->DrawInstanced(4, 1, 0, 0);
+    ++FDraws;
     videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    if (Second)
+        videoSourceBarrier(List, Second, GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
 void TQMX_VideoSourceRenderer::CopyInto(TGpuGraphicsCommandList* List, TGpuResource* Copy, TGpuResource* Target) {
@@ -531,6 +569,15 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     const bool Sized = (PairConverted && SizeFits) || HeldSized || (CopiedAlone && !Point);
     const uint32_t ConvertedW = Sized ? SizedW : uint32_t(First.Layout.Width);
     const uint32_t ConvertedH = Sized ? SizedH : uint32_t(First.Layout.Height);
+    // A pair drawn pixel for pixel into one destination, unflipped: a new
+    // later frame is converted into its RGBA copy and the pair blended into
+    // the destination by one draw into both (the shader blends the copy's
+    // colour as the copy stores it), instead of a conversion and a blend.
+    TGpuPipelineState* Fused = nullptr;
+    if (FConvertAndBlend && Second && Converted && Point && !Params.FlipVertical && Destinations[1].empty() &&
+        Destinations[0].size() == 1 && Destinations[0][0] && Single)
+        Fused = Pipeline(Device, ConvertedFormat, true, false, DestFormat);
+    int FusedSlot = -1;
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
     RtvDesc.NumDescriptors = uint32_t(Targets) + (Converted ? 4 : 0);
@@ -581,8 +628,14 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                        R.ConvertedFlip == Params.FlipVertical;
             };
             if (Converted && (Serial == 0 || R.ConvertedSerial != Serial || !convertedFits())) {
-                hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedFormat,
-                                      ConvertedW, ConvertedH, Params.FlipVertical);
+                if (Fused && Eye == 0 && f == 1) {
+                    // Converted by the pair's draw.
+                    hr = EnsureConverted(Device, Slot, ConvertedFormat, ConvertedW, ConvertedH);
+                    FusedSlot = Slot;
+                } else {
+                    hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedFormat,
+                                          ConvertedW, ConvertedH, Params.FlipVertical);
+                }
                 if (Failed(hr)) return hr;
                 R.ConvertedSerial = Serial;
                 R.ConvertedFlip = Params.FlipVertical;
@@ -630,6 +683,18 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             if (!Dest) continue;
             if (CopiedAlone) {
                 CopyInto(List, FRecords[Slots[0][0]].Converted.get(), Dest.get());
+                continue;
+            }
+            if (FusedSlot >= 0) {
+                // The new frame's planes and the earlier frame's copy.
+                ConversionViews(Device, FusedSlot, FRecords[Slots[0][0]].Converted.get());
+                TQMX_Renderer_ConstantBuffer_VideoRenderer B =
+                    ConversionConstants(FusedSlot, Second->Layout, Method, false, false);
+                B.fBlendFactor = C.fBlendFactor;
+                B.fMasterBlendFactor = C.fMasterBlendFactor;
+                const TGpuCpuDescriptorHandle CopyRtv = nextRtv(), DestRtv = nextRtv();
+                DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused, uint32_t(8 + 4 * FusedSlot),
+                         B, Dest.get(), DestRtv);
                 continue;
             }
             const TGpuResourceDesc D = Dest->GetDesc();

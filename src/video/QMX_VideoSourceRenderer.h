@@ -125,6 +125,8 @@ public:
     void ForgetFrames();
     // Frames uploaded (and converted) by the Records so far (checks).
     uint64_t FramesUploaded() const { return FFramesUploaded; }
+    // Draws recorded so far (checks).
+    uint64_t DrawsRecorded() const { return FDraws; }
 
 private:
     struct TRecordTexture {
@@ -141,6 +143,9 @@ private:
         zelgpu::TGpuFormat Format;
         bool PixelForPixel;
         bool ColourFrames;
+        // The destination's format of a draw that converts a pair's new
+        // frame and blends the pair (unknown for the other draws).
+        zelgpu::TGpuFormat BlendFormat;
         zelgpu::TGpuPipelineStatePtr State;
     };
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
@@ -153,20 +158,37 @@ private:
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
                              zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical);
+    // The RGBA copy of Slot at W x H in Format (made when it has another
+    // size or format).
+    HRESULT EnsureConverted(zelgpu::TGpuDevice* Device, int Slot, zelgpu::TGpuFormat Format, uint32_t W, uint32_t H);
+    // The views of Slot's conversion (from 8 + 4 x Slot on): its frame
+    // texture, the second one Second when given.
+    void ConversionViews(zelgpu::TGpuDevice* Device, int Slot, zelgpu::TGpuResource* Second = nullptr);
+    // The constants that convert the frame of Slot (its planes filtered
+    // and flipped when asked).
+    TQMX_Renderer_ConstantBuffer_VideoRenderer ConversionConstants(int Slot, const TQMX_VideoFrameLayout& Layout,
+                                                                   int Method, bool Filtered, bool FlipVertical) const;
     // Copies the RGBA copy Copy (of Target's size and format) into Target.
     static void CopyInto(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Copy,
                          zelgpu::TGpuResource* Target);
-    // One quad over the whole Target with the views from FirstView on.
+    // One quad over the whole Target with the views from FirstView on;
+    // with Second (of Target's size, its view SecondRtv) as the second
+    // render target.
     void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                   zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,
-                  const TQMX_Renderer_ConstantBuffer_VideoRenderer& C);
+                  const TQMX_Renderer_ConstantBuffer_VideoRenderer& C, zelgpu::TGpuResource* Second = nullptr,
+                  zelgpu::TGpuCpuDescriptorHandle SecondRtv = {});
     // The slot of eye Eye for the frame Serial: the one holding it (Held
     // true), else one other than Avoid.
     int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;
     // ColourFrames: a pixel-for-pixel draw of colour frames (iMethod 0) goes
-    // through the shader built for them alone.
+    // through the shader built for them alone. BlendFormat (known): the
+    // pixel-for-pixel draw that converts a pair's new frame into its RGBA
+    // copy (in Format) and blends the pair into a destination of that
+    // format.
     zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel,
-                                        bool ColourFrames = false);
+                                        bool ColourFrames = false,
+                                        zelgpu::TGpuFormat BlendFormat = zelgpu::GPU_FORMAT_UNKNOWN);
 
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuRootSignaturePtr FRootSignature;
@@ -176,7 +198,12 @@ private:
     // Shader-visible views: 4 per eye (first, second, first chroma,
     // second chroma), then 4 per slot for its conversion.
     zelgpu::TGpuDescriptorHeapPtr FViews;
-    uint64_t FFramesUploaded = 0;
+    uint64_t FFramesUploaded = 0, FDraws = 0;
+    // A pair's new later frame is converted and the pair blended by one
+    // draw: on the CPU driver, whose 8-bit stores and reads that draw
+    // reproduces (elsewhere a pass costs little, and the rounding of the
+    // stores may differ).
+    bool FConvertAndBlend = false;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
     std::vector<zelgpu::TGpuResourcePtr> FRetired;
 };

@@ -743,6 +743,101 @@ TEST_F(VideoSourceRendererTest, ADestinationOfAnotherSizeShowsTheWholePicture) {
     }
 }
 
+// A player's pair whose later frame is new is converted and blended by one
+// draw into the new frame's RGBA copy and the destination: the destination
+// holds the very bytes of the pair blended from both copies converted
+// first, for frames of every code (out of the studio range too) of planar,
+// interleaved and packed layouts and BGR bytes, both 8-bit orders and a
+// half-float destination (its copies stay 8-bit), any factor and master
+// factor; the later frame drawn alone next shows as after a separate
+// conversion.
+TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDrawToTheSameBytes) {
+    constexpr int W = 64, H = 32;
+    // A frame of Method whose every code comes from a generator.
+    const auto noisy = [&](int Method, uint32_t Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        const auto bytes = [&Seed](int N) {
+            QByteArray B;
+            for (int i = 0; i < N; ++i) {
+                Seed = Seed * 1664525u + 1013904223u;
+                B += char(Seed >> 24);
+            }
+            return B;
+        };
+        D.Layout = {int32_t(GPU_FORMAT_R8_UNORM), W, H};
+        D.Layout.ColourMethod = Method;
+        if (Method == 3) {
+            D.Layout.Format = int32_t(GPU_FORMAT_NV12);
+            U = MakeUpload({bytes(W * H), bytes(W * H / 2)}, {H, H / 2}, D.Layout);
+        } else if (Method == 1) {
+            D.Layout.Format = int32_t(GPU_FORMAT_R8G8B8A8_UNORM);
+            U = MakeUpload({bytes(2 * W * H)}, {H}, D.Layout);
+        } else if (Method == 12) {
+            U = MakeUpload({bytes(3 * W * H)}, {H}, D.Layout);
+        } else {
+            U = MakeUpload({bytes(W * H), bytes(W * H / 4), bytes(W * H / 4)}, {H, H / 2, H / 2}, D.Layout);
+        }
+        D.Images[0] = &U;
+    };
+    struct TCase {
+        float Blend, Master;
+    } const Cases[] = {{0.6f, 1.0f}, {0.25f, 1.0f}, {0.999f, 1.0f}, {0.001f, 1.0f}, {0.4f, 0.5f}};
+    TQMX_VideoFrameCopier Separate(QStringLiteral("Videoplayer[8, GID: 8]")),
+        Fused(QStringLiteral("Videoplayer[9, GID: 9]"));
+    ASSERT_EQ(Separate.SetDevice(Device), S_OK);
+    ASSERT_EQ(Fused.SetDevice(Device), S_OK);
+    for (const int Method : {2, 3, 1, 12})
+        for (const TGpuFormat Format :
+             {GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM, GPU_FORMAT_R16G16B16A16_FLOAT}) {
+            TQMX_VideoFrameToDraw First, Second;
+            TQMX_VideoUploadImage UF, US;
+            noisy(Method, 7u * uint32_t(Method + 3), First, UF);
+            noisy(Method, 1000u + uint32_t(Method), Second, US);
+            const auto SeparateDest = ColourTarget(W, H, Format), FusedDest = ColourTarget(W, H, Format);
+            const std::vector<TGpuResourcePtr> SeparateDests[2] = {{SeparateDest}, {}},
+                                               FusedDests[2] = {{FusedDest}, {}};
+            for (const TCase& C : Cases) {
+                SCOPED_TRACE("method " + std::to_string(Method) + " format " + std::to_string(int(Format)) + " blend " +
+                             std::to_string(C.Blend) + " master " + std::to_string(C.Master));
+                First.Serial = NewVideoFrameSerial();
+                Second.Serial = NewVideoFrameSerial();
+                TQMX_VideoDrawParams P;
+                P.Technique = fbtShiftedLinearBlend;
+                // Separately: the later frame's copy is held (the earlier one
+                // is converted first), the pair blended from both copies.
+                ASSERT_EQ(Separate.DrawFrame(Second, nullptr, P, SeparateDests), S_OK);
+                // In one draw: the earlier frame was drawn alone, the later
+                // one is new.
+                ASSERT_EQ(Fused.DrawFrame(First, nullptr, P, FusedDests), S_OK);
+                P.BlendFactor = C.Blend;
+                P.MasterBlendFactor = C.Master;
+                ASSERT_EQ(Separate.DrawFrame(First, &Second, P, SeparateDests), S_OK);
+                const uint64_t Draws = Fused.DrawsRecorded();
+                ASSERT_EQ(Fused.DrawFrame(First, &Second, P, FusedDests), S_OK);
+                // One draw (on the CPU driver; a GPU converts and blends
+                // apart), after the earlier frame's conversion where it was
+                // drawn alone straight into a destination of another format.
+                const bool Half = Format == GPU_FORMAT_R16G16B16A16_FLOAT;
+                if (Device->GetAdapterDesc().IsSoftware) EXPECT_EQ(Fused.DrawsRecorded() - Draws, Half ? 2u : 1u);
+                ASSERT_TRUE(Separate.Flush(10000));
+                ASSERT_TRUE(Fused.Flush(10000));
+                const QByteArray Want = videotest::ReadTexturePlane0(Device, SeparateDest);
+                ASSERT_EQ(Want.size(), W * H * (Half ? 8 : 4));
+                EXPECT_EQ(videotest::ReadTexturePlane0(Device, FusedDest), Want);
+                // The later frame alone: copied from its copy.
+                P.BlendFactor = 1.0f;
+                P.MasterBlendFactor = 1.0f;
+                ASSERT_EQ(Separate.DrawFrame(Second, nullptr, P, SeparateDests), S_OK);
+                ASSERT_EQ(Fused.DrawFrame(Second, nullptr, P, FusedDests), S_OK);
+                ASSERT_TRUE(Separate.Flush(10000));
+                ASSERT_TRUE(Fused.Flush(10000));
+                EXPECT_EQ(videotest::ReadTexturePlane0(Device, FusedDest),
+                          videotest::ReadTexturePlane0(Device, SeparateDest));
+            }
+            UF.Buffer->Unmap(0, nullptr);
+            US.Buffer->Unmap(0, nullptr);
+        }
+}
+
 TEST_F(VideoSourceRendererTest, SideBySideStereoDrawsEachHalfIntoItsEye) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[2, GID: 2]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);

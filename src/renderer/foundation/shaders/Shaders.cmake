@@ -41,5 +41,19 @@ add_custom_command(
   COMMENT "Compiling shader VideoConvert_PS.hlsl for colour frames"
   VERBATIM)
 list(APPEND _zel_shader_headers "${_header}")
+# Once more to convert a pair's new frame into its RGBA copy and blend the
+# pair into the destination in one draw (two render targets).
+set(_header "${_zel_shader_out}/renderer/foundation/shaders/VideoConvertBlend_PS.spv.h")
+add_custom_command(
+  OUTPUT "${_header}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_zel_shader_out}/renderer/foundation/shaders"
+  COMMAND "${ZEL_GLSLANG_VALIDATOR}" -V -D -e main -S frag --hlsl-iomap --no-storage-format
+          --shift-cbuffer-binding 0 --shift-texture-binding 32 --shift-UAV-binding 64 --shift-sampler-binding 96
+          -DVIDEO_CONVERT_AND_BLEND=1 --vn QMX_SPV_VideoConvertBlend_PS -o "${_header}"
+          "${_zel_shader_dir}/VideoConvert_PS.hlsl"
+  DEPENDS "${_zel_shader_dir}/VideoConvert_PS.hlsl" "${_zel_shader_dir}/VideoSource.hlsli"
+  COMMENT "Compiling shader VideoConvert_PS.hlsl to convert and blend"
+  VERBATIM)
+list(APPEND _zel_shader_headers "${_header}")
 target_sources(renderer_foundation PRIVATE ${_zel_shader_headers})
 target_include_directories(renderer_foundation PUBLIC "${_zel_shader_out}")

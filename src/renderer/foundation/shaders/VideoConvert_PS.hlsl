@@ -67,6 +67,38 @@ float4 FetchRgba(Texture2D Frame, int2 P) {
     return Texel(Frame, P);
 }
 
+#ifdef VIDEO_CONVERT_AND_BLEND
+// Built once more to convert a new frame and blend it into the destination
+// in one draw (VIDEO_CONVERT_AND_BLEND): the new frame's planes (t0) are
+// converted into its RGBA copy (target 0) and, as that 8-bit copy holds and
+// reads back the colour, blended as the later frame of a pair with the
+// earlier frame's RGBA copy (t1) into the destination (target 1), unflipped:
+// the same bytes as the conversion and the blend of the two copies drawn
+// one after the other, for one pass fewer.
+struct TConvertedAndBlended {
+    float4 Copy : SV_Target0;
+    float4 Blended : SV_Target1;
+};
+
+TConvertedAndBlended main(float4 Pos : SV_Position) {
+    float Width, Height;
+    FirstFrame.GetDimensions(Width, Height);
+    TexelSize = 1.0 / float2(Width, Height);
+    const int2 P = int2(Pos.xy);
+    TConvertedAndBlended Out;
+    Out.Copy = FetchRgba(FirstFrame, P);
+    // The colour the copy stores (the nearest of 255 steps, ties to even)
+    // read back as a texture read gives it: the step times the float
+    // nearest 1/255.
+    precise const float4 Later = round(saturate(Out.Copy) * 255.0) * asfloat(0x3B808081u);
+    SecondFrame.GetDimensions(Width, Height);
+    TexelSize = 1.0 / float2(Width, Height);
+    float4 Colour = Texel(SecondFrame, clamp(P, int2(0, 0), int2(Video.iWidthIn - 1, Video.iHeightIn - 1)));
+    if (Video.fBlendFactor < 1.0) Colour = lerp(Later, Colour, Video.fBlendFactor);
+    Out.Blended = Colour * Video.fMasterBlendFactor;
+    return Out;
+}
+#else
 // Drawn with the picture's size as viewport: one pixel a picture pixel.
 float4 main(float4 Pos : SV_Position) : SV_Target {
     float Width, Height;
@@ -78,3 +110,4 @@ float4 main(float4 Pos : SV_Position) : SV_Target {
     if (Video.fBlendFactor < 1.0) Colour = lerp(FetchRgba(SecondFrame, P), Colour, Video.fBlendFactor);
     return Colour * Video.fMasterBlendFactor;
 }
+#endif
