@@ -179,7 +179,9 @@ void BM_RecordSubmitWait(benchmark::State& State) {
 // Eight draws over a whole 1920x1080 BGRA target with a depth buffer, as
 // the head's image objects draw: blended (premultiplied) and testing depth
 // "always" with writes; the Arg's bits: with the draw hint of an opaque
-// source (1), of an unread depth (2). The process's CPU time per iteration (the CPU driver's
+// source (1), of an unread depth (2), every second draw replaced by a copy
+// of a 1920x1080 texture of the target's format into it (4: what an opaque
+// picture's pass costs as a copy). The process's CPU time per iteration (the CPU driver's
 // rasteriser threads included) tells what the left-out blend and depth work
 // cost.
 void BM_FullTargetDraws(benchmark::State& State) {
@@ -211,8 +213,10 @@ void BM_FullTargetDraws(benchmark::State& State) {
     desc.DepthEnable = desc.DepthWrite = true;
     desc.DepthFunc = TGpuComparisonFunc::Always;
     TGpuPipelineStatePtr pipeline;
-    TGpuResourcePtr target, depth, vertices;
+    TGpuResourcePtr target, depth, vertices, picture;
     TGpuDescriptorHeapPtr rtvs, dsvs;
+    b.Device->CreateCommittedResource({}, 0, TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, W, H, 1, 1),
+                                      GPU_RESOURCE_STATE_COPY_SOURCE, nullptr, picture);
     b.Device->CreateGraphicsPipelineState(desc, pipeline);
     b.Device->CreateCommittedResource(
         {}, 0, TGpuResourceDesc::Tex2D(GPU_FORMAT_B8G8R8A8_UNORM, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
@@ -226,7 +230,7 @@ void BM_FullTargetDraws(benchmark::State& State) {
     b.Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Rtv, 1, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, rtvs);
     b.Device->CreateDescriptorHeap({TGpuDescriptorHeapType::Dsv, 1, GPU_DESCRIPTOR_HEAP_FLAG_NONE, 0}, dsvs);
     void* mapped = nullptr;
-    if (!pipeline || !target || !depth || !vertices || !rtvs || !dsvs ||
+    if (!pipeline || !target || !depth || !vertices || !picture || !rtvs || !dsvs ||
         GpuFailed(vertices->Map(0, nullptr, &mapped))) {
         State.SkipWithError("draw objects not made");
         return;
@@ -246,6 +250,9 @@ void BM_FullTargetDraws(benchmark::State& State) {
     TGpuDrawHints hints;
     hints.OpaqueSource = (State.range(0) & 1) != 0;
     hints.DepthUnread = (State.range(0) & 2) != 0;
+    const bool copies = (State.range(0) & 4) != 0;
+    TGpuTextureCopyLocation to{target.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+    TGpuTextureCopyLocation from{picture.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
     const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
     for (auto _ : State) {
         allocator->Reset();
@@ -257,7 +264,19 @@ void BM_FullTargetDraws(benchmark::State& State) {
         list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
         list->IASetVertexBuffers(0, 1, &view);
         list->OMSetDrawHints(hints);
-        for (int i = 0; i < 8; ++i) list->DrawInstanced(3, 1, 0, 0);
+        for (int i = 0; i < 8; ++i) {
+            if (copies && i % 2) {
+                TGpuResourceTransitionBarrier barrier{target.get(), GPU_RESOURCE_BARRIER_ALL_SUBRESOURCES,
+                                                      GPU_RESOURCE_STATE_RENDER_TARGET, GPU_RESOURCE_STATE_COPY_DEST};
+                list->ResourceBarrier(1, &barrier);
+                list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+                std::swap(barrier.StateBefore, barrier.StateAfter);
+                list->ResourceBarrier(1, &barrier);
+                list->OMSetRenderTargets(1, &rtv, false, &dsv);
+            } else {
+                list->DrawInstanced(3, 1, 0, 0);
+            }
+        }
         list->Close();
         if (!b.Run(TGpuCommandListType::Direct, list.get())) {
             State.SkipWithError("fence wait failed");
@@ -286,7 +305,7 @@ public:
 
 BENCHMARK(BM_TextureUploadReadBack)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FullTargetDraws)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FullTargetDraws)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RecordSubmitWait)
     ->Arg(int(TGpuCommandListType::Direct))
     ->Arg(int(TGpuCommandListType::Compute))

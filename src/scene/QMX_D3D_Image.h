@@ -382,6 +382,11 @@ public:
     // What the draws of pass p may leave out (an unread head depth, the
     // blend of an opaque picture).
     zelgpu::TGpuDrawHints techniqueDrawHints(const TQMX_TechniqueDraw& D, int32_t p) const;
+    // Whether a 3D pass with these hints writes the tiles' texels as they
+    // are, so that copying them (D.copies) gives the head the same pixels;
+    // the copies recorded, the head left for drawing on.
+    bool techniquePassIsCopy(const TQMX_TechniqueDraw& D, const zelgpu::TGpuDrawHints& Hints) const;
+    void recordTechniqueCopies(TQMX_TechniqueDraw& D);
     int32_t bindTechniquePassTargets(TQMX_TechniqueDraw& D, zelgpu::TGpuCpuDescriptorHandle* views,
                                      zelgpu::TGpuCpuDescriptorHandle& depth);
     void setTechniquePassViewport(TQMX_TechniqueDraw& D, int32_t p);
@@ -528,6 +533,8 @@ public:
     // built-in mesh pass it falls back to).
     std::atomic<bool> FLastDrawThroughTechnique{false};
     std::atomic<bool> FTechniqueDrawLogged{false};
+    // The technique's passes that were recorded as copies of the tiles.
+    std::atomic<uint32_t> FTechniquePassesCopied{0};
     std::atomic<bool> FTechniqueFallbackLogged{false};
     // The GPU time of the technique's passes (the renderer's pass timer
     // reports it): a pass that holds the GPU past the frame's budget leaves

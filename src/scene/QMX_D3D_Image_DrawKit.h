@@ -133,6 +133,28 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
                                                const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes,
                                                const TD3DXMATRIX& WorldViewProj, const zelgpu::TGpuViewport& Viewport);
 
+// A rectangle of tile Tile's texels (Source, level 0) that lands on the
+// head's pixels from DestX, DestY on.
+struct TQMX_ImageTileCopy {
+    size_t Tile = 0;
+    zelgpu::TGpuBox Source;
+    uint32_t DestX = 0, DestY = 0;
+};
+// The copies that put into the head's pixels what a draw of the tiles
+// (arguments as QMX_ImageTileFootprint's) writes where each pixel takes the
+// texel under its centre as it is: every tile's triangles cover exactly one
+// rectangle whose corners are whole pixels (each corner of a triangle a
+// corner of it, and together they leave no part of it out), the tile's
+// texels one a pixel, neither mirrored nor turned, all inside the tile, and
+// nothing before the near or beyond the far plane. Viewport, whose corners
+// must be whole pixels, and Clip (the scissor and the target's size) cut the
+// rectangles; a tile that lands outside them gives no copy. False when the
+// mesh does not map so (Copies then empty): the draw is needed.
+bool QMX_ImageTileCopies(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes, const TD3DXMATRIX& WorldViewProj,
+                         const zelgpu::TGpuViewport& Viewport, const zelgpu::TGpuRect& Clip,
+                         std::vector<TQMX_ImageTileCopy>& Copies);
+
 // The object's shader render targets a pass writes as unordered-access
 // views (the pass's UAV choice; targets made without unordered access are
 // left out): cleared at their first use of the draw (Cleared, by array

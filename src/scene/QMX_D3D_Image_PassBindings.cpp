@@ -11,6 +11,7 @@
 #include "scene/QMX_D3D_Image_Passes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -143,6 +144,93 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
     if (!seen) return F::Any;
     if (shrunk) return F::Isotropic;
     return aligned ? F::TexelForPixel : F::Unminified;
+}
+
+bool QMX_ImageTileCopies(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
+                         const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes, const TD3DXMATRIX& WorldViewProj,
+                         const TGpuViewport& Viewport, const TGpuRect& Clip, std::vector<TQMX_ImageTileCopy>& Copies) {
+    Copies.clear();
+    // Positions this close to a whole pixel or texel count as on it.
+    constexpr double cSlack = 1e-3;
+    const auto whole = [](double V, int64_t& Out) {
+        if (!std::isfinite(V) || std::abs(V) > 1e7 || std::abs(V - std::round(V)) > cSlack) return false;
+        Out = int64_t(std::llround(V));
+        return true;
+    };
+    int64_t vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+    if (!Vertices || Count == 0 || PerTile == 0 || Count % PerTile != 0 || Count / PerTile > TileSizes.size() ||
+        !(Viewport.Width > 0) || !(Viewport.Height > 0) || !whole(Viewport.TopLeftX, vx0) ||
+        !whole(Viewport.TopLeftY, vy0) || !whole(double(Viewport.TopLeftX) + Viewport.Width, vx1) ||
+        !whole(double(Viewport.TopLeftY) + Viewport.Height, vy1))
+        return false;
+    const int64_t cx0 = std::max<int64_t>({vx0, Clip.left, 0}), cy0 = std::max<int64_t>({vy0, Clip.top, 0});
+    const int64_t cx1 = std::min<int64_t>(vx1, Clip.right), cy1 = std::min<int64_t>(vy1, Clip.bottom);
+    const TD3DXMATRIX& m = WorldViewProj;
+    std::vector<TQMX_ImageTileCopy> copies;
+    for (size_t tile = 0; tile < Count / PerTile; ++tile) {
+        const double tw = TileSizes[tile].first, th = TileSizes[tile].second;
+        if (tw <= 0 || th <= 0) return false;
+        // The pixel position of each corner, and its texel one less it.
+        std::vector<std::pair<int64_t, int64_t>> corners(3 * PerTile);
+        int64_t du = 0, dv = 0;
+        for (size_t k = 0; k < 3 * PerTile; ++k) {
+            const TQMX_3DMesh_Vertex_NTB& v = Vertices[3 * PerTile * tile + k];
+            const double x = double(v.x), y = double(v.y), z = double(v.z);
+            const double w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+            const double d = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+            if (!(w > 1e-6) || !(d >= 0.0) || !(d <= w)) return false;
+            const double cx = (x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0]) / w;
+            const double cy = (x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]) / w;
+            int64_t px = 0, py = 0, ou = 0, ov = 0;
+            if (!whole(Viewport.TopLeftX + (cx + 1.0) * 0.5 * Viewport.Width, px) ||
+                !whole(Viewport.TopLeftY + (1.0 - cy) * 0.5 * Viewport.Height, py) ||
+                !whole(double(v.tu) * tw - double(px), ou) || !whole(double(v.tv) * th - double(py), ov))
+                return false;
+            if (k == 0) {
+                du = ou;
+                dv = ov;
+            } else if (ou != du || ov != dv) {
+                return false;
+            }
+            corners[k] = {px, py};
+        }
+        int64_t x0 = corners[0].first, x1 = x0, y0 = corners[0].second, y1 = y0;
+        for (const auto& [px, py] : corners) {
+            x0 = std::min(x0, px), x1 = std::max(x1, px);
+            y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        if (x1 <= x0 || y1 <= y0) return false;
+        // Corners 0..3: left or right (bit 0), top or bottom (bit 1). A
+        // triangle of three of them covers the quarters of the rectangle
+        // (towards each side from its centre) along the two sides that do
+        // not meet the fourth; all four quarters covered is all of it.
+        constexpr uint32_t sides[4] = {0x1 | 0x4, 0x1 | 0x8, 0x2 | 0x4, 0x2 | 0x8};  // top, bottom, left, right
+        uint32_t covered = 0;
+        for (size_t t = 0; t < PerTile; ++t) {
+            uint32_t seen = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const auto& [px, py] = corners[3 * t + k];
+                if ((px != x0 && px != x1) || (py != y0 && py != y1)) return false;
+                seen |= 1u << ((px == x1 ? 1u : 0u) | (py == y1 ? 2u : 0u));
+            }
+            if (std::popcount(seen) != 3) continue;
+            const uint32_t missing = uint32_t(std::countr_zero(~seen & 0xFu));
+            covered |= 0xFu & ~sides[missing];
+        }
+        if (covered != 0xF) return false;
+        // The texels all inside the tile.
+        if (x0 + du < 0 || y0 + dv < 0 || x1 + du > int64_t(tw) || y1 + dv > int64_t(th)) return false;
+        const int64_t l = std::max(x0, cx0), t = std::max(y0, cy0), r = std::min(x1, cx1), b = std::min(y1, cy1);
+        if (r <= l || b <= t) continue;
+        TQMX_ImageTileCopy c;
+        c.Tile = tile;
+        c.DestX = uint32_t(l);
+        c.DestY = uint32_t(t);
+        c.Source = {uint32_t(l + du), uint32_t(t + dv), 0, uint32_t(r + du), uint32_t(b + dv), 1};
+        copies.push_back(c);
+    }
+    Copies = std::move(copies);
+    return true;
 }
 
 void QMX_WriteImageObjectSamplers(TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,

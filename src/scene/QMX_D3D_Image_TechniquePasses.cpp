@@ -551,6 +551,10 @@ struct TQMX_TechniqueDraw {
     // The technique's passes, and how the tiles meet the head's pixels.
     int32_t passes = 1;
     TQMX_ImageTileFootprint footprint = TQMX_ImageTileFootprint::Any;
+    // Where the tiles land texel for pixel on whole pixels: the copies that
+    // write what a draw of them would (copyable), left to the pass to use.
+    std::vector<TQMX_ImageTileCopy> copies;
+    bool copyable = false;
 };
 
 bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& World,
@@ -738,6 +742,20 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     // The draw's samplers, and the places of the passes' unordered-access views.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
     D.footprint = techniqueTileFootprint(D, View, Projection);
+    if (D.footprint == TQMX_ImageTileFootprint::TexelForPixel && S.FinalRendertarget &&
+        S.FinalRendertarget->Surface12) {
+        // The pass's scissor is its viewport's, inside the head's target.
+        const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
+        const TGpuRect clip{0, 0, int32_t(d.Width), int32_t(d.Height)};
+        const TD3DXMATRIX wvp = D3D_MatrixMultiply(Projection, D3D_MatrixMultiply(View, D.World));
+        const size_t perTile = FMesh.Triangles.size() / FImage_Textures.size();
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;
+        for (const auto& tile : FImage_Textures)
+            sizes.emplace_back(uint32_t(tile->Texture12->GPUResource_Desc.Width),
+                               tile->Texture12->GPUResource_Desc.Height);
+        D.copyable = QMX_ImageTileCopies(FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp,
+                                         headViewport, clip, D.copies);
+    }
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
                                      Status.S.FadeParametersStatus, D.footprint);
@@ -881,8 +899,11 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
         // The GPU time of the pass's draws, and what they may leave out.
         const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
-        list->OMSetDrawHints(techniqueDrawHints(D, p));
-        if (pass.Render3D) {
+        const TGpuDrawHints hints = techniqueDrawHints(D, p);
+        list->OMSetDrawHints(hints);
+        if (pass.Render3D && uavs.empty() && levelUAVs.empty() && techniquePassIsCopy(D, hints)) {
+            recordTechniqueCopies(D);
+        } else if (pass.Render3D) {
             list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
             list->IASetVertexBuffers(0, 1, &FObjectTriangleListVertexBuffer.VertexBuffer.VertexBufferView12);
             list->IASetIndexBuffer(&FObjectTriangleListVertexBuffer.IndexBuffer.IndexBufferView12);
@@ -949,6 +970,65 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
         hints.OpaqueSource = stage0.Filter == TGpuFilter::MinMagMipPoint;
     }
     return hints;
+}
+
+bool TQMX_D3D_Image::techniquePassIsCopy(const TQMX_TechniqueDraw& D, const TGpuDrawHints& Hints) const {
+    const TQMX_PassTargetState& state = D.state;
+    // An opaque default draw texel for pixel into the head alone, of the
+    // object's own colour (the texel times 1), no depth to write.
+    if (!D.copyable || !Hints.OpaqueSource || (state.Depthbuffer && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
+        D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
+        !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
+        return false;
+    const TQMX_SetParametersStatus& P = D.Status.S.SetParametersStatus;
+    TGpuGraphicsPipelineStateDesc g;
+    QMX_ImageObjectDepthState(P, g);
+    QMX_ImageObjectRasterState(P, g);
+    const TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(P);
+    const TGpuFormat format = D.Kit.TargetFormat();
+    // Solid triangles no depth test rejects, every channel written with the
+    // source itself.
+    if (g.FillMode != TGpuFillMode::Solid ||
+        (state.Depthbuffer && g.DepthEnable && g.DepthFunc != TGpuComparisonFunc::Always) ||
+        blend.RenderTargetWriteMask != 0xF || (blend.BlendEnable && !GpuBlendReplacesWhenOpaque(blend, format)))
+        return false;
+    // Eight bits a channel without a colour space, the head's and the
+    // tiles' alike: the shader reads and writes each value unchanged.
+    const TGpuResourceDesc& head = state.RT_Surface[0]->Surface12->GPUResource_Desc;
+    if ((format != GPU_FORMAT_R8G8B8A8_UNORM && format != GPU_FORMAT_B8G8R8A8_UNORM) || head.Format != format ||
+        head.SampleDesc.Count != 1 || D.Kit.Samples().Count != 1)
+        return false;
+    for (const TQMX_ImageTileCopy& c : D.copies) {
+        const TQMX_Renderer_Texture* tile = c.Tile < FImage_Textures.size() ? FImage_Textures[c.Tile].get() : nullptr;
+        if (!tile || !tile->Texture12 || !tile->Texture12->GPUResource ||
+            tile->Texture12->GPUResource_Desc.Format != format ||
+            tile->Texture12->GPUResource_Desc.SampleDesc.Count != 1)
+            return false;
+    }
+    return true;
+}
+
+void TQMX_D3D_Image::recordTechniqueCopies(TQMX_TechniqueDraw& D) {
+    TQMX_D3D_Renderer* R = D.R;
+    TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList;
+    TQMX_Renderer_D3D12_Resource* head = D.state.RT_Surface[0]->Surface12.get();
+    const TGpuResourceStates headState = head->GPUResource_State;
+    if (headState != GPU_RESOURCE_STATE_COPY_DEST)
+        R->D3D12_ResourceBarrier(rendererList, head, headState, GPU_RESOURCE_STATE_COPY_DEST);
+    const TGpuTextureCopyLocation to{head->GPUResource.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+    for (const TQMX_ImageTileCopy& c : D.copies) {
+        TQMX_Renderer_Texture* tile = FImage_Textures[c.Tile].get();
+        techniqueToState(*R, rendererList, tile, GPU_RESOURCE_STATE_COPY_SOURCE);
+        const TGpuTextureCopyLocation from{
+            tile->Texture12->GPUResource.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+        D.list->CopyTextureRegion(&to, c.DestX, c.DestY, 0, &from, &c.Source);
+    }
+    // The tiles wait for the shaders again, the head for the next draws.
+    for (const TQMX_ImageTileCopy& c : D.copies)
+        techniqueToState(*R, rendererList, FImage_Textures[c.Tile].get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    if (headState != GPU_RESOURCE_STATE_COPY_DEST)
+        R->D3D12_ResourceBarrier(rendererList, head, GPU_RESOURCE_STATE_COPY_DEST, headState);
+    FTechniquePassesCopied.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t TQMX_D3D_Image::bindTechniquePassTargets(TQMX_TechniqueDraw& D, TGpuCpuDescriptorHandle* views,

@@ -71,13 +71,14 @@ protected:
     // A texture of Width x Height RGBA pixels (none: uninitialised), with a
     // render-target view when asked for.
     TQMX_Renderer_Texture& MakeTexture(const char* Name, uint32_t Width, uint32_t Height,
-                                       const std::vector<uint8_t>& Pixels, bool RenderTarget) {
+                                       const std::vector<uint8_t>& Pixels, bool RenderTarget,
+                                       zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_R8G8B8A8_UNORM) {
         using namespace zelgpu;
         TQMX_D3D_Renderer& R = *Renderer;
         Textures.push_back(std::make_unique<TQMX_Renderer_Texture>());
         TQMX_Renderer_Texture& t = *Textures.back();
         t.Prepare();
-        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, Width, Height, 1, 1,
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(Format, Width, Height, 1, 1,
                                                         RenderTarget ? GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET : 0);
         EXPECT_GE(
             R.D3D12_CreateOrUpdate_Texture_WaitFor(

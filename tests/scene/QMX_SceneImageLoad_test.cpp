@@ -128,7 +128,8 @@ protected:
     // Times draws of the object into the head with one kit (each after the
     // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
-                                    bool NewFrame = true, int Times = 1, int Head = 0) {
+                                    bool NewFrame = true, int Times = 1, int Head = 0,
+                                    TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.FAspectRatio_Screen_Corrected = float(W) / float(H);
         R.FViewPortScalingFactor = 1.0f;
@@ -136,7 +137,7 @@ protected:
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
         if (NewFrame) FDrawer->PreparePerFrameData();
-        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
+        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true, Format);
         TQMX_Renderer_Surface& surface = SurfaceOf(target);
         TQMX_ImageObjectDrawKit kit;
         Drawn = 0;
@@ -1932,6 +1933,144 @@ std::vector<TQMX_3DMesh_Vertex_NTB> sceneImageQuad(const std::array<std::array<f
     return v;
 }
 
+// A quad over the pixels X0..X1, Y0..Y1 of a 64 x 64 head showing the texels
+// from U0, V0 on (one a pixel) of a tile of Tw x Th; Order picks the two
+// triangles' corners (top left, top right, bottom left, bottom right).
+std::vector<TQMX_3DMesh_Vertex_NTB> sceneImagePixelQuad(float X0, float Y0, float X1, float Y1, float U0, float V0,
+                                                        float Tw, float Th, float Z = 0,
+                                                        std::array<int, 6> Order = {0, 1, 2, 2, 1, 3}) {
+    const float px[4][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
+    std::vector<TQMX_3DMesh_Vertex_NTB> v;
+    for (int i : Order) {
+        TQMX_3DMesh_Vertex_NTB x{};
+        x.x = px[i][0] / 32.0f - 1.0f;
+        x.y = 1.0f - px[i][1] / 32.0f;
+        x.z = Z;
+        x.tu = (U0 + px[i][0] - X0) / Tw;
+        x.tv = (V0 + px[i][1] - Y0) / Th;
+        v.push_back(x);
+    }
+    return v;
+}
+
+// A pass whose tiles land texel for pixel on whole pixels is the same as
+// copies of rectangles of texels: each tile's rectangle cut by the viewport
+// and the clip. Half a pixel off, mirrored, magnified, a hole between the
+// triangles, texels beyond the tile, a corner before the near plane or a
+// viewport between pixels need the draw.
+TEST(SceneImageSamplers, TilesLandingTexelForPixelOnWholePixelsAreCopiesOfTheirRectangles) {
+    using C = TQMX_ImageTileCopy;
+    struct TCase {
+        const char* Name;
+        std::vector<TQMX_3DMesh_Vertex_NTB> Mesh;
+        std::vector<std::pair<uint32_t, uint32_t>> Tiles;
+        TGpuViewport Viewport;
+        TGpuRect Clip;
+        bool Copies;
+        std::vector<C> Expected;
+    };
+    const TGpuViewport head{0, 0, 64, 64, 0, 1};
+    const TGpuRect all{0, 0, 64, 64};
+    const auto join = [](std::vector<TQMX_3DMesh_Vertex_NTB> A, const std::vector<TQMX_3DMesh_Vertex_NTB>& B) {
+        A.insert(A.end(), B.begin(), B.end());
+        return A;
+    };
+    const TCase cases[] = {
+        {"the whole head",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64),
+         {{64, 64}},
+         head,
+         all,
+         true,
+         {C{0, {0, 0, 0, 64, 64, 1}, 0, 0}}},
+        {"a smaller picture in the middle",
+         sceneImagePixelQuad(16, 8, 48, 40, 0, 0, 32, 32),
+         {{32, 32}},
+         head,
+         all,
+         true,
+         {C{0, {0, 0, 0, 32, 32, 1}, 16, 8}}},
+        {"part of a larger tile",
+         sceneImagePixelQuad(0, 0, 64, 64, 10, 20, 128, 128),
+         {{128, 128}},
+         head,
+         all,
+         true,
+         {C{0, {10, 20, 0, 74, 84, 1}, 0, 0}}},
+        {"across the head's left edge",
+         sceneImagePixelQuad(-16, 0, 48, 64, 0, 0, 64, 64),
+         {{64, 64}},
+         head,
+         all,
+         true,
+         {C{0, {16, 0, 0, 64, 64, 1}, 0, 0}}},
+        {"cut by the clip",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64),
+         {{64, 64}},
+         head,
+         {8, 0, 32, 60},
+         true,
+         {C{0, {8, 0, 0, 32, 60, 1}, 8, 0}}},
+        {"beside the head", sceneImagePixelQuad(64, 0, 96, 32, 0, 0, 32, 32), {{32, 32}}, head, all, true, {}},
+        {"two tiles side by side",
+         join(sceneImagePixelQuad(0, 0, 32, 64, 0, 0, 32, 64), sceneImagePixelQuad(32, 0, 64, 64, 0, 0, 32, 64)),
+         {{32, 64}, {32, 64}},
+         head,
+         all,
+         true,
+         {C{0, {0, 0, 0, 32, 64, 1}, 0, 0}, C{1, {0, 0, 0, 32, 64, 1}, 32, 0}}},
+        {"the other diagonal",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64, 0, {0, 1, 3, 0, 3, 2}),
+         {{64, 64}},
+         head,
+         all,
+         true,
+         {C{0, {0, 0, 0, 64, 64, 1}, 0, 0}}},
+        {"half a pixel off", sceneImagePixelQuad(0.5f, 0, 32.5f, 32, 0, 0, 32, 32), {{32, 32}}, head, all, false, {}},
+        {"mirrored", sceneImageQuad({{{-1, 1}, {1, 1}, {-1, -1}, {1, -1}}}, true), {{64, 64}}, head, all, false, {}},
+        {"magnified twice", sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64), {{32, 32}}, head, all, false, {}},
+        {"two triangles over one half",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64, 0, {0, 1, 2, 0, 1, 3}),
+         {{64, 64}},
+         head,
+         all,
+         false,
+         {}},
+        {"texels beyond the tile", sceneImagePixelQuad(0, 0, 64, 64, 16, 0, 64, 64), {{64, 64}}, head, all, false, {}},
+        {"before the near plane",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64, -0.5f),
+         {{64, 64}},
+         head,
+         all,
+         false,
+         {}},
+        {"a viewport between pixels",
+         sceneImagePixelQuad(0, 0, 64, 64, 0, 0, 64, 64),
+         {{64, 64}},
+         {0.5f, 0, 64, 64, 0, 1},
+         all,
+         false,
+         {}},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        std::vector<C> got{C{}};
+        const size_t triangles = t.Mesh.size() / 3;
+        EXPECT_EQ(
+            QMX_ImageTileCopies(t.Mesh.data(), triangles, 2, t.Tiles, D3D_MatrixIdentity(), t.Viewport, t.Clip, got),
+            t.Copies);
+        ASSERT_EQ(got.size(), t.Expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const C& a = got[i];
+            const C& e = t.Expected[i];
+            EXPECT_EQ(a.Tile, e.Tile);
+            EXPECT_EQ(std::tie(a.Source.left, a.Source.top, a.Source.right, a.Source.bottom, a.DestX, a.DestY),
+                      std::tie(e.Source.left, e.Source.top, e.Source.right, e.Source.bottom, e.DestX, e.DestY));
+            EXPECT_EQ(std::tie(a.Source.front, a.Source.back), std::tie(e.Source.front, e.Source.back));
+        }
+    }
+}
+
 // The tiles' footprint in the head decides whether stage 0's filter may be
 // a cheaper one that reads the same: one texel a pixel on texel centres
 // reads as the point filter, a picture scaled the same along x and y
@@ -2535,6 +2674,86 @@ TEST_F(SceneImageGpuTest, OnlyAnOpaquePictureIsWrittenWithoutBlending) {
             const TSceneImagePixel blended = sceneImagePixel(p, 64, 5, 7);
             EXPECT_NEAR(blended.R, 192, 2);
             EXPECT_NEAR(blended.G, 64, 2);
+        }
+    }
+    image->UnloadObject(true);
+}
+
+// An opaque picture drawn texel for pixel in its own colours into a head of
+// its texels' format is copied there: the same bytes as the draw into a head
+// of another format (which draws). A colour or alpha below 1, a place off
+// the pixel grid or a translucent texel still draw, into both heads alike.
+TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDrawWrites) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    QImage opaque(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) opaque.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, y * 8));
+    QImage translucent = opaque;
+    translucent.setPixel(9, 4, qRgba(255, 0, 0, 128));
+    struct TCase {
+        const char* Name;
+        const QImage* Picture;
+        TD3DCOLORVALUE Color;
+        float Alpha, ShiftX;
+        bool Copied;
+    };
+    const TCase cases[] = {
+        {"opaque, its own colours", &opaque, {1, 1, 1, 1}, 1.0f, 0.0f, true},
+        {"tinted", &opaque, {1, 0.5f, 1, 1}, 1.0f, 0.0f, false},
+        {"alpha below 1", &opaque, {1, 1, 1, 1}, 0.75f, 0.0f, false},
+        {"off the pixel grid", &opaque, {1, 1, 1, 1}, 1.0f, 0.013f, false},
+        {"a translucent texel", &translucent, {1, 1, 1, 1}, 1.0f, 0.0f, false},
+    };
+    const QImage* loaded = nullptr;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (loaded != c.Picture) {
+            TQMX_D3D_ImageValues v = ValuesOf(
+                Bitmap(*c.Picture, c.Picture == &opaque ? QStringLiteral("Opaque") : QStringLiteral("Translucent")), 1,
+                2.0f);
+            v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+            v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+            image->SetNext_Values(v);
+            image->LoadObject();
+            ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+            loaded = c.Picture;
+        }
+        FObjectStatus.S.ObjectColor = c.Color;
+        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+        FObjectStatus.Actual_WorldMatrix.m[3][0] = c.ShiftX;
+        // The head of the tiles' format, then one of the other order.
+        std::vector<uint8_t> own, other;
+        image->FTechniqueDrawLogged.store(false);
+        const uint32_t before = image->FTechniquePassesCopied.load();
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                own = DrawObject(64, 32, c.Alpha, drawn, 0.5f, true, 1, 0, GPU_FORMAT_B8G8R8A8_UNORM);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        const uint32_t copied = image->FTechniquePassesCopied.load() - before;
+        int drawn = 0;
+        other = DrawObject(64, 32, c.Alpha, drawn, 0.5f);
+        EXPECT_EQ(image->FTechniquePassesCopied.load() - before, copied);
+        EXPECT_EQ(copied > 0, c.Copied);
+        ASSERT_EQ(own.size(), size_t(64 * 32 * 4));
+        ASSERT_EQ(other.size(), own.size());
+        int differ = 0;
+        for (size_t i = 0; i < own.size(); i += 4)
+            if (own[i] != other[i + 2] || own[i + 1] != other[i + 1] || own[i + 2] != other[i] ||
+                own[i + 3] != other[i + 3])
+                ++differ;
+        EXPECT_EQ(differ, 0);
+        if (c.Copied) {
+            for (size_t i = 0; i < own.size(); i += 4) std::swap(own[i], own[i + 2]);
+            EXPECT_TRUE(sceneImageWritePng(own, 64, 32, QStringLiteral("scene_object_copied_texel_for_pixel")));
         }
     }
     image->UnloadObject(true);

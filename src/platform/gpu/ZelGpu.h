@@ -601,6 +601,14 @@ struct TGpuRenderTargetBlendDesc {
     uint8_t RenderTargetWriteMask = 0xF;
 };
 
+// Whether a target's blend gives the source itself, bit for bit, when the
+// source's alpha is exactly 1: the colour adds (or subtracts) the target
+// weighed 0 to the source weighed 1, and so does the alpha, or, on a target
+// that holds values of 0 to 1 only (the sum is clamped there), the alpha adds
+// a target weighed by a factor of 0 to 1 to the source's 1. Blending that is
+// not enabled gives the source anyway.
+bool GpuBlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format);
+
 // What a caller knows of the draws it records next, beyond their
 // pipeline (TGpuGraphicsCommandList::OMSetDrawHints); each lets the layer
 // leave out work whose result nothing sees, with the same pixels.

@@ -94,27 +94,6 @@ VkBlendFactor BlendOf(TGpuBlend B) {
     return VK_BLEND_FACTOR_ONE;
 }
 
-// Whether a target's blend gives the source itself, bit for bit, when the
-// source's alpha is exactly 1: the colour adds (or subtracts) the target
-// weighed 0 to the source weighed 1, and so does the alpha, or, on a target
-// that holds values of 0 to 1 only (the sum is clamped there), the alpha adds
-// a target weighed by a factor of 0 to 1 to the source's 1.
-bool BlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format) {
-    using F = TGpuBlend;
-    const auto oneOrSubtract = [](TGpuBlendOp O) { return O == TGpuBlendOp::Add || O == TGpuBlendOp::Subtract; };
-    const auto weighsOne = [](F X) { return X == F::One || X == F::SrcAlpha; };
-    const auto weighsZero = [](F X) { return X == F::Zero || X == F::InvSrcAlpha; };
-    if (!oneOrSubtract(B.BlendOp) || !weighsOne(B.SrcBlend) || !weighsZero(B.DestBlend)) return false;
-    if (!oneOrSubtract(B.BlendOpAlpha) || !weighsOne(B.SrcBlendAlpha)) return false;
-    if (weighsZero(B.DestBlendAlpha)) return true;
-    const bool unitRange = Format == GPU_FORMAT_R8G8B8A8_UNORM || Format == GPU_FORMAT_R8G8B8A8_UNORM_SRGB ||
-                           Format == GPU_FORMAT_B8G8R8A8_UNORM || Format == GPU_FORMAT_B8G8R8A8_UNORM_SRGB ||
-                           Format == GPU_FORMAT_R10G10B10A2_UNORM || Format == GPU_FORMAT_R16G16B16A16_UNORM;
-    const F x = B.DestBlendAlpha;
-    return unitRange && B.BlendOpAlpha == TGpuBlendOp::Add &&
-           (x == F::One || x == F::DestAlpha || x == F::InvDestAlpha || x == F::SrcAlpha);
-}
-
 VkBlendOp BlendOpOf(TGpuBlendOp O) {
     switch (O) {
         case TGpuBlendOp::Subtract:
@@ -184,6 +163,22 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
 }
 
 }  // namespace
+
+bool GpuBlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format) {
+    using F = TGpuBlend;
+    const auto oneOrSubtract = [](TGpuBlendOp O) { return O == TGpuBlendOp::Add || O == TGpuBlendOp::Subtract; };
+    const auto weighsOne = [](F X) { return X == F::One || X == F::SrcAlpha; };
+    const auto weighsZero = [](F X) { return X == F::Zero || X == F::InvSrcAlpha; };
+    if (!oneOrSubtract(B.BlendOp) || !weighsOne(B.SrcBlend) || !weighsZero(B.DestBlend)) return false;
+    if (!oneOrSubtract(B.BlendOpAlpha) || !weighsOne(B.SrcBlendAlpha)) return false;
+    if (weighsZero(B.DestBlendAlpha)) return true;
+    const bool unitRange = Format == GPU_FORMAT_R8G8B8A8_UNORM || Format == GPU_FORMAT_R8G8B8A8_UNORM_SRGB ||
+                           Format == GPU_FORMAT_B8G8R8A8_UNORM || Format == GPU_FORMAT_B8G8R8A8_UNORM_SRGB ||
+                           Format == GPU_FORMAT_R10G10B10A2_UNORM || Format == GPU_FORMAT_R16G16B16A16_UNORM;
+    const F x = B.DestBlendAlpha;
+    return unitRange && B.BlendOpAlpha == TGpuBlendOp::Add &&
+           (x == F::One || x == F::DestAlpha || x == F::InvDestAlpha || x == F::SrcAlpha);
+}
 
 VkPrimitiveTopology TopologyOf(TGpuPrimitiveTopology T) {
     switch (T) {
@@ -963,7 +958,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     for (uint32_t i = 0; i < Desc.NumRenderTargets; ++i) {
         if (!blends[i].blendEnable) continue;
         blendEnables |= 1u << i;
-        if (BlendReplacesWhenOpaque(Desc.BlendState[i], Desc.RTVFormats[i])) replacesWhenOpaque |= 1u << i;
+        if (GpuBlendReplacesWhenOpaque(Desc.BlendState[i], Desc.RTVFormats[i])) replacesWhenOpaque |= 1u << i;
     }
     const bool dynamicBlend = FCore->DynamicBlendEnable && replacesWhenOpaque;
     if (dynamicBlend) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_COLOR_BLEND_ENABLE_EXT;
