@@ -196,6 +196,15 @@ protected:
         return Renderer->PresentedPicture();
     }
 
+    // The scene draws (Draws counts them) while frames run, the last
+    // picture presented in Picture.
+    int DrawsWhile(const char* Name, const std::atomic<int>& Draws, QImage& Picture) {
+        SCOPED_TRACE(Name);
+        const int before = Draws.load();
+        Picture = RunFrames();
+        return Draws.load() - before;
+    }
+
     static bool Near(QRgb Pixel, int R, int G, int B, int Tolerance = 2) {
         return std::abs(qRed(Pixel) - R) <= Tolerance && std::abs(qGreen(Pixel) - G) <= Tolerance &&
                std::abs(qBlue(Pixel) - B) <= Tolerance;
@@ -519,12 +528,7 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
         Objects = 0;
         return known.load();
     };
-    const auto drawsWhile = [&](const char* Name, QImage& Picture) {
-        SCOPED_TRACE(Name);
-        const int before = draws.load();
-        Picture = RunFrames();
-        return draws.load() - before;
-    };
+    const auto drawsWhile = [&](const char* Name, QImage& Picture) { return DrawsWhile(Name, draws, Picture); };
     QImage picture;
     drawsWhile("first frames", picture);
     EXPECT_EQ(drawsWhile("same inputs", picture), 0);
@@ -590,12 +594,7 @@ TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHead
         Objects = 0;
         return true;
     };
-    const auto drawsWhile = [&](const char* Name, QImage& Picture) {
-        SCOPED_TRACE(Name);
-        const int before = draws.load();
-        Picture = RunFrames();
-        return draws.load() - before;
-    };
+    const auto drawsWhile = [&](const char* Name, QImage& Picture) { return DrawsWhile(Name, draws, Picture); };
     QImage picture;
     drawsWhile("first frames", picture);
     EXPECT_EQ(drawsWhile("video step without a write", picture), 0);
