@@ -117,27 +117,40 @@ TPreparedCaptureDevices& PreparedCaptureDevices() {
 }
 }  // namespace
 
-// The device monitor's video sources, in its order.
-std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::ProbeCaptureDevices() {
-    std::vector<TEntry> Entries;
+namespace {
+// Calls Each for every device of the class Classes the device monitor lists,
+// in its order; without a device provider on the machine it lists nothing.
+template <typename TEach>
+void ForEachMonitoredDevice(const char* Classes, TEach&& Each) {
     GstDeviceMonitor* Monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+    gst_device_monitor_add_filter(Monitor, Classes, nullptr);
     if (gst_device_monitor_start(Monitor)) {
         GList* Devices = gst_device_monitor_get_devices(Monitor);
-        for (GList* L = Devices; L; L = L->next) {
-            GstDevice* D = GST_DEVICE(L->data);
-            TEntry E;
-            gchar* Name = gst_device_get_display_name(D);
-            E.Friendly = EnumeratorText(Name);
-            g_free(Name);
-            E.CLSID = GuidFromName("device:" + E.Friendly);
-            E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
-            Entries.push_back(std::move(E));
-        }
+        for (GList* L = Devices; L; L = L->next) Each(GST_DEVICE(L->data));
         g_list_free_full(Devices, gst_object_unref);
         gst_device_monitor_stop(Monitor);
     }
     gst_object_unref(Monitor);
+}
+
+QString DeviceDisplayName(GstDevice* D) {
+    gchar* Name = gst_device_get_display_name(D);
+    const QString Text = EnumeratorText(Name);
+    g_free(Name);
+    return Text;
+}
+}  // namespace
+
+// The device monitor's video sources, in its order.
+std::vector<TDSFilterEnumerator::TEntry> TDSFilterEnumerator::ProbeCaptureDevices() {
+    std::vector<TEntry> Entries;
+    ForEachMonitoredDevice("Video/Source", [&](GstDevice* D) {
+        TEntry E;
+        E.Friendly = DeviceDisplayName(D);
+        E.CLSID = GuidFromName("device:" + E.Friendly);
+        E.Device = std::shared_ptr<void>(gst_object_ref(D), [](void* P) { gst_object_unref(P); });
+        Entries.push_back(std::move(E));
+    });
     return Entries;
 }
 
@@ -390,20 +403,9 @@ namespace DShow {
 std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video) {
     std::vector<TCaptureDeviceInfo> Result;
     if (!InitPlatformMedia()) return Result;
-    GstDeviceMonitor* Monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(Monitor, Video ? "Video/Source" : "Audio/Source", nullptr);
-    // Without a device provider on the machine the monitor lists nothing.
-    if (!gst_device_monitor_start(Monitor)) {
-        gst_object_unref(Monitor);
-        return Result;
-    }
-    GList* Devices = gst_device_monitor_get_devices(Monitor);
-    for (GList* L = Devices; L; L = L->next) {
-        GstDevice* D = GST_DEVICE(L->data);
+    ForEachMonitoredDevice(Video ? "Video/Source" : "Audio/Source", [&](GstDevice* D) {
         TCaptureDeviceInfo Info;
-        gchar* Name = gst_device_get_display_name(D);
-        Info.FriendlyName = EnumeratorText(Name);
-        g_free(Name);
+        Info.FriendlyName = DeviceDisplayName(D);
         gchar* Class = gst_device_get_device_class(D);
         Info.DeviceClass = EnumeratorText(Class);
         g_free(Class);
@@ -425,10 +427,7 @@ std::vector<TCaptureDeviceInfo> EnumerateCaptureDevices(bool Video) {
             gst_caps_unref(C);
         }
         Result.push_back(std::move(Info));
-    }
-    g_list_free_full(Devices, gst_object_unref);
-    gst_device_monitor_stop(Monitor);
-    gst_object_unref(Monitor);
+    });
     return Result;
 }
 
