@@ -372,8 +372,9 @@ public:
     // ends the draw), its targets bound (their number) and its viewport.
     void describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit, const TMirevo_CompleteObjectDeviceStatus& Status);
     void beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection, float Alpha);
-    // How the draw's tiles meet the head's pixels, for stage 0's filter.
-    TQMX_ImageTileFootprint techniqueTileFootprint(const TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
+    // How the draw's tiles meet the head's pixels, for stage 0's filter;
+    // texel for pixel, also the copies that would write the same (D.copies).
+    TQMX_ImageTileFootprint techniqueTileFootprint(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
                                                    const TD3DXMATRIX& Projection) const;
     void resolveTechniquePrecedingPasses(TQMX_TechniqueDraw& D, int32_t p);
     void drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p);

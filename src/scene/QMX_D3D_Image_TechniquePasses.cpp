@@ -674,7 +674,7 @@ void TQMX_D3D_Image::describeTechniquePipeline(TQMX_ImageObjectDrawKit& Kit,
     user->Release();
 }
 
-TQMX_ImageTileFootprint TQMX_D3D_Image::techniqueTileFootprint(const TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
+TQMX_ImageTileFootprint TQMX_D3D_Image::techniqueTileFootprint(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View,
                                                                const TD3DXMATRIX& Projection) const {
     // Only the default technique samples stage 0 where the mesh says, and
     // only the tiles when no mask level or borrowed texture shares the
@@ -693,8 +693,18 @@ TQMX_ImageTileFootprint TQMX_D3D_Image::techniqueTileFootprint(const TQMX_Techni
     const size_t perTile = FMesh.Triangles.size() / FImage_Textures.size();
     if (perTile == 0 || perTile * FImage_Textures.size() != FMesh.Triangles.size()) return TQMX_ImageTileFootprint::Any;
     const TD3DXMATRIX wvp = D3D_MatrixMultiply(Projection, D3D_MatrixMultiply(View, D.World));
-    return QMX_ImageTileFootprint(FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp,
-                                  D.headViewport);
+    const TQMX_ImageTileFootprint footprint = QMX_ImageTileFootprint(
+        FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp, D.headViewport);
+    const TQMX_Renderer_Surface* head = D.S.FinalRendertarget;
+    if (footprint == TQMX_ImageTileFootprint::TexelForPixel && head && head->Surface12) {
+        // Where they land on whole pixels, the copies that write what their
+        // draw would; the pass's scissor is its viewport's, inside the head.
+        const TGpuResourceDesc& d = head->Surface12->GPUResource_Desc;
+        const TGpuRect clip{0, 0, int32_t(d.Width), int32_t(d.Height)};
+        D.copyable = QMX_ImageTileCopies(FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp,
+                                         D.headViewport, clip, D.copies);
+    }
+    return footprint;
 }
 
 void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX& View, const TD3DXMATRIX& Projection,
@@ -742,20 +752,6 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     // The draw's samplers, and the places of the passes' unordered-access views.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
     D.footprint = techniqueTileFootprint(D, View, Projection);
-    if (D.footprint == TQMX_ImageTileFootprint::TexelForPixel && S.FinalRendertarget &&
-        S.FinalRendertarget->Surface12) {
-        // The pass's scissor is its viewport's, inside the head's target.
-        const TGpuResourceDesc& d = S.FinalRendertarget->Surface12->GPUResource_Desc;
-        const TGpuRect clip{0, 0, int32_t(d.Width), int32_t(d.Height)};
-        const TD3DXMATRIX wvp = D3D_MatrixMultiply(Projection, D3D_MatrixMultiply(View, D.World));
-        const size_t perTile = FMesh.Triangles.size() / FImage_Textures.size();
-        std::vector<std::pair<uint32_t, uint32_t>> sizes;
-        for (const auto& tile : FImage_Textures)
-            sizes.emplace_back(uint32_t(tile->Texture12->GPUResource_Desc.Width),
-                               tile->Texture12->GPUResource_Desc.Height);
-        D.copyable = QMX_ImageTileCopies(FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp,
-                                         headViewport, clip, D.copies);
-    }
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
                                      Status.S.FadeParametersStatus, D.footprint);
