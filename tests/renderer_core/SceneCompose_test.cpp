@@ -573,8 +573,8 @@ public:
 TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHeadAgainInTheSameFrame) {
     MakeSceneRenderer(QSize(64, 48), 1);
     TStillVideos videos;
-    std::atomic<uint64_t> writeFrame{0}, drawFrame{0};
-    std::atomic<int> draws{0};
+    std::atomic<uint64_t> writeFrame{0}, drawFrame{0}, thirdDrawFrame{0};
+    std::atomic<int> draws{0}, countFrom{-1};
     videos.OnWrite = [&] {
         TurnGreen = true;
         writeFrame = Renderer->FrameNr();
@@ -585,8 +585,9 @@ TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHead
         videos.OnWrite = nullptr;
     });
     Renderer->EvRenderScene = [&](void*) {
-        ++draws;
+        const int n = ++draws;
         drawFrame = Renderer->FrameNr();
+        if (countFrom.load() >= 0 && n == countFrom.load() + 3) thirdDrawFrame = drawFrame.load();
         DrawQuad();
     };
     Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
@@ -606,8 +607,15 @@ TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHead
     EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
     EXPECT_TRUE(Near(picture.pixel(60, 46), 0, 255, 0)) << Hex(picture.pixel(60, 46));
     EXPECT_EQ(drawsWhile("nothing written since", picture), 0);
+    // Writes not counted: drawn in every frame (the third draw from here
+    // on within four frames: the frame under way may have passed its
+    // check).
+    const uint64_t frame = Renderer->FrameNr();
+    countFrom = draws.load();
     videos.Counts = false;
-    EXPECT_GT(drawsWhile("writes not counted", picture), 2);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return thirdDrawFrame.load() != 0; }));
+    EXPECT_LE(thirdDrawFrame.load() - frame, 4u);
+    picture = RunFrames();
     EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
 }
 
