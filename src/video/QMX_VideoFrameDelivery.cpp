@@ -293,6 +293,11 @@ uint64_t TQMX_VideoFrameCopier::DrawsRecorded() const {
     return FSource.DrawsRecorded();
 }
 
+void TQMX_VideoFrameCopier::SetReadsFrameBuffers(int Reads) {
+    std::lock_guard Guard(FLock);
+    FSource.SetReadsFrameBuffers(Reads);
+}
+
 bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {
     std::shared_ptr<zelgpu::TGpuFence> Fence;
     uint64_t Value = 0;

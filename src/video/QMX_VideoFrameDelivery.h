@@ -144,6 +144,9 @@ public:
     uint64_t FramesUploaded() const;
     // Draws recorded so far (checks).
     uint64_t DrawsRecorded() const;
+    // Whether frames drawn pixel for pixel are read from their upload
+    // buffers (TQMX_VideoSourceRenderer::SetReadsFrameBuffers; checks).
+    void SetReadsFrameBuffers(int Reads);
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value

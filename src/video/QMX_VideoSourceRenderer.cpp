@@ -1,7 +1,9 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
+#include "renderer/foundation/shaders/VideoConvertBlendFrameBuffer_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvertBlend_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvertColour_PS.spv.h"
+#include "renderer/foundation/shaders/VideoConvertFrameBuffer_PS.spv.h"
 #include "renderer/foundation/shaders/VideoConvert_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_PS.spv.h"
 #include "renderer/foundation/shaders/VideoSource_VS.spv.h"
@@ -166,6 +168,61 @@ TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
     return S;
 }
 
+// The root constants of the pixel-for-pixel shaders that read a frame's
+// planes from its upload buffer (VIDEO_FRAME_BUFFER).
+struct TVideoFrameBufferConstants {
+    float fMasterBlendFactor = 1.0f, fBlendFactor = 1.0f;
+    int32_t iWidthIn = 0, iHeightIn = 0, bFlipVertical = 0;
+    uint32_t LumaOffset = 0, LumaPitch = 0, UOffset = 0, UPitch = 0, VOffset = 0, VPitch = 0;
+    uint32_t ChromaShiftX = 0, ChromaShiftY = 0, ChromaStep = 1;
+    int32_t Padding[2] = {0, 0};
+};
+static_assert(sizeof(TVideoFrameBufferConstants) == sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer));
+
+// Where the luma and chroma bytes of a frame of 8-bit planes lie in its
+// upload image (YV12: Y, V, U planes; planar 4:4:4: Y, U, V; NV12: Y, then
+// U V pairs), for the shaders that read them there; false for a layout they
+// do not read, or a plane that would reach past the image.
+bool videoFrameBufferConstants(const TQMX_VideoFrameLayout& L, int Method, const TQMX_VideoUploadImage& Image,
+                               TVideoFrameBufferConstants& C) {
+    if (!Image.Buffer || L.Width <= 0 || L.Height <= 0) return false;
+    const bool Nv12 = (Method == 3 || Method == -2) && TGpuFormat(L.Format) == GPU_FORMAT_NV12;
+    int U = 0, V = 0;
+    uint32_t Shift = 1, Step = 1, VAdd = 0;
+    if (Method == 2 && L.Planes >= 3) {
+        U = 2, V = 1;
+    } else if (Method == 9 && L.Planes >= 3) {
+        U = 1, V = 2, Shift = 0;
+    } else if (Nv12 && L.Planes >= 2) {
+        U = V = 1, Step = 2, VAdd = 1;
+    } else {
+        return false;
+    }
+    const uint64_t Bytes = std::min<uint64_t>(Image.Size, Image.Buffer->SizeInBytes());
+    const uint64_t W = uint64_t(L.Width), H = uint64_t(L.Height);
+    // The last byte a plane's reads take (and the 4-byte word holding it)
+    // within the image.
+    const auto fits = [&](int Plane, uint64_t Add, uint64_t Rows, uint64_t LastX) {
+        if (L.Stride[Plane] <= 0) return false;
+        const uint64_t Last = uint64_t(L.Offset[Plane]) + Add + (Rows - 1) * uint64_t(L.Stride[Plane]) + LastX;
+        return Last < Bytes && (Last & ~uint64_t(3)) + 4 <= Image.Buffer->SizeInBytes() && Last <= UINT32_MAX;
+    };
+    const uint64_t ChromaRows = ((H - 1) >> Shift) + 1, ChromaLastX = ((W - 1) >> Shift) * Step;
+    if (!fits(0, 0, H, W - 1) || !fits(U, 0, ChromaRows, ChromaLastX) || !fits(V, VAdd, ChromaRows, ChromaLastX))
+        return false;
+    C.iWidthIn = L.Width;
+    C.iHeightIn = L.Height;
+    C.LumaOffset = uint32_t(L.Offset[0]);
+    C.LumaPitch = uint32_t(L.Stride[0]);
+    C.UOffset = uint32_t(L.Offset[U]);
+    C.UPitch = uint32_t(L.Stride[U]);
+    C.VOffset = uint32_t(L.Offset[V] + VAdd);
+    C.VPitch = uint32_t(L.Stride[V]);
+    C.ChromaShiftX = C.ChromaShiftY = Shift;
+    C.ChromaStep = Step;
+    return true;
+}
+
 void videoSourceBarrier(TGpuGraphicsCommandList* List, TGpuResource* R, TGpuResourceStates Before,
                         TGpuResourceStates After) {
     TGpuResourceTransitionBarrier B;
@@ -211,12 +268,15 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
         Views[i].NumDescriptors = 1;
         Views[i].BaseShaderRegister = i;
     }
-    TGpuRootParameter Params[2];
+    TGpuRootParameter Params[3];
     Params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
     Params[0].Num32BitValues = sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer) / 4;
     Params[1].ParameterType = TGpuRootParameterType::DescriptorTable;
     Params[1].NumDescriptorRanges = 4;
     Params[1].pDescriptorRanges = Views;
+    // The upload buffer of a frame read as decoded (t4).
+    Params[2].ParameterType = TGpuRootParameterType::Srv;
+    Params[2].ShaderRegister = 4;
     // The frames are sampled with the GPU's bilinear filter (s0); the
     // conversion pixel for pixel reads texel centres with the point
     // filter (s1).
@@ -227,7 +287,7 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     Samplers[1].MaxLOD = 0;
     Samplers[1].ShaderRegister = 1;
     TGpuRootSignatureDesc RS;
-    RS.NumParameters = 2;
+    RS.NumParameters = 3;
     RS.pParameters = Params;
     RS.NumStaticSamplers = 2;
     RS.pStaticSamplers = Samplers;
@@ -240,23 +300,28 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     hr = Device->CreateDescriptorHeap(Heap, FViews);
     if (Failed(hr)) return hr;
     FDevice = Device;
-    FConvertAndBlend = Device->GetAdapterDesc().IsSoftware;
+    FConvertAndBlend = FReadsFrameBuffers = Device->GetAdapterDesc().IsSoftware;
     return S_OK;
 }
 
 TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFormat Format, bool PixelForPixel,
-                                                      bool ColourFrames, TGpuFormat BlendFormat) {
+                                                      bool ColourFrames, TGpuFormat BlendFormat, bool FrameBuffer) {
     if (!PixelForPixel) BlendFormat = GPU_FORMAT_UNKNOWN;
     const bool Blends = BlendFormat != GPU_FORMAT_UNKNOWN;
-    ColourFrames = ColourFrames && PixelForPixel && !Blends;
+    FrameBuffer = FrameBuffer && PixelForPixel;
+    ColourFrames = ColourFrames && PixelForPixel && !Blends && !FrameBuffer;
     for (const TPipeline& P : FPipelines)
         if (P.Format == Format && P.PixelForPixel == PixelForPixel && P.ColourFrames == ColourFrames &&
-            P.BlendFormat == BlendFormat)
+            P.BlendFormat == BlendFormat && P.FrameBuffer == FrameBuffer)
             return P.State.get();
     TGpuGraphicsPipelineStateDesc P;
     P.pRootSignature = FRootSignature.get();
     P.VS = TGpuShaderBytecode{QMX_SPV_VideoSource_VS, sizeof(QMX_SPV_VideoSource_VS)};
-    P.PS = Blends          ? TGpuShaderBytecode{QMX_SPV_VideoConvertBlend_PS, sizeof(QMX_SPV_VideoConvertBlend_PS)}
+    P.PS = Blends && FrameBuffer ? TGpuShaderBytecode{QMX_SPV_VideoConvertBlendFrameBuffer_PS,
+                                                      sizeof(QMX_SPV_VideoConvertBlendFrameBuffer_PS)}
+           : Blends ? TGpuShaderBytecode{QMX_SPV_VideoConvertBlend_PS, sizeof(QMX_SPV_VideoConvertBlend_PS)}
+           : FrameBuffer
+               ? TGpuShaderBytecode{QMX_SPV_VideoConvertFrameBuffer_PS, sizeof(QMX_SPV_VideoConvertFrameBuffer_PS)}
            : ColourFrames  ? TGpuShaderBytecode{QMX_SPV_VideoConvertColour_PS, sizeof(QMX_SPV_VideoConvertColour_PS)}
            : PixelForPixel ? TGpuShaderBytecode{QMX_SPV_VideoConvert_PS, sizeof(QMX_SPV_VideoConvert_PS)}
                            : TGpuShaderBytecode{QMX_SPV_VideoSource_PS, sizeof(QMX_SPV_VideoSource_PS)};
@@ -265,12 +330,13 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
     P.RTVFormats[1] = BlendFormat;
     TGpuPipelineStatePtr State;
     if (Failed(Device->CreateGraphicsPipelineState(P, State))) return nullptr;
-    State->SetName((Blends          ? "VideoConvertBlend["
+    State->SetName(std::string(FrameBuffer ? "FrameBuffer" : "") +
+                   (Blends          ? "VideoConvertBlend["
                     : ColourFrames  ? "VideoConvertColour["
                     : PixelForPixel ? "VideoConvert["
                                     : "VideoSource[") +
                    std::to_string(int(Format)) + (Blends ? "," + std::to_string(int(BlendFormat)) : "") + "]");
-    FPipelines.push_back({Format, PixelForPixel, ColourFrames, BlendFormat, State});
+    FPipelines.push_back({Format, PixelForPixel, ColourFrames, BlendFormat, FrameBuffer, State});
     return State.get();
 }
 
@@ -283,7 +349,7 @@ int TQMX_VideoSourceRenderer::FrameSlot(int Eye, uint64_t Serial, int Avoid, boo
     const int Base = 2 * Eye;
     if (Serial != 0)
         for (int s = Base; s < Base + 2; ++s)
-            if (s != Avoid && FRecords[s].Serial == Serial && FRecords[s].Texture) {
+            if (s != Avoid && FRecords[s].Serial == Serial && (FRecords[s].Texture || !FRecords[s].Uploaded)) {
                 Held = true;
                 return s;
             }
@@ -318,6 +384,7 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
     const TVideoRecordShape S = videoRecordShape(L, Method);
     TRecordTexture& R = FRecords[Slot];
     R.Serial = R.ConvertedSerial = 0;
+    R.Uploaded = false;
     struct TCopy {
         uint32_t Subresource, X, Y;
         TGpuPlacedSubresourceFootprint Fp;
@@ -359,6 +426,7 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
         List->CopyTextureRegion(&Dst, C.X, C.Y, 0, &Src, nullptr);
     }
     videoSourceBarrier(List, R.Texture.get(), GPU_RESOURCE_STATE_COPY_DEST, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    R.Uploaded = true;
     ++FFramesUploaded;
     return S_OK;
 }
@@ -366,19 +434,25 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
 HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
                                                    const TQMX_VideoFrameLayout& L, int Method,
                                                    TGpuCpuDescriptorHandle Rtv, TGpuFormat Format, uint32_t W,
-                                                   uint32_t H, bool FlipVertical) {
+                                                   uint32_t H, bool FlipVertical, const TQMX_VideoUploadImage* Planes) {
     TRecordTexture& R = FRecords[Slot];
     // Of the picture's size: converted texel by texel; of another size
     // (the destinations'): its planes filtered, as a single frame is drawn
     // into a destination.
     const bool Filtered = W != uint32_t(L.Width) || H != uint32_t(L.Height);
+    TVideoFrameBufferConstants Read;
+    if (Planes && (Filtered || !videoFrameBufferConstants(L, Method, *Planes, Read))) return E_INVALIDARG;
     const HRESULT hr = EnsureConverted(Device, Slot, Format, W, H);
     if (Failed(hr)) return hr;
-    TGpuPipelineState* State = Pipeline(Device, Format, !Filtered);
+    TGpuPipelineState* State = Pipeline(Device, Format, !Filtered, false, GPU_FORMAT_UNKNOWN, Planes != nullptr);
     if (!State) return E_FAIL;
     ConversionViews(Device, Slot);
-    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot),
-             ConversionConstants(Slot, L, Method, Filtered, FlipVertical));
+    const TQMX_Renderer_ConstantBuffer_VideoRenderer C = ConversionConstants(Slot, L, Method, Filtered, FlipVertical);
+    if (Planes)
+        DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), &Read, nullptr, {},
+                 Planes->Buffer.get());
+    else
+        DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), &C);
     return S_OK;
 }
 
@@ -434,8 +508,8 @@ TQMX_Renderer_ConstantBuffer_VideoRenderer TQMX_VideoSourceRenderer::ConversionC
 
 void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandList* List, TGpuResource* Target,
                                         TGpuCpuDescriptorHandle Rtv, TGpuPipelineState* State, uint32_t FirstView,
-                                        const TQMX_Renderer_ConstantBuffer_VideoRenderer& C, TGpuResource* Second,
-                                        TGpuCpuDescriptorHandle SecondRtv) {
+                                        const void* C, TGpuResource* Second, TGpuCpuDescriptorHandle SecondRtv,
+                                        TGpuResource* Planes) {
     const TGpuResourceDesc D = Target->GetDesc();
     Device->CreateRenderTargetView(Target, nullptr, Rtv);
     videoSourceBarrier(List, Target, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_RENDER_TARGET);
@@ -458,7 +532,8 @@ void TQMX_VideoSourceRenderer::DrawQuad(TGpuDevice* Device, TGpuGraphicsCommandL
     TGpuGpuDescriptorHandle Table = FViews->GetGPUDescriptorHandleForHeapStart();
     Table.ptr += uint64_t(FirstView) * Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
     List->SetGraphicsRootDescriptorTable(1, Table);
-    List->SetGraphicsRoot32BitConstants(0, 16, &C, 0);
+    List->SetGraphicsRoot32BitConstants(0, 16, C, 0);
+    if (Planes) List->SetGraphicsRootShaderResourceView(2, Planes->GetGPUVirtualAddress());
     List->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
     List->DrawInstanced(4, 1, 0, 0);
     ++FDraws;
@@ -569,6 +644,18 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     const bool Sized = (PairConverted && SizeFits) || HeldSized || (CopiedAlone && !Point);
     const uint32_t ConvertedW = Sized ? SizedW : uint32_t(First.Layout.Width);
     const uint32_t ConvertedH = Sized ? SizedH : uint32_t(First.Layout.Height);
+    // Frames whose planes every pixel-for-pixel draw of them reads (into
+    // their RGBA copies of the picture's size, or into destinations of
+    // that size) are read from their upload buffers, not copied into
+    // their frame textures first.
+    const bool ReadsBuffers = FFrameBufferReads < 0 ? FReadsFrameBuffers : FFrameBufferReads > 0;
+    bool Reads[2] = {false, false};
+    TVideoFrameBufferConstants Read[2];
+    const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
+    for (int f = 0; f < 2; ++f)
+        Reads[f] = ReadsBuffers && Frames[f] && Params.Stereo == s3DMono && Destinations[1].empty() &&
+                   (Converted ? !Sized : Point) && Frames[f]->Images[0] &&
+                   videoFrameBufferConstants(Frames[f]->Layout, Method, *Frames[f]->Images[0], Read[f]);
     // A pair drawn pixel for pixel into one destination, unflipped: a new
     // later frame is converted into its RGBA copy and the pair blended into
     // the destination by one draw into both (the shader blends the copy's
@@ -576,7 +663,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     TGpuPipelineState* Fused = nullptr;
     if (FConvertAndBlend && Second && Converted && Point && !Params.FlipVertical && Destinations[1].empty() &&
         Destinations[0].size() == 1 && Destinations[0][0] && Single)
-        Fused = Pipeline(Device, ConvertedFormat, true, false, DestFormat);
+        Fused = Pipeline(Device, ConvertedFormat, true, false, DestFormat, Reads[1]);
     int FusedSlot = -1;
     TGpuDescriptorHeapDesc RtvDesc;
     RtvDesc.Type = TGpuDescriptorHeapType::Rtv;
@@ -597,7 +684,6 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     int Slots[2][2] = {{0, 1}, {0, 1}};
     for (int Eye = 0; Eye < 2; ++Eye) {
         if (Eye == 1 && Destinations[1].empty()) break;
-        const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
         for (int f = 0; f < 2; ++f) {
             if (!Frames[f]) continue;
             const TQMX_VideoUploadImage* Image = Frames[f]->Images[Eye];
@@ -616,7 +702,20 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             const int Slot = FrameSlot(Eye, Serial, Avoid, Held);
             Slots[Eye][f] = Slot;
             TRecordTexture& R = FRecords[Slot];
-            if (!Held) {
+            const bool Direct = Eye == 0 && Reads[f];
+            if (Held && !Direct && !R.Uploaded) {
+                // Held as read from its buffer: its planes are copied now.
+                const uint64_t ConvertedSerial = R.ConvertedSerial;
+                hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
+                if (Failed(hr)) return hr;
+                R.Serial = Serial;
+                R.ConvertedSerial = ConvertedSerial;
+            } else if (!Held && Direct) {
+                R.Serial = Serial;
+                R.ConvertedSerial = 0;
+                R.Uploaded = false;
+                ++FFramesUploaded;
+            } else if (!Held) {
                 hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
                 if (Failed(hr)) return hr;
                 R.Serial = Serial;
@@ -634,7 +733,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                     FusedSlot = Slot;
                 } else {
                     hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedFormat,
-                                          ConvertedW, ConvertedH, Params.FlipVertical);
+                                          ConvertedW, ConvertedH, Params.FlipVertical, Direct ? Image : nullptr);
                 }
                 if (Failed(hr)) return hr;
                 R.ConvertedSerial = Serial;
@@ -690,17 +789,32 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 ConversionViews(Device, FusedSlot, FRecords[Slots[0][0]].Converted.get());
                 TQMX_Renderer_ConstantBuffer_VideoRenderer B =
                     ConversionConstants(FusedSlot, Second->Layout, Method, false, false);
-                B.fBlendFactor = C.fBlendFactor;
-                B.fMasterBlendFactor = C.fMasterBlendFactor;
+                B.fBlendFactor = Read[1].fBlendFactor = C.fBlendFactor;
+                B.fMasterBlendFactor = Read[1].fMasterBlendFactor = C.fMasterBlendFactor;
                 const TGpuCpuDescriptorHandle CopyRtv = nextRtv(), DestRtv = nextRtv();
-                DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused, uint32_t(8 + 4 * FusedSlot),
-                         B, Dest.get(), DestRtv);
+                if (Reads[1])
+                    DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused,
+                             uint32_t(8 + 4 * FusedSlot), &Read[1], Dest.get(), DestRtv,
+                             Second->Images[0]->Buffer.get());
+                else
+                    DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused,
+                             uint32_t(8 + 4 * FusedSlot), &B, Dest.get(), DestRtv);
                 continue;
             }
             const TGpuResourceDesc D = Dest->GetDesc();
-            TGpuPipelineState* State = Pipeline(Device, D.Format, Point || Sized, Drawn.iMethod == 0);
+            // A frame drawn alone pixel for pixel from its planes.
+            const bool Direct = Reads[0] && !Converted;
+            TGpuPipelineState* State =
+                Pipeline(Device, D.Format, Point || Sized, Drawn.iMethod == 0, GPU_FORMAT_UNKNOWN, Direct);
             if (!State) return E_FAIL;
-            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), Drawn);
+            if (Direct) {
+                Read[0].fMasterBlendFactor = C.fMasterBlendFactor;
+                Read[0].bFlipVertical = C.bFlipVertical;
+                DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), &Read[0], nullptr, {},
+                         First.Images[0]->Buffer.get());
+            } else {
+                DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), &Drawn);
+            }
         }
     }
     FLast = C;

@@ -127,6 +127,10 @@ public:
     uint64_t FramesUploaded() const { return FFramesUploaded; }
     // Draws recorded so far (checks).
     uint64_t DrawsRecorded() const { return FDraws; }
+    // Whether the pixel-for-pixel draws read the 8-bit planes of a frame
+    // straight from its upload buffer: -1 as the device suggests (the CPU
+    // driver), 0 never, 1 always (checks).
+    void SetReadsFrameBuffers(int Reads) { FFrameBufferReads = Reads; }
 
 private:
     struct TRecordTexture {
@@ -138,6 +142,9 @@ private:
         // and whether the copy was flipped.
         uint64_t Serial = 0, ConvertedSerial = 0;
         bool ConvertedFlip = false;
+        // The texture holds the planes of Serial (a frame read from its
+        // buffer was not copied into it).
+        bool Uploaded = false;
     };
     struct TPipeline {
         zelgpu::TGpuFormat Format;
@@ -146,6 +153,8 @@ private:
         // The destination's format of a draw that converts a pair's new
         // frame and blends the pair (unknown for the other draws).
         zelgpu::TGpuFormat BlendFormat;
+        // Reads the frame's planes from its buffer.
+        bool FrameBuffer;
         zelgpu::TGpuPipelineStatePtr State;
     };
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
@@ -155,9 +164,12 @@ private:
     // The frame of Slot converted to RGBA (in Format) at W x H: texel by
     // texel at the picture's size, else its planes filtered (flipped when
     // asked).
+    // With Planes, the frame is read from that upload image instead (the
+    // picture's size only).
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
-                             zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical);
+                             zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical,
+                             const TQMX_VideoUploadImage* Planes = nullptr);
     // The RGBA copy of Slot at W x H in Format (made when it has another
     // size or format).
     HRESULT EnsureConverted(zelgpu::TGpuDevice* Device, int Slot, zelgpu::TGpuFormat Format, uint32_t W, uint32_t H);
@@ -171,13 +183,14 @@ private:
     // Copies the RGBA copy Copy (of Target's size and format) into Target.
     static void CopyInto(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Copy,
                          zelgpu::TGpuResource* Target);
-    // One quad over the whole Target with the views from FirstView on;
-    // with Second (of Target's size, its view SecondRtv) as the second
-    // render target.
+    // One quad over the whole Target with the views from FirstView on and
+    // the 16 root constants C; with Second (of Target's size, its view
+    // SecondRtv) as the second render target; with Planes, that buffer as
+    // the frame a frame-buffer shader reads.
     void DrawQuad(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                   zelgpu::TGpuCpuDescriptorHandle Rtv, zelgpu::TGpuPipelineState* State, uint32_t FirstView,
-                  const TQMX_Renderer_ConstantBuffer_VideoRenderer& C, zelgpu::TGpuResource* Second = nullptr,
-                  zelgpu::TGpuCpuDescriptorHandle SecondRtv = {});
+                  const void* C, zelgpu::TGpuResource* Second = nullptr, zelgpu::TGpuCpuDescriptorHandle SecondRtv = {},
+                  zelgpu::TGpuResource* Planes = nullptr);
     // The slot of eye Eye for the frame Serial: the one holding it (Held
     // true), else one other than Avoid.
     int FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const;
@@ -185,10 +198,12 @@ private:
     // through the shader built for them alone. BlendFormat (known): the
     // pixel-for-pixel draw that converts a pair's new frame into its RGBA
     // copy (in Format) and blends the pair into a destination of that
-    // format.
+    // format. FrameBuffer: a pixel-for-pixel draw that reads the frame
+    // from its buffer.
     zelgpu::TGpuPipelineState* Pipeline(zelgpu::TGpuDevice* Device, zelgpu::TGpuFormat Format, bool PixelForPixel,
                                         bool ColourFrames = false,
-                                        zelgpu::TGpuFormat BlendFormat = zelgpu::GPU_FORMAT_UNKNOWN);
+                                        zelgpu::TGpuFormat BlendFormat = zelgpu::GPU_FORMAT_UNKNOWN,
+                                        bool FrameBuffer = false);
 
     zelgpu::TGpuDevice* FDevice = nullptr;
     zelgpu::TGpuRootSignaturePtr FRootSignature;
@@ -204,6 +219,12 @@ private:
     // reproduces (elsewhere a pass costs little, and the rounding of the
     // stores may differ).
     bool FConvertAndBlend = false;
+    // Frames of 8-bit planes drawn pixel for pixel are read from their
+    // upload buffers: on the CPU driver, whose copy into a texture and
+    // texture reads cost more than the conversion itself (a GPU copies and
+    // samples textures at little cost, from memory of its own).
+    bool FReadsFrameBuffers = false;
+    int FFrameBufferReads = -1;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
     std::vector<zelgpu::TGpuResourcePtr> FRetired;
 };

@@ -838,6 +838,83 @@ TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDra
         }
 }
 
+TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTheirTextures) {
+    // Frames of 8-bit planes (YV12 and 4:4:4 of odd sizes, NV12) drawn by
+    // reading their upload buffers, and by copying them into textures
+    // first: alone into a destination of their size (flipped and weighted
+    // too), as a blended pair, and into a destination of another size.
+    struct TCase {
+        int Method, W, H;
+    } const Cases[] = {{2, 61, 29}, {2, 64, 32}, {9, 37, 19}, {3, 64, 32}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H));
+        const int W2 = (K.W + 1) / 2, H2 = (K.H + 1) / 2;
+        uint32_t Seed = uint32_t(K.Method * 977 + K.W);
+        const auto bytes = [&Seed](int N) {
+            QByteArray B;
+            for (int i = 0; i < N; ++i) {
+                Seed = Seed * 1664525u + 1013904223u;
+                B += char(Seed >> 24);
+            }
+            return B;
+        };
+        const auto frame = [&](TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+            D.Layout = {int32_t(K.Method == 3 ? GPU_FORMAT_NV12 : GPU_FORMAT_R8_UNORM), K.W, K.H};
+            D.Layout.ColourMethod = K.Method;
+            if (K.Method == 3)
+                U = MakeUpload({bytes(K.W * K.H), bytes(K.W * H2)}, {K.H, H2}, D.Layout);
+            else if (K.Method == 9)
+                U = MakeUpload({bytes(K.W * K.H), bytes(K.W * K.H), bytes(K.W * K.H)}, {K.H, K.H, K.H}, D.Layout);
+            else
+                U = MakeUpload({bytes(K.W * K.H), bytes(W2 * H2), bytes(W2 * H2)}, {K.H, H2, H2}, D.Layout);
+            D.Images[0] = &U;
+            D.Serial = NewVideoFrameSerial();
+        };
+        TQMX_VideoFrameToDraw First, Second;
+        TQMX_VideoUploadImage UF, US;
+        frame(First, UF);
+        frame(Second, US);
+        TQMX_VideoFrameCopier Read(QStringLiteral("Videoplayer[10, GID: 10]")),
+            Copied(QStringLiteral("Videoplayer[11, GID: 11]"));
+        ASSERT_EQ(Read.SetDevice(Device), S_OK);
+        ASSERT_EQ(Copied.SetDevice(Device), S_OK);
+        Read.SetReadsFrameBuffers(1);
+        Copied.SetReadsFrameBuffers(0);
+        const auto ReadDest = ColourTarget(K.W, K.H), CopiedDest = ColourTarget(K.W, K.H);
+        const auto ReadSmall = ColourTarget(K.W / 2, K.H / 2), CopiedSmall = ColourTarget(K.W / 2, K.H / 2);
+        const auto same = [&](const TQMX_VideoFrameToDraw& A, const TQMX_VideoFrameToDraw* B,
+                              const TQMX_VideoDrawParams& P, bool Small, const char* What) {
+            SCOPED_TRACE(What);
+            const std::vector<TGpuResourcePtr> ReadDests[2] = {{Small ? ReadSmall : ReadDest}, {}},
+                                               CopiedDests[2] = {{Small ? CopiedSmall : CopiedDest}, {}};
+            ASSERT_EQ(Read.DrawFrame(A, B, P, ReadDests), S_OK);
+            ASSERT_EQ(Copied.DrawFrame(A, B, P, CopiedDests), S_OK);
+            ASSERT_TRUE(Read.Flush(10000));
+            ASSERT_TRUE(Copied.Flush(10000));
+            const QByteArray Want = videotest::ReadTexturePlane0(Device, Small ? CopiedSmall : CopiedDest);
+            ASSERT_FALSE(Want.isEmpty());
+            EXPECT_EQ(videotest::ReadTexturePlane0(Device, Small ? ReadSmall : ReadDest), Want);
+        };
+        TQMX_VideoDrawParams P;
+        same(First, nullptr, P, false, "alone");
+        P.FlipVertical = true;
+        P.MasterBlendFactor = 0.5f;
+        same(Second, nullptr, P, false, "alone, flipped and weighted");
+        P = TQMX_VideoDrawParams();
+        P.Technique = fbtShiftedLinearBlend;
+        same(First, nullptr, P, false, "the earlier frame of a blending player");
+        P.BlendFactor = 0.3f;
+        same(First, &Second, P, false, "the pair");
+        P.BlendFactor = 0.8f;
+        same(First, &Second, P, false, "the pair held");
+        P = TQMX_VideoDrawParams();
+        same(First, nullptr, P, true, "into a destination of another size");
+        same(First, nullptr, P, false, "back in its own size");
+        UF.Buffer->Unmap(0, nullptr);
+        US.Buffer->Unmap(0, nullptr);
+    }
+}
+
 TEST_F(VideoSourceRendererTest, SideBySideStereoDrawsEachHalfIntoItsEye) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[2, GID: 2]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);

@@ -110,6 +110,11 @@ void TGpuGraphicsCommandList::SetGraphicsRootConstantBufferView(uint32_t Index, 
     FImpl->Graphics.Dirty = true;
 }
 
+void TGpuGraphicsCommandList::SetGraphicsRootShaderResourceView(uint32_t Index, uint64_t Location) {
+    FImpl->Graphics.Views[Index] = Location;
+    FImpl->Graphics.Dirty = true;
+}
+
 void TGpuGraphicsCommandList::SetComputeRootConstantBufferView(uint32_t Index, uint64_t Location) {
     FImpl->Compute.Views[Index] = Location;
     FImpl->Compute.Dirty = true;

@@ -39,5 +39,11 @@ zel_foundation_shader(VideoConvertColour_PS frag VideoConvert_PS -DVIDEO_COLOUR_
 # Once more to convert a pair's new frame into its RGBA copy and blend the
 # pair into the destination in one draw (two render targets).
 zel_foundation_shader(VideoConvertBlend_PS frag VideoConvert_PS -DVIDEO_CONVERT_AND_BLEND=1)
+# Both once more to read a frame's 8-bit planes straight from the buffer it
+# was decoded into (the CPU driver: no copy into a texture, and plain memory
+# reads instead of texture reads).
+zel_foundation_shader(VideoConvertFrameBuffer_PS frag VideoConvert_PS -DVIDEO_FRAME_BUFFER=1)
+zel_foundation_shader(VideoConvertBlendFrameBuffer_PS frag VideoConvert_PS -DVIDEO_CONVERT_AND_BLEND=1
+                      -DVIDEO_FRAME_BUFFER=1)
 target_sources(renderer_foundation PRIVATE ${_zel_shader_headers})
 target_include_directories(renderer_foundation PUBLIC "${_zel_shader_out}")

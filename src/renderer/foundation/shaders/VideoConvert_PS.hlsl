@@ -26,6 +26,26 @@ float4 Texel(Texture2D Frame, int X, int Y) { return Texel(Frame, int2(X, Y)); }
 #define VIDEO_METHOD Video.iMethod
 #endif
 
+#ifdef VIDEO_FRAME_BUFFER
+// The frame's planes as decoded, read byte by byte (4-byte words).
+ByteAddressBuffer FramePlanes : register(t4);
+
+uint PlaneByte(uint Offset, uint Pitch, uint X, uint Y) {
+    const uint A = Offset + Y * Pitch + X;
+    return (FramePlanes.Load(A & ~3u) >> ((A & 3u) * 8u)) & 0xFFu;
+}
+
+float4 FetchRgba(Texture2D Frame, int2 P) {
+    P = clamp(P, int2(0, 0), int2(Video.iWidthIn - 1, Video.iHeightIn - 1));
+    const uint X = uint(P.x), Y = uint(P.y);
+    const uint CX = (X >> Video.ChromaShiftX) * Video.ChromaStep, CY = Y >> Video.ChromaShiftY;
+    const float3 Yuv = float3(PlaneByte(Video.LumaOffset, Video.LumaPitch, X, Y),
+                              PlaneByte(Video.UOffset, Video.UPitch, CX, CY),
+                              PlaneByte(Video.VOffset, Video.VPitch, CX, CY)) *
+                       (1.0 / 255.0);
+    return YuvToRgba(Yuv.x, Yuv.y, Yuv.z, 1.0);
+}
+#else
 float4 FetchRgba(Texture2D Frame, int2 P) {
     const int W = Video.iWidthIn, H = Video.iHeightIn;
     P = clamp(P, int2(0, 0), int2(W - 1, H - 1));
@@ -66,6 +86,7 @@ float4 FetchRgba(Texture2D Frame, int2 P) {
     }
     return Texel(Frame, P);
 }
+#endif
 
 #ifdef VIDEO_CONVERT_AND_BLEND
 // Built once more to convert a new frame and blend it into the destination
@@ -82,8 +103,10 @@ struct TConvertedAndBlended {
 
 TConvertedAndBlended main(float4 Pos : SV_Position) {
     float Width, Height;
+#ifndef VIDEO_FRAME_BUFFER
     FirstFrame.GetDimensions(Width, Height);
     TexelSize = 1.0 / float2(Width, Height);
+#endif
     const int2 P = int2(Pos.xy);
     TConvertedAndBlended Out;
     Out.Copy = FetchRgba(FirstFrame, P);
@@ -101,13 +124,18 @@ TConvertedAndBlended main(float4 Pos : SV_Position) {
 #else
 // Drawn with the picture's size as viewport: one pixel a picture pixel.
 float4 main(float4 Pos : SV_Position) : SV_Target {
+    int2 P = int2(Pos.xy);
+    if (Video.bFlipVertical != 0) P.y = Video.iHeightIn - 1 - P.y;
+#ifdef VIDEO_FRAME_BUFFER
+    // One frame, read from its buffer.
+    return FetchRgba(FirstFrame, P) * Video.fMasterBlendFactor;
+#else
     float Width, Height;
     FirstFrame.GetDimensions(Width, Height);
     TexelSize = 1.0 / float2(Width, Height);
-    int2 P = int2(Pos.xy);
-    if (Video.bFlipVertical != 0) P.y = Video.iHeightIn - 1 - P.y;
     float4 Colour = FetchRgba(FirstFrame, P);
     if (Video.fBlendFactor < 1.0) Colour = lerp(FetchRgba(SecondFrame, P), Colour, Video.fBlendFactor);
     return Colour * Video.fMasterBlendFactor;
+#endif
 }
 #endif

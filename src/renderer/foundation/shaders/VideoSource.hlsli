@@ -15,6 +15,30 @@
 //   7   Y410 in an R10G10B10A2 image (U Y V A)
 //   12  BGR bytes in an R8 image of three times the width
 // YUV is studio range, BT.709 above 576 lines, else BT.601.
+#ifdef VIDEO_FRAME_BUFFER
+// The pixel-for-pixel shader built to read a frame's 8-bit planes from the
+// buffer it was decoded into: where the luma and the two chroma samples of
+// pixel (x, y) lie (byte offset, row pitch), the chroma planes sampled at
+// (x >> ChromaShiftX) * ChromaStep, y >> ChromaShiftY.
+struct TVideoConstants {
+    float fMasterBlendFactor;
+    float fBlendFactor;
+    int iWidthIn;
+    int iHeightIn;
+    int bFlipVertical;
+    uint LumaOffset;
+    uint LumaPitch;
+    uint UOffset;
+    uint UPitch;
+    uint VOffset;
+    uint VPitch;
+    uint ChromaShiftX;
+    uint ChromaShiftY;
+    uint ChromaStep;
+    int iPadding0;
+    int iPadding1;
+};
+#else
 struct TVideoConstants {
     float fMasterBlendFactor;
     float fBlendFactor;
@@ -33,6 +57,7 @@ struct TVideoConstants {
     float Stereo3D_TexCoordFactor;
     float Stereo3D_TexCoordOffset;
 };
+#endif
 [[vk::push_constant]] ConstantBuffer<TVideoConstants> Video;
 
 float4 YuvToRgba(float Y, float U, float V, float A) {
@@ -47,6 +72,7 @@ float4 YuvToRgba(float Y, float U, float V, float A) {
     return float4(saturate(Rgb), A);
 }
 
+#ifndef VIDEO_FRAME_BUFFER
 // The point of the picture (in its pixels) a destination's texture
 // coordinate shows: flipped, and the eye's half of a stereo frame.
 float2 PicturePoint(float2 Tex) {
@@ -55,3 +81,4 @@ float2 PicturePoint(float2 Tex) {
     if (Video.Stereo3D_Method == 2) Tex.y = Tex.y * Video.Stereo3D_TexCoordFactor + Video.Stereo3D_TexCoordOffset;
     return Tex * float2(Video.iWidthIn, Video.iHeightIn);
 }
+#endif
