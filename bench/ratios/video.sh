@@ -4,7 +4,8 @@
 # a graph, once through the source reader and once through a graph into a
 # colour texture (the video shader's conversion), against decoding the same file
 # to nowhere with gst-launch-1.0 in the same run (ratio = the program's frame
-# rate / gst-launch's; goal at least 0.90 for each).
+# rate / gst-launch's; goal at least 0.90 for each); the colour way also
+# against gst-launch converting the frames to BGRA.
 #
 #   bench/ratios/video.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
@@ -21,15 +22,23 @@ gst-launch-1.0 -q videotestsrc num-buffers="$frames" pattern=ball \
     ! video/x-raw,width=1920,height=1080,framerate=25/1 ! vp8enc deadline=1 threads=4 \
     ! webmmux ! filesink location="$src"
 
-best=""
-for _ in 1 2 3; do
-  t0=$(date +%s.%N)
-  gst-launch-1.0 -q filesrc location="$src" ! decodebin ! videoconvert ! fakesink sync=false
-  t1=$(date +%s.%N)
-  s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-  if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
-done
-gst_fps=$(awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }')
+# Frames per second of gst-launch decoding the file into the caps given
+# (best of three).
+gst_rate() {
+  local best="" t0 t1 s
+  for _ in 1 2 3; do
+    t0=$(date +%s.%N)
+    gst-launch-1.0 -q filesrc location="$src" ! decodebin ! videoconvert ! "$@" ! fakesink sync=false
+    t1=$(date +%s.%N)
+    s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
+  done
+  awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }'
+}
+gst_fps=$(gst_rate video/x-raw)
+# The colour way also against the same frames converted to BGRA by
+# gst-launch (the work the colour way does beyond decoding, on the CPU).
+gst_bgra_fps=$(gst_rate video/x-raw,format=BGRA)
 # The colour way: into a colour render target through the video shader, as
 # a scene object's video texture.
 for way in graph reader colour; do
@@ -41,6 +50,9 @@ for way in graph reader colour; do
   printf "%-44s %8s fps   gst-launch to fakesink %s fps   ratio %s   (%s)\n" \
       "1080p VP8 into destination textures ($way)" \
       "$fps" "$gst_fps" "$(awk -v a="$fps" -v b="$gst_fps" 'BEGIN { printf "%.2f", a / b }')" "$line"
+  [[ "$way" == colour ]] && printf "%-44s %8s fps   gst-launch converting to BGRA %s fps   ratio %s\n" \
+      "  the colour way against converting to BGRA" "$fps" "$gst_bgra_fps" \
+      "$(awk -v a="$fps" -v b="$gst_bgra_fps" 'BEGIN { printf "%.2f", a / b }')"
 done
 # The video shader's pass alone: a blended 1080p pair against one frame.
 "$build/bench/video_pass_bench"
