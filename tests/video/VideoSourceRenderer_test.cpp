@@ -227,6 +227,15 @@ protected:
         }
         return I;
     }
+    // N bytes of a generator of its own (Seed moves on).
+    static QByteArray noise(uint32_t& Seed, int N) {
+        QByteArray B;
+        for (int i = 0; i < N; ++i) {
+            Seed = Seed * 1664525u + 1013904223u;
+            B += char(Seed >> 24);
+        }
+        return B;
+    }
     // Plane bytes: Rows rows of Row(r) each.
     static QByteArray plane(int Rows, const std::function<QByteArray()>& Row) {
         QByteArray B;
@@ -755,14 +764,7 @@ TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDra
     constexpr int W = 64, H = 32;
     // A frame of Method whose every code comes from a generator.
     const auto noisy = [&](int Method, uint32_t Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
-        const auto bytes = [&Seed](int N) {
-            QByteArray B;
-            for (int i = 0; i < N; ++i) {
-                Seed = Seed * 1664525u + 1013904223u;
-                B += char(Seed >> 24);
-            }
-            return B;
-        };
+        const auto bytes = [&Seed](int N) { return noise(Seed, N); };
         D.Layout = {int32_t(GPU_FORMAT_R8_UNORM), W, H};
         D.Layout.ColourMethod = Method;
         if (Method == 3) {
@@ -850,14 +852,7 @@ TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTh
         SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H));
         const int W2 = (K.W + 1) / 2, H2 = (K.H + 1) / 2;
         uint32_t Seed = uint32_t(K.Method * 977 + K.W);
-        const auto bytes = [&Seed](int N) {
-            QByteArray B;
-            for (int i = 0; i < N; ++i) {
-                Seed = Seed * 1664525u + 1013904223u;
-                B += char(Seed >> 24);
-            }
-            return B;
-        };
+        const auto bytes = [&Seed](int N) { return noise(Seed, N); };
         const auto frame = [&](TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
             D.Layout = {int32_t(K.Method == 3 ? GPU_FORMAT_NV12 : GPU_FORMAT_R8_UNORM), K.W, K.H};
             D.Layout.ColourMethod = K.Method;
