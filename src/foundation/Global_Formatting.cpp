@@ -57,6 +57,8 @@ std::optional<int64_t> scaleMilliseconds(int64_t Value, int64_t UnitsPerSecond) 
 
 bool RedrawRunning = false;
 int64_t NextRedrawDue = 0;
+// How often a long operation has the windows repainted.
+constexpr int64_t kRedrawIntervalMs = 500;
 
 }  // namespace
 
@@ -326,9 +328,13 @@ bool GlobalRedrawWindowsIfDue() {
     if (!IsMainThread()) return false;
     const int64_t now = GlobalGetTickCount();
     if (now < NextRedrawDue) return false;
-    NextRedrawDue = now + 500;
+    NextRedrawDue = now + kRedrawIntervalMs;
     GlobalRedrawWindows(false);
     return true;
+}
+
+void GlobalRedrawWindowsDrawnNow() {
+    if (IsMainThread()) NextRedrawDue = GlobalGetTickCount() + kRedrawIntervalMs;
 }
 
 // ---------------------------------------------------------------------------

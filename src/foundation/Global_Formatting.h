@@ -147,6 +147,10 @@ void GlobalRedrawWindows(bool AllWindows);
 // GlobalRedrawWindows(false) at most every 500 ms of master clock; true when
 // it ran.
 bool GlobalRedrawWindowsIfDue();
+// The windows are as the event loop just drew them (a long operation begins
+// from it): the next GlobalRedrawWindowsIfDue is due 500 ms from now. Only
+// on the main thread.
+void GlobalRedrawWindowsDrawnNow();
 
 // ---------------------------------------------------------------------------
 // Other

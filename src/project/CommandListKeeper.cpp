@@ -1,10 +1,13 @@
 #include "project/CommandListKeeper.h"
 
+#include "platform/PlatformMemory.h"
 #include "project/CommandList_Manager.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 namespace {
 
@@ -108,6 +111,26 @@ size_t HomeSlot(int GUID, size_t Mask) {
 
 }  // namespace
 
+// Tables of at least this many bytes are regions of their own.
+constexpr size_t kMappedSlotsBytes = size_t(1) << 20;
+
+TGUIDbasedCommandList::TSlots::TSlots(size_t Count) : FSize(Count) {
+    const size_t bytes = Count * sizeof(TSlot);
+    if (bytes >= kMappedSlotsBytes) {
+        FData = static_cast<TSlot*>(PlatformMapPresentRegion(bytes));
+        FMapped = FData != nullptr;
+    }
+    if (!FData) FData = static_cast<TSlot*>(std::calloc(Count, sizeof(TSlot)));
+    if (!FData) throw std::bad_alloc();
+}
+
+TGUIDbasedCommandList::TSlots::~TSlots() {
+    if (FMapped)
+        PlatformReleaseRegion(FData, FSize * sizeof(TSlot));
+    else
+        std::free(FData);
+}
+
 size_t TGUIDbasedCommandList::SlotOf(int GUID) const {
     const size_t mask = FSlots.size() - 1;
     for (size_t slot = HomeSlot(GUID, mask);; slot = (slot + 1) & mask)
@@ -118,7 +141,7 @@ void TGUIDbasedCommandList::GrowFor(size_t Count) {
     size_t size = FSlots.empty() ? 64 : FSlots.size();
     while (size < Count * 2) size *= 2;
     if (size == FSlots.size()) return;
-    std::vector<TSlot> old(size, TSlot{nullptr, 0});
+    TSlots old(size);
     old.swap(FSlots);
     for (const TSlot& entry : old)
         if (entry.Command) FSlots[SlotOf(entry.GUID)] = entry;

@@ -99,9 +99,42 @@ private:
     // Called with the lock held: frees the slot of an entry.
     void EraseSlot(size_t Free);
 
+    // Free slots are all zero bytes: a table comes zeroed from the system.
+    // A large one (a project's index) has its pages made present in one
+    // call, instead of a fault for each page as the table is first written.
+    class TSlots {
+    public:
+        TSlots() = default;
+        explicit TSlots(size_t Count);
+        ~TSlots();
+        TSlots(const TSlots&) = delete;
+        TSlots& operator=(const TSlots&) = delete;
+        TSlots(TSlots&& Other) noexcept { swap(Other); }
+        TSlots& operator=(TSlots&& Other) noexcept {
+            TSlots(std::move(Other)).swap(*this);
+            return *this;
+        }
+        void swap(TSlots& Other) noexcept {
+            std::swap(FData, Other.FData);
+            std::swap(FSize, Other.FSize);
+            std::swap(FMapped, Other.FMapped);
+        }
+        size_t size() const { return FSize; }
+        bool empty() const { return FSize == 0; }
+        TSlot& operator[](size_t Index) { return FData[Index]; }
+        const TSlot& operator[](size_t Index) const { return FData[Index]; }
+        const TSlot* begin() const { return FData; }
+        const TSlot* end() const { return FData + FSize; }
+
+    private:
+        TSlot* FData = nullptr;
+        size_t FSize = 0;
+        bool FMapped = false;
+    };
+
     mutable std::mutex FLock;
     // A power of two of slots, or none before the first entry.
-    std::vector<TSlot> FSlots;
+    TSlots FSlots;
     size_t FCount = 0;
     int FMaxGUID = 0;
 };

@@ -442,7 +442,10 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
     Control->RelayoutTracks();
     Control->SetHeaderPanelWidth(HeaderWidth);
     Control->SetVisible(true);
-    Control->UpdateTracks();
+    // The tracks are drawn by the event loop once the commands are read (or
+    // by the redraw of a long open): drawn here, before any command is in
+    // them, they would be drawn again with the commands.
+    Control->Invalidate_Tracks(false, false, nullptr, false);
 
     bool Complete = true;
     {

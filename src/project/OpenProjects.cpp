@@ -9,6 +9,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -82,6 +83,10 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
 
     CallIfSet(TransportServices().SetIsProjectLoading, true);
     const int64_t StartMS = GlobalGetTickCount();
+    // The open comes from the event loop, which has just drawn the windows:
+    // the progress window's first steps do not draw them all again, only
+    // an open that goes on has them redrawn.
+    GlobalRedrawWindowsDrawnNow();
     CommandListLog(QStringLiteral("Opening project [") + DateiName + QStringLiteral("]..."), true);
     ExclusiveCommandAccessCounter_Change(true);
     const bool NETSearchSwitchedOff = !SearchZELNETMode && GlobalSearchPathManager;

@@ -266,3 +266,32 @@ TEST(GlobalFormatting, RedrawWindowsIfDueFollowsTheMasterClock) {
     SetWindowLayerServices(windows);
     SetGlobalHighPerformanceTimer(nullptr);
 }
+
+TEST(GlobalFormatting, WindowsDrawnNowPutOffTheNextRedraw) {
+    static int64_t clock = 0;
+    static int runs = 0;
+    clock = 10000;
+    runs = 0;
+    SetGlobalHighPerformanceTimer(new THighPerformanceTimer(
+        true, [] { return clock; }, 1000));
+    TWindowLayerServices windows = WindowLayerServices();
+    windows.RedrawWindows = [](bool) { ++runs; };
+    SetWindowLayerServices(windows);
+
+    // Long due, but the windows were just drawn: due a whole interval later.
+    GlobalRedrawWindowsDrawnNow();
+    clock = 10499;
+    EXPECT_FALSE(GlobalRedrawWindowsIfDue());
+    clock = 10500;
+    EXPECT_TRUE(GlobalRedrawWindowsIfDue());
+    EXPECT_EQ(runs, 1);
+    // Off the main thread it changes nothing.
+    clock = 20000;
+    std::thread([] { GlobalRedrawWindowsDrawnNow(); }).join();
+    EXPECT_TRUE(GlobalRedrawWindowsIfDue());
+    EXPECT_EQ(runs, 2);
+
+    windows.RedrawWindows = nullptr;
+    SetWindowLayerServices(windows);
+    SetGlobalHighPerformanceTimer(nullptr);
+}

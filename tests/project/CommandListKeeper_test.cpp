@@ -179,6 +179,27 @@ TEST_F(CommandListKeeperTest, GUIDListFindsEveryEntryThroughGrowthAndRemovals) {
     EXPECT_EQ(List.MaxGUID(), std::numeric_limits<int>::max());
 }
 
+// A project's index is large enough to be a region of its own: reserved,
+// grown into a larger region, emptied and filled again, it answers as a map.
+TEST_F(CommandListKeeperTest, GUIDListOfAProjectsSizeThroughGrowthAndClear) {
+    constexpr int kCount = 70000;
+    TGUIDbasedCommandList List;
+    List.Reserve(40000);
+    std::vector<TCustomCommand*> Commands;
+    for (int I = 0; I < kCount; ++I) Commands.push_back(Loose.Make(I * 3 + 1));
+    for (int Round = 0; Round < 2; ++Round) {
+        for (TCustomCommand* C : Commands) ASSERT_TRUE(List.Add(C));
+        for (int I = 0; I < kCount; I += 2) List.Delete(I * 3 + 1);
+        ASSERT_EQ(List.GetCount(), kCount / 2);
+        for (int I = 0; I < kCount; ++I) {
+            ASSERT_EQ(List.Find(I * 3 + 1), I % 2 ? Commands[size_t(I)] : nullptr) << I;
+            ASSERT_EQ(List.Find(I * 3 + 2), nullptr) << I;
+        }
+        List.Clear();
+        EXPECT_EQ(List.Find(4), nullptr);
+    }
+}
+
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
     TGroupedCommandList Groups("Groups: ");
     TCustomCommand* G5a = Loose.Make(1, 5);
