@@ -1,6 +1,7 @@
 #include "app/App_Wave.h"
 #include "app/App_WaveTrackEditors.h"
 
+#include "audio/AudioLibraries.h"
 #include "audio/AudioLivePlayerWaveMixer.h"
 
 #include "audio/AudioStreamReader_Manager.h"
@@ -391,6 +392,10 @@ void InstallAudioServices() {
 }
 
 void RegisterAudio() {
+    // The audio engine's libraries open here, where the driver's loading
+    // thread holds the dynamic loader's lock and the start-up waits on it
+    // anyway, instead of in the transport's creation after it.
+    PreloadAudioLibraries();
     InstallSoundDevicesServices();
     InstallAudioServices();
     RegisterWaveTrackCommandEditors();

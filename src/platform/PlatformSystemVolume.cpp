@@ -14,6 +14,8 @@
 #ifdef ZEL_HAVE_PULSE
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
+
+#include <dlfcn.h>
 #endif
 #ifdef ZEL_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -22,6 +24,71 @@
 namespace {
 
 #ifdef ZEL_HAVE_PULSE
+
+// libpulse is opened at run time, not linked: the program starts without
+// mapping it and the codec libraries it pulls in, and opens it where the
+// mixer is first looked for. Without the library (or a function in it) there
+// is no sound-server mixer and ALSA's is looked for.
+// clang-format off
+#define ZEL_PULSE_FUNCTIONS(X) \
+    X(pa_context_connect) \
+    X(pa_context_disconnect) \
+    X(pa_context_get_server_info) \
+    X(pa_context_get_sink_info_by_name) \
+    X(pa_context_get_state) \
+    X(pa_context_new) \
+    X(pa_context_rttime_new) \
+    X(pa_context_set_sink_mute_by_name) \
+    X(pa_context_set_sink_volume_by_name) \
+    X(pa_context_set_state_callback) \
+    X(pa_context_set_subscribe_callback) \
+    X(pa_context_subscribe) \
+    X(pa_context_unref) \
+    X(pa_cvolume_max) \
+    X(pa_cvolume_set) \
+    X(pa_operation_cancel) \
+    X(pa_operation_unref) \
+    X(pa_rtclock_now) \
+    X(pa_threaded_mainloop_free) \
+    X(pa_threaded_mainloop_get_api) \
+    X(pa_threaded_mainloop_lock) \
+    X(pa_threaded_mainloop_new) \
+    X(pa_threaded_mainloop_signal) \
+    X(pa_threaded_mainloop_start) \
+    X(pa_threaded_mainloop_stop) \
+    X(pa_threaded_mainloop_unlock) \
+    X(pa_threaded_mainloop_wait)
+// clang-format on
+
+struct TPulseLibrary {
+#define ZEL_PULSE_POINTER(Name) decltype(&::Name) Name = nullptr;
+    ZEL_PULSE_FUNCTIONS(ZEL_PULSE_POINTER)
+#undef ZEL_PULSE_POINTER
+    bool Found = false;
+};
+
+TPulseLibrary openPulse() {
+    TPulseLibrary library;
+    void* handle = dlopen(ZEL_PULSE_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        dlerror();
+        return library;
+    }
+    bool found = true;
+#define ZEL_PULSE_BIND(Name)                                                  \
+    library.Name = reinterpret_cast<decltype(&::Name)>(dlsym(handle, #Name)); \
+    found = found && library.Name;
+    ZEL_PULSE_FUNCTIONS(ZEL_PULSE_BIND)
+#undef ZEL_PULSE_BIND
+    // The library stays open: the mixer's loop thread runs in it.
+    library.Found = found;
+    return library;
+}
+
+const TPulseLibrary& pulse() {
+    static const TPulseLibrary library = openPulse();
+    return library;
+}
 
 // Longest wait for the server's answer to one request.
 constexpr pa_usec_t cPulseAnswerUSec = 2 * PA_USEC_PER_SEC;
@@ -33,46 +100,46 @@ class TPulseSystemMixer : public ISystemMixer {
 public:
     ~TPulseSystemMixer() override {
         if (!FLoop) return;
-        pa_threaded_mainloop_lock(FLoop);
+        pulse().pa_threaded_mainloop_lock(FLoop);
         if (FContext) {
-            pa_context_set_state_callback(FContext, nullptr, nullptr);
-            pa_context_set_subscribe_callback(FContext, nullptr, nullptr);
-            pa_context_disconnect(FContext);
-            pa_context_unref(FContext);
+            pulse().pa_context_set_state_callback(FContext, nullptr, nullptr);
+            pulse().pa_context_set_subscribe_callback(FContext, nullptr, nullptr);
+            pulse().pa_context_disconnect(FContext);
+            pulse().pa_context_unref(FContext);
             FContext = nullptr;
         }
-        pa_threaded_mainloop_unlock(FLoop);
-        pa_threaded_mainloop_stop(FLoop);
-        pa_threaded_mainloop_free(FLoop);
+        pulse().pa_threaded_mainloop_unlock(FLoop);
+        pulse().pa_threaded_mainloop_stop(FLoop);
+        pulse().pa_threaded_mainloop_free(FLoop);
     }
 
     // Connects and reads the default sink; false when no server answers or
     // it has no default sink.
     bool Open() {
-        FLoop = pa_threaded_mainloop_new();
+        FLoop = pulse().pa_threaded_mainloop_new();
         if (!FLoop) return false;
-        pa_threaded_mainloop_lock(FLoop);
-        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "mirevo_zuzezuvo");
+        pulse().pa_threaded_mainloop_lock(FLoop);
+        FContext = pulse().pa_context_new(pulse().pa_threaded_mainloop_get_api(FLoop), "mirevo_zuzezuvo");
         bool ok = FContext != nullptr;
         if (ok) {
-            pa_context_set_state_callback(FContext, &TPulseSystemMixer::OnState, this);
-            ok = pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+            pulse().pa_context_set_state_callback(FContext, &TPulseSystemMixer::OnState, this);
+            ok = pulse().pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
         }
-        if (ok) ok = pa_threaded_mainloop_start(FLoop) >= 0;
-        if (ok) ok = WaitLocked([this] { return pa_context_get_state(FContext) == PA_CONTEXT_READY; });
+        if (ok) ok = pulse().pa_threaded_mainloop_start(FLoop) >= 0;
+        if (ok) ok = WaitLocked([this] { return pulse().pa_context_get_state(FContext) == PA_CONTEXT_READY; });
         if (ok) {
             const int asked = FSinkAnswers.load();
             RequestServerInfo();
             ok = WaitLocked([this, asked] { return FSinkAnswers.load() != asked; }) && FKnown.load();
         }
         if (ok) {
-            pa_context_set_subscribe_callback(FContext, &TPulseSystemMixer::OnEvent, this);
-            pa_operation* op = pa_context_subscribe(
+            pulse().pa_context_set_subscribe_callback(FContext, &TPulseSystemMixer::OnEvent, this);
+            pa_operation* op = pulse().pa_context_subscribe(
                 FContext, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
                 nullptr);
-            if (op) pa_operation_unref(op);
+            if (op) pulse().pa_operation_unref(op);
         }
-        pa_threaded_mainloop_unlock(FLoop);
+        pulse().pa_threaded_mainloop_unlock(FLoop);
         return ok;
     }
 
@@ -96,14 +163,14 @@ public:
         if (Value > PA_VOLUME_MAX) return false;
         return Write([&](const char* Sink, pa_context_success_cb_t Done, void* Result) {
                    pa_cvolume volume;
-                   pa_cvolume_set(&volume, std::max<uint8_t>(1, FChannels), pa_volume_t(Value));
-                   return pa_context_set_sink_volume_by_name(FContext, Sink, &volume, Done, Result);
+                   pulse().pa_cvolume_set(&volume, std::max<uint8_t>(1, FChannels), pa_volume_t(Value));
+                   return pulse().pa_context_set_sink_volume_by_name(FContext, Sink, &volume, Done, Result);
                }) &&
                (FVolume.store(Value), true);
     }
     bool WriteMute(bool Value) override {
         return Write([&](const char* Sink, pa_context_success_cb_t Done, void* Result) {
-                   return pa_context_set_sink_mute_by_name(FContext, Sink, Value ? 1 : 0, Done, Result);
+                   return pulse().pa_context_set_sink_mute_by_name(FContext, Sink, Value ? 1 : 0, Done, Result);
                }) &&
                (FMute.store(Value), true);
     }
@@ -119,17 +186,17 @@ private:
 
     bool Write(const std::function<pa_operation*(const char*, pa_context_success_cb_t, void*)>& Request) {
         if (!Usable()) return false;
-        pa_threaded_mainloop_lock(FLoop);
+        pulse().pa_threaded_mainloop_lock(FLoop);
         TWriteResult result;
         result.Self = this;
         pa_operation* op = Request(FSinkName.c_str(), &TPulseSystemMixer::OnWritten, &result);
         bool ok = op != nullptr;
         if (op) {
             ok = WaitLocked([&] { return result.Done; }) && result.Success;
-            if (!result.Done) pa_operation_cancel(op);
-            pa_operation_unref(op);
+            if (!result.Done) pulse().pa_operation_cancel(op);
+            pulse().pa_operation_unref(op);
         }
-        pa_threaded_mainloop_unlock(FLoop);
+        pulse().pa_threaded_mainloop_unlock(FLoop);
         return ok;
     }
 
@@ -137,31 +204,31 @@ private:
     // connection failed or the server did not answer in time.
     bool WaitLocked(const std::function<bool()>& Condition) {
         bool late = false;
-        pa_time_event* timer =
-            pa_context_rttime_new(FContext, pa_rtclock_now() + cPulseAnswerUSec, &TPulseSystemMixer::OnLate, &late);
+        pa_time_event* timer = pulse().pa_context_rttime_new(FContext, pulse().pa_rtclock_now() + cPulseAnswerUSec,
+                                                             &TPulseSystemMixer::OnLate, &late);
         bool ok = false;
         for (;;) {
             if (Condition()) {
                 ok = true;
                 break;
             }
-            if (late || !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext))) break;
-            pa_threaded_mainloop_wait(FLoop);
+            if (late || !PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(FContext))) break;
+            pulse().pa_threaded_mainloop_wait(FLoop);
         }
-        if (timer) pa_threaded_mainloop_get_api(FLoop)->time_free(timer);
+        if (timer) pulse().pa_threaded_mainloop_get_api(FLoop)->time_free(timer);
         return ok;
     }
 
     // Loop thread: the default sink's name, then its volume and mute.
     void RequestServerInfo() {
-        if (pa_operation* op = pa_context_get_server_info(FContext, &TPulseSystemMixer::OnServerInfo, this))
-            pa_operation_unref(op);
+        if (pa_operation* op = pulse().pa_context_get_server_info(FContext, &TPulseSystemMixer::OnServerInfo, this))
+            pulse().pa_operation_unref(op);
     }
 
     static void OnState(pa_context* Context, void* Data) {
         auto* self = static_cast<TPulseSystemMixer*>(Data);
-        self->FConnected.store(pa_context_get_state(Context) == PA_CONTEXT_READY);
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        self->FConnected.store(pulse().pa_context_get_state(Context) == PA_CONTEXT_READY);
+        pulse().pa_threaded_mainloop_signal(self->FLoop, 0);
     }
     static void OnLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* Data) {
         *static_cast<bool*>(Data) = true;
@@ -171,19 +238,19 @@ private:
         if (!Info || !Info->default_sink_name || !*Info->default_sink_name) {
             self->FKnown.store(false);
             self->FSinkAnswers.fetch_add(1);
-            pa_threaded_mainloop_signal(self->FLoop, 0);
+            pulse().pa_threaded_mainloop_signal(self->FLoop, 0);
             return;
         }
         self->FSinkName = Info->default_sink_name;
-        if (pa_operation* op = pa_context_get_sink_info_by_name(Context, Info->default_sink_name,
-                                                                &TPulseSystemMixer::OnSinkInfo, self))
-            pa_operation_unref(op);
+        if (pa_operation* op = pulse().pa_context_get_sink_info_by_name(Context, Info->default_sink_name,
+                                                                        &TPulseSystemMixer::OnSinkInfo, self))
+            pulse().pa_operation_unref(op);
     }
     static void OnSinkInfo(pa_context*, const pa_sink_info* Info, int End, void* Data) {
         auto* self = static_cast<TPulseSystemMixer*>(Data);
         if (Info) {
             self->FChannels = Info->volume.channels;
-            self->FVolume.store(pa_cvolume_max(&Info->volume));
+            self->FVolume.store(pulse().pa_cvolume_max(&Info->volume));
             self->FMute.store(Info->mute != 0);
             self->FSinkNameShown = Info->description ? Info->description : self->FSinkName;
             self->FKnown.store(true);
@@ -191,7 +258,7 @@ private:
         }
         if (End < 0) self->FKnown.store(false);
         self->FSinkAnswers.fetch_add(1);
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        pulse().pa_threaded_mainloop_signal(self->FLoop, 0);
     }
     static void OnEvent(pa_context*, pa_subscription_event_type_t, uint32_t, void* Data) {
         static_cast<TPulseSystemMixer*>(Data)->RequestServerInfo();
@@ -200,7 +267,7 @@ private:
         auto* result = static_cast<TWriteResult*>(Data);
         result->Success = Success != 0;
         result->Done = true;
-        pa_threaded_mainloop_signal(result->Self->FLoop, 0);
+        pulse().pa_threaded_mainloop_signal(result->Self->FLoop, 0);
     }
 
     pa_threaded_mainloop* FLoop = nullptr;
@@ -298,8 +365,10 @@ std::unique_ptr<ISystemMixer>& systemMixerSlot() {
 std::unique_ptr<ISystemMixer> OpenSystemMixer() {
 #ifdef ZEL_HAVE_PULSE
     {
-        auto pulse = std::make_unique<TPulseSystemMixer>();
-        if (pulse->Open()) return pulse;
+        if (pulse().Found) {
+            auto mixer = std::make_unique<TPulseSystemMixer>();
+            if (mixer->Open()) return mixer;
+        }
     }
 #endif
 #ifdef ZEL_HAVE_ALSA
@@ -309,6 +378,14 @@ std::unique_ptr<ISystemMixer> OpenSystemMixer() {
     }
 #endif
     return nullptr;
+}
+
+bool SystemMixerSoundServerLibraryFound() {
+#ifdef ZEL_HAVE_PULSE
+    return pulse().Found;
+#else
+    return false;
+#endif
 }
 
 void SetSystemMixer(std::unique_ptr<ISystemMixer> Mixer) {

@@ -27,6 +27,10 @@ public:
 // Looks for the sound server's default sink, then for ALSA's master
 // element; none when the machine has neither.
 std::unique_ptr<ISystemMixer> OpenSystemMixer();
+// Whether the sound server's client library (libpulse, opened at run time
+// on the first look for a mixer) was found with every function the mixer
+// calls; false where the program was built without its headers.
+bool SystemMixerSoundServerLibraryFound();
 
 // The mixer the four functions use (none: they fail). Replaces the one set
 // before; tests hand in their own.

@@ -99,7 +99,7 @@ TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
 
 void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
     for (const QString& library : Libraries)
-        if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND))
+        if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND))
             FHandles << handle;
         else
             dlerror();  // the loader meets the same failure when it opens the library itself

@@ -3,8 +3,10 @@
 // shader compiler's references to itself number in the thousands) is first
 // looked for along the program's hundred-odd libraries. Opened beforehand
 // with their own libraries first in line (RTLD_DEEPBIND), the drivers bind
-// inside themselves at once, and the loader finds them loaded when it opens
-// them by the same names.
+// inside themselves, and the loader finds them loaded when it opens them by
+// the same names. Their functions bind when first called (RTLD_LAZY): the
+// opening, which holds the dynamic loader's lock all the while, does not
+// resolve the thousands a shader compiler never calls at start-up.
 //
 // Only the drivers the loader would find on its own are opened, and none when
 // an environment variable chooses or filters them: the loader chooses exactly

@@ -111,3 +111,11 @@ TEST_F(SystemVolume, AMachineWithNeitherHasNoMixer) {
     unsetenv("PULSE_SERVER");
     unsetenv("ALSA_CONFIG_PATH");
 }
+
+// Opened at run time: a function name the library lacks would leave the
+// program without the sound server's mixer on every machine, silently.
+TEST_F(SystemVolume, TheSoundServersLibraryIsFoundWithEveryFunctionWhereInstalled) {
+    if (!QFile::exists(QStringLiteral("/usr/include/pulse/pulseaudio.h")))
+        GTEST_SKIP() << "built without the sound server's headers";
+    EXPECT_TRUE(SystemMixerSoundServerLibraryFound());
+}
