@@ -182,7 +182,7 @@ struct TRendererSetup {
     }
 };
 
-double RendererQuadsFps(TRendererSetup& S, int Frames) {
+double RendererQuadsFps(TRendererSetup& S, int Frames, int Rounds) {
     const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
     TQMX_Renderer_Texture source, target;
     if (!S.Texture(source, cTex, cTex, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_NONE, &pixels) ||
@@ -217,9 +217,14 @@ double RendererQuadsFps(TRendererSetup& S, int Frames) {
         S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
     };
     frame();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < Frames; ++i) frame();
-    double fps = Frames / Seconds(start);
+    // Rounds of Frames frames, the median counts (as the minimal program's).
+    std::vector<double> rounds;
+    for (int r = 0; r < Rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) frame();
+        rounds.push_back(Frames / Seconds(start));
+    }
+    double fps = Median(rounds);
     // The frames really drew: the last tile's bottom-right pixel shows the
     // texture's bottom-right texel (not the cleared black).
     TGpuResourcePtr readback;
@@ -1259,7 +1264,7 @@ int Main(int argc, char** argv) {
             std::fprintf(stderr, "no Vulkan device for the renderer\n");
             return 1;
         }
-        rendererFps = RendererQuadsFps(setup, frames);
+        rendererFps = RendererQuadsFps(setup, frames, cRounds);
         yuvGpu = GpuYuvMegapixels(setup, frames);
         setup.Device->WaitIdle();
         setup.Passes.Release();
@@ -1294,7 +1299,8 @@ int Main(int argc, char** argv) {
     }
     const double objectsFps = ImageObjectsFps(frames, cRounds);
     const double yuvCpu = CpuYuvMegapixels(frames);
-    std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080)\n", rendererFps);
+    std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080, median of %d rounds)\n",
+                rendererFps, cRounds);
     std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
                 vulkanFps, cRounds);
     std::printf(
