@@ -168,23 +168,42 @@ TVideoRecordShape videoRecordShape(const TQMX_VideoFrameLayout& L, int Method) {
     return S;
 }
 
-// The root constants of the pixel-for-pixel shaders that read a frame's
-// planes from its upload buffer (VIDEO_FRAME_BUFFER).
-struct TVideoFrameBufferConstants {
-    float fMasterBlendFactor = 1.0f, fBlendFactor = 1.0f;
-    int32_t iWidthIn = 0, iHeightIn = 0, bFlipVertical = 0;
-    uint32_t LumaOffset = 0, LumaPitch = 0, UOffset = 0, UPitch = 0, VOffset = 0, VPitch = 0;
-    uint32_t ChromaShiftX = 0, ChromaShiftY = 0, ChromaStep = 1;
-    int32_t Padding[2] = {0, 0};
-};
-static_assert(sizeof(TVideoFrameBufferConstants) == sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer));
+void videoSourceBarrier(TGpuGraphicsCommandList* List, TGpuResource* R, TGpuResourceStates Before,
+                        TGpuResourceStates After) {
+    TGpuResourceTransitionBarrier B;
+    B.pResource = R;
+    B.StateBefore = Before;
+    B.StateAfter = After;
+    List->ResourceBarrier(1, &B);
+}
 
-// Where the luma and chroma bytes of a frame of 8-bit planes lie in its
-// upload image (YV12: Y, V, U planes; planar 4:4:4: Y, U, V; NV12: Y, then
-// U V pairs), for the shaders that read them there; false for a layout they
-// do not read, or a plane that would reach past the image.
-bool videoFrameBufferConstants(const TQMX_VideoFrameLayout& L, int Method, const TQMX_VideoUploadImage& Image,
-                               TVideoFrameBufferConstants& C) {
+}  // namespace
+
+bool VideoFrameDrawable(const TQMX_VideoFrameLayout& Layout) {
+    return VideoColourMethodDrawn(Layout.ColourMethod) &&
+           videoRecordShape(Layout, Layout.ColourMethod).Format != GPU_FORMAT_UNKNOWN;
+}
+
+TQMX_VideoSourceRenderer::~TQMX_VideoSourceRenderer() = default;
+
+bool TQMX_VideoSourceRenderer::IsDrawnDestination(const TGpuResourcePtr& Texture) {
+    if (!Texture) return false;
+    const TGpuResourceDesc D = Texture->GetDesc();
+    return (D.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && !IsPlanarFormat(D.Format) &&
+           D.Format != GPU_FORMAT_YUY2;
+}
+
+void TQMX_VideoSourceRenderer::Reset() {
+    for (auto& R : FRecords) R = TRecordTexture();
+    FPipelines.clear();
+    FRootSignature.reset();
+    FViews.reset();
+    FRetired.clear();
+    FDevice = nullptr;
+}
+
+bool TQMX_VideoSourceRenderer::FrameBufferConstants(const TQMX_VideoFrameLayout& L, int Method,
+                                                    const TQMX_VideoUploadImage& Image, TFrameBufferConstants& C) {
     if (!Image.Buffer || L.Width <= 0 || L.Height <= 0) return false;
     const bool Nv12 = (Method == 3 || Method == -2) && TGpuFormat(L.Format) == GPU_FORMAT_NV12;
     int U = 0, V = 0;
@@ -221,40 +240,6 @@ bool videoFrameBufferConstants(const TQMX_VideoFrameLayout& L, int Method, const
     C.ChromaShiftX = C.ChromaShiftY = Shift;
     C.ChromaStep = Step;
     return true;
-}
-
-void videoSourceBarrier(TGpuGraphicsCommandList* List, TGpuResource* R, TGpuResourceStates Before,
-                        TGpuResourceStates After) {
-    TGpuResourceTransitionBarrier B;
-    B.pResource = R;
-    B.StateBefore = Before;
-    B.StateAfter = After;
-    List->ResourceBarrier(1, &B);
-}
-
-}  // namespace
-
-bool VideoFrameDrawable(const TQMX_VideoFrameLayout& Layout) {
-    return VideoColourMethodDrawn(Layout.ColourMethod) &&
-           videoRecordShape(Layout, Layout.ColourMethod).Format != GPU_FORMAT_UNKNOWN;
-}
-
-TQMX_VideoSourceRenderer::~TQMX_VideoSourceRenderer() = default;
-
-bool TQMX_VideoSourceRenderer::IsDrawnDestination(const TGpuResourcePtr& Texture) {
-    if (!Texture) return false;
-    const TGpuResourceDesc D = Texture->GetDesc();
-    return (D.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && !IsPlanarFormat(D.Format) &&
-           D.Format != GPU_FORMAT_YUY2;
-}
-
-void TQMX_VideoSourceRenderer::Reset() {
-    for (auto& R : FRecords) R = TRecordTexture();
-    FPipelines.clear();
-    FRootSignature.reset();
-    FViews.reset();
-    FRetired.clear();
-    FDevice = nullptr;
 }
 
 HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
@@ -434,25 +419,22 @@ HRESULT TQMX_VideoSourceRenderer::RecordUpload(TGpuDevice* Device, TGpuGraphicsC
 HRESULT TQMX_VideoSourceRenderer::RecordConversion(TGpuDevice* Device, TGpuGraphicsCommandList* List, int Slot,
                                                    const TQMX_VideoFrameLayout& L, int Method,
                                                    TGpuCpuDescriptorHandle Rtv, TGpuFormat Format, uint32_t W,
-                                                   uint32_t H, bool FlipVertical, const TQMX_VideoUploadImage* Planes) {
+                                                   uint32_t H, bool FlipVertical, const TQMX_VideoUploadImage* Planes,
+                                                   const TFrameBufferConstants* Read) {
     TRecordTexture& R = FRecords[Slot];
     // Of the picture's size: converted texel by texel; of another size
     // (the destinations'): its planes filtered, as a single frame is drawn
     // into a destination.
     const bool Filtered = W != uint32_t(L.Width) || H != uint32_t(L.Height);
-    TVideoFrameBufferConstants Read;
-    if (Planes && (Filtered || !videoFrameBufferConstants(L, Method, *Planes, Read))) return E_INVALIDARG;
+    if (Planes && (Filtered || !Read)) return E_INVALIDARG;
     const HRESULT hr = EnsureConverted(Device, Slot, Format, W, H);
     if (Failed(hr)) return hr;
     TGpuPipelineState* State = Pipeline(Device, Format, !Filtered, false, GPU_FORMAT_UNKNOWN, Planes != nullptr);
     if (!State) return E_FAIL;
     ConversionViews(Device, Slot);
     const TQMX_Renderer_ConstantBuffer_VideoRenderer C = ConversionConstants(Slot, L, Method, Filtered, FlipVertical);
-    if (Planes)
-        DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), &Read, nullptr, {},
-                 Planes->Buffer.get());
-    else
-        DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), &C);
+    DrawQuad(Device, List, R.Converted.get(), Rtv, State, uint32_t(8 + 4 * Slot), Planes ? (const void*)Read : &C,
+             nullptr, {}, Planes ? Planes->Buffer.get() : nullptr);
     return S_OK;
 }
 
@@ -650,12 +632,12 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     // their frame textures first.
     const bool ReadsBuffers = FFrameBufferReads < 0 ? FReadsFrameBuffers : FFrameBufferReads > 0;
     bool Reads[2] = {false, false};
-    TVideoFrameBufferConstants Read[2];
+    TFrameBufferConstants Read[2];
     const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
     for (int f = 0; f < 2; ++f)
         Reads[f] = ReadsBuffers && Frames[f] && Params.Stereo == s3DMono && Destinations[1].empty() &&
                    (Converted ? !Sized : Point) && Frames[f]->Images[0] &&
-                   videoFrameBufferConstants(Frames[f]->Layout, Method, *Frames[f]->Images[0], Read[f]);
+                   FrameBufferConstants(Frames[f]->Layout, Method, *Frames[f]->Images[0], Read[f]);
     // A pair drawn pixel for pixel into one destination, unflipped: a new
     // later frame is converted into its RGBA copy and the pair blended into
     // the destination by one draw into both (the shader blends the copy's
@@ -703,22 +685,19 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             Slots[Eye][f] = Slot;
             TRecordTexture& R = FRecords[Slot];
             const bool Direct = Eye == 0 && Reads[f];
-            if (Held && !Direct && !R.Uploaded) {
-                // Held as read from its buffer: its planes are copied now.
-                const uint64_t ConvertedSerial = R.ConvertedSerial;
-                hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
-                if (Failed(hr)) return hr;
-                R.Serial = Serial;
-                R.ConvertedSerial = ConvertedSerial;
-            } else if (!Held && Direct) {
+            if (Direct && !Held) {
                 R.Serial = Serial;
                 R.ConvertedSerial = 0;
                 R.Uploaded = false;
                 ++FFramesUploaded;
-            } else if (!Held) {
+            } else if (!Direct && (!Held || !R.Uploaded)) {
+                // A frame held as read from its buffer keeps its RGBA copy
+                // (when the copy's texture stays); its planes are copied now.
+                const uint64_t ConvertedSerial = Held ? R.ConvertedSerial : 0;
                 hr = RecordUpload(Device, List, Slot, *Image, Frames[f]->Layout, Method);
                 if (Failed(hr)) return hr;
                 R.Serial = Serial;
+                R.ConvertedSerial = ConvertedSerial;
             }
             const auto convertedFits = [&] {
                 if (!R.Converted) return false;
@@ -733,7 +712,8 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                     FusedSlot = Slot;
                 } else {
                     hr = RecordConversion(Device, List, Slot, Frames[f]->Layout, Method, nextRtv(), ConvertedFormat,
-                                          ConvertedW, ConvertedH, Params.FlipVertical, Direct ? Image : nullptr);
+                                          ConvertedW, ConvertedH, Params.FlipVertical, Direct ? Image : nullptr,
+                                          &Read[f]);
                 }
                 if (Failed(hr)) return hr;
                 R.ConvertedSerial = Serial;
@@ -792,13 +772,9 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
                 B.fBlendFactor = Read[1].fBlendFactor = C.fBlendFactor;
                 B.fMasterBlendFactor = Read[1].fMasterBlendFactor = C.fMasterBlendFactor;
                 const TGpuCpuDescriptorHandle CopyRtv = nextRtv(), DestRtv = nextRtv();
-                if (Reads[1])
-                    DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused,
-                             uint32_t(8 + 4 * FusedSlot), &Read[1], Dest.get(), DestRtv,
-                             Second->Images[0]->Buffer.get());
-                else
-                    DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused,
-                             uint32_t(8 + 4 * FusedSlot), &B, Dest.get(), DestRtv);
+                DrawQuad(Device, List, FRecords[FusedSlot].Converted.get(), CopyRtv, Fused, uint32_t(8 + 4 * FusedSlot),
+                         Reads[1] ? (const void*)&Read[1] : &B, Dest.get(), DestRtv,
+                         Reads[1] ? Second->Images[0]->Buffer.get() : nullptr);
                 continue;
             }
             const TGpuResourceDesc D = Dest->GetDesc();
@@ -807,14 +783,11 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
             TGpuPipelineState* State =
                 Pipeline(Device, D.Format, Point || Sized, Drawn.iMethod == 0, GPU_FORMAT_UNKNOWN, Direct);
             if (!State) return E_FAIL;
-            if (Direct) {
-                Read[0].fMasterBlendFactor = C.fMasterBlendFactor;
-                Read[0].bFlipVertical = C.bFlipVertical;
-                DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), &Read[0], nullptr, {},
-                         First.Images[0]->Buffer.get());
-            } else {
-                DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye), &Drawn);
-            }
+            Read[0].fMasterBlendFactor = C.fMasterBlendFactor;
+            Read[0].bFlipVertical = C.bFlipVertical;
+            DrawQuad(Device, List, Dest.get(), nextRtv(), State, uint32_t(4 * Eye),
+                     Direct ? (const void*)&Read[0] : &Drawn, nullptr, {},
+                     Direct ? First.Images[0]->Buffer.get() : nullptr);
         }
     }
     FLast = C;

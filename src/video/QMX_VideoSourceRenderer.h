@@ -157,6 +157,22 @@ private:
         bool FrameBuffer;
         zelgpu::TGpuPipelineStatePtr State;
     };
+    // The root constants of the shaders that read a frame's 8-bit planes
+    // from its upload buffer (VIDEO_FRAME_BUFFER).
+    struct TFrameBufferConstants {
+        float fMasterBlendFactor = 1.0f, fBlendFactor = 1.0f;
+        int32_t iWidthIn = 0, iHeightIn = 0, bFlipVertical = 0;
+        uint32_t LumaOffset = 0, LumaPitch = 0, UOffset = 0, UPitch = 0, VOffset = 0, VPitch = 0;
+        uint32_t ChromaShiftX = 0, ChromaShiftY = 0, ChromaStep = 1;
+        int32_t Padding[2] = {0, 0};
+    };
+    static_assert(sizeof(TFrameBufferConstants) == sizeof(TQMX_Renderer_ConstantBuffer_VideoRenderer));
+    // Where the luma and chroma bytes of a frame of 8-bit planes lie in its
+    // upload image (YV12: Y, V, U planes; planar 4:4:4: Y, U, V; NV12: Y,
+    // then U V pairs), for the shaders that read them there; false for a
+    // layout they do not read, or a plane that would reach past the image.
+    static bool FrameBufferConstants(const TQMX_VideoFrameLayout& Layout, int Method,
+                                     const TQMX_VideoUploadImage& Image, TFrameBufferConstants& C);
     HRESULT EnsureDeviceObjects(zelgpu::TGpuDevice* Device);
     HRESULT EnsureRecord(zelgpu::TGpuDevice* Device, int Slot, const TQMX_VideoFrameLayout& Layout, int Method);
     HRESULT RecordUpload(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
@@ -164,12 +180,14 @@ private:
     // The frame of Slot converted to RGBA (in Format) at W x H: texel by
     // texel at the picture's size, else its planes filtered (flipped when
     // asked).
-    // With Planes, the frame is read from that upload image instead (the
-    // picture's size only).
+    // With Planes, the frame is read from that upload image instead, as
+    // Read (FrameBufferConstants) places it (the picture's size only).
+    struct TFrameBufferConstants;
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
                              zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical,
-                             const TQMX_VideoUploadImage* Planes = nullptr);
+                             const TQMX_VideoUploadImage* Planes = nullptr,
+                             const TFrameBufferConstants* Read = nullptr);
     // The RGBA copy of Slot at W x H in Format (made when it has another
     // size or format).
     HRESULT EnsureConverted(zelgpu::TGpuDevice* Device, int Slot, zelgpu::TGpuFormat Format, uint32_t W, uint32_t H);

@@ -35,6 +35,7 @@ uint PlaneByte(uint Offset, uint Pitch, uint X, uint Y) {
     return (FramePlanes.Load(A & ~3u) >> ((A & 3u) * 8u)) & 0xFFu;
 }
 
+// The frame's texture is not read (the planes come from the buffer).
 float4 FetchRgba(Texture2D Frame, int2 P) {
     P = clamp(P, int2(0, 0), int2(Video.iWidthIn - 1, Video.iHeightIn - 1));
     const uint X = uint(P.x), Y = uint(P.y);
