@@ -4,7 +4,8 @@
 // 1920 x 1080 RGBA8 target per frame through the renderer's quad technique,
 // root signature and shared quad vertex buffer on the GPU layer, against a
 // minimal Vulkan program drawing the same quads with the same shaders in the
-// same run. Both wait for every frame.
+// same run, taking turns with it in seven rounds: the median of the rounds'
+// ratios, each round's printed. Both wait for every frame.
 //
 // Scene pass: the same 1,000 quads drawn by a render-scene handler into the
 // head's texture of a renderer on its own device, through the scene pass and
@@ -36,10 +37,12 @@
 // v-sync and without ("present"): "ratio vsync_off = ..." (frames per second
 // without v-sync against the display's rate).
 //
-//   renderer_quads_bench [frames [scene | scene_ratio | objects | heads | present]]
-// ("scene" runs the scene pass alone, "objects" the image objects alone, for
-// profiling; "scene_ratio" only the scene pass's rounds against the minimal
-// program.)
+//   renderer_quads_bench [frames [quads | quads_alone | vulkan_alone | scene | scene_ratio | objects | heads |
+//                                 present]]
+// ("quads_alone" runs the renderer's quads alone, "vulkan_alone" the minimal
+// program's, "scene" the scene pass alone, "objects" the image objects
+// alone, for profiling; "quads" and "scene_ratio" only the renderer's quads'
+// or the scene pass's rounds against the minimal program.)
 // The last lines print "ratio quads = ...", "ratio scene_pass = ...",
 // "ratio image_objects = ...", "ratio image_objects_per_texture_reference =
 // ...", "ratio rgb_to_yuv = ..." and the selection
@@ -182,23 +185,36 @@ struct TRendererSetup {
     }
 };
 
-double RendererQuadsFps(TRendererSetup& S, int Frames, int Rounds) {
-    const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
-    TQMX_Renderer_Texture source, target;
-    if (!S.Texture(source, cTex, cTex, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_NONE, &pixels) ||
-        !S.Texture(target, cWidth, cHeight, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET, nullptr))
-        return 0;
-    TQMX_Renderer_Surface surface;
-    target.GetSurfaceLevel(0, surface);
-    TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.FD3D12_ShaderTechnique_Quad_Blur;
-    auto frame = [&] {
+// The renderer's quads: the source texture, the target and one frame's
+// recording; Round measures Frames frames.
+class TRendererQuads {
+public:
+    explicit TRendererQuads(TRendererSetup& S) : FS(S) {}
+    ~TRendererQuads() {
+        FSurface.Release();
+        FSource.Release();
+        FTarget.Release();
+    }
+    bool Init() {
+        const std::vector<uint8_t> pixels = SourcePixels(cTex, cTex);
+        if (!FS.Texture(FSource, cTex, cTex, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_NONE, &pixels) ||
+            !FS.Texture(FTarget, cWidth, cHeight, GPU_FORMAT_R8G8B8A8_UNORM, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+                        nullptr))
+            return false;
+        FTarget.GetSurfaceLevel(0, FSurface);
+        Frame();
+        return true;
+    }
+    void Frame() {
+        TRendererSetup& S = FS;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.FD3D12_ShaderTechnique_Quad_Blur;
         S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
         TQMX_D3D12_Renderer_CommandList* list = S.Graphics.Renderer_CommandList();
-        S.R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &S.Graphics, true);
-        if (t->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true)) {
+        S.R.SetRendertargetAndDepthStencilBuffer(&FSurface, nullptr, QString(), &S.Graphics, true);
+        if (t->BeginUsage_IfValid(&FSurface, nullptr, nullptr, 0, true)) {
             t->Activate_Pass(&S.Graphics, 0, 0);
-            S.R.D3D12_ResourceBarrier(list, source.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-            S.Quads->CopyDescriptorHandle(0, &source.SRVData.SRVDescriptorHandle12, false);
+            S.R.D3D12_ResourceBarrier(list, FSource.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+            S.Quads->CopyDescriptorHandle(0, &FSource.SRVData.SRVDescriptorHandle12, false);
             TGpuDescriptorHeap* heap = S.Quads->Heap().get();
             list->CommandList->SetDescriptorHeaps(1, &heap);
             list->CommandList->SetGraphicsRootDescriptorTable(1, S.Quads->DescriptorHandleGPU(0));
@@ -215,48 +231,46 @@ double RendererQuadsFps(TRendererSetup& S, int Frames, int Rounds) {
             t->EndUsage();
         }
         S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
-    };
-    frame();
-    // Rounds of Frames frames, the median counts (as the minimal program's).
-    std::vector<double> rounds;
-    for (int r = 0; r < Rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < Frames; ++i) frame();
-        rounds.push_back(Frames / Seconds(start));
     }
-    double fps = Median(rounds);
+    double Round(int Frames) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Frames; ++i) Frame();
+        return Frames / Seconds(start);
+    }
     // The frames really drew: the last tile's bottom-right pixel shows the
     // texture's bottom-right texel (not the cleared black).
-    TGpuResourcePtr readback;
-    TGpuHeapProperties heap;
-    heap.Type = TGpuHeapType::Readback;
-    S.Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(256), GPU_RESOURCE_STATE_COPY_DEST, nullptr,
-                                      readback);
-    S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
-    S.R.D3D12_ResourceBarrier(S.Graphics.Renderer_CommandList(), target.Texture12.get(), 0,
-                              GPU_RESOURCE_STATE_COPY_SOURCE);
-    TGpuTextureCopyLocation dst, src;
-    dst.pResource = readback.get();
-    dst.Type = TGpuTextureCopyType::PlacedFootprint;
-    dst.PlacedFootprint.Footprint = {GPU_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256};
-    src.pResource = target.Texture12->GPUResource.get();
-    const TGpuBox box{cWidth - 2, cHeight - 2, 0, cWidth - 1, cHeight - 1, 1};
-    S.Graphics.CommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
-    S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
-    void* p = nullptr;
-    readback->Map(0, nullptr, &p);
-    const uint8_t* px = static_cast<const uint8_t*>(p);
-    const bool drawn = px && px[0] > 200 && px[1] > 200;
-    readback->Unmap(0, nullptr);
-    if (!drawn) {
-        std::fprintf(stderr, "renderer quads: nothing was drawn\n");
-        fps = 0;
+    bool Drawn() {
+        TRendererSetup& S = FS;
+        TGpuResourcePtr readback;
+        TGpuHeapProperties heap;
+        heap.Type = TGpuHeapType::Readback;
+        S.Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(256), GPU_RESOURCE_STATE_COPY_DEST, nullptr,
+                                          readback);
+        S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
+        S.R.D3D12_ResourceBarrier(S.Graphics.Renderer_CommandList(), FTarget.Texture12.get(), 0,
+                                  GPU_RESOURCE_STATE_COPY_SOURCE);
+        TGpuTextureCopyLocation dst, src;
+        dst.pResource = readback.get();
+        dst.Type = TGpuTextureCopyType::PlacedFootprint;
+        dst.PlacedFootprint.Footprint = {GPU_FORMAT_R8G8B8A8_UNORM, 1, 1, 1, 256};
+        src.pResource = FTarget.Texture12->GPUResource.get();
+        const TGpuBox box{cWidth - 2, cHeight - 2, 0, cWidth - 1, cHeight - 1, 1};
+        S.Graphics.CommandList()->CopyTextureRegion(&dst, 0, 0, 0, &src, &box);
+        S.R.D3D12_CommandManager_EndExecuteAndLeave(&S.Graphics, true);
+        void* p = nullptr;
+        readback->Map(0, nullptr, &p);
+        const uint8_t* px = static_cast<const uint8_t*>(p);
+        const bool drawn = px && px[0] > 200 && px[1] > 200;
+        readback->Unmap(0, nullptr);
+        if (!drawn) std::fprintf(stderr, "renderer quads: nothing was drawn\n");
+        return drawn;
     }
-    surface.Release();
-    source.Release();
-    target.Release();
-    return fps;
-}
+
+private:
+    TRendererSetup& FS;
+    TQMX_Renderer_Texture FSource, FTarget;
+    TQMX_Renderer_Surface FSurface;
+};
 
 // ---------------------------------------------------------------------------
 // The scene pass and the composition of the renderer core
@@ -1233,6 +1247,10 @@ int HeadsMain(int Frames) {
 int Main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     if (argc > 2 && std::strcmp(argv[2], "heads") == 0) return HeadsMain(frames);
+    if (argc > 2 && std::strcmp(argv[2], "vulkan_alone") == 0) {
+        std::printf("quads vulkan        %.2f frames/s\n", VulkanQuadsFps(frames, 1, nullptr, nullptr));
+        return 0;
+    }
     if (argc > 2 && std::strcmp(argv[2], "present") == 0) return PresentMain(std::max(frames, 60));
     // The scene pass and the minimal program take turns in rounds.
     constexpr int cRounds = 7;
@@ -1254,35 +1272,77 @@ int Main(int argc, char** argv) {
         std::printf("ratio highlight_all = %.2f\n", HighlightFps[0] > 0 ? HighlightFps[2] / HighlightFps[0] : 0.0);
         return 0;
     }
+    // "quads" runs the renderer's quads' rounds against the minimal program
+    // alone and prints their ratio; "quads_alone" the renderer's quads
+    // alone (profiling).
+    const bool quadsOnly = argc > 2 && std::strcmp(argv[2], "quads") == 0;
+    const bool quadsAlone = argc > 2 && std::strcmp(argv[2], "quads_alone") == 0;
     // "scene_ratio" runs the scene pass's rounds against the minimal program
     // alone and prints their ratio.
     const bool sceneRatioOnly = argc > 2 && std::strcmp(argv[2], "scene_ratio") == 0;
-    double rendererFps = 0, yuvGpu = 0;
-    if (!sceneRatioOnly) {
-        TRendererSetup setup;
-        if (!setup.Init()) {
-            std::fprintf(stderr, "no Vulkan device for the renderer\n");
-            return 1;
-        }
-        rendererFps = RendererQuadsFps(setup, frames, cRounds);
-        yuvGpu = GpuYuvMegapixels(setup, frames);
-        setup.Device->WaitIdle();
-        setup.Passes.Release();
-        setup.R.FD3D12_VertexData_Quad.Release();
-    }
-    std::vector<double> sceneRounds, vulkanRounds;
-    bool sceneDrawn = false, sceneBase = false, sceneCopied = false;
+    double yuvGpu = 0;
+    std::vector<double> quadsRounds, sceneRounds, vulkanRounds;
+    bool quadsDrawn = false, sceneDrawn = false, sceneBase = false, sceneCopied = false;
     double vulkanFps = 0;
     {
+        TRendererSetup setup;
+        std::unique_ptr<TRendererQuads> quads;
+        if (!sceneRatioOnly) {
+            if (!setup.Init()) {
+                std::fprintf(stderr, "no Vulkan device for the renderer\n");
+                return 1;
+            }
+            quads = std::make_unique<TRendererQuads>(setup);
+            if (!quads->Init()) quads.reset();
+            if (quadsAlone) std::printf("quads renderer      %.2f frames/s\n", quads ? quads->Round(frames) : 0.0);
+            if (!quadsOnly && !quadsAlone) yuvGpu = GpuYuvMegapixels(setup, frames);
+        }
         TScenePassBench scene;
-        if (scene.Init()) {
-            sceneBase = scene.BaseTechniques();
+        const bool withScene = !quadsOnly && !quadsAlone && scene.Init();
+        if (withScene) sceneBase = scene.BaseTechniques();
+        // Each round of the minimal program follows one of the renderer's
+        // quads and one of the scene pass.
+        if (!quadsAlone)
             vulkanFps = VulkanQuadsFps(
-                frames, cRounds, [&] { sceneRounds.push_back(scene.Fps(frames)); }, &vulkanRounds);
+                frames, cRounds,
+                [&] {
+                    if (quads) quadsRounds.push_back(quads->Round(frames));
+                    if (withScene) sceneRounds.push_back(scene.Fps(frames));
+                },
+                &vulkanRounds);
+        if (quads) quadsDrawn = quads->Drawn();
+        if (withScene) {
             sceneCopied = scene.ComposedByCopy();
             sceneDrawn = scene.Drawn();
             if (!sceneDrawn) std::fprintf(stderr, "scene pass quads: nothing was drawn\n");
         }
+        quads.reset();
+        if (!sceneRatioOnly) {
+            setup.Device->WaitIdle();
+            setup.Passes.Release();
+            setup.R.FD3D12_VertexData_Quad.Release();
+        }
+    }
+    if (quadsAlone) return 0;
+    std::vector<double> quadsRatios;
+    for (size_t r = 0; r < quadsRounds.size() && r < vulkanRounds.size(); ++r)
+        if (vulkanRounds[r] > 0) quadsRatios.push_back(quadsDrawn ? quadsRounds[r] / vulkanRounds[r] : 0.0);
+    const double rendererFps = quadsDrawn ? Median(quadsRounds) : 0;
+    const auto printQuads = [&] {
+        std::printf(
+            "quads renderer      %.2f frames/s (1000 textured quads, 1920x1080, median of %d rounds taking "
+            "turns with the minimal program)\n",
+            rendererFps, cRounds);
+        std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
+                    vulkanFps, cRounds);
+        std::printf("quads rounds        ratio");
+        for (double r : quadsRatios) std::printf(" %.2f", r);
+        std::printf("\n");
+    };
+    if (quadsOnly) {
+        printQuads();
+        std::printf("ratio quads = %.2f\n", Median(quadsRatios));
+        return 0;
     }
     std::vector<double> sceneRatios;
     for (size_t r = 0; r < sceneRounds.size() && r < vulkanRounds.size(); ++r)
@@ -1299,10 +1359,7 @@ int Main(int argc, char** argv) {
     }
     const double objectsFps = ImageObjectsFps(frames, cRounds);
     const double yuvCpu = CpuYuvMegapixels(frames);
-    std::printf("quads renderer      %.2f frames/s (1000 textured quads, 1920x1080, median of %d rounds)\n",
-                rendererFps, cRounds);
-    std::printf("quads vulkan        %.2f frames/s (same quads, minimal Vulkan program, median of %d rounds)\n",
-                vulkanFps, cRounds);
+    printQuads();
     std::printf(
         "scene pass          %.2f frames/s (same quads through scene pass and composition, %s, composed by %s, "
         "median of %d rounds taking turns with the minimal program)\n",
@@ -1321,7 +1378,7 @@ int Main(int argc, char** argv) {
         HighlightFps[0], HighlightFps[1], HighlightFps[2], LoadedImageObjects);
     std::printf("rgb_to_yuv gpu      %.1f Mpixel/s (1920x1080 to NV12, waited)\n", yuvGpu);
     std::printf("rgb_to_yuv cpu      %.1f Mpixel/s (plain C++ loop)\n", yuvCpu);
-    std::printf("ratio quads = %.2f\n", vulkanFps > 0 ? rendererFps / vulkanFps : 0.0);
+    std::printf("ratio quads = %.2f\n", Median(quadsRatios));
     std::printf("ratio scene_pass = %.2f\n", Median(sceneRatios));
     std::printf("ratio image_objects = %.2f\n", Median(ObjectRatios()));
     std::printf("ratio image_objects_per_texture_reference = %.2f\n", Median(ObjectPerTextureRatios()));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renderer foundation on the machine's Vulkan driver (lavapipe here):
 #   - 1,000 textured quads at 1920x1080 through the renderer against a minimal
-#     Vulkan program drawing the same quads (frames per second, ratio);
+#     Vulkan program drawing the same quads, taking turns in seven rounds:
+#     the median of the rounds' ratios, each round's printed;
 #   - the same quads through the scene pass and the composition (base effect
 #     files' techniques), taking turns with the minimal program in seven
 #     rounds: the median of the rounds' ratios, each round's printed;

@@ -1,10 +1,11 @@
 // Draw hints leave out work without changing a pixel: an opaque source over
 // a blend that then gives the source itself is written unblended (the same
 // bytes as the blend, and as a pipeline without blending); a blend that an
-// opaque source does not reduce to the source keeps blending. A depth that
-// nothing reads is not written, and a test that cannot reject is left out,
-// while a test that can still rejects. Shaders compiled by the library,
-// validation layer on.
+// opaque source does not reduce to the source keeps blending; a blend by the
+// blend factor is a replacement at factor one, and blends at any other. A
+// depth that nothing reads is not written, and a test that cannot reject is
+// left out, while a test that can still rejects. Shaders compiled by the
+// library, validation layer on.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "support/ToolsShaderCompile.h"
 
@@ -41,11 +42,13 @@ struct TDrawConstants {
     float Tint[4] = {};
 };
 
-// One draw of a sequence: its pipeline, constants and hints.
+// One draw of a sequence: its pipeline, constants, hints and the blend
+// factor (all four channels).
 struct TStep {
     TGpuPipelineState* Pipeline;
     TDrawConstants Constants;
     TGpuDrawHints Hints;
+    float BlendFactor = 1.0f;
 };
 
 constexpr uint32_t kSide = 16;
@@ -152,6 +155,8 @@ protected:
         for (const TStep& s : Steps) {
             list->SetPipelineState(s.Pipeline);
             list->OMSetDrawHints(s.Hints);
+            const float factor[4] = {s.BlendFactor, s.BlendFactor, s.BlendFactor, s.BlendFactor};
+            list->OMSetBlendFactor(factor);
             list->SetGraphicsRoot32BitConstants(0, sizeof(TDrawConstants) / 4, &s.Constants, 0);
             list->DrawInstanced(3, 1, 0, 0);
         }
@@ -247,6 +252,29 @@ TEST_F(DrawHints, BlendsThatAnOpaqueSourceDoesNotReduceKeepBlending) {
         EXPECT_NE(blended, replaced);
         EXPECT_EQ(Draw({{p, opaque, hinted}}), blended);
     }
+}
+
+TEST_F(DrawHints, ABlendByTheFactorReplacesAtFactorOneAndBlendsAtAnyOther) {
+    using B = TGpuBlend;
+    TGpuPipelineState* replacing = MakePipeline(TGpuRenderTargetBlendDesc{}, false);
+    TGpuPipelineState* byFactor =
+        MakePipeline(BlendOf(B::BlendFactor, B::InvBlendFactor, B::BlendFactor, B::InvBlendFactor), false);
+    // Translucent sources: at factor one the alpha does not matter.
+    TDrawConstants first, second;
+    first.Alpha = 0.5f;
+    first.Tint[0] = 0.3f;
+    second.Alpha = 0.75f;
+    second.Tint[1] = 0.6f;
+    const std::vector<uint32_t> firstAlone = Draw({{replacing, first, {}}});
+    const std::vector<uint32_t> secondAlone = Draw({{replacing, second, {}}});
+    ASSERT_EQ(firstAlone.size(), size_t(kSide * kSide));
+    EXPECT_EQ(Draw({{byFactor, first, {}}}), firstAlone);
+    // At a factor of one half the second blends over the first.
+    const std::vector<uint32_t> halfOver = Draw({{replacing, first, {}}, {byFactor, second, {}, 0.5f}});
+    EXPECT_NE(halfOver, secondAlone);
+    // The blending follows the factor from draw to draw of one list.
+    EXPECT_EQ(Draw({{byFactor, first, {}}, {byFactor, second, {}, 0.5f}}), halfOver);
+    EXPECT_EQ(Draw({{byFactor, first, {}, 0.5f}, {byFactor, second, {}}}), secondAlone);
 }
 
 TEST_F(DrawHints, AnUnreadDepthIsNotWrittenAndATestThatCanRejectStillRejects) {

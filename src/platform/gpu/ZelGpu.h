@@ -609,6 +609,14 @@ struct TGpuRenderTargetBlendDesc {
 // not enabled gives the source anyway.
 bool GpuBlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format);
 
+// Whether a target's blend gives the source itself, bit for bit, whatever
+// its alpha, when the list's blend factor is (1, 1, 1, 1): colour and alpha
+// add (or subtract) the target weighed zero or one minus the factor to the
+// source weighed one or the factor, on a target that holds values of 0 to 1
+// only (nothing there is infinite). Such draws are written without blending
+// where the device switches blending per draw.
+bool GpuBlendReplacesAtFactorOne(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format);
+
 // What a caller knows of the draws it records next, beyond their
 // pipeline (TGpuGraphicsCommandList::OMSetDrawHints); each lets the layer
 // leave out work whose result nothing sees, with the same pixels.

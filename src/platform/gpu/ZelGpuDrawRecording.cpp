@@ -453,7 +453,8 @@ bool OpenRendering(TListImpl& L) {
 // The depth test and writes, and the blend enables, of a pipeline that takes
 // them as dynamic state: the pipeline's own, less what the draw hints leave
 // out (a depth nothing reads is not written, and a test that cannot reject
-// not made; an opaque source replaces where blending would give it anyway).
+// not made; an opaque source replaces where blending would give it anyway)
+// and the blends that a blend factor of (1, 1, 1, 1) makes a replacement.
 void RecordDepthAndBlendSwitches(TListImpl& L) {
     const TGpuPipelineState::TImpl& p = *L.Pipeline->Impl();
     if (p.DynamicDepth) {
@@ -469,8 +470,10 @@ void RecordDepthAndBlendSwitches(TListImpl& L) {
     if (p.DynamicBlend) {
         const uint32_t count = std::min<uint32_t>(p.NumRenderTargets, 8);
         // The targets' count in the upper half: each of them is recorded.
-        const uint32_t enables =
-            (L.Hints.OpaqueSource ? p.BlendEnables & ~p.ReplacesWhenOpaque : p.BlendEnables) | count << 16;
+        uint32_t blended = L.Hints.OpaqueSource ? p.BlendEnables & ~p.ReplacesWhenOpaque : p.BlendEnables;
+        const float* f = L.BlendFactor;
+        if (f[0] == 1.0f && f[1] == 1.0f && f[2] == 1.0f && f[3] == 1.0f) blended &= ~p.ReplacesAtFactorOne;
+        const uint32_t enables = blended | count << 16;
         if (!L.BlendSwitchRecorded || enables != L.RecordedBlendEnables) {
             VkBool32 on[8] = {};
             for (uint32_t i = 0; i < count; ++i) on[i] = (enables >> i) & 1u;

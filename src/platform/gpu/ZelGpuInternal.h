@@ -269,10 +269,11 @@ struct TGpuPipelineState::TImpl {
     // hints allow (the test only where it cannot reject).
     bool DynamicDepth = false, DepthWrite = false, DepthAlways = false;
     // A pipeline that blends on a device with per-draw blend enables takes
-    // them as dynamic state; by target bit: blending on, and a blend that
-    // gives the source itself when the source's alpha is 1.
+    // them as dynamic state; by target bit: blending on, a blend that gives
+    // the source itself when the source's alpha is 1, and one that does when
+    // the list's blend factor is (1, 1, 1, 1).
     bool DynamicBlend = false;
-    uint32_t BlendEnables = 0, ReplacesWhenOpaque = 0;
+    uint32_t BlendEnables = 0, ReplacesWhenOpaque = 0, ReplacesAtFactorOne = 0;
 };
 
 struct TGpuGraphicsCommandList::TImpl {

@@ -164,6 +164,18 @@ HRESULT MakeShaderModule(TGpuDeviceCore& Core, const TGpuShaderBytecode& Code, V
 
 }  // namespace
 
+namespace {
+
+// A target that holds values of 0 to 1 only (a blend's sum is clamped there,
+// and nothing it holds is infinite).
+bool UnitRangeFormat(TGpuFormat Format) {
+    return Format == GPU_FORMAT_R8G8B8A8_UNORM || Format == GPU_FORMAT_R8G8B8A8_UNORM_SRGB ||
+           Format == GPU_FORMAT_B8G8R8A8_UNORM || Format == GPU_FORMAT_B8G8R8A8_UNORM_SRGB ||
+           Format == GPU_FORMAT_R10G10B10A2_UNORM || Format == GPU_FORMAT_R16G16B16A16_UNORM;
+}
+
+}  // namespace
+
 bool GpuBlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format) {
     using F = TGpuBlend;
     const auto oneOrSubtract = [](TGpuBlendOp O) { return O == TGpuBlendOp::Add || O == TGpuBlendOp::Subtract; };
@@ -172,12 +184,19 @@ bool GpuBlendReplacesWhenOpaque(const TGpuRenderTargetBlendDesc& B, TGpuFormat F
     if (!oneOrSubtract(B.BlendOp) || !weighsOne(B.SrcBlend) || !weighsZero(B.DestBlend)) return false;
     if (!oneOrSubtract(B.BlendOpAlpha) || !weighsOne(B.SrcBlendAlpha)) return false;
     if (weighsZero(B.DestBlendAlpha)) return true;
-    const bool unitRange = Format == GPU_FORMAT_R8G8B8A8_UNORM || Format == GPU_FORMAT_R8G8B8A8_UNORM_SRGB ||
-                           Format == GPU_FORMAT_B8G8R8A8_UNORM || Format == GPU_FORMAT_B8G8R8A8_UNORM_SRGB ||
-                           Format == GPU_FORMAT_R10G10B10A2_UNORM || Format == GPU_FORMAT_R16G16B16A16_UNORM;
     const F x = B.DestBlendAlpha;
-    return unitRange && B.BlendOpAlpha == TGpuBlendOp::Add &&
+    return UnitRangeFormat(Format) && B.BlendOpAlpha == TGpuBlendOp::Add &&
            (x == F::One || x == F::DestAlpha || x == F::InvDestAlpha || x == F::SrcAlpha);
+}
+
+bool GpuBlendReplacesAtFactorOne(const TGpuRenderTargetBlendDesc& B, TGpuFormat Format) {
+    using F = TGpuBlend;
+    const auto addOrSubtract = [](TGpuBlendOp O) { return O == TGpuBlendOp::Add || O == TGpuBlendOp::Subtract; };
+    const auto weighsOne = [](F X) { return X == F::One || X == F::BlendFactor; };
+    const auto weighsZero = [](F X) { return X == F::Zero || X == F::InvBlendFactor; };
+    return UnitRangeFormat(Format) && addOrSubtract(B.BlendOp) && addOrSubtract(B.BlendOpAlpha) &&
+           weighsOne(B.SrcBlend) && weighsOne(B.SrcBlendAlpha) && weighsZero(B.DestBlend) &&
+           weighsZero(B.DestBlendAlpha);
 }
 
 VkPrimitiveTopology TopologyOf(TGpuPrimitiveTopology T) {
@@ -954,13 +973,14 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
         dynamics[dynamicCount++] = VK_DYNAMIC_STATE_DEPTH_TEST_ENABLE;
         dynamics[dynamicCount++] = VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE;
     }
-    uint32_t blendEnables = 0, replacesWhenOpaque = 0;
+    uint32_t blendEnables = 0, replacesWhenOpaque = 0, replacesAtFactorOne = 0;
     for (uint32_t i = 0; i < Desc.NumRenderTargets; ++i) {
         if (!blends[i].blendEnable) continue;
         blendEnables |= 1u << i;
         if (GpuBlendReplacesWhenOpaque(Desc.BlendState[i], Desc.RTVFormats[i])) replacesWhenOpaque |= 1u << i;
+        if (GpuBlendReplacesAtFactorOne(Desc.BlendState[i], Desc.RTVFormats[i])) replacesAtFactorOne |= 1u << i;
     }
-    const bool dynamicBlend = FCore->DynamicBlendEnable && replacesWhenOpaque;
+    const bool dynamicBlend = FCore->DynamicBlendEnable && (replacesWhenOpaque || replacesAtFactorOne);
     if (dynamicBlend) dynamics[dynamicCount++] = VK_DYNAMIC_STATE_COLOR_BLEND_ENABLE_EXT;
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     dynamic.dynamicStateCount = dynamicCount;
@@ -998,6 +1018,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     ps->Impl()->DynamicBlend = dynamicBlend;
     ps->Impl()->BlendEnables = blendEnables;
     ps->Impl()->ReplacesWhenOpaque = replacesWhenOpaque;
+    ps->Impl()->ReplacesAtFactorOne = replacesAtFactorOne;
     const VkResult r =
         vkCreateGraphicsPipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
     vkDestroyShaderModule(FCore->Device, vs, nullptr);
