@@ -743,7 +743,8 @@ void TMehrSpurProjekt::WriteSections(IProjektMehrSpurControl* Control, int64_t S
 
 namespace {
 
-// The manager's enumeration of commands, read a stretch ahead of the command
+// The manager's enumeration of commands (list by list, each up to its first
+// empty entry, as FindNextCommand goes), read a stretch ahead of the command
 // handed out, so that the commands coming next can be asked for before they
 // are used. It keeps no list of its own: a project of many commands is
 // enumerated without an allocation.
@@ -751,24 +752,20 @@ class TCommandsAhead {
 public:
     static constexpr uint64_t kRing = 32;
 
-    TCommandsAhead(TCommandListmanager& Manager, TCommandsSearchStruct& Search) : FManager(Manager), FSearch(Search) {
-        for (TCustomCommand* C = Manager.FindFirstCommand(Search); C; C = Manager.FindNextCommand(Search)) {
-            FRing[FMet++] = C;
-            if (FMet == kRing) return;
-        }
-        FEnded = true;
+    explicit TCommandsAhead(TCommandListmanager& Manager)
+        : FManager(Manager), FList(Manager.FindFirstCommandList(FSearch)) {
+        while (FMet < kRing)
+            if (TCustomCommand* C = Met())
+                FRing[FMet++] = C;
+            else
+                break;
     }
 
     // The next command of the enumeration; null at its end.
     TCustomCommand* Next() {
         if (FTaken == FMet) return nullptr;
         TCustomCommand* C = FRing[FTaken++ % kRing];
-        if (!FEnded) {
-            if (TCustomCommand* Met = FManager.FindNextCommand(FSearch))
-                FRing[FMet++ % kRing] = Met;
-            else
-                FEnded = true;
-        }
+        if (TCustomCommand* Later = Met()) FRing[FMet++ % kRing] = Later;
         return C;
     }
     // The command Distance (below kRing) entries behind the one Next handed
@@ -779,12 +776,25 @@ public:
     }
 
 private:
+    TCustomCommand* Met() {
+        while (FList) {
+            if (TCustomCommand* C = FList->GetCommand(FIndex)) {
+                ++FIndex;
+                return C;
+            }
+            FList = FManager.FindNextCommandList(FSearch);
+            FIndex = 0;
+        }
+        return nullptr;
+    }
+
     TCommandListmanager& FManager;
-    TCommandsSearchStruct& FSearch;
+    TCommandListSearchStruct FSearch;
+    TCommandList* FList;
+    int FIndex = 0;
     TCustomCommand* FRing[kRing] = {};
     uint64_t FMet = 0;
     uint64_t FTaken = 0;
-    bool FEnded = false;
 };
 
 }  // namespace
@@ -814,7 +824,7 @@ void TMehrSpurProjekt::WriteCommands() {
     // The places of the deleted entries in the enumeration.
     std::vector<int64_t> Deleted;
     {
-        TCommandsAhead Commands(Manager, Search);
+        TCommandsAhead Commands(Manager);
         for (; TCustomCommand* C = Commands.Next(); ++Entries) {
             if (TCustomCommand* Later = Commands.Ahead(kMarkAhead)) Later->PrefetchDeletedMark();
             if (!C->CommandDeleted()) continue;
@@ -827,7 +837,7 @@ void TMehrSpurProjekt::WriteCommands() {
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
-    TCommandsAhead Commands(Manager, Search);
+    TCommandsAhead Commands(Manager);
     size_t NextDeleted = 0;
     int64_t i = 0;
     for (int64_t k = 0; k < Entries; ++k) {
