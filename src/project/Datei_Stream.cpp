@@ -213,7 +213,7 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         W.Busy = true;
     }
     W.Changed.notify_all();
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     return true;
 }
 
@@ -302,7 +302,7 @@ QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteErro
 
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
     if (!appends || FBufferLength + Count > kBufferSize) {
         if (!FlushBuffer()) return nullptr;
@@ -335,7 +335,7 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
 }
 
 bool TQMXFileStream::FillBuffer(int64_t Offset) {
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     DropBuffer();
     WaitForWriteBehind();
     FBufferStart = Offset;
