@@ -116,6 +116,12 @@ bool TLockedFile::Sync() {
     return errno == EINVAL || errno == EROFS ? true : Fail(errno);
 }
 
+int TLockedFile::SyncWrittenData() const {
+    if (FHandle < 0 || ::fdatasync(FHandle) == 0) return 0;
+    // As Sync: devices and pipes have nothing to sync.
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
 void TLockedFile::StartWriteBack(int64_t Offset, int64_t Count) {
     if (FHandle >= 0 && Count > 0) ::sync_file_range(FHandle, Offset, Count, SYNC_FILE_RANGE_WRITE);
 }

@@ -53,6 +53,11 @@ public:
     // Starts writing Count bytes at Offset to the disk without waiting, so
     // that a later Sync has less left to wait for; failures show at Sync.
     void StartWriteBack(int64_t Offset, int64_t Count);
+    // Waits until the data written so far is on the disk (the size and times
+    // are left to Sync). It may run on another thread than the owner's, while
+    // the owner writes on: it answers 0 or the system error number and notes
+    // nothing in Error.
+    int SyncWrittenData() const;
 
 private:
     bool Fail(int Errno);

@@ -646,6 +646,8 @@ public:
         __builtin_prefetch(FComment.constData());
         __builtin_prefetch(FGroupIDs.data());
     }
+    // For a pass that asks only CommandDeleted.
+    void PrefetchDeletedMark() const { __builtin_prefetch(&FCommandDeleted); }
     // Raises ECommandReadError when the data cannot be taken over.
     virtual void LoadData(TSectionItemDatei& ZielDatei, const QString& Section);
     // The command a stored section describes, or null (unknown class type,

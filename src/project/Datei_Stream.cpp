@@ -15,6 +15,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,8 +54,15 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
 }
 
 // The writer thread of a stream that writes behind its caller: it takes one
-// block at a time, writes it at its offset and starts its write-back.
+// block at a time, writes it at its offset and starts its write-back. Once
+// kSyncAheadBytes were written since the last sync began, a second thread
+// syncs what was written while the caller goes on, one sync after the other:
+// the disk takes about as long again as the writing to make a large file
+// durable, and begun early most of that passes while the caller still writes,
+// so the owner's last sync waits only for what came after the last of these.
 struct TQMXFileStream::TWriteBehindThread {
+    static constexpr int64_t kSyncAheadBytes = int64_t(1) << 20;
+
     std::mutex M;
     std::condition_variable Changed;
     std::thread Worker;
@@ -66,6 +74,15 @@ struct TQMXFileStream::TWriteBehindThread {
     bool Quit = false;
     int64_t Written = 0;
     int Errno = 0;
+    // The syncs ahead: the bytes written since the last one began, whether
+    // the next one is asked for and whether one runs, and the first failure.
+    std::thread Syncer;
+    int64_t Unsynced = 0;
+    bool SyncAsked = false;
+    bool Syncing = false;
+    int SyncErrno = 0;
+    // No thread could be had for them: the owner's sync does it all.
+    bool NoSyncer = false;
 
     void Run(TLockedFile& File) {
         std::unique_lock<std::mutex> lock(M);
@@ -80,8 +97,50 @@ struct TQMXFileStream::TWriteBehindThread {
             Written = written;
             Errno = error;
             Busy = false;
+            if (error == 0) AskSyncAhead(File, written);
             Changed.notify_all();
         }
+    }
+
+    // With M held.
+    void AskSyncAhead(const TLockedFile& File, int64_t Bytes) {
+        Unsynced += Bytes;
+        if (Unsynced < kSyncAheadBytes || NoSyncer) return;
+        if (!Syncer.joinable()) {
+            try {
+                Syncer = std::thread([this, &File] { RunSyncs(File); });
+            } catch (const std::system_error&) {
+                NoSyncer = true;
+                return;
+            }
+        }
+        SyncAsked = true;
+    }
+
+    void RunSyncs(const TLockedFile& File) {
+        std::unique_lock<std::mutex> lock(M);
+        for (;;) {
+            Changed.wait(lock, [this] { return SyncAsked || Quit; });
+            if (Quit) return;
+            SyncAsked = false;
+            Unsynced = 0;
+            Syncing = true;
+            lock.unlock();
+            const int error = File.SyncWrittenData();
+            lock.lock();
+            Syncing = false;
+            if (SyncErrno == 0) SyncErrno = error;
+            Changed.notify_all();
+        }
+    }
+
+    // The first failure of a sync ahead (0: none), once none runs; none
+    // asked for is begun any more.
+    int EndSyncsAhead() {
+        std::unique_lock<std::mutex> lock(M);
+        SyncAsked = false;
+        Changed.wait(lock, [this] { return !Syncing; });
+        return std::exchange(SyncErrno, 0);
     }
 };
 
@@ -154,7 +213,7 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         W.Busy = true;
     }
     W.Changed.notify_all();
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     return true;
 }
 
@@ -185,6 +244,8 @@ void TQMXFileStream::StopWriteBehind() {
     }
     FWriteBehind->Changed.notify_all();
     FWriteBehind->Worker.join();
+    // Started only by the worker, which has ended.
+    if (FWriteBehind->Syncer.joinable()) FWriteBehind->Syncer.join();
     FWriteBehind.reset();
 }
 
@@ -229,8 +290,10 @@ bool TQMXFileStream::Flush() {
 
 bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
-    if (FFile.Sync()) return true;
-    FWriteError = FFile.Error() != 0 ? FFile.Error() : EIO;
+    // A failure a sync ahead met may be told to no later sync of the file.
+    const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
+    if (aheadError == 0 && FFile.Sync()) return true;
+    FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;
     Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
     return false;
 }
@@ -239,7 +302,7 @@ QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteErro
 
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
     if (!appends || FBufferLength + Count > kBufferSize) {
         if (!FlushBuffer()) return nullptr;
@@ -272,7 +335,7 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
 }
 
 bool TQMXFileStream::FillBuffer(int64_t Offset) {
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
     DropBuffer();
     WaitForWriteBehind();
     FBufferStart = Offset;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -740,9 +741,69 @@ void TMehrSpurProjekt::WriteSections(IProjektMehrSpurControl* Control, int64_t S
     WriteCommands();
 }
 
+namespace {
+
+// The manager's enumeration of commands (list by list, each up to its first
+// empty entry, as FindNextCommand goes), read a stretch ahead of the command
+// handed out, so that the commands coming next can be asked for before they
+// are used. It keeps no list of its own: a project of many commands is
+// enumerated without an allocation.
+class TCommandsAhead {
+public:
+    static constexpr uint64_t kRing = 32;
+
+    explicit TCommandsAhead(TCommandListmanager& Manager)
+        : FManager(Manager), FList(Manager.FindFirstCommandList(FSearch)) {
+        while (FMet < kRing)
+            if (TCustomCommand* C = Met())
+                FRing[FMet++] = C;
+            else
+                break;
+    }
+
+    // The next command of the enumeration; null at its end.
+    TCustomCommand* Next() {
+        if (FTaken == FMet) return nullptr;
+        TCustomCommand* C = FRing[FTaken++ % kRing];
+        if (TCustomCommand* Later = Met()) FRing[FMet++ % kRing] = Later;
+        return C;
+    }
+    // The command Distance (below kRing) entries behind the one Next handed
+    // out last; null when the enumeration ends sooner.
+    TCustomCommand* Ahead(uint64_t Distance) const {
+        const uint64_t At = FTaken - 1 + Distance;
+        return At < FMet ? FRing[At % kRing] : nullptr;
+    }
+
+private:
+    TCustomCommand* Met() {
+        while (FList) {
+            if (TCustomCommand* C = FList->GetCommand(FIndex)) {
+                ++FIndex;
+                return C;
+            }
+            FList = FManager.FindNextCommandList(FSearch);
+            FIndex = 0;
+        }
+        return nullptr;
+    }
+
+    TCommandListmanager& FManager;
+    TCommandListSearchStruct FSearch;
+    TCommandList* FList;
+    int FIndex = 0;
+    TCustomCommand* FRing[kRing] = {};
+    uint64_t FMet = 0;
+    uint64_t FTaken = 0;
+};
+
+}  // namespace
+
 // The commands are numbered without gaps: an entry of the enumeration that is
-// deleted is left out before the count is written, so that every written
-// command is read back.
+// deleted is left out, and the count written in front of them is that of the
+// commands that are not. The enumeration is gone through twice under the one
+// access, for the count and for the writing; should it change in between, the
+// save stops with an exception rather than write a file whose count is wrong.
 void TMehrSpurProjekt::WriteCommands() {
     TCommandListmanager& Manager = *FCommandListManager;
     TCommandsSearchStruct Search;
@@ -753,37 +814,56 @@ void TMehrSpurProjekt::WriteCommands() {
         ~TRelease() { M.ReleaseCommandsAccess(S, false); }
     } Release{Manager, Search};
 
-    std::vector<TCustomCommand*> Commands;
-    int k = 0;
-    for (TCustomCommand* C = Manager.FindFirstCommand(Search); C; C = Manager.FindNextCommand(Search), ++k) {
-        if (C->CommandDeleted())
-            CommandListLog(QStringLiteral("Commands(") + QString::number(k) + QStringLiteral("): Deleted..."), false);
-        else
-            Commands.push_back(C);
+    // Commands lie scattered in memory: each is asked for ahead, its deleted
+    // mark kMarkAhead commands before the count reads it, its fields
+    // kFieldsAhead commands before it is written, its texts kTextsAhead.
+    constexpr uint64_t kMarkAhead = 16;
+    constexpr uint64_t kFieldsAhead = 16;
+    constexpr uint64_t kTextsAhead = 8;
+    int64_t Entries = 0;
+    // The places of the deleted entries in the enumeration.
+    std::vector<int64_t> Deleted;
+    {
+        TCommandsAhead Commands(Manager);
+        for (; TCustomCommand* C = Commands.Next(); ++Entries) {
+            if (TCustomCommand* Later = Commands.Ahead(kMarkAhead)) Later->PrefetchDeletedMark();
+            if (!C->CommandDeleted()) continue;
+            Deleted.push_back(Entries);
+            CommandListLog(QStringLiteral("Commands(") + QString::number(Entries) + QStringLiteral("): Deleted..."),
+                           false);
+        }
     }
-    const int64_t Count = int64_t(Commands.size());
+    const int64_t Count = Entries - int64_t(Deleted.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
     const QString Prefix = QStringLiteral("Command_");
     QString Section;
-    // Commands lie scattered in memory: each is asked for ahead, its fields
-    // kFieldsAhead commands before it is written, its texts kTextsAhead.
-    constexpr int64_t kFieldsAhead = 16;
-    constexpr int64_t kTextsAhead = 8;
-    for (int64_t i = 0; i < Count; ++i) {
-        if (i + kFieldsAhead < Count) Commands[size_t(i + kFieldsAhead)]->PrefetchFields();
-        if (i + kTextsAhead < Count) Commands[size_t(i + kTextsAhead)]->PrefetchTexts();
+    TCommandsAhead Commands(Manager);
+    size_t NextDeleted = 0;
+    int64_t i = 0;
+    for (int64_t k = 0; k < Entries; ++k) {
+        TCustomCommand* C = Commands.Next();
+        if (!C) break;
+        if (TCustomCommand* Later = Commands.Ahead(kFieldsAhead)) Later->PrefetchFields();
+        if (TCustomCommand* Later = Commands.Ahead(kTextsAhead)) Later->PrefetchTexts();
+        if (NextDeleted < Deleted.size() && Deleted[NextDeleted] == k) {
+            ++NextDeleted;
+            continue;
+        }
         if (i == 0)
             SetNumberedName(Section, Prefix, i);
         else
             IncrementNumberedName(Section, Prefix.size());
-        Commands[size_t(i)]->WriteData(FProjektDatei, Section);
+        C->WriteData(FProjektDatei, Section);
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.
         if (i % cProgressStepCommands == 0 || i == Count - 1) {
             CallIfSet(WindowLayerServices().MacroProgress, Count - 1, i);
             GlobalRedrawWindowsIfDue();
         }
+        ++i;
     }
+    if (i != Count || Commands.Next())
+        throw std::runtime_error("the commands changed while they were written; the project was not saved");
 }
 
 void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {

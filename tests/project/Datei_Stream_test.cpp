@@ -496,6 +496,40 @@ TEST_F(FileStreamTest, BufferedWritesLandAsUnbufferedOnes) {
     }
 }
 
+// A file written behind the caller is synced on the way once it is large: the
+// syncs running beside the writing change no byte, the owner's sync answers
+// true, writing goes on after it, and a stream closed without a sync ends its
+// threads.
+TEST_F(FileStreamTest, ALargeFileWrittenBehindIsSyncedOnTheWay) {
+    const QString file = path(QStringLiteral("large.bin"));
+    QByteArray expected;
+    const auto writeMiB = [&expected](TQMXFileStream& s, int MiB, char Seed) {
+        QByteArray block(64 * 1024, Seed);
+        for (int i = 0; i < MiB * 16; ++i) {
+            block[0] = char(i);
+            ASSERT_EQ(s.WriteBuffer(block.constData(), block.size()), block.size());
+            expected += block;
+        }
+    };
+    for (bool synced : {true, false}) {
+        SCOPED_TRACE(synced ? "synced" : "closed unsynced");
+        expected.clear();
+        zeltest::LogCapture::Clear();
+        {
+            TQMXStringFileStream s(file, fmCreate, true);
+            s.SetStartsWriteBack(true);
+            writeMiB(s, 6, 'a');
+            if (synced) {
+                EXPECT_TRUE(s.Sync());
+                writeMiB(s, 3, 'b');
+                EXPECT_TRUE(s.Sync());
+            }
+        }
+        EXPECT_TRUE(contents(file) == expected);
+        EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
+    }
+}
+
 // Item lines with numbers carry every digit of every width as decimal text
 // (as std::to_string writes it), buffered and unbuffered, with items of every
 // short length.
