@@ -34,8 +34,10 @@ constexpr std::size_t kSizeClasses = kLargestPooled / kGrain;
 // project takes little and a large one few regions.
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(8) << 20;
-// The longest wait for the region the preparing thread is making.
-constexpr std::chrono::milliseconds kLongestSpareWait{20};
+// The longest wait for the region the preparing thread is making: about
+// what making the largest region here takes (a preparing thread kept from
+// running by a busy machine is not waited for longer).
+constexpr std::chrono::milliseconds kLongestSpareWait{3};
 // Kept when the last command goes: a project opened next finds them.
 constexpr std::size_t kKeptWhenEmpty = std::size_t(4) << 20;
 
