@@ -1,5 +1,7 @@
 #include "platform/PlatformMemory.h"
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +12,12 @@ namespace {
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
 #endif
+
+// The pages are made present a piece at a time: the call holds the process's
+// address-space lock for reading while it works, and a thread growing its
+// heap (or mapping a file) meanwhile waits for the piece in hand, not for
+// the whole region (8 MiB take milliseconds).
+constexpr std::size_t cPopulatePiece = std::size_t(1) << 20;
 
 std::size_t WholePages(std::size_t Bytes) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -25,7 +33,9 @@ void* PlatformMapPresentRegion(std::size_t Bytes) {
     if (region == MAP_FAILED) return nullptr;
     // A refusal (an older kernel, a memory limit reached half-way) leaves the
     // rest of the pages to come in on first use.
-    (void)::madvise(region, bytes, MADV_POPULATE_WRITE);
+    auto* base = static_cast<char*>(region);
+    for (std::size_t done = 0; done < bytes; done += cPopulatePiece)
+        if (::madvise(base + done, std::min(cPopulatePiece, bytes - done), MADV_POPULATE_WRITE) != 0) break;
     return region;
 }
 

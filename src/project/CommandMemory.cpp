@@ -4,6 +4,7 @@
 #include "platform/PlatformMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -33,6 +34,10 @@ constexpr std::size_t kSizeClasses = kLargestPooled / kGrain;
 // project takes little and a large one few regions.
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(8) << 20;
+// The longest wait for the region the preparing thread is making: about
+// what making the largest region here takes (a preparing thread kept from
+// running by a busy machine is not waited for longer).
+constexpr std::chrono::milliseconds kLongestSpareWait{3};
 // Kept when the last command goes: a project opened next finds them.
 constexpr std::size_t kKeptWhenEmpty = std::size_t(4) << 20;
 
@@ -50,13 +55,13 @@ public:
     void* Allocate(std::size_t Bytes) {
         const std::size_t sizeClass = ClassOf(Bytes);
         const std::size_t blockBytes = (sizeClass + 1) * kGrain;
-        const std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
         if (TFreeBlock* block = FFree[sizeClass]) {
             FFree[sizeClass] = block->Next;
             ++FInUse;
             return block;
         }
-        if (std::size_t(FEnd - FCursor) < blockBytes) NewRegion(blockBytes);
+        if (std::size_t(FEnd - FCursor) < blockBytes) NewRegion(blockBytes, lock);
         void* block = FCursor;
         FCursor += blockBytes;
         ++FInUse;
@@ -83,8 +88,16 @@ private:
     // Called with the lock held; what is left of the current region stays
     // unused. A region kept from before is cut again before a new one is
     // taken: the one the preparing thread made ready when it is there,
-    // else one made here.
-    void NewRegion(std::size_t AtLeast) {
+    // else one made here. While that thread is still making it, the rest of
+    // its work is waited for (a short while at most): it is less than a whole
+    // region made here.
+    void NewRegion(std::size_t AtLeast, std::unique_lock<std::mutex>& Lock) {
+        const bool kept = FCurrent + 1 < FRegions.size() && FRegions[FCurrent + 1].Bytes >= AtLeast;
+        if (!kept && !FSpare.Base && FSpareWanted != 0) {
+            FSpareMade.wait_for(Lock, kLongestSpareWait, [this] { return FSpareWanted == 0; });
+            // Another thread may have begun a region meanwhile.
+            if (std::size_t(FEnd - FCursor) >= AtLeast) return;
+        }
         if (FCurrent + 1 < FRegions.size() && FRegions[FCurrent + 1].Bytes >= AtLeast) {
             ++FCurrent;
         } else {
@@ -138,6 +151,7 @@ private:
             lock.lock();
             FSpareWanted = 0;
             if (base) FSpare = {base, bytes};
+            FSpareMade.notify_all();
         }
     }
 
@@ -180,6 +194,7 @@ private:
     TRegion FSpare{};
     std::size_t FSpareWanted = 0;
     std::condition_variable FSpareAsked;
+    std::condition_variable FSpareMade;
     std::thread FPreparer;
     bool FNoPreparer = false;
 };

@@ -26,6 +26,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -590,12 +591,16 @@ public:
         FThread = std::thread([this] { Run(); });
     }
     ~TParseAhead() {
+        Stop();
+        FThread.join();
+    }
+    // The thread stops at its next step (the destructor waits for it).
+    void Stop() {
         {
             const std::lock_guard<std::mutex> lock(FMutex);
             FStop = true;
         }
         FChanged.notify_all();
-        FThread.join();
     }
     TParseAhead(const TParseAhead&) = delete;
     TParseAhead& operator=(const TParseAhead&) = delete;
@@ -778,6 +783,44 @@ private:
 // State
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// What the reader of a large file lets go of at its end (the section table
+// of its headers, the parser ahead and its batches: tens of megabytes in
+// many blocks) is freed on a thread of its own instead of by the thread
+// closing the file. One release runs at a time: the next one, the next
+// project's open and the program's end wait for it.
+class TReaderRelease {
+public:
+    ~TReaderRelease() { Wait(); }
+    template <class TWork>
+    void Start(TWork&& Work) {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FThread.joinable()) FThread.join();
+        try {
+            FThread = std::thread(std::forward<TWork>(Work));
+        } catch (const std::system_error&) {
+            // No thread: freed here.
+            Work();
+        }
+    }
+    void Wait() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FThread.joinable()) FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::thread FThread;
+};
+
+TReaderRelease& ReaderRelease() {
+    static TReaderRelease release;
+    return release;
+}
+
+}  // namespace
+
 TSectionItemDatei::TSectionItemDatei() = default;
 
 QString TSharedTextBlocks::Make(QStringView Text) {
@@ -915,7 +958,17 @@ bool TSectionItemDatei::ResetMode() {
     });
     // The current section's items may be the parser's.
     ClearItems();
-    FParseAhead.reset();
+    if (FParseAhead) {
+        // A large file's reader: the parser stops now, it and the section
+        // table are freed on the release thread.
+        FParseAhead->Stop();
+        auto sections = std::make_unique<TSectionOffsets>(std::move(SectionList));
+        SectionList.Clear();
+        ReaderRelease().Start([parser = std::move(FParseAhead), sections = std::move(sections)]() mutable {
+            parser.reset();
+            sections.reset();
+        });
+    }
     FParseAheadTried = false;
     CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
@@ -1251,6 +1304,9 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
 }
 
 void TSectionItemDatei::BeginFindingHeaders(const QString& FileName) {
+    // What the last large file's reader let go of is freed before the next
+    // one is read.
+    ReaderRelease().Wait();
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
         ahead = std::make_unique<TSectionHeadersAhead>(FileName);

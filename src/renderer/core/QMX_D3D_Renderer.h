@@ -564,13 +564,22 @@ public:
     void DeviceFrameEnd();
     HRESULT DeviceFramePresent();
     // Without a swap chain nothing waits for the display: the frame loop is
-    // paced as vertical sync paces it, at the display's refresh rate.
+    // paced as vertical sync paces it, at the display's refresh rate. The
+    // present sets when the next frame is due; the render thread waits for
+    // it once the frame has let go of the rendering lock, so a thread taking
+    // the lock meanwhile (a tab switch, a freeze) does not wait for the pace.
     void PaceOffscreenFrame();
+    void WaitForOffscreenPace();
     // Records the copy of the back buffer into its read-back (false: none
     // made) and takes the finished copy as the presented picture.
     bool SwapChainReadback_Record(zelgpu::TGpuGraphicsCommandList* List);
     void SwapChainReadback_Take(DXGI_FORMAT Format);
     int64_t FOffscreenNextPresentMicros = 0;
+    // When the frame after the last present is due (0: nothing to wait for).
+    int64_t FOffscreenPaceUntilMicros = 0;
+    // Set by a freeze's request: the capture is drawn at once, not after the
+    // pace (cleared as a frame begins, which draws it).
+    TQMX_ManualResetEvent FOffscreenPaceBreakEvent{false, true};
     zelgpu::TGpuDescriptorHeapPtr FFrameRTVHeap;
     zelgpu::TGpuResourcePtr FFrameTarget;
     zelgpu::TGpuResourcePtr FFrameReadback;

@@ -58,8 +58,10 @@ void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
         FFreezeScreenFactor.store(1.0f);
         FFreezeScreenMode.store(Mode);
     }
-    // A render thread resting in stopped mode draws the capture now.
+    // A render thread resting in stopped mode, or waiting for the offscreen
+    // target's pace, draws the capture now.
     SlowSpeedRendering_Break();
+    FOffscreenPaceBreakEvent.Set();
     // The render thread confirms the capture at the end of its next frame.
     if (!FFreezeScreenInitiatedEvent.WaitFor(cFreezeCaptureWaitMS)) {
         freezeLog(QStringLiteral("BeginFreezeScreen: capture not confirmed within ") +

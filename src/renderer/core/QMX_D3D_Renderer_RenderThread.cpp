@@ -364,6 +364,8 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
     R->FAdapterReadyEvent.Set();
     R->RendereringBlocked_Event.Set();
     R->RendererIsIdle_Event.Set();
+    // The offscreen target's pace, outside the rendering lock.
+    R->WaitForOffscreenPace();
 }
 
 void TQMX_D3D_RenderTimerThread::SleepUntilNextRefresh() {
@@ -469,6 +471,8 @@ bool TQMX_D3D_RenderTimerThread::BeginRenderFrame() {
     // A block set while this pass was on its way: no frame (the blocking
     // setter waits for this lock).
     if (R->FRenderingBlocked.load()) return false;
+    // A freeze asked for before this frame is captured by it.
+    R->FOffscreenPaceBreakEvent.Reset();
     const bool ready = R->DeviceReadyForFrames();
     R->RendererRenderedNextFrame_Event.Reset();
     return ready;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace zelgpu;
 
@@ -243,9 +244,15 @@ void TQMX_D3D_Renderer::PaceOffscreenFrame() {
     // A loop that fell behind by more than a frame starts afresh from now.
     if (FOffscreenNextPresentMicros <= now - interval || FOffscreenNextPresentMicros > now + interval)
         FOffscreenNextPresentMicros = now;
-    if (FOffscreenNextPresentMicros > now)
-        FEnvironment.Clock.SleepMS(uint32_t((FOffscreenNextPresentMicros - now + 999) / 1000));
+    FOffscreenPaceUntilMicros = FOffscreenNextPresentMicros > now ? FOffscreenNextPresentMicros : 0;
     FOffscreenNextPresentMicros += interval;
+}
+
+void TQMX_D3D_Renderer::WaitForOffscreenPace() {
+    const int64_t until = std::exchange(FOffscreenPaceUntilMicros, 0);
+    if (until == 0) return;
+    const int64_t now = FEnvironment.Clock.NowMicros();
+    if (until > now) FOffscreenPaceBreakEvent.WaitFor(uint32_t((until - now + 999) / 1000));
 }
 
 HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
