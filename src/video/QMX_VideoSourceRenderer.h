@@ -182,7 +182,6 @@ private:
     // asked).
     // With Planes, the frame is read from that upload image instead, as
     // Read (FrameBufferConstants) places it (the picture's size only).
-    struct TFrameBufferConstants;
     HRESULT RecordConversion(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List, int Slot,
                              const TQMX_VideoFrameLayout& Layout, int Method, zelgpu::TGpuCpuDescriptorHandle Rtv,
                              zelgpu::TGpuFormat Format, uint32_t W, uint32_t H, bool FlipVertical,
