@@ -121,7 +121,11 @@ bool loadedOnOtherHeadsOnly(TMirevo_ObjectDevice* Device, int HeadID) {
 
 }  // namespace
 
-TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
+TMirevoManager::TMirevoManager(int HelperThreads) : TMirevoManager(TDevicesFirst{}, HelperThreads) {
+    CompleteCreation();
+}
+
+TMirevoManager::TMirevoManager(TDevicesFirst, int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
     FGlobalDeviceSettings = std::make_unique<TMirevo_GlobalDeviceSettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     FGlobalDevice = std::make_unique<TMirevo_GlobalDevice>(this, 0, &FSettings.GlobalDeviceCustomSettings);
@@ -142,6 +146,11 @@ TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperTh
                                              FModifierDevices[a].get(), FLightDevices[a].get());
     }
     FActiveSceneDevice.store(FSceneDevices[0].get());
+}
+
+void TMirevoManager::CompleteCreation() {
+    if (FCreationCompleted) return;
+    FCreationCompleted = true;
     // The objects connected to a ray-tracing object's scene are found by
     // their address.
     QMX_DXR_SetDrawerAt(
@@ -471,6 +480,11 @@ void TMirevoManager::BindRenderer() {
 }
 
 TMirevoManager::~TMirevoManager() {
+    if (!FCreationCompleted) {
+        // Only the device banks were made: they go, silently.
+        FreeDevices();
+        return;
+    }
     QMX_DXR_ClearDrawerAt(this);
     RestoreDisplayMode();
     SetEnabled(false);
@@ -501,6 +515,11 @@ TMirevoManager::~TMirevoManager() {
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
     FRenderHelperThreadManager.reset();
+    FreeDevices();
+    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)...OK"));
+}
+
+void TMirevoManager::FreeDevices() {
     FGlobalDevice.reset();
     for (auto& d : FSceneDevices) d.reset();
     for (auto& d : FMaskCoordsDevices) d.reset();
@@ -509,7 +528,6 @@ TMirevoManager::~TMirevoManager() {
     for (auto& d : FObjectDevices) d.reset();
     FSettings.GlobalDeviceSettings = nullptr;
     FGlobalDeviceSettings.reset();
-    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)...OK"));
 }
 
 // --- banks --------------------------------------------------------------------------------
