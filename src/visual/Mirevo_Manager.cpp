@@ -146,6 +146,9 @@ TMirevoManager::TMirevoManager(TDevicesFirst, int HelperThreads) : FHelperThread
                                              FModifierDevices[a].get(), FLightDevices[a].get());
     }
     FActiveSceneDevice.store(FSceneDevices[0].get());
+    const int helpers = FHelperThreadsAsked >= 0 ? FHelperThreadsAsked
+                                                 : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
+    FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
 }
 
 void TMirevoManager::CompleteCreation() {
@@ -160,9 +163,6 @@ void TMirevoManager::CompleteCreation() {
             return device ? device->ObjectDrawer() : nullptr;
         },
         this);
-    const int helpers = FHelperThreadsAsked >= 0 ? FHelperThreadsAsked
-                                                 : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
-    FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
     UsedDevicesList.reserve(MirevoDeviceAddressCount);
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
     DrawList_ObjectDevices.reserve(MirevoDeviceAddressCount);
@@ -481,7 +481,9 @@ void TMirevoManager::BindRenderer() {
 
 TMirevoManager::~TMirevoManager() {
     if (!FCreationCompleted) {
-        // Only the device banks were made: they go, silently.
+        // Only the device banks and the helper threads were made: they go,
+        // silently.
+        FRenderHelperThreadManager.reset();
         FreeDevices();
         return;
     }

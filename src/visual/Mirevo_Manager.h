@@ -53,11 +53,12 @@ public:
     explicit TMirevoManager(int HelperThreads = -1);
     // The construction in two halves, so that the start-up can make the
     // 1,500 devices on a thread of its own while it waits for the graphics
-    // driver: this one makes only the device banks (it reads no settings,
-    // logs nothing and is not yet the program's manager; the thread that
-    // calls CompleteCreation must see its end, a joined thread's, say), and
-    // CompleteCreation does the rest, once, on the main thread. A manager
-    // freed before that frees its devices and nothing else.
+    // driver: this one makes only the device banks and the render-prepare
+    // helper threads (it reads no settings, logs nothing and is not yet the
+    // program's manager; the thread that calls CompleteCreation must see its
+    // end, a joined thread's, say), and CompleteCreation does the rest, once,
+    // on the main thread. A manager freed before that frees its devices and
+    // helper threads and nothing else.
     struct TDevicesFirst {};
     TMirevoManager(TDevicesFirst, int HelperThreads = -1);
     void CompleteCreation();

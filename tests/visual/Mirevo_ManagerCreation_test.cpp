@@ -30,7 +30,7 @@ TEST_F(ManagerCreationTest, DevicesMadeOnAnotherThreadServeTheManagerCompletedLa
     ASSERT_EQ(Registered(), before);
     ASSERT_GT(registeredByOneStep, 0);
 
-    std::thread([this] { Manager = std::make_unique<TMirevoManager>(TMirevoManager::TDevicesFirst{}, 0); }).join();
+    std::thread([this] { Manager = std::make_unique<TMirevoManager>(TMirevoManager::TDevicesFirst{}, 2); }).join();
     EXPECT_EQ(Registered() - before, registeredByOneStep);
     EXPECT_EQ(GlobalMirevoManager.load(), nullptr) << "not the program's manager before its second half";
     for (int address : {0, MirevoDeviceAddressCount - 1}) {
@@ -38,6 +38,8 @@ TEST_F(ManagerCreationTest, DevicesMadeOnAnotherThreadServeTheManagerCompletedLa
         EXPECT_EQ(Manager->ObjectDevice(address)->Address(), address);
         EXPECT_NE(Manager->SceneDevice(address), nullptr) << address;
     }
+    // The helper threads came with the first half.
+    EXPECT_EQ(Manager->RenderHelperThreadManager().RenderPrepareHelperThreadCount(), 2);
     Manager->CompleteCreation();
     Manager->CompleteCreation();
     EXPECT_EQ(GlobalMirevoManager.load(), Manager.get());
@@ -51,7 +53,7 @@ TEST_F(ManagerCreationTest, DevicesNeverCompletedGoSilently) {
     UseLists({});
     const int before = Registered();
     zeltest::LogCapture::Clear();
-    { const TMirevoManager devicesOnly(TMirevoManager::TDevicesFirst{}, 0); }
+    { const TMirevoManager devicesOnly(TMirevoManager::TDevicesFirst{}, 2); }
     EXPECT_EQ(Registered(), before);
     EXPECT_EQ(CountLog(QStringLiteral("mirevo-manager")), 0);
     EXPECT_EQ(GlobalMirevoManager.load(), nullptr);
