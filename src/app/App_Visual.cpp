@@ -34,10 +34,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
+
+// The manager whose device banks the start-up makes ahead.
+std::future<std::unique_ptr<TMirevoManager>>& visualOutputDevicesMadeAhead() {
+    static std::future<std::unique_ptr<TMirevoManager>> made;
+    return made;
+}
+
+// The transport's visual output manager: the one made ahead, completed,
+// else a new one.
+std::unique_ptr<TMirevoManager> makeVisualOutputManager() {
+    auto& ahead = visualOutputDevicesMadeAhead();
+    if (ahead.valid()) {
+        std::unique_ptr<TMirevoManager> manager = ahead.get();
+        if (manager) {
+            manager->CompleteCreation();
+            return manager;
+        }
+    }
+    return std::make_unique<TMirevoManager>();
+}
 
 TMirevoManager* visualManager() { return GlobalMirevoManager.load(); }
 
@@ -102,7 +124,7 @@ void InstallVisualOutput() {
     // The global track: new projects with object tracks get it first.
     RegisterMirevoGlobalTrack();
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
-    engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return std::make_unique<TMirevoManager>(); };
+    engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return makeVisualOutputManager(); };
     SetGlobalMediaEngineServices(engines);
     // The object tracks' header frames in the main pass, after the meters.
     AddMainPassEntry(TMainPassStep::ObjectTrackHeaders, [](const TMainPassArgs& Pass) {
@@ -112,7 +134,39 @@ void InstallVisualOutput() {
     });
 }
 
+void StartMakingVisualOutputDevices() {
+    auto& ahead = visualOutputDevicesMadeAhead();
+    if (ahead.valid()) return;
+    try {
+        ahead = std::async(std::launch::async, []() -> std::unique_ptr<TMirevoManager> {
+            try {
+                return std::make_unique<TMirevoManager>(TMirevoManager::TDevicesFirst{});
+            } catch (const std::bad_alloc&) {
+                // The transport makes its manager itself, and meets the
+                // shortage there as before.
+                return nullptr;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the transport makes the whole manager.
+    }
+}
+
+void DiscardVisualOutputDevicesMadeAhead() {
+    auto& ahead = visualOutputDevicesMadeAhead();
+    if (ahead.valid()) ahead.get().reset();
+}
+
 void InstallVisualOutputSteps(TStartupServices& Steps) {
+    // The manager's devices are made beside the steps from the renderer's
+    // start-up to the transport's creation, while the main thread also waits
+    // for the graphics driver's answer (by then the driver's libraries are
+    // loaded: making the thread does not wait for them).
+    const TStartupStep rendererStartup = Steps.Renderer_GlobalStartup;
+    Steps.Renderer_GlobalStartup = [rendererStartup] {
+        StartMakingVisualOutputDevices();
+        CallIfSet(rendererStartup);
+    };
     const TStartupStep createTransportAndRenderer = Steps.CreateGlobalMediaManager;
     Steps.CreateGlobalMediaManager = [createTransportAndRenderer] {
         CallIfSet(createTransportAndRenderer);

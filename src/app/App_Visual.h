@@ -20,3 +20,12 @@ void InstallVisualTrackServices();
 
 // The visual output manager, the visual track and its command editors.
 void RegisterVisualOutput();
+
+// The start-up makes the manager's device banks on a thread of its own
+// while the main thread goes on towards the transport (which then completes
+// that manager instead of making one); without a thread to spare the
+// transport makes it all as before. The renderer's start-up step starts it
+// (InstallVisualOutputSteps); the ordered close discards a manager the
+// transport never took, after its thread ended.
+void StartMakingVisualOutputDevices();
+void DiscardVisualOutputDevicesMadeAhead();

@@ -138,6 +138,7 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         // The renderer goes while the transport it reads still exists.
         FreeRenderer();
         FreeMediaManager();
+        DiscardVisualOutputDevicesMadeAhead();
         FreeInteractivity();
         FreeMediaSources();
 

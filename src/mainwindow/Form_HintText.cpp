@@ -107,6 +107,14 @@ TFormHintText::TFormHintText(QWidget* AOwner)
     font.setBold(true);
     setFont(font);
 
+    // FormCreate runs now: the window is made at start-up and read from then on.
+    ensurePolished();
+}
+
+TFormHintText::~TFormHintText() = default;
+
+void TFormHintText::EnsureTextBoxes() {
+    if (Panel_Base) return;
     Panel_Base = new QWidget(this);
     Panel_Base->setObjectName(QStringLiteral("Panel_Base"));
     Panel_Base->setAutoFillBackground(true);
@@ -142,12 +150,12 @@ TFormHintText::TFormHintText(QWidget* AOwner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel_Base);
-
-    // FormCreate runs now: the window is made at start-up and read from then on.
-    ensurePolished();
 }
 
-TFormHintText::~TFormHintText() = default;
+void TFormHintText::setVisible(bool Visible) {
+    if (Visible) EnsureTextBoxes();
+    TFormZELBaseClass::setVisible(Visible);
+}
 
 namespace {
 
@@ -169,7 +177,7 @@ void TFormHintText::FormCreate(QObject* Sender) {
     Next_HideTime = 0;
     NextUpdateHintTextFullTime = 0;
     FNext_HintText.clear();
-    Memo_FullHintText_Invisible->clear();
+    if (Memo_FullHintText_Invisible) Memo_FullHintText_Invisible->clear();
     FBuildShortFormNeeded = false;
     WindowVisible = false;
     WindowVisible_Soll = false;
@@ -234,6 +242,7 @@ void TFormHintText::SetHintText(const QString& Text, bool DirectUpdate) {
     FNext_HintText = Text;
     FHintAnchor = Cursor();
     FHasHintAnchor = !Text.isEmpty();
+    EnsureTextBoxes();
     Memo_FullHintText_Invisible->setPlainText(Text);
     FBuildShortFormNeeded = true;
     UpdateHintWindow(Tick(), true);
@@ -303,6 +312,7 @@ void TFormHintText::BuildShownText(int64_t IdleTime) {
         NextUpdateHintTextFullTime = 0;
     }
     const QStringList lines = HintTextLines(Actual_HintText);
+    EnsureTextBoxes();
     Memo_HintText->setPlainText(lines.join(QLatin1Char('\n')));
     FRepaintNeeded = true;
     Next_HideTime = IdleTime + 60000;

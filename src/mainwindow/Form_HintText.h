@@ -83,6 +83,11 @@ public:
     std::function<QRect(const QPoint& Mouse)> MonitorAt;
     std::function<bool()> ApplicationMinimized;
 
+    // The text boxes: made by the first text or the first show (the window
+    // is hidden from its creation at start-up until a hint comes); null
+    // until then.
+    void EnsureTextBoxes();
+    void setVisible(bool Visible) override;
     QWidget* Panel_Base = nullptr;
     QPlainTextEdit* Memo_HintText = nullptr;
     QPlainTextEdit* Memo_FullHintText_Invisible = nullptr;

@@ -5,9 +5,6 @@
 
 #include "renderer_tools/ZEL_Renderer_Tools_ModelImport.h"
 
-#include <assimp/cimport.h>
-#include <assimp/scene.h>
-
 #include <atomic>
 #include <string>
 
@@ -57,7 +54,7 @@ ZEL_RT_EXPORT const char* ZEL_Renderer_Tools_3DModel_LastError() { return g_last
 
 ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_3DModel_Release(aiScene** Scene) {
     if (!Scene) return ZEL_RT_E_POINTER;
-    aiReleaseImport(*Scene);
+    ZEL_RendererTools_ReleaseModel(*Scene);
     *Scene = nullptr;
     return ZEL_RT_S_OK;
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 extern char** environ;
@@ -34,6 +35,70 @@ constexpr unsigned kModelImportFlags =
     aiProcess_FindInvalidData | aiProcess_GenUVCoords | aiProcess_TransformUVCoords | aiProcess_OptimizeMeshes |
     aiProcess_OptimizeGraph | aiProcess_FlipUVs | aiProcess_GlobalScale;
 static_assert(kModelImportFlags == 0x8EEBE4B, "the import's post-processing set");
+
+// The importer's library is opened at the first import, not linked: the
+// renderer-tools library loads at the program's start-up, where mapping the
+// importer and the libraries it pulls in costs milliseconds, and most runs
+// import no model. These are the importer's functions the import calls (its
+// class's members take the object first, as plain functions do).
+struct TAssimpLibrary {
+    void (*Construct)(Assimp::Importer*) = nullptr;
+    void (*Destruct)(Assimp::Importer*) = nullptr;
+    const aiScene* (*ReadFile)(Assimp::Importer*, const char*, unsigned) = nullptr;
+    aiScene* (*GetOrphanedScene)(Assimp::Importer*) = nullptr;
+    const char* (*GetErrorString)(const Assimp::Importer*) = nullptr;
+    void (*ReleaseImport)(const aiScene*) = nullptr;
+    // Empty when the library and every function were found.
+    std::string Error;
+};
+
+TAssimpLibrary openAssimpLibrary() {
+    TAssimpLibrary found;
+    void* library = dlopen(ZEL_ASSIMP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        found.Error = std::string("the model importer's library " ZEL_ASSIMP_LIBRARY " cannot be opened: ") +
+                      (reason ? reason : "unknown reason");
+        return found;
+    }
+    std::string missing;
+    const auto bind = [&](auto& Entry, const char* Name) {
+        Entry = reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(dlsym(library, Name));
+        if (!Entry) missing += (missing.empty() ? "" : ", ") + std::string(Name);
+    };
+    bind(found.Construct, "_ZN6Assimp8ImporterC1Ev");
+    bind(found.Destruct, "_ZN6Assimp8ImporterD1Ev");
+    bind(found.ReadFile, "_ZN6Assimp8Importer8ReadFileEPKcj");
+    bind(found.GetOrphanedScene, "_ZN6Assimp8Importer16GetOrphanedSceneEv");
+    bind(found.GetErrorString, "_ZNK6Assimp8Importer14GetErrorStringEv");
+    bind(found.ReleaseImport, "aiReleaseImport");
+    // The library stays open: the scenes it made are freed by it.
+    if (!missing.empty()) {
+        TAssimpLibrary lacking;
+        lacking.Error = "the model importer's library " ZEL_ASSIMP_LIBRARY " lacks " + missing;
+        return lacking;
+    }
+    return found;
+}
+
+const TAssimpLibrary& assimpLibrary() {
+    static const TAssimpLibrary opened = openAssimpLibrary();
+    return opened;
+}
+
+// An importer made and destroyed by the library's own functions.
+class TImporter {
+public:
+    explicit TImporter(const TAssimpLibrary& Library) : FLibrary(Library) { FLibrary.Construct(Get()); }
+    ~TImporter() { FLibrary.Destruct(Get()); }
+    TImporter(const TImporter&) = delete;
+    TImporter& operator=(const TImporter&) = delete;
+    Assimp::Importer* Get() { return reinterpret_cast<Assimp::Importer*>(FStorage); }
+
+private:
+    const TAssimpLibrary& FLibrary;
+    alignas(Assimp::Importer) unsigned char FStorage[sizeof(Assimp::Importer)];
+};
 
 // A PLY header is text and short; one without its end in this many bytes is
 // refused (the importer loops for good on a header cut short).
@@ -176,13 +241,19 @@ bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason) 
 
 aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason) {
     try {
-        Assimp::Importer importer;
-        if (!importer.ReadFile(Path, kModelImportFlags)) {
-            Reason = importer.GetErrorString();
+        const TAssimpLibrary& assimp = assimpLibrary();
+        if (!assimp.Error.empty()) {
+            Reason = assimp.Error;
+            return nullptr;
+        }
+        TImporter importer(assimp);
+        if (!assimp.ReadFile(importer.Get(), Path, kModelImportFlags)) {
+            const char* error = assimp.GetErrorString(importer.Get());
+            Reason = error ? error : "";
             if (Reason.empty()) Reason = "the importer read no scene";
             return nullptr;
         }
-        aiScene* scene = importer.GetOrphanedScene();
+        aiScene* scene = assimp.GetOrphanedScene(importer.Get());
         if (!scene) Reason = "the importer read no scene";
         return scene;
     } catch (const std::exception& e) {
@@ -191,6 +262,11 @@ aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason) {
         Reason = "the importer failed";
     }
     return nullptr;
+}
+
+void ZEL_RendererTools_ReleaseModel(aiScene* Scene) {
+    // A scene comes from an import, which opened the library.
+    if (Scene) assimpLibrary().ReleaseImport(Scene);
 }
 
 bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath) {

@@ -1,6 +1,6 @@
 #pragma once
 // Inside the renderer-tools library (and its model check helper): importing a
-// model file with assimp.
+// model file with assimp (opened at run time, not linked).
 //
 // The importer stops the whole process on some damaged files (its internal
 // assertions call abort(), some truncated headers make it loop for good, and
@@ -26,8 +26,13 @@ constexpr unsigned long long ZEL_RendererTools_ModelCheckMaxBytes = 16ull << 30;
 bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason);
 
 // The import itself with the program's post-processing; null with the
-// importer's reason. No exception leaves it.
+// importer's reason. No exception leaves it. The importer's library
+// (ZEL_ASSIMP_LIBRARY) is opened by the first import; without it (or a
+// function of it) every import fails with that reason.
 aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason);
+
+// Frees a scene the import made; null does nothing.
+void ZEL_RendererTools_ReleaseModel(aiScene* Scene);
 
 // Runs the helper on the file and waits for its answer: true when it
 // imported the file cleanly, else false with the reason (the importer's

@@ -121,7 +121,11 @@ bool loadedOnOtherHeadsOnly(TMirevo_ObjectDevice* Device, int HeadID) {
 
 }  // namespace
 
-TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
+TMirevoManager::TMirevoManager(int HelperThreads) : TMirevoManager(TDevicesFirst{}, HelperThreads) {
+    CompleteCreation();
+}
+
+TMirevoManager::TMirevoManager(TDevicesFirst, int HelperThreads) : FHelperThreadsAsked(HelperThreads) {
     FGlobalDeviceSettings = std::make_unique<TMirevo_GlobalDeviceSettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     FGlobalDevice = std::make_unique<TMirevo_GlobalDevice>(this, 0, &FSettings.GlobalDeviceCustomSettings);
@@ -142,6 +146,14 @@ TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperTh
                                              FModifierDevices[a].get(), FLightDevices[a].get());
     }
     FActiveSceneDevice.store(FSceneDevices[0].get());
+    const int helpers = FHelperThreadsAsked >= 0 ? FHelperThreadsAsked
+                                                 : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
+    FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
+}
+
+void TMirevoManager::CompleteCreation() {
+    if (FCreationCompleted) return;
+    FCreationCompleted = true;
     // The objects connected to a ray-tracing object's scene are found by
     // their address.
     QMX_DXR_SetDrawerAt(
@@ -151,9 +163,6 @@ TMirevoManager::TMirevoManager(int HelperThreads) : FHelperThreadsAsked(HelperTh
             return device ? device->ObjectDrawer() : nullptr;
         },
         this);
-    const int helpers = FHelperThreadsAsked >= 0 ? FHelperThreadsAsked
-                                                 : TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount();
-    FRenderHelperThreadManager = std::make_unique<TQMX_RenderPrepareHelperThreadManager>(helpers);
     UsedDevicesList.reserve(MirevoDeviceAddressCount);
     OldUsedDevicesList.reserve(MirevoDeviceAddressCount);
     DrawList_ObjectDevices.reserve(MirevoDeviceAddressCount);
@@ -471,6 +480,13 @@ void TMirevoManager::BindRenderer() {
 }
 
 TMirevoManager::~TMirevoManager() {
+    if (!FCreationCompleted) {
+        // Only the device banks and the helper threads were made: they go,
+        // silently.
+        FRenderHelperThreadManager.reset();
+        FreeDevices();
+        return;
+    }
     QMX_DXR_ClearDrawerAt(this);
     RestoreDisplayMode();
     SetEnabled(false);
@@ -501,6 +517,11 @@ TMirevoManager::~TMirevoManager() {
     TMirevoManager* self = this;
     GlobalMirevoManager.compare_exchange_strong(self, nullptr);
     FRenderHelperThreadManager.reset();
+    FreeDevices();
+    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)...OK"));
+}
+
+void TMirevoManager::FreeDevices() {
     FGlobalDevice.reset();
     for (auto& d : FSceneDevices) d.reset();
     for (auto& d : FMaskCoordsDevices) d.reset();
@@ -509,7 +530,6 @@ TMirevoManager::~TMirevoManager() {
     for (auto& d : FObjectDevices) d.reset();
     FSettings.GlobalDeviceSettings = nullptr;
     FGlobalDeviceSettings.reset();
-    ManagerLog(QStringLiteral("Shutting down... (Releasing mirevo-manager)...OK"));
 }
 
 // --- banks --------------------------------------------------------------------------------

@@ -51,6 +51,17 @@ public:
     // with AdoptRenderer; the command lists, the live clock and the frame
     // clock come from the transport's and the renderer's services.
     explicit TMirevoManager(int HelperThreads = -1);
+    // The construction in two halves, so that the start-up can make the
+    // 1,500 devices on a thread of its own while it waits for the graphics
+    // driver: this one makes only the device banks and the render-prepare
+    // helper threads (it reads no settings, logs nothing and is not yet the
+    // program's manager; the thread that calls CompleteCreation must see its
+    // end, a joined thread's, say), and CompleteCreation does the rest, once,
+    // on the main thread. A manager freed before that frees its devices and
+    // helper threads and nothing else.
+    struct TDevicesFirst {};
+    TMirevoManager(TDevicesFirst, int HelperThreads = -1);
+    void CompleteCreation();
     ~TMirevoManager() override;
     TMirevoManager(const TMirevoManager&) = delete;
     TMirevoManager& operator=(const TMirevoManager&) = delete;
@@ -305,6 +316,7 @@ private:
     void ResetDevicesOfAddress(int Address);
     void ObjectDeviceSelectionChanged(TCustom_Device* Device);
     void BindRenderer();
+    void FreeDevices();
     void RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded);
     // Job for each index 0..Count-1, shared out among the helper threads.
     void RunOnIndexes(int Count, const std::function<void(int Index)>& Job, bool Multithreaded);
@@ -312,6 +324,7 @@ private:
 
     // The helper threads asked for at creation (negative: the settings file's).
     const int FHelperThreadsAsked;
+    bool FCreationCompleted = false;
     QObject* FOutputForm = nullptr;
     std::atomic<bool> FEnabled{false};
     bool FFinished_Initialization = false;

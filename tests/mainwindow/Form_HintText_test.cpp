@@ -127,6 +127,23 @@ TEST_F(HintWindow, ShortFormFirstThenTheFullTextOnceTheMouseRests) {
     EXPECT_EQ(Hint->geometry().topLeft(), QPoint(370, 260));
 }
 
+TEST_F(HintWindow, TheTextBoxesComeWithTheFirstTextOrTheFirstShow) {
+    // Hidden from its creation until a hint comes, the window has made none.
+    EXPECT_EQ(Hint->Memo_HintText, nullptr);
+    Pass();
+    EXPECT_EQ(Hint->Memo_HintText, nullptr) << "a pass with nothing pending";
+    Hint->SetHintText(QStringLiteral("Opens a project file"), false);
+    ASSERT_NE(Hint->Memo_HintText, nullptr);
+    EXPECT_EQ(Shown(), QStringLiteral("Opens a project file"));
+    EXPECT_TRUE(Hint->Memo_HintText->isVisible());
+    EXPECT_FALSE(Hint->Memo_FullHintText_Invisible->isVisible());
+
+    TFormHintText shownFirst;
+    shownFirst.show();
+    ASSERT_NE(shownFirst.Memo_HintText, nullptr);
+    EXPECT_TRUE(shownFirst.Memo_HintText->isVisible());
+}
+
 TEST_F(HintWindow, ASecondParagraphWaitsForTheFullTextTime) {
     Hint->SetHintText(QStringLiteral("Saves the project\r\n\r\nAlso writes a version copy."), false);
     EXPECT_EQ(Shown(), QStringLiteral("Saves the project"));

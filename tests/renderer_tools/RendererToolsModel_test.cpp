@@ -14,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <dlfcn.h>
+#include <elf.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +62,35 @@ const QByteArray kPlyCube =
     "0.000000 1.000000 0.000000\n0.000000 0.000000 1.000000\n1.000000 0.000000 1.000000\n"
     "1.000000 1.000000 1.000000\n0.000000 1.000000 1.000000\n"
     "4 0 1 2 3\n4 7 6 5 4\n4 0 4 5 1\n4 1 5 6 2\n4 2 6 7 3\n4 3 7 4 0\n";
+
+// The libraries an ELF file names as needed (its dynamic section's entries).
+std::vector<std::string> NeededLibraries(const QString& Path) {
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray file = f.readAll();
+    const char* data = file.constData();
+    const auto fits = [&file](uint64_t Offset, uint64_t Size) { return Offset + Size <= uint64_t(file.size()); };
+    if (!fits(0, sizeof(Elf64_Ehdr))) return {};
+    Elf64_Ehdr header;
+    std::memcpy(&header, data, sizeof header);
+    std::vector<std::string> needed;
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section;
+        if (!fits(header.e_shoff + uint64_t(i) * sizeof section, sizeof section)) return {};
+        std::memcpy(&section, data + header.e_shoff + i * sizeof section, sizeof section);
+        if (section.sh_type != SHT_DYNAMIC || section.sh_link >= header.e_shnum) continue;
+        Elf64_Shdr strings;
+        std::memcpy(&strings, data + header.e_shoff + section.sh_link * sizeof strings, sizeof strings);
+        for (uint64_t o = 0; o + sizeof(Elf64_Dyn) <= section.sh_size; o += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            if (!fits(section.sh_offset + o, sizeof entry)) return {};
+            std::memcpy(&entry, data + section.sh_offset + o, sizeof entry);
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.sh_size)
+                needed.emplace_back(data + strings.sh_offset + entry.d_un.d_val);
+        }
+    }
+    return needed;
+}
 
 struct THostileModel {
     const char* Name;
@@ -147,6 +180,21 @@ TEST_F(RendererToolsModel, AQuadImportsTriangulatedAndIsReleasedThroughTheLibrar
     EXPECT_EQ(ZEL_Renderer_Tools_3DModel_Release(&scene), ZEL_RT_S_OK);
     EXPECT_EQ(scene, nullptr);
     EXPECT_EQ(ZEL_Renderer_Tools_3DModel_Release(nullptr), ZEL_RT_E_POINTER);
+}
+
+TEST_F(RendererToolsModel, TheImportersLibraryIsOpenedByTheFirstImportNotLoadedWithTheLibrary) {
+    // Neither the library nor its helper needs the importer's library to load.
+    for (const QString& file :
+         {QStringLiteral("/src/libZEL_Renderer_Tools.so"), QStringLiteral("/src/ZEL_Renderer_Tools_ModelCheck")}) {
+        const std::vector<std::string> needed = NeededLibraries(zeltest::buildDir() + file);
+        EXPECT_FALSE(needed.empty()) << file.toStdString();
+        for (const std::string& name : needed) EXPECT_EQ(name.find("assimp"), std::string::npos) << name;
+    }
+    const QByteArray path = WriteFile(QStringLiteral("triangle.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    aiScene* scene = nullptr;
+    ASSERT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(path.constData(), &scene), ZEL_RT_S_OK);
+    EXPECT_NE(dlopen(ZEL_ASSIMP_LIBRARY, RTLD_LAZY | RTLD_NOLOAD), nullptr) << "opened by the import";
+    EXPECT_EQ(ZEL_Renderer_Tools_3DModel_Release(&scene), ZEL_RT_S_OK);
 }
 
 TEST_F(RendererToolsModel, AnUnreadableFileLeavesTheSceneEmpty) {
