@@ -100,8 +100,9 @@ private:
     void EraseSlot(size_t Free);
 
     // Free slots are all zero bytes: a table comes zeroed from the system.
-    // A large one (a project's index) has its pages made present in one
-    // call, instead of a fault for each page as the table is first written.
+    // A large one (a project's index) has its pages made present ahead
+    // (PlatformMapPresentRegion), instead of a fault for each page as the
+    // table is first written.
     class TSlots {
     public:
         TSlots() = default;

@@ -249,19 +249,6 @@ TCustomCommand* TCommandListmanager::FindFirstCommand(TCommandsSearchStruct& Sea
     return FindNextCommand(SearchStruct);
 }
 
-TCustomCommand* TCommandListmanager::FindNextCommand(TCommandsSearchStruct& SearchStruct) {
-    ++SearchStruct.SearchedIndex;
-    ++SearchStruct.SearchedCommandList_CommandIndex;
-    while (SearchStruct.SearchedCommandList) {
-        if (TCustomCommand* Command =
-                SearchStruct.SearchedCommandList->GetCommand(SearchStruct.SearchedCommandList_CommandIndex))
-            return Command;
-        SearchStruct.SearchedCommandList = FindNextCommandList(SearchStruct.SearchedCLSS);
-        SearchStruct.SearchedCommandList_CommandIndex = 0;
-    }
-    return nullptr;
-}
-
 TCommandList* TCommandListmanager::FindFirstCommandList(TCommandListSearchStruct& SearchStruct) {
     return FKeeperOfCommandListKeeper->FindFirst(SearchStruct);
 }

@@ -244,7 +244,20 @@ public:
     // of the lists, null after the last.
     TCustomCommand* Commands(int Index, TCommandsSearchStruct& SearchStruct);
     TCustomCommand* FindFirstCommand(TCommandsSearchStruct& SearchStruct);
-    TCustomCommand* FindNextCommand(TCommandsSearchStruct& SearchStruct);
+    // Inline: a walk over every command (a save, a count) calls it once a
+    // command, and leaves the list's code only at the end of each list.
+    TCustomCommand* FindNextCommand(TCommandsSearchStruct& SearchStruct) {
+        ++SearchStruct.SearchedIndex;
+        ++SearchStruct.SearchedCommandList_CommandIndex;
+        while (SearchStruct.SearchedCommandList) {
+            if (TCustomCommand* Command =
+                    SearchStruct.SearchedCommandList->GetCommand(SearchStruct.SearchedCommandList_CommandIndex))
+                return Command;
+            SearchStruct.SearchedCommandList = FindNextCommandList(SearchStruct.SearchedCLSS);
+            SearchStruct.SearchedCommandList_CommandIndex = 0;
+        }
+        return nullptr;
+    }
     TCommandList* FindFirstCommandList(TCommandListSearchStruct& SearchStruct);
     TCommandList* FindNextCommandList(TCommandListSearchStruct& SearchStruct);
     TCommandList* GetCommandList(const TCustomCommandClass& ACommandClass, int AAddress, bool CreateIt) override;

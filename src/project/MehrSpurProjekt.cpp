@@ -743,29 +743,24 @@ void TMehrSpurProjekt::WriteSections(IProjektMehrSpurControl* Control, int64_t S
 
 namespace {
 
-// The manager's enumeration of commands (list by list, each up to its first
-// empty entry, as FindNextCommand goes), read a stretch ahead of the command
-// handed out, so that the commands coming next can be asked for before they
-// are used. It keeps no list of its own: a project of many commands is
-// enumerated without an allocation.
+// The manager's enumeration of commands (FindFirstCommand, FindNextCommand)
+// read a stretch ahead of the command handed out, so that the commands
+// coming next can be asked for before they are used. It keeps no list of its
+// own: a project of many commands is enumerated without an allocation.
 class TCommandsAhead {
 public:
     static constexpr uint64_t kRing = 32;
 
     explicit TCommandsAhead(TCommandListmanager& Manager)
-        : FManager(Manager), FList(Manager.FindFirstCommandList(FSearch)) {
-        while (FMet < kRing)
-            if (TCustomCommand* C = Met())
-                FRing[FMet++] = C;
-            else
-                break;
+        : FManager(Manager), FComing(Manager.FindFirstCommand(FSearch)) {
+        while (FMet < kRing && FComing) Take();
     }
 
     // The next command of the enumeration; null at its end.
     TCustomCommand* Next() {
         if (FTaken == FMet) return nullptr;
         TCustomCommand* C = FRing[FTaken++ % kRing];
-        if (TCustomCommand* Later = Met()) FRing[FMet++ % kRing] = Later;
+        if (FComing) Take();
         return C;
     }
     // The command Distance (below kRing) entries behind the one Next handed
@@ -776,22 +771,15 @@ public:
     }
 
 private:
-    TCustomCommand* Met() {
-        while (FList) {
-            if (TCustomCommand* C = FList->GetCommand(FIndex)) {
-                ++FIndex;
-                return C;
-            }
-            FList = FManager.FindNextCommandList(FSearch);
-            FIndex = 0;
-        }
-        return nullptr;
+    // The coming command goes into the ring, the one after it is looked up.
+    void Take() {
+        FRing[FMet++ % kRing] = FComing;
+        FComing = FManager.FindNextCommand(FSearch);
     }
 
     TCommandListmanager& FManager;
-    TCommandListSearchStruct FSearch;
-    TCommandList* FList;
-    int FIndex = 0;
+    TCommandsSearchStruct FSearch;
+    TCustomCommand* FComing;
     TCustomCommand* FRing[kRing] = {};
     uint64_t FMet = 0;
     uint64_t FTaken = 0;
