@@ -4,6 +4,7 @@
 #include "control/forms/PJLink_Window.h"
 #include "control/PJLink_Client.h"
 #include "control/forms/PJLink_Frame.h"
+#include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "network/SimpleTCPSockets.h"
@@ -13,7 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -78,20 +87,92 @@ TEST_F(PJLinkWindow, ClientsAreAddedAndRemovedAtTheEndAndClientZeroStays) {
     EXPECT_EQ(window.PageControl_Adapters->count(), 2);
 }
 
-// Hidden, the window keeps its projector connected and polled; the page's
-// controls follow the socket only once the window shows.
+// Hidden, the window keeps its projector connected and polled without ever
+// building the page's controls; built on the first show, they show what the
+// client holds at once.
 TEST_F(PJLinkWindow, AHiddenWindowPollsItsProjectorAndShowsItOnceItShows) {
+    const QString section = QStringLiteral("Frame_ZEL_PJLinkClient_Settings");
+    GlobalIni_WriteString(section, QStringLiteral("PJlink_Name"), QStringLiteral("Stored name"));
+    GlobalIni_WriteInteger(section, QStringLiteral("PageControl_Content_PageNr"), 1);
     TFormZELPJLinkClient window;
     std::vector<std::unique_ptr<zeltest::PJLinkSimulator>> sims;
     sims.push_back(std::make_unique<zeltest::PJLinkSimulator>());
+    sims[0]->Power = 1;
     ConnectAll(window, sims);
-    ASSERT_TRUE(Idle(window, [&] { return Settled(window, sims); }));
     TFrame_ZEL_PJLinkClient* frame = window.Adapter(0);
-    const QString port = QString::number(sims[0]->Port());
-    EXPECT_NE(frame->Edit_Port->text(), port);
-    window.show();
+    EXPECT_TRUE(frame->Initialized());
+    EXPECT_EQ(frame->PJLinkName(), QStringLiteral("Stored name"));
+    ASSERT_TRUE(Idle(window, [&] { return Settled(window, sims); }));
+    EXPECT_FALSE(frame->ControlsBuilt());
+    EXPECT_EQ(frame->Edit_Port, nullptr);
+    ASSERT_TRUE(frame->Active());
+    ASSERT_TRUE(frame->Client().PowerOnBold());
+    frame->SendData(QStringLiteral("%1LAMP ?"));
+    ASSERT_TRUE(Idle(window, [&] { return sims[0]->Received.contains(QStringLiteral("%1LAMP ?")); }));
+    window.SetAdaptersCount(2);
     window.IdleAction(nullptr, GlobalGetTickCount());
-    EXPECT_EQ(frame->Edit_Port->text(), port);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("PJLink Client (ON)"));
+
+    window.show();
+    ASSERT_TRUE(frame->ControlsBuilt());
+    EXPECT_TRUE(frame->Edit_Port->isVisible());
+    EXPECT_EQ(frame->Edit_Port->text(), QString::number(sims[0]->Port()));
+    EXPECT_EQ(frame->ComboBox_Host->currentText(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(frame->CheckBox_ClientEnabled->isChecked());
+    EXPECT_TRUE(frame->CheckBox_ClientConnected->isChecked());
+    EXPECT_EQ(frame->GroupBox_Client->title(), QStringLiteral("PJLink Client (Connected)"));
+    EXPECT_EQ(frame->PageControl_Content->currentIndex(), 1);
+    EXPECT_TRUE(frame->Button_PJLink_Power_ON->font().bold());
+    EXPECT_TRUE(frame->Memo_PJLink_Status->toPlainText().contains(QStringLiteral("Power status: On")));
+    EXPECT_TRUE(frame->Memo_Log->toPlainText().contains(QStringLiteral("LAMP")));
+    bool sent = false;
+    for (int i = 0; i < frame->ListBox_DataToSend->count(); ++i)
+        sent = sent || frame->ListBox_DataToSend->item(i)->text().contains(QStringLiteral("%1LAMP ?"));
+    EXPECT_TRUE(sent);
+    EXPECT_GT(frame->ListBox_PJLink_Commands->count(), 0);
+    // The other client's tab was never shown.
+    EXPECT_FALSE(window.Adapter(1)->ControlsBuilt());
+    window.PageControl_Adapters->setCurrentIndex(1);
+    EXPECT_TRUE(window.Adapter(1)->ControlsBuilt());
+    window.IdleAction(nullptr, GlobalGetTickCount());
+    window.FormWillBeClosed();
+}
+
+// Closed without ever showing, the window saves its clients' settings but
+// keeps the stored sizes, page and column layout of their controls.
+TEST_F(PJLinkWindow, ClosingWithoutShowingKeepsTheStoredControlSettings) {
+    const QString section = QStringLiteral("Frame_ZEL_PJLinkClient_Settings");
+    const struct {
+        const char* Key;
+        int Value;
+    } stored[] = {{"Height_SendData", 77},
+                  {"Height_Messages", 99},
+                  {"Width_PJLinkCommands", 234},
+                  {"PageControl_Content_PageNr", 2}};
+    for (const auto& v : stored) GlobalIni_WriteInteger(section, QString::fromLatin1(v.Key), v.Value);
+    QString columnsFile;
+    {
+        TFormZELPJLinkClient window;
+        window.IdleAction(nullptr, GlobalGetTickCount());
+        TFrame_ZEL_PJLinkClient* frame = window.Adapter(0);
+        ASSERT_TRUE(frame->Initialized());
+        frame->Client().SetHost(QStringLiteral("10.1.2.3"));
+        columnsFile = frame->ColumnsFileName();
+        QDir().mkpath(QFileInfo(columnsFile).path());
+        QFile file(columnsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("stored layout");
+        file.close();
+        window.FormWillBeClosed();
+    }
+    for (const auto& v : stored) {
+        SCOPED_TRACE(v.Key);
+        EXPECT_EQ(GlobalIni_ReadInteger(section, QString::fromLatin1(v.Key), -1), v.Value);
+    }
+    EXPECT_EQ(GlobalIni_ReadString(section, QStringLiteral("Host"), QString()), QStringLiteral("10.1.2.3"));
+    QFile file(columnsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("stored layout"));
 }
 
 TEST_F(PJLinkWindow, RemoteCommandTextsReachTheListedConnectedClients) {

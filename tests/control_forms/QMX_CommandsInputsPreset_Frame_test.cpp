@@ -232,7 +232,9 @@ TEST_F(CommandsInputsPresetFrame, ThePJLinkPageEditsTheClientsPresetAndANewNameA
     TPJLinkClient::ApplicationClosing() = false;
     zeltest::ScopedDataRoot root;
     TFrame_ZEL_PJLinkClient page;
+    // The editor built after the settings were loaded shows the client's preset.
     page.IdleAction(nullptr, 0);
+    page.EnsureControls();
     TFrame_QMX_CommandsInputsPreset* f = page.Frame_QMX_CommandsInputsPreset1;
     ASSERT_NE(f, nullptr);
     ASSERT_NE(page.Client().AssignedInputsPreset(), nullptr);

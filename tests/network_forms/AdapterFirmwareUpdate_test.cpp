@@ -271,6 +271,7 @@ TEST_F(AdapterFirmware, EscapeInTheProgressDialogEndsTheBurnWait) {
 TEST_F(AdapterFirmware, TheAddressPanelsMenuItemAsksForTheFileAndRunsTheUpdate) {
     Frame->FirmwareUpdateTimes.SendstreamMS = 300;
     const QString file = ImageFile(QStringLiteral("m.ZEL_LAN_Adapter_Driver0"), QByteArray(64, 'm'));
+    Frame->EnsureControls();  // the menu is on the page's controls
     ASSERT_TRUE(Frame->Panel_Address->actions().contains(Frame->MI_Update_LAN_Adapter));
     EXPECT_EQ(Frame->MI_Update_LAN_Adapter->text(), QStringLiteral("Update ZEL LAN-Adapter driver..."));
     QTimer::singleShot(0, [&] {

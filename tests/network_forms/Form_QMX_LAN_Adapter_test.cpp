@@ -19,7 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -79,6 +82,7 @@ TEST_F(AdapterWindow, PagesFollowTheAdaptersAndTheListsShowTheTraffic) {
     ASSERT_TRUE(w.Initialized());
     TFrame_ZEL_LAN_Adapter_Device* f = w.Frame(0);
     ASSERT_EQ(f->Assigned_LAN_AdapterDevice(), Manager->Adapter(0));
+    f->EnsureControls();
 
     // Three adapters: three pages with their captions; the enabled one is
     // connecting. Removing one frees the third page.
@@ -233,6 +237,7 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
     TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
     TQMX_LAN_Adapter_InputsPreset* preset = Manager->Adapter(0)->Assigned_InputsPreset();
     ASSERT_NE(preset, nullptr);
+    w.Frame(1)->EnsureControls();  // its tab is not shown
 
     // A chosen command replaces an "unassigned" one and names it; a second
     // one is appended and leaves the description alone.
@@ -271,6 +276,9 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
     Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
     Window->IdleAction(nullptr, 2000);
     ASSERT_EQ(Window->PageCount(), 2);
+    // Controls built after the first pass read the layout then.
+    Window->Frame(0)->EnsureControls();
+    Window->Frame(1)->EnsureControls();
     EXPECT_EQ(
         Window->Frame(0)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header()->visualIndex(0), 2);
     EXPECT_EQ(
@@ -279,21 +287,86 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
     Path_Configuration = previousConfiguration;
 }
 
-// A hidden window leaves its pages' lists as they are (the connection state
-// is kept current: the check boxes below, the timecode rules read them) and
-// brings them up to date on the first pass it shows.
-TEST_F(AdapterWindow, AHiddenWindowRefreshesItsPagesOnceItShows) {
+// A window never shown builds no page controls: its pages keep the lines,
+// the connection state (the timecode rules and the captions read it) and the
+// preset; the controls built on the first show show all of it.
+TEST_F(AdapterWindow, AHiddenWindowKeepsItsPagesStateAndShowsItOnceItShows) {
+    QTcpServer adapter;
+    ASSERT_TRUE(adapter.listen(QHostAddress::LocalHost, 0));
     Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
     TFormZEL_LAN_Adapter_Manager& w = *Window;
+    TQMX_LAN_Adapter_Device* a = Manager->Adapter(0);
+    a->SetEnableTimeCodeReading(true);
     w.IdleAction(nullptr, 1000);
-    TFrame_LAN_Adapter_InputsPreset* p = w.Frame(0)->Frame_LAN_Adapter_InputsPreset;
-    p->CheckBox_EditInputs->click();
-    for (int i = 0; i < 3; ++i) p->AddInput();
-    w.IdleAction(nullptr, 1100);
-    EXPECT_EQ(p->VirtualStringTree_InputsPreset->topLevelItemCount(), 0);
+    TFrame_ZEL_LAN_Adapter_Device* f = w.Frame(0);
+    ASSERT_EQ(f->Assigned_LAN_AdapterDevice(), a);
+    EXPECT_FALSE(f->ControlsBuilt());
+    EXPECT_EQ(f->CheckBox_AdapterConnected, nullptr);
+
+    a->SetAdapterPort(QString::number(adapter.serverPort()));
+    a->SetActive(true);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return adapter.hasPendingConnections(); }));
+    QTcpSocket* s = adapter.nextPendingConnection();
+    s->write(AdapterGreeting);
+    s->write("IR_DevA:input=7\n");
+    s->flush();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return a->Connected() && !Channel.isEmpty(); }));
+    w.IdleAction(nullptr, 2000);
+    EXPECT_TRUE(f->AdapterConnectedMark());
+    EXPECT_TRUE(f->AdapterEnabledMark());
+    EXPECT_EQ(w.PageControl_Adapters->tabText(0), QStringLiteral("Main-adapter[0] (ON)"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("ZEL-NET Adapter (ON)"));
+    EXPECT_EQ(Channel.last(), QStringLiteral("0:IR_DevA:input=7 "));
+    // The timecode mark as the box would have it.
+    EXPECT_TRUE(f->TimecodeReadMark());
+    EXPECT_FALSE(f->ControlsBuilt());
+    a->SendStr("ping\n");
+    f->Adapter_ClientError(10054, QStringLiteral("Connection reset"));
+    a->Assigned_InputsPreset()->AddInput();
+    a->Assigned_InputsPreset()->AddInput();
+
     w.show();
-    w.IdleAction(nullptr, 1200);
-    EXPECT_EQ(p->VirtualStringTree_InputsPreset->topLevelItemCount(), 3);
+    ASSERT_TRUE(f->ControlsBuilt());
+    EXPECT_TRUE(f->CheckBox_AdapterConnected->isChecked());
+    EXPECT_TRUE(f->CheckBox_AdapterEnabled->isChecked());
+    EXPECT_TRUE(f->CheckBox_SyncToTimeCode->isChecked());
+    EXPECT_EQ(f->Edit_Port->text(), QString::number(adapter.serverPort()));
+    EXPECT_EQ(f->ComboBox_Host->currentText(), QStringLiteral("127.0.0.1"));
+    ASSERT_GE(f->ComboBox_Adapter_Incoming->count(), 1);
+    EXPECT_TRUE(f->ComboBox_Adapter_Incoming->itemText(0).endsWith(QStringLiteral("  IR_DevA:input=7")));
+    EXPECT_TRUE(f->ComboBox_Adapter_Incoming->currentText().endsWith(QStringLiteral("  IR_DevA:input=7")));
+    EXPECT_TRUE(f->Label_LastSent->text().endsWith(QStringLiteral("  ping")));
+    ASSERT_GE(f->ComboBox_Adapter_Status->count(), 2);
+    EXPECT_TRUE(f->ComboBox_Adapter_Status->itemText(0).endsWith(QStringLiteral("  Connection reset")));
+    EXPECT_TRUE(f->ComboBox_Adapter_Status->itemText(1).endsWith(QStringLiteral("  Connected")));
+    EXPECT_TRUE(f->ComboBox_Adapter_Status->toolTip().contains(QStringLiteral("Connection reset")));
+    w.IdleAction(nullptr, 3000);
+    TFrame_LAN_Adapter_InputsPreset* p = f->Frame_LAN_Adapter_InputsPreset;
+    EXPECT_EQ(p->VirtualStringTree_InputsPreset->topLevelItemCount(), 2);
+    // Unticked on the page, the mark follows.
+    f->CheckBox_SyncToTimeCode->click();
+    EXPECT_FALSE(f->TimecodeReadMark());
+}
+
+// Closed without ever showing, the window keeps the stored column layouts.
+TEST_F(AdapterWindow, ClosingWithoutShowingKeepsTheStoredColumnLayout) {
+    const QString previousConfiguration = Path_Configuration;
+    Path_Configuration = Folder.path() + QStringLiteral("/Configuration/");
+    QDir().mkpath(Path_Configuration);
+    const QString file = TFormZEL_LAN_Adapter_Manager::ColumnsFileName(0);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("stored layout");
+    }
+    Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
+    Window->IdleAction(nullptr, 1000);
+    ASSERT_TRUE(Window->Initialized());
+    Window->FormWillBeClosed();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("stored layout"));
+    Path_Configuration = previousConfiguration;
 }
 
 TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {
@@ -301,6 +374,7 @@ TEST_F(AdapterWindow, AConnectedAdapterShowsOnInItsPageAndTheCaption) {
     ASSERT_TRUE(adapter.listen(QHostAddress::LocalHost, 0));
     Window = std::make_unique<TFormZEL_LAN_Adapter_Manager>();
     TFormZEL_LAN_Adapter_Manager& w = *Window;
+    w.show();
     w.IdleAction(nullptr, 1000);
     TQMX_LAN_Adapter_Device* a = Manager->Adapter(0);
     a->SetAdapterPort(QString::number(adapter.serverPort()));

@@ -46,20 +46,33 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
     SetName(QStringLiteral("Frame_ZEL_PJLinkClient"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
-    FSplitter = new QSplitter(Qt::Horizontal);
-    outer->addWidget(FSplitter);
+    FClient.OnChanged = [this] {
+        if (FSplitter) ShowClient();
+    };
+}
+
+void TFrame_ZEL_PJLinkClient::showEvent(QShowEvent* Event) {
+    EnsureControls();
+    QWidget::showEvent(Event);
+}
+
+void TFrame_ZEL_PJLinkClient::EnsureControls() {
+    if (FSplitter) return;
+    // Built without a parent, so nothing is shown half made; put into the
+    // frame's layout at the end.
+    auto* splitter = new QSplitter(Qt::Horizontal);
 
     ListBox_PJLink_Commands = new QListWidget;
     ListBox_PJLink_Commands->setObjectName(QStringLiteral("ListBox_PJLink_Commands"));
     ListBox_PJLink_Commands->setToolTip(
         QStringLiteral("Click to write the command to \"Send data\" edit, double-click to execute it"));
-    FSplitter->addWidget(ListBox_PJLink_Commands);
+    splitter->addWidget(ListBox_PJLink_Commands);
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    FSplitter->addWidget(right);
-    FSplitter->setStretchFactor(1, 1);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
 
     GroupBox_Client = new QGroupBox(QStringLiteral("PJLink Client"));
     auto* grid = new QGridLayout(GroupBox_Client);
@@ -194,7 +207,12 @@ TFrame_ZEL_PJLinkClient::TFrame_ZEL_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
         Edit_DataToSend->setText(Item->text().mid(at));
         FClient.SendData(Edit_DataToSend->text());
     });
-    FClient.OnChanged = [this] { ShowClient(); };
+
+    FSplitter = splitter;
+    layout()->addWidget(FSplitter);
+    if (isVisible()) FSplitter->show();
+    // The state the controls would have followed since the start.
+    if (FInitialized) LoadControlSettings();
 }
 
 TFrame_ZEL_PJLinkClient::~TFrame_ZEL_PJLinkClient() { FClient.OnChanged = nullptr; }
@@ -226,6 +244,7 @@ void TFrame_ZEL_PJLinkClient::ApplyPort(bool Refuse) {
 }
 
 void TFrame_ZEL_PJLinkClient::CommandsListToEdit(bool Send) {
+    EnsureControls();
     QListWidgetItem* item = ListBox_PJLink_Commands->currentItem();
     if (!item) return;
     const qsizetype at = item->text().indexOf(QStringLiteral("%1"));
@@ -235,8 +254,13 @@ void TFrame_ZEL_PJLinkClient::CommandsListToEdit(bool Send) {
 }
 
 void TFrame_ZEL_PJLinkClient::LoadSettings() {
-    Edit_DataToSend->clear();
+    if (FSplitter) Edit_DataToSend->clear();
     FClient.LoadSettings();
+    // Controls not built yet read theirs when they are.
+    if (FSplitter) LoadControlSettings();
+}
+
+void TFrame_ZEL_PJLinkClient::LoadControlSettings() {
     const QString& s = FClient.SettingsSection();
     const QList<int> sizes = DataSplitter->sizes();
     const int sendHeight = GlobalIni_ReadInteger(s, QStringLiteral("Height_SendData"), sizes.value(0, 120));
@@ -257,6 +281,8 @@ void TFrame_ZEL_PJLinkClient::LoadSettings() {
     mTitleCaptionTagSoll = 0;
     mTitleCaptionTagIst = 255;
     ShowClient();
+    FollowClient();
+    ShowCaption();
     QString error;
     if (!LoadHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
                               ColumnsFileName(), &error))
@@ -270,14 +296,18 @@ QString TFrame_ZEL_PJLinkClient::ColumnsFileName() const {
 void TFrame_ZEL_PJLinkClient::FormWillBeClosed() {
     if (!FInitialized) return;
     FClient.SaveSettings();
-    const QString& s = FClient.SettingsSection();
-    const QList<int> sizes = DataSplitter->sizes();
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
-    GlobalIni_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), FSplitter->sizes().value(0));
-    GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
-    GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
-    Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
+    // Controls never built leave the stored sizes, page and column layout.
+    if (FSplitter) {
+        const QString& s = FClient.SettingsSection();
+        const QList<int> sizes = DataSplitter->sizes();
+        GlobalIni_WriteInteger(s, QStringLiteral("Height_SendData"), sizes.value(0));
+        GlobalIni_WriteInteger(s, QStringLiteral("Width_PJLinkCommands"), FSplitter->sizes().value(0));
+        GlobalIni_WriteInteger(s, QStringLiteral("Height_Messages"), sizes.value(1));
+        GlobalIni_WriteInteger(s, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
+        Frame_QMX_CommandsInputsPreset1->SaveCurrentPresetIfModified();
+    }
     if (auto* preset = FClient.AssignedInputsPreset()) preset->SaveToFile();
+    if (!FSplitter) return;
     QString error;
     if (!SaveHeaderLayoutFile(Frame_QMX_CommandsInputsPreset1->VirtualStringTree_InputsPreset->header(),
                               ColumnsFileName(), &error))
@@ -304,6 +334,31 @@ void TFrame_ZEL_PJLinkClient::ShowPreset() {
     Frame_QMX_CommandsInputsPreset1->SetAssigned_CommandsInputsPreset(preset);
 }
 
+void TFrame_ZEL_PJLinkClient::FollowClient() {
+    if (FClient.Port() != mPortShown && !Edit_Port->hasFocus()) {
+        mPortShown = FClient.Port();
+        Edit_Port->setText(QString::number(mPortShown));
+    }
+    if (CheckBox_UDP->isChecked()) CheckBox_UDP->setChecked(false);
+    if (FClient.Host() != mHostName) {
+        mHostName = FClient.Host();
+        if (!ComboBox_Host->lineEdit()->hasFocus()) ComboBox_Host->setEditText(mHostName);
+    }
+    if (CheckBox_ClientEnabled->isChecked() != FClient.Enabled()) CheckBox_ClientEnabled->setChecked(FClient.Enabled());
+    if (CheckBox_ClientConnected->isChecked() != FClient.Active())
+        CheckBox_ClientConnected->setChecked(FClient.Active());
+}
+
+void TFrame_ZEL_PJLinkClient::ShowCaption() {
+    mTitleCaptionTagSoll = FClient.Active() ? 2 : (FClient.Enabled() ? 1 : 0);
+    if (mTitleCaptionTagSoll == mTitleCaptionTagIst) return;
+    mTitleCaptionTagIst = mTitleCaptionTagSoll;
+    FCaption = QStringLiteral("PJLink Client");
+    if (mTitleCaptionTagIst == 2) FCaption += QStringLiteral(" (Connected)");
+    if (mTitleCaptionTagIst == 1) FCaption += QStringLiteral(" (Connecting)");
+    if (FSplitter) GroupBox_Client->setTitle(FCaption);
+}
+
 void TFrame_ZEL_PJLinkClient::ConnectionIdleAction(int64_t IdleTime) {
     try {
         if (!FInitialized) {
@@ -322,30 +377,12 @@ void TFrame_ZEL_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
             FInitialized = true;
             LoadSettings();
         }
-        // Controls follow the socket.
-        if (FClient.Port() != mPortShown && !Edit_Port->hasFocus()) {
-            mPortShown = FClient.Port();
-            Edit_Port->setText(QString::number(mPortShown));
-        }
-        if (CheckBox_UDP->isChecked()) CheckBox_UDP->setChecked(false);
-        if (FClient.Host() != mHostName) {
-            mHostName = FClient.Host();
-            if (!ComboBox_Host->lineEdit()->hasFocus()) ComboBox_Host->setEditText(mHostName);
-        }
-        if (CheckBox_ClientEnabled->isChecked() != FClient.Enabled())
-            CheckBox_ClientEnabled->setChecked(FClient.Enabled());
-        if (CheckBox_ClientConnected->isChecked() != FClient.Active())
-            CheckBox_ClientConnected->setChecked(FClient.Active());
+        // Controls follow the socket; a page whose controls are not built
+        // yet (a tab never shown) keeps only the client and its caption.
+        if (FSplitter) FollowClient();
         FClient.IdleAction(IdleTime);
-        // Caption.
-        mTitleCaptionTagSoll = FClient.Active() ? 2 : (FClient.Enabled() ? 1 : 0);
-        if (mTitleCaptionTagSoll != mTitleCaptionTagIst) {
-            mTitleCaptionTagIst = mTitleCaptionTagSoll;
-            FCaption = QStringLiteral("PJLink Client");
-            if (mTitleCaptionTagIst == 2) FCaption += QStringLiteral(" (Connected)");
-            if (mTitleCaptionTagIst == 1) FCaption += QStringLiteral(" (Connecting)");
-            GroupBox_Client->setTitle(FCaption);
-        }
+        ShowCaption();
+        if (!FSplitter) return;
         ShowPreset();
         Frame_QMX_CommandsInputsPreset1->IdleAction(this, IdleTime);
     } catch (const std::exception& e) {

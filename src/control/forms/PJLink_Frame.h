@@ -4,7 +4,10 @@
 // connection settings, the command list, the power and mute buttons marked
 // by the answers, the status memo, the send edit with its line ending and
 // sent list, the log, and the editor of its inputs preset. Its idle
-// pass loads the settings the first time and runs the client's work.
+// pass loads the settings the first time and runs the client's work. The
+// controls are built on the frame's first show (or the first call that needs
+// them) and then show what the client holds; until then the client works
+// alone and the widget pointers below are null.
 
 #include "control/PJLink_Client.h"
 #include "control/forms/SendDataPage.h"
@@ -50,6 +53,10 @@ public:
     // The connection and polling of the page alone (its window is hidden).
     void ConnectionIdleAction(int64_t IdleTime);
     void SendData(const QString& Data) { FClient.SendData(Data); }
+    // Builds the controls (once); with the settings loaded, they show the
+    // stored sizes, page and column layout and the client's state.
+    void EnsureControls();
+    bool ControlsBuilt() const { return FSplitter != nullptr; }
     // Saves the settings; the window calls it when it closes.
     void FormWillBeClosed();
     // The preset list's column layout: the settings section + "_Header.cfg"
@@ -79,8 +86,16 @@ public:
     QPlainTextEdit* Memo_PJLink_Status = nullptr;
     TFrame_QMX_CommandsInputsPreset* Frame_QMX_CommandsInputsPreset1 = nullptr;
 
+protected:
+    void showEvent(QShowEvent* Event) override;
+
 private:
     void LoadSettings();
+    void LoadControlSettings();
+    // The port, host and check boxes from the client.
+    void FollowClient();
+    // The group's caption from the connection state.
+    void ShowCaption();
     // Shows what the client holds.
     void ShowClient();
     void ShowPreset();

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 void AdapterWindowLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-NET adapter")); }
 }  // namespace
@@ -50,6 +52,7 @@ TFormZEL_LAN_Adapter_Manager::TFormZEL_LAN_Adapter_Manager(QWidget* AOwner) : TF
     Frame_ZEL_LAN_Adapter_Device = new TFrame_ZEL_LAN_Adapter_Device;
     Frame_ZEL_LAN_Adapter_Device->setObjectName(QStringLiteral("Frame_ZEL_LAN_Adapter_Device"));
     PageControl_Adapters->addTab(Frame_ZEL_LAN_Adapter_Device, QStringLiteral("Main-adapter[0]"));
+    WatchControls(Frame_ZEL_LAN_Adapter_Device);
     connect(PageControl_Adapters, &QTabWidget::currentChanged, this,
             [this](int) { FNeedsUpdateAllItemsOnActiveFrame = true; });
 
@@ -105,9 +108,19 @@ QString TFormZEL_LAN_Adapter_Manager::ColumnsFileName(int Page) {
            (Page == 0 ? QString() : QString::number(Page + 1)) + QStringLiteral(".cfg");
 }
 
+void TFormZEL_LAN_Adapter_Manager::WatchControls(TFrame_ZEL_LAN_Adapter_Device* Page) {
+    // A page's controls built after the first pass read its column layout
+    // then; built earlier, the first pass reads it.
+    Page->OnControlsBuilt = [this, Page] {
+        if (!FInitialized) return;
+        const auto at = std::find(NET_Adapter_Frames.begin(), NET_Adapter_Frames.end(), Page);
+        if (at != NET_Adapter_Frames.end()) LoadColumns(int(at - NET_Adapter_Frames.begin()));
+    };
+}
+
 void TFormZEL_LAN_Adapter_Manager::LoadColumns(int Page) {
     TFrame_ZEL_LAN_Adapter_Device* f = Frame(Page);
-    if (!f) return;
+    if (!f || !f->ControlsBuilt()) return;
     QString error;
     if (!LoadHeaderLayoutFile(f->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header(),
                               ColumnsFileName(Page), &error))
@@ -115,8 +128,9 @@ void TFormZEL_LAN_Adapter_Manager::LoadColumns(int Page) {
 }
 
 void TFormZEL_LAN_Adapter_Manager::SaveColumns(int Page) {
+    // A page never shown keeps the stored layout.
     TFrame_ZEL_LAN_Adapter_Device* f = Frame(Page);
-    if (!f) return;
+    if (!f || !f->ControlsBuilt()) return;
     QString error;
     if (!SaveHeaderLayoutFile(f->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->header(),
                               ColumnsFileName(Page), &error))
@@ -152,6 +166,7 @@ void TFormZEL_LAN_Adapter_Manager::UpdateAdapterPages() {
         const int i = PageCount();
         auto* frame = new TFrame_ZEL_LAN_Adapter_Device;
         frame->setObjectName(QStringLiteral("Frame_ZEL_LAN_Adapter_Device") + QString::number(i + 1));
+        WatchControls(frame);
         PageControl_Adapters->addTab(frame, QStringLiteral("Adapter[") + QString::number(i + 1) + QLatin1Char(']'));
         frame->SetAssigned_LAN_AdapterDevice(ZEL_LAN_Adapter_Manager->Adapter(i));
         NET_Adapter_Frames.push_back(frame);
@@ -173,8 +188,8 @@ void TFormZEL_LAN_Adapter_Manager::AdaptersFreed() {
 
 bool TFormZEL_LAN_Adapter_Manager::IsActuallyTimecodeReading(int64_t Actual_IdleTime) const {
     const TFrame_ZEL_LAN_Adapter_Device* f = Frame_ZEL_LAN_Adapter_Device;
-    if (!f->CheckBox_AdapterConnected->isChecked()) return false;
-    if (!f->CheckBox_SyncToTimeCode->isChecked() && !f->CheckBox_SyncToFreeTimecode->isChecked()) return false;
+    if (!f->AdapterConnectedMark()) return false;
+    if (!f->TimecodeReadMark() && !f->FreeTimecodeReadMark()) return false;
     return GlobalMediaManager && Actual_IdleTime - GlobalMediaManager->TimeCode().FTimeCodeThisEventTime < 10000;
 }
 
@@ -185,8 +200,8 @@ void TFormZEL_LAN_Adapter_Manager::UpdateCaptions() {
         TFrame_ZEL_LAN_Adapter_Device* f = NET_Adapter_Frames[size_t(i)];
         QString caption = i == 0 ? QStringLiteral("Main-adapter[0]")
                                  : QStringLiteral("Adapter[") + QString::number(i) + QLatin1Char(']');
-        const bool enabled = f->CheckBox_AdapterEnabled->isChecked();
-        const bool connected = f->CheckBox_AdapterConnected->isChecked();
+        const bool enabled = f->AdapterEnabledMark();
+        const bool connected = f->AdapterConnectedMark();
         if (enabled && connected) {
             caption += QStringLiteral(" (ON)");
             anyOn = true;
@@ -266,7 +281,7 @@ void TFormZEL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime)
 void TFormZEL_LAN_Adapter_Manager::FormWillBeClosed() {
     TFormZELToolsWindow::FormWillBeClosed();
     for (int i = 0; i < PageCount(); ++i) {
-        if (TFrame_ZEL_LAN_Adapter_Device* f = Frame(i))
+        if (TFrame_ZEL_LAN_Adapter_Device* f = Frame(i); f && f->ControlsBuilt())
             f->Frame_LAN_Adapter_InputsPreset->SaveCurrentPresetIfModified();
         // Layouts are read in the first pass; a window closed before it
         // keeps the stored ones.

@@ -55,6 +55,7 @@ public:
 
 private:
     void UpdateCaptions();
+    void WatchControls(TFrame_ZEL_LAN_Adapter_Device* Page);
     void LoadColumns(int Page);
     void SaveColumns(int Page);
 

@@ -30,7 +30,12 @@ QString adapterFrameTime() { return QTime::currentTime().toString(QStringLiteral
 
 void AdapterFrameLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-NET Adapter")); }
 
-void adapterFrameInsertTop(QComboBox* Box, const QString& Text, int Keep) {
+// Text on top of Lines (and of Box, once the controls are built), keeping
+// the newest Keep.
+void adapterFrameInsertTop(QStringList& Lines, QComboBox* Box, const QString& Text, int Keep) {
+    Lines.prepend(Text);
+    while (Lines.size() > Keep) Lines.removeLast();
+    if (!Box) return;
     Box->insertItem(0, Text);
     while (Box->count() > Keep) Box->removeItem(Box->count() - 1);
     if (!Box->hasFocus()) Box->setCurrentIndex(0);
@@ -49,7 +54,21 @@ void adapterFrameShowUnlessFocused(QLineEdit* Edit, const QString& Text) {
 }  // namespace
 
 TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : QWidget(AOwner) {
-    auto* top = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+}
+
+void TFrame_ZEL_LAN_Adapter_Device::showEvent(QShowEvent* Event) {
+    EnsureControls();
+    QWidget::showEvent(Event);
+}
+
+void TFrame_ZEL_LAN_Adapter_Device::EnsureControls() {
+    if (FControls) return;
+    // Built without a parent, so nothing is shown half made; put into the
+    // frame's layout at the end.
+    auto* controls = new QWidget;
+    auto* top = new QVBoxLayout(controls);
     top->setContentsMargins(4, 4, 4, 4);
 
     auto* addresses = new QHBoxLayout;
@@ -276,6 +295,34 @@ TFrame_ZEL_LAN_Adapter_Device::TFrame_ZEL_LAN_Adapter_Device(QWidget* AOwner) : 
         FAssigned_LAN_AdapterDevice->SetFreeTimecode_PreOffset_Hexadecimal(On);
         ShowPreOffset();
     });
+    // The marks follow the boxes (clicks and the boxes' own updates alike).
+    connect(CheckBox_AdapterEnabled, &QCheckBox::toggled, this, [this](bool On) { FEnabledMark = On; });
+    connect(CheckBox_AdapterConnected, &QCheckBox::toggled, this, [this](bool On) { FConnectedMark = On; });
+    connect(CheckBox_SyncToTimeCode, &QCheckBox::toggled, this, [this](bool On) { FTimecodeReadMark = On; });
+    connect(CheckBox_SyncToFreeTimecode, &QCheckBox::toggled, this, [this](bool On) { FFreeTimecodeReadMark = On; });
+
+    FControls = controls;
+    layout()->addWidget(FControls);
+    if (isVisible()) FControls->show();
+    // What the controls would have shown since the start: the adapter's
+    // settings, the boxes as marked.
+    const bool enabled = FEnabledMark, connected = FConnectedMark;
+    const bool timecode = FTimecodeReadMark, freeTimecode = FFreeTimecodeReadMark;
+    if (TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice) ShowAdapter(a);
+    CheckBox_AdapterEnabled->setChecked(enabled);
+    CheckBox_AdapterConnected->setChecked(connected);
+    CheckBox_SyncToTimeCode->setChecked(timecode);
+    CheckBox_SyncToFreeTimecode->setChecked(freeTimecode);
+    ComboBox_Adapter_Incoming->addItems(FIncomingLines);
+    ComboBox_Adapter_Incoming->setToolTip(FIncomingToolTip);
+    ComboBox_Adapter_Status->addItems(FStatusLines);
+    ComboBox_Adapter_Status->setToolTip(FStatusToolTip);
+    if (!FLastSentText.isEmpty()) {
+        Label_LastSent->setText(FLastSentText);
+        Label_LastSent->setToolTip(FLastSentToolTip);
+    }
+    Frame_LAN_Adapter_InputsPreset->SetAssigned_LAN_AdapterDevice(FAssigned_LAN_AdapterDevice);
+    if (OnControlsBuilt) OnControlsBuilt();
 }
 
 TFrame_ZEL_LAN_Adapter_Device::~TFrame_ZEL_LAN_Adapter_Device() { UnhookAdapter(); }
@@ -304,41 +351,51 @@ void TFrame_ZEL_LAN_Adapter_Device::SetAssigned_LAN_AdapterDevice(TQMX_LAN_Adapt
             Adapter_ClientError(Code, Msg);
         };
         a->OnAdapter_ClientHintOutput = [](TQMX_LAN_Adapter_Device*, const QString& H) { AdapterFrameLog(H); };
-        CheckBox_AdapterEnabled->setChecked(a->Active());
-        CheckBox_AdapterConnected->setChecked(a->Connected());
-        ComboBox_Host->setEditText(a->AdapterHostIP());
-        Edit_Port->setText(a->AdapterPort());
-        CheckBox_SyncToTimeCode->setChecked(a->EnableTimeCodeReading());
-        CheckBox_Send_Timecode->setChecked(a->EnableTimeCodeSending());
-        CheckBox_SendTimecode_FullMessage->setChecked(a->EnableTimecodeSendingFullMessage());
-        MouseUpDownEdit_Timecode_PrerolTime->setText(QString::number(a->TimeCodePrerollTime()));
-        MouseUpDownEdit_Timecode_Tolerancy->setText(QString::number(a->TimeCodeTolerancyTime()));
-        MouseUpDownEdit_Timecode_Offset->setText(QString::number(a->TimeCodeOffsetTime()));
-        CheckBox_SyncToFreeTimecode->setChecked(a->EnableFreeTimeCodeReading());
-        CheckBox_FreeTimecode_PreOffset_Hexadecimal->setChecked(a->FreeTimecode_PreOffset_Hexadecimal());
-        ShowPreOffset();
-        MouseUpDownEdit_FreeTimecode_Offset->setText(
-            GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(a->FreeTimeCodeOffset(), false)
-                               : QString::number(a->FreeTimeCodeOffset()));
-        QString factor = QString::number(double(a->FreeTimeCodeMultiplicator()), 'f', 7);
-        while (factor.endsWith(QLatin1Char('0')) && !factor.endsWith(QStringLiteral(".0"))) factor.chop(1);
-        MouseUpDownEdit_FreeTimecode_Factor->setText(factor);
-        SpinEdit_FreeTimeCodeAbsorbabilityValue->setValue(a->FreeTimeCodeAbsorbabilityValue());
-        Edit_FreeTimecode_BaseString->setText(a->FreeTimeCodeBaseString());
-        Edit_FreeTimecode_FormatString->setText(a->FreeTimeCodeFormatString());
+        FEnabledMark = a->Active();
+        FConnectedMark = a->Connected();
+        FTimecodeReadMark = a->EnableTimeCodeReading();
+        FFreeTimecodeReadMark = a->EnableFreeTimeCodeReading();
+        if (FControls) ShowAdapter(a);
     }
-    Frame_LAN_Adapter_InputsPreset->SetAssigned_LAN_AdapterDevice(Value);
+    if (FControls) Frame_LAN_Adapter_InputsPreset->SetAssigned_LAN_AdapterDevice(Value);
+}
+
+void TFrame_ZEL_LAN_Adapter_Device::ShowAdapter(TQMX_LAN_Adapter_Device* a) {
+    CheckBox_AdapterEnabled->setChecked(a->Active());
+    CheckBox_AdapterConnected->setChecked(a->Connected());
+    ComboBox_Host->setEditText(a->AdapterHostIP());
+    Edit_Port->setText(a->AdapterPort());
+    CheckBox_SyncToTimeCode->setChecked(a->EnableTimeCodeReading());
+    CheckBox_Send_Timecode->setChecked(a->EnableTimeCodeSending());
+    CheckBox_SendTimecode_FullMessage->setChecked(a->EnableTimecodeSendingFullMessage());
+    MouseUpDownEdit_Timecode_PrerolTime->setText(QString::number(a->TimeCodePrerollTime()));
+    MouseUpDownEdit_Timecode_Tolerancy->setText(QString::number(a->TimeCodeTolerancyTime()));
+    MouseUpDownEdit_Timecode_Offset->setText(QString::number(a->TimeCodeOffsetTime()));
+    CheckBox_SyncToFreeTimecode->setChecked(a->EnableFreeTimeCodeReading());
+    CheckBox_FreeTimecode_PreOffset_Hexadecimal->setChecked(a->FreeTimecode_PreOffset_Hexadecimal());
+    ShowPreOffset();
+    MouseUpDownEdit_FreeTimecode_Offset->setText(
+        GlobalMediaManager ? GlobalMediaManager->PositionToTimeStr(a->FreeTimeCodeOffset(), false)
+                           : QString::number(a->FreeTimeCodeOffset()));
+    QString factor = QString::number(double(a->FreeTimeCodeMultiplicator()), 'f', 7);
+    while (factor.endsWith(QLatin1Char('0')) && !factor.endsWith(QStringLiteral(".0"))) factor.chop(1);
+    MouseUpDownEdit_FreeTimecode_Factor->setText(factor);
+    SpinEdit_FreeTimeCodeAbsorbabilityValue->setValue(a->FreeTimeCodeAbsorbabilityValue());
+    Edit_FreeTimecode_BaseString->setText(a->FreeTimeCodeBaseString());
+    Edit_FreeTimecode_FormatString->setText(a->FreeTimeCodeFormatString());
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::ShowPreOffset() {
-    if (!FAssigned_LAN_AdapterDevice) return;
+    if (!FAssigned_LAN_AdapterDevice || !FControls) return;
     const int64_t v = FAssigned_LAN_AdapterDevice->FreeTimeCodePreOffset();
     MouseUpDownEdit_FreeTimecode_PreOffset->setText(FAssigned_LAN_AdapterDevice->FreeTimecode_PreOffset_Hexadecimal()
                                                         ? QStringLiteral("$") + QString::number(v, 16).toUpper()
                                                         : QString::number(v));
 }
 
-void TFrame_ZEL_LAN_Adapter_Device::UpdateAllItems() { Frame_LAN_Adapter_InputsPreset->UpdateAll(); }
+void TFrame_ZEL_LAN_Adapter_Device::UpdateAllItems() {
+    if (FControls) Frame_LAN_Adapter_InputsPreset->UpdateAll();
+}
 
 void TFrame_ZEL_LAN_Adapter_Device::SetScanForReadedDataIn(const QString& Value) {
     FScanForReadedDataIn = Value;
@@ -347,15 +404,17 @@ void TFrame_ZEL_LAN_Adapter_Device::SetScanForReadedDataIn(const QString& Value)
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::ApplyHost() {
+    EnsureControls();
     if (FAssigned_LAN_AdapterDevice) FAssigned_LAN_AdapterDevice->SetAdapterHostIP(ComboBox_Host->currentText());
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::ApplyPort() {
+    EnsureControls();
     if (!FAssigned_LAN_AdapterDevice) return;
     // A text that is no port number is refused with a message (the device
     // logs it) and the edit shows the port in use again.
     if (!FAssigned_LAN_AdapterDevice->SetAdapterPort(Edit_Port->text())) {
-        adapterFrameInsertTop(ComboBox_Adapter_Status,
+        adapterFrameInsertTop(FStatusLines, ComboBox_Adapter_Status,
                               adapterFrameTime() + QStringLiteral("  Port \"") + Edit_Port->text() +
                                   QStringLiteral("\" is no port number"),
                               cAdapterStatusLines);
@@ -364,6 +423,7 @@ void TFrame_ZEL_LAN_Adapter_Device::ApplyPort() {
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::SendTypedLine() {
+    EnsureControls();
     TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice;
     if (a && a->Connected()) a->SendStr(StringToAnsi(ComboBox_DataToSend->currentText() + QLatin1Char('\n')));
 }
@@ -380,6 +440,7 @@ void TFrame_ZEL_LAN_Adapter_Device::ApplyOffset(const QString& Text) {
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::ApplyFreePreOffset() {
+    EnsureControls();
     TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice;
     QString text = MouseUpDownEdit_FreeTimecode_PreOffset->text().trimmed();
     if (!a || text.isEmpty()) return;
@@ -400,6 +461,7 @@ void TFrame_ZEL_LAN_Adapter_Device::SetDefaults() {
     a->SetTimeCodeTolerancyTime(500);
     a->SetTimeCodeOffsetTime(0);
     a->SetTimeCodeSendOffsetTime(0);
+    if (!FControls) return;
     MouseUpDownEdit_Timecode_PrerolTime->setText(QString::number(a->TimeCodePrerollTime()));
     MouseUpDownEdit_Timecode_Tolerancy->setText(QString::number(a->TimeCodeTolerancyTime()));
     MouseUpDownEdit_Timecode_Offset->setText(QString::number(a->TimeCodeOffsetTime()));
@@ -422,7 +484,8 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientRead(const QString& Data) {
     while (shown.endsWith(QLatin1Char('\n')) || shown.endsWith(QLatin1Char('\r'))) shown.chop(1);
     if (Data.compare(FLastReadedData, Qt::CaseInsensitive) == 0) {
         ++FSameReadedDataCount;
-        if (ComboBox_Adapter_Incoming->count() > 0) ComboBox_Adapter_Incoming->removeItem(0);
+        if (!FIncomingLines.isEmpty()) FIncomingLines.removeFirst();
+        if (FControls && ComboBox_Adapter_Incoming->count() > 0) ComboBox_Adapter_Incoming->removeItem(0);
     } else {
         FSameReadedDataCount = 0;
     }
@@ -436,36 +499,42 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientRead(const QString& Data) {
     QString prefix = adapterFrameTime() + QStringLiteral("  ");
     if (FSameReadedDataCount > 0)
         prefix = QStringLiteral(" (") + QString::number(FSameReadedDataCount) + QStringLiteral(") ") + prefix;
-    adapterFrameInsertTop(ComboBox_Adapter_Incoming, prefix + shown, cAdapterIncomingLines);
-    ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + prefix + shown);
+    adapterFrameInsertTop(FIncomingLines, FControls ? ComboBox_Adapter_Incoming : nullptr, prefix + shown,
+                          cAdapterIncomingLines);
+    FIncomingToolTip = QStringLiteral("Last incoming data: ") + prefix + shown;
+    if (FControls) ComboBox_Adapter_Incoming->setToolTip(FIncomingToolTip);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientSend(const QString& Data) {
     const QString time = adapterFrameTime();
     QString shown = Data;
     while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-    Label_LastSent->setText(time + QStringLiteral("  ") + shown);
-    Label_LastSent->setToolTip(QStringLiteral("Lastly sended (") + time + QStringLiteral("): ") + shown);
+    FLastSentText = time + QStringLiteral("  ") + shown;
+    FLastSentToolTip = QStringLiteral("Lastly sended (") + time + QStringLiteral("): ") + shown;
+    if (!FControls) return;
+    Label_LastSent->setText(FLastSentText);
+    Label_LastSent->setToolTip(FLastSentToolTip);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientConnected() {
     FMerkerLastSocketErrorCode = 0;
     FMerkerLastSocketErrorMsg.clear();
     FStatusTimedOutMarker = false;
-    adapterFrameInsertTop(ComboBox_Adapter_Status, adapterFrameTime() + QStringLiteral("  Connected"),
+    adapterFrameInsertTop(FStatusLines, StatusBox(), adapterFrameTime() + QStringLiteral("  Connected"),
                           cAdapterStatusLines);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientDisconnected() {
     if (ApplicationFormClosed.load() || FMerkerLastSocketErrorCode != 0) return;
-    adapterFrameInsertTop(ComboBox_Adapter_Status, adapterFrameTime() + QStringLiteral("  Disconnected"),
+    adapterFrameInsertTop(FStatusLines, StatusBox(), adapterFrameTime() + QStringLiteral("  Disconnected"),
                           cAdapterStatusLines);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientError(int ErrorCode, const QString& ErrorMsg) {
     const QString time = adapterFrameTime();
-    adapterFrameInsertTop(ComboBox_Adapter_Status, time + QStringLiteral("  ") + ErrorMsg, cAdapterStatusLines);
-    ComboBox_Adapter_Status->setToolTip(QStringLiteral("Last error (") + time + QStringLiteral("): ") + ErrorMsg);
+    adapterFrameInsertTop(FStatusLines, StatusBox(), time + QStringLiteral("  ") + ErrorMsg, cAdapterStatusLines);
+    FStatusToolTip = QStringLiteral("Last error (") + time + QStringLiteral("): ") + ErrorMsg;
+    if (FControls) ComboBox_Adapter_Status->setToolTip(FStatusToolTip);
     FMerkerLastSocketErrorCode = ErrorCode;
     FMerkerLastSocketErrorMsg = ErrorMsg;
 }
@@ -475,6 +544,11 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientHintOutput(const QString& Hint
 void TFrame_ZEL_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime) {
     TQMX_LAN_Adapter_Device* a = FAssigned_LAN_AdapterDevice;
     if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || !a) return;
+    // A page never shown (its controls not built) keeps only its state.
+    if (!FControls) {
+        StatusIdleAction();
+        return;
+    }
     try {
         // Made only for a line that is written: reading the local time asks
         // the system's time zone each time.
@@ -554,11 +628,14 @@ void TFrame_ZEL_LAN_Adapter_Device::StatusIdleAction() {
     if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || !a) return;
     if (FMerkerLastSocketErrorCode == 0 && a->DisconnectedCausedByTimeout() && !FStatusTimedOutMarker) {
         FStatusTimedOutMarker = true;
-        adapterFrameInsertTop(ComboBox_Adapter_Status,
+        adapterFrameInsertTop(FStatusLines, StatusBox(),
                               adapterFrameTime() + QStringLiteral(":  Connection timed out!..."), cAdapterStatusLines);
     }
-    CheckBox_AdapterConnected->setChecked(a->Connected());
-    CheckBox_AdapterEnabled->setChecked(a->Active());
+    FConnectedMark = a->Connected();
+    FEnabledMark = a->Active();
+    if (!FControls) return;
+    CheckBox_AdapterConnected->setChecked(FConnectedMark);
+    CheckBox_AdapterEnabled->setChecked(FEnabledMark);
 }
 
 #include "moc_QMX_LAN_Adapter_Device_Frame.cpp"

@@ -1,13 +1,20 @@
 #pragma once
 // One page of the "ZEL-NET Adapter" window: the adapter's connection and
 // timecode settings, the lines it sent and its connection events, a line to
-// send, how timecode is followed, and its inputs-preset frame.
+// send, how timecode is followed, and its inputs-preset frame. The controls
+// are built on the page's first show (or the first call that needs them);
+// until then the widget pointers below are null and the page keeps what it
+// would show (the lists, the last sent line, the marks of its check boxes)
+// in plain members, which the controls show once built.
 
 #include "network/forms/QMX_LAN_Adapter_FirmwareUpdate.h"
 
 #include <QWidget>
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -35,6 +42,20 @@ public:
     // rules read, the time-out line); also while its window is hidden.
     void StatusIdleAction();
     void UpdateAllItems();
+    // Builds the controls (once), showing the adapter and the page's state.
+    void EnsureControls();
+    bool ControlsBuilt() const { return FControls != nullptr; }
+    // Called once the controls are built (the window reads the preset list's
+    // column layout then).
+    std::function<void()> OnControlsBuilt;
+
+    // What the check boxes show (or would show): the adapter is enabled,
+    // connected, reads MIDI timecode, reads free timecode. The timecode
+    // rules and the window's captions read them, shown or not.
+    bool AdapterEnabledMark() const { return FEnabledMark; }
+    bool AdapterConnectedMark() const { return FConnectedMark; }
+    bool TimecodeReadMark() const { return FTimecodeReadMark; }
+    bool FreeTimecodeReadMark() const { return FFreeTimecodeReadMark; }
 
     // The adapter's event handlers (the adapter calls them on the main
     // thread; the tests too).
@@ -118,7 +139,13 @@ public:
     QLabel* Label_FreeTimecodeInterval = nullptr;
     TFrame_LAN_Adapter_InputsPreset* Frame_LAN_Adapter_InputsPreset = nullptr;
 
+protected:
+    void showEvent(QShowEvent* Event) override;
+
 private:
+    // The adapter's settings into the controls.
+    void ShowAdapter(TQMX_LAN_Adapter_Device* a);
+    QComboBox* StatusBox() const { return FControls ? ComboBox_Adapter_Status : nullptr; }
     void ShowPreOffset();
     void UnhookAdapter();
 
@@ -135,4 +162,15 @@ private:
     int FTimecodeDetailTag = 0;
     int FFreeTimecodeDetailTag = 0;
     bool FReadedDataEvent = false;  // firmware update
+    QWidget* FControls = nullptr;
+    bool FEnabledMark = false;
+    bool FConnectedMark = false;
+    bool FTimecodeReadMark = false;
+    bool FFreeTimecodeReadMark = false;
+    QStringList FIncomingLines;  // newest first
+    QString FIncomingToolTip;
+    QStringList FStatusLines;  // newest first
+    QString FStatusToolTip;
+    QString FLastSentText;
+    QString FLastSentToolTip;
 };
