@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -500,8 +501,11 @@ void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
 void TFormMehrspurEditor::FormClose(QObject* Sender, TCloseAction& Action) { ApplicationFormClose(Sender, Action); }
 
 void TFormMehrspurEditor::ShowPlaceholder(bool Show) {
-    TabSheet_NoProjectLoaded->setVisible(Show);
-    PageControl_Dateien->setVisible(!Show);
+    // Only a change is made: showing a page that is not hidden would lay it
+    // out at once, even while the window itself is not shown yet (the page
+    // shows with the window all the same).
+    for (auto [page, shown] : {std::pair<QWidget*, bool>{TabSheet_NoProjectLoaded, Show}, {PageControl_Dateien, !Show}})
+        if (page->isHidden() == shown) page->setVisible(shown);
 }
 
 // ---------------------------------------------------------------------------

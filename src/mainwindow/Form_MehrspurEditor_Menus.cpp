@@ -162,10 +162,10 @@ bool MenuItemAdvancedDrawItem(QPainter* Painter, const QStyleOptionMenuItem& Opt
 // ---------------------------------------------------------------------------
 
 TMainWindowMenus::TMainWindowMenus(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {
-    CreateContextMenus();
+    // The context menus of the timeline wait for their first use: none of
+    // their items gives an action its only place in the window, so every
+    // key works without them.
     CreateMainMenuItems();
-    CreateCaptionBarMenus();
-    CreateToolButtonMenus();
     AttachOpenHandlers();
     Update_ProjectHistoryMenus();
 }
@@ -287,7 +287,8 @@ void TMainWindowMenus::AddViewSubMenu(QMenu* Menu) {
     AddItem(sub, QStringLiteral("Scroll to end"), [view] { view->ScrollToCommandEnd(); });
 }
 
-void TMainWindowMenus::CreateContextMenus() {
+void TMainWindowMenus::BuildContextMenus() {
+    if (ContextMenusBuilt()) return;
     TMainWindowModes* modes = FWindow->Modes();
     const auto trigger = [](QAction* Action) { return [Action] { Action->trigger(); }; };
 
@@ -398,6 +399,26 @@ void TMainWindowMenus::CreateContextMenus() {
         load, edit->Action_Edit_Refresh_Grphicdata_Video->text(),
         [edit] { edit->Action_Edit_Refresh_Grphicdata_Video->trigger(); }, "MI_LOC_RefreshVideoGraphicdata");
     AddClipboardItems(load);
+
+    const auto on = [this](QMenu* Menu, std::function<void()> Handler) {
+        connect(Menu, &QMenu::aboutToShow, this, [Handler] { Handler(); });
+    };
+    on(PopupMenu_WaveReferenceCommand, [this] { PopupMenu_WaveReferenceCommandPopup(); });
+    for (QMenu* menu : {PopupMenu_ControlCommand, PopupMenu_Mirevo_SetStatusCommand, PopupMenu_WaveVolumeCommand})
+        on(menu, [this, menu] { PopupMenu_ZuzezuvoCommandPopup(menu); });
+    on(PopupMenu_Mirevo_LoadImageCommand, [this] { PopupMenu_Mirevo_LoadImageCommandPopup(); });
+    for (QMenu* menu : {PopupMenu_CustomSpur, PopupMenu_WaveSpur, PopupMenu_ControlSpur, PopupMenu_MirevoSpur})
+        on(menu, [this, menu] { PopupMenu_TrackPopup(menu); });
+    for (QMenu* menu : {PopupMenu_HeaderPanel_CustomSpur, PopupMenu_HeaderPanel_WaveSpur,
+                        PopupMenu_HeaderPanel_ControlSpur, PopupMenu_HeaderPanel_MirevoSpur})
+        on(menu, [this, menu] { PopupMenu_HeaderPanel_Popup(menu); });
+    // The visual header then names its track and sets its camera items.
+    on(PopupMenu_HeaderPanel_MirevoSpur, [this] {
+        TCustomSpurControl* track = PopupTrack();
+        if (!track || !Control()) return;
+        const QString title = FWindow->Screen()->PrepareHeaderPanelCameraItems(track->Address());
+        if (!title.isEmpty()) PopupMenu_HeaderPanel_MirevoSpur->actions().first()->setText(title);
+    });
 }
 
 void TMainWindowMenus::CreateMainMenuItems() {
@@ -442,6 +463,12 @@ void TMainWindowMenus::CreateMainMenuItems() {
 
     for (QAction* item : bar->actions())
         if (item->menu()) SetMenuOwnerDraw(item->menu());
+}
+
+void TMainWindowMenus::BuildMenuButtonMenus() {
+    if (MenuButtonMenusBuilt()) return;
+    CreateCaptionBarMenus();
+    CreateToolButtonMenus();
 }
 
 void TMainWindowMenus::CreateCaptionBarMenus() {
@@ -522,34 +549,16 @@ void TMainWindowMenus::CreateToolButtonMenus() {
 }
 
 void TMainWindowMenus::AttachOpenHandlers() {
-    const auto on = [this](QMenu* Menu, std::function<void()> Handler) {
-        connect(Menu, &QMenu::aboutToShow, this, [Handler] { Handler(); });
-    };
-    on(PopupMenu_WaveReferenceCommand, [this] { PopupMenu_WaveReferenceCommandPopup(); });
-    for (QMenu* menu : {PopupMenu_ControlCommand, PopupMenu_Mirevo_SetStatusCommand, PopupMenu_WaveVolumeCommand})
-        on(menu, [this, menu] { PopupMenu_ZuzezuvoCommandPopup(menu); });
-    on(PopupMenu_Mirevo_LoadImageCommand, [this] { PopupMenu_Mirevo_LoadImageCommandPopup(); });
-    for (QMenu* menu : {PopupMenu_CustomSpur, PopupMenu_WaveSpur, PopupMenu_ControlSpur, PopupMenu_MirevoSpur})
-        on(menu, [this, menu] { PopupMenu_TrackPopup(menu); });
-    for (QMenu* menu : {PopupMenu_HeaderPanel_CustomSpur, PopupMenu_HeaderPanel_WaveSpur,
-                        PopupMenu_HeaderPanel_ControlSpur, PopupMenu_HeaderPanel_MirevoSpur})
-        on(menu, [this, menu] { PopupMenu_HeaderPanel_Popup(menu); });
-    // The visual header then names its track and sets its camera items.
-    on(PopupMenu_HeaderPanel_MirevoSpur, [this] {
-        TCustomSpurControl* track = PopupTrack();
-        if (!track || !Control()) return;
-        const QString title = FWindow->Screen()->PrepareHeaderPanelCameraItems(track->Address());
-        if (!title.isEmpty()) PopupMenu_HeaderPanel_MirevoSpur->actions().first()->setText(title);
-    });
     // The window submenus follow the forms that exist now.
-    on(FWindow->MI_Main_Windows, [this] { Update_WindowSubMenus(); });
+    connect(FWindow->MI_Main_Windows, &QMenu::aboutToShow, this, [this] { Update_WindowSubMenus(); });
 }
 
 // ---------------------------------------------------------------------------
 // Context menus
 // ---------------------------------------------------------------------------
 
-QMenu* TMainWindowMenus::MenuOfKind(TPopupMenuKind Kind) const {
+QMenu* TMainWindowMenus::MenuOfKind(TPopupMenuKind Kind) {
+    if (Kind != pmkNone) BuildContextMenus();
     switch (Kind) {
         case pmkCustomSpur:
             return PopupMenu_CustomSpur;
@@ -631,6 +640,7 @@ void TMainWindowMenus::PopupMenu_WaveReferenceCommandPopup() {
     TCommandListmanager* manager =
         control && control->MehrSpurProjektPtr() ? control->MehrSpurProjektPtr()->CommandListManager() : nullptr;
     if (!manager) return;
+    BuildContextMenus();
     TCustomCommand* actual = manager->ActualCommand();
     for (QAction* item : PopupMenu_WaveReferenceCommand->actions()) {
         if (sameCaption(item, QStringLiteral("Split at locator")))
@@ -647,6 +657,7 @@ void TMainWindowMenus::PopupMenu_WaveReferenceCommandPopup() {
 void TMainWindowMenus::PopupMenu_ZuzezuvoCommandPopup(QMenu* Menu) { UpdateCommandPopupItems(Menu); }
 
 void TMainWindowMenus::PopupMenu_Mirevo_LoadImageCommandPopup() {
+    BuildContextMenus();
     QMenu* menu = PopupMenu_Mirevo_LoadImageCommand;
     TMehrSpurControl* control = Control();
     TCommandListmanager* manager =
@@ -782,7 +793,7 @@ void TMainWindowMenus::UpdateThemeMenuChecks() {
     QString active = CallOr(WindowLayerServices().ActiveThemeName, QString());
     if (active.isEmpty()) active = QLatin1String(cTheme_Carbon);
     for (QMenu* menu : {MI_Main_ApplicationTheme, PopupActionBar_MainMenu_Theme})
-        for (QAction* item : menu->actions())
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>())
             if (!item->isSeparator() && MenuTag(item) == 0)
                 item->setChecked(!active.isEmpty() && item->toolTip().compare(active, Qt::CaseInsensitive) == 0);
 }
@@ -817,7 +828,7 @@ void TMainWindowMenus::Build_ApplicationStyleSubMenu() {
 void TMainWindowMenus::UpdateStyleMenuChecks() {
     const QString active = TStyleManager::ActiveStyleName();
     for (QMenu* menu : {MI_Main_ApplicationStyle, PopupActionBar_MainMenu_Style})
-        for (QAction* item : menu->actions())
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>())
             if (!item->isSeparator())
                 item->setChecked(!active.isEmpty() && item->toolTip().compare(active, Qt::CaseInsensitive) == 0);
 }

@@ -52,7 +52,12 @@ public:
     ~TMainWindowMenus() override;
 
     // ---- context menus of the timeline ------------------------------------
-    QMenu* MenuOfKind(TPopupMenuKind Kind) const;
+    // They are built at their first use (a popup, an open handler, or this
+    // call); until then the menu and item members below are null. Building
+    // them again does nothing.
+    void BuildContextMenus();
+    bool ContextMenusBuilt() const { return PopupMenu_CustomSpur != nullptr; }
+    QMenu* MenuOfKind(TPopupMenuKind Kind);
     // Opens the menu Kind at GlobalPos (runs its open handler first); true
     // when a menu was shown.
     bool Popup(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos);
@@ -109,6 +114,12 @@ public:
     QMenu* PopupMenu_ProjectHistory = nullptr;
     QAction* Action_Project_ProjectHistory = nullptr;
 
+    // The caption-bar menus and the tool-button drop-downs below are built at
+    // their first use (this call; building again does nothing): the window
+    // keeps the system's title bar, so nothing shows their buttons. Until
+    // then these members are null.
+    void BuildMenuButtonMenus();
+    bool MenuButtonMenusBuilt() const { return Panel_CaptionMenuButtons != nullptr; }
     QMenu* PopupActionBar_MainMenu_Project = nullptr;
     QMenu* PopupActionBar_MainMenu_Playback = nullptr;
     QMenu* PopupActionBar_MainMenu_Edit = nullptr;
@@ -175,7 +186,6 @@ private:
     void AddClipboardItems(QMenu* Menu);
     void AddHeaderItems(QMenu* Menu, const QString& OwnClassCaption);
     void AddViewSubMenu(QMenu* Menu);
-    void CreateContextMenus();
     void CreateMainMenuItems();
     void CreateCaptionBarMenus();
     void CreateToolButtonMenus();

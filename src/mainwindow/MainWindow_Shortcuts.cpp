@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindow_Shortcuts.h"
 
 #include <QAction>
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QWidget>
@@ -94,13 +95,30 @@ QList<TShortcut> ShortcutTable() {
     return table;
 }
 
+// The actions below Root by the names in Found, each the one findChild
+// gives for that name, in one walk of the tree: an object's own children
+// come before their children, and a child's tree before the next child's.
+void FindNamedActions(const QObject* Root, QHash<QString, QAction*>& Found) {
+    const QObjectList& children = Root->children();
+    for (QObject* child : children)
+        if (auto* action = qobject_cast<QAction*>(child)) {
+            const auto it = Found.find(action->objectName());
+            if (it != Found.end() && !*it) *it = action;
+        }
+    for (QObject* child : children) FindNamedActions(child, Found);
+}
+
 }  // namespace
 
 QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
     QList<QAction*> dispatched;
     if (!Window) return dispatched;
-    for (const TShortcut& entry : ShortcutTable()) {
-        QAction* action = Window->findChild<QAction*>(QString::fromLatin1(entry.Action));
+    const QList<TShortcut> table = ShortcutTable();
+    QHash<QString, QAction*> actions;
+    for (const TShortcut& entry : table) actions.insert(QString::fromLatin1(entry.Action), nullptr);
+    FindNamedActions(Window, actions);
+    for (const TShortcut& entry : table) {
+        QAction* action = actions.value(QString::fromLatin1(entry.Action));
         if (!action) continue;  // its part of the window is not built here
         action->setShortcuts(entry.Keys);
         for (const QKeySequence& key : entry.Keys)
@@ -111,8 +129,8 @@ QList<QAction*> AssignMainWindowShortcuts(QWidget* Window) {
             }
     }
     // Both continue hints name both keys.
-    QAction* on = Window->findChild<QAction*>(QStringLiteral("Action_Playback_Continue_ON"));
-    QAction* off = Window->findChild<QAction*>(QStringLiteral("Action_Playback_Continue_OFF"));
+    QAction* on = actions.value(QStringLiteral("Action_Playback_Continue_ON"));
+    QAction* off = actions.value(QStringLiteral("Action_Playback_Continue_OFF"));
     if (on && off) {
         const QString keys = QStringLiteral("\r\n[") + on->shortcut().toString(QKeySequence::NativeText) +
                              QStringLiteral(" = ON]\r\n[") + off->shortcut().toString(QKeySequence::NativeText) +

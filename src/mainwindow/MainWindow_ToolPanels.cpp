@@ -196,7 +196,9 @@ void TToolAreaScrollBox::AddActions(TRollUpPanel* Panel, const QList<TButton>& B
         row->addWidget(button);
     }
     Panel->layout()->addWidget(buttons);
-    buttons->setVisible(!Panel->RollUpState());
+    // A row made while the panel is not shown shows with it; showing it now
+    // would lay the panel out at once.
+    if (buttons->isHidden() == !Panel->RollUpState()) buttons->setVisible(!Panel->RollUpState());
     Panel->adjustSize();
 }
 

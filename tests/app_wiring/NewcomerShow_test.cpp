@@ -161,7 +161,7 @@ protected:
 };
 
 TEST_F(NewcomerShow, ControlCommandIsInsertedFromTheTracksMenuAndAClick) {
-    QAction* insert = PopupItem(Window->Menus()->PopupMenu_ControlSpur, QStringLiteral("Insert control commands"));
+    QAction* insert = PopupItem(Window->Menus()->MenuOfKind(pmkControlSpur), QStringLiteral("Insert control commands"));
     ASSERT_NE(insert, nullptr);
     const QPoint at = RowPoint(20);
     Track->repaint();
@@ -202,7 +202,7 @@ TEST_F(NewcomerShow, TextsNeverResizeTheWindowNorMoveTheToolPanels) {
     const QImage before = Window->grab().toImage();
     ASSERT_EQ(Window->width(), 1150);
 
-    QAction* insert = PopupItem(Window->Menus()->PopupMenu_ControlSpur, QStringLiteral("Insert control commands"));
+    QAction* insert = PopupItem(Window->Menus()->MenuOfKind(pmkControlSpur), QStringLiteral("Insert control commands"));
     insert->trigger();
     const QPoint at = RowPoint(20);
     QTest::mouseMove(Track, at);

@@ -114,6 +114,7 @@ protected:
         InstallProgramCommandEditors();
         Menus = Window->Menus();
         ASSERT_NE(Menus, nullptr);
+        Menus->BuildContextMenus();
         // The undo history lives in the Temp folder, which an earlier test
         // of the same process may have removed.
         QDir().mkpath(Path_Temp);

@@ -385,6 +385,7 @@ TEST_F(AppCommands, AboutShowsTheProgramVersionOnceAsAModalBox) {
 
 TEST_F(AppCommands, EditMenuInsertAndGroupSubmenusFillTheToolButtonDropDowns) {
     TMainWindowMenus* menus = Window->Menus();
+    menus->BuildMenuButtonMenus();
     const struct {
         const char* Source;
         QMenu* DropDown;

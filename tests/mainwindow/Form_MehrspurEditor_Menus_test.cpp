@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSet>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -75,6 +76,10 @@ protected:
         SetWindowLayerServices(modes);
         Menus = Window->Menus();
         ASSERT_NE(Menus, nullptr);
+        // The timeline menus are built at their first use; the cases below
+        // look at their items before opening them.
+        Menus->BuildContextMenus();
+        Menus->BuildMenuButtonMenus();
         const QString name = DataRoot.filePath(QStringLiteral("menus.ZEL_Project_mirevo_zuzezuvo"));
         ASSERT_NE(Window->Sheet_Open(WriteTestProject(name, 1), true), nullptr);
         Control = Window->ActiveMehrSpurControl();
@@ -127,6 +132,55 @@ protected:
     TCommandListmanager* M = nullptr;
     std::vector<TCustomCommand*> Commands;
 };
+
+using MainWindowContextMenusTest = MainWindowFixture;
+
+// The timeline menus come with their first use, once; every action with a
+// key that they show sits in a widget of the window before, so no key
+// waits for them.
+TEST_F(MainWindowContextMenusTest, AreBuiltAtTheirFirstUseAndNoKeyWaitsForThem) {
+    TMainWindowMenus* menus = Window->Menus();
+    ASSERT_FALSE(menus->ContextMenusBuilt());
+    EXPECT_EQ(Window->findChild<QMenu*>(QStringLiteral("PopupMenu_ControlSpur")), nullptr);
+    QSet<QAction*> placed;
+    for (QAction* action : Window->findChildren<QAction*>())
+        if (!action->associatedObjects().isEmpty()) placed.insert(action);
+
+    QMenu* track = menus->MenuOfKind(pmkControlSpur);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(menus->ContextMenusBuilt());
+    EXPECT_EQ(track->objectName(), QStringLiteral("PopupMenu_ControlSpur"));
+    EXPECT_EQ(track->actions().first()->text(), QStringLiteral("- Control-track -"));
+    menus->BuildContextMenus();
+    EXPECT_EQ(menus->MenuOfKind(pmkControlSpur), track);
+    EXPECT_EQ(Window->findChildren<QMenu*>(QStringLiteral("PopupMenu_ControlSpur")).size(), 1);
+    EXPECT_EQ(menus->MenuOfKind(pmkNone), nullptr);
+
+    // The caption-bar and tool-button menus likewise; their buttons stay hidden.
+    ASSERT_FALSE(menus->MenuButtonMenusBuilt());
+    menus->UpdateThemeMenuChecks();
+    menus->BuildMenuButtonMenus();
+    menus->BuildMenuButtonMenus();
+    ASSERT_NE(menus->PopupActionBar_MainMenu_Edit, nullptr);
+    ASSERT_NE(menus->PopupMenu_Tracks_ZoomFunctions, nullptr);
+    EXPECT_EQ(Window->findChildren<QMenu*>(QStringLiteral("PopupActionBar_MainMenu_Edit")).size(), 1);
+    EXPECT_TRUE(menus->Panel_CaptionMenuButtons->isHidden());
+
+    for (TPopupMenuKind kind :
+         {pmkCustomSpur, pmkHeaderPanel_CustomSpur, pmkWaveSpur, pmkHeaderPanel_WaveSpur, pmkWaveReferenceCommand,
+          pmkWaveVolumeCommand, pmkControlSpur, pmkHeaderPanel_ControlSpur, pmkControlCommand, pmkMirevoSpur,
+          pmkHeaderPanel_MirevoSpur, pmkMirevo_LoadImageCommand, pmkMirevo_SetStatusCommand}) {
+        QMenu* menu = menus->MenuOfKind(kind);
+        ASSERT_NE(menu, nullptr);
+        QList<QAction*> items;
+        for (QAction* item : menu->actions()) {
+            items << item;
+            if (item->menu()) items << item->menu()->actions();
+        }
+        for (QAction* item : items)
+            if (!item->shortcut().isEmpty()) EXPECT_TRUE(placed.contains(item)) << item->objectName().toStdString();
+    }
+}
 
 TEST_F(MainWindowMenusTest, CommandMenuShowsTheCommandAndEnablesWhatApplies) {
     TCustomCommand* first = Commands[0];
