@@ -56,14 +56,14 @@ std::shared_ptr<const TRegistryListing> g_registryListing;
 
 // The factories of the registry, read again only when its cookie changed.
 // The cookie is taken before the list: a change while it is read makes the
-// next call read it again.
+// next call read it again. The reading holds the lock: a second caller (the
+// streaming-media manager's creation while the media library's thread reads
+// ahead) waits for that reading instead of making one of its own beside it.
 std::shared_ptr<const TRegistryListing> RegistryListing() {
     GstRegistry* Registry = gst_registry_get();
+    std::lock_guard Lock(g_registryListingLock);
     const guint32 Cookie = gst_registry_get_feature_list_cookie(Registry);
-    {
-        std::lock_guard Lock(g_registryListingLock);
-        if (g_registryListing && g_registryListing->Cookie == Cookie) return g_registryListing;
-    }
+    if (g_registryListing && g_registryListing->Cookie == Cookie) return g_registryListing;
     auto Listing = std::make_shared<TRegistryListing>();
     Listing->Cookie = Cookie;
     GList* List = gst_registry_get_feature_list(Registry, GST_TYPE_ELEMENT_FACTORY);
@@ -85,7 +85,6 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
     });
     Listing->ClassOrder =
         StableOrder(F.size(), [&F](int A, int B) { return ClassLess(F[size_t(A)].CLSID, F[size_t(B)].CLSID); });
-    std::lock_guard Lock(g_registryListingLock);
     g_registryListing = Listing;
     return Listing;
 }
