@@ -20,6 +20,10 @@ struct TFactoryListing {
     QString Friendly;
     QString Klass;
     QUuid CLSID;
+    // Its class names an encoder of video, of audio (the compressor
+    // categories).
+    bool VideoEncoder = false;
+    bool AudioEncoder = false;
 };
 
 // The registry's element factories by factory name, and the registry's
@@ -74,6 +78,9 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
         E.Friendly = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
         E.Klass = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
         E.CLSID = GuidFromName("filter:" + E.Factory);
+        const bool encoder = E.Klass.contains(QLatin1String("Encoder"));
+        E.VideoEncoder = encoder && E.Klass.contains(QLatin1String("Video"));
+        E.AudioEncoder = encoder && E.Klass.contains(QLatin1String("Audio"));
         Listing->Factories.push_back(std::move(E));
     }
     gst_plugin_feature_list_free(List);
@@ -271,14 +278,13 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         return;
     }
     const bool All = Category == CLSID_LegacyAmFilterCategory;
-    const char* Kind = Category == CLSID_VideoCompressorCategory   ? "Video"
-                       : Category == CLSID_AudioCompressorCategory ? "Audio"
-                                                                   : nullptr;
-    if (!All && !Kind) return;
+    const bool Video = Category == CLSID_VideoCompressorCategory;
+    const bool Audio = Category == CLSID_AudioCompressorCategory;
+    if (!All && !Video && !Audio) return;
     // The listing is in factory order already.
     const std::shared_ptr<const TRegistryListing> Listing = RegistryListing();
     for (const TFactoryListing& F : Listing->Factories) {
-        if (!All && (!F.Klass.contains("Encoder") || !F.Klass.contains(QLatin1String(Kind)))) continue;
+        if (!All && !(Video ? F.VideoEncoder : F.AudioEncoder)) continue;
         TEntry E;
         E.Factory = F.Factory;
         E.Friendly = F.Friendly;
