@@ -75,22 +75,64 @@ std::future<void>& mediaLibraryInitialisation() {
     return initialisation;
 }
 
+// Ready once the media library's thread has opened its libraries.
+std::shared_future<void>& mediaLibraryPluginsOpened() {
+    static std::shared_future<void> opened;
+    return opened;
+}
+
+// Tells the waiters once, at the latest when the thread's work ends (also
+// when the library fails or a step throws).
+class TPluginsOpenedSignal {
+public:
+    explicit TPluginsOpenedSignal(std::shared_ptr<std::promise<void>> Promise) : FPromise(std::move(Promise)) {}
+    ~TPluginsOpenedSignal() { Signal(); }
+    TPluginsOpenedSignal(const TPluginsOpenedSignal&) = delete;
+    TPluginsOpenedSignal& operator=(const TPluginsOpenedSignal&) = delete;
+    void Signal() {
+        if (FPromise) FPromise->set_value();
+        FPromise.reset();
+    }
+
+private:
+    std::shared_ptr<std::promise<void>> FPromise;
+};
+
 }  // namespace
 
 void StartInitialisingMediaLibrary() {
+    auto pluginsOpened = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = pluginsOpened->get_future().share();
     try {
-        mediaLibraryInitialisation() = std::async(std::launch::async, [] {
+        mediaLibraryInitialisation() = std::async(std::launch::async, [pluginsOpened] {
+            TPluginsOpenedSignal signal(pluginsOpened);
             if (!DShow::InitPlatformMedia()) return;
-            DShow::LoadDeviceProviders("Video/Source");
+            // The capture-device providers' plugins and the devices' probe
+            // (which opens the libraries of the devices' own interfaces) on a
+            // thread of their own, beside the filter listing: the
+            // streaming-media manager's creation waits for both. Loading
+            // those plugins leaves the registry's feature list as it is.
+            std::future<void> captureDevices;
+            auto probeCaptureDevices = [&signal] {
+                DShow::LoadDeviceProviders("Video/Source");
+                DShow::PrepareCaptureDeviceListing();
+                signal.Signal();
+            };
+            try {
+                captureDevices = std::async(std::launch::async, probeCaptureDevices);
+            } catch (const std::system_error&) {
+                probeCaptureDevices();
+            }
             // The program's network source is registered before the listing
             // is read, so the manager's filter lists are built from it.
             URLStreamingSource::Register();
             DShow::PrepareFilterListing();
-            DShow::PrepareCaptureDeviceListing();
             // The drive table (the mounted volumes, read once) beside the
             // library: the transport's drive list is its first reader.
             ZELPath::Drives();
+            if (captureDevices.valid()) captureDevices.wait();
         });
+        mediaLibraryPluginsOpened() = std::move(opened);
     } catch (const std::system_error&) {
         // No thread to spare: the manager's creation initialises the library.
     }
@@ -98,6 +140,10 @@ void StartInitialisingMediaLibrary() {
 
 void WaitForMediaLibraryInitialisation() {
     if (mediaLibraryInitialisation().valid()) mediaLibraryInitialisation().wait();
+}
+
+void WaitForMediaLibraryPlugins() {
+    if (mediaLibraryPluginsOpened().valid()) mediaLibraryPluginsOpened().wait();
 }
 
 // The renderer owns both (App_Renderer).

@@ -29,15 +29,21 @@ void FreeMediaSources();
 TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager();
 TQMX_WarpConfiguration_Manager* WarpConfigurationManager();
 
-// Initialises the media library (and loads the capture-device providers'
-// plugins) on a thread of its own, so that it runs beside the start-up steps
-// before the streaming-media manager; the manager's creation waits for it.
-// The thread also reads ahead what the manager and the transport read first:
-// the filter listing, the capture devices and the drive table.
+// Initialises the media library on a thread of its own, so that it runs
+// beside the start-up steps before the streaming-media manager; the
+// manager's creation waits for it. The thread also reads ahead what the
+// manager and the transport read first: the filter listing and the drive
+// table, and beside them, on a second thread, the capture-device providers'
+// plugins and the capture devices.
 // A library that fails gives the same message there as without the thread.
 void StartInitialisingMediaLibrary();
 // Waits until that thread has ended (before the program exits).
 void WaitForMediaLibraryInitialisation();
+// Waits until that thread has passed the libraries it opens (the media
+// library's and the capture-device providers' plugins); at once without the
+// thread. Another thread's library opening waits for this first, so that the
+// two do not take turns at the dynamic loader's lock.
+void WaitForMediaLibraryPlugins();
 
 // The media sources.
 void RegisterMediaSources();

@@ -1,6 +1,8 @@
 #include "app/App_ScreenSettings.h"
 
 #include "app/App_FatalFailure.h"
+#include "app/App_Media.h"
+#include "audio/AudioLibraries.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "mainwindow/GlobalSettings_DLG.h"
@@ -180,42 +182,67 @@ struct TVulkanDriverProbe {
     QString VersionText;
 };
 
-std::future<TVulkanDriverProbe>& vulkanDriverLoading() {
-    static std::future<TVulkanDriverProbe> loading;
+// The driver's answer, and the end of its thread: after the answer the
+// thread opens the audio engine's libraries.
+struct TVulkanDriverLoading {
+    std::future<TVulkanDriverProbe> Answer;
+    std::future<void> Thread;
+};
+
+TVulkanDriverLoading& vulkanDriverLoading() {
+    static TVulkanDriverLoading loading;
     return loading;
 }
 }  // namespace
 
 void StartLoadingVulkanDriver() {
+    auto answer = std::make_shared<std::promise<TVulkanDriverProbe>>();
+    std::future<TVulkanDriverProbe> answered = answer->get_future();
     try {
-        vulkanDriverLoading() = std::async(std::launch::async, [] {
-            TVulkanDriverProbe probe;
-            // The drivers bind their own symbols inside themselves; the
-            // instance below finds them loaded.
-            const TPlatformVulkanDriverPreload drivers;
-            probe.VersionResult = DirectXVersion_Get(probe.VersionNumber, probe.VersionText);
-            // A version read from a device came through an instance; without
-            // one the check makes its own and answers for itself.
-            if (probe.VersionNumber != 0)
-                PlatformRememberVulkanInstanceMade();
-            else
-                PlatformVulkanInstanceAvailable();
-            return probe;
+        vulkanDriverLoading().Thread = std::async(std::launch::async, [answer] {
+            try {
+                TVulkanDriverProbe probe;
+                // The drivers bind their own symbols inside themselves; the
+                // instance below finds them loaded.
+                const TPlatformVulkanDriverPreload drivers;
+                probe.VersionResult = DirectXVersion_Get(probe.VersionNumber, probe.VersionText);
+                // A version read from a device came through an instance;
+                // without one the check makes its own and answers for itself.
+                if (probe.VersionNumber != 0)
+                    PlatformRememberVulkanInstanceMade();
+                else
+                    PlatformVulkanInstanceAvailable();
+                answer->set_value(probe);
+            } catch (...) {
+                answer->set_exception(std::current_exception());
+                return;
+            }
+            // Opening a library holds the dynamic loader's lock for
+            // milliseconds: until the answer it would hold up the driver's
+            // loading, which needs that lock again and again. From here the
+            // main thread's steps rarely need it; the media library's thread
+            // opens its plugins first (the streaming-media manager waits for
+            // that thread), and the audio libraries are open by the time the
+            // transport's creation makes the audio engine (which would wait
+            // for them).
+            WaitForMediaLibraryPlugins();
+            PreloadAudioLibraries();
         });
+        vulkanDriverLoading().Answer = std::move(answered);
     } catch (const std::system_error&) {
         // No thread to spare: the renderer unit's check asks on the main thread.
     }
 }
 
 void WaitForVulkanDriverLoading() {
-    if (vulkanDriverLoading().valid()) vulkanDriverLoading().wait();
+    if (vulkanDriverLoading().Thread.valid()) vulkanDriverLoading().Thread.wait();
 }
 
 void RendererUnitStartupOrEnd() {
     TQMX_RendererUnitStartupFailure failure;
     bool passed = false;
-    if (vulkanDriverLoading().valid()) {
-        const TVulkanDriverProbe probe = vulkanDriverLoading().get();
+    if (vulkanDriverLoading().Answer.valid()) {
+        const TVulkanDriverProbe probe = vulkanDriverLoading().Answer.get();
         passed = QMX_D3D_Renderer_UnitStartup(probe.VersionResult, probe.VersionNumber, probe.VersionText, failure);
     } else {
         passed = QMX_D3D_Renderer_UnitStartup(failure);

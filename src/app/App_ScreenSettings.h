@@ -15,9 +15,11 @@ void FillScreenSettingsEntries(TMainWindowServices& S);
 // Loads the Vulkan driver on a thread of its own and asks the graphics
 // version there, so that the start-up work before the check runs beside the
 // driver's loading; called by the first instance's main block right after
-// the media library's thread starts.
+// the media library's thread starts. After its answer the thread opens the
+// audio engine's libraries (PreloadAudioLibraries), once the media library's
+// thread has opened its own (WaitForMediaLibraryPlugins).
 void StartLoadingVulkanDriver();
-// Waits until that loading has ended (main, before the program exits: a
+// Waits until that thread has ended (main, before the program exits: a
 // driver still loading while the exit handlers run could hang the exit).
 void WaitForVulkanDriverLoading();
 // Ends the program (EndProgramWithFailure) when this machine's Vulkan is

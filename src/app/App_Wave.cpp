@@ -392,10 +392,6 @@ void InstallAudioServices() {
 }
 
 void RegisterAudio() {
-    // The audio engine's libraries open here, where the driver's loading
-    // thread holds the dynamic loader's lock and the start-up waits on it
-    // anyway, instead of in the transport's creation after it.
-    PreloadAudioLibraries();
     InstallSoundDevicesServices();
     InstallAudioServices();
     RegisterWaveTrackCommandEditors();

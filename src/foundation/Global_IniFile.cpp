@@ -126,6 +126,24 @@ void TQMXIniFile::load() {
     }
 }
 
+namespace {
+// The key of a section or value name in the lookup tables: the name case
+// folded. Names are nearly always ASCII, whose folding lowers A to Z only; a
+// name already folded is shared instead of copied.
+QString foldedKey(const QString& Name) {
+    bool upper = false;
+    for (const QChar c : Name) {
+        if (c.unicode() >= 0x80) return Name.toCaseFolded();
+        upper = upper || (c.unicode() >= u'A' && c.unicode() <= u'Z');
+    }
+    if (!upper) return Name;
+    QString key = Name;
+    for (QChar& c : key)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return key;
+}
+}  // namespace
+
 bool TQMXIniFile::parse(const QString& Text) {
     // Comments and text before the first section are not kept; a section
     // that appears twice is merged into the first, and of a key that appears
@@ -145,7 +163,7 @@ bool TQMXIniFile::parse(const QString& Text) {
         if (!section || equals < 0) continue;
         const QString ident = line.left(equals).trimmed().toString();
         if (ident.isEmpty()) continue;
-        const QString key = ident.toCaseFolded();
+        const QString key = foldedKey(ident);
         if (section->Index.contains(key)) continue;
         section->Index.insert(key, section->Entries.size());
         section->Entries.append(TEntry{ident, line.mid(equals + 1).toString()});
@@ -199,7 +217,7 @@ bool TQMXIniFile::UpdateFile() {
 }
 
 const TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) const {
-    const auto it = FSectionIndex.constFind(Section.toCaseFolded());
+    const auto it = FSectionIndex.constFind(foldedKey(Section));
     return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
@@ -209,12 +227,12 @@ TQMXIniFile::TSection* TQMXIniFile::findSection(const QString& Section) {
 
 TQMXIniFile::TSection& TQMXIniFile::sectionForWrite(const QString& Section) {
     if (TSection* section = findSection(Section)) return *section;
-    FSectionIndex.insert(Section.toCaseFolded(), FSections.size());
+    FSectionIndex.insert(foldedKey(Section), FSections.size());
     return FSections.emplace_back(TSection{Section, {}, {}});
 }
 
 const TQMXIniFile::TEntry* TQMXIniFile::findEntry(const TSection& Section, const QString& Ident) {
-    const auto it = Section.Index.constFind(Ident.toCaseFolded());
+    const auto it = Section.Index.constFind(foldedKey(Ident));
     return it == Section.Index.cend() ? nullptr : &Section.Entries[*it];
 }
 
@@ -225,13 +243,12 @@ const TQMXIniFile::TEntry* TQMXIniFile::findEntry(const QString& Section, const 
 
 void TQMXIniFile::reindexSections() {
     FSectionIndex.clear();
-    for (qsizetype i = 0; i < FSections.size(); ++i) FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
+    for (qsizetype i = 0; i < FSections.size(); ++i) FSectionIndex.insert(foldedKey(FSections[i].Name), i);
 }
 
 void TQMXIniFile::reindexEntries(TSection& Section) {
     Section.Index.clear();
-    for (qsizetype i = 0; i < Section.Entries.size(); ++i)
-        Section.Index.insert(Section.Entries[i].Ident.toCaseFolded(), i);
+    for (qsizetype i = 0; i < Section.Entries.size(); ++i) Section.Index.insert(foldedKey(Section.Entries[i].Ident), i);
 }
 
 bool TQMXIniFile::SectionExists(const QString& Section) const { return findSection(Section) != nullptr; }
@@ -280,7 +297,7 @@ QString TQMXIniFile::nameError(const QString& Section, const QString& Ident) {
 
 void TQMXIniFile::store(const QString& Section, const QString& Ident, const QString& Value) {
     TSection& section = sectionForWrite(Section);
-    const QString key = Ident.toCaseFolded();
+    const QString key = foldedKey(Ident);
     if (const auto it = section.Index.constFind(key); it != section.Index.cend()) {
         QString& value = section.Entries[*it].Value;
         if (value != Value) {

@@ -11,10 +11,18 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A manifest is a few hundred bytes; anything far larger is not one.
 constexpr qint64 cManifestSizeLimit = 1 << 20;
+
+// The pauses between the drivers' libraries, and how long from the start of
+// the opening they are made (see Open).
+constexpr auto cPreloadTurn = std::chrono::microseconds(100);
+constexpr auto cPreloadTurnsWindow = std::chrono::milliseconds(3);
 
 QStringList searchFolders(const std::function<QString(const char*)>& Env) {
     const QString home = Env("HOME");
@@ -98,9 +106,18 @@ TPlatformVulkanDriverPreload::~TPlatformVulkanDriverPreload() {
 }
 
 void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
-    for (const QString& library : Libraries)
+    // A thread started beside this loading (the media library's) asks for the
+    // dynamic loader's lock for a few short calls within its first
+    // milliseconds. Opening one library after the other, this thread takes
+    // the lock again before a waiter wakes, and the waiter would wait behind
+    // the largest driver (tens of milliseconds): over those first
+    // milliseconds a short pause after each library lets it in.
+    const auto turnsUntil = std::chrono::steady_clock::now() + cPreloadTurnsWindow;
+    for (const QString& library : Libraries) {
         if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND))
             FHandles << handle;
         else
             dlerror();  // the loader meets the same failure when it opens the library itself
+        if (std::chrono::steady_clock::now() < turnsUntil) std::this_thread::sleep_for(cPreloadTurn);
+    }
 }

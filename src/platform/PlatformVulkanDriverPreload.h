@@ -6,7 +6,9 @@
 // inside themselves, and the loader finds them loaded when it opens them by
 // the same names. Their functions bind when first called (RTLD_LAZY): the
 // opening, which holds the dynamic loader's lock all the while, does not
-// resolve the thousands a shader compiler never calls at start-up.
+// resolve the thousands a shader compiler never calls at start-up. Over the
+// first milliseconds it pauses briefly after each library, so that another
+// thread's short call into the loader gets the lock in between.
 //
 // Only the drivers the loader would find on its own are opened, and none when
 // an environment variable chooses or filters them: the loader chooses exactly

@@ -375,6 +375,10 @@ TEST_F(IniFile, ManyKeysKeepTheirOrderAndCaseInsensitiveLookup) {
     ini.EraseSection("BIG");
     EXPECT_EQ(ini.ReadSections(), QStringList({"Second"}));
     EXPECT_EQ(ini.ReadString("second", "a", ""), "1");
+    // Names beyond ASCII are looked up by their case folding too.
+    ini.WriteString(QStringLiteral("Ümlaut"), QStringLiteral("Größe"), "g");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("üMLAUT"), QStringLiteral("GRÖßE"), ""), "g");
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Umlaut"), QStringLiteral("Größe")));
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,10 @@ struct TFactoryListing {
     QString Friendly;
     QString Klass;
     QUuid CLSID;
+    // Its class names an encoder of video, of audio (the compressor
+    // categories).
+    bool VideoEncoder = false;
+    bool AudioEncoder = false;
 };
 
 // The registry's element factories by factory name, and the registry's
@@ -56,14 +60,14 @@ std::shared_ptr<const TRegistryListing> g_registryListing;
 
 // The factories of the registry, read again only when its cookie changed.
 // The cookie is taken before the list: a change while it is read makes the
-// next call read it again.
+// next call read it again. The reading holds the lock: a second caller (the
+// streaming-media manager's creation while the media library's thread reads
+// ahead) waits for that reading instead of making one of its own beside it.
 std::shared_ptr<const TRegistryListing> RegistryListing() {
     GstRegistry* Registry = gst_registry_get();
+    std::lock_guard Lock(g_registryListingLock);
     const guint32 Cookie = gst_registry_get_feature_list_cookie(Registry);
-    {
-        std::lock_guard Lock(g_registryListingLock);
-        if (g_registryListing && g_registryListing->Cookie == Cookie) return g_registryListing;
-    }
+    if (g_registryListing && g_registryListing->Cookie == Cookie) return g_registryListing;
     auto Listing = std::make_shared<TRegistryListing>();
     Listing->Cookie = Cookie;
     GList* List = gst_registry_get_feature_list(Registry, GST_TYPE_ELEMENT_FACTORY);
@@ -74,6 +78,9 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
         E.Friendly = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
         E.Klass = EnumeratorText(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
         E.CLSID = GuidFromName("filter:" + E.Factory);
+        const bool encoder = E.Klass.contains(QLatin1String("Encoder"));
+        E.VideoEncoder = encoder && E.Klass.contains(QLatin1String("Video"));
+        E.AudioEncoder = encoder && E.Klass.contains(QLatin1String("Audio"));
         Listing->Factories.push_back(std::move(E));
     }
     gst_plugin_feature_list_free(List);
@@ -85,7 +92,6 @@ std::shared_ptr<const TRegistryListing> RegistryListing() {
     });
     Listing->ClassOrder =
         StableOrder(F.size(), [&F](int A, int B) { return ClassLess(F[size_t(A)].CLSID, F[size_t(B)].CLSID); });
-    std::lock_guard Lock(g_registryListingLock);
     g_registryListing = Listing;
     return Listing;
 }
@@ -272,14 +278,13 @@ void TDSFilterEnumerator::SelectIndexCategory(int Index) {
         return;
     }
     const bool All = Category == CLSID_LegacyAmFilterCategory;
-    const char* Kind = Category == CLSID_VideoCompressorCategory   ? "Video"
-                       : Category == CLSID_AudioCompressorCategory ? "Audio"
-                                                                   : nullptr;
-    if (!All && !Kind) return;
+    const bool Video = Category == CLSID_VideoCompressorCategory;
+    const bool Audio = Category == CLSID_AudioCompressorCategory;
+    if (!All && !Video && !Audio) return;
     // The listing is in factory order already.
     const std::shared_ptr<const TRegistryListing> Listing = RegistryListing();
     for (const TFactoryListing& F : Listing->Factories) {
-        if (!All && (!F.Klass.contains("Encoder") || !F.Klass.contains(QLatin1String(Kind)))) continue;
+        if (!All && !(Video ? F.VideoEncoder : F.AudioEncoder)) continue;
         TEntry E;
         E.Factory = F.Factory;
         E.Friendly = F.Friendly;
