@@ -144,7 +144,7 @@ bool TKeyDispatcher::EscapePressed() {
 
 bool TKeyDispatcher::PresenterKey(int Key) {
     const TMainWindowServices& S = MainWindowServices();
-    auto RunOr = [&S](const QString& Command, const std::function<void()>& Default) {
+    auto RunOr = [](const QString& Command, const std::function<void()>& Default) {
         if (!Command.isEmpty())
             CallIfSet(ControlTrackServices().ExecuteLocalRemoteCommand, Command);
         else

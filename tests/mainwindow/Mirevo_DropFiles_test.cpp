@@ -460,7 +460,7 @@ TEST_F(MirevoDropFiles, EscapeStopsALongDrop) {
         int Questions = 0;
         // The stand-ins below go before the project closes.
         const TWindowLayerServices WindowsBefore = WindowLayerServices();
-        const auto Restore = qScopeGuard([this, WindowsBefore] { SetWindowLayerServices(WindowsBefore); });
+        const auto Restore = qScopeGuard([WindowsBefore] { SetWindowLayerServices(WindowsBefore); });
         TWindowLayerServices P = WindowLayerServices();
         // Escape is down once the second command is there.
         bool Escape = true;

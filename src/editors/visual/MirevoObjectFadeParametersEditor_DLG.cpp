@@ -225,9 +225,9 @@ TForm_MirevoObjectFadeParametersCommandEditor::TForm_MirevoObjectFadeParametersC
     CheckBox_Selected_EmissiveColor = colourSelected[1];
     CheckBox_Selected_SpecularColor = colourSelected[2];
     // A group of one value edit with its Default button and selected box.
-    auto single = [this](QWidget* Page, const QString& Name, const QString& Caption, const QString& Label,
-                         TMouseUpDownEdit* Edit, const QString& DefaultName, const QString& DefaultCaption,
-                         const QString& SelectedName, QPushButton*& Default, QCheckBox*& Selected) {
+    auto single = [](QWidget* Page, const QString& Name, const QString& Caption, const QString& Label,
+                     TMouseUpDownEdit* Edit, const QString& DefaultName, const QString& DefaultCaption,
+                     const QString& SelectedName, QPushButton*& Default, QCheckBox*& Selected) {
         auto* box = new QGroupBox(Caption, Page);
         box->setObjectName(Name);
         auto* grid = new QGridLayout(box);

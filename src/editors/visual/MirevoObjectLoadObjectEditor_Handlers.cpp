@@ -694,10 +694,10 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildMaskLevelHandlers() {
         mask().ImageInfos.ImageAlphaCalcMethod = decltype(mask().ImageInfos.ImageAlphaCalcMethod)(Index);
         Force_AllesAnzeigen();
     });
-    connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [this, mask](bool On) {
+    connect(CheckBox_MaskAlphaZeroIfNeighborPixelZero, &QCheckBox::clicked, this, [mask](bool On) {
         if (!IsLoadObjectFormUpdating()) mask().ImageInfos.ImageAlphaZeroIfNeighborPixelZero = On;
     });
-    connect(CheckBox_MaskAlphafileModulateWithRGB, &QCheckBox::clicked, this, [this, mask](bool On) {
+    connect(CheckBox_MaskAlphafileModulateWithRGB, &QCheckBox::clicked, this, [mask](bool On) {
         if (!IsLoadObjectFormUpdating()) mask().ImageInfos.ModulateAlphaImageWithRGB = On;
     });
     connect(Edit_MaskAlphafile, &QLineEdit::editingFinished, this, [this, mask] {
@@ -705,7 +705,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::BuildMaskLevelHandlers() {
         mask().ImageInfos.AlphaFileName = Edit_MaskAlphafile->text();
         Force_AllesAnzeigen();
     });
-    connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this, [this, mask](bool On) {
+    connect(CheckBox_MaskTexture_Compressed, &QCheckBox::clicked, this, [mask](bool On) {
         if (!IsLoadObjectFormUpdating()) mask().UseTextureCompression = On;
     });
     connect(RadioGroup_MaskAspectRatio_Items, &QButtonGroup::idClicked, this,

@@ -38,7 +38,7 @@ HRESULT TQMX_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
     if (IsMainThread()) complete.Lock(this);
     if (RendererResetActive.exchange(true)) return S_FALSE;
     // Before the complete lock is given back.
-    const auto unlock = qScopeGuard([this] { RendererResetActive.store(false); });
+    const auto unlock = qScopeGuard([] { RendererResetActive.store(false); });
 
     const bool deviceError = FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR;
     const bool shuttingDown = ApplicationIsShuttingDown.load();
