@@ -6,8 +6,9 @@
 
 // A readable and writable region of Bytes bytes (rounded up to whole pages)
 // whose pages are made present at once: a call for each megabyte of the
-// region instead of a fault for each page when it is first written. Where the system cannot make
-// them present ahead, they come in on first use as with any other memory.
+// region instead of a fault for each page when it is first written. Where
+// the system cannot make them present ahead, they come in on first use as
+// with any other memory.
 // nullptr when the system has no room.
 void* PlatformMapPresentRegion(std::size_t Bytes);
 

@@ -499,8 +499,7 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientRead(const QString& Data) {
     QString prefix = adapterFrameTime() + QStringLiteral("  ");
     if (FSameReadedDataCount > 0)
         prefix = QStringLiteral(" (") + QString::number(FSameReadedDataCount) + QStringLiteral(") ") + prefix;
-    adapterFrameInsertTop(FIncomingLines, FControls ? ComboBox_Adapter_Incoming : nullptr, prefix + shown,
-                          cAdapterIncomingLines);
+    adapterFrameInsertTop(FIncomingLines, ComboBox_Adapter_Incoming, prefix + shown, cAdapterIncomingLines);
     FIncomingToolTip = QStringLiteral("Last incoming data: ") + prefix + shown;
     if (FControls) ComboBox_Adapter_Incoming->setToolTip(FIncomingToolTip);
 }
@@ -520,19 +519,20 @@ void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientConnected() {
     FMerkerLastSocketErrorCode = 0;
     FMerkerLastSocketErrorMsg.clear();
     FStatusTimedOutMarker = false;
-    adapterFrameInsertTop(FStatusLines, StatusBox(), adapterFrameTime() + QStringLiteral("  Connected"),
+    adapterFrameInsertTop(FStatusLines, ComboBox_Adapter_Status, adapterFrameTime() + QStringLiteral("  Connected"),
                           cAdapterStatusLines);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientDisconnected() {
     if (ApplicationFormClosed.load() || FMerkerLastSocketErrorCode != 0) return;
-    adapterFrameInsertTop(FStatusLines, StatusBox(), adapterFrameTime() + QStringLiteral("  Disconnected"),
+    adapterFrameInsertTop(FStatusLines, ComboBox_Adapter_Status, adapterFrameTime() + QStringLiteral("  Disconnected"),
                           cAdapterStatusLines);
 }
 
 void TFrame_ZEL_LAN_Adapter_Device::Adapter_ClientError(int ErrorCode, const QString& ErrorMsg) {
     const QString time = adapterFrameTime();
-    adapterFrameInsertTop(FStatusLines, StatusBox(), time + QStringLiteral("  ") + ErrorMsg, cAdapterStatusLines);
+    adapterFrameInsertTop(FStatusLines, ComboBox_Adapter_Status, time + QStringLiteral("  ") + ErrorMsg,
+                          cAdapterStatusLines);
     FStatusToolTip = QStringLiteral("Last error (") + time + QStringLiteral("): ") + ErrorMsg;
     if (FControls) ComboBox_Adapter_Status->setToolTip(FStatusToolTip);
     FMerkerLastSocketErrorCode = ErrorCode;
@@ -628,7 +628,7 @@ void TFrame_ZEL_LAN_Adapter_Device::StatusIdleAction() {
     if (!GlobalFinishedInitialization.load() || ApplicationFormClosed.load() || !a) return;
     if (FMerkerLastSocketErrorCode == 0 && a->DisconnectedCausedByTimeout() && !FStatusTimedOutMarker) {
         FStatusTimedOutMarker = true;
-        adapterFrameInsertTop(FStatusLines, StatusBox(),
+        adapterFrameInsertTop(FStatusLines, ComboBox_Adapter_Status,
                               adapterFrameTime() + QStringLiteral(":  Connection timed out!..."), cAdapterStatusLines);
     }
     FConnectedMark = a->Connected();

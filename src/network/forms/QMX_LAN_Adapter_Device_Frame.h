@@ -145,7 +145,6 @@ protected:
 private:
     // The adapter's settings into the controls.
     void ShowAdapter(TQMX_LAN_Adapter_Device* a);
-    QComboBox* StatusBox() const { return FControls ? ComboBox_Adapter_Status : nullptr; }
     void ShowPreOffset();
     void UnhookAdapter();
 
