@@ -16,6 +16,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const TQMX_GUID MEDIASUBTYPE_RGB8_VR = {0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const TQMX_GUID MEDIASUBTYPE_RGB24_VR = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const TQMX_GUID MEDIASUBTYPE_RGB32_VR = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
@@ -29,6 +33,35 @@ namespace {
 
 // Alignment of upload rows.
 constexpr uint32_t cUploadRowAlignment = 256;
+
+// One row of a decoded frame into upload memory. The stores bypass the
+// cache and the source is read without keeping it there: the decoder,
+// which sets the frame rate, reuses its buffers a few frames later and
+// would otherwise find their lines in this thread's cache (a stall per
+// line). Upload memory on a GPU is often write-combined, where such stores
+// are also the fast way. Rows of the upload layout start 16-byte aligned;
+// anything else is copied plainly.
+void CopyRowToUpload(uint8_t* To, const uint8_t* From, size_t Bytes) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(To) & 15) == 0) {
+        size_t i = 0;
+        for (; i + 64 <= Bytes; i += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(From + i + 512), _MM_HINT_NTA);
+            const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i));
+            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i + 16));
+            const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i + 32));
+            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(To + i), A);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(To + i + 16), B);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(To + i + 32), C);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(To + i + 48), D);
+        }
+        if (i < Bytes) std::memcpy(To + i, From + i, Bytes - i);
+        return;
+    }
+#endif
+    std::memcpy(To, From, Bytes);
+}
 
 struct TVideoSubtypeRow {
     const char* FourCC;  // nullptr for the RGB rows
@@ -1120,9 +1153,13 @@ HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source
     }
     for (int p = 0; p < Source.Planes; ++p)
         for (int r = 0; r < Source.Rows[p]; ++r)
-            std::memcpy(M.Data + L.Offset[p] + size_t(r) * size_t(L.Stride[p]),
-                        Source.Data + Source.Offset[p] + size_t(r) * size_t(Source.Stride[p]),
-                        size_t(Source.RowBytes[p]));
+            CopyRowToUpload(M.Data + L.Offset[p] + size_t(r) * size_t(L.Stride[p]),
+                            Source.Data + Source.Offset[p] + size_t(r) * size_t(Source.Stride[p]),
+                            size_t(Source.RowBytes[p]));
+#if defined(__SSE2__)
+    // The streamed stores are seen by the GPU's copy and other threads.
+    _mm_sfence();
+#endif
     L.Data = M.Data;
     L.Size = M.Size;
     L.Sample = M.Sample;

@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -454,9 +455,11 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
     ASSERT_EQ(R->CopyHostFrame(Source, 100, F), S_OK);
     EXPECT_EQ(F.Stride[0], 256);
     EXPECT_EQ(F.Offset[1], size_t(256 * 10));
-    for (int r = 0; r < 15; ++r)
-        EXPECT_EQ(F.Data[F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256) + 99],
-                  r < 10 ? 16 + r : 128 + r);
+    // Every byte of every row: the streamed 64-byte blocks and the tail.
+    for (int r = 0; r < 15; ++r) {
+        const uint8_t* Row = F.Data + F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256);
+        EXPECT_EQ(std::count(Row, Row + 100, uint8_t(r < 10 ? 16 + r : 128 + r)), 100) << "row " << r;
+    }
     R->ReleaseHostFrame(F);
     EXPECT_EQ(F.Sample, nullptr);
     struct TRow {
