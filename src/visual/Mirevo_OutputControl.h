@@ -47,7 +47,7 @@ struct TMirevoFullscreenModeItem {
     // Exclusive through the adapter's output (the output's own submenu).
     bool ExclusiveOnOutput = false;
     int AdapterOutput = -1;
-    QString OutputDescription;
+    QString OutputDescription{};
 };
 
 // The full-screen resolution submenu of the modes: separators at group

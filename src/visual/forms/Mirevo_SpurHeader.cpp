@@ -600,7 +600,7 @@ struct TMirevoHeaderPainter {
     int Mode = 0;
     int W = 0;
     int Y0 = 0;
-    QRect Content;
+    QRect Content{};
     int IconX = 3;
     int ThumbY = 0;
     bool FilmStripDrawn = false;
