@@ -4,8 +4,10 @@
 # a graph, once through the source reader and once through a graph into a
 # colour texture (the video shader's conversion), against decoding the same file
 # to nowhere with gst-launch-1.0 in the same run (ratio = the program's frame
-# rate / gst-launch's; goal at least 0.90 for each); the colour way also
-# against gst-launch converting the frames to BGRA.
+# rate / gst-launch's; goal at least 0.90 for the graph and the reader); the
+# colour way, which also converts every frame on the GPU, is also set against
+# gst-launch converting the frames to BGRA. gst-launch's times include its
+# own start, printed for context as its time for a 10-frame file.
 #
 #   bench/ratios/video.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
@@ -21,19 +23,27 @@ src="$work/1080p.webm"
 gst-launch-1.0 -q videotestsrc num-buffers="$frames" pattern=ball \
     ! video/x-raw,width=1920,height=1080,framerate=25/1 ! vp8enc deadline=1 threads=4 \
     ! webmmux ! filesink location="$src"
+short="$work/10.webm"
+gst-launch-1.0 -q videotestsrc num-buffers=10 pattern=ball \
+    ! video/x-raw,width=1920,height=1080,framerate=25/1 ! vp8enc deadline=1 threads=4 \
+    ! webmmux ! filesink location="$short"
 
-# Frames per second of gst-launch decoding the file into the caps given
-# (best of three).
-gst_rate() {
-  local best="" t0 t1 s
+# Seconds of gst-launch decoding a file into the caps given (best of three).
+gst_seconds() {
+  local file="$1" best="" t0 t1 s
+  shift
   for _ in 1 2 3; do
     t0=$(date +%s.%N)
-    gst-launch-1.0 -q filesrc location="$src" ! decodebin ! videoconvert ! "$@" ! fakesink sync=false
+    gst-launch-1.0 -q filesrc location="$file" ! decodebin ! videoconvert ! "$@" ! fakesink sync=false
     t1=$(date +%s.%N)
     s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
     if [[ -z "$best" ]] || awk -v a="$s" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$s"; fi
   done
-  awk -v n="$frames" -v s="$best" 'BEGIN { printf "%.1f", n / s }'
+  echo "$best"
+}
+# Frames per second of gst-launch decoding the file into the caps given.
+gst_rate() {
+  awk -v n="$frames" -v s="$(gst_seconds "$src" "$@")" 'BEGIN { printf "%.1f", n / s }'
 }
 gst_fps=$(gst_rate video/x-raw)
 # The colour way also against the same frames converted to BGRA by
@@ -54,5 +64,7 @@ for way in graph reader colour; do
       "  the colour way against converting to BGRA" "$fps" "$gst_bgra_fps" \
       "$(awk -v a="$fps" -v b="$gst_bgra_fps" 'BEGIN { printf "%.2f", a / b }')"
 done
+printf "%-44s %8s s    (within gst-launch's times above)\n" "gst-launch's start and 10 frames" \
+    "$(gst_seconds "$short" video/x-raw)"
 # The video shader's pass alone: a blended 1080p pair against one frame.
 "$build/bench/video_pass_bench"
