@@ -26,7 +26,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -439,8 +438,11 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
     Format.Height = 10;
     ASSERT_EQ(R->SetFormat(Format), S_OK);
     // NV12 100 x 10 with 120-byte rows in host memory.
+    // Each byte tells its row and column apart.
+    auto Expected = [](int Row, int Column) { return uint8_t((Row < 10 ? 16 : 128) + Row + 3 * Column); };
     QByteArray Host(120 * 15, '\0');
-    for (int r = 0; r < 15; ++r) memset(Host.data() + r * 120, r < 10 ? 16 + r : 128 + r, 100);
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 100; ++c) Host[r * 120 + c] = char(Expected(r, c));
     DShow::TDSVideoFrame Source;
     Source.Data = reinterpret_cast<const uint8_t*>(Host.constData());
     Source.Size = size_t(Host.size());
@@ -458,7 +460,9 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
     // Every byte of every row: the streamed 64-byte blocks and the tail.
     for (int r = 0; r < 15; ++r) {
         const uint8_t* Row = F.Data + F.Offset[r < 10 ? 0 : 1] + size_t((r < 10 ? r : r - 10) * 256);
-        EXPECT_EQ(std::count(Row, Row + 100, uint8_t(r < 10 ? 16 + r : 128 + r)), 100) << "row " << r;
+        int Wrong = 0;
+        for (int c = 0; c < 100; ++c) Wrong += Row[c] != Expected(r, c);
+        EXPECT_EQ(Wrong, 0) << "row " << r;
     }
     R->ReleaseHostFrame(F);
     EXPECT_EQ(F.Sample, nullptr);
