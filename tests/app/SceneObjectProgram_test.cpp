@@ -136,8 +136,11 @@ TEST_F(SceneObjectProgram, TheOutputShowsThePictureAtItsPlaceScaleAndAlpha) {
         client = QRect(left, 0, fullW, fullH);
         before = found;
         found = findHalfRed(screen, client.intersected(screen.rect()));
-        const int box = (found.Right - found.Left + 1) * (found.Bottom - found.Top + 1);
-        const bool whole = found.Count > 100 && found.Count >= box - box / 50;
+        // Nothing found leaves the box at its start values, whose product
+        // overflows: a look that found too little is not whole.
+        if (found.Count <= 100) return false;
+        const long long box = (long long)(found.Right - found.Left + 1) * (found.Bottom - found.Top + 1);
+        const bool whole = found.Count >= box - box / 50;
         return whole && found.Count == before.Count && found.Left == before.Left && found.Top == before.Top &&
                found.Right == before.Right && found.Bottom == before.Bottom;
     });
