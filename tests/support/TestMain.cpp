@@ -8,6 +8,12 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <cerrno>
+
 #ifdef ZEL_TEST_GUI
 #include <QApplication>
 #include <QCursor>
@@ -57,7 +63,56 @@ const bool gDeferredDeletes = zeltest::RegisterGlobalStateGuard(
 using TestApp = QCoreApplication;
 #endif
 
+namespace {
+
+// Every program a test starts (a virtual X server, a window manager, the
+// program itself and whatever it starts) ends with the test process, also
+// when the test aborts or is killed: the test process leads a process group
+// of its own, and a small watcher outside that group waits on a pipe whose
+// only writer is the test process, then kills what is left of the group.
+// A test process that already leads its group (started from a shell with job
+// control) keeps it, so that the terminal's keys still reach it.
+void EndWhatTheTestsStartWithTheTest() {
+    if (getpgrp() != getpid() && setpgid(0, 0) != 0) return;
+    const pid_t group = getpgrp();
+    int lifeline[2];
+    if (pipe2(lifeline, O_CLOEXEC) != 0) return;
+    const pid_t watcher = fork();
+    if (watcher < 0) {
+        close(lifeline[0]);
+        close(lifeline[1]);
+        return;
+    }
+    if (watcher == 0) {
+        setpgid(0, 0);
+        // Holding none of the test's descriptors, it keeps no pipe of the
+        // test runner's open after the test has ended.
+        for (int fd = 0, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < end && fd < 65536; ++fd)
+            if (fd != lifeline[0]) close(fd);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        char byte;
+        for (;;) {
+            const ssize_t got = read(lifeline[0], &byte, 1);
+            if (got > 0 || (got < 0 && errno == EINTR)) continue;
+            break;
+        }
+        kill(-group, SIGKILL);
+        _exit(0);
+    }
+    close(lifeline[0]);
+    // The write end stays open in the test process only: children it starts
+    // (close on exec) do not keep the watcher waiting.
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    EndWhatTheTestsStartWithTheTest();
     // Test discovery runs the executables at build time, outside ctest's
     // environment: never depend on a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,6 +140,7 @@ int main(int argc, char** argv) {
                                                dataRoot.reset();
                                                dataRoot.emplace();
                                            },
+                                           {},
                                            {}});
     }
     TestApp app(argc, argv);
