@@ -12,6 +12,8 @@
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_Manager.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -490,7 +492,9 @@ bool TMirevoObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStr
         }
         add(FThreeDeeModelFile);
         add(FSurfaceFont_TextSourceFileNameURL);
-        add(FShaderFile);
+        // A bare effect name (the renderer's own default) is found in the
+        // program's shader folder: it is no file of the project's.
+        if (QFileInfo(FShaderFile).isAbsolute()) add(FShaderFile);
     } catch (const std::exception& e) {
         loadObjectLog(*this, QStringLiteral("UsedFileNamesToStringList"), QString::fromUtf8(e.what()));
     }

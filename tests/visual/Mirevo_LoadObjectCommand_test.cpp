@@ -347,6 +347,21 @@ TEST_F(LoadObjectCommandTest, ALinkClientLooksItsFilesUp) {
     }
 }
 
+// The renderer's built-in effect, named bare, is no file of the project's:
+// a copy of the project does not miss it and a link client does not ask for it.
+TEST_F(LoadObjectCommandTest, TheBuiltInEffectIsNoFileOfTheProjects) {
+    auto& load = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
+    const auto listed = [&] {
+        QStringList files;
+        load.UsedFileNamesToStringList(files);
+        return files;
+    };
+    ASSERT_FALSE(load.ShaderFile().isEmpty());
+    EXPECT_FALSE(listed().contains(load.ShaderFile())) << listed().join(QLatin1Char(' ')).toStdString();
+    load.SetShaderFile(QStringLiteral("/shows/effects/own.zelfx"));
+    EXPECT_TRUE(listed().contains(QStringLiteral("/shows/effects/own.zelfx")));
+}
+
 TEST_F(LoadObjectCommandTest, AFullCommandRoundTripsThroughBothForms) {
     auto& original = *MakeCommand<TMirevoObjectLoadObjectCommand>(Source, 1, 0, Sec);
     FillEveryField(original);
