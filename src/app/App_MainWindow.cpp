@@ -521,6 +521,10 @@ void fillWindowEntries(TMainWindowServices& services) {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->Menus() && window->Menus()->Popup(Kind, Track, Command, GlobalPos);
     };
+    services.EditActualCommand = [] {
+        if (TFormMehrspurEditor* window = MainWindow())
+            MainWindowEdit::EditActualCommand(window->ActiveMehrSpurControl());
+    };
     // The sub-track tracks' insert modes. The stored values mode counts
     // ivDefault, ivActual, ivPrevCommand, ivEditor; anything else keeps the
     // class's defaults.

@@ -390,6 +390,9 @@ struct TMainWindowServices {
     std::function<bool(TPopupMenuKind Kind, TCustomSpurControl* Track, TCustomCommand* Command,
                        const QPoint& GlobalPos)>
         PopupMenu;
+    // Opens the editor of the active project's current command (unset:
+    // nothing opens).
+    std::function<void()> EditActualCommand;
     // The insert values mode (unset: ivDefault, the class's defaults).
     std::function<TInsertValuesMode()> InsertValuesMode;
     // The insert interpolation mode (unset: iviPrevCommand).

@@ -305,6 +305,60 @@ TEST_F(TrackMouseEditing, QuickEditHoldOpensOnlyAfterAStillPressAndRejectsTextTh
     EXPECT_EQ(TL->Projekt->UndoManager()->UndoCount(), UndoSteps);
 }
 
+// A double click on a command selects it and opens its editor, and leaves no
+// undo step; on empty space it deselects all (not while the edit mode locks
+// the commands).
+TEST_F(TrackMouseEditing, ADoubleClickOpensTheCommandsEditorOrDeselects) {
+    TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 40 * Sec, 5 * Sec}});
+    int Opened = 0;
+    TCustomCommand* OpenedFor = nullptr;
+    TMainWindowServices S = MainWindowServices();
+    S.EditActualCommand = [&] {
+        ++Opened;
+        OpenedFor = M()->ActualCommand();
+    };
+    SetMainWindowServices(S);
+    TCustomCommand* First = Track->UsedCommandList(0, 0)->GetCommand(0);
+    TCustomCommand* Second = Track->UsedCommandList(0, 0)->GetCommand(1);
+    const int UndoSteps = TL->Projekt->UndoManager()->UndoCount();
+    // What the window system sends for a double click: a click, then a press,
+    // the double click and a release (QTest sends the double click alone).
+    const auto doubleClick = [&](int X) {
+        QTest::mouseClick(Track, Qt::LeftButton, {}, At(X));
+        QTest::mousePress(Track, Qt::LeftButton, {}, At(X));
+        QTest::mouseDClick(Track, Qt::LeftButton, {}, At(X));
+        QTest::mouseRelease(Track, Qt::LeftButton, {}, At(X));
+    };
+
+    doubleClick(120);
+    EXPECT_EQ(Opened, 1);
+    EXPECT_EQ(OpenedFor, First);
+    EXPECT_TRUE(First->Selected());
+    EXPECT_EQ(TL->Control->FMehrSpurModus, msmIdle);
+    EXPECT_EQ(TL->Projekt->UndoManager()->UndoCount(), UndoSteps);
+    EXPECT_EQ(Spans(), (std::vector<TSpan>{{10 * Sec, 5 * Sec}, {40 * Sec, 5 * Sec}}));
+
+    // On empty space: no editor, nothing stays selected.
+    Second->SetSelected(true);
+    doubleClick(700);
+    EXPECT_EQ(Opened, 1);
+    EXPECT_FALSE(First->Selected());
+    EXPECT_FALSE(Second->Selected());
+
+    // Locked: the double click leaves the selection as it is.
+    TWindowLayerServices E = WindowLayerServices();
+    E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
+    SetWindowLayerServices(E);
+    TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
+    ASSERT_EQ(EditMode(), SBM_Locked);
+    First->SetSelected(true);
+    M()->SetActualCommand(nullptr);
+    QTest::mouseDClick(Track, Qt::LeftButton, {}, At(700));
+    QTest::mouseRelease(Track, Qt::LeftButton, {}, At(700));
+    EXPECT_TRUE(First->Selected());
+    EXPECT_EQ(TL->Projekt->UndoManager()->UndoCount(), UndoSteps);
+}
+
 TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
     // Commands 10..15 s and 20..25 s; all presses at least 3 s away from them.
     TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});

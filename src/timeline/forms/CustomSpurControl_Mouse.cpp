@@ -760,9 +760,26 @@ void TCustomSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
 }
 
 void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
-    // A double click is two clicks here; the command editor is opened by the
-    // main window's edit action.
-    mousePressEvent(Event);
+    if (!FMSControl) return;
+    // Another button's double click is one more press.
+    if (Event->button() != Qt::LeftButton) {
+        mousePressEvent(Event);
+        return;
+    }
+    // The second click's press may have begun an edit: nothing moved, so it
+    // ends without an undo step, and its release deselects nothing.
+    if (GetMehrSpurModus() != msmIdle || GetMehrSpurModusOnHold()) FinishCommandEdit(true);
+    CanDeselectActualCommandByLeftClick = false;
+    Event->accept();
+    TCommandListmanager* M = CommandListManager();
+    if (!M) return;
+    if (TCustomCommand* C = M->ActualCommand()) {
+        if (!C->Selected()) M->Select(C);
+        CallIfSet(MainWindowServices().EditActualCommand);
+    } else if (FMSControl->SpurBearbeitungsModus() != SBM_Locked) {
+        M->UnSelectAll(nullptr);
+    }
+    update();
 }
 
 void TCustomSpurControl::keyPressEvent(QKeyEvent* Event) {
