@@ -491,11 +491,20 @@ bool TXAudio2WavePlayer::GetSourceVoice(FAudioSourceVoice*& Voice, bool Wait) {
     Voice = FXAudio2SourceVoice;
     if (Voice) {
         FSourceVoicesInUse.fetch_add(1);
+        if (FNoDeviceSaid.load(std::memory_order_relaxed)) FNoDeviceSaid.store(false);
         return true;
     }
     FSourceVoiceAccessSection.Leave();
-    if (Wait) HintOutput(QStringLiteral("GetSourceVoice(True) failed"));
+    if (Wait) SayNoSourceVoice(QStringLiteral("GetSourceVoice(True)"));
     return false;
+}
+
+void TXAudio2WavePlayer::SayNoSourceVoice(const QString& Where) {
+    if (!FXAudioDevice_InUse.load() || !FOnline.load()) {
+        if (!FNoDeviceSaid.exchange(true)) HintOutput(QStringLiteral("No output device: this player stays silent"));
+        return;
+    }
+    HintOutput(Where + QStringLiteral(" failed"));
 }
 
 void TXAudio2WavePlayer::ReleaseSourceVoice(FAudioSourceVoice*& Voice) {
@@ -713,7 +722,7 @@ void TXAudio2WavePlayer::PlayPositionRESET(int64_t NewPosition) {
             HintOutput(FDevNAME + QStringLiteral(".PlayPositionRESET.GetSourceVoiceState failed"));
         ReleaseSourceVoice(voice);
     } else {
-        HintOutput(FDevNAME + QStringLiteral(".PlayPositionRESET.GetSourceVoice failed"));
+        SayNoSourceVoice(FDevNAME + QStringLiteral(".PlayPositionRESET.GetSourceVoice"));
     }
     if (NewPosition >= 0) {
         FPlayPosition.store(NewPosition);

@@ -174,6 +174,9 @@ private:
     void FillSoundBuffer(bool Full, bool MixInBackwards);
     bool InitializeSoundBuffer(bool Forced);
     bool GetSourceVoice(FAudioSourceVoice*& Voice, bool Wait);
+    // Says why Where got no voice: a player without an output device says so
+    // once (until it has a voice again), a player with one that Where failed.
+    void SayNoSourceVoice(const QString& Where);
     void ReleaseSourceVoice(FAudioSourceVoice*& Voice);
     bool GetSourceVoiceState(FAudioSourceVoice* Voice, FAudioVoiceState& State, uint32_t Flags);
     void SetDeviceInUse(TXAudio2Device* Device);
@@ -222,6 +225,7 @@ private:
     TAudioEvent FExecuteFinished_Event;
     std::atomic<bool> FInitialized{false};
     std::atomic<bool> FOnline{false};
+    std::atomic<bool> FNoDeviceSaid{false};
     std::atomic<bool> FIsFlushingSourceBuffer{false};
     std::atomic<bool> FSourceVoiceIsPlaying{false};
     std::atomic<TMediaStatus> FStatus{msStopped};

@@ -591,7 +591,7 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
     }
     FAudioSourceVoice* voice = nullptr;
     if (!GetSourceVoice(voice, true)) {
-        HintOutput(QStringLiteral("SetStatus(") + name + QStringLiteral(").GetSourceVoice(true): failed"));
+        SayNoSourceVoice(QStringLiteral("SetStatus(") + name + QStringLiteral(").GetSourceVoice(true):"));
         FSourceVoiceIsPlaying.store(false);
         FStatus.store(msStopped);
         FSetStatusRekursion = false;

@@ -115,6 +115,20 @@ TEST_F(PlayerSettings, VolumesWithoutAVoiceAreStoredAndRefused) {
     EXPECT_EQ(Player.Volume(), 100);
 }
 
+// A player that has no output device (none chosen, none on the machine) is
+// asked for its voice at every play, pause, stop and open: that it stays
+// silent is said once, and nothing is said to have failed.
+TEST_F(PlayerSettings, APlayerWithoutADeviceSaysSoOnce) {
+    zeltest::LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        Player.PlayPositionRESET(0);
+        Player.SetStatus(i == 1 ? msPaused : msPlaying);
+        Player.SetStatus(msStopped);
+    }
+    EXPECT_EQ(log.CountContaining(QStringLiteral("No output device")), 1) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("failed")), 0) << log.Texts().join('\n').toStdString();
+}
+
 TEST_F(PlayerSettings, PeakRingOfTheDefaultRing) {
     Player.PeakDataUpdateConfiguration();
     EXPECT_EQ(Player.BufferSizeSamples(), 3u * 22050u);
