@@ -180,8 +180,7 @@ void TZELWebSocket::payload(const char* Data, qsizetype Size) {
     char* out = to.data() + from;
     for (qsizetype i = 0; i < Size; ++i) out[i] = char(Data[i] ^ FMask[(FAt + quint64(i)) & 3]);
     FAt += quint64(Size);
-    if (FOpcode < cClose && FMessageText && !FUtf8.Add(out, Size))
-        fail(1007, QStringLiteral("text that is no UTF-8"));
+    if (FOpcode < cClose && FMessageText && !FUtf8.Add(out, Size)) fail(1007, QStringLiteral("text that is no UTF-8"));
 }
 
 void TZELWebSocket::frameDone() {
@@ -269,7 +268,8 @@ bool TZELWebSocket::writeFrame(uchar Opcode, const QByteArray& Payload, bool Bou
                           .arg(FSocket->bytesToWrite())
                           .arg(FBounds.MaxOutput));
         // Not at once: the caller may be going through the connections.
-        QMetaObject::invokeMethod(this, [this] { FSocket->abort(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FSocket->abort(); }, Qt::QueuedConnection);
         return false;
     }
     FSocket->write(head);

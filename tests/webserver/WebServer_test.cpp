@@ -18,12 +18,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QHostInfo>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
