@@ -188,6 +188,9 @@ private:
     void authenticated(TClient* Client, bool Accepted, const QJsonValue& Id);
     // A line about what Client sent: bounded per peer while it is not authenticated.
     void peerLog(const TClient* Client, const QString& Text);
+    // A line about a WebSocket connection of Peer: bounded per peer (its
+    // own bound) unless the connection gave the password.
+    void connectionLog(const QString& Peer, bool Authenticated, const QString& Text);
     // A log text as it is logged (without passwords and line breaks at its
     // end), and the entry of such a text.
     static QString LogText(const QString& Text);
@@ -242,8 +245,10 @@ private:
     // Clients whose password is being checked, with the messages they sent since.
     std::map<const TClient*, QStringList> FAuthPending;
     TZELWebPeerLogLimit FPeerLogLimit;
-    // The lines of the requests a peer sends, bounded in the same way.
+    // The lines of the requests a peer sends and of its WebSocket
+    // connections, each bounded in the same way.
     TZELWebPeerLogLimit FRequestLogLimit;
+    TZELWebPeerLogLimit FConnectionLogLimit;
     // Guards the traffic log file.
     std::mutex FTrafficLog_CS;
     QFile FTrafficLog;

@@ -297,10 +297,11 @@ void TZEL_HTTP_Server::openWebSocket(QTcpSocket* Socket, const QByteArray& Head)
         refusal = "403 Forbidden", why = "origin not allowed";
     }
     if (!refusal.isEmpty()) {
-        peerLog(nullptr,
-                text + QStringLiteral(" Handshake refused (") + QString::fromLatin1(why) + QStringLiteral("): ") +
-                    TZELWebPeerLogLimit::Quoted(QString::fromLatin1(lines.value(0))) +
-                    (origin.isEmpty() ? QString() : QStringLiteral(" Origin: ") + TZELWebPeerLogLimit::Quoted(origin)));
+        connectionLog(
+            Socket->peerAddress().toString(), false,
+            text + QStringLiteral(" Handshake refused (") + QString::fromLatin1(why) + QStringLiteral("): ") +
+                TZELWebPeerLogLimit::Quoted(QString::fromLatin1(lines.value(0))) +
+                (origin.isEmpty() ? QString() : QStringLiteral(" Origin: ") + TZELWebPeerLogLimit::Quoted(origin)));
         Socket->write("HTTP/1.1 " + refusal + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         Socket->flush();
         Socket->disconnectFromHost();
@@ -316,8 +317,11 @@ void TZEL_HTTP_Server::openWebSocket(QTcpSocket* Socket, const QByteArray& Head)
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Accept: " +
         accept + "\r\n\r\n");
-    WebServerLog(text + QStringLiteral(" Handshake: ") + Socket->peerAddress().toString() +
-                 (origin.isEmpty() ? QString() : QStringLiteral(" (Origin: ") + origin + QLatin1Char(')')));
+    // Lines of connections without a password are bounded per peer: one that
+    // connects again and again must not fill the log.
+    connectionLog(Socket->peerAddress().toString(), false,
+                  text + QStringLiteral(" Handshake: ") + Socket->peerAddress().toString() +
+                      (origin.isEmpty() ? QString() : QStringLiteral(" (Origin: ") + origin + QLatin1Char(')')));
     TZELWebSocket::TBounds bounds;
     bounds.MaxMessageSize = cMaxMessageSize;
     bounds.MaxOutput = Limits.MaxWebSocketOutput;
@@ -333,7 +337,8 @@ void TZEL_HTTP_Server::addWebSocket(std::unique_ptr<TZELWebSocket> Socket) {
     const int fromPeer = int(std::count_if(FClients.begin(), FClients.end(),
                                            [&](const std::unique_ptr<TClient>& C) { return C->Peer == peer; }));
     if (int(FClients.size()) >= cMaxWebSocketConnections || fromPeer >= Limits.MaxWebSocketsPerPeer) {
-        WebServerLog(
+        connectionLog(
+            peer, false,
             text + (fromPeer >= Limits.MaxWebSocketsPerPeer
                         ? QStringLiteral(" Connect refused: too many connections from this address (%1)").arg(fromPeer)
                         : QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size())));
@@ -374,7 +379,7 @@ void TZEL_HTTP_Server::addWebSocket(std::unique_ptr<TZELWebSocket> Socket) {
     };
     s->OnDisconnected = [this, c] { onDisconnected(c); };
     FClients.push_back(std::move(client));
-    WebServerLog(text + QStringLiteral(" wsConnect"));
+    connectionLog(peer, false, text + QStringLiteral(" wsConnect"));
     s->Start();
 }
 
@@ -382,7 +387,8 @@ void TZEL_HTTP_Server::onDisconnected(TClient* Client) {
     QMutexLocker lock(&SyncAccess_CS);
     for (auto it = FClients.begin(); it != FClients.end(); ++it) {
         if (it->get() != Client) continue;
-        WebServerLog(Client->Text + QStringLiteral(" wsDisconnect= %1").arg(Client->Socket->closeCode()));
+        connectionLog(Client->Peer, Client->Authenticated,
+                      Client->Text + QStringLiteral(" wsDisconnect= %1").arg(Client->Socket->closeCode()));
         TZELWebSocket* socket = Client->Socket.release();
         socket->OnText = {};
         socket->OnBinary = {};
@@ -616,8 +622,13 @@ void TZEL_HTTP_Server::authenticated(TClient* Client, bool Accepted, const QJson
 
 void TZEL_HTTP_Server::peerLog(const TClient* Client, const QString& Text) {
     if (Client && Client->Authenticated) return WebServerLog(Text);
-    const QString peer = Client ? Client->Socket->peerAddress().toString() : QStringLiteral("unconnected");
-    const QString line = FPeerLogLimit.Line(peer, Text);
+    const QString line = FPeerLogLimit.Line(Client ? Client->Peer : QStringLiteral("unconnected"), Text);
+    if (!line.isEmpty()) WebServerLog(line);
+}
+
+void TZEL_HTTP_Server::connectionLog(const QString& Peer, bool Authenticated, const QString& Text) {
+    if (Authenticated) return WebServerLog(Text);
+    const QString line = FConnectionLogLimit.Line(Peer, Text);
     if (!line.isEmpty()) WebServerLog(line);
 }
 

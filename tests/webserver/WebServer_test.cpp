@@ -1261,8 +1261,9 @@ TEST_F(WebServerBounds, OnlyHttp10And11AreAnswered) {
     }
 }
 
-// Many requests of one peer give a few lines; the next line tells how many were left out.
-TEST_F(WebServerBounds, RequestLinesOfAPeerAreFolded) {
+// Many requests or connections of one peer give a few lines; the next line
+// tells how many were left out.
+TEST_F(WebServerBounds, LinesOfAPeerAreFolded) {
     Start();
     TRawPeer peer(Server->ServerPort(), "127.0.0.1");
     peer.Socket.write(QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").repeated(300));
@@ -1276,6 +1277,16 @@ TEST_F(WebServerBounds, RequestLinesOfAPeerAreFolded) {
     zeltest::RunEventsFor(1100);
     Get(Server->ServerPort(), "/");
     EXPECT_TRUE(Logged(QStringLiteral("more lines of 127.0.0.1 left out")));
+
+    // A peer that opens WebSockets again and again.
+    for (int i = 0; i < 30; ++i) {
+        TRawPeer again(Server->ServerPort(), "127.0.0.3");
+        EXPECT_EQ(again.Handshake(Server->ServerPort()), 101);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 0; }));
+    const QStringList lines = LogLines();
+    EXPECT_LE(std::count_if(lines.begin(), lines.end(), [](const QString& L) { return L.contains("127.0.0.3:"); }),
+              2 * TZELWebPeerLogLimit::cLinesPerPeer);
 }
 
 TEST_F(WebServerBounds, TakingConnectionsBacksOffWhileDescriptorsRunOut) {
