@@ -237,6 +237,7 @@ private:
     int64_t FNextSetEnabled_IdleTime = 0;
     int64_t FLastChannelPass = 0;
     bool FStartRequested = false;
+    bool FTrimQueued = false;  // freed memory is given back to the system soon
     // Authorization headers whose password was checked good (a few, newest last).
     QList<QByteArray> FGoodAuthorizations;
     std::unique_ptr<TZELWebPasswordChecks> FPasswordChecks;

@@ -395,12 +395,19 @@ void TZEL_HTTP_Server::onDisconnected(TClient* Client) {
         socket->OnPong = socket->OnBytesWritten = socket->OnDisconnected = {};
         socket->OnFault = {};
         socket->deleteLater();
-        // A peer that made its output grow leaves freed memory that the
-        // allocator keeps for the process unless it is asked to give it back.
-        const bool trim = Client->Faulted || Client->Skipped;
+        // The output of a peer that let it reach its bound is freed in many
+        // small blocks, which the allocator keeps for the process unless it
+        // is asked to give them back: once the socket is gone, at most once a
+        // second.
+        if (Client->Skipped && !FTrimQueued) {
+            FTrimQueued = true;
+            QTimer::singleShot(1000, this, [this] {
+                FTrimQueued = false;
+                malloc_trim(0);
+            });
+        }
         FAuthPending.erase(Client);
         FClients.erase(it);
-        if (trim) malloc_trim(0);
         break;
     }
     refreshChannelsInUse();
