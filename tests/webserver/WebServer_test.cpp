@@ -1207,6 +1207,30 @@ TEST_F(WebServerBounds, APingFloodIsAnsweredAtABoundedRateAndCutOff) {
                             [](const QString& L) { return L.contains("127.0.0.2") && L.contains("pings"); }),
               1);
     EXPECT_FALSE(reader.Closed);
+
+    // With every ping answered, the pongs that wait reach the output bound,
+    // and the peer is cut off there.
+    Server->Limits.WebSocketPongsPerSecond = 1000000;
+    Server->Limits.MaxWebSocketOutput = 32 * 1024;
+    TRawPeer deaf(Server->ServerPort(), "127.0.0.3");
+    setsockopt(int(deaf.Socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    deaf.OpenWebSocket(Server->ServerPort());
+    ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 2; }));
+    deaf.Socket.write(ping.repeated(100000));
+    most = 0;
+    WaitFor(
+        [&] {
+            most = std::max(most, Server->QueuedOutputBytes());
+            return Server->ConnectionCount() == 1;
+        },
+        5000);
+    EXPECT_EQ(Server->ConnectionCount(), 1);
+    EXPECT_LE(most, 32 * 1024);
+    const QStringList after = LogLines();
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(),
+                      [](const QString& L) { return L.contains("127.0.0.3") && L.contains("wait for the peer"); }),
+        1);
 }
 
 // Pages of other sites may not open the live channels in the operator's browser.
