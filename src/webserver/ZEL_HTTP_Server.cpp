@@ -38,8 +38,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -468,6 +466,12 @@ private:
             FPending.remove(0, end + 4);
             const QList<QByteArray> lines = head.split('\n');
             const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+            // Only HTTP/1.0 and HTTP/1.1 are read.
+            if (const int version = requestLine.size() == 3 ? ZELWebHttpVersion(requestLine.at(2)) : 400;
+                version == 505)
+                return Refuse("505 HTTP Version Not Supported");
+            else if (version == 400)
+                return Refuse("400 Bad Request");
             TRequest request;
             const QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray();
             // An absolute target names its host itself.
@@ -601,7 +605,8 @@ public:
                 Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort()),
                 QStringLiteral("HTTP"), QString::fromLatin1(Method) + QLatin1Char(' ') + Request.Path);
         QString stream;
-        FOwner->handleHttp(Method, Request.Path, Authorization, body, type, status, &stream);
+        FOwner->handleHttp(Socket->peerAddress().toString(), Method, Request.Path, Authorization, body, type, status,
+                           &stream);
         const bool head = Method == "HEAD";
         if (!stream.isEmpty() && Connection && Connection->Stream(stream, type, head)) return;
         // The answer to HEAD is the head that GET would get, without its body:
@@ -721,7 +726,8 @@ private:
 class TZELWebFrontServer : public QTcpServer {
 public:
     static constexpr int cMaxHeadSize = 16 * 1024;
-    std::function<void(QTcpSocket*)> OnWebSocket;
+    // Takes a WebSocket upgrade whose head (up to its empty line) was read.
+    std::function<void(QTcpSocket*, const QByteArray& Head)> OnWebSocket;
     // Asked before an HTTP request goes on; true when it takes the request
     // and calls the function it is handed to let it go on later.
     std::function<bool(QTcpSocket*, const QByteArray& Head, std::function<void()> Dispatch)> BeforeHttp;
@@ -941,7 +947,8 @@ private:
         if (upgrade.match(QString::fromLatin1(head.left(end + 2))).hasMatch() && OnWebSocket) {
             // The WebSocket server owns and times it from here on.
             delete TZELWebHttpConnection::Of(Socket);
-            OnWebSocket(Socket);
+            const QByteArray upgradeHead = Socket->read(end + 4).left(end + 2);
+            OnWebSocket(Socket, upgradeHead);
             return;
         }
         if (BeforeHttp) {
@@ -1056,6 +1063,7 @@ void TZEL_HTTP_Server::LoadSettings() {
     Channels_LogOutput = GlobalIni_ReadBool(cSection, QStringLiteral("Channels_LogOutput"), Channels_LogOutput);
     Enabled = GlobalIni_ReadBool(cSection, QStringLiteral("Enabled"), Enabled);
     ProtectPages = GlobalIni_ReadBool(cSection, QStringLiteral("ProtectPages"), ProtectPages);
+    AllowedOrigins = GlobalIni_ReadString(cSection, QStringLiteral("AllowedOrigins"), AllowedOrigins);
     const QString hash = GlobalIni_ReadString(cSection, QStringLiteral("PasswordHash"), PasswordHash);
     if (hash.isEmpty() || IsPasswordHash(hash))
         PasswordHash = hash;
@@ -1078,6 +1086,7 @@ void TZEL_HTTP_Server::SaveSettings() {
     GlobalIni_WriteBool(cSection, QStringLiteral("Enabled"), Enabled);
     GlobalIni_WriteString(cSection, QStringLiteral("Interface"), Interface);
     GlobalIni_WriteBool(cSection, QStringLiteral("ProtectPages"), ProtectPages);
+    GlobalIni_WriteString(cSection, QStringLiteral("AllowedOrigins"), AllowedOrigins);
     GlobalIni_WriteString(cSection, QStringLiteral("PasswordHash"), PasswordHash);
 }
 
@@ -1232,10 +1241,6 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         tcp->WatchAccepts();
         FStartRequested = true;
         FServer = std::make_unique<TZELWebHttpServer>(this);
-        FWebSockets =
-            std::make_unique<QWebSocketServer>(QStringLiteral("ZEL-Web Server"), QWebSocketServer::NonSecureMode);
-        FWebSockets->setMaxPendingConnections(cMaxWebSocketConnections);
-        connect(FWebSockets.get(), &QWebSocketServer::newConnection, this, [this] { onNewWebSocket(); });
         tcp->BeforeHttp = [this](QTcpSocket* Socket, const QByteArray& Head, std::function<void()> Dispatch) {
             return holdForPasswordCheck(Socket, Head, std::move(Dispatch));
         };
@@ -1244,11 +1249,7 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
                 FServer->Answer(Connection->Socket(), Connection, Request.Method, Request, Request.Authorization,
                                 nullptr);
         };
-        tcp->OnWebSocket = [this](QTcpSocket* Socket) {
-            Socket->setParent(nullptr);
-            FWebSockets->handleConnection(Socket);
-            emit Socket->readyRead();
-        };
+        tcp->OnWebSocket = [this](QTcpSocket* Socket, const QByteArray& Head) { openWebSocket(Socket, Head); };
         FServerPort = tcp->serverPort();
         WebServerLog(QStringLiteral("Server.Port:") + QString::number(FServerPort));
         FFront = tcp.get();
@@ -1274,8 +1275,8 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
         auto clients = std::move(FClients);
         FClients.clear();
         for (auto& c : clients) {
-            c->Socket->disconnect(this);
-            c->Socket->close();
+            c->Socket->OnDisconnected = {};
+            c->Socket->close(1001, QStringLiteral("Server stopping"));
         }
         FAuthPending.clear();
         ChannelsInUseList.clear();
@@ -1284,7 +1285,6 @@ bool TZEL_HTTP_Server::SetEnabled(bool aEnabled) {
     FSweep.reset();
     FFront = nullptr;
     FServer.reset();
-    FWebSockets.reset();
     FServerPort = 0;
     WebServerLog(QStringLiteral("Server.Stopping...OK"));
     WebServerLog(QStringLiteral("Server shutdown"));
@@ -1375,12 +1375,18 @@ bool TZEL_HTTP_Server::holdForPasswordCheck(QTcpSocket* Socket, const QByteArray
     return true;
 }
 
-bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
-                                  QByteArray& Body, QByteArray& ContentType, int& Status, QString* StreamFile) {
+bool TZEL_HTTP_Server::handleHttp(const QString& Peer, const QByteArray& Method, const QString& Document,
+                                  const QByteArray& Authorization, QByteArray& Body, QByteArray& ContentType,
+                                  int& Status, QString* StreamFile) {
     QMutexLocker lock(&SyncAccess_CS);
+    // A line for each request, bounded per peer: a flood of requests must not fill the log.
+    const auto requestLog = [&](const QString& Text) {
+        const QString line = FRequestLogLimit.Line(Peer, Text);
+        if (!line.isEmpty()) logText(LogText(line));
+    };
     if (Method != "GET" && Method != "HEAD") {
-        WebServerLog(QStringLiteral("OnCommandOther(") + QString::fromLatin1(Method) +
-                     QStringLiteral("): Unknown command..."));
+        requestLog(QStringLiteral("OnCommandOther(") + QString::fromLatin1(Method) +
+                   QStringLiteral("): Unknown command..."));
         Status = 404;
         return false;
     }
@@ -1396,7 +1402,8 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
             line = {Document, Type, Path,
                     LogText(QStringLiteral("OK: OnCommandGet(") + Document + QStringLiteral(") -> Serving [") +
                             QString::fromLatin1(Type) + QStringLiteral("]: ") + Path)};
-        logText(line.Text);
+        const QString folded = FRequestLogLimit.Line(Peer, line.Text);
+        if (!folded.isEmpty()) logText(folded);
         return true;
     };
     const auto serve = [&](const QString& Path, const QByteArray& Type, int64_t LookedAtNs,
@@ -1432,13 +1439,13 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
         const TPlatformFileStamp stamp = PlatformFileStamp(Page);
         if (stamp.IsFile) return serve(Page, html, lookedAt, stamp);
         Body = (QStringLiteral("ZEL-Web Server error: FILE NOT FOUND: [") + Page + QLatin1Char(']')).toUtf8();
-        WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
-                     Page + QLatin1Char(']'));
+        requestLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") + Page +
+                   QLatin1Char(']'));
         Status = 404;
         return false;
     }
     if (!Document.startsWith(QLatin1Char('/'))) {
-        WebServerLog(QStringLiteral("OK: OnCommandGet(GET): Unknown command..."));
+        requestLog(QStringLiteral("OK: OnCommandGet(GET): Unknown command..."));
         Status = 404;
         return false;
     }
@@ -1455,8 +1462,8 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
             path = canonical;
     }
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
-                     (path.isEmpty() ? Document : path) + QLatin1Char(']'));
+        requestLog(QStringLiteral("ERROR: OnCommandGet(") + Document + QStringLiteral(") -> FILE NOT FOUND: [") +
+                   (path.isEmpty() ? Document : path) + QLatin1Char(']'));
         Status = 404;
         return false;
     }
@@ -1468,7 +1475,7 @@ bool TZEL_HTTP_Server::handleHttp(const QByteArray& Method, const QString& Docum
     for (const TMime& m : cMimeTable)
         if (ExtensionMatches(ext, QString::fromLatin1(m.Ext))) return serve(path, m.Type, lookedAt, stamp);
     const QByteArray detected = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-    WebServerLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + Document + QStringLiteral(") -> SmartServing [") +
-                 QString::fromLatin1(detected) + QStringLiteral("]: ") + path);
+    requestLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + Document + QStringLiteral(") -> SmartServing [") +
+               QString::fromLatin1(detected) + QStringLiteral("]: ") + path);
     return serve(path, detected, lookedAt, stamp);
 }

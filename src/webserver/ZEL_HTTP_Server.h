@@ -14,6 +14,7 @@
 
 #include "webserver/ZELWeb_Managers.h"
 #include "webserver/ZELWeb_PeerGuards.h"
+#include "webserver/ZELWeb_WebSocket.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -34,12 +35,10 @@
 class QJsonValue;
 class QTcpSocket;
 class QTimer;
-class QWebSocket;
 class TZELWebFrontServer;
 class TZELWebHttpServer;
 class TZELWebFileCache;
 class QTcpServer;
-class QWebSocketServer;
 
 class TZEL_HTTP_Server : public QObject {
 public:
@@ -62,6 +61,8 @@ public:
         int MaxWebSocketsPerPeer = 16;
         int WebSocketIdleTimeoutMs = 60000;  // nothing, not even a pong, heard for so long
         qint64 MaxWebSocketOutput = 1024 * 1024;
+        qsizetype WebSocketReadPerSecond = 2 * 1024 * 1024;  // more waits for the next second
+        int WebSocketPongsPerSecond = 10;                    // more pings go unanswered
     };
     TLimits Limits;
 
@@ -78,6 +79,12 @@ public:
     bool Enabled = false;
     // Pages and live state only for clients that gave the password.
     bool ProtectPages = false;
+    // The origins whose pages may open a WebSocket: host names or addresses
+    // (or whole origins such as "http://stage:8080"), separated by commas or
+    // blanks; "*" allows every origin. Empty: the server's own host names and
+    // addresses. A request without an origin (no browser page) is let in.
+    QString AllowedOrigins;
+    bool OriginAllowed(const QString& Origin) const;
     QString PasswordHash;  // salted slow hash; empty: no password, no commands
     void LoadSettings();
     void SaveSettings();
@@ -141,7 +148,7 @@ public:
 
     // One WebSocket client.
     struct TClient {
-        std::unique_ptr<QWebSocket> Socket;
+        std::unique_ptr<TZELWebSocket> Socket;
         QString Text;  // IP:port
         bool Authenticated = false;
         QStringList Subscriptions;
@@ -154,6 +161,7 @@ public:
         int64_t LastOutput = 0;  // last progress of the output
         int64_t DroppedAt = 0;   // closing; everything it sends is ignored
         bool Skipped = false;    // an update was left out while its output was full
+        bool Faulted = false;    // the connection failed for what its peer did
     };
     // A client text; true when it was handled.
     bool ProcessClientMessage(const QString& Text, TClient* Client, const QString& Origin);
@@ -165,16 +173,24 @@ private:
     friend class TZELWebFrontServer;
     struct TChannel;
     void buildChannels();
-    bool handleHttp(const QByteArray& Method, const QString& Document, const QByteArray& Authorization,
-                    QByteArray& Body, QByteArray& ContentType, int& Status, QString* StreamFile = nullptr);
+    // Peer: the address the request comes from; its lines are bounded per peer.
+    bool handleHttp(const QString& Peer, const QByteArray& Method, const QString& Document,
+                    const QByteArray& Authorization, QByteArray& Body, QByteArray& ContentType, int& Status,
+                    QString* StreamFile = nullptr);
     bool httpAuthorized(const QByteArray& Authorization);
-    void onNewWebSocket();
+    // Answers the opening handshake whose head (without its empty line) was
+    // taken from Socket, and takes the connection as a client.
+    void openWebSocket(QTcpSocket* Socket, const QByteArray& Head);
+    void addWebSocket(std::unique_ptr<TZELWebSocket> Socket);
     void onTextMessage(TClient* Client, const QString& Text);
     void processTextMessage(TClient* Client, const QString& Text);
     void authenticate(TClient* Client, const QString& Password, const QJsonValue& Id);
     void authenticated(TClient* Client, bool Accepted, const QJsonValue& Id);
     // A line about what Client sent: bounded per peer while it is not authenticated.
     void peerLog(const TClient* Client, const QString& Text);
+    // A line about a WebSocket connection of Peer: bounded per peer (its
+    // own bound) unless the connection gave the password.
+    void connectionLog(const QString& Peer, bool Authenticated, const QString& Text);
     // A log text as it is logged (without passwords and line breaks at its
     // end), and the entry of such a text.
     static QString LogText(const QString& Text);
@@ -201,10 +217,9 @@ private:
 
     // Serialises the connection threads with the window: the server, the clients and their state.
     // Recursive: AddDataToChannel_ZEL_NET_Adapter and ChannelPass call Publish, and
-    // onNewWebSocket calls onTextMessage and onDisconnected, under it.
+    // addWebSocket calls onTextMessage and onDisconnected, under it.
     QRecursiveMutex SyncAccess_CS;
     std::unique_ptr<TZELWebHttpServer> FServer;
-    std::unique_ptr<QWebSocketServer> FWebSockets;
     TZELWebFrontServer* FFront = nullptr;  // owned by FServer
     std::unique_ptr<QTimer> FSweep;
     quint16 FServerPort = 0;
@@ -222,6 +237,7 @@ private:
     int64_t FNextSetEnabled_IdleTime = 0;
     int64_t FLastChannelPass = 0;
     bool FStartRequested = false;
+    bool FTrimQueued = false;  // freed memory is given back to the system soon
     // Authorization headers whose password was checked good (a few, newest last).
     QList<QByteArray> FGoodAuthorizations;
     std::unique_ptr<TZELWebPasswordChecks> FPasswordChecks;
@@ -230,6 +246,10 @@ private:
     // Clients whose password is being checked, with the messages they sent since.
     std::map<const TClient*, QStringList> FAuthPending;
     TZELWebPeerLogLimit FPeerLogLimit;
+    // The lines of the requests a peer sends and of its WebSocket
+    // connections, each bounded in the same way.
+    TZELWebPeerLogLimit FRequestLogLimit;
+    TZELWebPeerLogLimit FConnectionLogLimit;
     // Guards the traffic log file.
     std::mutex FTrafficLog_CS;
     QFile FTrafficLog;

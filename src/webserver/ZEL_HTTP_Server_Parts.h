@@ -23,6 +23,10 @@ inline int64_t NowMS() { return GlobalGetTickCount(); }
 
 }  // namespace zelweb
 
+// 0 for HTTP/1.1, 10 for HTTP/1.0, 505 for another HTTP version, 400 for a
+// text that is no HTTP version.
+int ZELWebHttpVersion(QByteArrayView Version);
+
 struct TZEL_HTTP_Server::TChannel {
     QString Name;
     std::function<QString()> Key;      // cheap value compared with the record

@@ -19,28 +19,33 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QAbstractHttpServer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
 #include <QtEndian>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <functional>
 #include <map>
@@ -163,7 +168,7 @@ void TZEL_HTTP_Server::sendText(TClient* Client, const QString& Text) {
 void TZEL_HTTP_Server::dropClient(TClient* Client, const QString& Reason) {
     if (Client->DroppedAt) return;
     Client->DroppedAt = std::max<int64_t>(1, NowMS());
-    Client->Socket->close(QWebSocketProtocol::CloseCodePolicyViolated, Reason);
+    Client->Socket->close(1008, Reason);
 }
 
 void TZEL_HTTP_Server::sweepClients() {
@@ -212,66 +217,195 @@ void TZEL_HTTP_Server::sweepClients() {
 // WebSockets
 // ---------------------------------------------------------------------------
 
-void TZEL_HTTP_Server::onNewWebSocket() {
-    while (FWebSockets && FWebSockets->hasPendingConnections()) {
-        std::unique_ptr<QWebSocket> socket(FWebSockets->nextPendingConnection());
-        if (!socket) continue;
-        const QString text = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
-        const QString peer = socket->peerAddress().toString();
-        QMutexLocker lock(&SyncAccess_CS);
-        const int fromPeer = int(std::count_if(FClients.begin(), FClients.end(),
-                                               [&](const std::unique_ptr<TClient>& C) { return C->Peer == peer; }));
-        if (int(FClients.size()) >= cMaxWebSocketConnections || fromPeer >= Limits.MaxWebSocketsPerPeer) {
-            WebServerLog(
-                text +
-                (fromPeer >= Limits.MaxWebSocketsPerPeer
-                     ? QStringLiteral(" Connect refused: too many connections from this address (%1)").arg(fromPeer)
-                     : QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size())));
-            socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many connections"));
-            // A peer that does not take the close is cut off. The socket goes
-            // then even when it had lost its peer before (no disconnect
-            // follows), and at the latest with the server.
-            QWebSocket* refused = socket.release();
-            refused->setParent(this);
-            connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
-            QTimer::singleShot(1000, refused, [refused] {
-                refused->abort();
-                refused->deleteLater();
-            });
+namespace {
+// The version of a request line's protocol text: 0 for HTTP/1.1, 10 for
+// HTTP/1.0, 505 for another HTTP version, 400 for no HTTP version.
+int HttpVersion(QByteArrayView Version) {
+    if (Version == "HTTP/1.1") return 0;
+    if (Version == "HTTP/1.0") return 10;
+    const bool shaped = Version.size() == 8 && Version.startsWith("HTTP/") && Version.at(6) == '.' &&
+                        std::isdigit(uchar(Version.at(5))) && std::isdigit(uchar(Version.at(7)));
+    return shaped ? 505 : 400;
+}
+
+bool HasToken(const QByteArray& Value, const QByteArray& Token) {
+    for (const QByteArray& part : Value.split(','))
+        if (part.trimmed().compare(Token, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+}  // namespace
+
+int ZELWebHttpVersion(QByteArrayView Version) { return HttpVersion(Version); }
+
+bool TZEL_HTTP_Server::OriginAllowed(const QString& Origin) const {
+    if (Origin.isEmpty()) return true;
+    const QUrl origin(Origin.trimmed());
+    const QString host = origin.host().toLower();
+    if (host.isEmpty()) return false;  // "null": a file or a sandboxed page
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QStringList entries = AllowedOrigins.split(separators, Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        if (entry == QStringLiteral("*")) return true;
+        if (!entry.contains(QStringLiteral("://"))) {
+            if (entry.toLower() == host || QStringLiteral("[") + host + QLatin1Char(']') == entry.toLower())
+                return true;
             continue;
         }
-        socket->setMaxAllowedIncomingMessageSize(cMaxMessageSize);
-        socket->setMaxAllowedIncomingFrameSize(cMaxMessageSize);
-        auto client = std::make_unique<TClient>();
-        client->Socket = std::move(socket);
-        client->Text = text;
-        client->Peer = peer;
-        client->LastHeard = client->LastPing = client->LastOutput = NowMS();
-        TClient* c = client.get();
-        connect(c->Socket.get(), &QWebSocket::pong, this, [c] { c->LastHeard = NowMS(); });
-        connect(c->Socket.get(), &QWebSocket::bytesWritten, this, [c] { c->LastOutput = NowMS(); });
-        connect(c->Socket.get(), &QWebSocket::textMessageReceived, this,
-                [this, c](const QString& Message) { onTextMessage(c, Message); });
-        connect(c->Socket.get(), &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray& Data) {
-            if (c->DroppedAt) return;
-            c->LastHeard = NowMS();
-            if (!checkRate(c)) return;
-            TrafficLog(c->Text, QStringLiteral("WS IN"), QStringLiteral("[binary, %1 bytes]").arg(Data.size()));
-            peerLog(c, c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
-        });
-        connect(c->Socket.get(), &QWebSocket::disconnected, this, [this, c] { onDisconnected(c); });
-        FClients.push_back(std::move(client));
-        WebServerLog(text + QStringLiteral(" wsConnect"));
+        const QUrl allowed(entry);
+        if (allowed.scheme().toLower() == origin.scheme().toLower() && allowed.host().toLower() == host &&
+            allowed.port(-1) == origin.port(-1))
+            return true;
     }
+    if (!entries.isEmpty()) return false;
+    // The server's own names and addresses.
+    const QString name = QHostInfo::localHostName().toLower();
+    const QString domain = QHostInfo::localDomainName().toLower();
+    if (host == QStringLiteral("localhost") || host == name ||
+        (!domain.isEmpty() && host == name + QLatin1Char('.') + domain))
+        return true;
+    const QHostAddress address(host);
+    if (address.isNull()) return false;
+    if (address.isLoopback()) return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& A) { return A.isEqual(address); });
+}
+
+void TZEL_HTTP_Server::openWebSocket(QTcpSocket* Socket, const QByteArray& Head) {
+    const QString text = Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort());
+    const QList<QByteArray> lines = Head.split('\n');
+    const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
+    QMap<QByteArray, QByteArray> fields;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        QByteArray& value = fields[line.left(colon).trimmed().toLower()];
+        value += (value.isEmpty() ? QByteArray() : QByteArray(", ")) + line.mid(colon + 1).trimmed();
+    }
+    const QByteArray key = fields.value("sec-websocket-key");
+    const QString origin = QString::fromUtf8(fields.value("origin"));
+    QByteArray refusal, why;
+    const int version = request.size() == 3 ? HttpVersion(request.at(2)) : 400;
+    if (version == 505) {
+        refusal = "505 HTTP Version Not Supported", why = "HTTP version";
+    } else if (version != 0 || request.at(0) != "GET") {
+        refusal = "400 Bad Request", why = "no GET of HTTP/1.1";
+    } else if (fields.value("sec-websocket-version").trimmed() != "13") {
+        refusal = "426 Upgrade Required\r\nSec-WebSocket-Version: 13", why = "WebSocket version";
+    } else if (QByteArray::fromBase64(key.trimmed()).size() != 16 || !HasToken(fields.value("connection"), "upgrade")) {
+        refusal = "400 Bad Request", why = "no WebSocket key or upgrade";
+    } else if (!OriginAllowed(origin)) {
+        refusal = "403 Forbidden", why = "origin not allowed";
+    }
+    if (!refusal.isEmpty()) {
+        connectionLog(
+            Socket->peerAddress().toString(), false,
+            text + QStringLiteral(" Handshake refused (") + QString::fromLatin1(why) + QStringLiteral("): ") +
+                TZELWebPeerLogLimit::Quoted(QString::fromLatin1(lines.value(0))) +
+                (origin.isEmpty() ? QString() : QStringLiteral(" Origin: ") + TZELWebPeerLogLimit::Quoted(origin)));
+        Socket->write("HTTP/1.1 " + refusal + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        Socket->flush();
+        Socket->disconnectFromHost();
+        if (Socket->state() == QAbstractSocket::UnconnectedState) return Socket->deleteLater();
+        connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
+        QTimer::singleShot(std::min(1000, Limits.WriteTimeoutMs), Socket, [Socket] { Socket->abort(); });
+        return;
+    }
+    const QByteArray accept =
+        QCryptographicHash::hash(key.trimmed() + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+            .toBase64();
+    Socket->write(
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        accept + "\r\n\r\n");
+    // Lines of connections without a password are bounded per peer: one that
+    // connects again and again must not fill the log.
+    connectionLog(Socket->peerAddress().toString(), false,
+                  text + QStringLiteral(" Handshake: ") + Socket->peerAddress().toString() +
+                      (origin.isEmpty() ? QString() : QStringLiteral(" (Origin: ") + origin + QLatin1Char(')')));
+    TZELWebSocket::TBounds bounds;
+    bounds.MaxMessageSize = cMaxMessageSize;
+    bounds.MaxOutput = Limits.MaxWebSocketOutput;
+    bounds.ReadBytesPerSecond = Limits.WebSocketReadPerSecond;
+    bounds.PongsPerSecond = Limits.WebSocketPongsPerSecond;
+    addWebSocket(std::make_unique<TZELWebSocket>(Socket, bounds));
+}
+
+void TZEL_HTTP_Server::addWebSocket(std::unique_ptr<TZELWebSocket> Socket) {
+    const QString text = Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort());
+    const QString peer = Socket->peerAddress().toString();
+    QMutexLocker lock(&SyncAccess_CS);
+    const int fromPeer = int(std::count_if(FClients.begin(), FClients.end(),
+                                           [&](const std::unique_ptr<TClient>& C) { return C->Peer == peer; }));
+    if (int(FClients.size()) >= cMaxWebSocketConnections || fromPeer >= Limits.MaxWebSocketsPerPeer) {
+        connectionLog(
+            peer, false,
+            text + (fromPeer >= Limits.MaxWebSocketsPerPeer
+                        ? QStringLiteral(" Connect refused: too many connections from this address (%1)").arg(fromPeer)
+                        : QStringLiteral(" Connect refused: too many connections (%1)").arg(FClients.size())));
+        Socket->close(1009, QStringLiteral("Too many connections"));
+        // A peer that does not take the close is cut off. The socket goes
+        // then even when it had lost its peer before (no disconnect
+        // follows), and at the latest with the server.
+        TZELWebSocket* refused = Socket.release();
+        refused->setParent(this);
+        refused->OnDisconnected = [refused] { refused->deleteLater(); };
+        refused->Start();
+        QTimer::singleShot(1000, refused, [refused] { refused->deleteLater(); });
+        return;
+    }
+    auto client = std::make_unique<TClient>();
+    client->Socket = std::move(Socket);
+    client->Text = text;
+    client->Peer = peer;
+    client->LastHeard = client->LastPing = client->LastOutput = NowMS();
+    TClient* c = client.get();
+    TZELWebSocket* s = c->Socket.get();
+    s->OnPong = [c] { c->LastHeard = NowMS(); };
+    s->OnBytesWritten = [c] { c->LastOutput = NowMS(); };
+    s->OnText = [this, c](const QString& Message) { onTextMessage(c, Message); };
+    s->OnBinary = [this, c](const QByteArray& Data) {
+        if (c->DroppedAt) return;
+        c->LastHeard = NowMS();
+        if (!checkRate(c)) return;
+        TrafficLog(c->Text, QStringLiteral("WS IN"), QStringLiteral("[binary, %1 bytes]").arg(Data.size()));
+        peerLog(c, c->Text + QStringLiteral(" Binary: %1 bytes received").arg(Data.size()));
+    };
+    s->OnFault = [this, c](const QString& Why) {
+        QMutexLocker lock(&SyncAccess_CS);
+        // Once for the connection; it ends with it.
+        c->Faulted = true;
+        c->DroppedAt = std::max<int64_t>(1, NowMS());
+        peerLog(c, c->Text + QStringLiteral(" Error: ") + Why);
+    };
+    s->OnDisconnected = [this, c] { onDisconnected(c); };
+    FClients.push_back(std::move(client));
+    connectionLog(peer, false, text + QStringLiteral(" wsConnect"));
+    s->Start();
 }
 
 void TZEL_HTTP_Server::onDisconnected(TClient* Client) {
     QMutexLocker lock(&SyncAccess_CS);
     for (auto it = FClients.begin(); it != FClients.end(); ++it) {
         if (it->get() != Client) continue;
-        WebServerLog(Client->Text + QStringLiteral(" wsDisconnect= %1").arg(int(Client->Socket->closeCode())));
-        Client->Socket->disconnect(this);
-        Client->Socket.release()->deleteLater();
+        connectionLog(Client->Peer, Client->Authenticated,
+                      Client->Text + QStringLiteral(" wsDisconnect= %1").arg(Client->Socket->closeCode()));
+        TZELWebSocket* socket = Client->Socket.release();
+        socket->OnText = {};
+        socket->OnBinary = {};
+        socket->OnPong = socket->OnBytesWritten = socket->OnDisconnected = {};
+        socket->OnFault = {};
+        socket->deleteLater();
+        // The output of a peer that let it reach its bound is freed in many
+        // small blocks, which the allocator keeps for the process unless it
+        // is asked to give them back: once the socket is gone, at most once a
+        // second.
+        if (Client->Skipped && !FTrimQueued) {
+            FTrimQueued = true;
+            QTimer::singleShot(1000, this, [this] {
+                FTrimQueued = false;
+                malloc_trim(0);
+            });
+        }
         FAuthPending.erase(Client);
         FClients.erase(it);
         break;
@@ -448,7 +582,7 @@ void TZEL_HTTP_Server::processTextMessage(TClient* Client, const QString& Text) 
 void TZEL_HTTP_Server::authenticate(TClient* Client, const QString& Password, const QJsonValue& Id) {
     if (PasswordHash.isEmpty()) return authenticated(Client, false, Id);
     // The slow hash runs on a worker; the client's next messages wait for it.
-    QPointer<QWebSocket> socket(Client->Socket.get());
+    QPointer<TZELWebSocket> socket(Client->Socket.get());
     const auto started = FPasswordChecks->Check(
         Client->Socket->peerAddress(), PasswordHash, Password, socket, [this, socket, Id](bool Accepted) {
             QMutexLocker lock(&SyncAccess_CS);
@@ -495,8 +629,13 @@ void TZEL_HTTP_Server::authenticated(TClient* Client, bool Accepted, const QJson
 
 void TZEL_HTTP_Server::peerLog(const TClient* Client, const QString& Text) {
     if (Client && Client->Authenticated) return WebServerLog(Text);
-    const QString peer = Client ? Client->Socket->peerAddress().toString() : QStringLiteral("unconnected");
-    const QString line = FPeerLogLimit.Line(peer, Text);
+    const QString line = FPeerLogLimit.Line(Client ? Client->Peer : QStringLiteral("unconnected"), Text);
+    if (!line.isEmpty()) WebServerLog(line);
+}
+
+void TZEL_HTTP_Server::connectionLog(const QString& Peer, bool Authenticated, const QString& Text) {
+    if (Authenticated) return WebServerLog(Text);
+    const QString line = FConnectionLogLimit.Line(Peer, Text);
     if (!line.isEmpty()) WebServerLog(line);
 }
 

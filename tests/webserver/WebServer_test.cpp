@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -34,6 +35,7 @@
 #include <future>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -359,11 +361,13 @@ TEST_F(WebServer, PortTextAndBusyPort) {
 TEST_F(WebServer, SettingsKeepSeveralLinesOfWebCommands) {
     Server->GlobalWebCommands = QStringLiteral("<b>Show</b>\r\n<Command>.START</Command>\r\n<Command>.STOP</Command>");
     Server->Port = QStringLiteral("8088");
+    Server->AllowedOrigins = QStringLiteral("stage.example, 10.0.0.5");
     Server->SaveSettings();
     TZEL_HTTP_Server other;
     other.LoadSettings();
     EXPECT_EQ(other.GlobalWebCommands, Server->GlobalWebCommands);
     EXPECT_EQ(other.Port, QStringLiteral("8088"));
+    EXPECT_EQ(other.AllowedOrigins, Server->AllowedOrigins);
     EXPECT_TRUE(IsPasswordHash(other.PasswordHash));
     EXPECT_FALSE(other.PasswordHash.contains(QStringLiteral("stage-pass")));
 
@@ -727,17 +731,55 @@ struct TRawPeer {
         EXPECT_TRUE(WaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; }));
     }
     bool Closed() const { return Socket.state() == QAbstractSocket::UnconnectedState; }
+    // Asks for a WebSocket (with Extra header lines); answers the status of
+    // the server's answer.
+    int Handshake(quint16 Port, const QByteArray& Extra = {}) {
+        Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) +
+                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+                     Extra + "\r\n");
+        EXPECT_TRUE(WaitFor([this] { return Received.contains("\r\n\r\n"); }));
+        return Received.mid(9, 3).toInt();
+    }
     // Asks for a WebSocket and then reads no more than a few bytes and
     // answers no ping.
     void OpenWebSocket(quint16 Port) {
-        Socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(Port) +
-                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        EXPECT_TRUE(WaitFor([this] { return Received.contains("101 Switching Protocols"); }));
+        EXPECT_EQ(Handshake(Port), 101);
         QObject::disconnect(&Socket, &QTcpSocket::readyRead, nullptr, nullptr);
         Socket.setReadBufferSize(1024);
     }
 };
+
+// A frame as a client sends it: masked unless told otherwise.
+QByteArray ClientFrame(uchar FirstByte, const QByteArray& Payload, bool Masked = true) {
+    QByteArray f(1, char(FirstByte));
+    const char maskBit = Masked ? char(0x80) : char(0);
+    if (Payload.size() < 126) {
+        f.append(char(maskBit | char(Payload.size())));
+    } else {
+        f.append(char(maskBit | 126)).append(char(Payload.size() >> 8)).append(char(Payload.size() & 0xFF));
+    }
+    const char key[4] = {0x12, 0x34, 0x56, 0x78};
+    if (Masked) f.append(key, 4);
+    for (qsizetype i = 0; i < Payload.size(); ++i) f.append(Masked ? char(Payload[i] ^ key[i % 4]) : Payload[i]);
+    return f;
+}
+
+// The code of the first close frame the server sent after its handshake; 0 without one.
+int CloseCode(const QByteArray& Received) {
+    qsizetype at = Received.indexOf("\r\n\r\n");
+    if (at < 0) return 0;
+    for (at += 4; at + 2 <= Received.size();) {
+        const int opcode = Received[at] & 0x0F;
+        qsizetype length = uchar(Received[at + 1]) & 0x7F, head = 2;
+        if (length == 126 && at + 4 <= Received.size())
+            length = (uchar(Received[at + 2]) << 8) | uchar(Received[at + 3]), head = 4;
+        if (opcode == 8 && length >= 2 && at + head + 2 <= Received.size())
+            return (uchar(Received[at + head]) << 8) | uchar(Received[at + head + 1]);
+        at += head + length;
+    }
+    return 0;
+}
 
 class WebServerBounds : public WebServer {
 protected:
@@ -1104,6 +1146,171 @@ TEST_F(WebServerBounds, WebSocketSlotsHaveAPerPeerShareAndAnIdleTimeOut) {
     zeltest::RunEventsFor(zeltest::SlowWorkMs(3000));
     EXPECT_FALSE(operatorPage.Closed);
     EXPECT_EQ(Server->ConnectionCount(), 1);
+}
+
+// A frame that breaks the protocol ends the connection at once with its
+// code, also when the message that holds it has not come whole.
+TEST_F(WebServerBounds, WebSocketFramesThatBreakTheProtocolFailAtOnce) {
+    Start();  // the read time-out is far away
+    const QByteArray help = R"({"jsonrpc":"2.0","method":"sgc@message","params":{"message":".Help"}})";
+    struct TCase {
+        const char* Name;
+        QByteArray Frames;
+        int Code;
+    } cases[] = {
+        {"unmasked text", ClientFrame(0x81, help, false), 1002},
+        {"first fragment no UTF-8, the rest never sent", ClientFrame(0x01, "abc\xC0\xAF"), 1007},
+        {"surrogate begun in a fragment", ClientFrame(0x01, "ab\xED\xA0"), 1007},
+        {"whole text no UTF-8", ClientFrame(0x81, "\xFF"), 1007},
+        {"continuation without a message", ClientFrame(0x80, "x"), 1002},
+        {"reserved bit", ClientFrame(0xC1, help), 1002},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+        ASSERT_EQ(peer.Handshake(Server->ServerPort()), 101) << c.Name;
+        peer.Socket.write(c.Frames);
+        EXPECT_TRUE(WaitFor([&] { return CloseCode(peer.Received) != 0; }, 2000)) << c.Name;
+        EXPECT_EQ(CloseCode(peer.Received), c.Code) << c.Name;
+        EXPECT_FALSE(peer.Received.contains("ZEL-Web server commands")) << c.Name;
+        EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Name;
+    }
+    // The same text masked is answered.
+    TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+    ASSERT_EQ(peer.Handshake(Server->ServerPort()), 101);
+    peer.Socket.write(ClientFrame(0x81, help));
+    EXPECT_TRUE(WaitFor([&] { return peer.Received.contains("ZEL-Web server commands"); }));
+}
+
+// A peer that sends pings and reads nothing: a few are answered, the peer
+// is cut off and told about once, and what waits for it stays small.
+TEST_F(WebServerBounds, APingFloodIsAnsweredAtABoundedRateAndCutOff) {
+    Start();
+    TClient reader(Server->ServerPort());
+    TRawPeer flood(Server->ServerPort(), "127.0.0.2");
+    const int small = 4096;
+    setsockopt(int(flood.Socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    flood.OpenWebSocket(Server->ServerPort());
+    ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 2; }));
+    const QByteArray ping = ClientFrame(0x89, QByteArray(94, 'p'));
+    flood.Socket.write(ping.repeated(100000));  // 10 MB
+    qint64 most = 0;
+    WaitFor(
+        [&] {
+            most = std::max(most, Server->QueuedOutputBytes());
+            return Server->ConnectionCount() == 1;
+        },
+        5000);
+    EXPECT_EQ(Server->ConnectionCount(), 1);
+    EXPECT_LE(most, 64 * 1024);
+    const QStringList lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& L) { return L.contains("127.0.0.2") && L.contains("pings"); }),
+              1);
+    EXPECT_FALSE(reader.Closed);
+
+    // With every ping answered, the pongs that wait reach the output bound,
+    // and the peer is cut off there.
+    Server->Limits.WebSocketPongsPerSecond = 1000000;
+    Server->Limits.MaxWebSocketOutput = 32 * 1024;
+    TRawPeer deaf(Server->ServerPort(), "127.0.0.3");
+    setsockopt(int(deaf.Socket.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    deaf.OpenWebSocket(Server->ServerPort());
+    ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 2; }));
+    deaf.Socket.write(ping.repeated(100000));
+    most = 0;
+    WaitFor(
+        [&] {
+            most = std::max(most, Server->QueuedOutputBytes());
+            return Server->ConnectionCount() == 1;
+        },
+        5000);
+    EXPECT_EQ(Server->ConnectionCount(), 1);
+    EXPECT_LE(most, 32 * 1024);
+    const QStringList after = LogLines();
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(),
+                      [](const QString& L) { return L.contains("127.0.0.3") && L.contains("wait for the peer"); }),
+        1);
+}
+
+// Pages of other sites may not open the live channels in the operator's browser.
+TEST_F(WebServerBounds, WebSocketsOpenOnlyFromAllowedOrigins) {
+    Start();
+    const quint16 port = Server->ServerPort();
+    const auto status = [&](const QByteArray& Origin) {
+        TRawPeer peer(port, "127.0.0.1");
+        return peer.Handshake(port, Origin.isEmpty() ? QByteArray() : "Origin: " + Origin + "\r\n");
+    };
+    // By default the server's own names and addresses, and clients that are no page.
+    EXPECT_EQ(status("http://127.0.0.1:" + QByteArray::number(port)), 101);
+    EXPECT_EQ(status("http://localhost:" + QByteArray::number(port)), 101);
+    EXPECT_EQ(status("http://" + QHostInfo::localHostName().toUtf8()), 101);
+    EXPECT_EQ(status(""), 101);
+    EXPECT_EQ(status("http://other-site.example"), 403);
+    EXPECT_EQ(status("null"), 403);
+    // A list replaces them.
+    Server->AllowedOrigins = QStringLiteral("stage.example, http://10.1.2.3:8080");
+    EXPECT_EQ(status("http://stage.example"), 101);
+    EXPECT_EQ(status("https://STAGE.example:444"), 101);
+    EXPECT_EQ(status("http://10.1.2.3:8080"), 101);
+    EXPECT_EQ(status("http://10.1.2.3:9090"), 403);
+    EXPECT_EQ(status("http://127.0.0.1:" + QByteArray::number(port)), 403);
+    Server->AllowedOrigins = QStringLiteral("*");
+    EXPECT_EQ(status("http://other-site.example"), 101);
+}
+
+TEST_F(WebServerBounds, OnlyHttp10And11AreAnswered) {
+    Start();
+    const QByteArray upgrade =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n";
+    struct TCase {
+        QByteArray Request;
+        QByteArray Status;
+        int Pages;  // answers with the page before it
+    } cases[] = {
+        {"GET / HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 505 ", 0},
+        {"GET / HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 505 ", 0},
+        {"GET / WEB/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400 ", 0},
+        {"GET / HTTP/9.9\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n", "HTTP/1.1 505 ", 0},
+        {"GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n", "HTTP/1.1 400 ", 0},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET / HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 505 ", 1},
+    };
+    for (const TCase& c : cases) {
+        TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+        peer.Socket.write(c.Request);
+        EXPECT_TRUE(WaitFor([&] { return peer.Closed(); })) << c.Request.constData();
+        EXPECT_TRUE(peer.Received.contains(c.Status)) << c.Request.constData() << peer.Received.constData();
+        EXPECT_EQ(peer.Received.count("<html>show</html>"), c.Pages) << c.Request.constData();
+    }
+}
+
+// Many requests or connections of one peer give a few lines; the next line
+// tells how many were left out.
+TEST_F(WebServerBounds, LinesOfAPeerAreFolded) {
+    Start();
+    TRawPeer peer(Server->ServerPort(), "127.0.0.1");
+    peer.Socket.write(QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").repeated(300));
+    ASSERT_TRUE(WaitFor([&] { return peer.Received.count("<html>show</html>") == 300; }));
+    const auto served = [] {
+        const QStringList lines = LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const QString& L) { return L.contains("OnCommandGet(/) -> Serving"); });
+    };
+    EXPECT_LE(served(), 2 * TZELWebPeerLogLimit::cLinesPerPeer);
+    zeltest::RunEventsFor(1100);
+    Get(Server->ServerPort(), "/");
+    EXPECT_TRUE(Logged(QStringLiteral("more lines of 127.0.0.1 left out")));
+
+    // A peer that opens WebSockets again and again.
+    for (int i = 0; i < 30; ++i) {
+        TRawPeer again(Server->ServerPort(), "127.0.0.3");
+        EXPECT_EQ(again.Handshake(Server->ServerPort()), 101);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 0; }));
+    const QStringList lines = LogLines();
+    EXPECT_LE(std::count_if(lines.begin(), lines.end(), [](const QString& L) { return L.contains("127.0.0.3:"); }),
+              2 * TZELWebPeerLogLimit::cLinesPerPeer);
 }
 
 TEST_F(WebServerBounds, TakingConnectionsBacksOffWhileDescriptorsRunOut) {

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ TEST(FormZEL_HTTP_Server, ShowsAndAppliesTheSettings) {
     GlobalIni_WriteInteger(QStringLiteral("HTTP Server"), QStringLiteral("GlobalWebCommands_Lines"), 2);
     GlobalIni_WriteString(QStringLiteral("HTTP Server"), QStringLiteral("GlobalWebCommands_Line2"),
                           QStringLiteral("<Command>.START</Command>"));
+    GlobalIni_WriteString(QStringLiteral("HTTP Server"), QStringLiteral("AllowedOrigins"),
+                          QStringLiteral("stage.example"));
     TZEL_HTTP_Server server;
     TFormZEL_HTTP_Server form(&server);
     form.resize(640, 480);
@@ -32,6 +35,11 @@ TEST(FormZEL_HTTP_Server, ShowsAndAppliesTheSettings) {
     EXPECT_EQ(form.Edit_Port->text(), QStringLiteral("80"));
     EXPECT_EQ(form.Memo_GlobalWebCommands->toPlainText(), QStringLiteral("one\n<Command>.START</Command>"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ZEL-Web Server"));
+    // The allowed origins are shown and edited with the other settings.
+    EXPECT_EQ(form.Edit_AllowedOrigins->text(), QStringLiteral("stage.example"));
+    form.Edit_AllowedOrigins->clear();
+    QTest::keyClicks(form.Edit_AllowedOrigins, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(server.AllowedOrigins, QStringLiteral("127.0.0.1"));
 
     // A port text that is no number is refused with a message, not applied.
     form.Edit_Port->setText(QStringLiteral("eighty"));

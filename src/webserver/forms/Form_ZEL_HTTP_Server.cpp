@@ -37,12 +37,17 @@ TFormZEL_HTTP_Server::TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AO
     Edit_Interface = new QLineEdit;
     Edit_Interface->setPlaceholderText(QStringLiteral("all interfaces"));
     Edit_Page = new QLineEdit;
+    Edit_AllowedOrigins = new QLineEdit;
+    Edit_AllowedOrigins->setPlaceholderText(QStringLiteral("this computer's names and addresses"));
+    Edit_AllowedOrigins->setToolTip(
+        QStringLiteral("Pages of these hosts or origins may open a WebSocket (separated by commas; * for any)"));
     Edit_Password = new QLineEdit;
     Edit_Password->setEchoMode(QLineEdit::Password);
     Edit_Password->setPlaceholderText(QStringLiteral("new password (Enter to set)"));
     form->addRow(QStringLiteral("Port:"), Edit_Port);
     form->addRow(QStringLiteral("Interface:"), Edit_Interface);
     form->addRow(QStringLiteral("Page:"), Edit_Page);
+    form->addRow(QStringLiteral("Allowed origins:"), Edit_AllowedOrigins);
     form->addRow(QStringLiteral("Password:"), Edit_Password);
     top->addLayout(form);
     Label_Status = new QLabel;
@@ -101,6 +106,9 @@ TFormZEL_HTTP_Server::TFormZEL_HTTP_Server(TZEL_HTTP_Server* Server, QWidget* AO
     connect(Edit_Page, &QLineEdit::textEdited, this, [this](const QString& T) {
         if (FServer) FServer->Page = T;
     });
+    connect(Edit_AllowedOrigins, &QLineEdit::textEdited, this, [this](const QString& T) {
+        if (FServer) FServer->AllowedOrigins = T;
+    });
     connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this, [this] {
         if (!FServer) return;
         FServer->GlobalWebCommands =
@@ -117,6 +125,7 @@ void TFormZEL_HTTP_Server::showSettings() {
     Edit_Port->setText(FServer->Port);
     Edit_Interface->setText(FServer->Interface);
     Edit_Page->setText(FServer->Page);
+    Edit_AllowedOrigins->setText(FServer->AllowedOrigins);
     Memo_GlobalWebCommands->setPlainText(QString(FServer->GlobalWebCommands).remove(QLatin1Char('\r')));
 }
 

@@ -32,6 +32,7 @@ public:
     QLineEdit* Edit_Port = nullptr;
     QLineEdit* Edit_Interface = nullptr;
     QLineEdit* Edit_Page = nullptr;
+    QLineEdit* Edit_AllowedOrigins = nullptr;
     QLineEdit* Edit_Password = nullptr;
     QLabel* Label_Status = nullptr;
     QListWidget* ListBox_ClientList = nullptr;
