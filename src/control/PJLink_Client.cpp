@@ -143,7 +143,11 @@ TPJLinkAnswer PJLinkInterpretAnswer(const QString& WorkingText) {
     return answer;
 }
 
-QString PJLinkCommandLineOf(const QString& Text, QList<int>& Clients) {
+namespace {
+
+// Text without its first "[...]" client list, which goes into Clients (the
+// default -1 alone without one).
+QString CutClientList(const QString& Text, QList<int>& Clients) {
     QString rest = Text;
     Clients = {-1};
     const qsizetype open = rest.indexOf(QLatin1Char('['));
@@ -164,22 +168,45 @@ QString PJLinkCommandLineOf(const QString& Text, QList<int>& Clients) {
         }
         if (Clients.isEmpty()) Clients = {-1};
     }
-    struct TRow {
-        const char* Word;
-        const char* Line;
-        bool TakesInput;
-    };
-    static constexpr TRow rows[] = {
-        {".PJLINK_POWER_ON", "%1POWR 1", false},      {".PJLINK_POWER_OFF", "%1POWR 0", false},
-        {".PJLINK_INPUT_RGB=", "%1INPT 1", true},     {".PJLINK_INPUT_VIDEO=", "%1INPT 2", true},
-        {".PJLINK_INPUT_DIGITAL=", "%1INPT 3", true}, {".PJLINK_INPUT_STORAGE=", "%1INPT 4", true},
-        {".PJLINK_INPUT_NETWORK=", "%1INPT 5", true}, {".PJLINK_MUTE_AV", "%1AVMT 31", false},
-        {".PJLINK_MUTE_V", "%1AVMT 11", false},       {".PJLINK_MUTE_A", "%1AVMT 21", false},
-        {".PJLINK_UNMUTE_AV", "%1AVMT 30", false},    {".PJLINK_UNMUTE_V", "%1AVMT 10", false},
-        {".PJLINK_UNMUTE_A", "%1AVMT 20", false},
-    };
+    return rest;
+}
+
+struct TPJLinkCommandRow {
+    const char* Word;
+    const char* Line;
+    bool TakesInput;
+};
+constexpr TPJLinkCommandRow kPJLinkCommandRows[] = {
+    {".PJLINK_POWER_ON", "%1POWR 1", false},      {".PJLINK_POWER_OFF", "%1POWR 0", false},
+    {".PJLINK_INPUT_RGB=", "%1INPT 1", true},     {".PJLINK_INPUT_VIDEO=", "%1INPT 2", true},
+    {".PJLINK_INPUT_DIGITAL=", "%1INPT 3", true}, {".PJLINK_INPUT_STORAGE=", "%1INPT 4", true},
+    {".PJLINK_INPUT_NETWORK=", "%1INPT 5", true}, {".PJLINK_MUTE_AV", "%1AVMT 31", false},
+    {".PJLINK_MUTE_V", "%1AVMT 11", false},       {".PJLINK_MUTE_A", "%1AVMT 21", false},
+    {".PJLINK_UNMUTE_AV", "%1AVMT 30", false},    {".PJLINK_UNMUTE_V", "%1AVMT 10", false},
+    {".PJLINK_UNMUTE_A", "%1AVMT 20", false},
+};
+
+}  // namespace
+
+QString PJLinkCommandError(const QString& Text) {
+    QList<int> clients;
+    const QString rest = CutClientList(Text, clients);
+    for (const TPJLinkCommandRow& row : kPJLinkCommandRows) {
+        if (!row.TakesInput) continue;
+        const QString word = QString::fromLatin1(row.Word);
+        // The word with or without its "=".
+        if (!StringStartsWith(word.chopped(1), rest, true)) continue;
+        const QChar input = rest.size() > word.size() && rest.startsWith(word) ? rest.at(word.size()) : QChar();
+        if (input >= QLatin1Char('1') && input <= QLatin1Char('9')) return {};
+        return QStringLiteral("no input number 1..9 after \"") + word + QLatin1Char('"');
+    }
+    return {};
+}
+
+QString PJLinkCommandLineOf(const QString& Text, QList<int>& Clients) {
+    const QString rest = CutClientList(Text, Clients);
     QString line = rest;
-    for (const TRow& row : rows) {
+    for (const TPJLinkCommandRow& row : kPJLinkCommandRows) {
         const QString word = QString::fromLatin1(row.Word);
         if (!StringStartsWith(word, rest, true)) continue;
         if (row.TakesInput) {
@@ -468,7 +495,7 @@ void TPJLinkClient::SocketDisconnected() {
     AddMessage(QStringLiteral("Disconnected (") + FSocket->Host() + QLatin1Char(':') +
                QString::number(FSocket->Port()) + QLatin1Char(')'));
     FPJLink_Connected = false;
-    FPJLink_WaitingForAnswerFromProjector = false;
+    FAwaited.clear();
 }
 
 void TPJLinkClient::SocketError(TCustomSimpleSocket*, intptr_t Socket, int ErrorCode, const QString& ErrorMsg) {
@@ -528,7 +555,7 @@ bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QStrin
     for (const TPJLinkGreeting& g : kPJLinkGreetings) {
         if (!Working.startsWith(QLatin1String(g.Text))) continue;
         FPJLink_Connected = true;
-        FPJLink_WaitingForAnswerFromProjector = false;
+        FAwaited.clear();
         FPJLink_QueryCommands_Index = 0;
         FPJLink_QueryAll = true;
         FPJLink_TimeForNextRefreshQuery = 0;
@@ -549,14 +576,22 @@ bool TPJLinkClient::ProcessProjectorResponse(const QByteArray& Raw, const QStrin
         ProcessingText =
             QStringLiteral("Connection denied, authentication failed, invalid password (") + Working + QLatin1Char(')');
         FPJLink_Connected = false;
-        FPJLink_WaitingForAnswerFromProjector = false;
+        FAwaited.clear();
         FSocket->SetConnected(false);
         return true;
     }
     const bool answer = Working.startsWith(QLatin1String("%1")) ||
                         (!FPJLinkCommandPrefix.isEmpty() && Working.startsWith(FPJLinkCommandPrefix));
-    if (!answer) return false;
-    FPJLink_WaitingForAnswerFromProjector = false;
+    if (!answer) {
+        // A projector that answers a query it does not know with a bare
+        // "ERR1" (or the like): the reply stands for the oldest awaited line,
+        // so that nothing waits for the time-out.
+        const QString Awaited = TakeAwaited(QString());
+        if (!Awaited.isEmpty())
+            ProcessingText = QStringLiteral("Not a PJLink answer, taken as the answer to: ") + Awaited;
+        return false;
+    }
+    TakeAwaited(Working.mid(2, 4));
     const TPJLinkAnswer a = PJLinkInterpretAnswer(Working);
     ProcessingText = a.Text;
     if (Working.mid(2).startsWith(QLatin1String("NAME=")) && !Working.mid(2).startsWith(QLatin1String("NAME=ERR")))
@@ -600,9 +635,25 @@ void TPJLinkClient::ApplyMarks(TPJLinkMarks Marks) {
 
 // ---- Sending ---------------------------------------------------------------------------
 
+bool TPJLinkClient::CommandAwaited() const {
+    return std::any_of(FAwaited.begin(), FAwaited.end(), [](const TAwaited& A) { return !A.Poll; });
+}
+
+QString TPJLinkClient::TakeAwaited(const QString& Command) {
+    if (FAwaited.isEmpty()) return {};
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < FAwaited.size(); ++i)
+        if (!Command.isEmpty() && FAwaited.at(i).Line.mid(2, 4) == Command) {
+            at = i;
+            break;
+        }
+    return FAwaited.takeAt(at).Line;
+}
+
 void TPJLinkClient::SendData(const QString& Data) {
     if (!FSocket->Connected() || Data.isEmpty()) return;
-    if (FPJLink_WaitingForAnswerFromProjector) {
+    // Lines queued before keep their turn.
+    if (CommandAwaited() || !FPJLink_CommandsToSendNext.isEmpty()) {
         if (FPJLink_CommandsToSendNext.size() >= cPJLinkMaxQueuedLines) {
             AddMessage(QStringLiteral("Command queue full (%1 lines), dropped: ").arg(cPJLinkMaxQueuedLines) +
                        RemoveLineBreaks(Data, true));
@@ -614,7 +665,7 @@ void TPJLinkClient::SendData(const QString& Data) {
     SendLine(Data, Data);
 }
 
-void TPJLinkClient::SendLine(const QString& Data, const QString& Shown) {
+void TPJLinkClient::SendLine(const QString& Data, const QString& Shown, bool Poll) {
     if (!FSocket->Connected() || Data.isEmpty()) return;
     QString line = Data;
     if (FLineEndingIndex >= 1) {
@@ -627,9 +678,7 @@ void TPJLinkClient::SendLine(const QString& Data, const QString& Shown) {
     FSentLines.prepend(TimeText() + QStringLiteral("  ") + Shown);
     while (FSentLines.size() > cPJLinkMaxLogLines + 1) FSentLines.removeLast();
     AddLogLine(TimeText() + QStringLiteral(" Out: ") + Shown);
-    FPJLink_WaitingForAnswerFromProjector = true;
-    FWaitStartTime = GlobalGetTickCount();
-    FWaitLine = RemoveLineBreaks(Shown, true);
+    FAwaited.append({RemoveLineBreaks(Shown, true), GlobalGetTickCount(), Poll});
 }
 
 void TPJLinkClient::RefreshStatus() {
@@ -651,20 +700,28 @@ void TPJLinkClient::IdleAction(int64_t IdleTime) {
         }
     }
     const int64_t now = GlobalGetTickCount();
-    if (FPJLink_WaitingForAnswerFromProjector && now - FWaitStartTime >= FAnswerTimeOutMS) {
-        FPJLink_WaitingForAnswerFromProjector = false;
-        AddMessage(QStringLiteral("No answer within %1 ms to: ").arg(FAnswerTimeOutMS) + FWaitLine);
+    for (qsizetype i = 0; i < FAwaited.size();) {
+        if (now - FAwaited.at(i).Since < FAnswerTimeOutMS) {
+            ++i;
+            continue;
+        }
+        AddMessage(QStringLiteral("No answer within %1 ms to: ").arg(FAnswerTimeOutMS) + FAwaited.takeAt(i).Line);
     }
-    if (!FPJLink_Connected || FPJLink_WaitingForAnswerFromProjector || !FSocket->Connected()) return;
+    if (!FPJLink_Connected || !FSocket->Connected()) return;
+    // Queued commands go out behind a command's answer, not behind a query's.
     if (!FPJLink_CommandsToSendNext.isEmpty()) {
-        SendData(FPJLink_CommandsToSendNext.takeFirst());
+        if (!CommandAwaited()) {
+            const QString Line = FPJLink_CommandsToSendNext.takeFirst();
+            SendLine(Line, Line);
+        }
         return;
     }
-    if (now <= FPJLink_TimeForNextRefreshQuery) return;
+    if (!FAwaited.isEmpty() || now <= FPJLink_TimeForNextRefreshQuery) return;
     if (FPJLink_QueryCommands_Index >= FPJLink_QueryCommands.size()) {
         FPJLink_QueryCommands_Index = 0;
         FPJLink_QueryAll = false;
     }
-    SendData(FPJLink_QueryCommands.at(FPJLink_QueryCommands_Index++));
+    const QString Query = FPJLink_QueryCommands.at(FPJLink_QueryCommands_Index++);
+    SendLine(Query, Query, true);
     FPJLink_TimeForNextRefreshQuery = now + (FPJLink_QueryAll ? 10 : 10000);
 }

@@ -2,7 +2,8 @@
 // The PJLink client of one projector without its widgets: the connection
 // (class 1 over TCP, default port 4352), the greeting with or without MD5
 // authentication, one command line in flight at a time with a queue behind
-// it, the status polling, the reading of the answers into status lines and
+// it (a command does not wait for the answer to a status query), the status
+// polling, the reading of the answers into status lines and
 // button marks, the log, the inputs preset fed with every received block,
 // and the settings section. The frame of the PJLink client window shows it;
 // the tests drive it directly. Main thread only.
@@ -82,6 +83,9 @@ QString PJLinkErrorStatusDigitText(QChar Digit);
 // class-1 lines, anything else goes as it is. A CR is appended to a line
 // that does not end in one; an empty Text gives an empty line.
 QString PJLinkCommandLineOf(const QString& Text, QList<int>& Clients);
+// Why a PJLink remote command's text cannot be sent (an input word without
+// "=" and an input number 1..9 after it); empty when it can.
+QString PJLinkCommandError(const QString& Text);
 
 // The entries of the frame's command list, in their order.
 QStringList PJLinkCommandListEntries();
@@ -137,7 +141,10 @@ public:
     QString PJLinkName() const { return FPJLinkName; }
     bool PJLink_Connected() const { return FPJLink_Connected; }
     QString CommandPrefix() const { return FPJLinkCommandPrefix; }
-    bool WaitingForAnswer() const { return FPJLink_WaitingForAnswerFromProjector; }
+    // A sent line waits for its answer; a command waits only behind another
+    // command, never behind a status query.
+    bool WaitingForAnswer() const { return !FAwaited.isEmpty(); }
+    bool CommandAwaited() const;
     int QueuedLines() const { return int(FPJLink_CommandsToSendNext.size()); }
     const QStringList& QueryCommands() const { return FPJLink_QueryCommands; }
     int LineEndingIndex() const { return FLineEndingIndex; }
@@ -155,8 +162,9 @@ public:
     void SetAssignedInputsPreset(TQMX_RemoteCommand_InputsPreset* Value);
 
     // ---- Work ---------------------------------------------------------------
-    // One command line: sent at once, or queued while an answer is awaited.
-    // Dropped silently while the socket is not connected.
+    // One command line: sent at once (also while a status query waits for
+    // its answer), or queued while a command's answer is awaited. Dropped
+    // silently while the socket is not connected.
     void SendData(const QString& Data);
     // Restarts the full status cycle.
     void RefreshStatus();
@@ -201,8 +209,13 @@ private:
     void SocketError(TCustomSimpleSocket* Sender, intptr_t Socket, int ErrorCode, const QString& ErrorMsg);
     void SocketRead(QIODevice& Stream);
     bool ProcessProjectorResponse(const QByteArray& Raw, const QString& Working, QString& ProcessingText);
-    // Sends Line; Shown is what the sent list and the log show.
-    void SendLine(const QString& Data, const QString& Shown);
+    // Sends Line; Shown is what the sent list and the log show. Poll: one of
+    // the status queries.
+    void SendLine(const QString& Data, const QString& Shown, bool Poll = false);
+    // The awaited line an answer belongs to, no longer awaited: the oldest
+    // one of the answer's command (Command: its four letters), else the
+    // oldest one. Empty when none was awaited.
+    QString TakeAwaited(const QString& Command);
     void SetStatusLine(int Line, const QString& Text);
     void ApplyMarks(TPJLinkMarks Marks);
     void Changed();
@@ -225,10 +238,15 @@ private:
     QString FPJLinkName;
     bool FPJLink_Connected = false;
     QString FPJLinkCommandPrefix;
-    bool FPJLink_WaitingForAnswerFromProjector = false;
-    int64_t FWaitStartTime = 0;
+    // Lines sent and not answered yet, the oldest first: at most one command
+    // and a status query it may have overtaken.
+    struct TAwaited {
+        QString Line;
+        int64_t Since = 0;
+        bool Poll = false;
+    };
+    QList<TAwaited> FAwaited;
     int64_t FAnswerTimeOutMS = cPJLinkAnswerTimeOutMS;
-    QString FWaitLine;
     int64_t FPJLink_TimeForNextRefreshQuery = 0;
     bool FPJLink_QueryAll = false;
     QStringList FPJLink_QueryCommands;

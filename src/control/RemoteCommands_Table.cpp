@@ -1,6 +1,7 @@
 // The command table of the remote-command interpreter and the handlers of
 // its entries: transport and control track, output screen, system, devices
 // and files.
+#include "control/PJLink_Client.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
@@ -26,7 +27,9 @@
 
 namespace {
 
-enum TMatchRule : int { mrPrefix = 0, mrExact = 1, mrFile = 2, mrScreenOnly = 3 };
+// mrValue: a command that needs a value after its "=" is also taken without
+// the "=", so that its handler can refuse it with a message.
+enum TMatchRule : int { mrPrefix = 0, mrExact = 1, mrFile = 2, mrScreenOnly = 3, mrValue = 4 };
 
 bool IsSeparator(QChar C, bool WithDigits) {
     static const QString separators = QStringLiteral(" (:;=[^\u00B0");
@@ -49,6 +52,8 @@ bool Matches(int Rule, const QString& Base, const QString& Text) {
             return Text.size() > 1 && !Text.startsWith(QLatin1Char('.'));
         case mrScreenOnly:
             return MatchPrefix(Base, Text) || Text.compare(QStringLiteral(".SCREEN_ONLY"), Qt::CaseInsensitive) == 0;
+        case mrValue:
+            return MatchPrefix(Base, Text) || (Base.endsWith(QLatin1Char('=')) && MatchPrefix(Base.chopped(1), Text));
         default:
             return MatchPrefix(Base, Text);
     }
@@ -201,11 +206,11 @@ void TQMX_RemoteCommands_Manager::BuildTable() {
         {".PJLINK_SEND=", "PJLink: Send command", "Send a command to all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
         {".PJLINK_POWER_ON", "PJLink: Power ON", "Switch ON all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
         {".PJLINK_POWER_OFF", "PJLink: Power OFF", "Switch OFF all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
-        {".PJLINK_INPUT_RGB=", "PJLink: Switch input to RGB 1..9", "Switch input to RGB 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
-        {".PJLINK_INPUT_VIDEO=", "PJLink: Switch input to VIDEO 1..9", "Switch input to VIDEO 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
-        {".PJLINK_INPUT_DIGITAL=", "PJLink: Switch input to DIGITAL 1..9", "Switch input to DIGITAL 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
-        {".PJLINK_INPUT_STORAGE=", "PJLink: Switch input to STORAGE 1..9", "Switch input to STORAGE 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
-        {".PJLINK_INPUT_NETWORK=", "PJLink: Switch input to NETWORK 1..9", "Switch input to NETWORK 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
+        {".PJLINK_INPUT_RGB=", "PJLink: Switch input to RGB 1..9", "Switch input to RGB 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrValue, true},
+        {".PJLINK_INPUT_VIDEO=", "PJLink: Switch input to VIDEO 1..9", "Switch input to VIDEO 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrValue, true},
+        {".PJLINK_INPUT_DIGITAL=", "PJLink: Switch input to DIGITAL 1..9", "Switch input to DIGITAL 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrValue, true},
+        {".PJLINK_INPUT_STORAGE=", "PJLink: Switch input to STORAGE 1..9", "Switch input to STORAGE 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrValue, true},
+        {".PJLINK_INPUT_NETWORK=", "PJLink: Switch input to NETWORK 1..9", "Switch input to NETWORK 1..9 of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrValue, true},
         {".PJLINK_MUTE_V", "PJLink: Mute Video", "Mute video of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
         {".PJLINK_MUTE_A", "PJLink: Mute Audio", "Mute audio of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
         {".PJLINK_MUTE_AV", "PJLink: Mute Audio+Video", "Mute audio and video of all connected PJLink devices (append [addresses] to address specific devices)...", &M::Cmd_PJLink, false, mrPrefix, true},
@@ -667,10 +672,15 @@ bool TQMX_RemoteCommands_Manager::Cmd_LanAdapter(TQMX_RemoteCommand_CustomComman
 bool TQMX_RemoteCommands_Manager::Cmd_PJLink(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     const auto& s = PJLinkServices();
     if (!s.PJLink_SendData) return NotAvailable(E, QStringLiteral("PJLink client"));
-    if (E.CommandBaseString() == QStringLiteral(".PJLINK_SEND="))
+    if (E.CommandBaseString() == QStringLiteral(".PJLINK_SEND=")) {
         s.PJLink_SendData(C.mid(E.CommandBaseString().size()));
-    else
-        s.PJLink_SendData(C);
+        return true;
+    }
+    if (const QString error = PJLinkCommandError(C); !error.isEmpty()) {
+        Log(QStringLiteral("Command [") + C + QStringLiteral("] not executed: ") + error);
+        return false;
+    }
+    s.PJLink_SendData(C);
     return true;
 }
 

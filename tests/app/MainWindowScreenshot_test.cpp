@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,144 @@ TEST_F(MainWindowScreenshot, SavedProjectOnTheCommandLineShowsItsTrack) {
     EXPECT_LE(band.Rows, trackHeight + 40);
     EXPECT_GT(band.EmptyRows, window.height() / 4);
     EXPECT_TRUE(band.Enable);
+    Terminate(*program);
+}
+
+// The time ruler's tick marks: teal strokes three pixels high along the foot
+// of the time-line row, found in Area of the screen. The row with the most of
+// them is the ruler's; Ticks are their x, Top the row of their upper end.
+struct TRulerTicks {
+    int Top = -1;
+    std::vector<int> Ticks;
+};
+
+bool IsTeal(QRgb C) { return qRed(C) <= 24 && std::abs(qGreen(C) - 128) <= 24 && std::abs(qBlue(C) - 128) <= 24; }
+
+TRulerTicks FindRulerTicks(const QImage& Screen, const QRect& Area) {
+    std::map<int, std::vector<int>> byTop;
+    const QRect area = Area.intersected(Screen.rect());
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top() + 1; y + 2 <= area.bottom(); ++y)
+            if (!IsTeal(Screen.pixel(x, y - 1)) && IsTeal(Screen.pixel(x, y)) && IsTeal(Screen.pixel(x, y + 1)) &&
+                IsTeal(Screen.pixel(x, y + 2)))
+                byTop[y].push_back(x);
+    TRulerTicks best;
+    for (const auto& [top, ticks] : byTop)
+        if (ticks.size() > best.Ticks.size()) best = {top, ticks};
+    return best;
+}
+
+// Pixels of the label right of the tick at X that stand out from the row: a
+// label begins three pixels right of its tick and ends above the tick's top.
+int LabelPixels(const QImage& Screen, int X, int TickTop) {
+    const QRect box(X + 3, TickTop - 9, 60, 10);
+    std::map<int, int> greys;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ++greys[qGray(Screen.pixel(x, y))];
+    const int background =
+        std::max_element(greys.begin(), greys.end(), [](auto A, auto B) { return A.second < B.second; })->first;
+    int pixels = 0;
+    for (const auto& [grey, count] : greys)
+        if (std::abs(grey - background) >= 96) pixels += count;
+    return pixels;
+}
+
+// The ruler of the tab's timeline in the band above its first track: evenly
+// spaced ticks, each with a readable label, at the zoom of a newly opened
+// project and again after the thumb's left edge is dragged to zoom in; a drag
+// along its time-line row moves the locator.
+TEST_F(MainWindowScreenshot, TimeRulerShowsTicksAndLabelsAtEveryZoom) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    const QString project = WriteProjectFile(QStringLiteral("ruler"), 120);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Activating project [") + project + QStringLiteral("]...OK")))
+        << log.toStdString();
+
+    QImage screen;
+    QRect mainWindow;
+    TRulerTicks ruler;
+    // The time-line row with its labels.
+    const auto labelRow = [&] {
+        return ruler.Ticks.empty()
+                   ? QImage()
+                   : screen.copy(ruler.Ticks[0], ruler.Top - 9, mainWindow.right() - ruler.Ticks[0], 12);
+    };
+    const auto look = [&](const QImage& Unlike) {
+        QDeadlineTimer deadline(zeltest::SlowWorkMs(30000));
+        do {
+            Pause(*program, 200);
+            screen = Screen();
+            // The main window's part of the screen, above its status rows.
+            mainWindow = QRect(0, 0, screen.width() * 6 / 10, screen.height() / 2);
+            ruler = FindRulerTicks(screen, mainWindow);
+        } while ((ruler.Ticks.size() < 3 || labelRow() == Unlike) && !deadline.hasExpired());
+    };
+    const auto check = [&](const char* Name) {
+        SCOPED_TRACE(Name);
+        EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("time_ruler_") + QString::fromLatin1(Name))));
+        ASSERT_GE(ruler.Ticks.size(), 3u) << "no time ruler";
+        const int spacing = ruler.Ticks[1] - ruler.Ticks[0];
+        // Labels about 150 pixels apart, the step rounded down to its first
+        // digit: never closer than half of that.
+        EXPECT_GE(spacing, 70);
+        EXPECT_LE(spacing, 160);
+        for (size_t i = 1; i < ruler.Ticks.size(); ++i)
+            EXPECT_NEAR(ruler.Ticks[i] - ruler.Ticks[i - 1], spacing, 1) << "tick " << i;
+        for (const int x : ruler.Ticks)
+            if (x + 70 < mainWindow.right()) EXPECT_GE(LabelPixels(screen, x, ruler.Top), 25) << "label at x " << x;
+    };
+
+    look(QImage());
+    check("opened");
+    ASSERT_GE(ruler.Ticks.size(), 3u);
+
+    // A drag along the time-line row takes the locator, whose line runs down
+    // through the tracks, to the pointer.
+    const auto locatorLineAt = [&](int X) {
+        const QImage now = Screen();
+        for (int x = X - 2; x <= X + 2; ++x) {
+            int teal = 0;
+            for (int y = ruler.Top + 8; y < ruler.Top + 48; ++y) teal += IsTeal(now.pixel(x, y));
+            // (a dash-dot line)
+            if (teal >= 16) return true;
+        }
+        return false;
+    };
+    const int target = (ruler.Ticks[1] + ruler.Ticks[2]) / 2;
+    const int timeLineY = ruler.Top - 4;
+    EXPECT_FALSE(locatorLineAt(target));
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target - 20), QString::number(timeLineY),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+    Pause(*program, 100);
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target), QString::number(timeLineY)}));
+    Pause(*program, 100);
+    ASSERT_TRUE(XDoTool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QDeadlineTimer moved(zeltest::SlowWorkMs(10000));
+    while (!locatorLineAt(target) && !moved.hasExpired()) Pause(*program, 100);
+    EXPECT_TRUE(locatorLineAt(target)) << "the locator did not follow the drag";
+
+    // The thumb fills its row over the whole visible part; its left edge
+    // lies two pixels left of the first tick (the start of the project).
+    // The row of the thumb is the upper half of the ruler.
+    const int barLeft = ruler.Ticks[0] - 2;
+    const int thumbY = ruler.Top - 31 + 8;
+    const QImage before = labelRow();
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(barLeft + 3), QString::number(thumbY)}));
+    Pause(*program, 200);
+    ASSERT_TRUE(XDoTool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 8; ++step) {
+        Pause(*program, 50);
+        ASSERT_TRUE(
+            XDoTool({QStringLiteral("mousemove"), QString::number(barLeft + 3 + step * 40), QString::number(thumbY)}));
+    }
+    ASSERT_TRUE(XDoTool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    look(before);
+    EXPECT_NE(labelRow(), before) << "the zoom did not change the labels";
+    check("zoomed_in");
     Terminate(*program);
 }
 

@@ -155,19 +155,27 @@ TEST_F(PJLinkClient, LinesWaitForTheAnswerAndTheQueueIsBounded) {
     ConnectPJLink(client, sim);
     sim.Silent = true;
     ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() >= 1; }));
-    // "ON" while the first query waits for its answer: both lines go before
-    // the next status query.
+    // "ON" while the first query waits for its answer: the command goes out
+    // at once (well within the answer time-out), the query behind it waits
+    // for the command's answer, and both go before the next status query.
     ASSERT_TRUE(client.WaitingForAnswer());
     client.SendData(QStringLiteral("%1POWR 1"));
     client.SendData(QStringLiteral("%1POWR ?"));
-    EXPECT_EQ(client.QueuedLines(), 2);
-    zeltest::RunEventsFor(50);
-    EXPECT_EQ(sim.Received.size(), 1);
-    sim.Silent = false;
+    ASSERT_TRUE(RunPJLink(
+        client, [&] { return sim.Received.size() >= 2; }, 1000));
+    EXPECT_EQ(sim.Received.at(1), QStringLiteral("%1POWR 1"));
+    EXPECT_EQ(client.QueuedLines(), 1);
+    // The query's answer leaves the command awaited.
     sim.Send("%1POWR=0\r");
+    EXPECT_FALSE(RunPJLink(
+        client, [&] { return sim.Received.size() > 2; }, 200));
+    sim.Silent = false;
+    sim.Power = 1;
+    sim.Send("%1POWR=OK\r");
     ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() >= 4; }));
     EXPECT_EQ(sim.Received.mid(0, 4), (QStringList{"%1POWR ?", "%1POWR 1", "%1POWR ?", "%1AVMT ?"}));
     ASSERT_TRUE(RunPJLink(client, [&] { return client.PowerOnBold(); }));
+    EXPECT_FALSE(PJLinkLogHas(client, QStringLiteral("No answer within")));
 
     sim.Silent = true;
     ASSERT_TRUE(RunPJLink(client, [&] { return client.WaitingForAnswer(); }));
@@ -187,6 +195,32 @@ TEST_F(PJLinkClient, ALostAnswerEndsTheWaitAfterALoggedTimeOut) {
     ASSERT_TRUE(RunPJLink(client, [&] { return sim.Received.size() == 2; }));
     EXPECT_TRUE(PJLinkLogHas(client, QStringLiteral("No answer within 300 ms to: %1POWR ?")));
     EXPECT_EQ(sim.Received.at(1), QStringLiteral("%1AVMT ?"));
+}
+
+TEST_F(PJLinkClient, AReplyNotInPJLinkFormAnswersTheAwaitedQueryAtOnce) {
+    zeltest::PJLinkSimulator sim;
+    sim.BareErrorFor = {"AVMT"};
+    TPJLinkClient client;
+    ConnectPJLink(client, sim);
+    // The next query follows the bare reply well within the time-out.
+    ASSERT_TRUE(RunPJLink(
+        client, [&] { return sim.Received.size() >= 3; }, 1500));
+    EXPECT_EQ(sim.Received.mid(0, 3), (QStringList{"%1POWR ?", "%1AVMT ?", "%1INPT ?"}));
+    int entries = 0;
+    for (const QString& line : client.LogLines())
+        if (line.contains(QStringLiteral("ERR1"))) {
+            ++entries;
+            EXPECT_TRUE(
+                line.endsWith(QStringLiteral("(unknown) [ERR1] Not a PJLink answer, taken as the answer to: %1AVMT ?")))
+                << line.toStdString();
+        }
+    EXPECT_EQ(entries, 1);
+    // The answers after it still land on their own lines (the error status
+    // on line 9 follows the input's on line 7; the mute line stays empty).
+    ASSERT_TRUE(RunPJLink(client, [&] { return client.StatusLines().size() > 9; }));
+    EXPECT_EQ(client.StatusLines().at(7), QStringLiteral("Input: DIGITAL[1]"));
+    EXPECT_EQ(client.StatusLines().at(8), QString());
+    EXPECT_FALSE(PJLinkLogHas(client, QStringLiteral("No answer within")));
 }
 
 TEST_F(PJLinkClient, LineEndingsOfTheAppendBox) {

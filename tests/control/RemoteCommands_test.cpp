@@ -438,6 +438,13 @@ TEST_F(RemoteCommands, EveryCommandActsOnItsTarget) {
         {".PJLINK_POWER_ON[1,3]", true, {"pjlink .PJLINK_POWER_ON[1,3]"}},
         {".PJLINK_INPUT_RGB=2", true, {"pjlink .PJLINK_INPUT_RGB=2"}},
         {".PJLINK_MUTE_AV", true, {"pjlink .PJLINK_MUTE_AV"}},
+        {".PJLINK_INPUT_VIDEO[1,3]=2", true, {"pjlink .PJLINK_INPUT_VIDEO[1,3]=2"}},
+        // An input word without its number sends nothing.
+        {".PJLINK_INPUT_VIDEO", false, {}},
+        {".PJLINK_INPUT_VIDEO[2]", false, {}},
+        {".PJLINK_INPUT_VIDEO=", false, {}},
+        {".PJLINK_INPUT_NETWORK=x", false, {}},
+        {".PJLINK_INPUT_VIDEOX", false, {}},
         {".LAN_ADAPTER_COMMAND:[0,2]OUT1=1", true, {"adapter 0 OUT1%3D1%0A", "adapter 2 OUT1%3D1%0A"}},
         {".LAN_ADAPTER_COMMAND:OUT1=1", true, {"adapter 0 OUT1%3D1%0A"}},
         {".LAN_ADAPTER_COMMAND:[0-2]X", true, {"adapter 0 X%0A", "adapter 2 X%0A"}},  // 1 is not active
@@ -539,6 +546,16 @@ TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
     // The transport needs nothing of them.
     EXPECT_TRUE(Run(QStringLiteral(".START")));
     EXPECT_EQ(Manager->Status(), msPlaying);
+}
+
+TEST_F(RemoteCommands, APJLinkInputWithoutItsNumberIsRefusedWithAMessage) {
+    EXPECT_FALSE(Run(QStringLiteral(".PJLINK_INPUT_VIDEO")));
+    EXPECT_TRUE(Logged(QStringLiteral(
+        "Command [.PJLINK_INPUT_VIDEO] not executed: no input number 1..9 after \".PJLINK_INPUT_VIDEO=\"")));
+    EXPECT_FALSE(Run(QStringLiteral(".PJLINK_INPUT_RGB=")));
+    EXPECT_TRUE(Logged(QStringLiteral(
+        "Command [.PJLINK_INPUT_RGB=] not executed: no input number 1..9 after \".PJLINK_INPUT_RGB=\"")));
+    EXPECT_TRUE(Effects.isEmpty());
 }
 
 TEST_F(RemoteCommands, BlockingWhilePlayingRefusesTheWholeStringOfBlockableSources) {

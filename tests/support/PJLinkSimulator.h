@@ -3,7 +3,7 @@
 // connection ("PJLINK 0", or "PJLINK 1 <random>" with a password; the
 // "NTCONTROL" variant likewise), checks the MD5 digest of an authenticating
 // client and refuses a wrong one with "PJLINK ERRA", and answers the power,
-// mute, input and status commands. Lines are read up to their CR; what the
+// mute, input and status commands (chosen ones with a bare "ERR1"). Lines are read up to their CR; what the
 // client sent is kept, without the digest, in Received. Main thread only.
 
 #include <QByteArray>
@@ -37,6 +37,9 @@ public:
     int Refusals = 0;
     // Lines that are received but not answered.
     bool Silent = false;
+    // Commands (their four letters) answered with a bare "ERR1", as some
+    // projectors answer a query they do not know.
+    QList<QByteArray> BareErrorFor;
     // Projector state.
     int Power = 0;
     QByteArray Mute = "30";
@@ -100,6 +103,10 @@ private:
         const QByteArray prefix = Line.left(2);
         const QByteArray command = Line.mid(2, 4);
         const QByteArray parameter = Line.mid(7);
+        if (BareErrorFor.contains(command)) {
+            Send("ERR1\r");
+            return;
+        }
         QByteArray value = "ERR2";
         const bool query = parameter == "?";
         if (command == "POWR") {

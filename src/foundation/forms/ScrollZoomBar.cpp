@@ -61,8 +61,11 @@ void TScrollZoomBar::Rectangle(QPainter& Canvas, int X1, int Y1, int X2, int Y2)
 }
 
 void TScrollZoomBar::DrawTrack(QPainter& Canvas, const QRect& Rect) const {
-    qDrawShadePanel(&Canvas, Rect, palette(), true, 1, &palette().brush(QPalette::Mid));
+    const QBrush fill(TrackColour());
+    qDrawShadePanel(&Canvas, Rect, palette(), true, 1, &fill);
 }
+
+QColor TScrollZoomBar::TrackColour() const { return palette().color(QPalette::Mid); }
 
 TScrollZoomBar::TScrollZoomBar(QWidget* Owner) : QFrame(Owner) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -164,8 +164,9 @@ protected:
     // Outline in the pen and inside in the brush of the box X1..X2 - 1,
     // Y1..Y2 - 1.
     static void Rectangle(QPainter& Canvas, int X1, int Y1, int X2, int Y2);
-    // The style's lower track over a rectangle.
+    // The style's lower track over a rectangle, and the colour inside it.
     void DrawTrack(QPainter& Canvas, const QRect& Rect) const;
+    QColor TrackColour() const;
     // Rebuilds the length text on the thumb from Bereich, SampleRate and the
     // time format.
     void UpdateLengthText();

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -20,6 +21,15 @@ __int128 FirstDigitOnly(__int128 Value) {
     __int128 unit = 1;
     while (Value / unit >= 10) unit *= 10;
     return Value / unit * unit;
+}
+
+// The labels' colour on the row's fill: the button text, unless the style
+// gives the row a fill of much the same lightness (a dark style over light
+// shade colours), then black or white, whichever stands out more.
+QColor LabelColour(const QColor& Text, const QColor& Fill) {
+    const int fill = qGray(Fill.rgb());
+    if (std::abs(qGray(Text.rgb()) - fill) >= 96) return Text;
+    return fill >= 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 int64_t ClampToInt64(__int128 Value) {
@@ -203,15 +213,18 @@ void TScrollZoomBereichBar::PaintTimeLine(QPainter& Canvas) {
     const int top = FTop_ZeitLeiste + 1;
     const int64_t step = LabelStep();
 
+    QColor fill;
     if (StyleActive()) {
         DrawTrack(Canvas, QRect(0, top, w, h - top));
+        fill = TrackColour();
     } else {
         Canvas.setPen(ToQColor(SysBtnFace));
         Rectangle(Canvas, 0, top, w, h);
+        fill = Canvas.brush().color();
     }
 
     Canvas.setBrush(Qt::NoBrush);
-    const QColor textColor = ToQColor(SysBtnText);
+    const QColor textColor = LabelColour(ToQColor(SysBtnText), fill);
     const QColor tickColor = ToQColor(clTeal);
     const QColor shadowColor = ToQColor(clBtnShadow);
     const int ascent = Canvas.fontMetrics().ascent();

@@ -69,6 +69,11 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     FMouseWindow.ID = -2;
     FUserMarkerWindow.ID = -3;
 
+    // The ruler strip is a child of the tab sheet, which is on the screen
+    // already when a project opens: a child added to a shown widget stays
+    // hidden until it is shown itself.
+    FScrollBarPanel->show();
+
     if (FOwner) FOwner->installEventFilter(this);
     LayoutInOwner();
     FIsWithinConstructor = false;
