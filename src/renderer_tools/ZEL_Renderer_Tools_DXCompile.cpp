@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -120,7 +121,7 @@ constexpr size_t kDXCompileMaxIncludeDepth = 32;
 // file that includes it, then as named (absolute, or from the working folder).
 class TDXCompileIncluder : public glslang::TShader::Includer {
 public:
-    explicit TDXCompileIncluder(const std::string& RootName) { FChain.push_back(RootName); }
+    explicit TDXCompileIncluder(const std::string& RootName) { FChain.push_back(Normal(RootName)); }
 
     IncludeResult* includeLocal(const char* HeaderName, const char* IncluderName, size_t Depth) override {
         const std::string header = HeaderName ? HeaderName : "";
@@ -128,9 +129,12 @@ public:
         std::vector<std::string> candidates;
         const std::string includer = IncluderName ? IncluderName : "";
         const size_t slash = includer.find_last_of('/');
+        // Each file by one spelling of its path ("a/./b", "a/inc/../b" and
+        // "a/b" are one file), so a cycle shows as a repeated name and the
+        // names of nested includes do not grow.
         if (header[0] != '/' && slash != std::string::npos)
-            candidates.push_back(includer.substr(0, slash + 1) + header);
-        candidates.push_back(header);
+            candidates.push_back(Normal(includer.substr(0, slash + 1) + header));
+        candidates.push_back(Normal(header));
         // The names from the root to the file that includes this one.
         FChain.resize(std::max<size_t>(1, std::min(Depth, FChain.size())));
         for (const std::string& name : candidates) {
@@ -153,6 +157,10 @@ public:
     }
 
 private:
+    static std::string Normal(const std::string& Name) {
+        return Name.empty() ? Name : std::filesystem::path(Name).lexically_normal().string();
+    }
+
     // An include with no header name: the compiler reports its text as the
     // error of the include line.
     IncludeResult* Refused(const std::string& Name) {

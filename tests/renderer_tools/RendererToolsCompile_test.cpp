@@ -195,14 +195,24 @@ TEST_F(RendererToolsCompile, AnIncludeCycleFailsNamingItAndAGuardedOneCompiles) 
     write(QStringLiteral("Self.hlsl"), "#include \"Self.hlsl\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
     write(QStringLiteral("A.hlsl"), "#include \"B.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
     write(QStringLiteral("B.hlsli"), "#include \"A.hlsl\"\n");
+    // The same files named by other spellings of their paths.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("inc")));
+    write(QStringLiteral("Dot.hlsl"), "#include \"./Dot.hlsl\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("Up.hlsl"), "#include \"inc/Down.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("inc/Down.hlsli"), "#include \"../Up.hlsl\"\n");
     const QString self = dir.filePath(QStringLiteral("Self.hlsl"));
     const QString a = dir.filePath(QStringLiteral("A.hlsl")), b = dir.filePath(QStringLiteral("B.hlsli"));
+    const QString dot = dir.filePath(QStringLiteral("Dot.hlsl")), up = dir.filePath(QStringLiteral("Up.hlsl")),
+                  down = dir.filePath(QStringLiteral("inc/Down.hlsli"));
     struct TCase {
         QString File;
         std::string Cycle;
     };
-    for (const TCase& c : {TCase{self, (self + QStringLiteral(" -> ") + self).toStdString()},
-                           TCase{a, (a + QStringLiteral(" -> ") + b + QStringLiteral(" -> ") + a).toStdString()}}) {
+    for (const TCase& c :
+         {TCase{self, (self + QStringLiteral(" -> ") + self).toStdString()},
+          TCase{a, (a + QStringLiteral(" -> ") + b + QStringLiteral(" -> ") + a).toStdString()},
+          TCase{dot, (dot + QStringLiteral(" -> ") + dot).toStdString()},
+          TCase{up, (up + QStringLiteral(" -> ") + down + QStringLiteral(" -> ") + up).toStdString()}}) {
         const TCompiled out = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"), c.File);
         EXPECT_LT(out.Result, 0) << c.File.toStdString();
         EXPECT_TRUE(out.Words.empty());
