@@ -215,7 +215,8 @@ bool PrecheckOff(const char* Path, unsigned long long FileSize, std::string& Rea
         return false;
     }
     std::string word;
-    if (!(in >> word) || word.size() < 3 || word.compare(word.size() - 3, 3, "OFF") != 0) return true;
+    // "nOFF" names its dimension before the counts: left to the importer.
+    if (!(in >> word) || word.size() < 3 || word.compare(word.size() - 3, 3, "OFF") != 0 || word[0] == 'n') return true;
     unsigned long long counts[2] = {0, 0};
     for (unsigned long long& count : counts) {
         while (in >> std::ws && in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
