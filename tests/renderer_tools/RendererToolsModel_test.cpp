@@ -242,6 +242,13 @@ TEST_F(RendererToolsModel, DamagedAndHostileFilesAreRefusedWithAReasonAndTheCall
     EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 12u);
     EXPECT_STREQ(ZEL_Renderer_Tools_3DModel_LastError(), "");
     ZEL_Renderer_Tools_3DModel_Release(&scene);
+    // An OFF file whose counts it holds passes the header check.
+    const QByteArray off = WriteFile(QStringLiteral("cube.off"),
+                                     "OFF\n# cube\n8 6 12\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n"
+                                     "0 1 1\n4 0 1 2 3\n4 7 6 5 4\n4 0 4 5 1\n4 1 5 6 2\n4 2 6 7 3\n4 3 7 4 0\n");
+    ASSERT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(off.constData(), &scene), ZEL_RT_S_OK)
+        << ZEL_Renderer_Tools_3DModel_LastError();
+    ZEL_Renderer_Tools_3DModel_Release(&scene);
 }
 
 TEST_F(RendererToolsModel, CancellingStopsARunningCheckAtOnceAndRefusesNewOnesUntilLifted) {
