@@ -44,6 +44,16 @@ QString ExceptionText(const std::exception_ptr& Error) {
     }
 }
 
+QString LogName(const QString& Name) {
+    if (Name.size() <= cLogNameMaxLength) return Name;
+    // Cut between whole characters: a surrogate pair stays together.
+    qsizetype head = cLogNameKeptLength, tail = Name.size() - cLogNameKeptLength;
+    if (Name.at(head - 1).isHighSurrogate()) --head;
+    if (Name.at(tail).isLowSurrogate()) ++tail;
+    return Name.left(head) + QChar(0x2026) + Name.mid(tail) + QStringLiteral(" (") + QString::number(Name.size()) +
+           QStringLiteral(" characters)");
+}
+
 // ---------------------------------------------------------------------------
 // Thread names
 // ---------------------------------------------------------------------------

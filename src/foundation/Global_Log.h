@@ -32,6 +32,14 @@ void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, 
 // The message of a caught exception, for " exception: " log lines.
 QString ExceptionText(const std::exception_ptr& Error);
 
+// A file name (or any name from outside) as a log line shows it: whole up to
+// cLogNameMaxLength characters; a longer one keeps its first and last
+// cLogNameKeptLength characters around an ellipsis, followed by its length,
+// "/a/b…c.png (400000 characters)", so one name never floods the log.
+constexpr qsizetype cLogNameMaxLength = 512;
+constexpr qsizetype cLogNameKeptLength = 200;
+QString LogName(const QString& Name);
+
 // ---------------------------------------------------------------------------
 // Thread names
 // ---------------------------------------------------------------------------

@@ -238,7 +238,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
     if (ShowSearchDialog && Unattended) {
         // Nobody to answer: the file is skipped, once per load.
         FCanceledFilesList.insert(AFileName.toLower());
-        Log(QStringLiteral("SKIPPED (unattended open): ") + AFileName);
+        Log(QStringLiteral("SKIPPED (unattended open): ") + LogName(AFileName));
     }
     if (ShowSearchDialog && !Unattended && !Canceled_All() && !MacroBlocksDialog &&
         !CallOr(InstanceLinkServices().LANClientIsEnabled, false)) {
@@ -262,7 +262,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
 
         int Answer = mrNone;
         do {
-            Log(QStringLiteral("Execute for: ") + Form->Edit_FileName->text());
+            Log(QStringLiteral("Execute for: ") + LogName(Form->Edit_FileName->text()));
             Form->UpdateButtons();
             Form->FInitialized = false;
             Form->StartCountDown(QuestionTimeOut);
@@ -284,11 +284,11 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
             if (SearchTheFile && GlobalSearchPathManager)
                 GlobalSearchPathManager->ReplaceInSessionlist(AFileName, Typed);
             AFileName = Typed;
-            Log(QStringLiteral("OK: ") + AFileName);
+            Log(QStringLiteral("OK: ") + LogName(AFileName));
         } else {
             FCanceledFilesList.insert(AFileName.toLower());
             Log((Form->TimedOut() ? QStringLiteral("SKIPPED (no answer in time): ") : QStringLiteral("CANCELED: ")) +
-                Typed);
+                LogName(Typed));
         }
     }
 

@@ -212,7 +212,7 @@ QStringList TSearchPathManager::CollectCandidates(const QString& Name) {
     QStringList candidates;
     for (const QString& folder : std::as_const(CompleteSearchPathList)) {
         if (EscapeKeyDown()) break;
-        logSearchPath(QStringLiteral("Searching [") + Name + QStringLiteral("] in [") + folder + u']', false);
+        logSearchPath(QStringLiteral("Searching [") + LogName(Name) + QStringLiteral("] in [") + folder + u']', false);
         const QString spelled = ZELPath::OnDiskSpelling(folder + Name);
         const QFileInfo info(spelled);
         if (info.exists() && !info.isDir()) candidates.append(spelled);
@@ -312,7 +312,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
             if (!CompleteSearchPathList.isEmpty() &&
                 !(CanRekurse && GlobalGetTickCount() >= FNext_AllowedUpdateTime.load()))
                 break;
-            logSearchPath(QStringLiteral("Searching [") + name +
+            logSearchPath(QStringLiteral("Searching [") + LogName(name) +
                               QStringLiteral("] FAILED -> Rebuild searchpath list and retry..."),
                           true);
             RebuildCompleteSearchPathList();
@@ -341,15 +341,15 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (!requested.isEmpty()) {
         if (!found && !FSessionFileList_Cache_Failed.contains(requested.toLower())) {
             FSessionFileList_Cache_Failed.insert(requested.toLower());
-            logSearchPath(QStringLiteral("Searching FAILED for [") + requested + u']', true);
+            logSearchPath(QStringLiteral("Searching FAILED for [") + LogName(requested) + u']', true);
         }
         const QString pair = requested + u'[' + AFileName + u']';
         if (found && AFileName != requested &&
             !FSessionFileList_Cache_FoundInDifferentLocation.contains(pair.toLower())) {
             FSessionFileList_Cache_FoundInDifferentLocation.insert(pair.toLower());
-            logSearchPath(
-                QStringLiteral("Searching OK for [") + requested + QStringLiteral("], found in [") + AFileName + u']',
-                true);
+            logSearchPath(QStringLiteral("Searching OK for [") + LogName(requested) + QStringLiteral("], found in [") +
+                              LogName(AFileName) + u']',
+                          true);
         }
     }
     return found;

@@ -52,6 +52,10 @@ ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_3DModel_LoadFromFile(const char* Pa
 
 ZEL_RT_EXPORT const char* ZEL_Renderer_Tools_3DModel_LastError() { return g_lastModelImportError.c_str(); }
 
+ZEL_RT_EXPORT void ZEL_Renderer_Tools_3DModel_CancelChecks(int32_t Cancel) {
+    ZEL_RendererTools_CancelModelChecks(Cancel != 0);
+}
+
 ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_3DModel_Release(aiScene** Scene) {
     if (!Scene) return ZEL_RT_E_POINTER;
     ZEL_RendererTools_ReleaseModel(*Scene);

@@ -68,6 +68,10 @@ using TZEL_Renderer_Tools_3DModel_LoadFromFile = ZEL_HRESULT (*)(const char* Pat
 // success), valid until that thread's next import. Not one of the exports
 // the program must find: without it a failed import names no reason.
 using TZEL_Renderer_Tools_3DModel_LastError = const char* (*)();
+// Cancel 1: every model check running ends at once (its helper is stopped,
+// the import fails saying so) and none starts until it is called with 0.
+// Optional like the last error: without it a check runs to its own end.
+using TZEL_Renderer_Tools_3DModel_CancelChecks = void (*)(int32_t Cancel);
 // Frees a scene of the import and clears *Scene; E_POINTER for a null address.
 using TZEL_Renderer_Tools_3DModel_Release = ZEL_HRESULT (*)(aiScene** Scene);
 // Compiles one HLSL entry point into SPIR-V: from FileName when given (the

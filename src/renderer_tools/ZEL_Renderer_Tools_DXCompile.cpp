@@ -10,12 +10,16 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,11 +120,198 @@ ZEL_HRESULT DXCompileReadFile(const std::string& Name, std::string& Text) {
 // refused once it is this deep, naming the cycle.
 constexpr size_t kDXCompileMaxIncludeDepth = 32;
 
+// What one compile may be given. The compiler runs inside the program: its
+// parser recurses once a bracket (a source nested some thousand levels deep
+// overflows the thread's stack), and its preprocessor expands macros without
+// a bound (thirty macros each naming the one before twice ask for 2^30
+// tokens, tens of GB). Sources beyond these bounds are refused, naming the
+// file, before the compiler sees them.
+constexpr size_t kDXCompileMaxFileBytes = 4u << 20;
+constexpr size_t kDXCompileMaxTotalBytes = 16u << 20;
+constexpr size_t kDXCompileMaxNesting = 256;
+constexpr uint64_t kDXCompileMaxMacroTokens = 1u << 20;
+
+// The bounds over a compile's root file and its includes, in the order the
+// compiler reads them; the macros of every file read so far count together.
+class TDXCompileSourceCheck {
+public:
+    // False with the error (naming the file) when Text goes beyond a bound.
+    bool Check(const std::string& Text, const std::string& Name, std::string& Error) {
+        const std::string file = Name.empty() ? std::string("the source") : Name;
+        FTotalBytes += Text.size();
+        if (Text.size() > kDXCompileMaxFileBytes || FTotalBytes > kDXCompileMaxTotalBytes) {
+            Error = file + ": " + std::to_string(Text.size()) + " bytes" +
+                    (Text.size() > kDXCompileMaxFileBytes
+                         ? ""
+                         : " (with its includes " + std::to_string(FTotalBytes) + " bytes)") +
+                    ", more than a shader source may have (" + std::to_string(kDXCompileMaxFileBytes >> 20) +
+                    " MiB a file, " + std::to_string(kDXCompileMaxTotalBytes >> 20) + " MiB with its includes)";
+            return false;
+        }
+        size_t depth = 0, line = 1;
+        std::vector<std::string> defines;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            const char c = Text[i];
+            const char next = i + 1 < Text.size() ? Text[i + 1] : '\0';
+            if (c == '\n') {
+                ++line;
+            } else if (c == '/' && next == '/') {
+                while (i + 1 < Text.size() && Text[i + 1] != '\n') ++i;
+            } else if (c == '/' && next == '*') {
+                for (i += 2; i < Text.size() && !(Text[i] == '*' && i + 1 < Text.size() && Text[i + 1] == '/'); ++i)
+                    line += Text[i] == '\n' ? 1 : 0;
+                ++i;
+            } else if (c == '(' || c == '[' || c == '{') {
+                if (++depth > kDXCompileMaxNesting) {
+                    Error = file + ":" + std::to_string(line) + ": brackets nested deeper than " +
+                            std::to_string(kDXCompileMaxNesting) + " levels";
+                    return false;
+                }
+            } else if (c == ')' || c == ']' || c == '}') {
+                depth -= depth > 0 ? 1 : 0;
+            } else if (c == '#') {
+                ReadDefine(Text, i, line);
+            }
+        }
+        std::string macro;
+        if (LargestMacro(macro) > kDXCompileMaxMacroTokens) {
+            Error = file + ": the macro '" + macro + "' expands to more than " +
+                    std::to_string(kDXCompileMaxMacroTokens) + " tokens";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct TMacro {
+        uint64_t PlainTokens = 0;
+        std::vector<std::string> Names;  // the identifiers of its body, parameters left out
+    };
+
+    static bool IdentifierStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
+    static bool IdentifierPart(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+
+    // At a '#': a "#define" directive (its continued lines included) enters
+    // the table; I ends on the directive's last character.
+    void ReadDefine(const std::string& Text, size_t& I, size_t& Line) {
+        size_t p = I + 1;
+        while (p < Text.size() && (Text[p] == ' ' || Text[p] == '\t')) ++p;
+        if (Text.compare(p, 6, "define") != 0 || p + 6 >= Text.size() || IdentifierPart(Text[p + 6])) return;
+        // The directive's text with its continuations joined.
+        std::string body;
+        for (p += 6; p < Text.size() && Text[p] != '\n'; ++p) {
+            if (Text[p] == '\\' && p + 1 < Text.size() && Text[p + 1] == '\n') {
+                ++p;
+                ++Line;
+                continue;
+            }
+            body += Text[p];
+        }
+        I = p - 1;
+        size_t q = 0;
+        while (q < body.size() && (body[q] == ' ' || body[q] == '\t')) ++q;
+        const size_t nameStart = q;
+        while (q < body.size() && IdentifierPart(body[q])) ++q;
+        if (q == nameStart) return;
+        const std::string name = body.substr(nameStart, q - nameStart);
+        std::vector<std::string> parameters;
+        if (q < body.size() && body[q] == '(') {
+            const size_t close = body.find(')', q);
+            if (close == std::string::npos) return;
+            for (size_t k = q + 1; k < close;) {
+                if (!IdentifierStart(body[k])) {
+                    ++k;
+                    continue;
+                }
+                const size_t start = k;
+                while (k < close && IdentifierPart(body[k])) ++k;
+                parameters.push_back(body.substr(start, k - start));
+            }
+            q = close + 1;
+        }
+        TMacro macro;
+        while (q < body.size()) {
+            const char c = body[q];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++q;
+            } else if (IdentifierStart(c)) {
+                const size_t start = q;
+                while (q < body.size() && IdentifierPart(body[q])) ++q;
+                std::string word = body.substr(start, q - start);
+                if (std::find(parameters.begin(), parameters.end(), word) != parameters.end())
+                    ++macro.PlainTokens;
+                else
+                    macro.Names.push_back(std::move(word));
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                while (q < body.size() && (IdentifierPart(body[q]) || body[q] == '.')) ++q;
+                ++macro.PlainTokens;
+            } else {
+                ++q;
+                ++macro.PlainTokens;
+            }
+        }
+        FMacros[name] = std::move(macro);
+    }
+
+    // The most tokens one macro of the table expands to (a macro naming
+    // itself, directly or not, is not expanded again, as the preprocessor
+    // does); Name gets that macro. Counts stop above the bound.
+    uint64_t LargestMacro(std::string& Name) {
+        std::map<std::string, uint64_t> sizes;
+        uint64_t largest = 0;
+        for (const auto& [root, unused] : FMacros) {
+            // Depth first without recursion: a long chain of macros must not
+            // overflow this stack either.
+            std::vector<std::pair<const std::string*, size_t>> stack{{&root, 0}};
+            std::set<std::string> open{root};
+            while (!stack.empty()) {
+                auto& [name, next] = stack.back();
+                const TMacro& macro = FMacros.at(*name);
+                if (sizes.count(*name)) {
+                    open.erase(*name);
+                    stack.pop_back();
+                    continue;
+                }
+                bool descended = false;
+                for (; next < macro.Names.size(); ++next) {
+                    const std::string& word = macro.Names[next];
+                    if (FMacros.count(word) && !sizes.count(word) && !open.count(word)) {
+                        open.insert(word);
+                        stack.push_back({&FMacros.find(word)->first, 0});
+                        descended = true;
+                        break;
+                    }
+                }
+                if (descended) continue;
+                uint64_t total = macro.PlainTokens;
+                for (const std::string& word : macro.Names) {
+                    const auto known = sizes.find(word);
+                    total += known != sizes.end() && word != *name ? known->second : 1;
+                    total = std::min(total, kDXCompileMaxMacroTokens + 1);
+                }
+                sizes[*name] = total;
+                if (total > largest) {
+                    largest = total;
+                    Name = *name;
+                }
+                open.erase(*name);
+                stack.pop_back();
+            }
+        }
+        return largest;
+    }
+
+    size_t FTotalBytes = 0;
+    std::map<std::string, TMacro> FMacros;
+};
+
 // The compiler's include handler: an included file is looked up beside the
 // file that includes it, then as named (absolute, or from the working folder).
 class TDXCompileIncluder : public glslang::TShader::Includer {
 public:
-    explicit TDXCompileIncluder(const std::string& RootName) { FChain.push_back(RootName); }
+    TDXCompileIncluder(const std::string& RootName, TDXCompileSourceCheck& Check) : FCheck(Check) {
+        FChain.push_back(Normal(RootName));
+    }
 
     IncludeResult* includeLocal(const char* HeaderName, const char* IncluderName, size_t Depth) override {
         const std::string header = HeaderName ? HeaderName : "";
@@ -128,15 +319,20 @@ public:
         std::vector<std::string> candidates;
         const std::string includer = IncluderName ? IncluderName : "";
         const size_t slash = includer.find_last_of('/');
+        // Each file by one spelling of its path ("a/./b", "a/inc/../b" and
+        // "a/b" are one file), so a cycle shows as a repeated name and the
+        // names of nested includes do not grow.
         if (header[0] != '/' && slash != std::string::npos)
-            candidates.push_back(includer.substr(0, slash + 1) + header);
-        candidates.push_back(header);
+            candidates.push_back(Normal(includer.substr(0, slash + 1) + header));
+        candidates.push_back(Normal(header));
         // The names from the root to the file that includes this one.
         FChain.resize(std::max<size_t>(1, std::min(Depth, FChain.size())));
         for (const std::string& name : candidates) {
             auto text = std::make_unique<std::string>();
             if (DXCompileReadFile(name, *text) != ZEL_RT_S_OK) continue;
             if (Depth > kDXCompileMaxIncludeDepth) return Refused(name);
+            std::string error;
+            if (!FCheck.Check(*text, name, error)) return Error(error);
             FChain.push_back(name);
             std::string* data = text.release();
             return new IncludeResult(name, data->data(), data->size(), data);
@@ -153,6 +349,10 @@ public:
     }
 
 private:
+    static std::string Normal(const std::string& Name) {
+        return Name.empty() ? Name : std::filesystem::path(Name).lexically_normal().string();
+    }
+
     // An include with no header name: the compiler reports its text as the
     // error of the include line.
     IncludeResult* Refused(const std::string& Name) {
@@ -164,10 +364,15 @@ private:
                     for (size_t i = first; i <= again; ++i) cycle += (i > first ? " -> " : "") + FChain[i];
                     break;
                 }
-        auto* text = new std::string("includes nested deeper than " + std::to_string(kDXCompileMaxIncludeDepth) +
-                                     " levels" + (cycle.empty() ? std::string() : ", an include cycle: " + cycle));
+        return Error("includes nested deeper than " + std::to_string(kDXCompileMaxIncludeDepth) + " levels" +
+                     (cycle.empty() ? std::string() : ", an include cycle: " + cycle));
+    }
+    static IncludeResult* Error(const std::string& Text) {
+        auto* text = new std::string(Text);
         return new IncludeResult(std::string(), text->data(), text->size(), text);
     }
+
+    TDXCompileSourceCheck& FCheck;
 
     std::vector<std::string> FChain;
 };
@@ -256,7 +461,11 @@ ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char
     }
     const auto messages =
         EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (raytracing ? EShMsgDefault : EShMsgReadHlsl));
-    TDXCompileIncluder includer(fileName);
+    TDXCompileSourceCheck check;
+    std::string sourceError;
+    if (!check.Check(source, fileName, sourceError))
+        return DXCompileFail("error: " + sourceError, ZEL_RT_E_INVALIDARG, Errors);
+    TDXCompileIncluder includer(fileName, check);
     if (!shader.parse(GetDefaultResources(), raytracing ? 460 : 100, raytracing, messages, includer))
         return DXCompileFail(std::string(shader.getInfoLog()) + shader.getInfoDebugLog(), ZEL_RT_E_FAIL, Errors);
 

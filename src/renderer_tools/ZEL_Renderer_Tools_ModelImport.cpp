@@ -13,12 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <type_traits>
 #include <vector>
@@ -202,6 +205,40 @@ bool PrecheckPly(const char* Path, unsigned long long FileSize, std::string& Rea
     return true;
 }
 
+// An OFF file is text: its counts line (after the keyword, comments and blank
+// lines) claims the vertices and faces that follow, each vertex at least
+// three values and each face at least its count, two characters a value.
+bool PrecheckOff(const char* Path, unsigned long long FileSize, std::string& Reason) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) {
+        Reason = "the file cannot be opened";
+        return false;
+    }
+    std::string word;
+    // "nOFF" names its dimension before the counts: left to the importer.
+    if (!(in >> word) || word.size() < 3 || word.compare(word.size() - 3, 3, "OFF") != 0 || word[0] == 'n') return true;
+    unsigned long long counts[2] = {0, 0};
+    for (unsigned long long& count : counts) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        if (!(in >> count)) return true;  // not the text form: the importer decides
+    }
+    const unsigned long long vertices = counts[0], faces = counts[1];
+    const long double needed = (long double)vertices * 6 + (long double)faces * 2;
+    if (needed > (long double)FileSize) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the OFF header claims %llu vertices and %llu faces, at least %.0Lf bytes, the file holds %llu",
+                      vertices, faces, needed, FileSize);
+        Reason = text;
+        return false;
+    }
+    return true;
+}
+
+std::atomic<bool> g_modelChecksCancelled{false};
+
+constexpr const char* kModelCheckCancelledReason = "the model check was stopped: the program is ending";
+
 // The folder of this library (or of the program it is linked into), with its
 // trailing delimiter.
 std::string OwnFolder() {
@@ -236,8 +273,24 @@ bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason) 
         return false;
     }
     if (EndsWithNoCase(Path, ".ply")) return PrecheckPly(Path, (unsigned long long)st.st_size, Reason);
+    if (EndsWithNoCase(Path, ".off")) return PrecheckOff(Path, (unsigned long long)st.st_size, Reason);
     return true;
 }
+
+unsigned long long ZEL_RendererTools_ModelCheckMaxBytes() {
+    constexpr unsigned long long kMost = 4ull << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kMost;
+    return std::min(kMost, (unsigned long long)pages * (unsigned long long)pageSize / 4);
+}
+
+std::string ZEL_RendererTools_ModelCheckMemoryReason() {
+    return "the model importer needs more than " + std::to_string(ZEL_RendererTools_ModelCheckMaxBytes() >> 20) +
+           " MiB for this file, the memory bound of the model check (a quarter of this machine's memory, at most "
+           "4 GiB)";
+}
+
+void ZEL_RendererTools_CancelModelChecks(bool Cancel) { g_modelChecksCancelled.store(Cancel); }
 
 aiScene* ZEL_RendererTools_ImportModel(const char* Path, std::string& Reason) {
     try {
@@ -271,6 +324,10 @@ void ZEL_RendererTools_ReleaseModel(aiScene* Scene) {
 
 bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath) {
     const std::string helper = HelperPath.empty() ? OwnFolder() + ZEL_RendererTools_ModelCheckFileName : HelperPath;
+    if (g_modelChecksCancelled.load()) {
+        Reason = kModelCheckCancelledReason;
+        return false;
+    }
     if (access(helper.c_str(), X_OK) != 0) {
         Reason = "the model check helper " + helper + " is missing";
         return false;
@@ -308,11 +365,11 @@ bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason,
         return false;
     }
 
-    // Its output (at most 8 KiB kept) until it closes the pipe or the time
-    // is up.
+    // Its output (at most 8 KiB kept) until it closes the pipe, the time is
+    // up or the checks are cancelled (looked at ten times a second).
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ZEL_RendererTools_ModelCheckSeconds);
-    bool timedOut = false;
+    bool timedOut = false, cancelled = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -320,8 +377,12 @@ bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason,
             timedOut = true;
             break;
         }
+        if (g_modelChecksCancelled.load()) {
+            cancelled = true;
+            break;
+        }
         pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+        const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 100)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         char buffer[1024];
@@ -331,9 +392,13 @@ bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason,
         if (output.size() < 8192) output.append(buffer, size_t(n));
     }
     close(pipeFds[0]);
-    if (timedOut) kill(pid, SIGKILL);
+    if (timedOut || cancelled) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (cancelled) {
+        Reason = kModelCheckCancelledReason;
+        return false;
     }
     const std::string said = LastLine(output);
     if (timedOut) {

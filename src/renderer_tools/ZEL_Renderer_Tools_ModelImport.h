@@ -16,13 +16,18 @@ struct aiScene;
 // The file name of the helper beside the library.
 constexpr const char* ZEL_RendererTools_ModelCheckFileName = "ZEL_Renderer_Tools_ModelCheck";
 
-// How long the helper may take, and how much memory it may map at most.
+// How long the helper may take.
 constexpr int ZEL_RendererTools_ModelCheckSeconds = 60;
-constexpr unsigned long long ZEL_RendererTools_ModelCheckMaxBytes = 16ull << 30;
+
+// How much memory the helper may map: what the machine can spare during a
+// show, a quarter of its physical memory, at most 4 GiB.
+unsigned long long ZEL_RendererTools_ModelCheckMaxBytes();
+// The line the helper ends with when the importer asks for more than that.
+std::string ZEL_RendererTools_ModelCheckMemoryReason();
 
 // Cheap checks before any import: the file can be opened and is a regular
-// file, and (PLY) its header claims no more elements than the file's size can
-// hold. False with the reason.
+// file, and (PLY, OFF) its header claims no more elements than the file's
+// size can hold. False with the reason.
 bool ZEL_RendererTools_PrecheckModelFile(const char* Path, std::string& Reason);
 
 // The import itself with the program's post-processing; null with the
@@ -36,6 +41,11 @@ void ZEL_RendererTools_ReleaseModel(aiScene* Scene);
 
 // Runs the helper on the file and waits for its answer: true when it
 // imported the file cleanly, else false with the reason (the importer's
-// message, its assertion, the signal that stopped it or the time-out).
+// message, its assertion, the signal that stopped it, the bound of memory or
+// time it met, or the cancel).
 // HelperPath is the helper program; empty: the one beside this library.
+// Cancel: every check running stops its helper and fails with "the program is
+// ending", and every later one fails so at once, until called with false.
+void ZEL_RendererTools_CancelModelChecks(bool Cancel);
+
 bool ZEL_RendererTools_CheckModelInHelper(const char* Path, std::string& Reason, const std::string& HelperPath = {});

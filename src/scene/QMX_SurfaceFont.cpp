@@ -6,13 +6,22 @@
 #include "foundation/Global_Log.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 using namespace zelgpu;
 
@@ -37,6 +46,52 @@ constexpr TSurfaceFontStroke cSurfaceFontStrokes[9] = {
     {1, -1, 0x80010101u}, {1, 0, 0x80010101u},  {1, 1, 0xF0010101u},  {0, 0, 0xFFFFFFFFu}};
 
 }  // namespace
+
+void SurfaceFontNoteDrawnFace(const QFont& Font) {
+    const QString asked = Font.family();
+    // Faces compare without the foundry the font database may add
+    // ("Nimbus Sans [urw]").
+    static const QRegularExpression foundry(QStringLiteral(R"(\s*\[[^\]]*\]$)"));
+    const QString drawn = QFontInfo(Font).family().remove(foundry);
+    if (asked.isEmpty() || drawn.compare(QString(asked).remove(foundry), Qt::CaseInsensitive) == 0) return;
+    static std::mutex lock;
+    static QSet<QString> noted;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (noted.contains(asked.toLower())) return;
+        noted.insert(asked.toLower());
+    }
+    surfaceFontLog(QStringLiteral("Font [") + asked + QStringLiteral("] is not installed: the text is drawn with [") +
+                   drawn + u']');
+}
+
+bool SurfaceFontLetterHasOutline(const QFont& Font, QChar Letter, QString& Family) {
+    QTextLayout layout(QString(Letter), Font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty()) return true;  // nothing drawn: the outline decides
+    const QRawFont face = runs.first().rawFont();
+    Family = face.familyName();
+    // Asked once a face: its tables are large.
+    static std::mutex lock;
+    static std::map<QString, bool> outlined;
+    const QString key = Family + u'|' + face.styleName();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto known = outlined.find(key);
+        if (known != outlined.end()) return known->second;
+    }
+    bool has = false;
+    if (!face.fontTable("glyf").isEmpty() || !face.fontTable("CFF ").isEmpty() || !face.fontTable("CFF2").isEmpty())
+        has = true;
+    else if (face.fontTable("head").isEmpty())  // no font of tables (Type 1, bitmap formats)
+        has = QFontDatabase::isSmoothlyScalable(Family, face.styleName());
+    std::lock_guard<std::mutex> guard(lock);
+    outlined[key] = has;
+    return has;
+}
 
 QString SurfaceFontTypeToStr(TQMX_SurfaceFontType Value) {
     return Value == sft2DTexture ? QStringLiteral("2D Texture") : QStringLiteral("3D Mesh");
@@ -228,6 +283,7 @@ HRESULT TQMX_SurfaceFont::BuildAlphabet(const QString& Letters, int32_t MaxTextu
     FHasQFont = m_FontHeight_Logical != 0;
     if (!FHasQFont) return E_FAIL;
     if (FSurfaceFontType != sft2DTexture) return E_NOTIMPL;
+    SurfaceFontNoteDrawnFace(MakeQFont());
     // The texture doubles until the letters fit, at most up to the
     // device's texture size.
     const uint32_t cap = uint32_t(std::max(MaxTextureSize, 1));

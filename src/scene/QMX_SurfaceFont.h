@@ -32,6 +32,16 @@ class TQMX_D3D_Renderer;
 // The display texts of the kinds and alignments (TQMX_SurfaceFontType and
 // the alignments are declared with the image values).
 QString SurfaceFontTypeToStr(TQMX_SurfaceFontType Value);
+
+// Logs once per face name (for the run of the program) when Font's face is
+// not installed and another one draws the text: "Font [Asked] is not
+// installed: the text is drawn with [Drawn]".
+void SurfaceFontNoteDrawnFace(const QFont& Font);
+// Whether the face that draws Letter with Font (Font's own or the fallback
+// the text engine picks for it) holds outlines; a face of bitmaps only
+// (colour emoji, bitmap fonts) has none to extrude. Family gets that face's
+// name.
+bool SurfaceFontLetterHasOutline(const QFont& Font, QChar Letter, QString& Family);
 QString SurfaceFontAlignment_XToStr(TQMX_SurfaceFontAlignment_X Value);
 QString SurfaceFontAlignment_YToStr(TQMX_SurfaceFontAlignment_Y Value);
 

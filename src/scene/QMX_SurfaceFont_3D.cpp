@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -183,13 +184,29 @@ HRESULT TQMX_SurfaceFont::BuildLetters3D(const QString& Letters) {
     font.setBold((m_dwFontFlags & cSurfaceFont_Bold) != 0);
     font.setItalic((m_dwFontFlags & cSurfaceFont_Italic) != 0);
     const QFontMetricsF metrics(font);
+    SurfaceFontNoteDrawnFace(font);
     std::vector<TQMX_3DMesh_Vertex_NTB> vertices;
     std::vector<uint32_t> indices;
+    // Letters that get no mesh, told once a build: halves of characters
+    // outside the basic plane (emoji, say: the letters are single UTF-16
+    // units, and a half alone draws as the replacement box), and letters of
+    // faces without outlines (colour emoji, bitmap fonts).
+    bool halves = false;
+    std::map<QString, QString> bitmapOnly;
     for (int i = 0; i < FLetterDataList.Count(); ++i) {
         TQMX_SurfaceFontLetterData* d = FLetterDataList.GetLetterDataByContentListIndex(i);
         const char16_t letter = d->FLetter;
         if (letter == 10 || letter == 13 || letter == 160) continue;
         const QChar c(letter);
+        if (c.isSurrogate()) {
+            halves = true;
+            continue;
+        }
+        QString family;
+        if (letter != u' ' && !SurfaceFontLetterHasOutline(font, c, family)) {
+            bitmapOnly[family] += c;
+            continue;
+        }
         const auto contours = font3DContours(font, c);
         qreal left = 0, right = 0, bottom = 0, top = 0;
         bool any = false;
@@ -226,6 +243,14 @@ HRESULT TQMX_SurfaceFont::BuildLetters3D(const QString& Letters) {
         FLetters3DVertices.insert(FLetters3DVertices.end(), vertices.begin(), vertices.end());
         for (uint32_t index : indices) FLetters3DIndices.push_back(index + baseVertex);
     }
+    const QString tag = QStringLiteral("3D-Font[\"") + m_strFontName + QStringLiteral("\"]: ");
+    if (halves)
+        font3DLog(tag + QStringLiteral("characters outside the basic plane (emoji and the like) cannot be drawn as 3D "
+                                       "letters and are left out"));
+    for (const auto& [family, letters] : bitmapOnly)
+        font3DLog(tag + QStringLiteral("the face [") + family +
+                  QStringLiteral("] holds bitmaps, no outlines: its glyphs cannot be drawn as 3D letters (") + letters +
+                  u')');
     if (FLetters3DVertices.empty()) {
         font3DLog(QStringLiteral("3D-Font: FD3D12_Font3D_LettersVB_NumVertexes = 0"));
         return E_FAIL;

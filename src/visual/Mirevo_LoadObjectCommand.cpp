@@ -37,7 +37,7 @@ void loadObjectLog(const TCustomCommand& C, const QString& Operation, const QStr
 void loadObjectNoteImageName(const TCustomCommand& C, const QString& Name) {
     if (Name.isEmpty() || IsImageFile(Name)) return;
     TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(C.Address()) +
-                  QStringLiteral("]): ") + Name +
+                  QStringLiteral("]): ") + LogName(Name) +
                   QStringLiteral(" is of no picture type this machine reads; the name is kept"));
 }
 

@@ -10,13 +10,15 @@
 // with the importer's reason while the program goes on showing the cube. A
 // cube whose texture cannot be loaded (missing, outside its folder, a device,
 // a header claiming a huge picture, a format without a reader) draws in its
-// material colour, with one log line for the texture.
+// material colour, with one log line for the texture. SIGTERM while a damaged
+// model is being checked ends the program within seconds.
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -421,3 +423,37 @@ TEST_F(ModelObjectProgram, ACubeWhoseTextureCannotBeLoadedDrawsUntextured) {
 }
 
 }  // namespace
+
+TEST_F(ModelObjectProgram, SigtermDuringTheCheckOfADamagedModelEndsTheProgramAtOnce) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // A PLY header cut short, under a name that is not ".ply": the importer
+    // loops on it until the check's minute is up.
+    const QString broken = FHome.filePath(QStringLiteral("header_cut.dat"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ply\nformat ascii 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 6\nproperty list uchar int vertex_indices\nend_header\n")
+                    .left(150));
+    }
+    QStringList lines = modelProjectLines(QStringLiteral("textured_cube.obj"), QStringLiteral("0.25"));
+    for (QString& line : lines)
+        if (line.startsWith(QStringLiteral("ThreeDeeModelFile="))) line = QStringLiteral("ThreeDeeModelFile=") + broken;
+    auto program = Start({WriteProjectLines(QStringLiteral("model_object_looping"), lines)});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK ["))) << log.toStdString();
+    auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
+    ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("header_cut.dat) -> .Loading")))
+        << log.right(6000).toStdString();
+    QThread::msleep(1000);
+    QElapsedTimer ending;
+    ending.start();
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_LT(ending.elapsed(), 5000) << log.right(6000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(".Load error: the model check was stopped: the program is ending")))
+        << log.right(6000).toStdString();
+}

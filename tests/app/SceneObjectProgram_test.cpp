@@ -279,3 +279,30 @@ TEST_F(SceneObjectProgram, ALargePictureIsPreparedAndShown) {
 }
 
 }  // namespace
+
+TEST_F(SceneObjectProgram, AHugeImageFileNameIsLoggedCutWithItsLength) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // 400,000 characters in the project's own folder: no such file can exist.
+    const QString huge = FHome.filePath(QString(400000, u'n'));
+    const QStringList lines =
+        sceneProjectHead(1) + QStringList{QStringLiteral("[Command_0]"),      QStringLiteral("Type=13"),
+                                          QStringLiteral("CommandGUID=1"),    QStringLiteral("Address=1"),
+                                          QStringLiteral("StartTime=0"),      QStringLiteral("Duration=1000000000"),
+                                          QStringLiteral("ImageFile=") + huge};
+    const QString project = WriteProjectLines(QStringLiteral("huge_name"), lines);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project))
+        << log.right(3000).toStdString();
+    // The load of the object looks for the file along the search paths and
+    // gives up on it; each line that names it shows it cut, with its length.
+    const QString cut = QStringLiteral(" (%1 characters)").arg(huge.size());
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("SKIPPED (no answer in time): ")))
+        << log.right(3000).toStdString();
+    Terminate(*program);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_TRUE(log.contains(cut)) << log.right(3000).toStdString();
+    EXPECT_FALSE(log.contains(QString(1000, u'n')));
+}

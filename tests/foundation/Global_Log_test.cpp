@@ -125,3 +125,23 @@ TEST(RefTime, Conversions) {
     EXPECT_EQ(RefTimeToMilliseconds(15000), 1);
     EXPECT_EQ(MillisecondsToRefTime(3), 30000);
 }
+
+TEST(LogName, ALongNameIsCutAroundAnEllipsisWithItsLength) {
+    const QString shortName = QStringLiteral("/show/") + QString(cLogNameMaxLength - 6, u'a');
+    EXPECT_EQ(LogName(shortName), shortName);
+    EXPECT_EQ(LogName(QString()), QString());
+    const QString longName = QStringLiteral("/show/") + QString(400000, u'n') + QStringLiteral(".png");
+    const QString cut = LogName(longName);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("/show/nnn")));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("nnn.png (400010 characters)"))) << cut.right(40).toStdString();
+    EXPECT_EQ(cut.count(QChar(0x2026)), 1);
+    EXPECT_LT(cut.size(), 2 * cLogNameKeptLength + 30);
+    // A character outside the basic plane is never split at either cut.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    QString wide;
+    while (wide.size() < 2 * cLogNameMaxLength) wide += pair;
+    const QString wideCut = LogName(QStringLiteral("x") + wide);
+    const QString around = wideCut.left(wideCut.indexOf(QChar(0x2026)));
+    EXPECT_FALSE(around.back().isHighSurrogate());
+    EXPECT_FALSE(wideCut.at(wideCut.indexOf(QChar(0x2026)) + 1).isLowSurrogate());
+}

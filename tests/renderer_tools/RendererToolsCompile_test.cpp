@@ -195,14 +195,24 @@ TEST_F(RendererToolsCompile, AnIncludeCycleFailsNamingItAndAGuardedOneCompiles) 
     write(QStringLiteral("Self.hlsl"), "#include \"Self.hlsl\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
     write(QStringLiteral("A.hlsl"), "#include \"B.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
     write(QStringLiteral("B.hlsli"), "#include \"A.hlsl\"\n");
+    // The same files named by other spellings of their paths.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("inc")));
+    write(QStringLiteral("Dot.hlsl"), "#include \"./Dot.hlsl\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("Up.hlsl"), "#include \"inc/Down.hlsli\"\nfloat4 PSMain() : SV_Target { return 1; }\n");
+    write(QStringLiteral("inc/Down.hlsli"), "#include \"../Up.hlsl\"\n");
     const QString self = dir.filePath(QStringLiteral("Self.hlsl"));
     const QString a = dir.filePath(QStringLiteral("A.hlsl")), b = dir.filePath(QStringLiteral("B.hlsli"));
+    const QString dot = dir.filePath(QStringLiteral("Dot.hlsl")), up = dir.filePath(QStringLiteral("Up.hlsl")),
+                  down = dir.filePath(QStringLiteral("inc/Down.hlsli"));
     struct TCase {
         QString File;
         std::string Cycle;
     };
-    for (const TCase& c : {TCase{self, (self + QStringLiteral(" -> ") + self).toStdString()},
-                           TCase{a, (a + QStringLiteral(" -> ") + b + QStringLiteral(" -> ") + a).toStdString()}}) {
+    for (const TCase& c :
+         {TCase{self, (self + QStringLiteral(" -> ") + self).toStdString()},
+          TCase{a, (a + QStringLiteral(" -> ") + b + QStringLiteral(" -> ") + a).toStdString()},
+          TCase{dot, (dot + QStringLiteral(" -> ") + dot).toStdString()},
+          TCase{up, (up + QStringLiteral(" -> ") + down + QStringLiteral(" -> ") + up).toStdString()}}) {
         const TCompiled out = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"), c.File);
         EXPECT_LT(out.Result, 0) << c.File.toStdString();
         EXPECT_TRUE(out.Words.empty());
@@ -278,3 +288,60 @@ TEST_F(RendererToolsCompile, RaytracingStagesMakeARaytracingPipelineOfTheGpuLaye
     EXPECT_NE(odd.Result, 0);
     EXPECT_NE(odd.Errors.find("is no function name"), std::string::npos) << odd.Errors;
 }
+namespace {
+
+TEST_F(RendererToolsCompile, SourcesBeyondTheCompilersBoundsAreRefusedNamingTheFile) {
+    // Each of these would take the compiler's thread down or tens of GB with
+    // it: macros that double thirty times, brackets nested half a million deep
+    // (the parser recurses once a level), 5 MB of statements; in the file
+    // itself or in a file it includes.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string doubling;
+    for (int i = 0; i <= 30; ++i)
+        doubling += "#define A" + std::to_string(i) +
+                    (i == 0 ? std::string(" 1") : " A" + std::to_string(i - 1) + " + \\\n  A" + std::to_string(i - 1)) +
+                    "\n";
+    doubling += "float4 PSMain() : SV_Target { return A30; }\n";
+    const std::string deep =
+        "float4 PSMain() : SV_Target { return " + std::string(500000, '(') + "1" + std::string(500000, ')') + "; }\n";
+    std::string big = "float4 PSMain() : SV_Target { float x = 0;\n";
+    while (big.size() < 5u << 20) big += "x = x * 1.0001 + 0.5;\n";
+    big += "return x; }\n";
+    struct TCase {
+        const char* File;
+        std::string Text;
+        const char* Error;
+        const char* Named;  // the file the error names
+    };
+    const TCase cases[] = {
+        {"Doubling.hlsl", doubling, "expands to more than 1048576 tokens", "Doubling.hlsl"},
+        {"Deep.hlsl", deep, ":1: brackets nested deeper than 256 levels", "Deep.hlsl"},
+        {"Big.hlsl", big, "bytes, more than a shader source may have", "Big.hlsl"},
+        {"IncludesDeep.hlsl", "#include \"Deep.hlsl\"\n", ":1: brackets nested deeper than 256 levels", "Deep.hlsl"},
+        {"IncludesDoubling.hlsl", "#include \"Doubling.hlsl\"\n", "expands to more than", "Doubling.hlsl"},
+    };
+    for (const TCase& c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.File)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Text.data(), qint64(c.Text.size()));
+    }
+    for (const TCase& c : cases) {
+        const TCompiled out = CompileShader("", QStringLiteral("PSMain"), QStringLiteral("ps_6_0"),
+                                            dir.filePath(QString::fromLatin1(c.File)));
+        EXPECT_LT(out.Result, 0) << c.File;
+        EXPECT_TRUE(out.Words.empty()) << c.File;
+        EXPECT_NE(out.Errors.find(c.Error), std::string::npos) << c.File << ": " << out.Errors.substr(0, 600);
+        EXPECT_NE(out.Errors.find(dir.filePath(QString::fromLatin1(c.Named)).toStdString()), std::string::npos)
+            << c.File << ": " << out.Errors.substr(0, 600);
+    }
+    // Macros that name each other, nested brackets and a long file within
+    // the bounds compile.
+    std::string fine = "#define B0 1\n#define B1 (B0 + B0)\n#define B2 (B1 + B1)\n#define SELF SELF\n";
+    fine += "float4 PSMain() : SV_Target { return " + std::string(40, '(') + "B2" + std::string(40, ')') + "; }\n";
+    for (int i = 0; i < 20000; ++i) fine += "// a comment line ((((((((((\n";
+    const TCompiled ok = CompileShader(fine, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    EXPECT_EQ(ok.Result, ZEL_RT_S_OK) << ok.Errors;
+}
+
+}  // namespace

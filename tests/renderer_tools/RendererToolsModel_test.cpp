@@ -10,8 +10,10 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <dlfcn.h>
@@ -19,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,6 +153,14 @@ std::vector<THostileModel> HostileModels() {
              QByteArray(40, '\0'),
          ""},
         {"truncated.3ds", LE(uint16_t(0x4D4D), 100u, uint16_t(0x3D3D), 90u, uint16_t(0x4000)), ""},
+        // Counts the file cannot hold: the OFF header's are refused before
+        // any import, the mesh's of the .x file (12 GB of vertices) meet the
+        // helper's memory bound at once.
+        {"claims_1G_faces.off", "OFF\n# a comment\n3 999999999 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         "the OFF header claims 3 vertices and 999999999 faces"},
+        {"claims_1G_vertices.x",
+         "xof 0303txt 0032\nMesh m {\n999999999;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n1;\n3;0,1,2;;\n}\n",
+         "the memory bound of the model check"},
     };
 }
 
@@ -230,6 +241,42 @@ TEST_F(RendererToolsModel, DamagedAndHostileFilesAreRefusedWithAReasonAndTheCall
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 12u);
     EXPECT_STREQ(ZEL_Renderer_Tools_3DModel_LastError(), "");
+    ZEL_Renderer_Tools_3DModel_Release(&scene);
+    // An OFF file whose counts it holds passes the header check.
+    const QByteArray off = WriteFile(QStringLiteral("cube.off"),
+                                     "OFF\n# cube\n8 6 12\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n1 0 1\n1 1 1\n"
+                                     "0 1 1\n4 0 1 2 3\n4 7 6 5 4\n4 0 4 5 1\n4 1 5 6 2\n4 2 6 7 3\n4 3 7 4 0\n");
+    ASSERT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(off.constData(), &scene), ZEL_RT_S_OK)
+        << ZEL_Renderer_Tools_3DModel_LastError();
+    ZEL_Renderer_Tools_3DModel_Release(&scene);
+}
+
+TEST_F(RendererToolsModel, CancellingStopsARunningCheckAtOnceAndRefusesNewOnesUntilLifted) {
+    // A PLY header cut short under another name: the importer loops on it
+    // until the check's time runs out.
+    const QByteArray looping = WriteFile(QStringLiteral("header_cut.dat"), kPlyCube.left(150));
+    ASSERT_NE(ZEL_Renderer_Tools_3DModel_CancelChecks, nullptr);
+    std::string reason;
+    QElapsedTimer took;
+    took.start();
+    std::thread importer([&] {
+        aiScene* scene = nullptr;
+        ZEL_Renderer_Tools_3DModel_LoadFromFile(looping.constData(), &scene);
+        reason = ZEL_Renderer_Tools_3DModel_LastError();
+    });
+    QThread::msleep(500);
+    ZEL_Renderer_Tools_3DModel_CancelChecks(1);
+    importer.join();
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_NE(reason.find("the program is ending"), std::string::npos) << reason;
+
+    // While cancelled even a good model is refused; afterwards it imports.
+    const QByteArray cube = WriteFile(QStringLiteral("cube.ply"), kPlyCube);
+    aiScene* scene = nullptr;
+    EXPECT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(cube.constData(), &scene), ZEL_RT_E_POINTER);
+    EXPECT_NE(std::string(ZEL_Renderer_Tools_3DModel_LastError()).find("the program is ending"), std::string::npos);
+    ZEL_Renderer_Tools_3DModel_CancelChecks(0);
+    ASSERT_EQ(ZEL_Renderer_Tools_3DModel_LoadFromFile(cube.constData(), &scene), ZEL_RT_S_OK);
     ZEL_Renderer_Tools_3DModel_Release(&scene);
 }
 

@@ -1,14 +1,20 @@
 // The 3D text: tag lists and the style scanner, letters extruded into closed
 // meshes with their ranges in the merged lists, and the layout in em units
 // (line widths, spacing, wrapping, alignment, tag styles, scaling and the
-// autoscroller's copies).
+// autoscroller's copies). A face that is not installed is named once with the
+// face that draws instead; letters without outlines (halves of emoji, faces
+// of bitmaps) get no mesh and are named.
 #include "support/TestLog.h"
+#include "support/TestSupport.h"
 
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_SurfaceFont_Tags.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -318,6 +324,74 @@ TEST_F(QMX_SurfaceFont3DLayout, TheFontKeepsItsOwnTextAndAutoscrollerCopiesStayI
     ASSERT_EQ(placements.size(), 2u);
     EXPECT_NEAR(placements[0].LetterY, 1.25f * LH, 1e-5f);
     EXPECT_NEAR(placements[1].LetterY, 0.25f * LH, 1e-5f);
+}
+
+// The mesh of a letter of a built font; 0 indices: none.
+uint32_t letterIndexCount(TQMX_SurfaceFont& Font, char16_t Letter) {
+    TQMX_SurfaceFontLetterData* d = nullptr;
+    Font.LetterDataIfValid(Letter, &d);
+    return d ? d->F3DLetterRenderData_IndexBuffer_NumIndexes : 0;
+}
+
+TEST(QMX_SurfaceFont3D, AFaceThatIsNotInstalledIsNamedOnceWithTheFaceThatDraws) {
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.isEmpty());
+    // One with its foundry in its name, where the machine has one.
+    const QStringList withFoundry = installed.filter(QStringLiteral(" ["));
+    zeltest::LogCapture log;
+    for (const QString& asked :
+         {QStringLiteral("NoSuchFont Qwerty"), QStringLiteral("NoSuchFont Qwerty"),
+          QStringLiteral("Another Missing Face"), installed.first(), withFoundry.value(0, installed.last())}) {
+        TQMX_SurfaceFont font(asked, 12, 0u, sft3DMesh);
+        EXPECT_EQ(font.BuildLetters3D(QStringLiteral("Ab")), S_OK) << asked.toStdString();
+    }
+    const QStringList lines = log.Texts().filter(QStringLiteral(" is not installed: the text is drawn with ["));
+    ASSERT_EQ(lines.size(), 2) << log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Font [NoSuchFont Qwerty] is not installed")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Font [Another Missing Face]"))) << lines[1].toStdString();
+    // The face named is one the machine has.
+    const QString drawn = lines[0].mid(lines[0].lastIndexOf(u'[') + 1).chopped(1);
+    EXPECT_TRUE(std::any_of(installed.begin(), installed.end(), [&drawn](const QString& Face) {
+        return Face.startsWith(drawn);
+    })) << drawn.toStdString();
+    for (const zeltest::LoggedLine& line : log.Lines())
+        if (line.Text.contains(QStringLiteral(" is not installed"))) {
+            EXPECT_TRUE(line.AddToLog);
+            EXPECT_EQ(line.Source, QStringLiteral("ZEL Font-RENDERER"));
+        }
+}
+
+TEST(QMX_SurfaceFont3D, LettersWithoutOutlinesGetNoMeshAndAreNamedInsteadOfDrawnAsBoxes) {
+    // An emoji is two UTF-16 letters; either alone would draw as the
+    // replacement box.
+    zeltest::LogCapture log;
+    const QString face = QFontDatabase::families().first();
+    TQMX_SurfaceFont emoji(face, 12, 0u, sft3DMesh);
+    ASSERT_EQ(emoji.BuildLetters3D(QStringLiteral("A") + QString::fromUcs4(U"\U0001F600")), S_OK);
+    EXPECT_GT(letterIndexCount(emoji, u'A'), 0u);
+    EXPECT_EQ(letterIndexCount(emoji, 0xD83D), 0u);
+    EXPECT_EQ(letterIndexCount(emoji, 0xDE00), 0u);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("characters outside the basic plane (emoji and the like) cannot be "
+                                                 "drawn as 3D letters")),
+              1);
+
+    // A face of bitmaps only: its letters would be traced pixel by pixel.
+    const int id =
+        QFontDatabase::addApplicationFont(zeltest::testDataDir() + QStringLiteral("/fonts/block_bitmaps.bdf"));
+    ASSERT_GE(id, 0);
+    const QString bitmaps = QFontDatabase::applicationFontFamilies(id).value(0);
+    ASSERT_EQ(bitmaps, QStringLiteral("ZEL Block Bitmaps"));
+    log.Clear();
+    TQMX_SurfaceFont blocks(bitmaps, 12, 0u, sft3DMesh);
+    blocks.BuildLetters3D(QStringLiteral("AB"));
+    EXPECT_EQ(letterIndexCount(blocks, u'A'), 0u);
+    EXPECT_EQ(letterIndexCount(blocks, u'B'), 0u);
+    EXPECT_EQ(log.CountContaining(QStringLiteral("the face [ZEL Block Bitmaps] holds bitmaps, no outlines: its glyphs "
+                                                 "cannot be drawn as 3D letters (AB)")),
+              1)
+        << log.Texts().join(u'\n').toStdString();
+    QFontDatabase::removeApplicationFont(id);
 }
 
 }  // namespace

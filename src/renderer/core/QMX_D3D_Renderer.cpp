@@ -15,6 +15,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "services/TransportServices.h"
@@ -121,6 +122,10 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
 
 TQMX_D3D_Renderer::~TQMX_D3D_Renderer() { Teardown(); }
 
+void TQMX_D3D_Renderer::CancelModelChecks(bool Cancel) {
+    if (ZEL_Renderer_Tools_3DModel_CancelChecks) ZEL_Renderer_Tools_3DModel_CancelChecks(Cancel ? 1 : 0);
+}
+
 void TQMX_D3D_Renderer::Teardown() {
     const auto step = [](const QString& What) {
         rendererLog(QStringLiteral("Shutting down... (Releasing ZEL-realtimeRenderer") + What + QStringLiteral(")..."));
@@ -135,6 +140,7 @@ void TQMX_D3D_Renderer::Teardown() {
         }
     };
     step(QString());
+    CancelModelChecks(true);
     step(QStringLiteral(": unloading objects"));
     SetUnloadAll(true);
     Renderer_Reset(true, true);
@@ -146,6 +152,7 @@ void TQMX_D3D_Renderer::Teardown() {
     freeAndNil(FRenderThread, QStringLiteral("FRenderThread"));
     step(QStringLiteral(": releasing objectloader"));
     freeAndNil(FObjectLoaderThread, QStringLiteral("FObjectLoaderThread"));
+    CancelModelChecks(false);
     step(QStringLiteral(": releasing D3D12_Shader_Techniques"));
     D3D12_BaseShaderTechniques_Release();
     step(QStringLiteral(": releasing Global_VideoGraphicDataStreamReaderManager"));
@@ -613,6 +620,10 @@ bool TQMX_D3D_Renderer::SetRenderingBlocked(bool Value) {
 void TQMX_D3D_Renderer::SetUnloadAll(bool Value) {
     if (Value || ApplicationIsShuttingDown.load()) {
         if (FUnloadAllCount.fetch_add(1) != 0) return;
+        // At the program's end a model check on the object-loader thread
+        // stops now rather than at its own end (up to a minute on a damaged
+        // file); the wait below would hold the end that long.
+        if (ApplicationIsShuttingDown.load()) CancelModelChecks(true);
         FObjectLoaderUnloadObjects.store(2);
         TQMX_D3D_ObjectLoaderThread* loader = FObjectLoaderThread.get();
         if (!loader) return;

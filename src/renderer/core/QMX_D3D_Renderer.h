@@ -1204,6 +1204,9 @@ public:
 private:
     friend class TQMX_D3D_RenderTimerThread;
     void Teardown();
+    // Stops (true) or allows again (false) the model checks of the renderer-tools
+    // library.
+    static void CancelModelChecks(bool Cancel);
     void InitializeFailureCheck(HRESULT LastResult);
 
     // The locks (taken through TQMX_RenderingLock / TQMX_CompleteLock or the

@@ -1,5 +1,6 @@
 #include "renderer/core/QMX_Renderer_3DModel.h"
 
+#include "foundation/Global_Log.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
@@ -175,7 +176,7 @@ HRESULT TQMX_Renderer_3DModel::Load(const QString& FileName) {
     FFileName = FileName;
     const QString& P = FHintOutName;
     if (!FileName.isEmpty()) {
-        FHintOutName = FDebugName + QStringLiteral(".3DModel(") + FileName + QStringLiteral(") -> ");
+        FHintOutName = FDebugName + QStringLiteral(".3DModel(") + LogName(FileName) + QStringLiteral(") -> ");
         Log(P + QStringLiteral(".Loading"));
         FFilePath = QFileInfo(FileName).absolutePath() + u'/';
         try {

@@ -21,6 +21,7 @@ TZEL_Renderer_Tools_DXGIFormatToBytesPerPixel ZEL_Renderer_Tools_DXGIFormatToByt
 TZEL_Renderer_Tools_3DModel_LoadFromFile ZEL_Renderer_Tools_3DModel_LoadFromFile = nullptr;
 TZEL_Renderer_Tools_3DModel_Release ZEL_Renderer_Tools_3DModel_Release = nullptr;
 TZEL_Renderer_Tools_3DModel_LastError ZEL_Renderer_Tools_3DModel_LastError = nullptr;
+TZEL_Renderer_Tools_3DModel_CancelChecks ZEL_Renderer_Tools_3DModel_CancelChecks = nullptr;
 TZEL_Renderer_Tools_DXCompile ZEL_Renderer_Tools_DXCompile = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage ZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Init ZEL_Renderer_Tools_nvSDK_NGX_Init = nullptr;
@@ -83,6 +84,7 @@ void ClearRendererToolsEntryPoints() {
     const TRendererToolsExport* exports = RendererToolsExports(count);
     for (size_t i = 0; i < count; ++i) *exports[i].EntryPoint = nullptr;
     ZEL_Renderer_Tools_3DModel_LastError = nullptr;
+    ZEL_Renderer_Tools_3DModel_CancelChecks = nullptr;
 }
 
 // The folder of the running program, with its trailing delimiter.
@@ -133,6 +135,8 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
     // Optional: the reason of a failed model import.
     ZEL_Renderer_Tools_3DModel_LastError = reinterpret_cast<TZEL_Renderer_Tools_3DModel_LastError>(
         g_rendererToolsModule->resolve("ZEL_Renderer_Tools_3DModel_LastError"));
+    ZEL_Renderer_Tools_3DModel_CancelChecks = reinterpret_cast<TZEL_Renderer_Tools_3DModel_CancelChecks>(
+        g_rendererToolsModule->resolve("ZEL_Renderer_Tools_3DModel_CancelChecks"));
     ResultText = QStringLiteral("LoadLibrary(") + file + QStringLiteral(") succeeded");
     RendererHintText(ResultText);
     g_rendererToolsLoaded = true;

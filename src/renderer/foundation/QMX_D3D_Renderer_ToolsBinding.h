@@ -30,6 +30,8 @@ extern TZEL_Renderer_Tools_DXGIFormatToBytesPerPixel ZEL_Renderer_Tools_DXGIForm
 extern TZEL_Renderer_Tools_3DModel_LoadFromFile ZEL_Renderer_Tools_3DModel_LoadFromFile;
 // Optional (null when the library lacks it): why the last import failed.
 extern TZEL_Renderer_Tools_3DModel_LastError ZEL_Renderer_Tools_3DModel_LastError;
+// Optional (null when the library lacks it): stops the running model checks.
+extern TZEL_Renderer_Tools_3DModel_CancelChecks ZEL_Renderer_Tools_3DModel_CancelChecks;
 extern TZEL_Renderer_Tools_3DModel_Release ZEL_Renderer_Tools_3DModel_Release;
 extern TZEL_Renderer_Tools_DXCompile ZEL_Renderer_Tools_DXCompile;
 extern TZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage ZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage;
