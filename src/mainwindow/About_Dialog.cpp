@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -94,9 +95,6 @@ TForm_AboutDialog_Tarvix2::TForm_AboutDialog_Tarvix2(QWidget* Parent)
     Timer_FadeIn->setInterval(1);
     Timer_FadeIn->setSingleShot(true);
     connect(Timer_FadeIn, &QTimer::timeout, this, [this] { FadeIn(255); });
-    FFadeStepTimer = new QTimer(this);
-    FFadeStepTimer->setInterval(kFadeStepMs);
-    connect(FFadeStepTimer, &QTimer::timeout, this, [this] { AdvanceFade(); });
 }
 
 TForm_AboutDialog_Tarvix2::~TForm_AboutDialog_Tarvix2() = default;
@@ -203,102 +201,41 @@ void TForm_AboutDialog_Tarvix2::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, FDrawImage);
 }
 
-void TForm_AboutDialog_Tarvix2::ApplyAlpha(int Value, bool Repaint) {
+void TForm_AboutDialog_Tarvix2::ApplyAlpha(int Value) {
     FormAlphaValue = uint8_t(std::clamp(Value, 0, 255));
     FadeSteps.append(FormAlphaValue);
-    if (Repaint && isVisible()) repaint();
+    if (isVisible()) repaint();
 }
 
 void TForm_AboutDialog_Tarvix2::FadeIn(uint8_t Target) {
-    if (FormAlphaValue != 0 || FFade != TFade::None) return;
+    if (FormAlphaValue != 0) return;
     FadeSteps.clear();
     NeedsUpdateLayeredContent = true;
     UpdateLayeredContent();
     show();
     raise();
-    FFade = TFade::In;
-    FFadeInTarget = std::max<uint8_t>(Target, 1);
-    FFadeShown.start();
-    FFadeClock.invalidate();
-    FFadeStepTimer->start();
-    AdvanceFade();
+    // The start-up goes on without an event loop: until the window system has
+    // mapped the picture, what is painted into it is lost. On a busy machine
+    // that takes a while, and the splash would never be seen.
+    if (QWindow* window = windowHandle()) {
+        QDeadlineTimer mapped(1000);
+        while (!window->isExposed() && !mapped.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    while (FormAlphaValue < Target) {
+        ApplyAlpha(std::min(int(FormAlphaValue) + 10, int(Target)));
+        QThread::msleep(10);
+    }
 }
 
 void TForm_AboutDialog_Tarvix2::FadeOut() {
-    // A fade-out asked for while the fade-in runs follows its end, so that
-    // the picture is seen as a whole also when the start-up is quicker.
-    if (FFade == TFade::In) {
-        FFadeOutAfterFadeIn = true;
-        return;
-    }
-    if (FFade == TFade::Out) return;
-    if (!isVisible() || FormAlphaValue == 0) {
-        FadeOutAtOnce();
-        return;
-    }
-    FadeSteps.clear();
-    FFade = TFade::Out;
-    FFadeClock.start();
-    FFadeStepTimer->start();
-    AdvanceFade();
-}
-
-void TForm_AboutDialog_Tarvix2::AdvanceFade() {
-    if (FFade == TFade::None) return;
-    if (!isVisible()) {
-        FadeOutAtOnce();
-        return;
-    }
-    // Until the window system has mapped the picture, what is painted into
-    // it is lost: the fade-in's steps start once it shows (or after a
-    // second, on a platform that never says so).
-    if (FFade == TFade::In && !FFadeClock.isValid()) {
-        const QWindow* window = windowHandle();
-        if (window && !window->isExposed() && !FFetchingWindowEvents) {
-            // The start-up runs no event loop: the window system's word
-            // that the window shows is fetched here, without waiting.
-            FFetchingWindowEvents = true;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            FFetchingWindowEvents = false;
-        }
-        if (FFade != TFade::In) return;
-        if (window && !window->isExposed() && FFadeShown.elapsed() < 1000) return;
-        FFadeClock.start();
-    }
-    // One step for every 10 ms since the first; steps the busy main thread
-    // could not take in time follow at its next chance.
-    const qint64 due = 1 + FFadeClock.elapsed() / kFadeStepMs;
-    const int stepsBefore = int(FadeSteps.size());
-    if (FFade == TFade::In) {
-        const int upTo = int(std::min<qint64>(FFadeInTarget, 10 * due));
-        while (FormAlphaValue < upTo) ApplyAlpha(std::min(int(FormAlphaValue) + 10, upTo), false);
-        if (FormAlphaValue >= FFadeInTarget) {
-            FFade = TFade::None;
-            FFadeStepTimer->stop();
-            if (FFadeOutAfterFadeIn) {
-                FFadeOutAfterFadeIn = false;
-                FadeOut();
-                return;
-            }
-        }
-    } else {
-        while (FormAlphaValue > 1 && FadeSteps.size() < due) ApplyAlpha(std::max(int(FormAlphaValue) - 15, 0), false);
-        if (FormAlphaValue <= 1) {
-            FadeOutAtOnce();
-            return;
+    if (isVisible() && FormAlphaValue > 0) {
+        FadeSteps.clear();
+        while (FormAlphaValue > 1) {
+            ApplyAlpha(std::max(int(FormAlphaValue) - 15, 0));
+            QThread::msleep(10);
         }
     }
-    if (FadeSteps.size() == stepsBefore) return;
-    // Windows the start-up shows meanwhile (the main window) stay below it,
-    // also where no window manager keeps it on top.
-    raise();
-    repaint();
-}
-
-void TForm_AboutDialog_Tarvix2::FadeOutAtOnce() {
-    FFade = TFade::None;
-    FFadeOutAfterFadeIn = false;
-    FFadeStepTimer->stop();
     FormAlphaValue = 0;
     hide();
     if (!Label_HintText->text().isEmpty()) {
@@ -319,8 +256,6 @@ void TForm_AboutDialog_Tarvix2::SetHintText(const QString& Text) {
     Label_HintText->setText(Text);
     NeedsUpdateLayeredContent = true;
     UpdateLayeredContent();
-    // The start-up runs without an event loop: its messages carry the fade.
-    AdvanceFade();
 }
 
 void TForm_AboutDialog_Tarvix2::mousePressEvent(QMouseEvent* Event) {
@@ -409,7 +344,8 @@ void TAboutTarvix2Dialog::HideAtOnce() {
     if (!FForm_Dialog) return;
     FForm_Dialog->Timer_FreeDLG->stop();
     FForm_Dialog->Timer_FadeIn->stop();
-    FForm_Dialog->FadeOutAtOnce();
+    FForm_Dialog->FormAlphaValue = 0;
+    FForm_Dialog->hide();
 }
 
 void TAboutTarvix2Dialog::UpdateHintText(const QString& HintText) {

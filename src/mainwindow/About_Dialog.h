@@ -8,7 +8,6 @@
 //
 // Main thread only.
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -32,18 +31,11 @@ public:
     ~TForm_AboutDialog_Tarvix2() override;
 
     // Makes the window visible at opacity 0 and raises the opacity in steps of
-    // 10 (10 ms apart) up to Target; only while the opacity is 0 and no fade
-    // runs. It returns at once: the steps follow on a timer and with each
-    // hint text, beside a start-up that runs without an event loop.
+    // 10 (10 ms apart) up to Target; only while the opacity is 0.
     void FadeIn(uint8_t Target);
-    // Lowers the opacity in steps of 15 (10 ms apart), then hides the window
-    // and clears the hint line; asked for during a fade-in, it follows that
-    // fade's end. It returns at once, as the fade-in does.
+    // Lowers the opacity in steps of 15 (10 ms apart), hides the window and
+    // clears the hint line.
     void FadeOut();
-    // Takes the fade's steps that are due; nothing when none runs.
-    void AdvanceFade();
-    // Hides the window at once and clears the hint line, ending a fade.
-    void FadeOutAtOnce();
     // Closes the box (fade-out) once start-up has finished, while it shows
     // and is not dragged; earlier requests are ignored.
     void ExitAboutDialog();
@@ -82,19 +74,7 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void ApplyAlpha(int Value, bool Repaint = true);
-
-    static constexpr int kFadeStepMs = 10;
-    enum class TFade { None, In, Out };
-    QTimer* FFadeStepTimer = nullptr;
-    // The fade that runs, the fade-in's goal, since when the window shows and
-    // since the fade's first step.
-    TFade FFade = TFade::None;
-    uint8_t FFadeInTarget = 0;
-    bool FFadeOutAfterFadeIn = false;
-    QElapsedTimer FFadeShown;
-    QElapsedTimer FFadeClock;
-    bool FFetchingWindowEvents = false;
+    void ApplyAlpha(int Value);
     void DrawLabel(class QPainter& Painter, const QLabel* Label);
 
     QImage FAlphaBitmap;

@@ -73,11 +73,10 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
         EXPECT_EQ(hintLine(), QString::fromLatin1(text));
     }
 
-    // The end of the start-up: the transport's first idle pass hides it
-    // (after its fades, which run beside the program).
+    // The end of the start-up: the transport's first idle pass hides it.
     GlobalFinishedInitialization.store(true);
     MainWindowServices().CloseAboutDialogIfShowing();
-    ASSERT_TRUE(zeltest::WaitUntil([] { return !TAboutTarvix2Dialog::Showing(); }));
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
     EXPECT_FALSE(MainWindowServices().SplashShowing());
     // Lines after the start-up no longer go to it.
     GlobalApplicationHintText(QStringLiteral("Idle"), true);
