@@ -65,6 +65,9 @@ constexpr qsizetype cZELNetServerMaxPingBeforeIdentification = 64;
 // Command connections held at once: from one peer address, and in all.
 constexpr int cZELNetServerMaxConnectionsPerPeer = 8;
 constexpr int cZELNetServerMaxConnections = 64;
+// Motion-capture datagrams read in one pass of the main thread; what comes
+// faster waits in the system's buffer (and beyond it is dropped there).
+constexpr int cZELNetCaptureMaxDatagramsPerPass = 32;
 // Bytes read each second from a command connection that has not identified
 // itself (an identification takes well under 1 KB); beyond them its reading
 // pauses until the second is over, so a flooder gets the main thread no
@@ -525,6 +528,9 @@ private:
     void StopListening();
     void RecountClients();
     void OnAccept(TSimpleTCPClient* Client, bool& Accept);
+    // Why Server refuses Client by the caps per peer and overall; empty
+    // when it may join.
+    static QString ConnectionCapRefusal(const TSimpleTCPServer& Server, const TSimpleTCPClient& Client);
     void OnClientConnected(TSimpleTCPClient* Client);
     void OnClientDisconnected(TSimpleTCPClient* Client);
     void OnClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes);
@@ -585,6 +591,7 @@ private:
     bool ApplyCapturePortText(const QString& Value, const QString& What, quint16& Port,
                               const std::function<void(quint16)>& WhileStopped = {});
     void CaptureIdleAction(int64_t IdleTime);
+    void OnCaptureAccept(TSimpleTCPClient* Client, bool& Accept);
     void LoadCaptureSettings();
     void SaveCaptureSettings();
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;
