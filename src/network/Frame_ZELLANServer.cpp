@@ -57,6 +57,7 @@ TFrame_ZELLANServer::TFrame_ZELLANServer()
       FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)),
       FPrivateClient(std::make_unique<TZELLANServerClientsListItem>(nullptr)) {
     ZELLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
+    ZELLAN_TCPServer->SetMaxReadPerEvent(cZELNetServerMaxReadPerEvent);
     ZELLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer->SetPort(FPort);
     ZELLAN_TCPServer_StreamTransfer->SetPort(quint16(FPort + 1));

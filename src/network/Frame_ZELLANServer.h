@@ -73,6 +73,13 @@ constexpr int cZELNetCaptureMaxDatagramsPerPass = 32;
 // pauses until the second is over, so a flooder gets the main thread no
 // longer than that.
 constexpr qsizetype cZELNetServerUnidentifiedReadBytesPerSecond = 64 * 1024;
+// The same for an identified client: its pings, status reports and requests
+// take a few kilobytes a second; beyond this it waits like an unidentified
+// one, so clients flooding requests share the main thread with the show.
+constexpr qsizetype cZELNetServerIdentifiedReadBytesPerSecond = 512 * 1024;
+// Bytes one read event of a command connection takes: the work of one
+// event stays short however much a client has sent.
+constexpr int cZELNetServerMaxReadPerEvent = 8 * 1024;
 // How often the server asks an identified client to identify again (the
 // client drops a server that has not confirmed it for 30 s).
 constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
@@ -233,10 +240,14 @@ private:
     bool FEverIdentified = false;
     // A line about this client: bounded per peer while it is not identified.
     void PeerLog(const QString& Text);
+    void AnswerCompleteStatus();
     bool FProjectNameRequested = false;
+    // The complete status is answered once per read, however often it was asked.
+    bool FCompleteStatusRequested = false;
 
     // Reading of the command connection while not identified.
     TZELNetReadBudget FUnidentifiedReading{cZELNetServerUnidentifiedReadBytesPerSecond};
+    TZELNetReadBudget FIdentifiedReading{cZELNetServerIdentifiedReadBytesPerSecond};
 
     // Identification.
     bool FIdentified = false;

@@ -41,6 +41,7 @@ void TFrame_ZELLANServer::ConnectCaptureSocketEvents() {
     TSimpleTCPServer* S = SimpleTCPServer_MotionCaptureConnect.get();
     S->SetAllowChangeHostAndPortOnConnection(true);
     S->SetPort(FCaptureServerPort);
+    S->SetMaxReadPerEvent(cZELNetServerMaxReadPerEvent);
     S->OnAccept = [this](TCustomSimpleSocket*, TSimpleTCPClient* C, bool& Accept) { OnCaptureAccept(C, Accept); };
     S->OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
         SimpleTCPServer_MotionCaptureConnectClientConnected(C);
