@@ -25,7 +25,7 @@ QString TZELNetPeerLogLimit::Line(const QString& Peer, const QString& Text) {
         w.Start = now;
         w.Lines = 0;
     }
-    if (w.Lines >= cLinesPerPeer) {
+    if (w.Lines >= FLinesPerSecond) {
         ++w.LeftOut;
         return QString();
     }
@@ -39,6 +39,27 @@ QString TZELNetPeerLogLimit::Line(const QString& Peer, const QString& Text) {
 int TZELNetPeerLogLimit::LeftOut(const QString& Peer) const {
     const auto it = FPeers.find(Peer);
     return it == FPeers.end() ? 0 : it->second.LeftOut;
+}
+
+namespace {
+thread_local TZELNetPeerLogScope* tPeerLogScope = nullptr;
+}
+
+TZELNetPeerLogScope::TZELNetPeerLogScope(TZELNetPeerLogLimit& Limit, const QString& Peer)
+    : FLimit(Limit), FPeer(Peer.toUpper()), FOuter(tPeerLogScope) {
+    tPeerLogScope = this;
+}
+
+TZELNetPeerLogScope::~TZELNetPeerLogScope() { tPeerLogScope = FOuter; }
+
+QString TZELNetPeerLogScope::Filter(const QString& Text) {
+    TZELNetPeerLogScope* scope = tPeerLogScope;
+    if (!scope) return Text;
+    QString line = Text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (line.size() > TZELNetPeerLogLimit::cMaxLineLength)
+        line = line.left(TZELNetPeerLogLimit::cMaxLineLength) + QStringLiteral("... (%1 characters)").arg(Text.size());
+    return scope->FLimit.Line(scope->FPeer, line);
 }
 
 // ---------------------------------------------------------------------------

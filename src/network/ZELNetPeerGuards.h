@@ -19,6 +19,9 @@ class TZELNetPeerLogLimit {
 public:
     static constexpr int cLinesPerPeer = 5;
     static constexpr int cMaxQuotedLength = 64;
+    // Longest line written about what a peer sent.
+    static constexpr int cMaxLineLength = 400;
+    explicit TZELNetPeerLogLimit(int LinesPerSecond = cLinesPerPeer) : FLinesPerSecond(LinesPerSecond) {}
     // The line to log for Peer, or an empty text when it is left out.
     QString Line(const QString& Peer, const QString& Text);
     // Text on one line, cut to cMaxQuotedLength characters.
@@ -32,7 +35,27 @@ private:
         int Lines = 0;
         int LeftOut = 0;
     };
+    int FLinesPerSecond;
     std::map<QString, TWindow> FPeers;
+};
+
+// While one exists, what the link's logging routines write on this thread
+// is about what Peer sent (a server's messages being read): each line is cut
+// to cMaxLineLength and bounded by Limit. Scopes nest; the innermost counts.
+class TZELNetPeerLogScope {
+public:
+    TZELNetPeerLogScope(TZELNetPeerLogLimit& Limit, const QString& Peer);
+    ~TZELNetPeerLogScope();
+    TZELNetPeerLogScope(const TZELNetPeerLogScope&) = delete;
+    TZELNetPeerLogScope& operator=(const TZELNetPeerLogScope&) = delete;
+    // The line to write for Text: Text itself outside a scope; inside one,
+    // Text cut short, or empty when it is left out.
+    static QString Filter(const QString& Text);
+
+private:
+    TZELNetPeerLogLimit& FLimit;
+    QString FPeer;
+    TZELNetPeerLogScope* FOuter;
 };
 
 // Bytes read from one connection in the current second, against a budget
