@@ -65,9 +65,11 @@ constexpr qsizetype cZELNetServerMaxPingBeforeIdentification = 64;
 // Command connections held at once: from one peer address, and in all.
 constexpr int cZELNetServerMaxConnectionsPerPeer = 8;
 constexpr int cZELNetServerMaxConnections = 64;
-// Motion-capture datagrams read in one pass of the main thread; what comes
-// faster waits in the system's buffer (and beyond it is dropped there).
-constexpr int cZELNetCaptureMaxDatagramsPerPass = 32;
+// Motion-capture datagrams read in one pass of the main thread, and their
+// bytes; what comes faster waits in the system's buffer (and beyond it is
+// dropped there).
+constexpr int cZELNetCaptureMaxDatagramsPerPass = 128;
+constexpr qsizetype cZELNetCaptureMaxBytesPerPass = 64 * 1024;
 // Bytes read each second from a command connection that has not identified
 // itself (an identification takes well under 1 KB); beyond them its reading
 // pauses until the second is over, so a flooder gets the main thread no

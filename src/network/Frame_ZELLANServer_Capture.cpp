@@ -206,13 +206,16 @@ bool TFrame_ZELLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int32_t F
         CallIfSet(Capture.ProcessCaptureMotionData_Begin);
         // A bounded share of each pass: datagrams that come faster wait for
         // the next one (or are dropped by the system when its buffer is full).
-        for (int Read = 0; Read < cZELNetCaptureMaxDatagramsPerPass && FMotionCaptureSocket->hasPendingDatagrams();
+        qsizetype Bytes = 0;
+        for (int Read = 0; Read < cZELNetCaptureMaxDatagramsPerPass && Bytes < cZELNetCaptureMaxBytesPerPass &&
+                           FMotionCaptureSocket->hasPendingDatagrams();
              ++Read) {
             const qint64 Size = FMotionCaptureSocket->pendingDatagramSize();
             QByteArray Datagram(Size > 0 ? Size : 0, Qt::Uninitialized);
             QHostAddress From;
             const qint64 N = FMotionCaptureSocket->readDatagram(Datagram.data(), Datagram.size(), &From);
             if (N <= 0) continue;
+            Bytes += N;
             Datagram.truncate(N);
             FCaptureServerInputStr += AnsiToString(Datagram);
             while (!FCaptureServerInputStr.isEmpty()) {

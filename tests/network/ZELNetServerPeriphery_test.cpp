@@ -502,8 +502,9 @@ TEST_F(NetServerCapture, DatagramsReachTheCaptureManagerSplitOrTwoInOne) {
 
 TEST_F(NetServerCapture, AGarbageFloodIsReadInBoundedPassesAndFoldedIntoCountedLines) {
     StartCapture();
-    constexpr int cSent = 100;
-    for (int i = 0; i < cSent; ++i) SendDatagram(QByteArray(300, 'g'));
+    // More than a pass reads, each one line's worth.
+    constexpr int cSent = cZELNetCaptureMaxDatagramsPerPass + 40;
+    for (int i = 0; i < cSent; ++i) SendDatagram(QByteArray(120, 'g'));
     nettest::Spin(50);
     const QString Line = QStringLiteral("Received unknown motion capture command(s): [");
     zeltest::LogCapture::Clear();
@@ -514,6 +515,16 @@ TEST_F(NetServerCapture, AGarbageFloodIsReadInBoundedPassesAndFoldedIntoCountedL
     const int LeftOut = LinkServer->PeerLogLimit().LeftOut(QStringLiteral("127.0.0.1 (MOTION CAPTURE)"));
     EXPECT_EQ(Written, TZELNetPeerLogLimit::cLinesPerPeer);
     EXPECT_EQ(Written + LeftOut, cZELNetCaptureMaxDatagramsPerPass);
+    // Large ones: a pass reads its bytes' worth.
+    Serve([] { return false; }, 200);
+    // Each exactly half the bytes of a pass.
+    const QByteArray Large =
+        "^CaptureMotionData=" + QByteArray(cZELNetCaptureMaxBytesPerPass / 2 - 23, 'G') + cEnd.toLatin1();
+    for (int i = 0; i < 4; ++i) SendDatagram(Large);
+    nettest::Spin(50);
+    Messages.clear();
+    LinkServer->ReceiveAndProcessDataFromMotionCaptureSocket(2);
+    EXPECT_EQ(Messages.size(), 2);
     // Later passes read the rest; a line after the sender's second tells
     // how many were left out.
     Serve([] { return false; }, 1100);
