@@ -266,6 +266,9 @@ void TFrame_ZELLANClient::ConnectSocketEvents() {
         const QByteArray Bytes = Stream.readAll();
         if (!Bytes.isEmpty()) {
             const TZELNetPeerLogScope Scope(FServerLogLimit, FHost);
+            int64_t Wait = 0;
+            if (FServerReading.Spend(Bytes.size(), GlobalGetTickCount(), Wait))
+                ZELLAN_TCPClient->PauseReading(int(Wait));
             FMainSocketNextTimeOut = Tick() + 30000;
             FReader->AppendData(Bytes);
             ApplyBatch();

@@ -52,6 +52,12 @@ constexpr qsizetype cZELNetClientMaxInputBytes = qsizetype(8) * 1024 * 1024;
 // Bytes one read event of the command connection takes: a server's flood
 // is handled in short pieces between the program's other work.
 constexpr int cZELNetClientMaxReadPerEvent = 16 * 1024;
+// Bytes read from the command connection in each cZELNetClientReadWindowMS;
+// beyond them its reading pauses for the rest of the window, so a flooding
+// server leaves the main thread breaks (a window's bytes take a few ms; 3 MB
+// a second still carries files in place within the server's patience).
+constexpr qsizetype cZELNetClientReadBytesPerWindow = 64 * 1024;
+constexpr int64_t cZELNetClientReadWindowMS = 20;
 // Lines a second written about what the server sends (each cut short); the
 // lines left out are counted in the next one.
 constexpr int cZELNetClientServerLinesPerSecond = 50;
@@ -287,6 +293,7 @@ private:
     QString FHost;
     // Lines about what the server sends (written while its messages are read).
     TZELNetPeerLogLimit FServerLogLimit{cZELNetClientServerLinesPerSecond};
+    TZELNetReadBudget FServerReading{cZELNetClientReadBytesPerWindow, cZELNetClientReadWindowMS};
     quint16 FPort = 47001;
     QString FClientName;
     QByteArray FLinkPassword;

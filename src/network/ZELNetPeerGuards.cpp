@@ -67,13 +67,13 @@ QString TZELNetPeerLogScope::Filter(const QString& Text) {
 // ---------------------------------------------------------------------------
 
 bool TZELNetReadBudget::Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
-    if (Now - FWindowStart >= 1000) {
+    if (Now - FWindowStart >= FWindowMS) {
         FWindowStart = Now;
         FWindowBytes = 0;
     }
     FWindowBytes += Bytes;
-    if (FWindowBytes < FBytesPerSecond) return false;
-    WaitMS = std::max<int64_t>(1, FWindowStart + 1000 - Now);
+    if (FWindowBytes < FBytesPerWindow) return false;
+    WaitMS = std::max<int64_t>(1, FWindowStart + FWindowMS - Now);
     return true;
 }
 

@@ -58,19 +58,22 @@ private:
     TZELNetPeerLogScope* FOuter;
 };
 
-// Bytes read from one connection in the current second, against a budget
-// per second: a peer that sends more than its budget has its reading paused
-// for the rest of the second (TSimpleTCPClient::PauseReading), so however
-// fast it sends, it takes no more of the main thread than the budget's worth.
+// Bytes read from one connection in the current window (a second unless
+// told), against a budget per window: a peer that sends more than its budget
+// has its reading paused for the rest of the window
+// (TSimpleTCPClient::PauseReading), so however fast it sends, it takes no
+// more of the main thread than the budget's worth.
 class TZELNetReadBudget {
 public:
-    explicit TZELNetReadBudget(qsizetype BytesPerSecond) : FBytesPerSecond(BytesPerSecond) {}
+    explicit TZELNetReadBudget(qsizetype BytesPerWindow, int64_t WindowMS = 1000)
+        : FBytesPerWindow(BytesPerWindow), FWindowMS(WindowMS) {}
     // Counts Bytes read at Now; true (with the pause in WaitMS) when this
-    // second's budget is spent.
+    // window's budget is spent.
     bool Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
 
 private:
-    qsizetype FBytesPerSecond;
+    qsizetype FBytesPerWindow;
+    int64_t FWindowMS;
     int64_t FWindowStart = 0;
     qsizetype FWindowBytes = 0;
 };

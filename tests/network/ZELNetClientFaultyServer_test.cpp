@@ -200,3 +200,23 @@ TEST_F(NetClient, AHostileServerGetsABoundedLogNoEndlessMessageAndNoDeepFolders)
     EXPECT_TRUE(Run([&] { return Logged(QStringLiteral("Refused file name from the server [/a/a/a/")); }));
     EXPECT_FALSE(QFileInfo::exists(Path_ClientProjects + QStringLiteral("/a")));
 }
+
+// A server flooding messages is read a bounded share at a time: the
+// client's reading pauses once a window's bytes are read, and goes on.
+TEST_F(NetClient, AFloodingServerIsReadABudgetAtATime) {
+    IdentifyOnTheCommandConnection();
+    const qsizetype Before = Server.Received.count(QStringLiteral("^SendPing="));
+    const QString One = QStringLiteral("^RequestPing=1") + cEnd;
+    const int Pings = int(4 * 1024 * 1024 / (One.size() * 2));
+    Server.Send(One.repeated(Pings - 1) + QStringLiteral("^RequestPing=last") + cEnd);
+    ASSERT_TRUE(Run([&] { return Server.Received.count(QStringLiteral("^SendPing=")) > Before; }));
+    QElapsedTimer Clock;
+    Clock.start();
+    RunFor(500);
+    const qsizetype Windows = Clock.elapsed() / cZELNetClientReadWindowMS + 2;
+    const qsizetype Answered = Server.Received.count(QStringLiteral("^SendPing=")) - Before;
+    EXPECT_LE(Answered, Windows * (cZELNetClientReadBytesPerWindow + cZELNetClientMaxReadPerEvent) / (One.size() * 2))
+        << Clock.elapsed() << " ms";
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral(";last") + cEnd); }, 15000));
+    EXPECT_TRUE(Client->CommandSocket()->Connected());
+}
