@@ -104,6 +104,7 @@ TFrame_ZELLANClient::TFrame_ZELLANClient(TGlobalMediaManager* Media)
       ZELLAN_TCPClient(std::make_unique<TSimpleTCPClient>()),
       ZELLAN_TCPClient_StreamTransfer(std::make_unique<TSimpleTCPClient>()),
       FBatch(std::make_unique<TBatch>()) {
+    ZELLAN_TCPClient->SetMaxReadPerEvent(cZELNetClientMaxReadPerEvent);
     ZELLAN_TCPClient_StreamTransfer->SetRecvBufferSize(0x10000);
     ZELLAN_TCPClient_StreamTransfer->SetTCPNoDelay(true);
     BuildReader();
@@ -123,7 +124,11 @@ TFrame_ZELLANClient::~TFrame_ZELLANClient() {
     if (FDownloadFileTemporaryStream) FDownloadFileTemporaryStream->close();
 }
 
-void TFrame_ZELLANClient::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, cSource); }
+void TFrame_ZELLANClient::Log(const QString& Text) const {
+    // While the server's messages are read, its share of lines.
+    const QString Line = TZELNetPeerLogScope::Filter(Text);
+    if (!Line.isEmpty()) GlobalApplicationHintText(Line, true, cSource);
+}
 
 void TFrame_ZELLANClient::SetStatusCaption(const QString& Text, bool AlsoLog) {
     FLabel_Status_Caption = ZELNetTimeText() + QStringLiteral(": ") + Text;
@@ -260,6 +265,10 @@ void TFrame_ZELLANClient::ConnectSocketEvents() {
         if (ApplicationFormClosed.load()) return;
         const QByteArray Bytes = Stream.readAll();
         if (!Bytes.isEmpty()) {
+            const TZELNetPeerLogScope Scope(FServerLogLimit, FHost);
+            int64_t Wait = 0;
+            if (FServerReading.Spend(Bytes.size(), GlobalGetTickCount(), Wait))
+                ZELLAN_TCPClient->PauseReading(int(Wait));
             FMainSocketNextTimeOut = Tick() + 30000;
             FReader->AppendData(Bytes);
             ApplyBatch();

@@ -14,6 +14,7 @@
 // event loop and the periodic work runs in IdleAction.
 
 #include "foundation/ZEL_Services.h"
+#include "network/ZELNetPeerGuards.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -45,6 +46,21 @@ inline const QString cZELLANClientAllowSetSystemClock = QStringLiteral("AllowSer
 // Most bytes the command socket's send queue holds; a server that takes
 // none of them gets its connection reset.
 constexpr qsizetype cZELNetClientMaxSendQueueBytes = qsizetype(1) * 1024 * 1024;
+// Longest server text kept waiting for its end tag, in bytes on the wire
+// (the largest messages are warp and mask files sent in place).
+constexpr qsizetype cZELNetClientMaxInputBytes = qsizetype(8) * 1024 * 1024;
+// Bytes one read event of the command connection takes: a server's flood
+// is handled in short pieces between the program's other work.
+constexpr int cZELNetClientMaxReadPerEvent = 16 * 1024;
+// Bytes read from the command connection in each cZELNetClientReadWindowMS;
+// beyond them its reading pauses for the rest of the window, so a flooding
+// server leaves the main thread breaks (a window's bytes take a few ms; 3 MB
+// a second still carries files in place within the server's patience).
+constexpr qsizetype cZELNetClientReadBytesPerWindow = 64 * 1024;
+constexpr int64_t cZELNetClientReadWindowMS = 20;
+// Lines a second written about what the server sends (each cut short); the
+// lines left out are counted in the next one.
+constexpr int cZELNetClientServerLinesPerSecond = 50;
 // After a server's restart, how long the stopped show has before its tabs
 // close.
 constexpr int64_t cZELNetClientCloseAfterStopMS = 500;
@@ -275,6 +291,9 @@ private:
     // of the server only while the client is enabled).
     std::atomic<bool> FEnabled{false};
     QString FHost;
+    // Lines about what the server sends (written while its messages are read).
+    TZELNetPeerLogLimit FServerLogLimit{cZELNetClientServerLinesPerSecond};
+    TZELNetReadBudget FServerReading{cZELNetClientReadBytesPerWindow, cZELNetClientReadWindowMS};
     quint16 FPort = 47001;
     QString FClientName;
     QByteArray FLinkPassword;

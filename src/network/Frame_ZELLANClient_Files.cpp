@@ -305,7 +305,7 @@ void TFrame_ZELLANClient::HandleStringFileInPlace(QString Param) {
     const QByteArray Data = Bytes.mid(Start, Size);
     const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, true);
     if (Local.isEmpty()) {
-        Log(QStringLiteral("Q-Received file FAILED (outside the download folder): ") + Name);
+        Log(QStringLiteral("Q-Received file FAILED (name refused): ") + Name);
         return;
     }
     QFile F(Local + QStringLiteral(".part"));

@@ -493,11 +493,13 @@ void TFrame_ZELLANClient::BuildReader() {
             }
         };
     }
-    FReader = std::make_unique<TZELNetMessageReader>(std::move(Heads.List), [this](const QString& L) { Log(L); });
+    FReader = std::make_unique<TZELNetMessageReader>(
+        std::move(Heads.List), [this](const QString& L) { Log(L); }, cZELNetClientMaxInputBytes);
 }
 
 void TFrame_ZELLANClient::ProcessServerData(const QString& Text) {
     if (ApplicationFormClosed.load() || FIsDEInitialized) return;
+    const TZELNetPeerLogScope Scope(FServerLogLimit, FHost);
     FMainSocketNextTimeOut = Tick() + 30000;
     FReader->AppendText(Text);
     ApplyBatch();

@@ -14,6 +14,7 @@
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
+#include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 
@@ -56,6 +57,7 @@ TFrame_ZELLANServer::TFrame_ZELLANServer()
       FDefinedClients(std::make_unique<TZELLANServerClientsList>(this)),
       FPrivateClient(std::make_unique<TZELLANServerClientsListItem>(nullptr)) {
     ZELLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
+    ZELLAN_TCPServer->SetMaxReadPerEvent(cZELNetServerMaxReadPerEvent);
     ZELLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
     ZELLAN_TCPServer->SetPort(FPort);
     ZELLAN_TCPServer_StreamTransfer->SetPort(quint16(FPort + 1));
@@ -395,6 +397,22 @@ void TFrame_ZELLANServer::ConnectSocketEvents() {
     };
 }
 
+QString TFrame_ZELLANServer::ConnectionCapRefusal(const TSimpleTCPServer& Server, const TSimpleTCPClient& Client) {
+    int FromPeer = 0, All = 0;
+    for (const TSimpleTCPClient* C : Server.Connections()) {
+        if (C == &Client || !C->Connected()) continue;
+        ++All;
+        if (C->Host().compare(Client.Host(), Qt::CaseInsensitive) == 0) ++FromPeer;
+    }
+    if (FromPeer >= cZELNetServerMaxConnectionsPerPeer)
+        return QString::number(FromPeer) + QStringLiteral(" connections of this address (at most ") +
+               QString::number(cZELNetServerMaxConnectionsPerPeer) + QStringLiteral(")");
+    if (All >= cZELNetServerMaxConnections)
+        return QString::number(All) + QStringLiteral(" connections (at most ") +
+               QString::number(cZELNetServerMaxConnections) + QStringLiteral(")");
+    return {};
+}
+
 void TFrame_ZELLANServer::OnAccept(TSimpleTCPClient* Client, bool& Accept) {
     if (!Client) {
         Accept = false;
@@ -418,20 +436,9 @@ void TFrame_ZELLANServer::OnAccept(TSimpleTCPClient* Client, bool& Accept) {
         return;
     }
     // Caps per peer and overall, and a peer waiting after wrong passwords.
-    int FromPeer = 0, All = 0;
-    for (TSimpleTCPClient* C : ZELLAN_TCPServer->Connections()) {
-        if (C == Client || !C->Connected()) continue;
-        ++All;
-        if (C->Host().compare(Client->Host(), Qt::CaseInsensitive) == 0) ++FromPeer;
-    }
-    QString Refusal;
-    if (FromPeer >= cZELNetServerMaxConnectionsPerPeer)
-        Refusal = QString::number(FromPeer) + QStringLiteral(" connections of this address (at most ") +
-                  QString::number(cZELNetServerMaxConnectionsPerPeer) + QStringLiteral(")");
-    else if (All >= cZELNetServerMaxConnections)
-        Refusal = QString::number(All) + QStringLiteral(" connections (at most ") +
-                  QString::number(cZELNetServerMaxConnections) + QStringLiteral(")");
-    else if (const int64_t Wait = FGuesses.WaitLeft(Client->Host().toUpper(), GlobalGetTickCount()))
+    QString Refusal = ConnectionCapRefusal(*ZELLAN_TCPServer, *Client);
+    const int64_t Wait = Refusal.isEmpty() ? FGuesses.WaitLeft(Client->Host().toUpper(), GlobalGetTickCount()) : 0;
+    if (Wait > 0)
         Refusal = QStringLiteral("wrong link passwords, next try in ") + QString::number((Wait + 999) / 1000) +
                   QStringLiteral(" s");
     if (!Refusal.isEmpty()) {
@@ -481,6 +488,10 @@ void TFrame_ZELLANServer::OnClientDisconnected(TSimpleTCPClient* Client) {
             E->ResetAfterLostConnection(ZELNetTimeText() + QStringLiteral(": ") + Text);
         }
     }
+    // What the client reported as playing no longer keeps capture rules alive.
+    if (ICaptureInputCommandsManager* M =
+            GlobalMediaManager ? GlobalMediaManager->CaptureInputCommandsManager() : nullptr)
+        M->Reset_ClientData();
     RecountClients();
 }
 

@@ -65,11 +65,23 @@ constexpr qsizetype cZELNetServerMaxPingBeforeIdentification = 64;
 // Command connections held at once: from one peer address, and in all.
 constexpr int cZELNetServerMaxConnectionsPerPeer = 8;
 constexpr int cZELNetServerMaxConnections = 64;
+// Motion-capture datagrams read in one pass of the main thread, and their
+// bytes; what comes faster waits in the system's buffer (and beyond it is
+// dropped there).
+constexpr int cZELNetCaptureMaxDatagramsPerPass = 128;
+constexpr qsizetype cZELNetCaptureMaxBytesPerPass = 64 * 1024;
 // Bytes read each second from a command connection that has not identified
 // itself (an identification takes well under 1 KB); beyond them its reading
 // pauses until the second is over, so a flooder gets the main thread no
 // longer than that.
 constexpr qsizetype cZELNetServerUnidentifiedReadBytesPerSecond = 64 * 1024;
+// The same for an identified client: its pings, status reports and requests
+// take a few kilobytes a second; beyond this it waits like an unidentified
+// one, so clients flooding requests share the main thread with the show.
+constexpr qsizetype cZELNetServerIdentifiedReadBytesPerSecond = 512 * 1024;
+// Bytes one read event of a command connection takes: the work of one
+// event stays short however much a client has sent.
+constexpr int cZELNetServerMaxReadPerEvent = 8 * 1024;
 // How often the server asks an identified client to identify again (the
 // client drops a server that has not confirmed it for 30 s).
 constexpr int64_t cZELNetServerIdentifyIntervalMS = 10000;
@@ -230,10 +242,14 @@ private:
     bool FEverIdentified = false;
     // A line about this client: bounded per peer while it is not identified.
     void PeerLog(const QString& Text);
+    void AnswerCompleteStatus();
     bool FProjectNameRequested = false;
+    // The complete status is answered once per read, however often it was asked.
+    bool FCompleteStatusRequested = false;
 
     // Reading of the command connection while not identified.
     TZELNetReadBudget FUnidentifiedReading{cZELNetServerUnidentifiedReadBytesPerSecond};
+    TZELNetReadBudget FIdentifiedReading{cZELNetServerIdentifiedReadBytesPerSecond};
 
     // Identification.
     bool FIdentified = false;
@@ -525,6 +541,9 @@ private:
     void StopListening();
     void RecountClients();
     void OnAccept(TSimpleTCPClient* Client, bool& Accept);
+    // Why Server refuses Client by the caps per peer and overall; empty
+    // when it may join.
+    static QString ConnectionCapRefusal(const TSimpleTCPServer& Server, const TSimpleTCPClient& Client);
     void OnClientConnected(TSimpleTCPClient* Client);
     void OnClientDisconnected(TSimpleTCPClient* Client);
     void OnClientRead(TSimpleTCPClient* Client, const QByteArray& Bytes);
@@ -585,6 +604,7 @@ private:
     bool ApplyCapturePortText(const QString& Value, const QString& What, quint16& Port,
                               const std::function<void(quint16)>& WhileStopped = {});
     void CaptureIdleAction(int64_t IdleTime);
+    void OnCaptureAccept(TSimpleTCPClient* Client, bool& Accept);
     void LoadCaptureSettings();
     void SaveCaptureSettings();
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;

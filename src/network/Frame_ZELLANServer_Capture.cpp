@@ -41,7 +41,8 @@ void TFrame_ZELLANServer::ConnectCaptureSocketEvents() {
     TSimpleTCPServer* S = SimpleTCPServer_MotionCaptureConnect.get();
     S->SetAllowChangeHostAndPortOnConnection(true);
     S->SetPort(FCaptureServerPort);
-    S->OnAccept = [](TCustomSimpleSocket*, TSimpleTCPClient*, bool& Accept) { Accept = true; };
+    S->SetMaxReadPerEvent(cZELNetServerMaxReadPerEvent);
+    S->OnAccept = [this](TCustomSimpleSocket*, TSimpleTCPClient* C, bool& Accept) { OnCaptureAccept(C, Accept); };
     S->OnClientConnected = [this](TCustomSimpleSocket*, TSimpleTCPClient* C) {
         SimpleTCPServer_MotionCaptureConnectClientConnected(C);
     };
@@ -55,6 +56,18 @@ void TFrame_ZELLANServer::ConnectCaptureSocketEvents() {
         SimpleTCPServer_MotionCaptureConnectError(Socket, Code, Msg);
     };
     FMotionCaptureSocket = std::make_unique<QUdpSocket>();
+}
+
+void TFrame_ZELLANServer::OnCaptureAccept(TSimpleTCPClient* Client, bool& Accept) {
+    // Capture clients are few: the link's caps per peer and overall hold here too.
+    Accept = Client && !ApplicationIsShuttingDown.load();
+    if (!Accept) return;
+    const QString Refusal = ConnectionCapRefusal(*SimpleTCPServer_MotionCaptureConnect, *Client);
+    if (Refusal.isEmpty()) return;
+    Accept = false;
+    PeerLog(Client->Host() + QStringLiteral(" (refused capture connections)"),
+            QStringLiteral("Interactivity client refused [") + Client->Host() + QLatin1Char(':') +
+                QString::number(Client->Port()) + QStringLiteral("]: ") + Refusal);
 }
 
 void TFrame_ZELLANServer::LoadCaptureSettings() {
@@ -191,11 +204,18 @@ bool TFrame_ZELLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int32_t F
     const QString Head = QStringLiteral("^CaptureMotionData=");
     try {
         CallIfSet(Capture.ProcessCaptureMotionData_Begin);
-        while (FMotionCaptureSocket->hasPendingDatagrams()) {
+        // A bounded share of each pass: datagrams that come faster wait for
+        // the next one (or are dropped by the system when its buffer is full).
+        qsizetype Bytes = 0;
+        for (int Read = 0; Read < cZELNetCaptureMaxDatagramsPerPass && Bytes < cZELNetCaptureMaxBytesPerPass &&
+                           FMotionCaptureSocket->hasPendingDatagrams();
+             ++Read) {
             const qint64 Size = FMotionCaptureSocket->pendingDatagramSize();
             QByteArray Datagram(Size > 0 ? Size : 0, Qt::Uninitialized);
-            const qint64 N = FMotionCaptureSocket->readDatagram(Datagram.data(), Datagram.size());
+            QHostAddress From;
+            const qint64 N = FMotionCaptureSocket->readDatagram(Datagram.data(), Datagram.size(), &From);
             if (N <= 0) continue;
+            Bytes += N;
             Datagram.truncate(N);
             FCaptureServerInputStr += AnsiToString(Datagram);
             while (!FCaptureServerInputStr.isEmpty()) {
@@ -207,8 +227,11 @@ bool TFrame_ZELLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int32_t F
                 }
                 // A message may go on in the next datagram.
                 if (FCaptureServerInputStr.size() <= 100) break;
-                ServerLog(QStringLiteral("Received unknown motion capture command(s): [") +
-                          captureCutText(FCaptureServerInputStr) + QStringLiteral("]"));
+                // Unreadable text has a bounded share of its sender's lines;
+                // the lines left out are counted in the next one.
+                PeerLog(From.toString() + QStringLiteral(" (motion capture)"),
+                        QStringLiteral("Received unknown motion capture command(s): [") +
+                            captureCutText(FCaptureServerInputStr) + QStringLiteral("]"));
                 FCaptureServerInputStr.clear();
             }
         }
@@ -268,8 +291,9 @@ void TFrame_ZELLANServer::SimpleTCPServer_MotionCaptureConnectClientRead(TSimple
                                                                    false)) {
             Reply(QStringLiteral("^SendPING=1") + cZELNetEndTag);
         } else {
-            ServerLog(QStringLiteral("Interactivity client: Received unknown command: [") + captureCutText(Input) +
-                      QStringLiteral("]"));
+            PeerLog(Client->Host() + QStringLiteral(" (capture server)"),
+                    QStringLiteral("Interactivity client: Received unknown command: [") + captureCutText(Input) +
+                        QStringLiteral("]"));
             break;
         }
     }

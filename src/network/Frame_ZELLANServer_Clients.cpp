@@ -378,23 +378,7 @@ void TZELLANServerClientsListItem::BuildReader() {
                                                                                FFullscreenResolutionIndex);
          }},
         {QStringLiteral("^DeliverFullscreenRefreshrate="), true, Consume},
-        {QStringLiteral("^RequestCompleteStatus\u00B0"), false,
-         [this](QString&) {
-             if (!Enabled || !Identified()) return;
-             // A client on the server's own host follows nothing of it.
-             if (TFrame_ZELLANServer* F = Frame(); F && F->IsOwnHost(FHost)) {
-                 SendCommandString(QStringLiteral("^DeliverCompleteStatus:") + cZELNetEndTag);
-                 return;
-             }
-             // The position as of now, not as of the last pass of the clock.
-             if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
-             SendCommandString(CompleteStatusAnswer());
-             const int64_t Now = GlobalGetTickCount();
-             if (!FStream && Now >= NextTimeForUpdateProject) {
-                 NextTimeForUpdateProject = Now + 5000;
-                 FProjectNameRequested = true;
-             }
-         }},
+        {QStringLiteral("^RequestCompleteStatus\u00B0"), false, [this](QString&) { FCompleteStatusRequested = true; }},
         {QStringLiteral("^RequestNETEditRestoreBaseLevelIndex\u00B0"), false,
          // NET editing: the base level (Frame_ZELLANServer_NetEditing.cpp).
          [this](QString&) {
@@ -464,18 +448,38 @@ void TZELLANServerClientsListItem::BuildReader() {
         std::move(Heads), [this](const QString& Line) { PeerLog(Line); }, cZELNetServerMaxInputBytes);
 }
 
+void TZELLANServerClientsListItem::AnswerCompleteStatus() {
+    if (!Enabled || !Identified()) return;
+    // A client on the server's own host follows nothing of it.
+    if (TFrame_ZELLANServer* F = Frame(); F && F->IsOwnHost(FHost)) {
+        SendCommandString(QStringLiteral("^DeliverCompleteStatus:") + cZELNetEndTag);
+        return;
+    }
+    // The position as of now, not as of the last pass of the clock.
+    if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
+    SendCommandString(CompleteStatusAnswer());
+    const int64_t Now = GlobalGetTickCount();
+    if (!FStream && Now >= NextTimeForUpdateProject) {
+        NextTimeForUpdateProject = Now + 5000;
+        FProjectNameRequested = true;
+    }
+}
+
 void TZELLANServerClientsListItem::ProcessNewData(const QByteArray& Bytes) {
     TFrame_ZELLANServer* F = Frame();
     if (ApplicationFormClosed.load() || !F || F->FIsDEInitialized || !Enabled || Bytes.isEmpty()) return;
     FProjectNameRequested = false;
+    FCompleteStatusRequested = false;
     FReader->AppendData(Bytes);
+    if (FCompleteStatusRequested) AnswerCompleteStatus();
+    FCompleteStatusRequested = false;
     if (FProjectNameRequested) SendProjectName();
     FProjectNameRequested = false;
     SendCommandString_Flush(false);
 }
 
 bool TZELLANServerClientsListItem::ReadBudgetSpent(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
-    return !FIdentified && FUnidentifiedReading.Spend(Bytes, Now, WaitMS);
+    return (FIdentified ? FIdentifiedReading : FUnidentifiedReading).Spend(Bytes, Now, WaitMS);
 }
 
 void TZELLANServerClientsListItem::HandleSendPing(QString Param) {

@@ -633,7 +633,7 @@ void TCustomSimpleSocket::WMSocketNotify(TSocketHandle Socket, int Event, int Er
                     // A stream is read in bounded pieces, so one busy peer
                     // gives way to everything else the loop has to do; the
                     // rest is reported again at the next pass.
-                    if (!FUDPSocket) Count = std::min(Count, cSimpleTCPMaxReadPerEvent);
+                    if (!FUDPSocket) Count = std::min(Count, FMaxReadPerEvent);
                     if (Count > 0) {
                         bool Handled = false;
                         DoDataAvailable(Target, Count, Handled);

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -94,6 +95,9 @@ public:
     void SetUDPMulticastIP(const QString& Value) { FUDPMulticastIP = Value; }
     bool TCPNoDelay() const { return FTCPNoDelay; }
     void SetTCPNoDelay(bool Value) { FTCPNoDelay = Value; }
+    // Most bytes one read event of a stream connection takes (at least 1).
+    int MaxReadPerEvent() const { return FMaxReadPerEvent; }
+    void SetMaxReadPerEvent(int Value) { FMaxReadPerEvent = std::max(1, Value); }
     int SendTimeout() const { return FSendTimeout; }
     void SetSendTimeout(int Value) { FSendTimeout = Value; }
     int RecvTimeout() const { return FRecvTimeout; }
@@ -186,6 +190,7 @@ protected:
     bool FTCPNoDelay = true;
     QString FConnectionIP_resolved;
     bool FIsServer = false;
+    int FMaxReadPerEvent = cSimpleTCPMaxReadPerEvent;
 
 private:
     friend class TSocketWatch;

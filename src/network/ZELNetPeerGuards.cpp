@@ -25,7 +25,7 @@ QString TZELNetPeerLogLimit::Line(const QString& Peer, const QString& Text) {
         w.Start = now;
         w.Lines = 0;
     }
-    if (w.Lines >= cLinesPerPeer) {
+    if (w.Lines >= FLinesPerSecond) {
         ++w.LeftOut;
         return QString();
     }
@@ -41,18 +41,39 @@ int TZELNetPeerLogLimit::LeftOut(const QString& Peer) const {
     return it == FPeers.end() ? 0 : it->second.LeftOut;
 }
 
+namespace {
+thread_local TZELNetPeerLogScope* tPeerLogScope = nullptr;
+}
+
+TZELNetPeerLogScope::TZELNetPeerLogScope(TZELNetPeerLogLimit& Limit, const QString& Peer)
+    : FLimit(Limit), FPeer(Peer.toUpper()), FOuter(tPeerLogScope) {
+    tPeerLogScope = this;
+}
+
+TZELNetPeerLogScope::~TZELNetPeerLogScope() { tPeerLogScope = FOuter; }
+
+QString TZELNetPeerLogScope::Filter(const QString& Text) {
+    TZELNetPeerLogScope* scope = tPeerLogScope;
+    if (!scope) return Text;
+    QString line = Text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (line.size() > TZELNetPeerLogLimit::cMaxLineLength)
+        line = line.left(TZELNetPeerLogLimit::cMaxLineLength) + QStringLiteral("... (%1 characters)").arg(Text.size());
+    return scope->FLimit.Line(scope->FPeer, line);
+}
+
 // ---------------------------------------------------------------------------
 // Reading budget of a connection
 // ---------------------------------------------------------------------------
 
 bool TZELNetReadBudget::Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS) {
-    if (Now - FWindowStart >= 1000) {
+    if (Now - FWindowStart >= FWindowMS) {
         FWindowStart = Now;
         FWindowBytes = 0;
     }
     FWindowBytes += Bytes;
-    if (FWindowBytes < FBytesPerSecond) return false;
-    WaitMS = std::max<int64_t>(1, FWindowStart + 1000 - Now);
+    if (FWindowBytes < FBytesPerWindow) return false;
+    WaitMS = std::max<int64_t>(1, FWindowStart + FWindowMS - Now);
     return true;
 }
 

@@ -19,6 +19,9 @@ class TZELNetPeerLogLimit {
 public:
     static constexpr int cLinesPerPeer = 5;
     static constexpr int cMaxQuotedLength = 64;
+    // Longest line written about what a peer sent.
+    static constexpr int cMaxLineLength = 400;
+    explicit TZELNetPeerLogLimit(int LinesPerSecond = cLinesPerPeer) : FLinesPerSecond(LinesPerSecond) {}
     // The line to log for Peer, or an empty text when it is left out.
     QString Line(const QString& Peer, const QString& Text);
     // Text on one line, cut to cMaxQuotedLength characters.
@@ -32,22 +35,45 @@ private:
         int Lines = 0;
         int LeftOut = 0;
     };
+    int FLinesPerSecond;
     std::map<QString, TWindow> FPeers;
 };
 
-// Bytes read from one connection in the current second, against a budget
-// per second: a peer that sends more than its budget has its reading paused
-// for the rest of the second (TSimpleTCPClient::PauseReading), so however
-// fast it sends, it takes no more of the main thread than the budget's worth.
+// While one exists, what the link's logging routines write on this thread
+// is about what Peer sent (a server's messages being read): each line is cut
+// to cMaxLineLength and bounded by Limit. Scopes nest; the innermost counts.
+class TZELNetPeerLogScope {
+public:
+    TZELNetPeerLogScope(TZELNetPeerLogLimit& Limit, const QString& Peer);
+    ~TZELNetPeerLogScope();
+    TZELNetPeerLogScope(const TZELNetPeerLogScope&) = delete;
+    TZELNetPeerLogScope& operator=(const TZELNetPeerLogScope&) = delete;
+    // The line to write for Text: Text itself outside a scope; inside one,
+    // Text cut short, or empty when it is left out.
+    static QString Filter(const QString& Text);
+
+private:
+    TZELNetPeerLogLimit& FLimit;
+    QString FPeer;
+    TZELNetPeerLogScope* FOuter;
+};
+
+// Bytes read from one connection in the current window (a second unless
+// told), against a budget per window: a peer that sends more than its budget
+// has its reading paused for the rest of the window
+// (TSimpleTCPClient::PauseReading), so however fast it sends, it takes no
+// more of the main thread than the budget's worth.
 class TZELNetReadBudget {
 public:
-    explicit TZELNetReadBudget(qsizetype BytesPerSecond) : FBytesPerSecond(BytesPerSecond) {}
+    explicit TZELNetReadBudget(qsizetype BytesPerWindow, int64_t WindowMS = 1000)
+        : FBytesPerWindow(BytesPerWindow), FWindowMS(WindowMS) {}
     // Counts Bytes read at Now; true (with the pause in WaitMS) when this
-    // second's budget is spent.
+    // window's budget is spent.
     bool Spend(qsizetype Bytes, int64_t Now, int64_t& WaitMS);
 
 private:
-    qsizetype FBytesPerSecond;
+    qsizetype FBytesPerWindow;
+    int64_t FWindowMS;
     int64_t FWindowStart = 0;
     qsizetype FWindowBytes = 0;
 };

@@ -1,4 +1,5 @@
 #include "network/ZEL_LANConnectionManager.h"
+#include "network/ZELNetPeerGuards.h"
 
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_Helpers.h"
@@ -36,7 +37,9 @@ TZEL_LANConnectionManager* GetZEL_LANConnectionManager() {
 void FreeZEL_LANConnectionManager() { Singleton().reset(); }
 
 void LogZELNetManager(const QString& Text, bool Redraw) {
-    GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-NET manager"), Redraw);
+    // While a peer's messages are read, its share of lines.
+    const QString Line = TZELNetPeerLogScope::Filter(Text);
+    if (!Line.isEmpty()) GlobalApplicationHintText(Line, true, QStringLiteral("ZEL-NET manager"), Redraw);
 }
 
 TZEL_LANConnectionManager::TZEL_LANConnectionManager() = default;

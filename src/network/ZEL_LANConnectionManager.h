@@ -42,6 +42,14 @@ public:
 // bytes on the wire. Beyond it the waiting text is dropped with a log line.
 constexpr qsizetype cZELNetMaxInputBytes = qsizetype(32) * 1024 * 1024;
 
+// What a server's file name may make below the download folder: at most this
+// many folders, each name part at most cZELNetMaxNamePartLength characters
+// and the whole part below the folder at most cZELNetMaxNameLength. Longer
+// or deeper names are refused with a log line.
+constexpr int cZELNetMaxNameFolders = 32;
+constexpr qsizetype cZELNetMaxNamePartLength = 255;
+constexpr qsizetype cZELNetMaxNameLength = 1024;
+
 // The time of day as the link's log and status lines show it ("hh:mm:ss").
 QString ZELNetTimeText();
 // The file name of Path without its folder ('\\' or '/' separated).

@@ -52,12 +52,33 @@ bool LiesBelow(const QString& Result, const QString& Folder) {
 }
 
 QString Refuse(const QString& Name, const QString& Why) {
-    LogZELNetManager(QStringLiteral("Refused file name from the server [") + Name + QStringLiteral("]: ") + Why);
+    // The name is quoted in short: it may be of any length.
+    constexpr qsizetype cQuoted = 200;
+    const QString Quoted =
+        Name.size() > cQuoted ? Name.left(cQuoted) + QStringLiteral("... (%1 characters)").arg(Name.size()) : Name;
+    LogZELNetManager(QStringLiteral("Refused file name from the server [") + Quoted + QStringLiteral("]: ") + Why);
+    return {};
+}
+
+// Why Relative is too deep or too long to be made below the folder; empty
+// when it is not.
+QString TooDeepOrLong(const QString& Relative) {
+    if (Relative.size() > cZELNetMaxNameLength)
+        return QStringLiteral("it is %1 characters long (at most %2)").arg(Relative.size()).arg(cZELNetMaxNameLength);
+    const QStringList Parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (Parts.size() - 1 > cZELNetMaxNameFolders)
+        return QStringLiteral("it is %1 folders deep (at most %2)").arg(Parts.size() - 1).arg(cZELNetMaxNameFolders);
+    for (const QString& P : Parts)
+        if (P.size() > cZELNetMaxNamePartLength)
+            return QStringLiteral("a part of it is %1 characters long (at most %2)")
+                .arg(P.size())
+                .arg(cZELNetMaxNamePartLength);
     return {};
 }
 
 QString InFolder(const QString& Folder, const QString& Name, const QString& Relative) {
     if (!StaysInside(Relative)) return Refuse(Name, QStringLiteral("it leads outside the download folder"));
+    if (const QString Why = TooDeepOrLong(Relative); !Why.isEmpty()) return Refuse(Name, Why);
     const QString Result = Folder + Relative;
     if (!LiesBelow(Result, Folder)) return Refuse(Name, QStringLiteral("it leads outside the download folder"));
     return Result;
@@ -101,6 +122,7 @@ QString TZEL_LANConnectionManager::AdjustFileNameToZELNETPath(const QString& aFi
     if (IsUndoFile(aFileName) && GlobalMediaManager && GlobalMediaManager->MehrSpurProjekt() &&
         GlobalMediaManager->MehrSpurProjekt()->UndoManager()) {
         if (!StaysInside(Bare)) return Refuse(aFileName, QStringLiteral("it has no file name"));
+        if (const QString Why = TooDeepOrLong(Bare); !Why.isEmpty()) return Refuse(aFileName, Why);
         return TUndo_Manager::ChangeToUndoPath(Bare);
     }
 

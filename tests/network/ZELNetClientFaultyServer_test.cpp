@@ -158,3 +158,65 @@ TEST_F(NetClient, NoNameIsCheckedWhileTheFileTransferConnectionIsRefused) {
     EXPECT_EQ(Client->FilesToCheckCount(), 5);
     EXPECT_FALSE(Server.Received.contains(QStringLiteral("^RequestFileInfos=")));
 }
+
+// A hostile server costs the client a bounded log, a bounded message and no
+// deep folders: long lines are cut and counted, an endless message is
+// dropped at the limit, a name too deep is refused before anything is made.
+TEST_F(NetClient, AHostileServerGetsABoundedLogNoEndlessMessageAndNoDeepFolders) {
+    IdentifyOnTheCommandConnection();
+    const QString Quoted = QStringLiteral("Received multicast connection data: [");
+    QString Long;
+    constexpr int cMessages = 4 * cZELNetClientServerLinesPerSecond;
+    for (int i = 0; i < cMessages; ++i)
+        Long += QStringLiteral("^DeliverInteractivityServerConnectionData=") + QString(5000, QLatin1Char('m')) + cEnd;
+    Long += QStringLiteral("^RequestClientName") + cDeg;
+    Server.Send(Long);
+    ASSERT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^SendClientName=")); }));
+    const QStringList Lines = zeltest::LogCapture::Texts().filter(Quoted);
+    EXPECT_GT(Lines.size(), 0);
+    // The server's share of lines a second (the reading may span two seconds).
+    EXPECT_LE(Lines.size(), 2 * cZELNetClientServerLinesPerSecond);
+    for (const QString& L : Lines) EXPECT_LT(L.size(), 500);
+
+    // Longer than the limit without an end: dropped with a line, read on (a
+    // second later: the server's lines of this second are spent).
+    RunFor(1100);
+    Server.Received.clear();
+    Server.Send(QStringLiteral("^SendStatus=3;0") +
+                QString(int(cZELNetClientMaxInputBytes / 2) + 1000, QLatin1Char('x')));
+    EXPECT_TRUE(Run([&] {
+        return Logged(QStringLiteral("bytes without a complete message (limit ") +
+                      QString::number(cZELNetClientMaxInputBytes) + QStringLiteral(" bytes)"));
+    }));
+    Server.Send(QStringLiteral("^RequestClientName") + cDeg);
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^SendClientName=")); }));
+
+    // A file in place whose name is 2000 folders deep.
+    RunFor(1100);
+    const QByteArray Content("[Warp]\nA=1");
+    const QString Deep = QStringLiteral("/") + QStringLiteral("a/").repeated(2000) + QStringLiteral("x.txt");
+    Server.Send(QStringLiteral("^SendStringFileInPlace=") + QString::number(Content.size()) + ";" + Deep + ";" +
+                QString(reinterpret_cast<const QChar*>(Content.constData()), Content.size() / 2) + cEnd);
+    EXPECT_TRUE(Run([&] { return Logged(QStringLiteral("Refused file name from the server [/a/a/a/")); }));
+    EXPECT_FALSE(QFileInfo::exists(Path_ClientProjects + QStringLiteral("/a")));
+}
+
+// A server flooding messages is read a bounded share at a time: the
+// client's reading pauses once a window's bytes are read, and goes on.
+TEST_F(NetClient, AFloodingServerIsReadABudgetAtATime) {
+    IdentifyOnTheCommandConnection();
+    const qsizetype Before = Server.Received.count(QStringLiteral("^SendPing="));
+    const QString One = QStringLiteral("^RequestPing=1") + cEnd;
+    const int Pings = int(4 * 1024 * 1024 / (One.size() * 2));
+    Server.Send(One.repeated(Pings - 1) + QStringLiteral("^RequestPing=last") + cEnd);
+    ASSERT_TRUE(Run([&] { return Server.Received.count(QStringLiteral("^SendPing=")) > Before; }));
+    QElapsedTimer Clock;
+    Clock.start();
+    RunFor(500);
+    const qsizetype Windows = Clock.elapsed() / cZELNetClientReadWindowMS + 2;
+    const qsizetype Answered = Server.Received.count(QStringLiteral("^SendPing=")) - Before;
+    EXPECT_LE(Answered, Windows * (cZELNetClientReadBytesPerWindow + cZELNetClientMaxReadPerEvent) / (One.size() * 2))
+        << Clock.elapsed() << " ms";
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral(";last") + cEnd); }, 15000));
+    EXPECT_TRUE(Client->CommandSocket()->Connected());
+}

@@ -224,7 +224,7 @@ public:
         FNotes << QStringLiteral("end %1;%2").arg(ListID).arg(ListIndex);
         return true;
     }
-    void Reset_ClientData() override {}
+    void Reset_ClientData() override { FNotes << QStringLiteral("reset"); }
 
 private:
     QStringList& FNotes;

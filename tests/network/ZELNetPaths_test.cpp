@@ -81,6 +81,12 @@ TEST_F(DownloadFolder, HostileNamesNeverLeaveTheFolder) {
         "ndi://../../escape.wav",
         "..\\show1.ZEL_Project_mirevo_zuzezuvo\\..",
         QString("C:\\a\\b") + QChar(0) + ".wav",
+        // Too deep, a part too long, too long in all.
+        "/" + QString("a/").repeated(2000) + "x.txt",
+        "D:\\" + QString("p\\").repeated(cZELNetMaxNameFolders) + "x.wav",
+        "D:\\" + QString(cZELNetMaxNamePartLength + 1, 'n') + ".wav",
+        QString(cZELNetMaxNamePartLength + 1, 'n') + ".ZEL_Project_mirevo_zuzezuvo",
+        "D:\\" + (QString(200, 'l') + "\\").repeated(6) + "x.wav",
     };
     for (const QString& Name : Hostile) {
         const QString R = Map(Name, true, true);
@@ -89,6 +95,10 @@ TEST_F(DownloadFolder, HostileNamesNeverLeaveTheFolder) {
     EXPECT_EQ(Log.CountContaining("Refused file name from the server ["), int(std::size(Hostile)));
     // Nothing was created outside.
     EXPECT_EQ(QDir(Tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+    // Up to the limits names are taken.
+    const QString Deepest = QString("p\\").repeated(cZELNetMaxNameFolders - 1) + "x.wav";
+    EXPECT_EQ(Map("D:\\" + Deepest), Base + "[_D_]/" + QString(Deepest).replace('\\', '/'));
 
     // Dots inside names are fine.
     EXPECT_EQ(Map("C:\\My..Media\\a..b.wav"), Base + "[_C_]/My..Media/a..b.wav");

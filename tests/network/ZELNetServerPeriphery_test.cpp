@@ -500,6 +500,57 @@ TEST_F(NetServerCapture, DatagramsReachTheCaptureManagerSplitOrTwoInOne) {
     EXPECT_EQ(Messages[3], QStringLiteral("4"));
 }
 
+TEST_F(NetServerCapture, AGarbageFloodIsReadInBoundedPassesAndFoldedIntoCountedLines) {
+    StartCapture();
+    // More than a pass reads, each one line's worth.
+    constexpr int cSent = cZELNetCaptureMaxDatagramsPerPass + 40;
+    for (int i = 0; i < cSent; ++i) SendDatagram(QByteArray(120, 'g'));
+    nettest::Spin(50);
+    const QString Line = QStringLiteral("Received unknown motion capture command(s): [");
+    zeltest::LogCapture::Clear();
+    // One pass reads a bounded number of datagrams; of their lines the
+    // sender's share is written, the rest counted.
+    LinkServer->ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    const int Written = zeltest::LogCapture::CountContaining(Line);
+    const int LeftOut = LinkServer->PeerLogLimit().LeftOut(QStringLiteral("127.0.0.1 (MOTION CAPTURE)"));
+    EXPECT_EQ(Written, TZELNetPeerLogLimit::cLinesPerPeer);
+    EXPECT_EQ(Written + LeftOut, cZELNetCaptureMaxDatagramsPerPass);
+    // Large ones: a pass reads its bytes' worth.
+    Serve([] { return false; }, 200);
+    // Each exactly half the bytes of a pass.
+    const QByteArray Large =
+        "^CaptureMotionData=" + QByteArray(cZELNetCaptureMaxBytesPerPass / 2 - 23, 'G') + cEnd.toLatin1();
+    for (int i = 0; i < 4; ++i) SendDatagram(Large);
+    nettest::Spin(50);
+    Messages.clear();
+    LinkServer->ReceiveAndProcessDataFromMotionCaptureSocket(2);
+    EXPECT_EQ(Messages.size(), 2);
+    // Later passes read the rest; a line after the sender's second tells
+    // how many were left out.
+    Serve([] { return false; }, 1100);
+    SendDatagram(QByteArray(300, 'h'));
+    EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("more lines of 127.0.0.1 (MOTION CAPTURE) left out")); }));
+    EXPECT_LE(zeltest::LogCapture::CountContaining(Line), 4 * TZELNetPeerLogLimit::cLinesPerPeer);
+}
+
+TEST_F(NetServerCapture, TheCaptureServerCapsConnectionsPerPeer) {
+    StartCapture();
+    std::vector<std::unique_ptr<QTcpSocket>> Held;
+    for (int i = 0; i < cZELNetServerMaxConnectionsPerPeer + 4; ++i) {
+        Held.push_back(std::make_unique<QTcpSocket>());
+        Held.back()->connectToHost(QStringLiteral("127.0.0.1"), LinkServer->CaptureServerPort());
+    }
+    EXPECT_TRUE(Serve([&] { return Logged(QStringLiteral("Interactivity client refused [127.0.0.1:")); }));
+    Serve([] { return false; }, 300);
+    EXPECT_EQ(LinkServer->CaptureServer()->Connections().size(), cZELNetServerMaxConnectionsPerPeer);
+    // Another address still gets in.
+    QTcpSocket Other;
+    Other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    Other.connectToHost(QStringLiteral("127.0.0.1"), LinkServer->CaptureServerPort());
+    EXPECT_TRUE(Serve(
+        [&] { return LinkServer->CaptureServer()->Connections().size() == cZELNetServerMaxConnectionsPerPeer + 1; }));
+}
+
 TEST_F(NetServerCapture, CaptureClientRequestsAreAnsweredOnItsConnection) {
     StartCapture();
     LinkServer->NeedsUpdateGlobalColorManagementStatus = false;
@@ -804,6 +855,10 @@ TEST_F(NetServerHeads, ClientReportsAreAnswered) {
     // The black screen sent on change carries the renderer's fade too.
     E.SetBlackScreenMode(false);
     EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^SendBlackScreenMode=0;2500") + cEnd); }));
+    // A client that drops keeps no trigger it reported alive.
+    EXPECT_FALSE(CaptureNotes.contains(QStringLiteral("reset")));
+    C->Cmd.disconnectFromHost();
+    EXPECT_TRUE(Serve([&] { return CaptureNotes.contains(QStringLiteral("reset")); }));
 }
 
 // The program's own client applies the heads and takes the files in place.

@@ -449,6 +449,40 @@ TEST_F(NetServer, AnUnidentifiedFlooderIsReadAtABoundedRateAndAnIdentifiedClient
         << Friend->Received.count(QStringLiteral("^SendPing="));
 }
 
+TEST_F(NetServer, AnIdentifiedFlooderHasABudgetOfItsOwnAndRepeatedStatusRequestsAreAnsweredOnce) {
+    StartServer({});
+    auto C = IdentifiedClient({});
+    ASSERT_TRUE(C);
+    const QString Answer = QStringLiteral("^DeliverCompleteStatus:");
+    QString Asks;
+    for (int i = 0; i < 300; ++i) Asks += QStringLiteral("^RequestCompleteStatus") + cDeg;
+    C->Send(Asks);
+    ASSERT_TRUE(Serve([&] { return C->Received.contains(Answer); }));
+    Serve([] { return false; }, 300);
+    // Once for each read of the connection, not once for each request.
+    EXPECT_LE(C->Received.count(Answer), 8);
+
+    // Two megabytes of pings: read a second's budget at a time.
+    const qsizetype Before = C->Received.count(QStringLiteral("^SendPing="));
+    constexpr int cPings = 45000;
+    QString Pings;
+    for (int i = 0; i < cPings; ++i) Pings += QStringLiteral("^RequestPing=%1").arg(i, 6, 10, QLatin1Char('0')) + cEnd;
+    const qsizetype PingBytes = (13 + 6 + 4) * 2;
+    ASSERT_EQ(Pings.size() * 2, cPings * PingBytes);
+    C->Send(Pings);
+    ASSERT_TRUE(Serve([&] { return C->Received.count(QStringLiteral("^SendPing=")) > Before; }));
+    QElapsedTimer Clock;
+    Clock.start();
+    Serve([&] { return Clock.elapsed() >= 500; });
+    const qsizetype Seconds = Clock.elapsed() / 1000 + 2;
+    const qsizetype Answered = C->Received.count(QStringLiteral("^SendPing=")) - Before;
+    EXPECT_LE(Answered,
+              Seconds * (cZELNetServerIdentifiedReadBytesPerSecond + cZELNetServerMaxReadPerEvent) / PingBytes)
+        << Clock.elapsed() << " ms";
+    // Read on, and answered in order.
+    EXPECT_TRUE(Serve([&] { return C->Received.contains(QStringLiteral("^SendPing=044999") + cEnd); }, 15000));
+}
+
 TEST_F(NetServer, ConnectionsAreCappedPerPeerAndOverallAndUnclaimedEntriesGo) {
     StartServer({});
     // An identified client keeps its entry after it closes.

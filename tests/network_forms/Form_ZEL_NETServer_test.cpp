@@ -1,6 +1,7 @@
 // The window "ZEL-NET Server" with a client connected on loopback, and the
 // head configuration of a client.
 #include "network/forms/Form_ZEL_NETServer.h"
+#include "control/QMX_RemoteCommands_Manager.h"
 
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,44 @@ TEST_F(Form_ZEL_NETServer, LocalScreenColourManagementAndCaptureTimeOutControls)
     Form.ApplyCaptureInputTimeOut();
     EXPECT_EQ(Server.CaptureInputTimeOutMS(), 1500);
     EXPECT_EQ(Form.Label_CaptureServerInputTimeout->text(), QStringLiteral("[00:00:00.000]"));
+    // A time string, as the program writes times; shown as one.
+    Form.MouseUpDownEdit_CaptureInputTimeOut->setText(QStringLiteral("0:00:02.250"));
+    Form.ApplyCaptureInputTimeOut();
+    EXPECT_EQ(Server.CaptureInputTimeOutMS(), 2250);
+    EXPECT_EQ(Form.MouseUpDownEdit_CaptureInputTimeOut->text(), QStringLiteral("0:00:02.250"));
+    // A double click into the command appends the chosen one after a blank.
+    TQMX_RemoteCommand_CustomCommand Stop(nullptr, QStringLiteral("Playback: Stop"), QStringLiteral("Stops"),
+                                          QStringLiteral(".STOP"), {}, false);
+    TQMX_RemoteCommand_CustomCommand* Chosen = &Stop;
+    Form.SelectCommand = [&] { return Chosen; };
+    QTest::mouseDClick(Form.Edit_ExecuteOnInputTimeOut, Qt::LeftButton);
+    EXPECT_EQ(Server.ExecuteOnInputTimeOut, QStringLiteral(".BLACKSCREEN_ON .STOP"));
+    Chosen = nullptr;  // cancelled
+    QTest::mouseDClick(Form.Edit_ExecuteOnInputTimeOut, Qt::LeftButton);
+    EXPECT_EQ(Form.Edit_ExecuteOnInputTimeOut->text(), QStringLiteral(".BLACKSCREEN_ON .STOP"));
+
+    // The sync offset: a time string in ms, kept within 0 to 1000 ms.
+    ASSERT_NE(Form.MouseUpDownEdit_SSO, nullptr);
+    EXPECT_EQ(Form.MouseUpDownEdit_SSO->toolTip(),
+              QStringLiteral("Sync Offset: Delays interactivity commands for better synchronisation"));
+    const struct {
+        const char* Typed;
+        int Kept;
+        const char* Shown;
+    } Offsets[] = {
+        {"-5", 0, "0:00:00.000"},     {"1200", 1000, "0:00:01.000"},
+        {"500", 500, "500"},          {"0:00:00.250", 250, "0:00:00.250"},
+        {"soon", 250, "0:00:00.250"},
+    };
+    for (const auto& O : Offsets) {
+        Form.MouseUpDownEdit_SSO->setText(QLatin1String(O.Typed));
+        Form.ApplySyncOffset();
+        EXPECT_EQ(Server.StartSyncOffsetTime(), O.Kept) << O.Typed;
+        EXPECT_EQ(Form.MouseUpDownEdit_SSO->text(), QLatin1String(O.Shown)) << O.Typed;
+    }
+    QTest::mouseDClick(Form.MouseUpDownEdit_SSO, Qt::LeftButton);
+    EXPECT_EQ(Server.StartSyncOffsetTime(), 100);
+    EXPECT_EQ(Form.MouseUpDownEdit_SSO->text(), QStringLiteral("0:00:00.100"));
     QCoreApplication::processEvents();
     const QImage Shot = Form.grab().toImage();
     Shot.save(zeltest::screenshotPath(QStringLiteral("Form_ZEL_NETServer_LocalScreen")));

@@ -1,6 +1,10 @@
 #include "network/forms/Form_ZEL_NETServer.h"
 
+#include "control/QMX_RemoteCommands_Manager.h"
+#include "control/forms/QMX_RemoteCommandSelector.h"
+#include "foundation/Global_Formatting.h"
 #include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "multihead/forms/QMX_Multihead_Editor_Frame.h"
 #include "network/Frame_ZELLANClient.h"
 #include "network/Frame_ZELLANServer.h"
@@ -9,6 +13,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,6 +49,29 @@ QCheckBox* netServerCheck(const QString& Caption, const QString& Hint) {
 // Writes a control only while the user is not typing into it.
 void netServerSetText(QLineEdit* Edit, const QString& Text) {
     if (!Edit->hasFocus() && Edit->text() != Text) Edit->setText(Text);
+}
+
+// Times in ms as the program writes and reads them ("00:00:00.100").
+QString netServerMSText(int64_t MS) { return PositionToStr(MS, 1000, GlobalZeitFormat, false); }
+bool netServerTextToMS(const QString& Text, int64_t& MS) {
+    return GlobalTimeStrToPosition(MS, 1000, Text.trimmed(), false, false);
+}
+
+// Runs Action on a double click into Edit (instead of selecting a word).
+void netServerOnDoubleClick(QLineEdit* Edit, std::function<void()> Action) {
+    class TFilter final : public QObject {
+    public:
+        TFilter(QObject* Parent, std::function<void()> Action) : QObject(Parent), FAction(std::move(Action)) {}
+        bool eventFilter(QObject* Watched, QEvent* Event) override {
+            if (Event->type() != QEvent::MouseButtonDblClick) return QObject::eventFilter(Watched, Event);
+            FAction();
+            return true;
+        }
+
+    private:
+        std::function<void()> FAction;
+    };
+    Edit->installEventFilter(new TFilter(Edit, std::move(Action)));
 }
 
 void netServerSetChecked(QCheckBox* Box, bool Value) {
@@ -423,6 +452,13 @@ void TForm_ZEL_NETServer::EnsureControls() {
     form->addRow(QStringLiteral("Password:"), passwordRow);
     form->addRow(Label_LinkSecurity);
     form->addRow(QStringLiteral("Buffer:"), buffer);
+    MouseUpDownEdit_SSO = new QLineEdit(netServerMSText(FServer ? FServer->StartSyncOffsetTime() : 0));
+    MouseUpDownEdit_SSO->setToolTip(
+        QStringLiteral("Sync Offset: Delays interactivity commands for better synchronisation"));
+    auto* syncOffset = new QHBoxLayout;
+    syncOffset->addWidget(MouseUpDownEdit_SSO);
+    syncOffset->addWidget(new QLabel(QStringLiteral("ms")));
+    form->addRow(QStringLiteral("Sync offset:"), syncOffset);
     outer->addWidget(GroupBox_ZELLANServer);
 
     auto* status = new QGroupBox(QStringLiteral("Status"));
@@ -577,6 +613,9 @@ void TForm_ZEL_NETServer::EnsureControls() {
     connect(MouseUpDownEdit_CaptureInputTimeOut, &QLineEdit::editingFinished, this,
             [this] { ApplyCaptureInputTimeOut(); });
     connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::editingFinished, this, [this] { ApplyCaptureInputTimeOut(); });
+    netServerOnDoubleClick(Edit_ExecuteOnInputTimeOut, [this] { ExecuteOnInputTimeOutDoubleClick(); });
+    connect(MouseUpDownEdit_SSO, &QLineEdit::editingFinished, this, [this] { ApplySyncOffset(); });
+    netServerOnDoubleClick(MouseUpDownEdit_SSO, [this] { SyncOffsetDoubleClick(); });
     // --- end capture inputs ---
     for (QCheckBox* C : {CheckBox_MultiheadPreview, CheckBox_MultiheadPreviewALLHeads,
                          CheckBox_SimulateMultiheadInWindowedMode, CheckBox_LocalScreen_PreviewMode})
@@ -701,16 +740,46 @@ void TForm_ZEL_NETServer::Button_Open_GlobalColorManagementClick() {
     CallIfSet(MainWindowServices().ShowGlobalSettings, QStringLiteral("TabSheet_mirevo_GlobalColorManagement"));
 }
 
-// The time-out is read in ms; a text that is no number keeps the value.
+// The time-out is a time string in ms; a text that is no time keeps the value.
 void TForm_ZEL_NETServer::ApplyCaptureInputTimeOut() {
     EnsureControls();
     if (!FServer) return;
-    bool ok = false;
-    const qlonglong MS = MouseUpDownEdit_CaptureInputTimeOut->text().trimmed().toLongLong(&ok);
-    if (ok) FServer->SetCaptureInputTimeOutMS(MS);
+    int64_t MS = 0;
+    if (netServerTextToMS(MouseUpDownEdit_CaptureInputTimeOut->text(), MS)) FServer->SetCaptureInputTimeOutMS(MS);
     FServer->ExecuteOnInputTimeOut = Edit_ExecuteOnInputTimeOut->text();
     FServer->CaptureInputTimeOut_Enabled = CheckBox_CaptureInputTimeOut_Enabled->isChecked();
     UpdateStatus();
+}
+
+void TForm_ZEL_NETServer::ApplySyncOffset() {
+    EnsureControls();
+    if (!FServer) return;
+    int64_t MS = 0;
+    if (!netServerTextToMS(MouseUpDownEdit_SSO->text(), MS)) {
+        MouseUpDownEdit_SSO->setText(netServerMSText(FServer->StartSyncOffsetTime()));
+        return;
+    }
+    const int64_t Kept = std::clamp<int64_t>(MS, 0, 1000);
+    FServer->SetStartSyncOffsetTime(int(Kept));
+    if (Kept != MS) MouseUpDownEdit_SSO->setText(netServerMSText(Kept));
+}
+
+void TForm_ZEL_NETServer::SyncOffsetDoubleClick() {
+    EnsureControls();
+    if (!FServer) return;
+    FServer->SetStartSyncOffsetTime(100);
+    MouseUpDownEdit_SSO->setText(netServerMSText(100));
+}
+
+void TForm_ZEL_NETServer::ExecuteOnInputTimeOutDoubleClick() {
+    EnsureControls();
+    TQMX_RemoteCommand_CustomCommand* Chosen =
+        SelectCommand ? SelectCommand() : ShowRemoteCommandSelector(ZEL_RemoteCommands_Manager, QCursor::pos());
+    if (!Chosen) return;
+    QString Text = Edit_ExecuteOnInputTimeOut->text();
+    if (!Text.isEmpty() && !Text.endsWith(QLatin1Char(' '))) Text += QLatin1Char(' ');
+    Edit_ExecuteOnInputTimeOut->setText(Text + Chosen->CommandBaseString());
+    ApplyCaptureInputTimeOut();
 }
 
 void TForm_ZEL_NETServer::ServerFreed() {
@@ -758,7 +827,7 @@ void TForm_ZEL_NETServer::UpdateStatus() {
         if (!Edit_MotionCapturePort->hasFocus())
             Edit_MotionCapturePort->setText(QString::number(FServer->MotionCapturePort()));
         netServerSetChecked(CheckBox_CaptureInputTimeOut_Enabled, FServer->CaptureInputTimeOut_Enabled);
-        netServerSetText(MouseUpDownEdit_CaptureInputTimeOut, QString::number(FServer->CaptureInputTimeOutMS()));
+        netServerSetText(MouseUpDownEdit_CaptureInputTimeOut, netServerMSText(FServer->CaptureInputTimeOutMS()));
         netServerSetText(Edit_ExecuteOnInputTimeOut, FServer->ExecuteOnInputTimeOut);
         Label_CaptureServerInputTimeout->setText(
             QStringLiteral("[") +

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QFrame>
 
+#include <functional>
+
 #include <map>
 #include <vector>
 
@@ -26,6 +28,7 @@ class QVBoxLayout;
 class TFrame_ZELLANServer;
 class TFrame_MultiheadEditor;
 class TZELLANServerClientsListItem;
+class TQMX_RemoteCommand_CustomCommand;
 
 // One client's row: its state and its operator settings.
 class TFrame_ZELLANServerConnection : public QFrame {
@@ -132,6 +135,16 @@ public:
     void Button_MultiheadPreview_HeadsClick();
     void Button_Open_GlobalColorManagementClick();
     void ApplyCaptureInputTimeOut();
+    // The sync offset: a time string in ms, kept within 0 to 1000 ms (the
+    // edit then shows the value kept); a text that is no time keeps the
+    // value. A double click sets 100 ms.
+    void ApplySyncOffset();
+    void SyncOffsetDoubleClick();
+    // A double click into the time-out command: a command chosen in the
+    // remote-command selector is appended (after a blank).
+    void ExecuteOnInputTimeOutDoubleClick();
+    // Picks the command (tests set it; unset: the selector at the mouse).
+    std::function<TQMX_RemoteCommand_CustomCommand*()> SelectCommand;
 
     QGroupBox* GroupBox_ZELLANServer = nullptr;
     QComboBox* ComboBox_Address = nullptr;
@@ -143,6 +156,7 @@ public:
     QPushButton* Button_ClearLinkPassword = nullptr;
     QLabel* Label_LinkSecurity = nullptr;
     QLineEdit* MouseUpDownEdit_Buffersize_DataTransferSocket = nullptr;
+    QLineEdit* MouseUpDownEdit_SSO = nullptr;
     QLabel* Label_Status = nullptr;
     QTabWidget* PageControl_Configuration = nullptr;
     // The "Multihead" page's preset editor (no preset manager assigned until
