@@ -11,7 +11,7 @@
 // program's 8-bit code page. Empty (and logged) when it cannot be read. Of a
 // larger file only the first cSurfaceFontTextFileBound bytes are read (and
 // that is logged).
-constexpr qint64 cSurfaceFontTextFileBound = 1 << 20;
+constexpr qint64 cSurfaceFontTextFileBound = 8 << 10;
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName);
 
 // The text of a text object's values. A linked instance running as client

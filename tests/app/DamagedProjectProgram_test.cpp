@@ -4,8 +4,11 @@
 // byte-order mark opens without a question.
 #include "app/ProgramProcessFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -70,6 +73,53 @@ TEST_F(DamagedProjectProgram, ASilentStartTakesTheQuestionsDefaultAtOnceAndPlays
             << log.right(4000).toStdString();
         Terminate(*program);
     }
+}
+
+// A project opened from an incomplete file whose picture was found in
+// another folder is modified, and saving it over the incomplete file is
+// refused without the user's word: a termination signal still ends the
+// program at once, the questions of its close taking their defaults and the
+// file staying as it was.
+TEST_F(DamagedProjectProgram, ASignalEndsAModifiedIncompleteProjectAtOnce) {
+    QFile picture(FHome.filePath(QStringLiteral("moved.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    picture.close();
+    QStringList lines = ObjectTrackProjectHead(2);
+    lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
+          << QStringLiteral("Address=1") << QStringLiteral("StartTime=0") << QStringLiteral("Duration=100000000")
+          << QStringLiteral("ImageFile=/nowhere/moved.png");
+    QFile file(WriteProjectLines(QStringLiteral("moved"), lines));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray cut = file.readAll();
+    file.close();
+    const QString project = Store(cut);
+    auto program = Start({QStringLiteral(".SILENT_START"), project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project))
+        << log.right(4000).toStdString();
+    ASSERT_TRUE(log.contains(QStringLiteral("Searching OK for [/nowhere/moved.png]"))) << log.right(4000).toStdString();
+    auto second = Start({QStringLiteral(".START_0")});
+    ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Set playback status[Playing]")))
+        << log.right(4000).toStdString();
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(program->processId()), SIGTERM);
+    const bool ended = program->waitForFinished(10000);
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_TRUE(ended) << log.right(4000).toStdString();
+    EXPECT_LT(ending.elapsed(), 5000);
+    if (!ended) {
+        program->kill();
+        program->waitForFinished(kProgramTimeoutMs);
+    }
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("changes not saved; the program ends as it was told to")))
+        << log.right(4000).toStdString();
+    QFile stored(project);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), cut) << "the incomplete file stays as it was";
 }
 
 }  // namespace
