@@ -169,7 +169,12 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
         ShowMainWindow();
         // Exit commands and termination signals go through the main window's
         // close query and ordered shutdown.
-        TTerminationSignals::SetCloseHandler([] { return RequestMainWindowClose(false); });
+        // Whoever sent the signal waits for the end, not for answers: the close's
+        // questions (save changes?) take their default at once.
+        TTerminationSignals::SetCloseHandler([] {
+            SetUnattendedUntilTheEnd();
+            return RequestMainWindowClose(false);
+        });
         PassCommandLine(false, Arguments);
         ReportUnsetServices();
     } catch (const TFatalFailure& failure) {

@@ -3,11 +3,14 @@
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/Global_Log.h"
 #include "project/Datei_SectionItem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 const QString cUnnamed = QStringLiteral("unnamed preset");
@@ -99,7 +102,17 @@ void TQMX_InputsPresetInputs::ReadInputsFile(const QString& FileName) {
     TSectionItemDatei file;
     file.SetDateiName(FileName);
     if (!QFileInfo(file.DateiName()).isFile() || !file.PrepareReading()) return;
-    SetInputsCount(int(file.ReadInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount())));
+    // Each input of a written file takes more than cMinInputBytes: a count
+    // the file cannot hold (a damaged file) is cut to what it can.
+    constexpr int64_t cMinInputBytes = 40, cInputsAnyFileMayName = 64;
+    const int64_t stored = file.ReadInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), InputsCount());
+    const int64_t holdable = std::max<int64_t>(cInputsAnyFileMayName, QFileInfo(FileName).size() / cMinInputBytes);
+    if (stored > holdable)
+        GlobalApplicationHintText(QStringLiteral("Inputs preset [") + FileName + QStringLiteral("]: InputsCount ") +
+                                      QString::number(stored) + QStringLiteral(" exceeds the file; ") +
+                                      QString::number(holdable) + QStringLiteral(" inputs are read"),
+                                  true, QStringLiteral("Inputs preset"));
+    SetInputsCount(int(std::min(stored, holdable)));
     for (int i = 0; i < InputsCount(); ++i) {
         TQMX_RemoteCommand_Input* in = Inputs(i);
         const QString section = QStringLiteral("Input_%1").arg(i);

@@ -66,10 +66,13 @@ bool ShowCPUInfos = true;
 
 namespace {
 int g_unattendedOpens = 0;
-}
+bool g_unattendedUntilTheEnd = false;
+}  // namespace
 TUnattendedOpenScope::TUnattendedOpenScope() { ++g_unattendedOpens; }
 TUnattendedOpenScope::~TUnattendedOpenScope() { --g_unattendedOpens; }
-bool UnattendedOpenActive() { return SilentStart || g_unattendedOpens > 0; }
+void SetUnattendedUntilTheEnd() { g_unattendedUntilTheEnd = true; }
+bool UnattendedUntilTheEnd() { return g_unattendedUntilTheEnd; }
+bool UnattendedOpenActive() { return SilentStart || g_unattendedOpens > 0 || g_unattendedUntilTheEnd; }
 
 bool IsWin9x = false;
 bool IsWindows2000 = false;

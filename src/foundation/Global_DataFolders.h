@@ -112,7 +112,11 @@ public:
     TUnattendedOpenScope(const TUnattendedOpenScope&) = delete;
     TUnattendedOpenScope& operator=(const TUnattendedOpenScope&) = delete;
 };
-bool UnattendedOpenActive();  // SilentStart, or a scope is open
+bool UnattendedOpenActive();  // SilentStart, a scope is open, or the program was told to end
+// A termination signal: nobody waits for the program's questions any more;
+// from now on they take their default at once.
+void SetUnattendedUntilTheEnd();
+bool UnattendedUntilTheEnd();
 
 // Operating-system generation flags. This platform offers everything the
 // program asks of the newest generation it knows, so the "or later" flags

@@ -206,9 +206,15 @@ bool TQMX_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
             return false;
         }
         TQMXIniFile Ini(SourceFileName);
+        if (!Ini.SectionExists(cWarpGlobalSection)) {
+            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Load error: not a warp file (damaged?): ") +
+                                  SourceFileName);
+            return false;
+        }
         const float Version = float(Ini.ReadFloat(cWarpGlobalSection, QStringLiteral("Version"), 0));
         if (Version != FileVersion()) {
-            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Load error: File version mismatch"));
+            MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Load error: File version mismatch: ") +
+                                  SourceFileName);
             return false;
         }
         ClearPoints();
@@ -397,6 +403,11 @@ bool TQMX_SoftedgeMaskConfiguration::LoadFile(const QString& SourceFileName, boo
             return false;
         }
         TQMXIniFile Ini(File);
+        if (!Ini.SectionExists(cMaskGlobalSection)) {
+            MultiheadRendererHint(
+                QStringLiteral("TQMX_SoftedgeMaskConfiguration.Load error: not a mask file (damaged?): ") + File);
+            return false;
+        }
         const float ManagerVersion = FAssigned_Manager ? FAssigned_Manager->Version() : cDefaultMaskFileVersion;
         const float Version = float(Ini.ReadFloat(cMaskGlobalSection, QStringLiteral("Version"), 0));
         if (!(ManagerVersion > 0 && ManagerVersion >= Version)) return false;

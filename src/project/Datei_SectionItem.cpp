@@ -1290,9 +1290,11 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
         }
         firstLine = false;
         const int64_t before = FileStream->Position();
-        const QStringView line = ReadOneLine(LineLengthLimit);
+        QStringView line = ReadOneLine(LineLengthLimit);
         const int64_t behind = FileStream->Position();
         if (behind == before) break;  // only a stray odd byte is left
+        // Editors often put a byte-order mark in front of the first line.
+        if (before == 0 && FWideStringMode && line.startsWith(QChar(0xFEFF))) line = line.sliced(1);
         if (line.startsWith(QLatin1Char('['))) {
             if (skipToHeaders && FSearchRangeLines == 0 && TakeHeadersFoundAhead(line, behind, Section)) return false;
             if (TakeSectionHeader(line, behind, Section)) return true;

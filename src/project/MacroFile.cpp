@@ -296,6 +296,16 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     Suspension.Resume();
     CheckProjectLength(false);
     ExclusiveCommandAccessCounter_Change(false);
+    if (Loaded.empty() && !Unloadable) {
+        CommandListLog(QStringLiteral("--LoadMacro-- (") + AFileName +
+                           QStringLiteral(") FAILED: no command could be read (not a macro, or damaged)"),
+                       true);
+        return false;
+    }
+    if (int64_t(Loaded.size()) < Count && !Unloadable)
+        CommandListLog(QStringLiteral("--LoadMacro-- (") + AFileName +
+                           QStringLiteral(") is incomplete: %1 of %2 commands were read").arg(Loaded.size()).arg(Count),
+                       true);
     CommandListLog(QStringLiteral("LoadMacro [done] (") + AFileName + QStringLiteral(")...OK (in ") +
                        MacroElapsedText(StartMS) + QStringLiteral(")"),
                    true);

@@ -926,8 +926,16 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
         CanClose = Answer != pmaCancel;
         return;
     }
-    // A failed save keeps the project open, so that nothing is lost.
+    // A failed save keeps the project open, so that nothing is lost; unless
+    // the program was told to end (a termination signal): then the file
+    // stays as it was and the program ends.
     CanClose = FMehrSpurControl && SaveProjekt(FMehrSpurControl);
+    if (!CanClose && UnattendedUntilTheEnd()) {
+        CommandListLog(QStringLiteral("Closing project: ") + ProjektDateiName() +
+                           QStringLiteral("...changes not saved; the program ends as it was told to"),
+                       true);
+        CanClose = true;
+    }
 }
 
 bool TImportOldDiaSchau::Import(TMehrSpurProjekt* /*Projekt*/, const QString& /*SourceFileName*/) { return false; }

@@ -17,6 +17,16 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 const QString cSearchPathSource = QStringLiteral("ZEL Searchpath manager");
@@ -64,7 +74,172 @@ bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower
 
 bool SearchPathNETClientIsEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
+// A name as the log shows it: a very long one is cut, with its length.
+constexpr qsizetype cLoggedNameLength = 300;
+QString LogName(const QString& Name) {
+    if (Name.size() <= cLoggedNameLength) return Name;
+    return Name.left(cLoggedNameLength) + QStringLiteral("... (%1 characters)").arg(Name.size());
+}
+
+// No file of the system can have a name part above 255 bytes or a path above
+// 4095 bytes: such a name is not searched for.
+bool NameTooLongForAFile(const QString& FileName, const QString& NamePart) {
+    return (NamePart.size() > 85 && QFile::encodeName(NamePart).size() > 255) ||
+           (FileName.size() > 1365 && QFile::encodeName(FileName).size() > 4095);
+}
+
+// The folders of a walk and of a search that are logged one by one; the rest
+// are counted in one line.
+constexpr int cListedFolders = 64;
+
 }  // namespace
+
+// The walker thread: walks the folder trees asked for, one after the other,
+// breadth first, each within the walk bounds, and appends each folder found
+// (ending in "/") to Folders.
+struct TSearchPathManager::TWalker {
+    struct TWalk {
+        QString Root;
+        bool Done = false;
+        int Folders = 0;
+        QString Bound;  // the bound that ended the walk, empty when it was complete
+    };
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::thread Thread;
+    std::atomic<bool> Stop{false};
+    std::atomic<uint64_t> Generation{0};
+    bool Busy = false;
+    std::deque<size_t> Queue;
+    std::vector<TWalk> Walks;
+    // Lower-case root -> its walk, while it is queued, running or done.
+    QHash<QString, size_t> ByRoot;
+    std::vector<QString> Folders;
+
+    ~TWalker() {
+        {
+            std::lock_guard lock(Lock);
+            Stop = true;
+        }
+        Changed.notify_all();
+        if (Thread.joinable()) Thread.join();
+    }
+
+    bool Request(const QString& Root) {
+        std::lock_guard lock(Lock);
+        const QString key = Root.toLower();
+        if (ByRoot.contains(key)) return false;
+        // A root walked again (a rebuild) keeps its place.
+        size_t index = 0;
+        while (index < Walks.size() && Walks[index].Root.toLower() != key) ++index;
+        if (index == Walks.size()) Walks.emplace_back();
+        Walks[index] = TWalk{Root, false, 0, QString()};
+        ByRoot.insert(key, index);
+        Queue.push_back(index);
+        if (!Thread.joinable()) Thread = std::thread([this] { Run(); });
+        Changed.notify_all();
+        return true;
+    }
+
+    // Everything walked is forgotten; a running walk ends.
+    void Reset() {
+        std::lock_guard lock(Lock);
+        ++Generation;
+        Queue.clear();
+        Walks.clear();
+        ByRoot.clear();
+        Folders.clear();
+    }
+
+    // The finished walks may be asked for again (a rebuild); running and
+    // queued ones go on.
+    void Renew() {
+        std::lock_guard lock(Lock);
+        for (auto it = ByRoot.begin(); it != ByRoot.end();)
+            it = Walks[it.value()].Done ? ByRoot.erase(it) : std::next(it);
+    }
+
+    bool Idle() const { return Queue.empty() && !Busy; }
+
+    void Run() {
+        std::unique_lock lock(Lock);
+        for (;;) {
+            Changed.wait(lock, [this] { return Stop || !Queue.empty(); });
+            if (Stop) return;
+            const size_t index = Queue.front();
+            Queue.pop_front();
+            const uint64_t generation = Generation;
+            const QString root = Walks[index].Root;
+            Busy = true;
+            lock.unlock();
+            int count = 0;
+            const QString bound = Walk(root, generation, count);
+            lock.lock();
+            Busy = false;
+            if (generation == Generation && index < Walks.size()) {
+                Walks[index].Done = true;
+                Walks[index].Folders = count;
+                Walks[index].Bound = bound;
+            }
+            Changed.notify_all();
+        }
+    }
+
+    bool Cancelled(uint64_t generation) const { return Stop || generation != Generation; }
+
+    QString Walk(const QString& Root, uint64_t generation, int& Count) {
+        namespace fs = std::filesystem;
+        const auto started = std::chrono::steady_clock::now();
+        std::deque<std::pair<fs::path, int>> pending;
+        std::unordered_set<std::string> walked;  // canonical: a link back up the tree ends there
+        std::vector<QString> batch;
+        const auto flush = [&] {
+            std::lock_guard lock(Lock);
+            if (generation == Generation)
+                for (QString& folder : batch) Folders.push_back(std::move(folder));
+            batch.clear();
+        };
+        QString bound;
+        bool depthReached = false;
+        pending.emplace_back(fs::path(QFile::encodeName(Root).toStdString()), 0);
+        while (!pending.empty() && !Cancelled(generation)) {
+            if (Count >= cWalkFolderBound) {
+                bound = QStringLiteral("%1 folders").arg(cWalkFolderBound);
+                break;
+            }
+            if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(cWalkTimeBoundMS)) {
+                bound = QStringLiteral("%1 ms").arg(cWalkTimeBoundMS);
+                break;
+            }
+            const auto [folder, depth] = std::move(pending.front());
+            pending.pop_front();
+            std::error_code error;
+            const fs::path canonical = fs::canonical(folder, error);
+            if (error || !fs::is_directory(canonical, error) || !walked.insert(canonical.native()).second) continue;
+            ++Count;
+            QString name = QFile::decodeName(QByteArray::fromStdString(folder.native()));
+            if (!name.endsWith(u'/')) name += u'/';
+            batch.push_back(std::move(name));
+            if (batch.size() >= 64) flush();
+            if (depth >= cWalkDepthBound) {
+                depthReached = true;
+                continue;
+            }
+            std::vector<fs::path> subfolders;
+            for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+                 !error && it != end && !Cancelled(generation); it.increment(error)) {
+                std::error_code entryError;
+                if (it->is_directory(entryError)) subfolders.push_back(it->path());
+            }
+            std::sort(subfolders.begin(), subfolders.end());
+            for (fs::path& sub : subfolders) pending.emplace_back(std::move(sub), depth + 1);
+        }
+        flush();
+        if (bound.isEmpty() && depthReached) bound = QStringLiteral("a depth of %1 folders").arg(cWalkDepthBound);
+        return bound;
+    }
+};
 
 TSearchPathManager* GlobalSearchPathManager = nullptr;
 
@@ -76,7 +251,7 @@ QString TSearchPathManager::OldListFileName() {
     return ExePath + GetApplicationTitleText() + QStringLiteral("_SearchPathes.txt");
 }
 
-TSearchPathManager::TSearchPathManager() {
+TSearchPathManager::TSearchPathManager() : FWalker(std::make_unique<TWalker>()) {
     const QString listFile = ListFileName();
     const QString oldFile = OldListFileName();
     if (QFileInfo::exists(oldFile) && !QFileInfo::exists(listFile)) {
@@ -162,7 +337,12 @@ void TSearchPathManager::ClearSearchCache(bool Complete) {
     FSessionFileList_Cache_Failed.clear();
     FSessionFileList_Cache_FoundInDifferentLocation.clear();
     FSessionCache.clear();
-    if (Complete) CompleteSearchPathList.clear();
+    if (Complete) {
+        CompleteSearchPathList.clear();
+        FWalker->Reset();
+        FTakenFolders = 0;
+        FUpdatingLinesLogged = 0;
+    }
 }
 
 void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, const QString& DestFileName) {
@@ -173,28 +353,46 @@ void TSearchPathManager::ReplaceInSessionlist(const QString& SourceFileName, con
 
 bool TSearchPathManager::EscapeKeyDown() const { return CallOr(WindowLayerServices().EscapeKeyDown, false); }
 
-void TSearchPathManager::AddFolderTree(const QString& Folder) {
-    std::lock_guard lock(FCSSearching);
-    // Canonical folders already walked: a link back up the tree ends the walk.
-    QSet<QString> walked;
-    std::function<void(const QString&)> add = [&](const QString& F) {
-        if (EscapeKeyDown()) return;
-        const QFileInfo info(F);
-        if (!info.isDir() || walked.contains(info.canonicalFilePath())) return;
-        walked.insert(info.canonicalFilePath());
-        const QString key = F.toLower();
-        if (!CompleteSearchPathList.contains(key)) {
-            logSearchPath(QStringLiteral("Updating searchpath [") + F + u']', true);
-            CompleteSearchPathList.insert(key, F);
+bool TSearchPathManager::AddFolderTree(const QString& Folder) {
+    const QString root = WithTrailingSlash(ZELPath::OnDiskSpelling(Folder));
+    if (!QFileInfo(root).isDir() || !FWalker->Request(root)) return false;
+    ++FStartedWalks;
+    return true;
+}
+
+void TSearchPathManager::TakeWalkedFolders() {
+    std::vector<QString> fresh;
+    {
+        std::lock_guard lock(FWalker->Lock);
+        if (FTakenFolders < FWalker->Folders.size())
+            fresh.assign(FWalker->Folders.begin() + qsizetype(FTakenFolders), FWalker->Folders.end());
+        FTakenFolders = FWalker->Folders.size();
+    }
+    for (const QString& folder : fresh) {
+        const QString key = folder.toLower();
+        if (CompleteSearchPathList.contains(key)) continue;
+        CompleteSearchPathList.insert(key, folder);
+        if (FUpdatingLinesLogged < cListedFolders) {
+            ++FUpdatingLinesLogged;
+            logSearchPath(QStringLiteral("Updating searchpath [") + LogName(folder) + u']', true);
+        } else {
+            ++FUpdatingLinesSuppressed;
         }
-        const QStringList subfolders = QDir(F).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& sub : subfolders) add(F + sub + u'/');
-    };
-    add(WithTrailingSlash(ZELPath::OnDiskSpelling(Folder)));
+    }
+}
+
+void TSearchPathManager::WaitForWalks(int64_t DeadlineMS) {
+    if (FStartedWalks > 0) {
+        const auto deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(DeadlineMS));
+        std::unique_lock lock(FWalker->Lock);
+        FWalker->Changed.wait_until(lock, deadline, [this] { return FWalker->Idle(); });
+    }
+    TakeWalkedFolders();
 }
 
 void TSearchPathManager::RebuildCompleteSearchPathList() {
-    ClearSearchCache(true);
+    ClearSearchCache(false);
+    FWalker->Renew();
     for (const QString& root : {FFirstSearchPath, Path_Presets_Warp, Path_Presets_SoftedgeMask, Path_Projects,
                                 Path_Macros, Path_MacrosExtra, Path_Images}) {
         if (EscapeKeyDown()) return;
@@ -210,14 +408,40 @@ void TSearchPathManager::RebuildCompleteSearchPathList() {
 
 QStringList TSearchPathManager::CollectCandidates(const QString& Name) {
     QStringList candidates;
+    int listed = 0;
     for (const QString& folder : std::as_const(CompleteSearchPathList)) {
         if (EscapeKeyDown()) break;
-        logSearchPath(QStringLiteral("Searching [") + LogName(Name) + QStringLiteral("] in [") + folder + u']', false);
+        if (listed++ < cListedFolders)
+            logSearchPath(
+                QStringLiteral("Searching [") + LogName(Name) + QStringLiteral("] in [") + LogName(folder) + u']',
+                false);
         const QString spelled = ZELPath::OnDiskSpelling(folder + Name);
         const QFileInfo info(spelled);
         if (info.exists() && !info.isDir()) candidates.append(spelled);
     }
+    if (listed > cListedFolders)
+        logSearchPath(QStringLiteral("Searching [") + LogName(Name) +
+                          QStringLiteral("] in %1 more folders").arg(listed - cListedFolders),
+                      false);
     return candidates;
+}
+
+QString TSearchPathManager::WhereItLooked() {
+    QString text = QStringLiteral(" (looked in %1 folders").arg(CompleteSearchPathList.size());
+    std::lock_guard lock(FWalker->Lock);
+    QStringList roots, bounded;
+    for (const TWalker::TWalk& walk : FWalker->Walks) {
+        if (roots.size() < 4) roots.append(LogName(walk.Root));
+        if (!walk.Bound.isEmpty() && bounded.size() < 2)
+            bounded.append(QStringLiteral("below [") + LogName(walk.Root) + QStringLiteral("] stopped at ") +
+                           walk.Bound);
+    }
+    if (!roots.isEmpty())
+        text += QStringLiteral(" below [") + roots.join(QStringLiteral("], [")) +
+                (FWalker->Walks.size() > size_t(roots.size()) ? QStringLiteral("] and more") : QStringLiteral("]"));
+    if (!bounded.isEmpty()) text += QStringLiteral("; the walk ") + bounded.join(QStringLiteral(", the walk "));
+    if (!FWalker->Idle()) text += QStringLiteral("; the folder list is still being built");
+    return text + u')';
 }
 
 QString TSearchPathManager::ChooseCandidate(const QString& RequestedName, const QStringList& Candidates) {
@@ -245,6 +469,22 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     const int32_t depth = ++SearchRekursion;
     const bool remoteClient = SearchPathNETClientIsEnabled() && !CallOr(Link.NETClientIsConnectedToLocalServer, false);
     const QString name = ZELPath::FileNameOf(AFileName);
+    const auto searchStarted = std::chrono::steady_clock::now();
+    const int64_t waitDeadlineMS = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       (searchStarted + std::chrono::milliseconds(cSearchWaitMS)).time_since_epoch())
+                                       .count();
+    FStartedWalks = 0;
+
+    if (!Disabled() && NameTooLongForAFile(AFileName, name)) {
+        --SearchRekursion;
+        if (!FSessionFileList_Cache_Failed.contains(AFileName.toLower())) {
+            FSessionFileList_Cache_Failed.insert(AFileName.toLower());
+            logSearchPath(QStringLiteral("Searching FAILED for [") + LogName(AFileName) +
+                              QStringLiteral("] (the name is too long for a file; not searched)"),
+                          true);
+        }
+        return false;
+    }
 
     bool found;
     if (Disabled() || name.isEmpty() || IsNetworkPath(AFileName))
@@ -302,7 +542,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
         }
         while (searchFolders && !found && !remoteClient) {
             const QString ownFolder = FolderPart(AFileName);
-            if (!ownFolder.isEmpty() && QFileInfo(ownFolder).isDir()) AddFolderTree(ownFolder);
+            if (!ownFolder.isEmpty()) AddFolderTree(ownFolder);
+            WaitForWalks(waitDeadlineMS);
             const QStringList candidates = CollectCandidates(name);
             if (!candidates.isEmpty()) {
                 AFileName = ChooseCandidate(AFileName, candidates);
@@ -341,7 +582,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     if (!requested.isEmpty()) {
         if (!found && !FSessionFileList_Cache_Failed.contains(requested.toLower())) {
             FSessionFileList_Cache_Failed.insert(requested.toLower());
-            logSearchPath(QStringLiteral("Searching FAILED for [") + LogName(requested) + u']', true);
+            logSearchPath(QStringLiteral("Searching FAILED for [") + LogName(requested) + u']' + WhereItLooked(), true);
         }
         const QString pair = requested + u'[' + AFileName + u']';
         if (found && AFileName != requested &&
@@ -351,6 +592,10 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
                               LogName(AFileName) + u']',
                           true);
         }
+    }
+    if (FUpdatingLinesSuppressed > 0) {
+        logSearchPath(QStringLiteral("Updating searchpath: %1 more folders").arg(FUpdatingLinesSuppressed), true);
+        FUpdatingLinesSuppressed = 0;
     }
     return found;
 }

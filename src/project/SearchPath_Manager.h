@@ -9,6 +9,11 @@
 // client it can fetch the file from the server. The answer is always spelled
 // as the file is spelled on disk.
 //
+// The folder trees are walked by a thread of the manager, each walk bounded
+// in folders, depth and time. A search waits for the walks it started for a
+// moment only (cSearchWaitMS) and otherwise answers from the folders walked
+// so far; the walks go on and later searches find what they added.
+//
 // The user's folders are kept in "<Configuration>/mirevo standard_SearchPathes.txt",
 // one folder a line (8-bit ANSI code page unless a byte-order mark names
 // another encoding).
@@ -22,11 +27,19 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include "services/InstanceLinkServices.h"
 
 class TSearchPathManager {
 public:
+    // The bounds of one folder tree's walk, and how long one search waits
+    // for the walks it started.
+    static constexpr int cWalkFolderBound = 5000;
+    static constexpr int cWalkDepthBound = 16;
+    static constexpr int cWalkTimeBoundMS = 5000;
+    static constexpr int cSearchWaitMS = 300;
+
     TSearchPathManager();
     ~TSearchPathManager();
     TSearchPathManager(const TSearchPathManager&) = delete;
@@ -76,9 +89,19 @@ public:
 private:
     void LoadPathList();
     void SavePathList();
-    void AddFolderTree(const QString& Folder);
+    // Has the walker thread walk Folder's tree unless it did so in this
+    // session (or is at it); true when it was asked now.
+    bool AddFolderTree(const QString& Folder);
+    // Waits until the walks asked for since StartedWalks are done or the
+    // search's deadline has passed; then takes in what has been walked.
+    void WaitForWalks(int64_t DeadlineMS);
+    // Takes the folders walked so far into the complete list.
+    void TakeWalkedFolders();
     void RebuildCompleteSearchPathList();
     QStringList CollectCandidates(const QString& Name);
+    // The end of a failure's log line: how many folders, below which roots,
+    // and which walk a bound stopped.
+    QString WhereItLooked();
     static QString ChooseCandidate(const QString& RequestedName, const QStringList& Candidates);
     bool EscapeKeyDown() const;
 
@@ -100,6 +123,14 @@ private:
     QSet<QString> FSessionFileList_Cache_FoundInDifferentLocation;
     // Requested name -> resolved name (empty for a failed search).
     QHash<QString, QString> FSessionCache;
+    struct TWalker;
+    std::unique_ptr<TWalker> FWalker;
+    // Walks asked for by the running search, and how many folders of the
+    // walker's list the complete list has taken in.
+    int FStartedWalks = 0;
+    size_t FTakenFolders = 0;
+    int FUpdatingLinesLogged = 0;
+    int FUpdatingLinesSuppressed = 0;
 };
 
 extern TSearchPathManager* GlobalSearchPathManager;

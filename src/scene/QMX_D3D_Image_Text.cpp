@@ -31,7 +31,22 @@ QString QMX_ReadSurfaceFontTextFile(const QString& FileName) {
             true, false);
         return QString();
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(cSurfaceFontTextFileBound);
+    if (file.size() > bytes.size()) {
+        RendererLogOrHintText(
+            QStringLiteral("Text file [") + FileName +
+                QStringLiteral("] holds %1 bytes: only the first %2 are shown").arg(file.size()).arg(bytes.size()),
+            true, false);
+        // A UTF-8 character the bound cut in two is left out.
+        qsizetype end = bytes.size();
+        qsizetype lead = end;
+        while (lead > 0 && end - lead < 4 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0 && uchar(bytes[lead - 1]) >= 0xC0) {
+            const uchar first = uchar(bytes[lead - 1]);
+            const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if (end - (lead - 1) < length) bytes.truncate(lead - 1);
+        }
+    }
     QString text;
     if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*bom);

@@ -8,7 +8,10 @@
 
 // A text file's content, every line ending with CR LF: decoded by its
 // byte-order mark, else as UTF-8 when it is valid UTF-8, else as the
-// program's 8-bit code page. Empty (and logged) when it cannot be read.
+// program's 8-bit code page. Empty (and logged) when it cannot be read. Of a
+// larger file only the first cSurfaceFontTextFileBound bytes are read (and
+// that is logged).
+constexpr qint64 cSurfaceFontTextFileBound = 8 << 10;
 QString QMX_ReadSurfaceFontTextFile(const QString& FileName);
 
 // The text of a text object's values. A linked instance running as client

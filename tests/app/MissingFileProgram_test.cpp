@@ -5,7 +5,11 @@
 // makes it play.
 #include "app/ProgramProcessFixture.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -13,8 +17,8 @@ using apptest::kProgramTimeoutMs;
 
 class MissingFileProgram : public apptest::ProgramProcessTest {
 protected:
-    QString MissingPictureProject() {
-        Missing = FHome.filePath(QStringLiteral("missing_picture.png"));
+    QString MissingPictureProject(const QString& Folder = QString()) {
+        Missing = QDir(Folder.isEmpty() ? FHome.path() : Folder).filePath(QStringLiteral("missing_picture.png"));
         return WriteProjectLines(
             QStringLiteral("missing_picture"),
             {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
@@ -58,6 +62,36 @@ TEST_F(MissingFileProgram, AnUnansweredQuestionCountsDownAndSkipsTheMissingFile)
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("SKIPPED (no answer in time): ") + Missing))
         << log.right(4000).toStdString();
     OpensAndPlays(*program, log, project);
+}
+
+// The missing picture's folder holds a large tree (as a machine's temporary
+// folder does): the search walks a bounded part of it off the main thread,
+// logs one failure line naming the file and where it looked, and neither the
+// open nor the show nor a SIGTERM waits for the walk.
+TEST_F(MissingFileProgram, AMissingFileBesideALargeTreeHoldsNeitherTheOpenNorTheEnd) {
+    const QString big = FHome.filePath(QStringLiteral("big"));
+    for (int i = 0; i < 6000; ++i) ASSERT_TRUE(QDir().mkpath(big + QStringLiteral("/f%1/a/b").arg(i)));
+    const QString project = MissingPictureProject(big);
+    auto program = Start({QStringLiteral(".SILENT_START"), project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log,
+                            QStringLiteral("Searching FAILED for [") + Missing + QStringLiteral("] (looked in ")))
+        << log.right(4000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project))
+        << log.right(4000).toStdString();
+    EXPECT_LT(log.count(QStringLiteral("Updating searchpath [")), 300) << "folders are counted, not listed";
+    EXPECT_LT(log.count(QStringLiteral("Searching [missing_picture.png] in [")), 300);
+    auto second = Start({QStringLiteral(".START_0")});
+    ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Set playback status[Playing]")))
+        << log.right(4000).toStdString();
+    // A walk may still be running: the end does not wait for it.
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(apptest::kProgramTimeoutMs));
+    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 }  // namespace

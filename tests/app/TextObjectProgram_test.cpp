@@ -10,6 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -152,6 +154,71 @@ TEST_F(TextObjectProgram, TheOutputShowsTheTextsLettersCentred) {
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("the text was not drawn"))) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("  Font [Arial]"))) << log.right(3000).toStdString();
+}
+
+// Damaged font files in the user's font folder (garbage under a family name
+// of its own, and a cut copy of a system font), and text objects naming them
+// whose texts come from a garbage and a cut text file: the program draws
+// letters all the same (a stand-in face), plays, and ends cleanly.
+TEST_F(TextObjectProgram, DamagedFontAndTextFilesStillShowLetters) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    ASSERT_TRUE(HidePlayStatus());
+    const QString fonts = FHome.filePath(QStringLiteral("data/fonts"));
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    QByteArray garbage(6000, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 37 + 11) % 256);
+    const auto store = [](const QString& Name, const QByteArray& Bytes) {
+        QFile f(Name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+        return Name;
+    };
+    store(fonts + QStringLiteral("/Broken.ttf"), QByteArray("\0\1\0\0", 4) + garbage);
+    QFile system(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (system.open(QIODevice::ReadOnly)) store(fonts + QStringLiteral("/CutSans.ttf"), system.read(system.size() / 3));
+    const QString garbageText = store(FHome.filePath(QStringLiteral("garbage.txt")), garbage);
+    const QString cutText = store(FHome.filePath(QStringLiteral("cut.txt")), QByteArray("\xff\xfeH\0-\0H", 7));
+    QStringList lines = ObjectTrackProjectHead(2);
+    const QString sources[] = {garbageText, cutText};
+    const QString faces[] = {QStringLiteral("Broken"), QStringLiteral("DejaVu Sans")};
+    for (int k = 0; k < 2; ++k)
+        lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=13")
+              << QStringLiteral("CommandGUID=%1").arg(k + 1) << QStringLiteral("Address=1")
+              << QStringLiteral("StartTime=%1").arg(100000000 + k * 100000000) << QStringLiteral("Duration=100000000")
+              << QStringLiteral("LayoutType=2") << QStringLiteral("SurfaceFontType=1")
+              << QStringLiteral("SurfaceFontName=") + faces[k] << QStringLiteral("SurfaceFontScalingType=3")
+              << QStringLiteral("SurfaceFont_Text=H-H")
+              << QStringLiteral("SurfaceFont_TextSourceFileNameURL=") + sources[k];
+    const QString project = WriteProjectLines(QStringLiteral("damaged_fonts"), lines);
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.right(4000).toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\])")).match(ProjectLayout(log));
+    ASSERT_TRUE(m.hasMatch());
+    for (const char* at : {".GOTO_TIME=00:00:15.000", ".GOTO_TIME=00:00:25.000"}) {
+        auto go = Start({QString::fromLatin1(at)});
+        ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));
+        QImage screen;
+        int white = 0;
+        const bool shown = zeltest::WaitUntil([&] {
+            screen = Screen();
+            if (screen.isNull()) return false;
+            int left = screen.width() - 1;
+            while (left > 0 && (screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
+            const QRect client(left, 0, m.captured(1).toInt(), m.captured(2).toInt());
+            white = textObjectWhite(screen, client.intersected(screen.rect())).Count;
+            return white > 100;
+        });
+        if (!shown) screen.save(zeltest::screenshotPath(QStringLiteral("damaged_fonts")));
+        EXPECT_TRUE(shown) << at << ": " << white << " white pixels\n" << log.right(3000).toStdString();
+    }
+    EXPECT_EQ(program->state(), QProcess::Running);
+    Terminate(*program);
 }
 
 }  // namespace

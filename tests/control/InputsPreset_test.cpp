@@ -70,6 +70,29 @@ TEST_F(InputsPreset, FilesRoundTripAndStayInTheirFolder) {
     EXPECT_TRUE(QFile::exists(Folder.filePath(QStringLiteral("escape.ZEL_CommandInputPreset"))));
 }
 
+// A damaged preset file costs no more than it holds: an absurd count is cut
+// to what the file can hold (and logged with the file's name), garbage
+// reads as no inputs.
+TEST_F(InputsPreset, ADamagedPresetFileIsBoundedByItsSize) {
+    QString garbage;
+    for (int i = 0; i < 2000; ++i) garbage += QChar(char16_t(0x20 + (i * 37) % 0x5f));
+    const struct {
+        const char* What;
+        QString Text;
+        int MaxInputs;
+    } cases[] = {
+        {"absurd count", QStringLiteral("[Globals]\r\nInputsCount=2000000000\r\n[Input_0]\r\nInputString=a"), 64},
+        {"count beyond 32 bits", QStringLiteral("[Globals]\r\nInputsCount=99999999999\r\n"), 64},
+        {"garbage", garbage, 0},
+    };
+    for (const auto& c : cases) {
+        WritePresetFile(QStringLiteral("Damaged"), c.Text);
+        TQMX_RemoteCommand_InputsPreset p(Interpreter.get(), QStringLiteral("Damaged"));
+        p.LoadFromFile();
+        EXPECT_LE(p.InputsCount(), c.MaxInputs) << c.What;
+    }
+}
+
 TEST_F(InputsPreset, FindsLoadsAndDeletesByName) {
     WritePresetFile(QStringLiteral("Beamer"), QStringLiteral("[Globals]\r\nInputsCount=1\r\n"));
     WritePresetFile(QStringLiteral("Door"), QStringLiteral("[Globals]\r\nInputsCount=2\r\n"));

@@ -244,6 +244,36 @@ TEST_F(MessageBoxTest, ForcedShutdownAnswersTheDefaultAtOnce) {
     }
 }
 
+TEST_F(MessageBoxTest, AnUnattendedOpenTakesTheDefaultAtOnceAndSaysSo) {
+    // No box may show: one that does is counted and let run out.
+    int shown = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!shownBox()) return;
+        ++shown;
+        ticks += 20000;
+    });
+    poll.start(5);
+    const std::tuple<int, int, const char*> cases[] = {
+        {MB_YESNO, mrYes, "Yes"}, {MB_YESNO | MB_DEFBUTTON2, mrNo, "No"}, {MB_OKCANCEL, mrOk, "OK"}};
+    for (const auto& [flags, answer, word] : cases) {
+        zeltest::LogCapture::Clear();
+        TUnattendedOpenScope unattended;
+        EXPECT_EQ(TZELDialogWithTimeOut::MessageBox(QStringLiteral("Open what was read?"),
+                                                    QStringLiteral("Incomplete project file"), flags, 20000),
+                  answer);
+        EXPECT_EQ(loggedAnswers(),
+                  QStringList{QStringLiteral("Messagebox [Incomplete project file - Open what was read?] -> ") +
+                              QString::fromLatin1(word) +
+                              QStringLiteral(" (unattended start: the default answer, at once)")});
+    }
+    zeltest::LogCapture::Clear();
+    TUnattendedOpenScope unattended;
+    EXPECT_EQ(TZELDialogWithTimeOut::Execute(QStringLiteral("Warp"), QStringLiteral("Save?"), true, false, 20000),
+              mrNo);
+    EXPECT_EQ(shown, 0);
+}
+
 TEST_F(MessageBoxTest, AnswerSuffixes) {
     const std::pair<int, const char*> cases[] = {{mrOk, " -> OK"},
                                                  {mrCancel, " -> Cancel"},

@@ -171,6 +171,31 @@ TEST_F(Themes, AThemeFileSetsItsValuesDefaultsWhatItLacksAndClampsWhatIsOutOfRan
     EXPECT_EQ(GlobalIni_ReadString("Global Settings", "Application_Theme", "x"), "");
 }
 
+// A damaged theme file changes nothing and says which file it is; one cut
+// behind its settings keeps what it holds.
+TEST_F(Themes, ADamagedThemeFileIsNotLoadedAndTheLogNamesIt) {
+    QByteArray garbage(3000, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 37 + 11) % 256);
+    writeTheme("Garbage.ini", garbage);
+    writeTheme("Empty.ini", "");
+    writeTheme("Cut.ini", "[Global Settings]\nApplication_Style=Jet\nCmdColor_UnSelected=255\nclLoc");
+    TZEL_ThemeManager manager;
+    for (const char* name : {"Garbage", "Empty"}) {
+        ThemeColor_CmdColor_UnSelected = 0x111111;
+        zeltest::LogCapture::Clear();
+        EXPECT_FALSE(manager.ActivateTheme(QString::fromLatin1(name))) << name;
+        EXPECT_EQ(ThemeColor_CmdColor_UnSelected, 0x111111) << name;
+        EXPECT_TRUE(zeltest::LogCapture::Texts().contains(QStringLiteral("Theme file [") + Path_Themes +
+                                                          QString::fromLatin1(name) +
+                                                          QStringLiteral(".ini] holds no theme settings (damaged?): "
+                                                                         "not loaded")))
+            << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(manager.ActivateTheme("Cut"));
+    EXPECT_EQ(ThemeColor_CmdColor_UnSelected, 255);
+    EXPECT_EQ(ApplicationStyleName, "Jet");
+}
+
 TEST_F(Themes, SavingWritesOnlyIntoTheThemesFolderByBareName) {
     ThemeColor_clLocator = 0x0000FF;
     SetGlobalShadowWidth(9);

@@ -130,7 +130,7 @@ TEST_F(WarpMaskFiles, WarpFilesInATable) {
         zeltest::LogCapture Log;
         EXPECT_EQ(Read.Load(File, false), C.Loads);
         if (!C.Loads)
-            EXPECT_TRUE(Log.Contains("TQMX_WarpConfiguration.Load error: File version mismatch"));
+            EXPECT_TRUE(Log.Contains("TQMX_WarpConfiguration.Load error: File version mismatch: " + File));
         else
             EXPECT_EQ(Read.FileName(), File);
         C.Check(Read);
@@ -257,6 +257,49 @@ TEST_F(WarpMaskFiles, MaskFilesInATable) {
         EXPECT_EQ(Read.Load(QStringLiteral("Blend"), false), C.Loads);
         if (C.Loads) EXPECT_EQ(Read.FileName(), File);
         C.Check(Read);
+    }
+}
+
+// Garbage or empty warp and mask files are not loaded and the log names
+// them; one cut in two loads what it holds (defaults for what is missing).
+TEST_F(WarpMaskFiles, DamagedWarpAndMaskFilesAreRefusedWithTheirName) {
+    TQMX_SoftedgeMaskConfiguration_Manager Masks(nullptr);
+    const QString WarpFile = Path_Presets_Warp + QStringLiteral("Bad.ZEL_Warp");
+    const QString MaskFile = Path_Presets_SoftedgeMask + QStringLiteral("Bad.ZEL_Softedge_mask");
+    ASSERT_TRUE(TQMX_WarpConfiguration(nullptr, QStringLiteral("Bad"), wtWarp).Save(WarpFile, true));
+    ASSERT_TRUE(TQMX_SoftedgeMaskConfiguration(&Masks, QStringLiteral("Bad")).Save(QStringLiteral("Bad"), true));
+    const QByteArray Warp = Bytes(WarpFile), Mask = Bytes(MaskFile);
+    QByteArray Garbage(3000, '\0');
+    for (int i = 0; i < Garbage.size(); ++i) Garbage[i] = char((i * 37 + 11) % 256);
+    struct TCase {
+        const char* Name;
+        QByteArray WarpBytes, MaskBytes;
+        bool Loads;
+    } Cases[] = {
+        {"garbage", Garbage, Garbage, false},
+        {"empty", QByteArray(), QByteArray(), false},
+        {"cut in two", Warp.left(Warp.size() / 2), Mask.left(Mask.size() / 2), true},
+    };
+    const auto Store = [](const QString& File, const QByteArray& Content) {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Content);
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Store(WarpFile, C.WarpBytes);
+        Store(MaskFile, C.MaskBytes);
+        zeltest::LogCapture Log;
+        TQMX_WarpConfiguration W(nullptr, QStringLiteral("Other"), wtWarp);
+        EXPECT_EQ(W.Load(WarpFile, false), C.Loads);
+        TQMX_SoftedgeMaskConfiguration M(&Masks, QStringLiteral("Other"));
+        EXPECT_EQ(M.Load(QStringLiteral("Bad"), false), C.Loads);
+        if (!C.Loads) {
+            EXPECT_TRUE(Log.Contains("TQMX_WarpConfiguration.Load error: not a warp file (damaged?): " + WarpFile));
+            EXPECT_TRUE(
+                Log.Contains("TQMX_SoftedgeMaskConfiguration.Load error: not a mask file (damaged?): " + MaskFile));
+        }
+        EXPECT_GE(W.GridResolutionX(), 1);
     }
 }
 

@@ -565,6 +565,23 @@ TEST_F(SectionItemTest, TruncatedOrGarbledFilesAreReadWithoutCrashing) {
     EXPECT_EQ(ba.at(999), 0);
 }
 
+// A file an editor saved as UTF-16LE with a byte-order mark reads as the
+// program's own; a rewrite of it has no mark.
+TEST_F(SectionItemTest, AByteOrderMarkInFrontOfTheFirstLineIsRead) {
+    const QString file = path(QStringLiteral("edited.prj"));
+    Store(file, QByteArray("\xFF\xFE") + WideFile(QStringLiteral("[A]\r\nx=7\r\n")));
+    {
+        TSectionItemDatei d;
+        d.SetDateiName(file);
+        ASSERT_TRUE(d.PrepareReading());
+        EXPECT_EQ(d.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), -1), 7);
+        d.ResetMode();
+        ASSERT_TRUE(d.PrepareWriting());
+        d.WriteInteger(QStringLiteral("A"), QStringLiteral("x"), 8);
+    }
+    EXPECT_EQ(Contents(file), WideFile(QStringLiteral("[A]\r\nx=8\r\n")));
+}
+
 // A buffered reader takes a section's lines in place from its read buffer;
 // an unbuffered one reads them one by one. Both give the same items, over
 // block boundaries, long lines, odd line breaks, zero units and lines

@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "services/TransportServices.h"
+#include "support/TestLog.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -251,6 +252,48 @@ TEST_F(MacroFileTest, UnloadableCommandsAreSkippedWithOneMessageAndTheRestStays)
     EXPECT_EQ(Boxes, QStringList{"Macro load error: The macro contains commands with too large addresses or unknown "
                                  "commandtypes, which could not be loaded."});
     EXPECT_EQ(Commands(Dest, true).size(), 2u);
+}
+
+// A damaged macro inserts what it holds of whole commands, and the log names
+// the file and says what was missing.
+TEST_F(MacroFileTest, DamagedMacrosInsertOnlyWholeCommandsAndTheLogSaysWhy) {
+    TTab Source;
+    Select(Source, {Add(Source, 1, 0), Add(Source, 2, Sec)});
+    ASSERT_TRUE(Source.Projekt.SaveMacro(Macro()));
+    QFile F(Macro());
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Whole = F.readAll();
+    F.close();
+    const qsizetype SecondCommand =
+        Whole.indexOf(QByteArray("[\0C\0m\0d\0N\0r\0_\0"
+                                 "1\0",
+                                 16));
+    ASSERT_GT(SecondCommand, 0);
+    QByteArray Garbage(4000, '\0');
+    for (int i = 0; i < Garbage.size(); ++i) Garbage[i] = char((i * 37 + 11) % 256);
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        size_t Inserted;
+        QString Logged;
+    } Cases[] = {
+        {"garbage", Garbage, 0, "FAILED: no command could be read (not a macro, or damaged)"},
+        {"empty", QByteArray(), 0, "FAILED: no command could be read (not a macro, or damaged)"},
+        {"cut before its second command", Whole.left(SecondCommand), 1, "is incomplete: 1 of 2 commands were read"},
+    };
+    for (const Case& C : Cases) {
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(C.Bytes);
+        F.close();
+        zeltest::LogCapture Log;
+        TTab Dest;
+        TTestTrack Track;
+        EXPECT_EQ(Dest.Projekt.LoadMacro(Macro(), 0, 0, &Track, false, false), C.Inserted > 0) << C.What;
+        EXPECT_EQ(Commands(Dest, false).size(), C.Inserted) << C.What;
+        EXPECT_TRUE(zeltest::LogCapture::Texts().join(u'\n').contains("--LoadMacro-- (" + Macro() + ") " + C.Logged))
+            << C.What << "\n"
+            << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(MacroFileTest, IncompatibleTrackLayoutInsertsNothing) {

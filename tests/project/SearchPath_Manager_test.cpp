@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -194,4 +195,60 @@ TEST_F(SearchPathManagerTest, ListFileKeepsEveryFolderNameAndReadsStoredForms) {
     TSearchPathManager ansi;
     EXPECT_EQ(ansi.SearchPath(), stored);
     EXPECT_EQ(ansi.SearchFile2("D:\\gone\\song.wav", true, false, false, false), song);
+}
+
+// A tree too deep or too wide is walked up to its bounds only, and the one
+// failure line names the file, where it looked and the bound that stopped the
+// walk. A name too long for any file is not searched for at all.
+TEST_F(SearchPathManagerTest, FolderWalksStopAtTheirBoundsAndTheFailureSaysWhere) {
+    QString deep = QStringLiteral("deep");
+    for (int level = 0; level <= TSearchPathManager::cWalkDepthBound; ++level) deep += QStringLiteral("/d");
+    makeFile(deep + "/clip.mp4");
+    for (int i = 0; i <= TSearchPathManager::cWalkFolderBound; ++i) folder(QStringLiteral("wide/f%1").arg(i));
+    makeFile("wide/zz/clip.png");  // the last folder of the walk's order
+
+    struct Case {
+        QString requested;
+        QString bound;
+    };
+    const Case cases[] = {
+        {root.filePath("deep/clip.mp4"),
+         QStringLiteral("stopped at a depth of %1 folders").arg(TSearchPathManager::cWalkDepthBound)},
+        {root.filePath("wide/clip.png"),
+         QStringLiteral("stopped at %1 folders").arg(TSearchPathManager::cWalkFolderBound)},
+    };
+    for (const Case& c : cases) {
+        TSearchPathManager manager;
+        zeltest::LogCapture::Clear();
+        QString name = c.requested;
+        // Until the walk ends, the search goes on looking with each request.
+        for (int attempt = 0; attempt < 100 && !manager.SearchFile(name, true, false, false, false); ++attempt) {
+            const QStringList failures = zeltest::LogCapture::Texts().filter(QStringLiteral("Searching FAILED for ["));
+            if (!failures.isEmpty() && !failures.last().contains(QStringLiteral("still being built"))) break;
+            manager.ClearSearchCache(false);
+            QThread::msleep(100);
+        }
+        EXPECT_EQ(name, c.requested);
+        const QStringList failures = zeltest::LogCapture::Texts().filter(QStringLiteral("Searching FAILED for ["));
+        ASSERT_FALSE(failures.isEmpty()) << c.requested.toStdString();
+        const QString& line = failures.last();
+        EXPECT_TRUE(
+            line.startsWith(QStringLiteral("Searching FAILED for [") + c.requested + QStringLiteral("] (looked in ")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("below [") + QFileInfo(c.requested).path() + QStringLiteral("/]")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(c.bound)) << line.toStdString();
+        EXPECT_LE(countLines("Updating searchpath ["), 200) << "the folders beyond the first are counted, not listed";
+    }
+
+    TSearchPathManager manager;
+    zeltest::LogCapture::Clear();
+    const QString huge = root.filePath(QString(4000000, u'x') + QStringLiteral(".png"));
+    QString name = huge;
+    EXPECT_FALSE(manager.SearchFile(name, true, false, false, false));
+    EXPECT_EQ(name, huge);
+    const QStringList lines = zeltest::LogCapture::Texts();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("(the name is too long for a file; not searched)")));
+    EXPECT_LT(lines.first().size(), 1000);
 }

@@ -3,6 +3,7 @@
 // stores the text when it loads the object.
 #include "renderer_core/RendererCoreFixture.h"
 #include "support/TestEvents.h"
+#include "support/TestLog.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -96,6 +97,42 @@ TEST_F(TextDataTest, TheSourceDecidesTheText) {
         EXPECT_EQ(QMX_SurfaceFontText(c.Values, false), c.Expected) << c.Name;
         // A linked client shows the literal text.
         EXPECT_EQ(QMX_SurfaceFontText(c.Values, true), QStringLiteral("lit")) << c.Name;
+    }
+}
+
+// Damaged text files give what can be read of them; a very large one gives
+// its first part only, and the log names the file.
+TEST_F(TextDataTest, DamagedAndHugeTextFilesGiveABoundedText) {
+    QByteArray garbage(5000, '\0');
+    for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 37 + 11) % 256);
+    QByteArray huge(cSurfaceFontTextFileBound - 1, 'a');
+    huge += "\xc3\xa4" + QByteArray(3 * cSurfaceFontTextFileBound, 'b');  // "ä" cut by the bound
+    struct Case {
+        const char* Name;
+        QByteArray Content;
+        qsizetype MaxLength;
+        QString Start;
+    } cases[] = {
+        {"UTF-16 cut at an odd byte",
+         QByteArray("\xff\xfe"
+                    "a\0b\0\n\0c",
+                    9),
+         10, QStringLiteral("ab\r\n")},
+        {"garbage", garbage, 2 * garbage.size(), QString()},
+        {"garbage behind a UTF-16 mark", QByteArray("\xfe\xff") + garbage, 2 * garbage.size(), QString()},
+        {"larger than the bound", huge, cSurfaceFontTextFileBound + 2, QStringLiteral("aaaa")},
+    };
+    for (const Case& c : cases) {
+        zeltest::LogCapture log;
+        const QString file = Write(QStringLiteral("damaged.txt"), c.Content);
+        const QString text = QMX_ReadSurfaceFontTextFile(file);
+        EXPECT_LE(text.size(), c.MaxLength) << c.Name;
+        EXPECT_TRUE(text.startsWith(c.Start)) << c.Name;
+        if (c.Content.size() > cSurfaceFontTextFileBound) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral("a\r\n"))) << "no half character: " << c.Name;
+            EXPECT_TRUE(zeltest::LogCapture::Texts().join(u'\n').contains(QStringLiteral("Text file [") + file))
+                << c.Name;
+        }
     }
 }
 

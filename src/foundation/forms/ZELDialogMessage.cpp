@@ -2,6 +2,7 @@
 
 #include "foundation/ZEL_Services.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "foundation/forms/ProgramCursors.h"
@@ -43,6 +44,14 @@ int64_t ScaledTimeOut(int64_t TimeOut) {
 // Shows the prepared box modally, logs LogText with the answer and frees the
 // box. An exception of the modal show is logged as Abort and passed on.
 int RunBox(std::unique_ptr<TFormZELDialogWithTimeOut> Form, int64_t TimeOut, const QString& LogText) {
+    if (UnattendedOpenActive()) {
+        // Nobody is there to answer: the default button answers at once.
+        const int answer = Form->DefaultButton()->property(kModalResultProperty).toInt();
+        Form.reset();
+        LogAnswer(LogText + TZELDialogWithTimeOut::AnswerSuffix(answer) +
+                  QStringLiteral(" (unattended start: the default answer, at once)"));
+        return answer;
+    }
     const QPointer<QWidget> activeForm = QApplication::activeWindow();
     PushScreenCursor(QCursor(Qt::ArrowCursor));
     const auto popCursor = qScopeGuard([] { PopScreenCursor(); });

@@ -91,8 +91,11 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
         const QString fileName = TZEL_ThemeManager::ThemeFileName(FName);
         if (!FInternal && !FName.isEmpty() && GlobalFileExists(fileName)) {
             TQMXIniFile file(fileName);
-            if (SetApplicationStyleName(
-                    file.ReadString(kThemeSection, QStringLiteral("Application_Style"), ApplicationStyleName))) {
+            if (!file.SectionExists(kThemeSection))
+                logTheme(QStringLiteral("Theme file [") + fileName +
+                         QStringLiteral("] holds no theme settings (damaged?): not loaded"));
+            else if (SetApplicationStyleName(
+                         file.ReadString(kThemeSection, QStringLiteral("Application_Style"), ApplicationStyleName))) {
                 for (const TThemeColorKey& key : ThemeColorKeys())
                     *key.Value =
                         file.ReadInteger(kThemeSection, QLatin1String(key.Key), key.Default.value_or(TColor(0xB2B200)));
