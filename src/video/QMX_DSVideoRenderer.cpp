@@ -34,6 +34,10 @@ namespace {
 // Alignment of upload rows.
 constexpr uint32_t cUploadRowAlignment = 256;
 
+// How long a frame from a decoder's own buffers waits for a free buffer of
+// the allocator (at most two are out: the one pending and the one copied).
+constexpr uint32_t cForeignFrameWaitMS = 200;
+
 // One row of a decoded frame into upload memory. The stores bypass the
 // cache and the source is read without keeping it there: the decoder,
 // which sets the frame rate, reuses its buffers a few frames later and
@@ -1031,7 +1035,23 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
     if (DropNextVideoFrame.exchange(false)) return S_OK;
     if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
     // A probe (no device) keeps only its host copy.
-    if (!Frame.Sample || !FD3DDevice.load()) return S_OK;
+    if (!FD3DDevice.load()) return S_OK;
+    if (!Frame.Sample) {
+        // A decoder that writes into buffers of its own (libav's and libvpx's
+        // keep their reference frames there) hands those on: the frame is
+        // copied into a buffer of the allocator and goes on from there.
+        DShow::TDSVideoFrame Own;
+        const HRESULT Copied = CopyHostFrame(Frame, cForeignFrameWaitMS, Own);
+        // No free buffer in time, or the pool flushes: the frame is left out.
+        if (Copied == DShow::VFW_E_TIMEOUT || Copied == VFW_E_NOT_COMMITTED) {
+            FFramesDropped.fetch_add(1);
+            return S_OK;
+        }
+        if (Failed(Copied)) return Copied;
+        const HRESULT hr = HandOnFrame(Own, Generation);
+        ReleaseHostFrame(Own);
+        return hr;
+    }
     auto* S = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(Frame.Sample));
     if (!S->FImages[0].Buffer || !S->FImages[0].Mapped) return E_POINTER;
     const TQMX_VideoFrameLayout Layout = FrameLayout(Frame, S->FImages[0].Mapped);
