@@ -179,7 +179,8 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
         "format %s own %lld\n",
         Reader ? (Colour ? "reader, colour" : "reader") : (Colour ? "graph, colour" : "graph"),
         (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
-        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()), (long long)R->FramesFromOwnAllocator());
+        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()),
+        (long long)R->FramesFromOwnAllocator());
     return Result;
 }
 

@@ -38,6 +38,9 @@ constexpr uint32_t cUploadRowAlignment = 256;
 // the allocator (at most two are out: the one pending and the one copied).
 constexpr uint32_t cForeignFrameWaitMS = 200;
 
+// The most samples the allocator grows to for a decoder that holds frames.
+constexpr int32_t cMaxGrownSamples = 32;
+
 // One row of a decoded frame into upload memory. The stores bypass the
 // cache and the source is read without keeping it there: the decoder,
 // which sets the frame rate, reuses its buffers a few frames later and
@@ -493,10 +496,32 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(int Count, size_t Size, int& Act
     return hr;
 }
 
+bool TQMX_SurfaceMemAllocator::AddSampleToPool() {
+    std::lock_guard Guard(FAllocatorLock);
+    if (!m_bCommitted || m_bDecommitInProgress || m_lAllocated >= cMaxGrownSamples || !FD3DDevice || !FQMXPin)
+        return false;
+    IQMX_VideoRendererPlayer* Player = FQMXPin.load()->Renderer() ? FQMXPin.load()->Renderer()->Player() : nullptr;
+    const QString Base = Player ? Player->VideoRendererPlayerName() : QString();
+    HRESULT hr = S_OK;
+    auto S = std::make_unique<TQMX_VideoRendererMediaSample>(
+        Base + QStringLiteral(".VideoRendererMediaSample[%1]").arg(m_lAllocated.load()), this, hr);
+    if (Failed(hr)) return false;
+    m_lFree.Add(S.get());
+    FSamples.push_back(std::move(S));
+    ++m_lAllocated;
+    m_lCount = m_lAllocated;
+    return true;
+}
+
 HRESULT TQMX_SurfaceMemAllocator::GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) {
     Memory = DShow::TDSVideoSampleMemory();
     TBCMediaSample* S = nullptr;
-    const HRESULT hr = GetBuffer(&S, nullptr, nullptr, NoWait ? AM_GBF_NOWAIT : 0);
+    HRESULT hr = GetBuffer(&S, nullptr, nullptr, AM_GBF_NOWAIT);
+    // A decoder keeps the frames it still refers to (the output buffers of
+    // its reference pictures): the pool grows instead of making it wait for
+    // frames it holds itself; past the limit it waits for one given back.
+    if (hr == VFW_E_TIMEOUT_VR && !NoWait && AddSampleToPool()) hr = GetBuffer(&S, nullptr, nullptr, AM_GBF_NOWAIT);
+    if (hr == VFW_E_TIMEOUT_VR && !NoWait) hr = GetBuffer(&S, nullptr, nullptr, 0);
     if (hr == VFW_E_TIMEOUT_VR) return DShow::VFW_E_TIMEOUT;
     if (Failed(hr) || !S) return Failed(hr) ? hr : E_UNEXPECTED;
     uint8_t* Data = nullptr;
