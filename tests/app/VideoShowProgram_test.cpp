@@ -229,7 +229,7 @@ TEST_P(VideoShowCodecs, LaterFramesReachTheOutput) {
         << "different later frames shown: " << shown.size() << "\n"
         << log.right(6000).toStdString();
     Terminate(*program);
-        std::cerr << (log + QString::fromUtf8(program->readAllStandardError())).toStdString();
+    std::cerr << (log + QString::fromUtf8(program->readAllStandardError())).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoShowCodecs, ::testing::ValuesIn(cCodecClips),
