@@ -904,8 +904,10 @@ public:
         // Video renders only after a successful decoder step; audio always tries.
         if (!Connected && Sink && NoStream) {
             // Nothing of this kind to render (a sound has no video): no error.
+            // Nothing failed: a missing video fails its path, a missing audio
+            // stream is settled below.
             Log(K + "2. No " + Kind + " stream");
-            R() = VFW_E_NOT_FOUND;
+            if (Video) R() = VFW_E_NOT_FOUND;
         } else if (!Connected && Sink && (!Video || Succeeded(R()))) {
             Log(K + "2. Rendering:");
             if (OutPin)
