@@ -36,6 +36,7 @@
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "video/VideoTestClips.h"
+#include "video/VideoTextureTestUtil.h"
 
 using DShow::CLSID_QMX_VideoRenderer;
 using DShow::InitPlatformMedia;
@@ -506,6 +507,33 @@ TEST_F(VideoGraphTest, ThePoolGrowsForHeldBuffersAndAFlushEndsAWait) {
     for (int i = 0; i < Taken.load(); ++i) A->ReleaseBuffer(Held[size_t(i)].Sample);
     A->SetFlushing(false);
     A->Decommit();
+}
+
+// A scene object's video texture (a colour render target) made after another
+// of its size was freed shows nothing of that one's picture before its first
+// frame: it starts cleared.
+TEST_F(VideoGraphTest, ANewVideoTextureShowsNothingOfAFreedOne) {
+    auto MakeTexture = [&] {
+        zelgpu::TGpuHeapProperties Heap;
+        zelgpu::TGpuResourcePtr T;
+        Device->CreateCommittedResource(
+            Heap, 0,
+            zelgpu::TGpuResourceDesc::Tex2D(zelgpu::GPU_FORMAT_B8G8R8A8_UNORM, 160, 120, 1, 1,
+                                            zelgpu::GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+            zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T);
+        return T;
+    };
+    for (int Round = 0; Round < 3; ++Round) {
+        auto Earlier = MakeTexture();
+        ASSERT_TRUE(Earlier);
+        ASSERT_TRUE(videotest::FillTexturePlane0(Device, Earlier, 0x5a));
+        ASSERT_EQ(videotest::ReadTexturePlane0(Device, Earlier).count(char(0x5a)), 160 * 120 * 4);
+        Device->WaitIdle();
+        Earlier.reset();
+        const QByteArray Bytes = videotest::ReadTexturePlane0(Device, MakeTexture());
+        ASSERT_EQ(Bytes.size(), 160 * 120 * 4);
+        EXPECT_EQ(Bytes.count('\0'), Bytes.size()) << "round " << Round;
+    }
 }
 
 // The source reader's copy into a frame buffer: rows aligned to 256 bytes,
