@@ -176,10 +176,11 @@ TRound PlayOnce(const QString& File, const zelgpu::TGpuDevicePtr& Device, bool R
     Result.Dropped = R->FramesDropped();
     std::printf(
         "round (%s): %lld frames in %.3f s (%.1f fps; opening %.3f s of it), %lld copied, %lld dropped, "
-        "format %s\n",
+        "format %s, %lld written by the decoder into the renderer's buffers\n",
         Reader ? (Colour ? "reader, colour" : "reader") : (Colour ? "graph, colour" : "graph"),
         (long long)Result.Frames, Result.Seconds, double(Result.Frames) / Result.Seconds, Result.BuildSeconds,
-        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()));
+        (long long)Result.Copied, (long long)Result.Dropped, qPrintable(R->NegotiatedFormat()),
+        (long long)R->FramesFromOwnAllocator());
     return Result;
 }
 

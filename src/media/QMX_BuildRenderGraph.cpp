@@ -165,15 +165,18 @@ public:
         for (const auto& I : Filter->PinsOf(TPinDirection::Input)) {
             if (Result == S_OK) break;
             if (I->IsConnected()) Graph->Disconnect(I);
+            // Only what connected is told here: a failed attempt is no
+            // error of the graph, the stage's result line tells one.
             if (ConnectDirectFirst) {
-                Log("BuildRenderGraph.ConnectPinToFilter.ConnectDirect(OutPin, InPin, nil);");
                 Result = Graph->ConnectDirect(OutPin, I);
-                Log(HResultToText(Result));
+                if (Succeeded(Result))
+                    Log("BuildRenderGraph.ConnectPinToFilter.ConnectDirect(OutPin, InPin, nil); " +
+                        HResultToText(Result));
             }
             if (!ConnectDirectFirst || Failed(Result)) {
-                Log("BuildRenderGraph.ConnectPinToFilter.Connect(OutPin, InPin):");
                 Result = Graph->Connect(OutPin, I);
-                Log(HResultToText(Result));
+                if (Succeeded(Result))
+                    Log("BuildRenderGraph.ConnectPinToFilter.Connect(OutPin, InPin): " + HResultToText(Result));
             }
             if (Result == VFW_S_PARTIAL_RENDER) Result = S_OK;
         }
@@ -787,6 +790,23 @@ public:
                 FindAudioOutPin(OutPin, true);
         };
         FindOut();
+        // The stream the path starts from (its type names a path not found).
+        const TDSFilterRef From = Splitter ? Splitter : Source;
+        const TDSPinRef StreamPin = OutPin ? OutPin : TDSGraph::FindPin(From, TPinDirection::Output, Major, false, 0);
+        // What the source found in its location (nothing known: a stream may
+        // still come).
+        const QStringList SourceStreams = Source ? Source->StreamCaps(Kind) : QStringList();
+        const bool SourceKnowsStreams =
+            Source && (!Source->StreamCaps("video").isEmpty() || !Source->StreamCaps("audio").isEmpty());
+        const bool NoStream = !StreamPin && SourceKnowsStreams && SourceStreams.isEmpty();
+        const auto NoPath = [&](const QString& Stage) {
+            auto Types = StreamPin ? StreamPin->MediaTypes() : std::vector<TDSMediaType>();
+            if (Types.empty() && !SourceStreams.isEmpty())
+                Types.push_back(MediaTypeFromCaps(SourceStreams.front(), false));
+            const QString Type = !Types.empty() ? MediaTypeToString(Types.front()) : Kind;
+            Log(Stage + HResultToText(R()) + " (no path for " + Type + " to " +
+                (Sink ? Sink->FriendlyName() : QStringLiteral("the renderer")) + ")");
+        };
         Log(K + "1. Building " + Kind + "-graph:");
         R() = Video ? E_FAIL : S_FALSE;
         bool HeldUsed = false;
@@ -875,9 +895,20 @@ public:
             }
         }
         UpdatePinStates(true, true);
-        if (Video) Log("V1. " + HResultToText(R()));
+        if (Video) {
+            if (Failed(R()))
+                NoPath("V1. ");
+            else
+                Log("V1. " + HResultToText(R()));
+        }
         // Video renders only after a successful decoder step; audio always tries.
-        if (!Connected && Sink && (!Video || Succeeded(R()))) {
+        if (!Connected && Sink && NoStream) {
+            // Nothing of this kind to render (a sound has no video): no error.
+            // Nothing failed: a missing video fails its path, a missing audio
+            // stream is settled below.
+            Log(K + "2. No " + Kind + " stream");
+            if (Video) R() = VFW_E_NOT_FOUND;
+        } else if (!Connected && Sink && (!Video || Succeeded(R()))) {
             Log(K + "2. Rendering:");
             if (OutPin)
                 R() = ConnectPin(OutPin, Sink, true, false);
@@ -889,7 +920,10 @@ public:
             if (!Video && Failed(R()) && !OutPin && (!Splitter || Splitter == Source) && !VideoConnected &&
                 Source->Pins().size() < 2)
                 R() = Graph->RenderStream(QUuid(), Source, LastDecoder, Sink);
-            Log(K + "2. " + HResultToText(R()));
+            if (Failed(R()))
+                NoPath(K + "2. ");
+            else
+                Log(K + "2. " + HResultToText(R()));
             if (Succeeded(R())) UpdatePinStates(true, true);
         }
         if (Video) {

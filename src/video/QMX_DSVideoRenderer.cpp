@@ -34,6 +34,13 @@ namespace {
 // Alignment of upload rows.
 constexpr uint32_t cUploadRowAlignment = 256;
 
+// How long a frame from a decoder's own buffers waits for a free buffer of
+// the allocator (at most two are out: the one pending and the one copied).
+constexpr uint32_t cForeignFrameWaitMS = 200;
+
+// The most samples the allocator grows to for a decoder that holds frames.
+constexpr int32_t cMaxGrownSamples = 32;
+
 // One row of a decoded frame into upload memory. The stores bypass the
 // cache and the source is read without keeping it there: the decoder,
 // which sets the frame rate, reuses its buffers a few frames later and
@@ -489,10 +496,32 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(int Count, size_t Size, int& Act
     return hr;
 }
 
+bool TQMX_SurfaceMemAllocator::AddSampleToPool() {
+    std::lock_guard Guard(FAllocatorLock);
+    if (!m_bCommitted || m_bDecommitInProgress || m_lAllocated >= cMaxGrownSamples || !FD3DDevice || !FQMXPin)
+        return false;
+    IQMX_VideoRendererPlayer* Player = FQMXPin.load()->Renderer() ? FQMXPin.load()->Renderer()->Player() : nullptr;
+    const QString Base = Player ? Player->VideoRendererPlayerName() : QString();
+    HRESULT hr = S_OK;
+    auto S = std::make_unique<TQMX_VideoRendererMediaSample>(
+        Base + QStringLiteral(".VideoRendererMediaSample[%1]").arg(m_lAllocated.load()), this, hr);
+    if (Failed(hr)) return false;
+    m_lFree.Add(S.get());
+    FSamples.push_back(std::move(S));
+    ++m_lAllocated;
+    m_lCount = m_lAllocated;
+    return true;
+}
+
 HRESULT TQMX_SurfaceMemAllocator::GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) {
     Memory = DShow::TDSVideoSampleMemory();
     TBCMediaSample* S = nullptr;
-    const HRESULT hr = GetBuffer(&S, nullptr, nullptr, NoWait ? AM_GBF_NOWAIT : 0);
+    HRESULT hr = GetBuffer(&S, nullptr, nullptr, AM_GBF_NOWAIT);
+    // A decoder keeps the frames it still refers to (the output buffers of
+    // its reference pictures): the pool grows instead of making it wait for
+    // frames it holds itself; past the limit it waits for one given back.
+    if (hr == VFW_E_TIMEOUT_VR && !NoWait && AddSampleToPool()) hr = GetBuffer(&S, nullptr, nullptr, AM_GBF_NOWAIT);
+    if (hr == VFW_E_TIMEOUT_VR && !NoWait) hr = GetBuffer(&S, nullptr, nullptr, 0);
     if (hr == VFW_E_TIMEOUT_VR) return DShow::VFW_E_TIMEOUT;
     if (Failed(hr) || !S) return Failed(hr) ? hr : E_UNEXPECTED;
     uint8_t* Data = nullptr;
@@ -1031,7 +1060,23 @@ HRESULT TQMX_VideoRenderFilter::HandOnFrame(const DShow::TDSVideoFrame& Frame, u
     if (DropNextVideoFrame.exchange(false)) return S_OK;
     if (const HRESULT Fail = FFailNextHandOff.exchange(0); Failed(Fail)) return Fail;
     // A probe (no device) keeps only its host copy.
-    if (!Frame.Sample || !FD3DDevice.load()) return S_OK;
+    if (!FD3DDevice.load()) return S_OK;
+    if (!Frame.Sample) {
+        // A decoder that writes into buffers of its own (libav's and libvpx's
+        // keep their reference frames there) hands those on: the frame is
+        // copied into a buffer of the allocator and goes on from there.
+        DShow::TDSVideoFrame Own;
+        const HRESULT Copied = CopyHostFrame(Frame, cForeignFrameWaitMS, Own);
+        // No free buffer in time, or the pool flushes: the frame is left out.
+        if (Copied == DShow::VFW_E_TIMEOUT || Copied == VFW_E_NOT_COMMITTED) {
+            FFramesDropped.fetch_add(1);
+            return S_OK;
+        }
+        if (Failed(Copied)) return Copied;
+        const HRESULT hr = HandOnFrame(Own, Generation);
+        ReleaseHostFrame(Own);
+        return hr;
+    }
     auto* S = static_cast<TQMX_VideoRendererMediaSample*>(static_cast<TBCMediaSample*>(Frame.Sample));
     if (!S->FImages[0].Buffer || !S->FImages[0].Mapped) return E_POINTER;
     const TQMX_VideoFrameLayout Layout = FrameLayout(Frame, S->FImages[0].Mapped);

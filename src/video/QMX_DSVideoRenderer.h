@@ -164,7 +164,12 @@ public:
     HRESULT SetProperties(int Count, size_t Size, int& ActualCount, size_t& ActualSize) override;
     HRESULT Commit() override { return TBCBaseAllocator::Commit(); }
     HRESULT Decommit() override { return TBCBaseAllocator::Decommit(); }
+    // Without NoWait, a pool with no free sample grows by one (up to a
+    // limit) before it waits.
     HRESULT GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) override;
+    // One more sample in the free list of the committed allocator (false at
+    // the limit or when it cannot be made).
+    bool AddSampleToPool();
     void ReleaseBuffer(void* Sample) override;
     void SetFlushing(bool Flushing) override { TBCBaseAllocator::SetFlushing(Flushing); }
 

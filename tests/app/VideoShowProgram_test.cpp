@@ -37,6 +37,48 @@ protected:
         const double grey = Screen.isNull() ? -1 : apptest::OutputWindowGrey(Screen);
         return grey < 0 ? -1 : int(std::lround(grey / (8.0 * 255.0 / 219.0))) - cFirstCode;
     }
+    // A picture at address 1 and the clip at address 2, on object tracks.
+    QString WriteVideoShow(const QString& Name, const QString& Clip, const QString& Picture) {
+        return WriteProjectLines(Name, {QStringLiteral("[ZEL-FileSettings]"),
+                                        QStringLiteral("Is-WideStringFile=1"),
+                                        QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                        QStringLiteral("Version=6.00"),
+                                        QStringLiteral("[Global_Settings]"),
+                                        QStringLiteral("TrackCount=2"),
+                                        QStringLiteral("[TrackInfos_0]"),
+                                        QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                        QStringLiteral("Address=1"),
+                                        QStringLiteral("[TrackInfos_1]"),
+                                        QStringLiteral("Type=TMirevoObjectSpurControl"),
+                                        QStringLiteral("Address=2"),
+                                        QStringLiteral("[Project_Globals]"),
+                                        QStringLiteral("CommandCount=2"),
+                                        QStringLiteral("[Command_0]"),
+                                        QStringLiteral("Type=13"),
+                                        QStringLiteral("CommandGUID=1"),
+                                        QStringLiteral("Address=1"),
+                                        QStringLiteral("StartTime=0"),
+                                        QStringLiteral("Duration=300000000"),
+                                        QStringLiteral("ImageFile=") + Picture,
+                                        QStringLiteral("[Command_1]"),
+                                        QStringLiteral("Type=13"),
+                                        QStringLiteral("CommandGUID=2"),
+                                        QStringLiteral("Address=2"),
+                                        QStringLiteral("StartTime=0"),
+                                        QStringLiteral("Duration=300000000"),
+                                        QStringLiteral("StreamVideo=1"),
+                                        QStringLiteral("VideoPlayback_0=1"),
+                                        QStringLiteral("SMOD_SourceType=0"),
+                                        QStringLiteral("SMOD_SourceFile=") + Clip});
+    }
+    // The picture the video covers: stripes of colour (never grey).
+    QString WritePicture() {
+        QImage colours(320, 240, QImage::Format_RGB32);
+        for (int x = 0; x < colours.width(); ++x)
+            for (int y = 0; y < colours.height(); ++y) colours.setPixel(x, y, qRgb(255 * (x / 40 % 2), 40, 200));
+        const QString picture = FHome.filePath(QStringLiteral("picture.png"));
+        return colours.save(picture, "PNG") ? picture : QString();
+    }
 };
 
 TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
@@ -48,43 +90,9 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
 
     const QString clip = FHome.filePath(QStringLiteral("coded.webm"));
     ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 8 * cCodes, 160, 120, cFirstCode, cCodes));
-    QImage colours(320, 240, QImage::Format_RGB32);
-    for (int x = 0; x < colours.width(); ++x)
-        for (int y = 0; y < colours.height(); ++y) colours.setPixel(x, y, qRgb(255 * (x / 40 % 2), 40, 200));
-    const QString picture = FHome.filePath(QStringLiteral("picture.png"));
-    ASSERT_TRUE(colours.save(picture, "PNG"));
-    const QString project =
-        WriteProjectLines(QStringLiteral("video_show"), {QStringLiteral("[ZEL-FileSettings]"),
-                                                         QStringLiteral("Is-WideStringFile=1"),
-                                                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                                                         QStringLiteral("Version=6.00"),
-                                                         QStringLiteral("[Global_Settings]"),
-                                                         QStringLiteral("TrackCount=2"),
-                                                         QStringLiteral("[TrackInfos_0]"),
-                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
-                                                         QStringLiteral("Address=1"),
-                                                         QStringLiteral("[TrackInfos_1]"),
-                                                         QStringLiteral("Type=TMirevoObjectSpurControl"),
-                                                         QStringLiteral("Address=2"),
-                                                         QStringLiteral("[Project_Globals]"),
-                                                         QStringLiteral("CommandCount=2"),
-                                                         QStringLiteral("[Command_0]"),
-                                                         QStringLiteral("Type=13"),
-                                                         QStringLiteral("CommandGUID=1"),
-                                                         QStringLiteral("Address=1"),
-                                                         QStringLiteral("StartTime=0"),
-                                                         QStringLiteral("Duration=300000000"),
-                                                         QStringLiteral("ImageFile=") + picture,
-                                                         QStringLiteral("[Command_1]"),
-                                                         QStringLiteral("Type=13"),
-                                                         QStringLiteral("CommandGUID=2"),
-                                                         QStringLiteral("Address=2"),
-                                                         QStringLiteral("StartTime=0"),
-                                                         QStringLiteral("Duration=300000000"),
-                                                         QStringLiteral("StreamVideo=1"),
-                                                         QStringLiteral("VideoPlayback_0=1"),
-                                                         QStringLiteral("SMOD_SourceType=0"),
-                                                         QStringLiteral("SMOD_SourceFile=") + clip});
+    const QString picture = WritePicture();
+    ASSERT_FALSE(picture.isEmpty());
+    const QString project = WriteVideoShow(QStringLiteral("video_show"), clip, picture);
 
     auto program = Start({project});
     QString log;
@@ -158,5 +166,73 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     ExpectNoValidationMessages(validationLog);
 }
+
+// The same coded clip in the codecs shows are made in, each encoded here with
+// the media library's encoders (a codec whose encoder, parser or muxer the
+// machine lacks is skipped): once started, the show moves on through the
+// clip's frames on the output.
+struct TCodecClip {
+    const char* Name;
+    const char* File;
+    videotest::TClipEncoding Encoding;
+};
+
+const TCodecClip cCodecClips[] = {
+    {"VP8", "clip.webm", {}},
+    {"H264", "clip.mp4", {"x264enc", {{"speed-preset", "faster"}, {"key-int-max", "25"}}, nullptr, "mp4mux"}},
+    {"HEVC", "clip.mp4", {"x265enc", {{"speed-preset", "ultrafast"}, {"key-int-max", "25"}}, "h265parse", "mp4mux"}},
+    {"MPEG2", "clip.mpg", {"mpeg2enc", {}, "mpegvideoparse", "mpegpsmux"}},
+    {"VP9", "clip.mkv", {"vp9enc", {{"deadline", "1"}, {"keyframe-max-dist", "25"}}, nullptr, "matroskamux"}},
+    {"MPEG4Part2", "clip.avi", {"avenc_mpeg4", {{"gop-size", "25"}}, nullptr, "avimux"}},
+    {"MSMPEG4v3", "clip.avi", {"avenc_msmpeg4", {{"gop-size", "25"}}, nullptr, "avimux"}},
+    {"WMV2", "clip.wmv", {"avenc_wmv2", {{"gop-size", "25"}}, nullptr, "asfmux"}},
+    {"FLV", "clip.flv", {"avenc_flv", {{"gop-size", "25"}}, nullptr, "flvmux"}},
+};
+
+class VideoShowCodecs : public VideoShowProgram, public ::testing::WithParamInterface<TCodecClip> {};
+
+TEST_P(VideoShowCodecs, LaterFramesReachTheOutput) {
+    const TCodecClip& Codec = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    if (!videotest::HasEncoding(Codec.Encoding)) GTEST_SKIP() << "no " << Codec.Encoding.Encoder << " here";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // Four seconds, the codes repeating every second.
+    const QString clip = FHome.filePath(QString::fromLatin1(Codec.File));
+    ASSERT_TRUE(videotest::MakeColourCodedClip(clip, 4 * cCodes, 160, 120, cFirstCode, cCodes, false, Codec.Encoding));
+    const QString picture = WritePicture();
+    ASSERT_FALSE(picture.isEmpty());
+    const QString project = WriteVideoShow(QStringLiteral("codec_show"), clip, picture);
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    QImage screen;
+    const bool standing = zeltest::WaitUntil([&] { return ShownCode(screen) == 0; }, kProgramTimeoutMs);
+    const QString shot = QStringLiteral("video_show_") + QString::fromLatin1(Codec.Name);
+    if (!standing) screen.save(zeltest::screenshotPath(shot));
+    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << log.right(3000).toStdString();
+    auto start = Start({QStringLiteral(".START")});
+    ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
+    // The frames the screens show over the clip's four seconds.
+    QSet<int> shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000 && shown.size() < cCodes) {
+        zeltest::RunEventsFor(20);
+        const int code = ShownCode(screen);
+        if (code > 0 && code < cCodes) shown.insert(code);
+    }
+    EXPECT_TRUE(screen.save(zeltest::screenshotPath(shot)));
+    log += QString::fromUtf8(program->readAllStandardError());
+    // A busy machine shows fewer of them, but never only the first.
+    EXPECT_GE(shown.size(), zeltest::MachineLoadFactor() > 1.5 ? 3 : 10)
+        << "different later frames shown: " << shown.size() << "\n"
+        << log.right(6000).toStdString();
+    Terminate(*program);
+    std::cerr << (log + QString::fromUtf8(program->readAllStandardError())).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoShowCodecs, ::testing::ValuesIn(cCodecClips),
+                         [](const ::testing::TestParamInfo<TCodecClip>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST_F(MediaGraph, ProbingCountsStreamsDurationsAndFormats) {
         EXPECT_TRUE(Line.contains("1. Adding Sourcefilter: OK (0)")) << Line.toStdString();
         EXPECT_TRUE(Line.contains("A1. Building audio-graph:")) << Line.toStdString();
         EXPECT_TRUE(Line.endsWith("OK (0)")) << Line.toStdString();
+        // A graph that was built tells no error: neither a connection tried
+        // before the one that was made nor the missing video of a sound.
+        EXPECT_FALSE(Line.contains("ERROR")) << Line.toStdString();
+        if (!C.Video) EXPECT_TRUE(Line.contains("V2. No video stream")) << Line.toStdString();
         std::lock_guard Lock(LogMutex);
         LogLines.clear();
     }
@@ -237,6 +241,9 @@ TEST_F(MediaGraph, AudioOnlyWithoutVideoPath) {
     // Only video asked from an audio file: the path cannot be connected.
     const HRESULT hr = Inf.BuildRenderGraph(nullptr, false, true, false, true);
     EXPECT_LT(hr, 0);
+    const QString Line = LogWith(File("tone.wav"));
+    EXPECT_TRUE(Line.contains("V2. No video stream")) << Line.toStdString();
+    EXPECT_TRUE(Line.endsWith(HResultToText(hr))) << Line.toStdString();
 }
 
 struct TFailCase {
@@ -425,6 +432,9 @@ TEST_F(MediaGraph, UsedVideoDecoderThatIsGoneFailsWithoutFallingBack) {
     EXPECT_LT(Inf.BuildRenderGraph(nullptr, false, true, false, false), 0);
     const QString Line = LogWith(File("clip.webm"));
     EXPECT_FALSE(Line.contains("Using \"preferred\" video-codec")) << Line.toStdString();
+    // The failed stage names the stream that found no path.
+    EXPECT_TRUE(Line.contains("V1. ERROR (")) << Line.toStdString();
+    EXPECT_TRUE(Line.contains("(no path for video/x-vp8")) << Line.toStdString();
     EXPECT_TRUE(Inf.Preferred_Codec_Video()->FFilterName.isEmpty());
 }
 

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "video/VideoTestClips.h"
+#include "video/VideoTextureTestUtil.h"
 
 using DShow::CLSID_QMX_VideoRenderer;
 using DShow::InitPlatformMedia;
@@ -423,6 +425,115 @@ TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged
     // Nothing of the test's frames reached the renderer.
     EXPECT_NE(R->LastFrameBytes().left(16), Plane.left(16));
     P.SetEnabled(false);
+}
+
+// Decoders that hand on buffers of their own (libav's, libvpx's) instead of
+// the renderer's: each frame still reaches the renderer, copied into its
+// upload memory. A codec whose encoder or muxer is missing is skipped.
+TEST_F(VideoGraphTest, FramesOfDecodersWithTheirOwnBuffersReachTheRenderer) {
+    const struct {
+        const char* Name;
+        const char* File;
+        videotest::TClipEncoding Encoding;
+    } Codecs[] = {
+        {"H.264", "clip.mp4", {"x264enc", {{"speed-preset", "faster"}}, nullptr, "mp4mux"}},
+        {"VP9", "clip.mkv", {"vp9enc", {{"deadline", "1"}}, nullptr, "matroskamux"}},
+        {"MPEG-4 Part 2", "clip.avi", {"avenc_mpeg4", {}, nullptr, "avimux"}},
+    };
+    constexpr int cFrames = 12;
+    for (const auto& C : Codecs) {
+        SCOPED_TRACE(C.Name);
+        if (!videotest::HasEncoding(C.Encoding)) continue;
+        const QString File = Dir.filePath(C.File);
+        ASSERT_TRUE(videotest::MakeI420Clip(
+            File, cFrames, 64, 48,
+            [](int i, uint8_t* Y, uint8_t* U, uint8_t* V) {
+                memset(Y, 16 + 8 * i, 64 * 48);
+                memset(U, 128, 32 * 24);
+                memset(V, 128, 32 * 24);
+            },
+            C.Encoding));
+        HRESULT hr = E_FAIL;
+        auto R = TQMX_VideoRenderFilter::Create(hr);
+        ASSERT_TRUE(R);
+        ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+        R->FIgnoreFramesMode = false;
+        PlayIntoRenderer(File, *R);
+        EXPECT_EQ(R->FramesReceived(), cFrames);
+        // Each handed on (nothing draws them here: each replaces the one before).
+        EXPECT_EQ(R->FramesDelivered(), cFrames);
+    }
+}
+
+// A decoder holding the buffers of its reference frames gets more from the
+// pool instead of waiting for itself; at the limit a waiting one returns when
+// the pool flushes.
+TEST_F(VideoGraphTest, ThePoolGrowsForHeldBuffersAndAFlushEndsAWait) {
+    HRESULT hr = E_FAIL;
+    auto R = TQMX_VideoRenderFilter::Create(hr);
+    ASSERT_TRUE(R);
+    ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+    DShow::TDSVideoFormat Format;
+    Format.Format = "NV12";
+    Format.Width = 64;
+    Format.Height = 48;
+    ASSERT_EQ(R->SetFormat(Format), S_OK);
+    std::shared_ptr<TQMX_SurfaceMemAllocator> A;
+    R->InputPin()->GetAllocator(A);
+    ASSERT_TRUE(A);
+    int Count = 0;
+    size_t Size = 0;
+    ASSERT_EQ(A->SetProperties(2, 256 * 72, Count, Size), S_OK);
+    ASSERT_EQ(A->Commit(), S_OK);
+    // Taken one after the other without giving any back, on a thread of its
+    // own: a pool that made the taker wait would hold it until the flush.
+    std::vector<DShow::TDSVideoSampleMemory> Held(32);
+    std::atomic<int> Taken{0};
+    std::atomic<HRESULT> Last{S_OK};
+    std::thread Taker([&] {
+        for (auto& M : Held) {
+            if (Failed(A->GetBuffer(false, M))) return;
+            ++Taken;
+        }
+        DShow::TDSVideoSampleMemory Beyond;
+        Last = A->GetBuffer(false, Beyond);
+        if (Succeeded(Last.load())) A->ReleaseBuffer(Beyond.Sample);
+    });
+    EXPECT_TRUE(WaitFor([&] { return Taken.load() == int(Held.size()); }, 10000)) << Taken.load();
+    A->SetFlushing(true);
+    Taker.join();
+    EXPECT_EQ(Taken.load(), int(Held.size()));
+    EXPECT_TRUE(Failed(Last.load()));
+    for (int i = 0; i < Taken.load(); ++i) A->ReleaseBuffer(Held[size_t(i)].Sample);
+    A->SetFlushing(false);
+    A->Decommit();
+}
+
+// A scene object's video texture (a colour render target) made after another
+// of its size was freed shows nothing of that one's picture before its first
+// frame: it starts cleared.
+TEST_F(VideoGraphTest, ANewVideoTextureShowsNothingOfAFreedOne) {
+    auto MakeTexture = [&] {
+        zelgpu::TGpuHeapProperties Heap;
+        zelgpu::TGpuResourcePtr T;
+        Device->CreateCommittedResource(
+            Heap, 0,
+            zelgpu::TGpuResourceDesc::Tex2D(zelgpu::GPU_FORMAT_B8G8R8A8_UNORM, 160, 120, 1, 1,
+                                            zelgpu::GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+            zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, T);
+        return T;
+    };
+    for (int Round = 0; Round < 3; ++Round) {
+        auto Earlier = MakeTexture();
+        ASSERT_TRUE(Earlier);
+        ASSERT_TRUE(videotest::FillTexturePlane0(Device, Earlier, 0x5a));
+        ASSERT_EQ(videotest::ReadTexturePlane0(Device, Earlier).count(char(0x5a)), 160 * 120 * 4);
+        Device->WaitIdle();
+        Earlier.reset();
+        const QByteArray Bytes = videotest::ReadTexturePlane0(Device, MakeTexture());
+        ASSERT_EQ(Bytes.size(), 160 * 120 * 4);
+        EXPECT_EQ(Bytes.count('\0'), Bytes.size()) << "round " << Round;
+    }
 }
 
 // The source reader's copy into a frame buffer: rows aligned to 256 bytes,

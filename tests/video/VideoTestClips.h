@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "media/MediaTestPipeline.h"
 
@@ -49,18 +51,42 @@ inline bool MakeVp8Clip(const QString& Path, int Frames, int Width = 160, int He
     return mediatest::RunPipelineToEnd(Pipe, 30);
 }
 
-// Frames I420 frames of Width x Height at 25 fps, encoded as VP8 in WebM;
-// Fill(i, Y, U, V) writes frame i's planes (Y: Width x Height, U and V:
-// Width/2 x Height/2 each).
+// How a test clip is encoded: the encoder with its properties (text forms),
+// an optional parser and the muxer.
+struct TClipEncoding {
+    const char* Encoder = "vp8enc";
+    std::vector<std::pair<const char*, const char*>> Properties{
+        {"deadline", "1"}, {"target-bitrate", "2000000"}, {"keyframe-max-dist", "5"}};
+    const char* Parser = nullptr;
+    const char* Muxer = "webmmux";
+};
+
+// Whether the media library has every element of an encoding.
+inline bool HasEncoding(const TClipEncoding& Encoding) {
+    DShow::InitPlatformMedia();
+    for (const char* Name : {Encoding.Encoder, Encoding.Parser, Encoding.Muxer}) {
+        if (!Name) continue;
+        GstElementFactory* F = gst_element_factory_find(Name);
+        if (!F) return false;
+        gst_object_unref(F);
+    }
+    return true;
+}
+
+// Frames I420 frames of Width x Height at 25 fps, encoded as Encoding says
+// (VP8 in WebM unless told); Fill(i, Y, U, V) writes frame i's planes (Y:
+// Width x Height, U and V: Width/2 x Height/2 each).
 inline bool MakeI420Clip(const QString& Path, int Frames, int Width, int Height,
-                         const std::function<void(int, uint8_t*, uint8_t*, uint8_t*)>& Fill) {
+                         const std::function<void(int, uint8_t*, uint8_t*, uint8_t*)>& Fill,
+                         const TClipEncoding& Encoding = {}) {
     DShow::InitPlatformMedia();
     GstElement* Pipe = gst_pipeline_new(nullptr);
     GstElement* Src = AddElement(Pipe, "appsrc");
-    GstElement* Enc = AddElement(Pipe, "vp8enc");
-    GstElement* Mux = AddElement(Pipe, "webmmux");
+    GstElement* Enc = AddElement(Pipe, Encoding.Encoder);
+    GstElement* Parse = Encoding.Parser ? AddElement(Pipe, Encoding.Parser) : nullptr;
+    GstElement* Mux = AddElement(Pipe, Encoding.Muxer);
     GstElement* Sink = AddElement(Pipe, "filesink");
-    if (!Src || !Enc || !Mux || !Sink) {
+    if (!Src || !Enc || (Encoding.Parser && !Parse) || !Mux || !Sink) {
         gst_object_unref(Pipe);
         return false;
     }
@@ -68,9 +94,14 @@ inline bool MakeI420Clip(const QString& Path, int Frames, int Width, int Height,
                                      "height", G_TYPE_INT, Height, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
     g_object_set(Src, "caps", C, "format", GST_FORMAT_TIME, nullptr);
     gst_caps_unref(C);
-    g_object_set(Enc, "deadline", gint64(1), "target-bitrate", 2000000, "keyframe-max-dist", 5, nullptr);
+    for (const auto& [Name, Value] : Encoding.Properties) gst_util_set_object_arg(G_OBJECT(Enc), Name, Value);
     g_object_set(Sink, "location", Path.toUtf8().constData(), nullptr);
-    gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+    const bool Linked = Parse ? gst_element_link_many(Src, Enc, Parse, Mux, Sink, nullptr)
+                              : gst_element_link_many(Src, Enc, Mux, Sink, nullptr);
+    if (!Linked) {
+        gst_object_unref(Pipe);
+        return false;
+    }
     const gsize Y = gsize(Width) * gsize(Height), UV = gsize(Width / 2) * gsize(Height / 2);
     for (int i = 0; i < Frames; ++i) {
         GstBuffer* B = gst_buffer_new_allocate(nullptr, Y + 2 * UV, nullptr);

@@ -119,22 +119,25 @@ inline int LumaToFrame(int Luma) { return (Luma - 16 + 4) / 8; }
 
 // Frames grey frames of Width x Height at 25 fps, frame i with luma
 // 16 + 8 (FirstCode + i), the codes repeating every Period frames when one
-// is given, encoded as VP8 in WebM. UpAndDown: the codes rise over Period
+// is given, encoded as Encoding says (VP8 in WebM unless told). UpAndDown: the codes rise over Period
 // frames and fall back over the next Period (neighbouring frames differ by
 // at most one code, so a blend of two never reads as a far code).
 inline bool MakeColourCodedClip(const QString& Path, int Frames, int Width = 160, int Height = 120, int FirstCode = 0,
-                                int Period = 0, bool UpAndDown = false) {
+                                int Period = 0, bool UpAndDown = false, const TClipEncoding& Encoding = {}) {
     const gsize Y = gsize(Width) * gsize(Height), UV = gsize(Width / 2) * gsize(Height / 2);
-    return MakeI420Clip(Path, Frames, Width, Height, [&](int i, uint8_t* PY, uint8_t* PU, uint8_t* PV) {
-        int Code = Period > 0 ? i % Period : i;
-        if (UpAndDown && Period > 0) {
-            const int K = i % (2 * Period);
-            Code = K < Period ? K : 2 * Period - 1 - K;
-        }
-        memset(PY, 16 + 8 * (FirstCode + Code), Y);
-        memset(PU, 128, UV);
-        memset(PV, 128, UV);
-    });
+    return MakeI420Clip(
+        Path, Frames, Width, Height,
+        [&](int i, uint8_t* PY, uint8_t* PU, uint8_t* PV) {
+            int Code = Period > 0 ? i % Period : i;
+            if (UpAndDown && Period > 0) {
+                const int K = i % (2 * Period);
+                Code = K < Period ? K : 2 * Period - 1 - K;
+            }
+            memset(PY, 16 + 8 * (FirstCode + Code), Y);
+            memset(PU, 128, UV);
+            memset(PV, 128, UV);
+        },
+        Encoding);
 }
 
 }  // namespace videotest

@@ -395,12 +395,28 @@ HRESULT TGpuDevice::CreateCommittedResource(const TGpuHeapProperties& Heap, uint
             const VkImageLayout to = LayoutOfState(InitialState);
             VkImage image = im.Image;
             const VkImageSubresourceRange range = WholeRange(im.Desc);
+            // A colour render target starts cleared to zero, as a committed
+            // resource of the design does: its memory may still hold the
+            // picture of an image freed before (a video texture waiting for
+            // its first frame would show it).
+            const bool clear = (Desc.Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) && !IsPlanarFormat(Desc.Format) &&
+                               Desc.Format != GPU_FORMAT_YUY2 && !IsBlockCompressedFormat(Desc.Format);
             const HRESULT hr = FCore->RunNow([&](VkCommandBuffer cb) {
-                VkImageMemoryBarrier2 b = FullImageBarrier(image, VK_IMAGE_LAYOUT_UNDEFINED, to, range);
-                VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-                dep.imageMemoryBarrierCount = 1;
-                dep.pImageMemoryBarriers = &b;
-                vkCmdPipelineBarrier2(cb, &dep);
+                auto barrier = [&](VkImageLayout From, VkImageLayout To) {
+                    VkImageMemoryBarrier2 b = FullImageBarrier(image, From, To, range);
+                    VkDependencyInfo dep{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+                    dep.imageMemoryBarrierCount = 1;
+                    dep.pImageMemoryBarriers = &b;
+                    vkCmdPipelineBarrier2(cb, &dep);
+                };
+                if (!clear) {
+                    barrier(VK_IMAGE_LAYOUT_UNDEFINED, to);
+                    return;
+                }
+                barrier(VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+                const VkClearColorValue zero{};
+                vkCmdClearColorImage(cb, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+                barrier(VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, to);
             });
             if (GpuFailed(hr)) return hr;
         }

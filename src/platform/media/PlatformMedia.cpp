@@ -640,6 +640,14 @@ std::shared_ptr<TDSFilter> TDSFilter::CreateAudioRenderer() {
     return F;
 }
 
+QStringList TDSFilter::StreamCaps(const QString& Kind) const {
+    std::lock_guard Lock(FPinsMutex);
+    QStringList Result;
+    for (const auto& S : FStreams)
+        if (S.Kind == Kind) Result << S.Caps;
+    return Result;
+}
+
 HRESULT TDSFilter::Load(const QString& Location) {
     if (!FIsFileSource) return E_NOINTERFACE;
     if (!IsAllowedMediaLocation(Location)) return VFW_E_UNSUPPORTED_STREAM;

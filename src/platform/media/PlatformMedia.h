@@ -196,6 +196,9 @@ public:
     // A converter the graph put in front of the own video renderer by itself
     // (no filter the user chose or the source needs).
     bool IsInsertedConverter() const { return FInsertedConverter; }
+    // The caps of the streams of a kind ("video", "audio", "text") a loaded
+    // source delivers, in their order (empty for other filters).
+    QStringList StreamCaps(const QString& Kind) const;
     // The duration its input delivers (100-ns units, 0 when unknown).
     int64_t KnownDuration() const { return FDuration; }
     // For the program's own video renderer: the connected video is bottom-up.

@@ -367,12 +367,27 @@ gboolean zelSinkEvent(GstBaseSink* Sink, GstEvent* Event) {
     return Result;
 }
 
+// A decoder waiting in the pool for a buffer returns when the sink flushes
+// or stops (its streaming thread is joined after that).
+void zelSinkSetPoolFlushing(TZelVideoSinkState* S, bool Flushing) {
+    GstBufferPool* Pool = nullptr;
+    {
+        std::lock_guard Lock(S->Owners.Lock);
+        if (S->Pool) Pool = GST_BUFFER_POOL(gst_object_ref(S->Pool));
+    }
+    if (!Pool) return;
+    if (gst_buffer_pool_is_active(Pool)) gst_buffer_pool_set_flushing(Pool, Flushing);
+    gst_object_unref(Pool);
+}
+
 gboolean zelSinkUnlock(GstBaseSink* Sink) {
+    zelSinkSetPoolFlushing(zelSinkState(Sink), true);
     if (auto Owner = zelSinkOwner(zelSinkState(Sink))) Owner->Unlock(true);
     return TRUE;
 }
 
 gboolean zelSinkUnlockStop(GstBaseSink* Sink) {
+    zelSinkSetPoolFlushing(zelSinkState(Sink), false);
     if (auto Owner = zelSinkOwner(zelSinkState(Sink))) Owner->Unlock(false);
     return TRUE;
 }
