@@ -74,13 +74,6 @@ bool IsUndoStepFile(const QString& Name) { return GetFileExtension(Name).toLower
 
 bool SearchPathNETClientIsEnabled() { return CallOr(InstanceLinkServices().NETClientIsEnabled, false); }
 
-// A name as the log shows it: a very long one is cut, with its length.
-constexpr qsizetype cLoggedNameLength = 300;
-QString LogName(const QString& Name) {
-    if (Name.size() <= cLoggedNameLength) return Name;
-    return Name.left(cLoggedNameLength) + QStringLiteral("... (%1 characters)").arg(Name.size());
-}
-
 // No file of the system can have a name part above 255 bytes or a path above
 // 4095 bytes: such a name is not searched for.
 bool NameTooLongForAFile(const QString& FileName, const QString& NamePart) {
