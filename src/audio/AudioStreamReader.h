@@ -111,6 +111,7 @@ public:
     // State.
     bool Loaded() const { return FLoaded.load(); }
     bool LoadingFailed() const { return FLoadingFailed.load(); }
+    bool StillLoading() const override { return !FLoaded.load() && !FLoadingFailed.load() && !FFinished.load(); }
     bool IsFinished() const { return FFinished.load(); }
     // Set when the reader's graph is loaded or its load failed (any pass).
     TAudioEvent& GraphReadyEvent() { return FGraphReadyEvent; }

@@ -263,6 +263,8 @@ private:
     void RunUpdatePass();
     int PlayerNrOf(void* Sender) const;
     bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
+    bool AnyReaderStillLoading();
+    bool WaitForReadersLoaded(int64_t Start, int64_t Deadline, uint64_t Stops);
     void EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples);
     void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                       float StartFactor, float EndFactor, bool MixInBackwards,
@@ -373,6 +375,11 @@ private:
     // The stream readers' count when the players' blocks were last prepared.
     std::atomic<int64_t> FReadersMadeWhenPrepared{0};
     std::atomic<int64_t> FReadersLoadedWhenPrepared{0};
+    // Mix position at which a block fill last asked for an update pass.
+    std::atomic<int64_t> FStreamsUpdateAskedAt{0};
+    // Counts the stop steps: a fill that waits gives up when one came since
+    // it began (its blocks belong to a start that is over).
+    std::atomic<uint64_t> FStops{0};
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayFromPosition{0};
     std::atomic<int64_t> FCalcPlaypositionBaseOffsetTime{0};

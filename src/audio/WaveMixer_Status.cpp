@@ -232,6 +232,7 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
 }
 
 void TWaveMixer::StopStep() {
+    FStops.fetch_add(1);
     FNewRequestWaitingEvent.Set();
     try {
         const int64_t pos = CalcPlayPosition();
