@@ -34,8 +34,6 @@ constexpr uint32_t cThreadWaitMS = 10000;
 // last one was asked for, so that a command is read well before its time
 // comes, however fast the show's clock runs.
 constexpr int64_t cStreamsUpdateStep = 50000000;  // 5 s
-// How long blocks prepared ahead wait for readers whose media are opening.
-constexpr int64_t cReadersLoadWaitMS = 20000;
 
 }  // namespace
 
@@ -325,31 +323,6 @@ bool TWaveMixer::AnyReaderStillLoading() {
     return false;
 }
 
-bool TWaveMixer::WaitForReadersLoaded(int64_t Start, int64_t Deadline, uint64_t Stops) {
-    // Blocks prepared ahead of the start (the first of a show) must carry
-    // the sound of every reader near the position: the media of a project
-    // just opened may still be opening. A reader that does not get its media
-    // within the bound starts late, the show does not wait on it longer.
-    const int64_t until = std::min(Deadline, Start + cReadersLoadWaitMS);
-    bool waited = false;
-    while (AnyReaderStillLoading()) {
-        if (FStops.load() != Stops || FNewRequestWaitingEvent.IsSet() || FForceStatus_msStopped.load() ||
-            FTerminated.load())
-            return false;
-        if (NowMS() >= until) {
-            Log(QStringLiteral("Waiting for stream readers to load(") + MSToTimeStr(NowMS() - Start) +
-                QStringLiteral("): not all loaded, preparing without them"));
-            return true;
-        }
-        waited = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (waited)
-        Log(QStringLiteral("Waiting for stream readers to load(") + MSToTimeStr(NowMS() - Start) +
-            QStringLiteral("): all loaded"));
-    return true;
-}
-
 bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
                                    int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
                                    bool LongTimeAvailForPreparation, bool MixInBackwards) {
@@ -368,7 +341,6 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
     if (!manager || !manager->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return false;
 
-    const uint64_t stops = FStops.load();
     const int64_t start = NowMS();
     const int64_t deadline = LongTimeAvailForPreparation
                                  ? start + 60000
@@ -430,8 +402,6 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                 (FStreamsUptodateEvent.IsSet() ? QStringLiteral("True") : QStringLiteral("False")));
         if (!FStreamsUptodateEvent.IsSet()) return false;
     }
-    if (LongTimeAvailForPreparation && FAudioStreamReaderManager && !WaitForReadersLoaded(start, deadline, stops))
-        return false;
 
     if (FNewRequestWaitingEvent.IsSet()) return false;
     IWaveMixerStreamReaderManager* readers = FAudioStreamReaderManager.get();
