@@ -64,8 +64,7 @@ TEST_F(WaveShow, CuesOverTenMinutesAreEachHeardAtTheirPlace) {
         wavemixertest::TExclusivePlaybackAccess editing;
         ASSERT_TRUE(editing);
         for (size_t i = 0; i < cues.size(); ++i)
-            refs.push_back(
-                wavemixertest::NewPlacedWaveReference(Lists, int(i % 8), cue, cues[i] * cShowSec, cShowSec));
+            refs.push_back(wavemixertest::NewPlacedWaveReference(Lists, int(i % 8), cue, cues[i] * cShowSec, cShowSec));
         Lists->UpdateLists(true, true);
     }
     TWaveMixer* mixer = Rig.Mixer;
