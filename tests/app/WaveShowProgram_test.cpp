@@ -122,10 +122,11 @@ TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
     // Reads what the program has written, at most twenty seconds of sound per
     // second since the clock (re)started.
     const auto take = [&](bool Paced) {
-        const qint64 allowed = Paced ? givenAtStart + clock.elapsed() * 20 * cDiskRate / 1000 * cFrameBytes
-                                     : given + qint64(chunk.size());
+        const qint64 allowed =
+            Paced ? givenAtStart + clock.elapsed() * 20 * cDiskRate / 1000 * cFrameBytes : given + qint64(chunk.size());
         while (given < allowed) {
-            const ssize_t n = ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
+            const ssize_t n =
+                ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
             if (n <= 0) break;
             heard.Add(chunk.data(), n);
             given += n;
@@ -178,7 +179,10 @@ TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
         QString s;
         for (const auto& [from, to] : spans)
             s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
-        return (s + log.split(QLatin1Char('\n')).filter(QStringLiteral("AudioStreamReader")).join(QLatin1Char('\n')).right(3000))
+        return (s + log.split(QLatin1Char('\n'))
+                        .filter(QStringLiteral("AudioStreamReader"))
+                        .join(QLatin1Char('\n'))
+                        .right(3000))
             .toStdString();
     };
     ASSERT_EQ(spans.size(), cues.size()) << why();

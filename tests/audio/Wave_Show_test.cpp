@@ -1,8 +1,9 @@
-// A show of sound cues spread over ten minutes, mixed block by block on a
-// test clock (each block is the next 500 ms of the show, as an offline render
-// mixes): the wave mixer's update passes must give every cue its stream
+// Shows of wave references mixed block by block on a test clock (each block
+// is the next 500 ms of the show, as an offline render mixes). Over ten
+// minutes, the wave mixer's update passes must give every cue its stream
 // reader as the mixing comes near it, so that each one is heard at its place
-// from its first sample, however far into the show it lies.
+// from its first sample, however far into the show it lies. A mono file comes
+// out at its own level on the channels its channel matrix sends it to.
 
 #include "audio/AudioStreamReader.h"
 #include "audio/AudioStreamReader_Manager.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -47,6 +49,47 @@ protected:
         });
     }
 
+    // Mixes Frames frames of the show from its start into stereo float
+    // frames, as an offline render does. The test clock: a block every 5 ms,
+    // the show at a hundred times its speed; a reader of Refs made meanwhile
+    // opens its media before the next block, as it has seconds of real time
+    // to do so in a show.
+    std::vector<float> MixShow(const std::vector<TWaveReferenceCommand*>& Refs, int64_t Frames) {
+        TWaveMixer* mixer = Rig.Mixer;
+        mixer->SetBitsPerSampleFormat(abps32bitFloat);
+        mixer->SetBlockSizeMS(500);
+        // The output players stay out of it: the test mixes player A's blocks.
+        mixer->SetOfflineMixing(true);
+        mixer->SetPlayPosition(0);
+        const auto readersOpened = [&] {
+            for (TWaveReferenceCommand* r : Refs)
+                if (TQMX_AudioStreamReader* reader = Rig.Readers->FindReader(r->CommandGUID());
+                    reader && reader->StillLoading())
+                    return false;
+            return true;
+        };
+        std::vector<float> out;
+        out.reserve(size_t(Frames) * 2);
+        std::vector<uint8_t> block(size_t(mixer->BlockSize()));
+        for (int64_t done = 0; done < Frames;) {
+            EXPECT_TRUE(zeltest::WaitUntil(readersOpened, 10000));
+            int samples = 0, bytes = 0;
+            bool loop = false;
+            mixer->FillWaveDataBlock(nullptr, block.data(), int(block.size()), 0.0f, 1.0f, samples, bytes, loop,
+                                     done == 0, true, false);
+            if (samples <= 0) {
+                ADD_FAILURE() << "the mixer filled nothing";
+                break;
+            }
+            const float* f = reinterpret_cast<const float*>(block.data());
+            out.insert(out.end(), f, f + 2 * samples);
+            done += samples;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mixer->SetOfflineMixing(false);
+        return out;
+    }
+
     zeltest::ScopedDataRoot DataRoot;
     transporttest::TTestControl Tab;
     wavemixertest::TDiskPlaybackRig Rig;
@@ -67,40 +110,9 @@ TEST_F(WaveShow, CuesOverTenMinutesAreEachHeardAtTheirPlace) {
             refs.push_back(wavemixertest::NewPlacedWaveReference(Lists, int(i % 8), cue, cues[i] * cShowSec, cShowSec));
         Lists->UpdateLists(true, true);
     }
-    TWaveMixer* mixer = Rig.Mixer;
-    mixer->SetBitsPerSampleFormat(abps32bitFloat);
-    mixer->SetBlockSizeMS(500);
-    // The output players stay out of it: the test mixes player A's blocks.
-    mixer->SetOfflineMixing(true);
-    mixer->SetPlayPosition(0);
-
-    // The test clock: a block every 5 ms, the show at a hundred times its
-    // speed; a reader made meanwhile opens its media before the next block,
-    // as it has seconds of real time to do so in a show.
-    const auto readersOpened = [&] {
-        for (TWaveReferenceCommand* r : refs)
-            if (TQMX_AudioStreamReader* reader = Rig.Readers->FindReader(r->CommandGUID());
-                reader && reader->StillLoading())
-                return false;
-        return true;
-    };
-    const int64_t showFrames = (cues.back() + 2) * cShowRate;
-    std::vector<float> left;
-    left.reserve(size_t(showFrames));
-    std::vector<uint8_t> block(size_t(mixer->BlockSize()));
-    for (int64_t done = 0; done < showFrames;) {
-        ASSERT_TRUE(zeltest::WaitUntil(readersOpened, 10000));
-        int samples = 0, bytes = 0;
-        bool loop = false;
-        mixer->FillWaveDataBlock(nullptr, block.data(), int(block.size()), 0.0f, 1.0f, samples, bytes, loop, done == 0,
-                                 true, false);
-        ASSERT_GT(samples, 0);
-        const float* out = reinterpret_cast<const float*>(block.data());
-        for (int f = 0; f < samples; ++f) left.push_back(out[2 * f]);
-        done += samples;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    mixer->SetOfflineMixing(false);
+    const std::vector<float> out = MixShow(refs, (cues.back() + 2) * cShowRate);
+    std::vector<float> left(out.size() / 2);
+    for (size_t f = 0; f < left.size(); ++f) left[f] = out[2 * f];
 
     for (int64_t at : cues) {
         SCOPED_TRACE(at);
@@ -115,6 +127,37 @@ TEST_F(WaveShow, CuesOverTenMinutesAreEachHeardAtTheirPlace) {
         EXPECT_NEAR(double(from), double(expected), cShowRate / 1000.0) << "not from its first sample at its place";
         EXPECT_NEAR(double(to - from), double(cShowRate), cShowRate / 100.0) << "not heard for its length";
     }
+}
+
+// The channel matrix decides where a mono file is heard, at the file's
+// level: by default (one to one) on the left alone; sent to both channels,
+// at that level on each, with no gain of its own on top.
+TEST_F(WaveShow, AMonoFileIsHeardAtItsLevelWhereItsMatrixSendsIt) {
+    const QString mono = Rig.Dir.filePath("mono.wav");
+    ASSERT_TRUE(readertest::WriteWav(mono, cShowRate, 1, cShowRate, [](int64_t f, int) {
+        return 0.35 * std::sin(2 * M_PI * 1000.0 * double(f) / cShowRate);
+    }));
+    TWaveReferenceCommand* byDefault = nullptr;
+    TWaveReferenceCommand* onBoth = nullptr;
+    {
+        wavemixertest::TExclusivePlaybackAccess editing;
+        ASSERT_TRUE(editing);
+        byDefault = wavemixertest::NewPlacedWaveReference(Lists, 0, mono, cShowSec, cShowSec);
+        onBoth = wavemixertest::NewPlacedWaveReference(Lists, 1, mono, 3 * cShowSec, cShowSec);
+        onBoth->StreamingMediaDataObject()->SetAudioChannelMixer_Factor(0, 1, 1.0f);
+        Lists->UpdateLists(true, true);
+    }
+    const std::vector<float> out = MixShow({byDefault, onBoth}, 5 * cShowRate);
+    const auto peak = [&](int64_t FromSec, int Channel) {
+        float p = 0;
+        for (int64_t f = FromSec * cShowRate + cShowRate / 10; f < (FromSec + 1) * cShowRate - cShowRate / 10; ++f)
+            p = std::max(p, std::abs(out[size_t(2 * f + Channel)]));
+        return p;
+    };
+    EXPECT_NEAR(peak(1, 0), 0.35f, 0.01f);
+    EXPECT_LT(peak(1, 1), 0.001f);
+    EXPECT_NEAR(peak(3, 0), 0.35f, 0.01f);
+    EXPECT_NEAR(peak(3, 1), 0.35f, 0.01f);
 }
 
 }  // namespace
