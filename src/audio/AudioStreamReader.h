@@ -171,6 +171,9 @@ private:
                    const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
                    int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     void LoadOrUpdate();
+    // A source whose audio claims more samples a second than any real file
+    // is refused (logged, loading failed): true when it was.
+    bool RefuseImpossibleSampleRate(const QString& Id);
     HRESULT CreateGraphObjects();
     void ReleaseGraph();
     HRESULT SetSourcePosition(int64_t Position);
