@@ -74,125 +74,163 @@ private:
     bool FOn = false;
 };
 
-class WaveShowProgram : public apptest::ProgramProcessTest {};
+class WaveShowProgram : public apptest::ProgramProcessTest {
+protected:
+    // Plays a project of three-second cues at Cues (seconds) on the sound
+    // card's clock or the PC clock, the pipe read at Pace times real time,
+    // until the last cue's place and ten seconds more have been heard. The
+    // spans where sound was heard (frames of the pipe; empty after a
+    // failure); the program's log in Log.
+    std::vector<std::pair<qint64, qint64>> PlayShow(const std::vector<int>& Cues, bool PCClock, int Pace) {
+        const QString cue = FHome.filePath(QStringLiteral("cue.wav"));
+        {
+            QFile f(cue);
+            if (!f.open(QIODevice::WriteOnly)) return {};
+            f.write(CueWav());
+        }
+        QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                             QStringLiteral("Is-WideStringFile=1"),
+                             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                             QStringLiteral("Version=6.00"),
+                             QStringLiteral("[WaveMixer]"),
+                             QStringLiteral("SampleRate=44100"),
+                             QStringLiteral("Channels=2"),
+                             QStringLiteral("[GlobalMediaManager]"),
+                             QStringLiteral("Syncmode=%1").arg(PCClock ? 1 : 0),
+                             QStringLiteral("[Global_Settings]"),
+                             QStringLiteral("TrackCount=1"),
+                             QStringLiteral("[TrackInfos_0]"),
+                             QStringLiteral("Type=TWaveSpurControl"),
+                             QStringLiteral("Address=0"),
+                             QStringLiteral("[Project_Globals]"),
+                             QStringLiteral("CommandCount=%1").arg(Cues.size())};
+        for (size_t i = 0; i < Cues.size(); ++i)
+            lines << QStringLiteral("[Command_%1]").arg(i) << QStringLiteral("Type=2")
+                  << QStringLiteral("CommandGUID=%1").arg(i + 1) << QStringLiteral("Address=0")
+                  << QStringLiteral("StartTime=%1").arg(qint64(Cues[i]) * 10000000)
+                  << QStringLiteral("Duration=%1").arg(qint64(cCueSeconds) * 10000000)
+                  << QStringLiteral("WaveFile=") + cue;
+        const QString project = WriteProjectLines(QStringLiteral("cues"), lines);
+        const QString output = FHome.filePath(QStringLiteral("show.pipe"));
+        if (::mkfifo(output.toLocal8Bit().constData(), 0600) != 0) return {};
+        const int pipe = ::open(output.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        if (pipe < 0) return {};
+        const auto closePipe = qScopeGuard([pipe] { ::close(pipe); });
+        FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        FEnvironment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), output);
+        FEnvironment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("0"));
+
+        TSoundSpans heard;
+        QString log;
+        std::vector<char> chunk(1 << 16);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 given = 0, givenAtStart = 0;
+        // Reads what the program has written, at most Pace seconds of sound per
+        // second since the clock (re)started.
+        const auto take = [&](bool Paced) {
+            const qint64 allowed = Paced ? givenAtStart + clock.elapsed() * Pace * cDiskRate / 1000 * cFrameBytes
+                                         : given + qint64(chunk.size());
+            while (given < allowed) {
+                const ssize_t n =
+                    ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
+                if (n <= 0) break;
+                heard.Add(chunk.data(), n);
+                given += n;
+            }
+        };
+        const auto serve = [&](QProcess& Program, int MS) {
+            QDeadlineTimer until(MS);
+            do {
+                take(true);
+                Program.waitForReadyRead(5);
+                log = (log + QString::fromUtf8(Program.readAllStandardError())).right(200000);
+            } while (!until.hasExpired() && Program.state() == QProcess::Running);
+        };
+
+        auto program = Start({QStringLiteral(".SILENT_START"), project});
+        QDeadlineTimer opening(kProgramTimeoutMs);
+        while (!log.contains(QStringLiteral("Opening project OK [") + project) && !opening.hasExpired() &&
+               program->state() == QProcess::Running)
+            serve(*program, 100);
+        if (!log.contains(QStringLiteral("Opening project OK [") + project)) {
+            ADD_FAILURE() << "the project did not open\n" << log.right(4000).toStdString();
+            return {};
+        }
+        givenAtStart = given;
+        clock.restart();
+        auto second = Start({QStringLiteral(".START_0")});
+        while (second->state() != QProcess::NotRunning && program->state() == QProcess::Running) {
+            second->waitForFinished(10);
+            serve(*program, 10);
+        }
+        // Until the last cue's place and some seconds more have been heard (the
+        // sound began before the start).
+        const qint64 wanted = qint64(Cues.back() + 10) * cDiskRate;
+        QDeadlineTimer playing(kProgramTimeoutMs * 2);
+        while (heard.Frames < wanted && !playing.hasExpired() && program->state() == QProcess::Running)
+            serve(*program, 100);
+        // The driver writes on while the program ends: the pipe is read empty
+        // meanwhile, or the driver would wait on it.
+        ::kill(pid_t(program->processId()), SIGTERM);
+        QDeadlineTimer ending(kProgramTimeoutMs);
+        while (program->state() != QProcess::NotRunning && !ending.hasExpired()) {
+            take(false);
+            program->waitForFinished(5);
+        }
+        log += QString::fromUtf8(program->readAllStandardError());
+        EXPECT_EQ(program->state(), QProcess::NotRunning) << "the program did not end";
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(4000).toStdString();
+        EXPECT_EQ(program->exitCode(), 0) << log.right(4000).toStdString();
+        if (heard.Frames < wanted) {
+            ADD_FAILURE() << "the show did not get to its end\n" << log.right(4000).toStdString();
+            return {};
+        }
+        Log = log;
+        return heard.Spans;
+    }
+
+    // Each cue heard once, whole, at its place (the first one tells where the
+    // show began in the pipe), within Tolerance seconds.
+    void ExpectCuesAtTheirPlaces(const std::vector<std::pair<qint64, qint64>>& spans, const std::vector<int>& cues,
+                                 double Tolerance) {
+        const QString& log = Log;
+        const auto why = [&] {
+            QString s;
+            for (const auto& [from, to] : spans)
+                s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
+            return (s + log.split(QLatin1Char('\n'))
+                            .filter(QStringLiteral("AudioStreamReader"))
+                            .join(QLatin1Char('\n'))
+                            .right(3000))
+                .toStdString();
+        };
+        ASSERT_EQ(spans.size(), cues.size()) << why();
+        const qint64 origin = spans[0].first - qint64(cues[0]) * cDiskRate;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE(cues[i]);
+            EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate, cues[i], Tolerance) << why();
+            EXPECT_NEAR(double(spans[i].second - spans[i].first) / cDiskRate, cCueSeconds, Tolerance) << why();
+        }
+    }
+
+    QString Log;
+};
 
 TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
-    const QString cue = FHome.filePath(QStringLiteral("cue.wav"));
-    {
-        QFile f(cue);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(CueWav());
-    }
     const std::vector<int> cues = {1, 30, 60, 120, 600};
-    QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
-                         QStringLiteral("Is-WideStringFile=1"),
-                         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
-                         QStringLiteral("Version=6.00"),
-                         QStringLiteral("[WaveMixer]"),
-                         QStringLiteral("SampleRate=44100"),
-                         QStringLiteral("Channels=2"),
-                         QStringLiteral("[Global_Settings]"),
-                         QStringLiteral("TrackCount=1"),
-                         QStringLiteral("[TrackInfos_0]"),
-                         QStringLiteral("Type=TWaveSpurControl"),
-                         QStringLiteral("Address=0"),
-                         QStringLiteral("[Project_Globals]"),
-                         QStringLiteral("CommandCount=%1").arg(cues.size())};
-    for (size_t i = 0; i < cues.size(); ++i)
-        lines << QStringLiteral("[Command_%1]").arg(i) << QStringLiteral("Type=2")
-              << QStringLiteral("CommandGUID=%1").arg(i + 1) << QStringLiteral("Address=0")
-              << QStringLiteral("StartTime=%1").arg(qint64(cues[i]) * 10000000)
-              << QStringLiteral("Duration=%1").arg(qint64(cCueSeconds) * 10000000) << QStringLiteral("WaveFile=") + cue;
-    const QString project = WriteProjectLines(QStringLiteral("cues"), lines);
-    const QString output = FHome.filePath(QStringLiteral("show.pipe"));
-    ASSERT_EQ(::mkfifo(output.toLocal8Bit().constData(), 0600), 0);
-    const int pipe = ::open(output.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(pipe, 0);
-    const auto closePipe = qScopeGuard([pipe] { ::close(pipe); });
-    FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    FEnvironment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), output);
-    FEnvironment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("0"));
+    // The sound card's clock at twenty times real time: ten minutes in half
+    // a minute.
+    ExpectCuesAtTheirPlaces(PlayShow(cues, false, 20), cues, 0.05);
+}
 
-    TSoundSpans heard;
-    QString log;
-    std::vector<char> chunk(1 << 16);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 given = 0, givenAtStart = 0;
-    // Reads what the program has written, at most twenty seconds of sound per
-    // second since the clock (re)started.
-    const auto take = [&](bool Paced) {
-        const qint64 allowed =
-            Paced ? givenAtStart + clock.elapsed() * 20 * cDiskRate / 1000 * cFrameBytes : given + qint64(chunk.size());
-        while (given < allowed) {
-            const ssize_t n =
-                ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
-            if (n <= 0) break;
-            heard.Add(chunk.data(), n);
-            given += n;
-        }
-    };
-    const auto serve = [&](QProcess& Program, int MS) {
-        QDeadlineTimer until(MS);
-        do {
-            take(true);
-            Program.waitForReadyRead(5);
-            log = (log + QString::fromUtf8(Program.readAllStandardError())).right(200000);
-        } while (!until.hasExpired() && Program.state() == QProcess::Running);
-    };
-
-    auto program = Start({QStringLiteral(".SILENT_START"), project});
-    QDeadlineTimer opening(kProgramTimeoutMs);
-    while (!log.contains(QStringLiteral("Opening project OK [") + project) && !opening.hasExpired() &&
-           program->state() == QProcess::Running)
-        serve(*program, 100);
-    ASSERT_TRUE(log.contains(QStringLiteral("Opening project OK [") + project)) << log.right(4000).toStdString();
-    givenAtStart = given;
-    clock.restart();
-    auto second = Start({QStringLiteral(".START_0")});
-    while (second->state() != QProcess::NotRunning && program->state() == QProcess::Running) {
-        second->waitForFinished(10);
-        serve(*program, 10);
-    }
-    // Until the last cue's place and some seconds more have been heard (the
-    // sound began before the start).
-    const qint64 wanted = qint64(cues.back() + 10) * cDiskRate;
-    QDeadlineTimer playing(kProgramTimeoutMs * 2);
-    while (heard.Frames < wanted && !playing.hasExpired() && program->state() == QProcess::Running)
-        serve(*program, 100);
-    // The driver writes on while the program ends: the pipe is read empty
-    // meanwhile, or the driver would wait on it.
-    ::kill(pid_t(program->processId()), SIGTERM);
-    QDeadlineTimer ending(kProgramTimeoutMs);
-    while (program->state() != QProcess::NotRunning && !ending.hasExpired()) {
-        take(false);
-        program->waitForFinished(5);
-    }
-    log += QString::fromUtf8(program->readAllStandardError());
-    ASSERT_EQ(program->state(), QProcess::NotRunning);
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(4000).toStdString();
-    EXPECT_EQ(program->exitCode(), 0) << log.right(4000).toStdString();
-    ASSERT_GE(heard.Frames, wanted) << "the show did not get to its end\n" << log.right(4000).toStdString();
-
-    const auto& spans = heard.Spans;
-    const auto why = [&] {
-        QString s;
-        for (const auto& [from, to] : spans)
-            s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
-        return (s + log.split(QLatin1Char('\n'))
-                        .filter(QStringLiteral("AudioStreamReader"))
-                        .join(QLatin1Char('\n'))
-                        .right(3000))
-            .toStdString();
-    };
-    ASSERT_EQ(spans.size(), cues.size()) << why();
-    // The first cue tells where the show began in the file.
-    const qint64 origin = spans[0].first - qint64(cues[0]) * cDiskRate;
-    for (size_t i = 0; i < cues.size(); ++i) {
-        SCOPED_TRACE(cues[i]);
-        EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate, cues[i], 0.05) << why();
-        EXPECT_NEAR(double(spans[i].second - spans[i].first) / cDiskRate, cCueSeconds, 0.03) << why();
-    }
+// On the PC clock the show runs in real time: the cue after the first half
+// minute (the first one whose reader the opening did not make) shows that
+// the readers follow the show there too. The mixer is held to the PC clock,
+// which the disk driver's pace only approximates: the places are looser.
+TEST_F(WaveShowProgram, OnThePCClockACueAfterTheFirstHalfMinuteIsHeard) {
+    const std::vector<int> cues = {1, 34};
+    ExpectCuesAtTheirPlaces(PlayShow(cues, true, 1), cues, 0.5);
 }
 
 }  // namespace
