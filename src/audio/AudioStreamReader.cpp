@@ -29,6 +29,9 @@ constexpr int64_t cReaderPreRoll = 5 * cReaderSecond;
 constexpr int64_t cReaderAlignment = 40 * 10000;
 constexpr HRESULT cReaderBuildException = static_cast<HRESULT>(0x80040401u);
 constexpr HRESULT cReaderNoAudioStream = static_cast<HRESULT>(0x80040404u);
+// No real file has more samples a second; a header that claims more would
+// have the decoding set up for it (resampler, buffers) before a sample came.
+constexpr int cReaderMaxSampleRate = 768000;
 
 std::mutex& readerDestroyLock() {
     static std::mutex Lock;
@@ -579,6 +582,8 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
         }
         if (FLoaded.load()) return;
         LogText("LoadOrUpdate: Loading(" + id + ")...");
+        // Known from the command's media data: refused before any graph.
+        if (RefuseImpossibleSampleRate(id)) return;
         HRESULT hr = S_OK;
         if (!FGraph || !FRenderer) {
             try {
@@ -602,6 +607,8 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
                 const bool needInfos = inf->AudioStreamCount() == 0;
                 hr = inf->BuildRenderGraph(this, true, false, !needInfos, needInfos);
                 if (inf->AudioStreamCount() == 0 && Succeeded(hr)) hr = cReaderNoAudioStream;
+                // Known only now: refused before the graph runs.
+                if (needInfos && RefuseImpossibleSampleRate(id)) return;
                 // Every load ends in our own sink: a system renderer in the
                 // graph means the build went elsewhere; build once more.
                 const bool foreign =
@@ -713,6 +720,19 @@ void TQMX_AudioStreamReader::ReleaseGraph() {
         FRenderer.reset();
     }
     FGraph.reset();
+}
+
+bool TQMX_AudioStreamReader::RefuseImpossibleSampleRate(const QString& Id) {
+    const TQMX_MediaStreamInfos* infos = FOwn_StreamingMediaDataObject->AudioSourceStreamInfos();
+    const int rate = infos ? infos->FMediaType.SampleRate : 0;
+    if (rate <= cReaderMaxSampleRate) return false;
+    LogText("LoadOrUpdate: Loading(" + Id + ") refused: its audio claims " + QString::number(rate) +
+            " samples a second, more than " + QString::number(cReaderMaxSampleRate) + " (a damaged file?)");
+    Unload();
+    FLastResult = cReaderNoAudioStream;
+    FLoadingFailed = true;
+    FGraphReadyEvent.Set();
+    return true;
 }
 
 HRESULT TQMX_AudioStreamReader::SetSourcePosition(int64_t Position) {

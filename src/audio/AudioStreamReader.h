@@ -111,6 +111,7 @@ public:
     // State.
     bool Loaded() const { return FLoaded.load(); }
     bool LoadingFailed() const { return FLoadingFailed.load(); }
+    bool StillLoading() const override { return !FLoaded.load() && !FLoadingFailed.load() && !FFinished.load(); }
     bool IsFinished() const { return FFinished.load(); }
     // Set when the reader's graph is loaded or its load failed (any pass).
     TAudioEvent& GraphReadyEvent() { return FGraphReadyEvent; }
@@ -170,6 +171,9 @@ private:
                    const FAudioWaveFormatExtensible& WaveDataFormat, int NumSamplesRequested, double VolumeFactor,
                    int64_t TimeOut, TAudioEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse);
     void LoadOrUpdate();
+    // A source whose audio claims more samples a second than any real file
+    // is refused (logged, loading failed): true when it was.
+    bool RefuseImpossibleSampleRate(const QString& Id);
     HRESULT CreateGraphObjects();
     void ReleaseGraph();
     HRESULT SetSourcePosition(int64_t Position);

@@ -351,7 +351,9 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
         LogText(prefix + (ForWaveformCache()
                               ? QStringLiteral("Command access refused, nothing mixed")
                               : QStringLiteral("Command access refused: mixing with the volume points' last values")));
-    if (!FPreparedSuccesfully[p].load() && FRequestedSuccessfully[p].load()) {
+    // The waveform cache asks again for a block refused for the command
+    // access: nothing failed there.
+    if (!FPreparedSuccesfully[p].load() && FRequestedSuccessfully[p].load() && !(accessRefused && ForWaveformCache())) {
         int64_t s, e, bs, be;
         {
             std::lock_guard L(FPreparedSamplebuffer_CS);

@@ -149,6 +149,9 @@ public:
     // alone: an offline mix (the WAV bounce, Sender null) fills player 0's
     // block from the main thread.
     void SetOfflineMixing(bool Value) { FOfflineMixing.store(Value); }
+    // Where the blocks are being mixed, to within a few seconds (the update
+    // passes keep the readers of the commands around it).
+    int64_t StreamsMixingAt() const { return FStreamsUpdateAskedAt.load(); }
     bool FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
                            float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
                            bool ResetMixPosition, bool LongTimeAvailForPreparation, bool MixInBackwards);
@@ -263,6 +266,8 @@ private:
     void RunUpdatePass();
     int PlayerNrOf(void* Sender) const;
     bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
+    bool AnyReaderStillLoading();
+    void WaitForReadersLoaded();
     void EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples);
     void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                       float StartFactor, float EndFactor, bool MixInBackwards,
@@ -373,6 +378,8 @@ private:
     // The stream readers' count when the players' blocks were last prepared.
     std::atomic<int64_t> FReadersMadeWhenPrepared{0};
     std::atomic<int64_t> FReadersLoadedWhenPrepared{0};
+    // Mix position at which a block fill last asked for an update pass.
+    std::atomic<int64_t> FStreamsUpdateAskedAt{0};
     std::atomic<int64_t> FPlayPosition{0};
     std::atomic<int64_t> FPlayFromPosition{0};
     std::atomic<int64_t> FCalcPlaypositionBaseOffsetTime{0};

@@ -6,11 +6,14 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -18,6 +21,8 @@ namespace {
 std::mutex PlayerSyncLock;
 
 constexpr int64_t cMaxPlayPosition = std::numeric_limits<int64_t>::max() / 1000;
+// How long a start waits for readers whose media are still opening.
+constexpr int64_t cReadersLoadWaitMS = 5000;
 
 }  // namespace
 
@@ -177,6 +182,7 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     };
 
     if (from == msStopped && (Value == msPaused || Value == msPlaying)) {
+        WaitForReadersLoaded();
         if (FAudioStreamReaderManager) {
             FReadersMadeWhenPrepared.store(FAudioStreamReaderManager->ReadersMade());
             FReadersLoadedWhenPrepared.store(FAudioStreamReaderManager->ReadersLoaded());
@@ -229,6 +235,25 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
     FSetStatusInProgress.store(false);
     if (FStatus_Wanted.load() == msPlaying && FStatus_Set.load() != msPlaying)
         FCalcPlaypositionBaseOffsetTime.store(RefTime());
+}
+
+void TWaveMixer::WaitForReadersLoaded() {
+    // The first blocks are prepared now: a reader whose media are still
+    // opening (a project just opened) would be missing from them, and its
+    // sound from the show's start. A reader that takes longer than the
+    // bound starts late; the show does not wait on it.
+    if (!FAudioStreamReaderManager || !AnyReaderStillLoading()) return;
+    const int64_t start = NowMS();
+    bool loading = true;
+    while (loading && NowMS() - start < cReadersLoadWaitMS && !FTerminated.load() &&
+           !ApplicationIsShuttingDown.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (IsMainThread()) CallIfSet(WindowLayerServices().RedrawWindowsIfDue);
+        loading = AnyReaderStillLoading();
+    }
+    Log(FName + QStringLiteral(".SetStatus: waited ") + MSToTimeStr(NowMS() - start) +
+        (loading ? QStringLiteral(" for stream readers still opening their media, starting without them")
+                 : QStringLiteral(" for stream readers to open their media")));
 }
 
 void TWaveMixer::StopStep() {
@@ -319,6 +344,7 @@ bool TWaveMixer::ResetPlayPosition(int64_t NewPlayPosition) {
         std::lock_guard<std::recursive_mutex> lock(CS_PlayPosition);
         FPlayPosition.exchange(NewPlayPosition < 0 ? FPlayFromPosition.load() : NewPlayPosition);
         FPlayFromPosition.store(FPlayPosition.load());
+        FStreamsUpdateAskedAt.store(FPlayFromPosition.load());
         FCalcPlaypositionBaseOffsetTime.store(RefTime());
         ResetMixerPositions(-1);
     }

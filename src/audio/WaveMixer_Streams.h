@@ -48,6 +48,9 @@ public:
                                                     TAudioEvent& Break, TWavePeakDataSet* OwnPeakData,
                                                     uint32_t PeakRaster_Hz) = 0;
     virtual bool LastReadSamplesAndMixIntoBufferFailed(int WavePlayerNr) const = 0;
+    // The reader's media are still being opened (neither loaded nor failed):
+    // blocks mixed now would lack its sound.
+    virtual bool StillLoading() const { return false; }
 };
 
 // The mixer's list of readers. LockStreams holds the list for reading.

@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 std::atomic<TWaveMixer*> TWaveMixer::GlobalWaveMixer{nullptr};
 std::atomic<int64_t> TWaveMixer::LastPlayerSyncTime{0};
@@ -27,6 +29,11 @@ namespace {
 
 // Waiting time of the thread between update requests.
 constexpr uint32_t cThreadWaitMS = 10000;
+// The readers are kept for the commands within 30 s of the play position: a
+// pass is asked for whenever the mixing has moved this far from where the
+// last one was asked for, so that a command is read well before its time
+// comes, however fast the show's clock runs.
+constexpr int64_t cStreamsUpdateStep = 50000000;  // 5 s
 
 }  // namespace
 
@@ -306,6 +313,16 @@ bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
 // Block fill
 // ---------------------------------------------------------------------------
 
+bool TWaveMixer::AnyReaderStillLoading() {
+    IWaveMixerStreamReaderManager& readers = *FAudioStreamReaderManager;
+    const TWaveMixerStreamsLock lock(readers, 100);
+    if (!lock) return true;
+    const int count = readers.StreamCount();
+    for (int i = 0; i < count; ++i)
+        if (IWaveMixerStreamReader* r = readers.GetStream(i); r && r->StillLoading()) return true;
+    return false;
+}
+
 bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
                                    int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
                                    bool LongTimeAvailForPreparation, bool MixInBackwards) {
@@ -342,6 +359,12 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
     const int64_t span = SampleToPosition(neueSamples, 0);
     int64_t to = MixInBackwards ? from - span : from + span;
     FMixPosition[p].exchange(to);
+    if (!FLive) {
+        int64_t asked = FStreamsUpdateAskedAt.load();
+        if ((to >= asked ? to - asked : asked - to) >= cStreamsUpdateStep &&
+            FStreamsUpdateAskedAt.compare_exchange_strong(asked, to))
+            FRequestUpdateStreamsDataEvent.Set();
+    }
     if (from > to) std::swap(from, to);
 
     // The mode and the matrix of this block; later changes wait for the next.

@@ -244,9 +244,9 @@ void RegisterWaveCommandClasses() {
 }
 
 void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamReaderManager& Readers, int64_t Centre,
-                                int64_t Stamp, const std::atomic<bool>* Stop) {
-    const int64_t WindowStart = Centre - cWaveStreamWindow;
-    const int64_t WindowEnd = Centre + cWaveStreamWindow;
+                                int64_t Stamp, const std::atomic<bool>* Stop, int64_t MixingAt) {
+    const int64_t WindowStart = std::min(Centre, MixingAt) - cWaveStreamWindow;
+    const int64_t WindowEnd = std::max(Centre, MixingAt) + cWaveStreamWindow;
     for (int Address = 0; Address <= WaveCommand_MAXAddress; ++Address) {
         if (Stop && Stop->load()) return;
         TCommandList* List = Commands.GetCommandList(TWaveReferenceCommand::Class(), Address, false);
@@ -282,7 +282,7 @@ void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamR
     }
 }
 
-void WaveCommands_UpdateMixerStreams(TWaveMixer&, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
+void WaveCommands_UpdateMixerStreams(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp) {
     auto* Readers = dynamic_cast<TQMX_AudioStreamReaderManager*>(&Manager);
     TGlobalMediaManager* Media = GlobalMediaManager;
     TCommandListmanager* Commands = Media ? Media->CommandListManager() : nullptr;
@@ -292,7 +292,8 @@ void WaveCommands_UpdateMixerStreams(TWaveMixer&, IWaveMixerStreamReaderManager&
         return;
     }
     try {
-        WaveCommands_UpdateStreams(*Commands, *Readers, Media->PlayPosition(), Stamp, &ApplicationFormClosed);
+        WaveCommands_UpdateStreams(*Commands, *Readers, Media->PlayPosition(), Stamp, &ApplicationFormClosed,
+                                   Mixer.StreamsMixingAt());
     } catch (...) {
         Commands->Leave_CS_CommandListManager(false);
         throw;

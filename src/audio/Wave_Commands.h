@@ -108,12 +108,15 @@ private:
 void RegisterWaveCommandClasses();
 
 // The wave track's part of the wave mixer's update pass: every wave
-// reference within 30 s of Centre gets its stream reader made, updated or
-// dropped (confirmed at Stamp), with the volume points of its address.
-// Stop (optional) ends the walk early.
+// reference within 30 s of Centre (and of MixingAt, where the mixer mixes,
+// and of everything between) gets its stream reader made, updated or dropped
+// (confirmed at Stamp), with the volume points of its address. Stop
+// (optional) ends the walk early.
 void WaveCommands_UpdateStreams(TCommandListmanager& Commands, TQMX_AudioStreamReaderManager& Readers, int64_t Centre,
-                                int64_t Stamp, const std::atomic<bool>* Stop);
+                                int64_t Stamp, const std::atomic<bool>* Stop, int64_t MixingAt);
 
 // The same for the wave mixer's update pass (its UpdateStreams service):
-// the current project's commands around the transport's play position.
+// the current project's commands around the transport's play position and
+// where the mixer's blocks are being mixed (ahead of it while playing, or
+// far from it in an offline render).
 void WaveCommands_UpdateMixerStreams(TWaveMixer& Mixer, IWaveMixerStreamReaderManager& Manager, int64_t Stamp);

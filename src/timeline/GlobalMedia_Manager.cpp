@@ -628,11 +628,13 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
 
 bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
     if (V == FStatus.load()) return true;
+    const bool starting = FStatus.load() != msPlaying && V == msPlaying;
+    const int64_t startPosition = FPlayPosition.load();
     if (FStatus.load() != msPlaying) {
         // The PC clock counts from here, not from the last update made while
         // the show stood still.
         std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
-        SetPCClockBase(FPlayPosition.load(), FClock->RefTime());
+        SetPCClockBase(startPosition, FClock->RefTime());
     }
     FStatus.store(V);
     // A clock thread sleeping out a standing transport looks at the new
@@ -647,7 +649,17 @@ bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
             FGlobalWaveMixer->SetStatus(V);
     }
     if (FMirevoManager) FMirevoManager->SetStatus(V);
-    if (FGlobalWaveMixer && V == msPlaying && !noAudio) FGlobalWaveMixer->SetStatus(msPlaying);
+    if (FGlobalWaveMixer && V == msPlaying && !noAudio) {
+        FGlobalWaveMixer->SetStatus(msPlaying);
+        // The mixer's start prepares its first blocks (and waits for readers
+        // still opening their media): the PC clock counts from when the
+        // sound starts, or what is heard first would be skipped to catch up.
+        if (starting && SyncMode() == SyncTo_PCClock) {
+            std::lock_guard<std::recursive_mutex> lock(CS_UpdatePlayPosition);
+            FPlayPosition.store(startPosition);
+            SetPCClockBase(startPosition, FClock->RefTime());
+        }
+    }
 
     const bool followsRequest =
         SyncMode() == SyncTo_PCClock || noAudio || !FGlobalWaveMixer || !FGlobalWaveMixer->IsPlaybackRate_OK();

@@ -290,3 +290,38 @@ TEST_F(AudioStreamReaderTest, ReloadsWhenFixedAndAfterUnloadThroughItsOwnSink) {
     }
 }
 }  // namespace
+
+namespace {
+
+// A WAV header that claims about 1.07 billion samples a second (no real file
+// has more than 768000): a reader of a wave reference and one of the waveform
+// cache (which learns the stream only from its own graph) both refuse it
+// with the reason, before its decoding is set up for such a rate.
+TEST_F(AudioStreamReaderTest, ASourceClaimingAnImpossibleSampleRateIsRefusedWithItsReason) {
+    const QString file = File("impossible_rate.wav");
+    {
+        ASSERT_TRUE(rdt::WriteWav(file, cReaderRate, 1, cReaderRate, [](int64_t, int) { return 0.25; }));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const quint32 rate = 1070000000u, bytesPerSecond = 2140000000u;
+        f.seek(24);
+        f.write(reinterpret_cast<const char*>(&rate), 4);
+        f.write(reinterpret_cast<const char*>(&bytesPerSecond), 4);
+    }
+    auto media = rdt::MediaFor(file, 0, cRdSec);
+    for (const bool forCache : {false, true}) {
+        SCOPED_TRACE(forCache ? "waveform cache's reader" : "wave reference's reader");
+        zeltest::LogCapture log;
+        TQMX_AudioStreamReader r(nullptr, forCache ? astNone : astWave, forCache ? -1 : 0, forCache ? -1 : 1,
+                                 forCache ? nullptr : media.get(), false, forCache ? file : QString(), 0);
+        r.GraphReadyEvent().Wait(30000);
+        EXPECT_TRUE(r.LoadingFailed());
+        EXPECT_FALSE(r.Loaded());
+        EXPECT_EQ(log.CountContaining("refused: its audio claims 1070000000 samples a second, more than 768000"), 1)
+            << log.Texts().join("\n").toStdString();
+        std::vector<TSample64> b;
+        EXPECT_EQ(Mix(r, 0, cRdSec / 10, b), 0);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "services/VisualOutputServices.h"
 #include "support/TestEvents.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -196,6 +198,8 @@ namespace {
 class TLoadingReader : public IWaveMixerStreamReader {
 public:
     std::atomic<bool> Loaded{false};
+    // Its media are being opened (until Loaded).
+    std::atomic<bool> Opening{false};
     // Blocks mixed from the transport's start with this reader's sound.
     std::atomic<int> HeardAtTheStart{0};
     std::atomic<int> Requests{0};
@@ -220,6 +224,7 @@ public:
         return NumSamples;
     }
     bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return false; }
+    bool StillLoading() const override { return Opening.load() && !Loaded.load(); }
 
 private:
     std::atomic<int64_t> FFrom{-1};
@@ -302,4 +307,38 @@ TEST(WaveMixerSync, RateStepsByDistanceToTheMaster) {
                  {-21, W * 1.00002}, {-40, W * 1.00003}, {-50, W * 1.00004}, {-51, W * 1.0001},   {-101, W * 1.001},
                  {-501, W * 1.05},   {-5000, W * 1.05},  {-5001, W * 1.1}};
     for (const TCase& c : cases) EXPECT_DOUBLE_EQ(WaveMixerSyncRate(c.Delta, W, master), c.Rate) << c.Delta;
+}
+
+// Started right after a project's open, while a reader still opens its
+// media: the start waits for it, so the show's first blocks carry its sound;
+// a reader that never gets its media holds the start up for a bounded time.
+TEST_F(WaveMixerStatusWithReader, AStartWaitsForAReaderStillOpeningItsMedia) {
+    Streams->Readers.push_back(&Reader);
+    Reader.Opening.store(true);
+    std::thread opens([this] {
+        Sleep(300);
+        Reader.Loaded.store(true);
+    });
+    Manager->SetStatus(msPlaying);
+    opens.join();
+    ASSERT_EQ(Mixer->Status_Set(), msPlaying) << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SlowWorkMs(3000)))
+        << "the first blocks were played without the reader";
+    EXPECT_FALSE(zeltest::LogCapture::Texts().filter(QStringLiteral("WaveMixer.SetStatus: waited")).isEmpty());
+    Manager->SetStatus(msStopped);
+}
+
+TEST_F(WaveMixerStatusWithReader, AReaderThatNeverOpensItsMediaDelaysTheStartBoundedly) {
+    Streams->Readers.push_back(&Reader);
+    Reader.Opening.store(true);
+    QElapsedTimer took;
+    took.start();
+    Manager->SetStatus(msPlaying);
+    EXPECT_LT(took.elapsed(), 8000);
+    EXPECT_EQ(Mixer->Status_Set(), msPlaying);
+    EXPECT_EQ(zeltest::LogCapture::Texts()
+                  .filter(QStringLiteral("for stream readers still opening their media, starting without them"))
+                  .size(),
+              1);
+    Manager->SetStatus(msStopped);
 }

@@ -1,0 +1,236 @@
+// A show of sound cues spread over ten minutes, played by the program as
+// the shows were: opened with a silent start, started by a second
+// instance, its sound written by SDL's disk driver. The driver writes into a
+// pipe that the test reads at twenty times real time and the driver waits
+// for nothing else, so the sound card (the transport's clock, a project's
+// default) runs the show at that pace: ten minutes pass in half a minute.
+// Each cue must be heard at its place, for its whole length.
+#include "app/ProgramProcessFixture.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+constexpr int cDiskRate = 48000;  // the disk driver's float stereo frames
+constexpr int cFrameBytes = 8;
+constexpr int cCueSeconds = 3;
+
+// Three seconds of a 1 kHz tone at 0.4, 48 kHz stereo.
+QByteArray CueWav() {
+    QByteArray data;
+    for (int i = 0; i < cCueSeconds * cDiskRate; ++i) {
+        const qint16 v = qint16(std::lround(0.4 * 32767 * std::sin(2 * M_PI * 1000.0 * i / cDiskRate)));
+        for (int c = 0; c < 2; ++c) data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 v) {
+        return QByteArray() + char(v & 0xff) + char((v >> 8) & 0xff) + char((v >> 16) & 0xff) + char(v >> 24);
+    };
+    auto le16 = [](quint16 v) { return QByteArray() + char(v & 0xff) + char(v >> 8); };
+    return "RIFF" + le32(quint32(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2) + le32(cDiskRate) +
+           le32(cDiskRate * 4) + le16(4) + le16(16) + "data" + le32(quint32(data.size())) + data;
+}
+
+// Where the left channel sounds, in 10 ms slices of the float stereo frames
+// it is given: spans of (first, last) frame.
+class TSoundSpans {
+public:
+    void Add(const char* Data, qsizetype Size) {
+        FPending.append(Data, Size);
+        constexpr qsizetype slice = cDiskRate / 100 * cFrameBytes;
+        qsizetype at = 0;
+        for (; at + slice <= FPending.size(); at += slice) {
+            float peak = 0;
+            for (qsizetype i = at; i < at + slice; i += cFrameBytes) {
+                float v;
+                std::memcpy(&v, FPending.constData() + i, 4);
+                peak = std::max(peak, std::abs(v));
+            }
+            const bool on = peak > 0.1f;
+            if (on && !FOn) Spans.push_back({Frames, Frames});
+            Frames += cDiskRate / 100;
+            if (on) Spans.back().second = Frames;
+            FOn = on;
+        }
+        FPending.remove(0, at);
+    }
+    std::vector<std::pair<qint64, qint64>> Spans;
+    qint64 Frames = 0;
+
+private:
+    QByteArray FPending;
+    bool FOn = false;
+};
+
+class WaveShowProgram : public apptest::ProgramProcessTest {
+protected:
+    // Plays a project of three-second cues at Cues (seconds) on the sound
+    // card's clock or the PC clock, the pipe read at Pace times real time,
+    // until the last cue's place and ten seconds more have been heard. The
+    // spans where sound was heard (frames of the pipe; empty after a
+    // failure); the program's log in Log.
+    std::vector<std::pair<qint64, qint64>> PlayShow(const std::vector<int>& Cues, bool PCClock, int Pace) {
+        const QString cue = FHome.filePath(QStringLiteral("cue.wav"));
+        {
+            QFile f(cue);
+            if (!f.open(QIODevice::WriteOnly)) return {};
+            f.write(CueWav());
+        }
+        QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
+                             QStringLiteral("Is-WideStringFile=1"),
+                             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                             QStringLiteral("Version=6.00"),
+                             QStringLiteral("[WaveMixer]"),
+                             QStringLiteral("SampleRate=44100"),
+                             QStringLiteral("Channels=2"),
+                             QStringLiteral("[GlobalMediaManager]"),
+                             QStringLiteral("Syncmode=%1").arg(PCClock ? 1 : 0),
+                             QStringLiteral("[Global_Settings]"),
+                             QStringLiteral("TrackCount=1"),
+                             QStringLiteral("[TrackInfos_0]"),
+                             QStringLiteral("Type=TWaveSpurControl"),
+                             QStringLiteral("Address=0"),
+                             QStringLiteral("[Project_Globals]"),
+                             QStringLiteral("CommandCount=%1").arg(Cues.size())};
+        for (size_t i = 0; i < Cues.size(); ++i)
+            lines << QStringLiteral("[Command_%1]").arg(i) << QStringLiteral("Type=2")
+                  << QStringLiteral("CommandGUID=%1").arg(i + 1) << QStringLiteral("Address=0")
+                  << QStringLiteral("StartTime=%1").arg(qint64(Cues[i]) * 10000000)
+                  << QStringLiteral("Duration=%1").arg(qint64(cCueSeconds) * 10000000)
+                  << QStringLiteral("WaveFile=") + cue;
+        const QString project = WriteProjectLines(QStringLiteral("cues"), lines);
+        const QString output = FHome.filePath(QStringLiteral("show.pipe"));
+        if (::mkfifo(output.toLocal8Bit().constData(), 0600) != 0) return {};
+        const int pipe = ::open(output.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        if (pipe < 0) return {};
+        const auto closePipe = qScopeGuard([pipe] { ::close(pipe); });
+        FEnvironment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        FEnvironment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), output);
+        FEnvironment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("0"));
+
+        TSoundSpans heard;
+        QString log;
+        std::vector<char> chunk(1 << 16);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 given = 0, givenAtStart = 0;
+        // Reads what the program has written, at most Pace seconds of sound per
+        // second since the clock (re)started.
+        const auto take = [&](bool Paced) {
+            const qint64 allowed = Paced ? givenAtStart + clock.elapsed() * Pace * cDiskRate / 1000 * cFrameBytes
+                                         : given + qint64(chunk.size());
+            while (given < allowed) {
+                const ssize_t n =
+                    ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
+                if (n <= 0) break;
+                heard.Add(chunk.data(), n);
+                given += n;
+            }
+        };
+        const auto serve = [&](QProcess& Program, int MS) {
+            QDeadlineTimer until(MS);
+            do {
+                take(true);
+                Program.waitForReadyRead(5);
+                log = (log + QString::fromUtf8(Program.readAllStandardError())).right(200000);
+            } while (!until.hasExpired() && Program.state() == QProcess::Running);
+        };
+
+        auto program = Start({QStringLiteral(".SILENT_START"), project});
+        QDeadlineTimer opening(kProgramTimeoutMs);
+        while (!log.contains(QStringLiteral("Opening project OK [") + project) && !opening.hasExpired() &&
+               program->state() == QProcess::Running)
+            serve(*program, 100);
+        if (!log.contains(QStringLiteral("Opening project OK [") + project)) {
+            ADD_FAILURE() << "the project did not open\n" << log.right(4000).toStdString();
+            return {};
+        }
+        givenAtStart = given;
+        clock.restart();
+        auto second = Start({QStringLiteral(".START_0")});
+        while (second->state() != QProcess::NotRunning && program->state() == QProcess::Running) {
+            second->waitForFinished(10);
+            serve(*program, 10);
+        }
+        // Until the last cue's place and some seconds more have been heard (the
+        // sound began before the start).
+        const qint64 wanted = qint64(Cues.back() + 10) * cDiskRate;
+        QDeadlineTimer playing(kProgramTimeoutMs * 2);
+        while (heard.Frames < wanted && !playing.hasExpired() && program->state() == QProcess::Running)
+            serve(*program, 100);
+        // The driver writes on while the program ends: the pipe is read empty
+        // meanwhile, or the driver would wait on it.
+        ::kill(pid_t(program->processId()), SIGTERM);
+        QDeadlineTimer ending(kProgramTimeoutMs);
+        while (program->state() != QProcess::NotRunning && !ending.hasExpired()) {
+            take(false);
+            program->waitForFinished(5);
+        }
+        log += QString::fromUtf8(program->readAllStandardError());
+        EXPECT_EQ(program->state(), QProcess::NotRunning) << "the program did not end";
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(4000).toStdString();
+        EXPECT_EQ(program->exitCode(), 0) << log.right(4000).toStdString();
+        if (heard.Frames < wanted) {
+            ADD_FAILURE() << "the show did not get to its end\n" << log.right(4000).toStdString();
+            return {};
+        }
+        Log = log;
+        return heard.Spans;
+    }
+
+    // Each cue heard once, whole, at its place (the first one tells where the
+    // show began in the pipe), within Tolerance seconds.
+    void ExpectCuesAtTheirPlaces(const std::vector<std::pair<qint64, qint64>>& spans, const std::vector<int>& cues,
+                                 double Tolerance) {
+        const QString& log = Log;
+        const auto why = [&] {
+            QString s;
+            for (const auto& [from, to] : spans)
+                s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
+            return (s + log.split(QLatin1Char('\n'))
+                            .filter(QStringLiteral("AudioStreamReader"))
+                            .join(QLatin1Char('\n'))
+                            .right(3000))
+                .toStdString();
+        };
+        ASSERT_EQ(spans.size(), cues.size()) << why();
+        const qint64 origin = spans[0].first - qint64(cues[0]) * cDiskRate;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE(cues[i]);
+            EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate, cues[i], Tolerance) << why();
+            EXPECT_NEAR(double(spans[i].second - spans[i].first) / cDiskRate, cCueSeconds, Tolerance) << why();
+        }
+    }
+
+    QString Log;
+};
+
+TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
+    const std::vector<int> cues = {1, 30, 60, 120, 600};
+    // The sound card's clock at twenty times real time: ten minutes in half
+    // a minute.
+    ExpectCuesAtTheirPlaces(PlayShow(cues, false, 20), cues, 0.05);
+}
+
+// On the PC clock the show runs in real time: the cue after the first half
+// minute (the first one whose reader the opening did not make) shows that
+// the readers follow the show there too. The mixer is held to the PC clock,
+// which the disk driver's pace only approximates: the places are looser.
+TEST_F(WaveShowProgram, OnThePCClockACueAfterTheFirstHalfMinuteIsHeard) {
+    const std::vector<int> cues = {1, 34};
+    ExpectCuesAtTheirPlaces(PlayShow(cues, true, 1), cues, 0.5);
+}
+
+}  // namespace
