@@ -11,6 +11,7 @@
 
 #include "platform_gpu/XcbTestWindow.h"
 #include "renderer/core/QMX_D3D_Renderer_Device.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/WindowLayerServices.h"
 
@@ -319,6 +320,52 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     const uint64_t resized = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resized + 1; }));
     Renderer.reset();
+}
+
+// A device list of two whose high-performance order is not the driver's:
+// the machine's own device first (a software one), then a hardware one
+// with more memory that the machine does not have. The list puts the
+// missing one first; the chosen entry's own device is the one opened.
+TEST_F(RendererDeviceTest, TheChosenListEntryOpensItsOwnDeviceNotTheDeviceAtItsPlace) {
+    const std::vector<zelgpu::TGpuAdapterDesc> machine = zelgpu::GpuEnumerateAdapters();
+    if (machine.size() != 1) GTEST_SKIP() << "the case needs a machine with exactly one Vulkan device";
+    struct TCase {
+        int Chosen;
+        QString Line;
+        bool NVidia;
+    } cases[] = {
+        // The machine's device is listed second: it is opened and found there.
+        {1, QStringLiteral("Renderer_Initialize: opened adapter #1: "), false},
+        // The missing hardware device: the layer opens the machine's, which
+        // is entry 1, and the vendor follows the device really opened.
+        {0, QStringLiteral("Renderer_Initialize: adapter #0 not usable, opened #1: "), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        zeltest::LogCapture log;
+        MakeDeviceRenderer();
+        TQMX_DXGI_SystemView system;
+        zelgpu::TGpuAdapterDesc own = machine.front();
+        own.IsSoftware = true;
+        own.DedicatedVideoMemory = 0;
+        zelgpu::TGpuAdapterDesc missing;
+        missing.Description = "Missing GPU";
+        missing.VendorId = 0x10DE;
+        missing.DedicatedVideoMemory = 1 << 30;
+        system.Adapters = {own, missing};
+        TQMX_D3D_Renderer_Enumeration* e = Renderer->Enumeration();
+        ASSERT_NE(e, nullptr);
+        e->DXGI_Enumerate(system);
+        ASSERT_EQ(e->GetDXGI_AdapterCount(), 2);
+        ASSERT_EQ(e->GetDXGI_AdapterInfos(0)->Description(), QStringLiteral("Missing GPU"));
+        e->FDXGI_AdapterIndex_Device = c.Chosen;
+        EXPECT_EQ(Renderer->D3D12_CreateDeviceAndProbe(), S_OK);
+        ASSERT_TRUE(Renderer->FD3D12_Device);
+        EXPECT_EQ(Renderer->FD3D12_Device->GetAdapterIndex(), 0);
+        EXPECT_EQ(zeltest::LogCapture::CountContaining(c.Line), 1) << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(Renderer->FIsNVidia, c.NVidia);
+        Renderer.reset();
+    }
 }
 
 TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {

@@ -138,7 +138,10 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
             D3D12DebugLayerMessageCallback(0, Severity, 0, Text.c_str(), nullptr);
             if (hook) hook(Severity, Text);
         };
-        options.AdapterIndex = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
+        // The list is in high-performance order; the device is opened by the
+        // entry's own place in the GPU layer's list.
+        const int32_t chosen = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
+        options.AdapterIndex = adapter && adapter->FDXGI_Adapter ? int32_t(*adapter->FDXGI_Adapter) : -1;
         options.Raytracing = FD3D12_AllowRaytracing;
         TGpuDevicePtr device;
         const HRESULT created = TGpuDevice::Create(options, device);
@@ -151,16 +154,17 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
                       true);
         if (!device) DXCheckResult(E_FAIL, false, true, QStringLiteral("Renderer_Initialize: D3D12CreateDevice()"));
         FD3D12_Device = device;
-        if (device->GetAdapterIndex() != options.AdapterIndex) {
+        // The opened device's entry in the list (-1: none lists it).
+        const int32_t opened = FEnumeration ? FEnumeration->AdapterListIndexOfDevice(device->GetAdapterIndex()) : -1;
+        if (!adapter || opened != chosen) {
             // The chosen adapter is missing or cannot run the renderer.
-            deviceLog(QStringLiteral("Renderer_Initialize: adapter #") + QString::number(options.AdapterIndex) +
-                      QStringLiteral(" not usable, opened #") + QString::number(device->GetAdapterIndex()) +
-                      QStringLiteral(": ") + QString::fromStdString(device->GetAdapterDesc().Description));
+            deviceLog(QStringLiteral("Renderer_Initialize: adapter #") + QString::number(chosen) +
+                      QStringLiteral(" not usable, opened #") + QString::number(opened) + QStringLiteral(": ") +
+                      QString::fromStdString(device->GetAdapterDesc().Description));
             adapter = nullptr;
         } else {
-            deviceLog(QStringLiteral("Renderer_Initialize: opened adapter #") +
-                      QString::number(device->GetAdapterIndex()) + QStringLiteral(": ") +
-                      QString::fromStdString(device->GetAdapterDesc().Description));
+            deviceLog(QStringLiteral("Renderer_Initialize: opened adapter #") + QString::number(opened) +
+                      QStringLiteral(": ") + QString::fromStdString(device->GetAdapterDesc().Description));
         }
         if (!adapter) {
             const TQMX_AdapterVendorFlags vendor = QMX_AdapterVendorFlags(device->GetAdapterDesc().VendorId);
