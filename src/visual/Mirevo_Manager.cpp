@@ -676,6 +676,10 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
                 FRenderer->FFreezeScreenMode.load() == rfmWaitUntilLoaded)
                 FRenderer->EndFreezeScreen(FRenderer->FFreezeScreenFadeDurationMS.load(), rfmImmediate);
             FStatus.store(Value);
+            // In a window the screensaver is held off from the start of
+            // pausing or playing until the stop (in full screen it is off
+            // all the time the output is).
+            if (current == msStopped || Value == msStopped) UpdateScreenSaverHold();
             break;
         default:
             break;
@@ -685,6 +689,8 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
     const bool sync = current == msStopped || Value == msStopped;
     if (sync && Enabled() && FRenderer)
         if (IVideoObjectsManager* videos = FRenderer->VideoObjectsManager()) videos->SyncVideos(false);
+    // VR output that quit while stopped is tried again.
+    if (current == msStopped && FRenderer) FRenderer->VR_CheckForReInit();
     if (FRenderer) {
         const TMediaStatus now = FStatus.load();
         if (!FIniSettings.Display_PlayStatus)

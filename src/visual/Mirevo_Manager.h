@@ -15,6 +15,7 @@
 #include "visual/Mirevo_OutputControl.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 
@@ -436,7 +437,13 @@ private:
     std::array<std::atomic<TQMX_InteractivityValueClass*>, size_t(cInteractivityKinds) * MirevoDeviceAddressCount>
         FInteractivitySets{};
     void SetSceneDeviceFreeCameraMode(TMirevo_SceneDevice* Device, bool Value);
-    void HoldOffScreenSaver(bool Hold);
+    void HoldOffScreenSaver(bool Hold, const QString& Reason = QStringLiteral("Full-screen show output"));
+    // The screensaver and sleep are held off while the output is full screen
+    // and, in a window, while the show pauses or plays; queued to the main
+    // thread when called from another.
+    void UpdateScreenSaverHold();
+    // Lives on the main thread; queued calls go with the manager.
+    std::unique_ptr<QObject> FMainThreadContext = std::make_unique<QObject>();
     void ReadIniSettingsAtCreation();
     void ApplyIniSettingsToRenderer();
     void ColormanagementToRenderer();

@@ -5,6 +5,7 @@
 #include "visual/Mirevo_OutputControl.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/PlatformScreenSaver.h"
@@ -182,12 +183,11 @@ void TMirevoManager::SetEnabled(bool Value) {
         ManagerLog(QStringLiteral("Initializing Screen FAILED"));
 }
 
-void TMirevoManager::HoldOffScreenSaver(bool Hold) {
+void TMirevoManager::HoldOffScreenSaver(bool Hold, const QString& Reason) {
     try {
         if (Hold) {
             if (!FScreenSaverInhibitor) FScreenSaverInhibitor = std::make_unique<TScreenSaverInhibitor>();
-            if (!FScreenSaverInhibitor->Holding() &&
-                !FScreenSaverInhibitor->Hold(QStringLiteral("Full-screen show output")))
+            if (!FScreenSaverInhibitor->Holding() && !FScreenSaverInhibitor->Hold(Reason))
                 ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered"));
         } else if (FScreenSaverInhibitor) {
             FScreenSaverInhibitor->Release();
@@ -197,6 +197,20 @@ void TMirevoManager::HoldOffScreenSaver(bool Hold) {
                         : QStringLiteral("Exception restoring screensaver state: ") +
                               outputControlExceptionText(std::current_exception()));
     }
+}
+
+void TMirevoManager::UpdateScreenSaverHold() {
+    if (!IsMainThread()) {
+        // The transport's thread: the bus calls are the main thread's; the
+        // state is read again there.
+        QMetaObject::invokeMethod(
+            FMainThreadContext.get(), [this] { UpdateScreenSaverHold(); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool fullScreen = FFullScreen.load() && Enabled();
+    const TMediaStatus status = FStatus.load();
+    HoldOffScreenSaver(fullScreen || status == msPlaying || status == msPaused,
+                       fullScreen ? QStringLiteral("Full-screen show output") : QStringLiteral("Show playing"));
 }
 
 bool TMirevoManager::ScreenSaverInhibited() const { return FScreenSaverInhibitor && FScreenSaverInhibitor->Holding(); }
@@ -230,7 +244,7 @@ void TMirevoManager::SetFullScreen(bool Value) {
             CallIfSet(MainWindowServices().OutputWindowLeaveFullscreen);
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
-        HoldOffScreenSaver(Value && Enabled());
+        UpdateScreenSaverHold();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetFullScreen exception: ") +
                    outputControlExceptionText(std::current_exception()));

@@ -6,6 +6,7 @@
 // and the cameras' free mode.
 
 #include "VisualTestSupport.h"
+#include "export/InhibitStandIns.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -401,6 +403,47 @@ TEST_F(OutputControlTest, AStatusChangeSetsTheStatusTextAndResynchronisesTheVide
     Manager->SetStatus(msPaused);
     EXPECT_EQ(r->GetStatusStr(), QString());
     r->SetVideoObjectsManager(nullptr);
+}
+
+// In a window the screensaver is held off from pause or play until the stop
+// (a pause while playing changes nothing); in full screen the stop keeps it
+// off. A change from the transport's thread reaches the bus on the main
+// thread.
+TEST_F(OutputControlTest, InAWindowTheScreenSaverIsHeldOffWhileTheShowPausesOrPlays) {
+    exporttest::TInhibitBus bus;
+    if (!bus.Ready()) GTEST_SKIP() << "no dbus-daemon for the stand-in services";
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    ASSERT_FALSE(Manager->FullScreen());
+    struct Step {
+        TMediaStatus To;
+        bool Held;
+        int Inhibits;
+    };
+    const Step steps[] = {{msPaused, true, 1},   {msPlaying, true, 1}, {msPaused, true, 1},
+                          {msStopped, false, 1}, {msPlaying, true, 2}, {msStopped, false, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.To));
+        Manager->SetStatus(s.To);
+        EXPECT_EQ(Manager->ScreenSaverInhibited(), s.Held);
+        EXPECT_EQ(bus.Services->ScreenSaverHeld.load(), s.Held);
+        EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), s.Inhibits);
+    }
+    std::thread transport([&] { Manager->SetStatus(msPlaying); });
+    transport.join();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->ScreenSaverInhibited(); }));
+
+    // Full screen holds it off; the stop there keeps it off, the way back
+    // into the window gives it back.
+    Manager->SetFullScreen(true);
+    ASSERT_TRUE(Manager->FullScreen());
+    Manager->SetStatus(msStopped);
+    EXPECT_TRUE(Manager->ScreenSaverInhibited());
+    Manager->SetFullScreen(false);
+    EXPECT_FALSE(Manager->ScreenSaverInhibited());
+    EXPECT_FALSE(bus.Services->ScreenSaverHeld.load());
+    Manager->SetEnabled(false);
 }
 
 TEST(MirevoBusyLoadingText, GrowsByADotAndShowsTheLoadingProgress) {

@@ -878,6 +878,11 @@ public:
     // Starts OpenVR when the rendered preset wants VR output and it is
     // neither running nor has quit; logs the outcome.
     void OpenVR_StartForPreset(bool PresetWantsVR);
+    // OpenVR that quit (its headset gone, or a start that failed) is tried
+    // again at the next viewport adjustment when the initialised renderer's
+    // rendered multi-head preset asks for it; the transport calls this when
+    // it leaves the stopped state.
+    void VR_CheckForReInit();
     // The idle action's event pump: takes the waiting OpenVR events and
     // releases VR when OpenVR asked to quit.
     void ProcessOpenVREvents();
