@@ -185,9 +185,8 @@ DXGI_FORMAT shadowMapColourFormat(DXGI_FORMAT Format) {
     }
 }
 
-bool isDepthFormat(DXGI_FORMAT Format) {
-    return Format == 19 || Format == 20 || Format == 40 || Format == 45 || Format == 55;
-}
+// The depth formats the GPU layer draws with.
+bool isDepthTargetFormat(DXGI_FORMAT Format) { return Format == 40 || Format == 45; }
 
 }  // namespace
 
@@ -224,7 +223,7 @@ void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSi
     const QSize size = QMX_ShadowMapSize(V.ShaderLightShadowMap_Data, Sizes);
     const DXGI_FORMAT asked = DXGI_FORMAT(V.ShaderLightShadowMap_Data.Format);
     const TGpuFormat colour = TGpuFormat(shadowMapColourFormat(asked));
-    const TGpuFormat depth = TGpuFormat(isDepthFormat(asked) ? asked : 40);
+    const TGpuFormat depth = TGpuFormat(isDepthTargetFormat(asked) ? asked : 40);
     // Kept while the description stays.
     const auto same = [&](const TQMX_Renderer_Texture& T, uint16_t Layers) {
         if (!T.Texture12 || !T.Texture12->GPUResource) return false;
@@ -406,8 +405,7 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
     FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
     if (m == 0) return;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
-    const TGpuFormat format =
-        TGpuFormat(R->FD3D12_TextureFormat_DepthBuffer != 0 ? R->FD3D12_TextureFormat_DepthBuffer : 40);
+    const TGpuFormat format = TGpuFormat(R->DepthBufferFormatInUse());
     const uint32_t w = uint32_t(std::max(FShaderRendertarget_Width, 1));
     const uint32_t h = uint32_t(std::max(FShaderRendertarget_Height, 1));
     for (int32_t i = 0; i < m; ++i) {

@@ -347,6 +347,15 @@ bool TMirevoManager::TryBeginGlobalFreezeScreenIfEnabled() {
     if (!FIniSettings.GlobalFreezeScreenEnabled &&
         !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false))
         return false;
+    return beginGlobalFreezeScreenForJump();
+}
+
+bool TMirevoManager::TryBeginGlobalFreezeScreenForMouseMove() {
+    if (!FIniSettings.GlobalFreezeScreenEnabledForMouseMove) return false;
+    return beginGlobalFreezeScreenForJump();
+}
+
+bool TMirevoManager::beginGlobalFreezeScreenForJump() {
     // A freeze held until switched off by hand is no mode for a jump: this
     // freeze runs immediately while playing, else until loaded. The user's
     // stored mode stays as it is.
