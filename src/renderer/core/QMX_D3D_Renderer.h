@@ -576,6 +576,8 @@ public:
     std::array<uint32_t, 4> FBaseShaderTechniques_Formats{};
     // The last swap-chain format the render window refused (logged once).
     zelgpu::TGpuFormat FSwapChainFormatRefused = zelgpu::GPU_FORMAT_UNKNOWN;
+    // The format the swap chain was asked for.
+    zelgpu::TGpuFormat FDXGI_SwapChainFormatAsked = zelgpu::GPU_FORMAT_UNKNOWN;
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, and of them the ones used (the wanted ones where
     // offered).
