@@ -305,8 +305,9 @@ void TMirevoManager::ColormanagementToRenderer() {
 
 bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
     // What the renderer, the helper threads and the output switch take while
-    // the program runs; the device, formats and presentation keys are the
-    // renderer's own until its next start.
+    // the program runs (the device and the formats by starting the renderer
+    // again); the texture formats and presentation keys are the renderer's
+    // own until its next start.
     static const QStringList keys = {
         QStringLiteral("Enabled"),
         QStringLiteral("AntialiasingMode_Wanted"),
@@ -345,7 +346,6 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("GlobalFreezeScreenMode"),
         QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"),
         QStringLiteral("DoDrawBackBufferRect_UntilTime"),
-        // The renderer's formats: the next start takes them.
         QStringLiteral("D3D12_TextureFormat_DepthBuffer"),
         QStringLiteral("D3D12_TextureFormat_BackbufferTexture"),
     };

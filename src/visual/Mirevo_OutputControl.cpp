@@ -157,9 +157,7 @@ void TMirevoManager::SetEnabled(bool Value) {
             FRenderer->SetFullScreen(FFullScreen.load());
             FRenderer->Renderer_Initialize();
             FEnabled.store(FRenderer->RendererInitialized());
-            if (Enabled()) {
-                if (FFullScreen.load()) HoldOffScreenSaver(true);
-            } else if (FFullScreen.load()) {
+            if (!Enabled() && FFullScreen.load()) {
                 // The window layout counts as restored: no full screen
                 // without a renderer.
                 FFullScreen.store(false);
@@ -169,8 +167,8 @@ void TMirevoManager::SetEnabled(bool Value) {
         } else {
             FRenderer->Renderer_Reset(true, true);
             FEnabled.store(FRenderer->RendererInitialized());
-            HoldOffScreenSaver(false);
         }
+        UpdateScreenSaverHold();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetEnabled exception: ") +
                    outputControlExceptionText(std::current_exception()));
