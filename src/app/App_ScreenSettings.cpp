@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 #include "renderer/foundation/GetDXVerUnit.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "services/ScreenSettingsServices.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_Manager.h"
@@ -65,6 +66,25 @@ std::vector<TScreenSettingsAdapter> screenSettingsAdapters() {
 }
 
 const QString cScreenSettingsAntialiasingKey = QStringLiteral("AntialiasingMode_Wanted");
+const QString cScreenSettingsSwapChainKey = QStringLiteral("SwapChainFormat_Index");
+const QString cScreenSettingsDepthKey = QStringLiteral("D3D12_TextureFormat_DepthBuffer");
+const QString cScreenSettingsBackbufferTextureKey = QStringLiteral("D3D12_TextureFormat_BackbufferTexture");
+
+// A format by its name without prefix ("R8G8B8A8_UNORM").
+QString screenSettingsFormatName(DXGI_FORMAT Format) {
+    const QString name = DXGI_FormatToString(Format, false);
+    return name.startsWith(QLatin1String("DXGI_FORMAT_")) ? name.mid(12) : name;
+}
+
+// The formats a format list offers: the renderer's swap-chain candidates,
+// the depth-buffer and back-buffer texture formats its device offers.
+std::vector<DXGI_FORMAT> screenSettingsFormats(const QString& Key) {
+    if (Key == cScreenSettingsSwapChainKey) return screenSettingsEnumeration().FDXGI_SwapchainFormatList;
+    if (Key == cScreenSettingsDepthKey) return TQMX_D3D_Renderer::OfferedTargetFormats(GlobalRenderer.load(), true);
+    if (Key == cScreenSettingsBackbufferTextureKey)
+        return TQMX_D3D_Renderer::OfferedTargetFormats(GlobalRenderer.load(), false);
+    return {};
+}
 
 // The antialiasing modes the running renderer's device offers (the visible
 // ones of its table, in its order): the page's list shows them, so its item
@@ -159,8 +179,18 @@ void InstallScreenSettingsServices() {
             for (int n : screenSettingsAntialiasingModes()) names << renderer->GetAntialiasingModePtr(n)->Description;
             return names;
         }
-        if (Key != cScreenSettingsFullscreenKey) return QStringList();
-        return screenSettingsEnumeration().FullscreenModeDescriptions();
+        if (Key == cScreenSettingsFullscreenKey) return screenSettingsEnumeration().FullscreenModeDescriptions();
+        QStringList names;
+        for (const DXGI_FORMAT f : screenSettingsFormats(Key)) names << screenSettingsFormatName(f);
+        return names;
+    };
+    // The depth and back-buffer texture lists carry their formats; the
+    // swap-chain list is indexed.
+    settings.ScreenSettingChoiceValues = [](const QString& Key) {
+        QVariantList values;
+        if (Key == cScreenSettingsSwapChainKey) return values;
+        for (const DXGI_FORMAT f : screenSettingsFormats(Key)) values << QVariant(int(f));
+        return values;
     };
     SetScreenSettingsServices(settings);
 }

@@ -192,6 +192,9 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.BeginGlobalFreezeScreenIfEnabled = [] {
         if (TMirevoManager* m = outputControlManager()) m->TryBeginGlobalFreezeScreenIfEnabled();
     };
+    s.BeginGlobalFreezeScreenForMouseMoveIfEnabled = [] {
+        if (TMirevoManager* m = outputControlManager()) m->TryBeginGlobalFreezeScreenForMouseMove();
+    };
     s.BeginGlobalFreezeScreen = [](TQMX_RendererFreezeScreenMode Mode, int TimeOutMS, int FadeDurationMS,
                                    TQMX_FreezeScreenEnableMode EnabledMode) {
         if (TMirevoManager* m = outputControlManager())

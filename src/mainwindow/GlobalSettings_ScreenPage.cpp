@@ -458,6 +458,9 @@ void TGlobalSettingsScreenPage::ShowValue(const TBinding& Binding, const QVarian
         case TKind::Choice: {
             auto* box = static_cast<QComboBox*>(Binding.Control);
             int index = Value.toInt();
+            // Items that carry their value (the formats) are found by it; a
+            // value none carries shows the first.
+            if (box->count() > 0 && box->itemData(0).isValid()) index = std::max(0, box->findData(Value));
             // The colour-management list shows every mode above off as "ON".
             if (Binding.Key == cScreenColorModeKey) index = std::clamp(index, 0, 1);
             box->setCurrentIndex(index >= 0 && index < box->count() ? index : (box->count() > 0 ? 0 : -1));
@@ -475,8 +478,11 @@ QVariant TGlobalSettingsScreenPage::ValueOf(const TBinding& Binding) const {
             return static_cast<QSpinBox*>(Binding.Control)->value();
         case TKind::Float:
             return static_cast<QDoubleSpinBox*>(Binding.Control)->value();
-        case TKind::Choice:
-            return static_cast<QComboBox*>(Binding.Control)->currentIndex();
+        case TKind::Choice: {
+            auto* box = static_cast<QComboBox*>(Binding.Control);
+            const QVariant carried = box->currentData();
+            return carried.isValid() ? carried : QVariant(box->currentIndex());
+        }
     }
     return {};
 }
@@ -490,7 +496,12 @@ void TGlobalSettingsScreenPage::Fill() {
         if (binding.OwnerChoices) {
             auto* box = static_cast<QComboBox*>(binding.Control);
             box->clear();
-            if (available) box->addItems(CallOr(services.ScreenSettingChoices, QStringList(), binding.Key));
+            if (available) {
+                const QStringList names = CallOr(services.ScreenSettingChoices, QStringList(), binding.Key);
+                const QVariantList values = CallOr(services.ScreenSettingChoiceValues, QVariantList(), binding.Key);
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    box->addItem(names[i], values.size() == names.size() ? values[i] : QVariant());
+            }
         }
         if (available) ShowValue(binding, CallOr(services.ScreenSetting, QVariant(), binding.Key));
     }

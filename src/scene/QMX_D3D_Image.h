@@ -207,6 +207,9 @@ public:
     // The technique's shader-variable base values as last read.
     float FShaderVarBaseValues[QMX_ShaderVarCount][4]{};
     TQMX_ObjectLights FObjectLights;
+    // The shadow maps this object holds for the light at its address (read
+    // by other objects' lights inside the access area).
+    TQMX_ShaderLightShadowMaps FShaderLightShadowMaps;
     TQMX_ImageModifiers FObjectModifiers;
     // The drawer's light list into the light slots and, where the GPU set
     // exists, into the lights constant buffer; answers the light count.
@@ -489,6 +492,11 @@ public:
     // The twin of render target I (made, kept or released as Wanted says).
     void createShaderMultisampled(int32_t I, bool Wanted);
     void createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_Settings& Technique);
+    // The shadow maps the values ask for (a 2D map, a cube map of six
+    // faces) with their depth surface, of the size and format of the
+    // values' shadow-map data; kept while their description stays.
+    void createShaderLightShadowMaps(const TQMX_ShaderRendertargetSizes& Sizes);
+    void releaseShaderLightShadowMaps();
     // The object's texture table (indexes from the start of the textures'
     // range of its shader-visible heap): 0 the first tile, 1 and 2 the mask
     // levels, 3..9 the shader masks, then the other tiles, then the shader

@@ -50,6 +50,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
         TQMX_D3D_Light& slot = FLight[FLights_Count++];
         TQMX_LightObject object;
         slot.ShadowMap_ShaderTechnique = Devices->LightObjectAt(a, object) ? object.Technique : nullptr;
+        Devices->ShareLightObjectShadowMaps(a, slot);
         TD3DLIGHT& d = slot.LightDataD3D;
         d.Type = L->S.LightType == ltSpot ? 2 : L->S.LightType == ltDirectional ? 3 : 1;
         d.Diffuse = L->S.DiffuseColor;
@@ -135,6 +136,7 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
     for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) {
         FLight[n].LightDataD3D.Type = 0;
         FLight[n].ShadowMap_ShaderTechnique = nullptr;
+        FLight[n].ResetShadowMaps();
     }
     if (std::atomic<int32_t>* total = Devices ? Devices->FrameLightsCount() : nullptr) total->fetch_add(FLights_Count);
     if (!ResetOnly && Devices) chooseShadowMapTechnique(UsedLights, *Devices);
@@ -167,9 +169,46 @@ void TQMX_ObjectLights::chooseShadowMapTechnique(const TQMX_LightsArray& UsedLig
     }
 }
 
+void TQMX_D3D_Light::ResetShadowMaps() {
+    ShadowMapTexture.SetToNil(true);
+    ShadowMapCubeTexture.SetToNil(true);
+    for (TQMX_Renderer_Surface& surface : ShadowMapSurface) surface.SetToNil();
+    // Only the shared part: a slot owns no depth texture of its own.
+    ShadowMapDepthSurface.DepthTexture = nullptr;
+    ShadowMapDepthSurface.SetToNil();
+    ShadowMap_TextureCleared = nullptr;
+    ShadowMap_TexturePostprocessed = nullptr;
+}
+
+void TQMX_ShaderLightShadowMaps::ShareInto(TQMX_D3D_Light& Slot) {
+    Slot.ShadowMapTexture = FShaderLightShadowMap_Texture;
+    Slot.ShadowMapCubeTexture = FShaderLightShadowMap_CubeTexture;
+    for (int f = 0; f < 6; ++f) Slot.ShadowMapSurface[f] = FShaderLightShadowMap_Surface[f];
+    const TQMX_Renderer_DepthStencilSurface& from = FShaderLightShadowMap_DepthSurface;
+    TQMX_Renderer_DepthStencilSurface& to = Slot.ShadowMapDepthSurface;
+    to.DepthTexture = nullptr;
+    to.SetToNil();
+    to.DepthSurface = from.DepthSurface;
+    to.DSViewDesc12 = from.DSViewDesc12;
+    to.DSVDescriptorHandle12 = from.DSVDescriptorHandle12;
+    to.DSVDescriptorHeapIndex = from.DSVDescriptorHeapIndex;
+    to.DSVDescriptorHeapUniqueID = from.DSVDescriptorHeapUniqueID;
+    to.SRVData = from.SRVData;
+    Slot.ShadowMap_TextureCleared = &FShaderLightShadowMap_TextureCleared;
+    Slot.ShadowMap_TexturePostprocessed = &FShaderLightShadowMap_TexturePostprocessed;
+}
+
+void TQMX_ShaderLightShadowMaps::ClearFrameFlags() {
+    FShaderLightShadowMap_TextureCleared.store(0);
+    FShaderLightShadowMap_CubeTextureCleared.store(0);
+    FShaderLightShadowMap_TexturePostprocessed.store(false);
+    FShaderLightShadowMap_CubeTexturePostprocessed.store(false);
+}
+
 void TQMX_ObjectLights::ReleaseShadowMaps() {
     for (TQMX_D3D_Light& slot : FLight) {
         slot.ShadowMap_ShaderTechnique = nullptr;
+        slot.ResetShadowMaps();
         // No texture level holds a shadow map.
         slot.ShadowMapTexLevel = 15;
     }

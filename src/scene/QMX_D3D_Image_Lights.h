@@ -5,6 +5,7 @@
 // and the lights constant buffer the object's shaders read.
 
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
 #include "renderer/foundation/QMX_Renderer_Math.h"
 
 #include <array>
@@ -35,6 +36,41 @@ struct TQMX_D3D_Light {
     // The graphics technique of the light's object (the object at the
     // light's address), which draws the light's shadow map.
     const TQMX_D3D12_ShaderTechnique_UserObject* ShadowMap_ShaderTechnique = nullptr;
+    // The shadow maps of the light's object, shared with it (the GPU
+    // resources are held by both): its 2D map, its cube map, the surfaces
+    // drawn into (the 2D map's, or the cube's six faces), its depth surface,
+    // and its flags of the frame's clearing and post-processing.
+    TQMX_Renderer_Texture ShadowMapTexture;
+    TQMX_Renderer_Texture ShadowMapCubeTexture;
+    TQMX_Renderer_Surface ShadowMapSurface[6];
+    TQMX_Renderer_DepthStencilSurface ShadowMapDepthSurface;
+    std::atomic<int32_t>* ShadowMap_TextureCleared = nullptr;
+    std::atomic<bool>* ShadowMap_TexturePostprocessed = nullptr;
+
+    // A 2D map with a resource, or a cube map.
+    bool HasShadowMap() const {
+        return (ShadowMapTexture.Texture12 && ShadowMapTexture.Texture12->GPUResource) ||
+               ShadowMapCubeTexture.Texture12;
+    }
+    // Lets go of the shared shadow maps.
+    void ResetShadowMaps();
+};
+
+// The shadow maps an object holds for the light at its address (made when
+// its values ask for a 2D or a cube map), with their per-frame flags.
+struct TQMX_ShaderLightShadowMaps {
+    TQMX_Renderer_Texture FShaderLightShadowMap_Texture;
+    TQMX_Renderer_Texture FShaderLightShadowMap_CubeTexture;
+    TQMX_Renderer_Surface FShaderLightShadowMap_Surface[6];
+    TQMX_Renderer_DepthStencilSurface FShaderLightShadowMap_DepthSurface;
+    std::atomic<int32_t> FShaderLightShadowMap_TextureCleared{0}, FShaderLightShadowMap_CubeTextureCleared{0};
+    std::atomic<bool> FShaderLightShadowMap_TexturePostprocessed{false},
+        FShaderLightShadowMap_CubeTexturePostprocessed{false};
+
+    // Into a light slot: the resources shared, the flags by address.
+    void ShareInto(TQMX_D3D_Light& Slot);
+    // A new frame: nothing cleared or post-processed yet.
+    void ClearFrameFlags();
 };
 
 // The object at a light's address, as the lights of another object see it.
@@ -67,6 +103,13 @@ public:
     // The object at an address with its graphics technique and drawer;
     // false when it could not be looked at now (busy), which changes nothing.
     virtual bool LightObjectAt(int /*Address*/, TQMX_LightObject& /*Object*/) { return false; }
+    // Shares the shadow maps of the object at an address into a light slot
+    // (none: the slot lets go of its own); false when the object could not
+    // be looked at now (busy), which leaves the slot as it was.
+    virtual bool ShareLightObjectShadowMaps(int /*Address*/, TQMX_D3D_Light& Slot) {
+        Slot.ResetShadowMaps();
+        return true;
+    }
     // Guards what the objects write into the light devices (the attenuation
     // fix-up and the actual position, direction and matrix): objects of one
     // frame prepare on several render-prepare workers at once (null: none).

@@ -9,6 +9,7 @@
 #include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "renderer/shaders/QMX_D3D12_Shader_Types.h"
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -150,6 +151,9 @@ struct TQMX_ShaderRendertargetSizes {
     // Mask levels 1 and 2 (0 without a texture).
     int32_t MaskWidth[2] = {0, 0}, MaskHeight[2] = {0, 0};
 };
+// The size of an object's shadow maps: the manual size, or the size of the
+// back buffer, the image or a mask level, scaled (a scale of 0 is 1).
+QSize QMX_ShadowMapSize(const TQMX_RendertargettextureData& Data, const TQMX_ShaderRendertargetSizes& Sizes);
 TQMX_ShaderRendertargetLayout QMX_ShaderRendertargetLayout(const TQMX_D3D12_Shader_Technique_Settings& Technique,
                                                            const TQMX_RendertargettextureData& Data,
                                                            const TQMX_ShaderRendertargetSizes& Sizes);

@@ -158,11 +158,167 @@ void TQMX_D3D_Image::releaseShaderRendertargets() {
         if (c && R) R->ReleaseAndNil_Interface(c);
     FShaderRendertarget_DepthCopy.clear();
     FShaderRendertarget_SourceIndexSlot_DB = {-1, -1};
+    releaseShaderLightShadowMaps();
     FShaderRendertarget_Index.fill(-1);
     FShaderRendertarget_Width = FShaderRendertarget_Height = 0;
     FTextureTable_Tiles.clear();
     FTextureTable_ShaderMasks.clear();
     FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
+}
+
+namespace {
+
+// A depth format's colour counterpart for the shadow map itself (depth is
+// kept in its own surface); a colour format stays.
+DXGI_FORMAT shadowMapColourFormat(DXGI_FORMAT Format) {
+    switch (Format) {
+        case 0:
+        case 19:  // D32_FLOAT_S8X24_UINT
+        case 20:
+        case 40:        // D32_FLOAT
+        case 45:        // D24_UNORM_S8_UINT
+            return 41;  // R32_FLOAT
+        case 55:        // D16_UNORM
+            return 56;  // R16_UNORM
+        default:
+            return Format;
+    }
+}
+
+// The depth formats the GPU layer draws with.
+bool isDepthTargetFormat(DXGI_FORMAT Format) { return Format == 40 || Format == 45; }
+
+}  // namespace
+
+QSize QMX_ShadowMapSize(const TQMX_RendertargettextureData& Data, const TQMX_ShaderRendertargetSizes& Sizes) {
+    int32_t w = 0, h = 0;
+    switch (Data.SizeType) {
+        case rttstManual:
+            return QSize(std::clamp(Data.SizeX, 1, 16384), std::clamp(Data.SizeY, 1, 16384));
+        case rttstOfBackBuffer:
+            w = Sizes.BackbufferWidth, h = Sizes.BackbufferHeight;
+            break;
+        case rttstOfImage:
+            w = Sizes.ImageWidth, h = Sizes.ImageHeight;
+            break;
+        case rttstOfMask0:
+        case rttstOfMask1:
+            w = Sizes.MaskWidth[Data.SizeType - rttstOfMask0], h = Sizes.MaskHeight[Data.SizeType - rttstOfMask0];
+            break;
+    }
+    // A scale of 0 (the shadow map's default) is the size itself.
+    const double scale = Data.Scale > 0.0f ? double(Data.Scale) : 1.0;
+    return QSize(std::clamp(int32_t(std::lround(w * scale)), 1, 16384),
+                 std::clamp(int32_t(std::lround(h * scale)), 1, 16384));
+}
+
+void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSizes& Sizes) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const TQMX_D3D_ImageValues& V = FAssigned_Values;
+    TQMX_ShaderLightShadowMaps& M = FShaderLightShadowMaps;
+    if (!V.ShaderLightShadowMap_Load2DMap && !V.ShaderLightShadowMap_LoadCubeMap) {
+        releaseShaderLightShadowMaps();
+        return;
+    }
+    const QSize size = QMX_ShadowMapSize(V.ShaderLightShadowMap_Data, Sizes);
+    const DXGI_FORMAT asked = DXGI_FORMAT(V.ShaderLightShadowMap_Data.Format);
+    const TGpuFormat colour = TGpuFormat(shadowMapColourFormat(asked));
+    const TGpuFormat depth = TGpuFormat(isDepthTargetFormat(asked) ? asked : 40);
+    // Kept while the description stays.
+    const auto same = [&](const TQMX_Renderer_Texture& T, uint16_t Layers) {
+        if (!T.Texture12 || !T.Texture12->GPUResource) return false;
+        const TGpuResourceDesc& d = T.Texture12->GPUResource_Desc;
+        return int32_t(d.Width) == size.width() && int32_t(d.Height) == size.height() && d.Format == colour &&
+               d.DepthOrArraySize == Layers;
+    };
+    if (same(M.FShaderLightShadowMap_Texture, 1) == V.ShaderLightShadowMap_Load2DMap &&
+        same(M.FShaderLightShadowMap_CubeTexture, 6) == V.ShaderLightShadowMap_LoadCubeMap &&
+        M.FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12)
+        return;
+    releaseShaderLightShadowMaps();
+    const auto failed = [&](const QString& What, HRESULT Hr) {
+        RendererLogOrHintText(FBasicObjectName + QStringLiteral(".CreateShaderLightShadowmaps: ") + What +
+                                  QStringLiteral(" not made (") + DXResultToString(Failed(Hr) ? Hr : E_OUTOFMEMORY) +
+                                  u')',
+                              true, false);
+        releaseShaderLightShadowMaps();
+    };
+    const auto make = [&](TQMX_Renderer_Texture& Texture, uint16_t Layers, const QString& Name) {
+        Texture.Prepare();
+        TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(colour, uint32_t(size.width()), uint32_t(size.height()), Layers,
+                                                        1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        TGpuShaderResourceViewDesc view;
+        view.Format = colour;
+        view.ViewDimension = Layers > 1 ? TGpuViewDimension::Texture2DArray : TGpuViewDimension::Texture2D;
+        view.ArraySize = Layers;
+        view.MipLevels = 1;
+        const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
+            FBasicObjectName + Name, &Texture, desc, view, TGpuHeapType::Default,
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, Layers > 1 ? nullptr : R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+            GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
+        if (Failed(hr) || !Texture.Texture12 || !Texture.Texture12->GPUResource) {
+            failed(Name, hr);
+            return false;
+        }
+        ++FObjectTextureCountTotal_Created;
+        return true;
+    };
+    if (V.ShaderLightShadowMap_Load2DMap) {
+        if (!make(M.FShaderLightShadowMap_Texture, 1, QStringLiteral(".ShaderLightShadowMap_Texture"))) return;
+        M.FShaderLightShadowMap_Texture.GetSurfaceLevel(0, M.FShaderLightShadowMap_Surface[0]);
+    }
+    if (V.ShaderLightShadowMap_LoadCubeMap) {
+        TQMX_Renderer_Texture& cube = M.FShaderLightShadowMap_CubeTexture;
+        if (!make(cube, 6, QStringLiteral(".ShaderLightShadowMap_CubeTexture"))) return;
+        // One surface per face: the cube's layer f as render target.
+        for (int f = 0; f < 6; ++f) {
+            TQMX_Renderer_Surface& face = M.FShaderLightShadowMap_Surface[f];
+            face.Surface12 = cube.Texture12;
+            face.SourceTexturePtr = &cube;
+            face.DebugName =
+                FBasicObjectName + QStringLiteral(".ShaderLightShadowMap_Surface[") + QString::number(f) + u']';
+            face.RTViewDesc12 = TGpuRenderTargetViewDesc{colour, TGpuViewDimension::Texture2DArray, 0, uint32_t(f)};
+            if (!face.CheckSetDescriptorHandle_RTV(R->FD3D12_DescriptorHeap_CPU_RTV_RTs, false)) {
+                failed(face.DebugName, E_OUTOFMEMORY);
+                return;
+            }
+            R->FD3D12_Device->CreateRenderTargetView(cube.Texture12->GPUResource.get(), &face.RTViewDesc12,
+                                                     face.RTVDescriptorHandle12);
+        }
+    }
+    TQMX_Renderer_DepthStencilSurface& d = M.FShaderLightShadowMap_DepthSurface;
+    const QString depthName = FBasicObjectName + QStringLiteral(".ShaderLightShadowMap_DepthSurface");
+    TQMX_Renderer_SurfaceDesc sd;
+    sd.Desc12 = TGpuResourceDesc::Tex2D(depth, uint32_t(size.width()), uint32_t(size.height()), 1, 1,
+                                        GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    const HRESULT hr = R->D3D12_CreateSurface(depthName, d.DepthSurface, sd);
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
+    if (Failed(hr) || !d.DepthSurface.Surface12 || !d.DepthSurface.Surface12->GPUResource || !views ||
+        !d.CheckSetDescriptorHandle_DSV(views, true)) {
+        failed(depthName, hr);
+        return;
+    }
+    d.DSViewDesc12.Format = depth;
+    R->FD3D12_Device->CreateDepthStencilView(d.DepthSurface.Surface12->GPUResource.get(), &d.DSViewDesc12,
+                                             d.DSVDescriptorHandle12);
+    M.ClearFrameFlags();
+}
+
+void TQMX_D3D_Image::releaseShaderLightShadowMaps() {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_ShaderLightShadowMaps& M = FShaderLightShadowMaps;
+    // The GPU may still hold them: the resources go through the renderer's
+    // release queue (a light slot that shares one lets go of it at its next
+    // preparation).
+    for (TQMX_Renderer_Texture* t : {&M.FShaderLightShadowMap_Texture, &M.FShaderLightShadowMap_CubeTexture}) {
+        if (R && t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
+        t->SetToNil(true);
+    }
+    for (TQMX_Renderer_Surface& s : M.FShaderLightShadowMap_Surface) s.SetToNil();
+    if (R && M.FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12)
+        R->ReleaseAndNil_Interface(M.FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12);
+    M.FShaderLightShadowMap_DepthSurface.SetToNil();
+    M.ClearFrameFlags();
 }
 
 void TQMX_D3D_Image::releaseShaderDepthbuffer(std::unique_ptr<TQMX_Renderer_DepthStencilSurface>& Depthbuffer) {
@@ -249,8 +405,7 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
     FShaderRendertarget_SourceIndexSlot_DB = depthSlots.SourceIndexSlot;
     if (m == 0) return;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* views = D3D12_RangeAtFirstUse(dhsCPU_DSV);
-    const TGpuFormat format =
-        TGpuFormat(R->FD3D12_TextureFormat_DepthBuffer != 0 ? R->FD3D12_TextureFormat_DepthBuffer : 40);
+    const TGpuFormat format = TGpuFormat(R->DepthBufferFormatInUse());
     const uint32_t w = uint32_t(std::max(FShaderRendertarget_Width, 1));
     const uint32_t h = uint32_t(std::max(FShaderRendertarget_Height, 1));
     for (int32_t i = 0; i < m; ++i) {
@@ -398,6 +553,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     FShaderRendertarget_Format = layout.Format;
     FShaderRendertarget_AspectRatio = float(layout.Width) / float(std::max(layout.Height, 1));
     createShaderDepthbuffers(T);
+    createShaderLightShadowMaps(sizes);
 
     // The texture table: the first tile, the mask levels and the shader
     // masks at their stage numbers, then the other tiles, then the render

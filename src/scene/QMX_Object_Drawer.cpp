@@ -337,6 +337,7 @@ void TQMX_Object_Drawer::PreparePerFrameData() {
     FScreenImage->FIsFirstTimeDrawingInThisFrame.store(true);
     FScreenImage->FIsFirstTimeDrawingInThisFrameForEye[0].store(true);
     FScreenImage->FIsFirstTimeDrawingInThisFrameForEye[1].store(true);
+    FScreenImage->FShaderLightShadowMaps.ClearFrameFlags();
 }
 
 bool TQMX_Object_Drawer::Draw() {

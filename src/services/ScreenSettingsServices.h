@@ -36,6 +36,9 @@ struct TScreenSettingsServices {
     // The items of the list a value indexes: formats, full-screen modes and
     // antialiasing modes (unset: none).
     std::function<QStringList(const QString& Key)> ScreenSettingChoices;
+    // The value each of those items stands for, when it is not the item's
+    // index (the formats of the format lists; unset or empty: the index).
+    std::function<QVariantList(const QString& Key)> ScreenSettingChoiceValues;
 };
 
 inline void SetScreenSettingsServices(const TScreenSettingsServices& Services) {

@@ -122,6 +122,9 @@ struct TVisualOutputServices {
     // freeze screen is enabled (unset: nothing, there is no output to
     // freeze).
     std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+    // The same when the editor's locator is moved by the mouse, when the
+    // freeze is enabled for that (unset: nothing).
+    std::function<void()> BeginGlobalFreezeScreenForMouseMoveIfEnabled;
     // The user steers the active camera (unset: false; setting it does
     // nothing); all cameras back in sync with the project (unset: nothing).
     std::function<bool()> UserCameraControlActive;

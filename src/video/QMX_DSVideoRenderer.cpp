@@ -1430,6 +1430,8 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     return Result;
 }
 
+bool TQMX_VideoRenderFilter::LastDrawingIdled() const { return FDelivery && FDelivery->Last_ActualStreamFrameIdledOK; }
+
 QString TQMX_VideoRenderFilter::NextFrameDistanceInfoStr() const {
     const int64_t N = FNextFrameDistanceMS.load();
     if (FUseMultibufferEngine || N <= 0) return QString();

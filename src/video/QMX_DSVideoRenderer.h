@@ -308,6 +308,8 @@ public:
     // " (Next frame in N ms)" while a frame is still to come (empty with the
     // multibuffer).
     QString NextFrameDistanceInfoStr() const;
+    // The last drawing call found nothing to draw.
+    bool LastDrawingIdled() const;
     std::atomic<bool> FIsEOS{false};
     std::atomic<bool> FUsingIMediaSample3D{false};
     float FFrameTimeDeltaFromPlayerMS = 0;

@@ -1,6 +1,7 @@
 #include "video/QMX_VideoFrameDelivery.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/QMX_ValueFormatting.h"
 #include "video/QMX_VideoEngineLog.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,45 @@ TQMX_FrameDelay VideoFrameDelay(const TQMX_FrameDelayInput& In) {
         }
     }
     return D;
+}
+
+QString VideoRenderInfoStr(const TQMX_VideoRenderInfoInput& In) {
+    const auto f = [](double Value, int Decimals) { return FloatToStrTrim(float(Value), true, Decimals, true); };
+    QString s = u'[' + QString::number(In.VideoWidth) + u'x' + QString::number(In.VideoHeight) + QStringLiteral(", ") +
+                In.VideoFormat;
+    if (!In.TextureFormat.isEmpty())
+        s += QStringLiteral(" tex[") + QString::number(In.TextureWidth) + u'x' + QString::number(In.TextureHeight) +
+             QStringLiteral(", ") + In.TextureFormat + u']';
+    if (In.Stereo3D) s += QStringLiteral(", 3D");
+    s += u']';
+    if (!In.Multibuffer) s += u' ' + f(In.FrameTimeDeltaMS, 2) + QStringLiteral("ms");
+    s += QStringLiteral(" FPS: ") + f(In.FPSIs, 3) + QStringLiteral(" (") + f(In.FPSSoll, 3) + u')';
+    const QString buffer =
+        In.Multibuffer ? QStringLiteral("\r\n ") + MSToTimeStr(In.ReadPosMS) + QStringLiteral(" [MB: ") +
+                             MSToTimeStr(In.MinPosMS) + QStringLiteral("..") + MSToTimeStr(In.MaxPosMS) +
+                             QStringLiteral(" T") + QString::number(In.SamplesTotal) + QStringLiteral(" U") +
+                             QString::number(In.SamplesUsed) + QStringLiteral(" R") + QString::number(In.ReadIndex) +
+                             QStringLiteral(" W") + QString::number(In.AddIndex) + u']'
+                       : QString();
+    if (!In.LiveSource) {
+        s += In.Multibuffer ? buffer : QStringLiteral("\r\n ") + MSToTimeStr(In.ActualStartTimeMS);
+        if (In.PlayFromMS > 0 || In.PlayToMS > 0) {
+            s += QStringLiteral(" [");
+            if (In.PlayFromMS > 0) s += QStringLiteral("from: ") + MSToTimeStr(In.PlayFromMS);
+            if (In.PlayToMS > 0) s += QStringLiteral(" to: ") + MSToTimeStr(In.PlayToMS);
+            s += u']';
+        }
+        if (In.Delay.NextFrameDistanceMS == 0)
+            s += QStringLiteral(" Delay: ") + QString::number(In.Delay.DelayMS) + QStringLiteral("ms");
+        if (!In.Multibuffer) {
+            if (In.Delay.Behind) s += QStringLiteral(" Behind!");
+            if (In.Delay.Delayed) s += QStringLiteral(" Delayed!");
+        }
+    } else {
+        s += QStringLiteral(" Live") + buffer;
+    }
+    return (In.Idled ? QStringLiteral("Idle ") : QString()) + u'#' + QString::number(In.FrameNr) +
+           QStringLiteral(" (") + QString::number(In.FramesDropped) + QStringLiteral(")  ") + s;
 }
 
 bool VideoDeliveryIsIdle(const TQMX_VideoDeliveryState& State, bool NewFrameReady, bool FullRepaint,

@@ -75,6 +75,39 @@ struct TQMX_FrameDelay {
 // updates); more than 2 s behind the decoder is behind.
 TQMX_FrameDelay VideoFrameDelay(const TQMX_FrameDelayInput& In);
 
+// --- the render information text of a player (information mode)
+
+struct TQMX_VideoRenderInfoInput {
+    // The last drawing call found nothing to draw.
+    bool Idled = false;
+    int64_t FrameNr = 0, FramesDropped = 0;
+    int32_t VideoWidth = 0, VideoHeight = 0;
+    QString VideoFormat;
+    // The texture the frames are held in, when it differs from the video's
+    // size or format (empty format: it does not).
+    int32_t TextureWidth = 0, TextureHeight = 0;
+    QString TextureFormat;
+    bool Stereo3D = false;
+    bool Multibuffer = false;
+    bool LiveSource = false;
+    // Milliseconds between the last two new frames, the frames a second they
+    // make and the stream's own.
+    double FrameTimeDeltaMS = 0.0, FPSIs = 0.0, FPSSoll = 0.0;
+    // The newest frame's stream time (ms) and the command's play range (ms,
+    // 0: none).
+    int64_t ActualStartTimeMS = 0;
+    int64_t PlayFromMS = 0, PlayToMS = 0;
+    // The multibuffer's read position and range (ms), its counts.
+    int64_t ReadPosMS = 0, MinPosMS = 0, MaxPosMS = 0;
+    int SamplesTotal = 0, SamplesUsed = 0, ReadIndex = 0, AddIndex = 0;
+    TQMX_FrameDelay Delay;
+};
+// "#frame (dropped)  [WxH, format ...] ... FPS: is (soll)" with a second
+// line of the stream position, the delay while no next frame is waited for
+// and " Behind!" / " Delayed!" without the multibuffer; " Live" for a source
+// without clock.
+QString VideoRenderInfoStr(const TQMX_VideoRenderInfoInput& In);
+
 // --- the redraw decision
 
 struct TQMX_VideoDeliveryState {

@@ -4,6 +4,7 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"
@@ -86,11 +87,16 @@ void TQMX_VideoOnTexture_Player::AddToVideoInfoStr(const QString& Text) {
     FVideoInfoStr += Text;
 }
 
+void TQMX_VideoOnTexture_Player::SetRenderInfoStr(const QString& Text) {
+    std::lock_guard Guard(FVideoInfoStr_CS);
+    FRenderInfoStr = Text;
+}
+
 QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
     QString S;
     {
         std::lock_guard Guard(FVideoInfoStr_CS);
-        S = FVideoInfoStr;
+        S = FRenderInfoStr + QStringLiteral("\r\n ") + FVideoInfoStr;
     }
     const TMediaStatus St = FStatus.load();
     std::shared_ptr<TQMX_VideoRenderFilter> R;
@@ -1283,4 +1289,51 @@ void TQMX_VideoOnTexture_Player::RenderNewVideoFrameFinish() {
     R->FDelayed = D.Delayed;
     R->FBehind = D.Behind;
     R->FNextFrameDistanceMS = D.NextFrameDistanceMS;
+    if (In.RenderedNewFrame) {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        if (FLastNewFrameMS >= 0) FNewFrameDeltaMS = double(now - FLastNewFrameMS);
+        FLastNewFrameMS = now;
+    }
+    TQMX_VideoRendererInputPin* pin = R->InputPin();
+    if (!VideoInfoMode() || !pin || !pin->IsConnected()) {
+        SetRenderInfoStr(QString());
+        return;
+    }
+    TQMX_VideoRenderInfoInput I;
+    I.Idled = R->LastDrawingIdled();
+    I.FrameNr = R->FramesReceived();
+    I.FramesDropped = R->FramesDropped();
+    const TQMX_VideoRendererInputPinConnectionData& c = pin->FData;
+    I.VideoWidth = c.FVideoWidth;
+    I.VideoHeight = c.FVideoHeight;
+    I.VideoFormat = c.FVideoSourceFormatDesc;
+    I.TextureWidth = R->VideoTextureWidth();
+    I.TextureHeight = c.FVideoTextureHeight;
+    if (c.FVideoTextureFormat != c.FVideoFormat || I.TextureWidth != c.FVideoWidth || I.TextureHeight != c.FVideoHeight)
+        I.TextureFormat = D3DFormatToString(c.FVideoTextureFormat);
+    I.Stereo3D = R->FUsingIMediaSample3D.load();
+    I.Multibuffer = In.Multibuffer;
+    I.LiveSource = In.LiveSource;
+    I.FrameTimeDeltaMS = FNewFrameDeltaMS;
+    I.FPSIs = FNewFrameDeltaMS > 0 ? 1000.0 / FNewFrameDeltaMS : 0.0;
+    I.FPSSoll = In.FrameTimeDeltaSoll > 0 ? 1.0e7 / double(In.FrameTimeDeltaSoll) : 0.0;
+    I.ActualStartTimeMS = In.ActualStartTime / 10000;
+    {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        I.PlayFromMS = FFollow.CurrentPlayFromPos / 10000;
+        I.PlayToMS = std::max<int64_t>(FCurrentPlayToPos, 0) / 10000;
+    }
+    if (TQMX_DS_MultibufferSampleList* mb = In.Multibuffer ? R->Multibuffer() : nullptr) {
+        I.ReadPosMS = mb->PrevReadPosInBuffer() / 10000;
+        I.MinPosMS = mb->MinPosInBuffer() / 10000;
+        I.MaxPosMS = mb->MaxPosInBuffer() / 10000;
+        I.SamplesTotal = mb->NumSamplesTotal();
+        I.SamplesUsed = mb->NumSamplesUsed();
+        I.ReadIndex = mb->PrevReadIndexInBuffer();
+        I.AddIndex = mb->LastAddIndexInBuffer();
+    }
+    I.Delay = D;
+    SetRenderInfoStr(VideoRenderInfoStr(I));
 }

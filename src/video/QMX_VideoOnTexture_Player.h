@@ -106,6 +106,9 @@ public:
     bool WaitIdleAndUnloaded(uint32_t TimeOutMS) { return FPlayerIdleAndUnloadedEvent.WaitFor(TimeOutMS); }
     bool GraphRunning();
     QString GetVideoInfoStr();
+    // The render information text of information mode (frame number,
+    // dropped frames, frames a second, the delay); empty without it.
+    void SetRenderInfoStr(const QString& Text);
 
     // IQMX_VideoRendererPlayer
     QString VideoRendererPlayerName() const override { return FPlayerName; }
@@ -234,6 +237,7 @@ private:
     // Guards the video info text and the source names.
     mutable std::mutex FVideoInfoStr_CS;
     QString FVideoInfoStr;
+    QString FRenderInfoStr;
     QString FCurrentSourceName, FCurrentSourceNameDescr;
 
     // Derived positions (UpdateCurrentData), guarded by FCalcActualPositionCS
@@ -277,6 +281,10 @@ private:
     std::atomic<int64_t> FCachedActualStreamPosition_Shifted{0};
     // The stream position the last drawing was asked for.
     std::atomic<int64_t> FRenderPositionSoll{0};
+    // When the render thread last drew a new frame (ms of a steady clock,
+    // -1: never) and the time between the last two.
+    int64_t FLastNewFrameMS = -1;
+    double FNewFrameDeltaMS = 0.0;
     std::atomic<bool> FStereo3D_InUse{false};
     // The own data object's blend and stereo techniques, for the render thread.
     std::atomic<int> FDrawTechnique{int(fbtLinearBlend)}, FDrawStereo{int(s3DMono)};

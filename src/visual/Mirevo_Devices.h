@@ -551,6 +551,7 @@ public:
     bool ObjectWorldMatrixAt(int Address, TD3DXMATRIX& World) override;
     bool LightEnabledAt(int Address) override;
     bool LightObjectAt(int Address, TQMX_LightObject& Object) override;
+    bool ShareLightObjectShadowMaps(int Address, TQMX_D3D_Light& Slot) override;
     std::mutex* LightDevicesLock() override;
     std::atomic<int32_t>* FrameLightsCount() override;
 

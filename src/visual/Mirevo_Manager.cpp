@@ -243,6 +243,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
     r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
+    r.FDoDrawBackBufferRect_UntilTime.store(v.DoDrawBackBufferRect_UntilTime);
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
     ColormanagementToRenderer();
@@ -279,12 +280,18 @@ void TMirevoManager::CollectIniSettings() {
         v.SyncToRasterStatusOffset = FRenderer->FSyncToRasterStatusOffset.load();
         if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
             v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
+        // The formats the renderer wants (its start puts its first offered
+        // ones there when none was chosen).
+        v.D3D12_TextureFormat_DepthBuffer = int32_t(FRenderer->FD3D12_TextureFormat_DepthBuffer_Wanted);
+        v.D3D12_TextureFormat_BackbufferTexture = int32_t(FRenderer->FD3D12_TextureFormat_BackbufferTexture_Wanted);
         mirevoColormanagementToSettings(FRenderer->ColormanagementShaderStatus(), v);
     }
 }
 
 namespace {
 const QString cScreenSettingDebugMode = QStringLiteral("DebugMode");
+// The renderer's swap-chain format (an index into its list; not stored).
+const QString cScreenSettingSwapChainFormat = QStringLiteral("SwapChainFormat_Index");
 }  // namespace
 
 // The output's colour management lives in the renderer's record (an
@@ -298,8 +305,9 @@ void TMirevoManager::ColormanagementToRenderer() {
 
 bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
     // What the renderer, the helper threads and the output switch take while
-    // the program runs; the device, formats and presentation keys are the
-    // renderer's own until its next start.
+    // the program runs (the device and the formats by starting the renderer
+    // again); the texture formats and presentation keys are the renderer's
+    // own until its next start.
     static const QStringList keys = {
         QStringLiteral("Enabled"),
         QStringLiteral("AntialiasingMode_Wanted"),
@@ -336,6 +344,10 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
         QStringLiteral("GlobalFreezeScreenTimeOutMS"),
         QStringLiteral("GlobalFreezeScreenFadeDurationMS"),
         QStringLiteral("GlobalFreezeScreenMode"),
+        QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"),
+        QStringLiteral("DoDrawBackBufferRect_UntilTime"),
+        QStringLiteral("D3D12_TextureFormat_DepthBuffer"),
+        QStringLiteral("D3D12_TextureFormat_BackbufferTexture"),
     };
     if (Key.startsWith(cScreenSettingColorPrefix)) {
         const QStringView field = QStringView(Key).mid(cScreenSettingColorPrefix.size());
@@ -344,7 +356,7 @@ bool TMirevoManager::ScreenSettingTakesEffect(const QString& Key) {
             if (field == QLatin1String(name)) return true;
         return false;
     }
-    return keys.contains(Key) || Key == cScreenSettingDebugMode;
+    return keys.contains(Key) || Key == cScreenSettingDebugMode || Key == cScreenSettingSwapChainFormat;
 }
 
 QVariant TMirevoManager::ScreenSetting(const QString& Key) {
@@ -352,6 +364,10 @@ QVariant TMirevoManager::ScreenSetting(const QString& Key) {
     // The driver's validation is the renderer's alone (not in the file).
     if (Key == cScreenSettingDebugMode)
         return FRenderer ? QVariant(FRenderer->FD3D12_EnableValidation) : QVariant(false);
+    if (Key == cScreenSettingSwapChainFormat) {
+        TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
+        return e ? e->FDXGI_SwapchainFormatUsed_Index : 0;
+    }
     CollectIniSettings();
     return MirevoManagerIniValue(FIniSettings, Key);
 }
@@ -361,6 +377,14 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     if (Key == cScreenSettingDebugMode) {
         if (Value.typeId() != QMetaType::Bool) return false;
         if (FRenderer) FRenderer->SetD3D12_EnableDebugLayer(Value.toBool());
+        return true;
+    }
+    if (Key == cScreenSettingSwapChainFormat) {
+        TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
+        bool number = false;
+        const int index = Value.toInt(&number);
+        if (!number || !e || index < 0 || index >= e->GetDXGI_SwapchainFormatCount()) return false;
+        FRenderer->SetDXGI_SwapchainFormatUsed_Index(index);
         return true;
     }
     CollectIniSettings();
@@ -432,6 +456,12 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         r->FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
     else if (Key == QLatin1String("RenderSleepTime_Always"))
         r->FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
+    else if (Key == QLatin1String("DoDrawBackBufferRect_UntilTime"))
+        r->FDoDrawBackBufferRect_UntilTime.store(v.DoDrawBackBufferRect_UntilTime);
+    else if (Key == QLatin1String("D3D12_TextureFormat_DepthBuffer"))
+        r->SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT(v.D3D12_TextureFormat_DepthBuffer));
+    else if (Key == QLatin1String("D3D12_TextureFormat_BackbufferTexture"))
+        r->SetD3D12_TextureFormat_BackbufferTexture(DXGI_FORMAT(v.D3D12_TextureFormat_BackbufferTexture));
     return true;
 }
 
@@ -676,6 +706,10 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
                 FRenderer->FFreezeScreenMode.load() == rfmWaitUntilLoaded)
                 FRenderer->EndFreezeScreen(FRenderer->FFreezeScreenFadeDurationMS.load(), rfmImmediate);
             FStatus.store(Value);
+            // In a window the screensaver is held off from the start of
+            // pausing or playing until the stop (in full screen it is off
+            // all the time the output is).
+            if (current == msStopped || Value == msStopped) UpdateScreenSaverHold();
             break;
         default:
             break;
@@ -685,6 +719,8 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
     const bool sync = current == msStopped || Value == msStopped;
     if (sync && Enabled() && FRenderer)
         if (IVideoObjectsManager* videos = FRenderer->VideoObjectsManager()) videos->SyncVideos(false);
+    // VR output that quit while stopped is tried again.
+    if (current == msStopped && FRenderer) FRenderer->VR_CheckForReInit();
     if (FRenderer) {
         const TMediaStatus now = FStatus.load();
         if (!FIniSettings.Display_PlayStatus)

@@ -15,6 +15,7 @@
 #include "visual/Mirevo_OutputControl.h"
 #include "visual/QMX_MultithreadExecuter_Manager.h"
 
+#include <QObject>
 #include <QPoint>
 #include <QString>
 
@@ -254,6 +255,9 @@ public:
     // The global freeze with the stored settings when it is enabled (or this
     // instance follows a link server); true when it began.
     bool TryBeginGlobalFreezeScreenIfEnabled();
+    // The editor's locator is moved by the mouse: the same freeze when it
+    // is enabled for that.
+    bool TryBeginGlobalFreezeScreenForMouseMove();
     // A freeze with explicit values (negative: the stored ones); EnableMode
     // is the command's TQMX_FreezeScreenEnableMode (0 auto if global, 1 auto,
     // 2 on, 3 off). True when it began.
@@ -436,7 +440,15 @@ private:
     std::array<std::atomic<TQMX_InteractivityValueClass*>, size_t(cInteractivityKinds) * MirevoDeviceAddressCount>
         FInteractivitySets{};
     void SetSceneDeviceFreeCameraMode(TMirevo_SceneDevice* Device, bool Value);
-    void HoldOffScreenSaver(bool Hold);
+    void HoldOffScreenSaver(bool Hold, const QString& Reason = QStringLiteral("Full-screen show output"));
+    // The screensaver and sleep are held off while the output is full screen
+    // and, in a window, while the show pauses or plays; queued to the main
+    // thread when called from another.
+    void UpdateScreenSaverHold();
+    // The freeze of a jump with the stored times and mode.
+    bool beginGlobalFreezeScreenForJump();
+    // Lives on the main thread; queued calls go with the manager.
+    std::unique_ptr<QObject> FMainThreadContext = std::make_unique<QObject>();
     void ReadIniSettingsAtCreation();
     void ApplyIniSettingsToRenderer();
     void ColormanagementToRenderer();

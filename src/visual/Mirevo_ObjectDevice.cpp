@@ -627,6 +627,24 @@ bool TMirevo_ObjectDevice::LightObjectAt(int Address, TQMX_LightObject& Object) 
     return true;
 }
 
+bool TMirevo_ObjectDevice::ShareLightObjectShadowMaps(int Address, TQMX_D3D_Light& Slot) {
+    TMirevo_ObjectDevice* d = contextDeviceAt(Address);
+    TQMX_Object_Drawer* drawer = d ? d->ObjectDrawer() : nullptr;
+    TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;
+    if (!image) {
+        Slot.ResetShadowMaps();
+        return true;
+    }
+    if (Address == this->Address()) {
+        image->FShaderLightShadowMaps.ShareInto(Slot);
+        return true;
+    }
+    if (!image->Enter_ObjectAccessArea(0)) return false;
+    image->FShaderLightShadowMaps.ShareInto(Slot);
+    image->Leave_ObjectAccessArea();
+    return true;
+}
+
 std::mutex* TMirevo_ObjectDevice::LightDevicesLock() { return &MirevoLightDevicesLock; }
 
 // The frame's light total of the renderer's information block.

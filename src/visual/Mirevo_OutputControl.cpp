@@ -5,6 +5,7 @@
 #include "visual/Mirevo_OutputControl.h"
 
 #include "foundation/Global_DataFolders.h"
+#include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/PlatformScreenSaver.h"
@@ -156,9 +157,7 @@ void TMirevoManager::SetEnabled(bool Value) {
             FRenderer->SetFullScreen(FFullScreen.load());
             FRenderer->Renderer_Initialize();
             FEnabled.store(FRenderer->RendererInitialized());
-            if (Enabled()) {
-                if (FFullScreen.load()) HoldOffScreenSaver(true);
-            } else if (FFullScreen.load()) {
+            if (!Enabled() && FFullScreen.load()) {
                 // The window layout counts as restored: no full screen
                 // without a renderer.
                 FFullScreen.store(false);
@@ -168,8 +167,8 @@ void TMirevoManager::SetEnabled(bool Value) {
         } else {
             FRenderer->Renderer_Reset(true, true);
             FEnabled.store(FRenderer->RendererInitialized());
-            HoldOffScreenSaver(false);
         }
+        UpdateScreenSaverHold();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetEnabled exception: ") +
                    outputControlExceptionText(std::current_exception()));
@@ -182,12 +181,11 @@ void TMirevoManager::SetEnabled(bool Value) {
         ManagerLog(QStringLiteral("Initializing Screen FAILED"));
 }
 
-void TMirevoManager::HoldOffScreenSaver(bool Hold) {
+void TMirevoManager::HoldOffScreenSaver(bool Hold, const QString& Reason) {
     try {
         if (Hold) {
             if (!FScreenSaverInhibitor) FScreenSaverInhibitor = std::make_unique<TScreenSaverInhibitor>();
-            if (!FScreenSaverInhibitor->Holding() &&
-                !FScreenSaverInhibitor->Hold(QStringLiteral("Full-screen show output")))
+            if (!FScreenSaverInhibitor->Holding() && !FScreenSaverInhibitor->Hold(Reason))
                 ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered"));
         } else if (FScreenSaverInhibitor) {
             FScreenSaverInhibitor->Release();
@@ -197,6 +195,20 @@ void TMirevoManager::HoldOffScreenSaver(bool Hold) {
                         : QStringLiteral("Exception restoring screensaver state: ") +
                               outputControlExceptionText(std::current_exception()));
     }
+}
+
+void TMirevoManager::UpdateScreenSaverHold() {
+    if (!IsMainThread()) {
+        // The transport's thread: the bus calls are the main thread's; the
+        // state is read again there.
+        QMetaObject::invokeMethod(
+            FMainThreadContext.get(), [this] { UpdateScreenSaverHold(); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool fullScreen = FFullScreen.load() && Enabled();
+    const TMediaStatus status = FStatus.load();
+    HoldOffScreenSaver(fullScreen || status == msPlaying || status == msPaused,
+                       fullScreen ? QStringLiteral("Full-screen show output") : QStringLiteral("Show playing"));
 }
 
 bool TMirevoManager::ScreenSaverInhibited() const { return FScreenSaverInhibitor && FScreenSaverInhibitor->Holding(); }
@@ -230,7 +242,7 @@ void TMirevoManager::SetFullScreen(bool Value) {
             CallIfSet(MainWindowServices().OutputWindowLeaveFullscreen);
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
-        HoldOffScreenSaver(Value && Enabled());
+        UpdateScreenSaverHold();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetFullScreen exception: ") +
                    outputControlExceptionText(std::current_exception()));
@@ -333,6 +345,15 @@ bool TMirevoManager::TryBeginGlobalFreezeScreenIfEnabled() {
     if (!FIniSettings.GlobalFreezeScreenEnabled &&
         !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false))
         return false;
+    return beginGlobalFreezeScreenForJump();
+}
+
+bool TMirevoManager::TryBeginGlobalFreezeScreenForMouseMove() {
+    if (!FIniSettings.GlobalFreezeScreenEnabledForMouseMove) return false;
+    return beginGlobalFreezeScreenForJump();
+}
+
+bool TMirevoManager::beginGlobalFreezeScreenForJump() {
     // A freeze held until switched off by hand is no mode for a jump: this
     // freeze runs immediately while playing, else until loaded. The user's
     // stored mode stays as it is.

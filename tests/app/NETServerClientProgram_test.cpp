@@ -155,6 +155,7 @@ protected:
             netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
                             QStringLiteral("[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n"
                                            "UseMultihead=1\nWindowedMultihead=1\nGlobalFreezeScreenTimeOutMS=600000\n"
+                                           "DoDrawBackBufferRect_UntilTime=0\n"
                                            "[ZEL_LAN_SERVER_Settings]\n"
                                            "Enabled=1\nPort=%1\nListenAddress=\nClientsCount=1\n"
                                            "[ZEL_LAN_SERVER_Client_0]\nHost=127.0.0.1\nHeads=1\n")
@@ -222,6 +223,7 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(netProgramWrite(FClientRoot + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
                                     QStringLiteral("[Global Settings]\nSoftware-Version=600\nPath_ClientProjects=%1\n"
+                                                   "[Mirevo_Manager]\nDoDrawBackBufferRect_UntilTime=0\n"
                                                    "[ZEL_LAN_CLIENT_Settings]\nHost=127.0.0.1\nPort=%2\nEnabled=1\n"
                                                    "[ZEL_LAN_SERVER_Settings]\nEnabled=0\n")
                                         .arg(FDownloads)
@@ -463,6 +465,7 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
     ASSERT_TRUE(netProgramWrite(root + QStringLiteral("Configuration/mirevo_zuzezuvo.INI"),
                                 QStringLiteral("[Global Settings]\nSoftware-Version=600\n"
+                                               "[Mirevo_Manager]\nDoDrawBackBufferRect_UntilTime=0\n"
                                                "[ZEL_LAN_SERVER_Settings]\n"
                                                "Enabled=1\nPort=%1\nListenAddress=127.0.0.1\nClientsCount=0\n"
                                                "LocalScreen_Multihead=1\nLocalScreen_AllHeads=0\n"

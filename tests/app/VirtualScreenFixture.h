@@ -215,12 +215,14 @@ protected:
     // The data root's settings file with the visual output manager's Keys.
     // The output window keeps the size the standard arrangement gives it
     // (KeepAspectRatio: unless it is to take the project's picture ratio),
-    // so that the tests know where the picture is.
+    // so that the tests know where the picture is; the back buffer's outline
+    // of the first 3 s after the renderer's start is off.
     bool WriteOutputSettings(const QByteArray& Keys, bool KeepAspectRatio = false) {
         const QString folder = FHome.filePath(QStringLiteral("root/mirevo standard/Configuration"));
         QFile f(folder + QStringLiteral("/mirevo_zuzezuvo.INI"));
         const QByteArray text = "[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\n" +
-                                (KeepAspectRatio ? QByteArray() : QByteArray("KeepAspectRatioInWindowMode=0\n")) + Keys;
+                                (KeepAspectRatio ? QByteArray() : QByteArray("KeepAspectRatioInWindowMode=0\n")) +
+                                "DoDrawBackBufferRect_UntilTime=0\n" + Keys;
         return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     }
 

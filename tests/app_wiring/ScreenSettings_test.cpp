@@ -26,6 +26,7 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "visual/Mirevo_Manager.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,7 +41,10 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace mainwindowtest;
 
@@ -243,6 +247,102 @@ TEST_F(ScreenSettingsWiring, TheVideoLoaderPausesAndTheIDInputGoToTheirOwners) {
     EXPECT_EQ(videos.SleepTime_forVideoThread_PerFrame_InPreloadArea(), -1);
     EXPECT_EQ(videos.SleepTime_VideoLoaderSerializer(), 250);
     EXPECT_FALSE(remote.HideIDString());
+    form->close();
+}
+
+// With a screen manager whose renderer has probed its device: the
+// "Backbuffer:" list holds the renderer's swap-chain formats, the
+// "Depth-Stencil:" and "Backbuffer-Texture:" lists the formats the device
+// offers, each showing the one the renderer uses; the back-buffer outline
+// and the mouse-move freeze switches are enabled. "Set" without a change
+// leaves the formats; chosen ones go to the renderer. A picture of the page.
+TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsTheChoicesToTheRenderer) {
+    const bool formClosedBefore = ApplicationFormClosed.load();
+    ApplicationFormClosed = false;
+    auto messages = std::make_shared<std::vector<std::string>>();
+    auto manager = std::make_unique<TMirevoManager>(0);
+    const auto restore = qScopeGuard([&] {
+        manager.reset();
+        ApplicationFormClosed = formClosedBefore;
+        for (const std::string& m : *messages) ADD_FAILURE() << "validation: " << m;
+    });
+    TQMX_RendererEnvironment environment;
+    environment.CreatePresetManagers = false;
+    auto owned = std::make_unique<TQMX_D3D_Renderer>(&manager->GetMirevo_GlobalDevice(0)->Status, environment);
+    TQMX_D3D_Renderer* renderer = owned.get();
+    renderer->FD3D12_EnableValidation = true;
+    renderer->FD3D12_DebugMessageHook = [messages](int, const std::string& Text) { messages->push_back(Text); };
+    ASSERT_GE(renderer->D3D12_CreateDeviceAndProbe(), 0);
+    manager->AdoptRenderer(std::move(owned));
+
+    Window->Screen()->Action_mirevo_Settings->trigger();
+    TForm_GlobalSettingsDLG* form = GlobalSettingsDLG->Form();
+    ASSERT_TRUE(zeltest::WaitUntil([form] { return form && form->isVisible(); }));
+    TGlobalSettingsScreenPage* page = form->ScreenPage;
+    const auto listOf = [page](const char* Key) {
+        auto* box = qobject_cast<QComboBox*>(page->ControlOf(QString::fromLatin1(Key)));
+        EXPECT_NE(box, nullptr) << Key;
+        return box;
+    };
+    QComboBox* backbuffer = listOf("SwapChainFormat_Index");
+    QComboBox* depth = listOf("D3D12_TextureFormat_DepthBuffer");
+    QComboBox* texture = listOf("D3D12_TextureFormat_BackbufferTexture");
+    ASSERT_TRUE(backbuffer && depth && texture);
+    const auto names = [](const QComboBox* Box) {
+        QStringList items;
+        for (int i = 0; i < Box->count(); ++i) items << Box->itemText(i);
+        return items;
+    };
+    EXPECT_EQ(names(backbuffer),
+              QStringList({QStringLiteral("R8G8B8A8_UNORM"), QStringLiteral("B8G8R8A8_UNORM"),
+                           QStringLiteral("R10G10B10A2_UNORM"), QStringLiteral("R16G16B16A16_FLOAT")}));
+    ASSERT_FALSE(depth->count() == 0);
+    EXPECT_EQ(depth->count(), int(renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers.size()));
+    EXPECT_EQ(depth->itemText(0), QStringLiteral("D32_FLOAT"));
+    EXPECT_EQ(texture->count(), int(renderer->FD3D12_DXGI_Formats_Supported_RenderTargets.size()));
+    EXPECT_EQ(texture->itemText(0), QStringLiteral("R8G8B8A8_UNORM"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(backbuffer), static_cast<QWidget*>(depth), static_cast<QWidget*>(texture),
+          page->ControlOf(QStringLiteral("DoDrawBackBufferRect_UntilTime")),
+          page->ControlOf(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"))})
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_EQ(depth->currentData().toInt(), 40);
+    EXPECT_EQ(texture->currentData().toInt(), 28);
+    EXPECT_EQ(backbuffer->currentIndex(), 0);
+
+    form->resize(640, 900);
+    page->PageControl_mirevo_Settings->setCurrentWidget(page->TabSheet_Device);
+    zeltest::RunEventsFor(50);
+    const QImage image = form->grab().toImage();
+    EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("GlobalSettings_Screen_DeviceFormats"))));
+    for (QComboBox* box : {backbuffer, depth, texture}) {
+        const QRect area = QRect(box->mapTo(form, QPoint(0, 0)), box->size()).intersected(image.rect());
+        ASSERT_FALSE(area.isEmpty());
+        const QRgb background = image.pixel(area.right() - 30, area.top() + 2);
+        int ink = 0;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right() - 30; ++x)
+                ink += std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 60;
+        EXPECT_GT(ink, 30) << box->objectName().toStdString();
+    }
+
+    form->Button_Set->click();
+    EXPECT_EQ(renderer->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(40));
+    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(28));
+    EXPECT_EQ(renderer->Enumeration()->FDXGI_SwapchainFormatUsed_Index, 0);
+    EXPECT_TRUE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+
+    texture->setCurrentIndex(texture->findData(87));
+    ASSERT_GE(texture->currentIndex(), 0);
+    backbuffer->setCurrentIndex(3);
+    qobject_cast<QCheckBox*>(page->ControlOf(QStringLiteral("DoDrawBackBufferRect_UntilTime")))->setChecked(false);
+    qobject_cast<QCheckBox*>(page->ControlOf(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")))
+        ->setChecked(true);
+    form->Button_Set->click();
+    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(renderer->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(10));
+    EXPECT_FALSE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_TRUE(manager->IniSettings().GlobalFreezeScreenEnabledForMouseMove);
     form->close();
 }
 

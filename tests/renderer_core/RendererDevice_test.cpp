@@ -8,14 +8,19 @@
 #include "RendererCoreFixture.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
+#include "support/TestSupport.h"
 
 #include "platform_gpu/XcbTestWindow.h"
 #include "renderer/core/QMX_D3D_Renderer_Device.h"
+#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer/foundation/QMX_Renderer_Formats.h"
 #include "services/WindowLayerServices.h"
 
 #include <QDir>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -279,6 +284,45 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     Renderer.reset();
 }
 
+// Each swap-chain format of the renderer's list is the window's when the
+// window offers it (else B8G8R8A8, said once in the log); the frames reach
+// the window in the clear colour either way.
+TEST_F(RendererDeviceTest, TheChosenSwapChainFormatIsTheWindowsWhenItOffersIt) {
+    zeltest::XcbTestWindow window(64, 48);
+    if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+        FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    RenderWindow.SetXcb(window.Connection(), window.Window());
+    const TQMX_D3D_Renderer_Enumeration* e = Renderer->Enumeration();
+    ASSERT_EQ(e->GetDXGI_SwapchainFormatCount(), 4);
+    for (int index = 0; index < 4; ++index) {
+        const DXGI_FORMAT chosen = e->GetDXGI_SwapchainFormatList(index);
+        SCOPED_TRACE(chosen);
+        Renderer->SetDXGI_SwapchainFormatUsed_Index(index);
+        Renderer->ForceReInitialize(QStringLiteral("test format"), false, false, false, 0);
+        ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(Renderer->PresentsIntoWindow());
+        const DXGI_FORMAT used = DXGI_FORMAT(Renderer->FDXGI_SwapChainDESC1_Actual.Format);
+        const QString refused =
+            QStringLiteral("the render window offers no swap chain of ") + DXGI_FormatToString(chosen, true);
+        if (used != chosen) {
+            EXPECT_EQ(used, DXGI_FORMAT(87));
+            EXPECT_EQ(zeltest::LogCapture::CountContaining(refused), 1);
+        }
+        QImage screen;
+        EXPECT_TRUE(zeltest::WaitUntil([&] {
+            screen = window.Screen();
+            return !screen.isNull() && IsClearColour(screen.pixel(10, 10));
+        })) << std::hex
+            << (screen.isNull() ? 0u : screen.pixel(10, 10));
+    }
+    RenderWindow.ClearXcb();
+    Renderer.reset();
+}
+
 // A window resized before the size check saw it: the present meets the
 // out-of-date swap chain, which asks for a new one; that is no error of the
 // caller's (no "invalid call" line) and no reason to hold the frames back.
@@ -319,6 +363,109 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     const uint64_t resized = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resized + 1; }));
     Renderer.reset();
+}
+
+// The formats chosen for the heads' textures and depth buffers are used
+// where the device offers them (else its first, said in the log); the back
+// buffer's white outline shows after the start until its 3 s are over.
+TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThreeSeconds) {
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    Renderer->SetD3D12_TextureFormat_BackbufferTexture(87);
+    Renderer->SetD3D12_TextureFormat_DepthBuffer(45);
+    Renderer->FDoDrawBackBufferRect_UntilTime.store(true);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    const std::vector<DXGI_FORMAT> depths = Renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths.front(), DXGI_FORMAT(40));
+    const bool d24 = std::find(depths.begin(), depths.end(), DXGI_FORMAT(45)) != depths.end();
+    EXPECT_EQ(Renderer->FD3D12_TextureFormat_DepthBuffer, DXGI_FORMAT(d24 ? 45 : 40));
+    EXPECT_EQ(
+        zeltest::LogCapture::CountContaining(QStringLiteral("DepthBuffer format ") + DXGI_FormatToString(45, true) +
+                                             QStringLiteral(" not offered by the device")),
+        d24 ? 0 : 1);
+    EXPECT_EQ(Renderer->FD3D12_TextureFormat_BackbufferTexture, DXGI_FORMAT(87));
+    const std::vector<DXGI_FORMAT> colours = Renderer->FD3D12_DXGI_Formats_Supported_RenderTargets;
+    EXPECT_EQ(colours.front(), DXGI_FORMAT(28));
+    EXPECT_NE(std::find(colours.begin(), colours.end(), DXGI_FORMAT(87)), colours.end());
+
+    const auto stopped = [&](const std::function<void()>& Look) {
+        Renderer->SetRenderer_TimerEnabled(false);
+        ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
+        Look();
+        Renderer->SetRenderer_TimerEnabled(true);
+    };
+    const auto isWhite = [](QRgb P) { return qRed(P) > 240 && qGreen(P) > 240 && qBlue(P) > 240; };
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > 2 && !Renderer->PresentedPicture().isNull(); }));
+    stopped([&] {
+        ASSERT_FALSE(Renderer->FBackbuffer_RenderTargetData.empty());
+        const TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
+        EXPECT_EQ(head.RenderTargetTexture.Texture12->GPUResource->GetDesc().Format, zelgpu::TGpuFormat(87));
+        EXPECT_EQ(head.RenderTargetDepthBuffer.DepthSurface.Surface12->GPUResource->GetDesc().Format,
+                  zelgpu::TGpuFormat(d24 ? 45 : 40));
+        const QImage picture = Renderer->PresentedPicture();
+        picture.save(zeltest::screenshotPath(QStringLiteral("renderer_backbuffer_outline")));
+        for (const QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(31, 0), QPoint(0, 20)})
+            EXPECT_TRUE(isWhite(picture.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << picture.pixel(p);
+        EXPECT_TRUE(IsClearColour(picture.pixel(31, 20))) << std::hex << picture.pixel(31, 20);
+    });
+    // Three seconds later the outline is gone.
+    FClock.AdvanceMS(3100);
+    const uint64_t frame = Renderer->FrameNr();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 2; }));
+    stopped([&] {
+        const QImage picture = Renderer->PresentedPicture();
+        for (const QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(31, 0)})
+            EXPECT_TRUE(IsClearColour(picture.pixel(p)))
+                << p.x() << "," << p.y() << " " << std::hex << picture.pixel(p);
+    });
+    Renderer.reset();
+}
+
+// A device list of two whose high-performance order is not the driver's:
+// the machine's own device first (a software one), then a hardware one
+// with more memory that the machine does not have. The list puts the
+// missing one first; the chosen entry's own device is the one opened.
+TEST_F(RendererDeviceTest, TheChosenListEntryOpensItsOwnDeviceNotTheDeviceAtItsPlace) {
+    const std::vector<zelgpu::TGpuAdapterDesc> machine = zelgpu::GpuEnumerateAdapters();
+    if (machine.size() != 1) GTEST_SKIP() << "the case needs a machine with exactly one Vulkan device";
+    struct TCase {
+        int Chosen;
+        QString Line;
+        bool NVidia;
+    } cases[] = {
+        // The machine's device is listed second: it is opened and found there.
+        {1, QStringLiteral("Renderer_Initialize: opened adapter #1: "), false},
+        // The missing hardware device: the layer opens the machine's, which
+        // is entry 1, and the vendor follows the device really opened.
+        {0, QStringLiteral("Renderer_Initialize: adapter #0 not usable, opened #1: "), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        zeltest::LogCapture log;
+        MakeDeviceRenderer();
+        TQMX_DXGI_SystemView system;
+        zelgpu::TGpuAdapterDesc own = machine.front();
+        own.IsSoftware = true;
+        own.DedicatedVideoMemory = 0;
+        zelgpu::TGpuAdapterDesc missing;
+        missing.Description = "Missing GPU";
+        missing.VendorId = 0x10DE;
+        missing.DedicatedVideoMemory = 1 << 30;
+        system.Adapters = {own, missing};
+        TQMX_D3D_Renderer_Enumeration* e = Renderer->Enumeration();
+        ASSERT_NE(e, nullptr);
+        e->DXGI_Enumerate(system);
+        ASSERT_EQ(e->GetDXGI_AdapterCount(), 2);
+        ASSERT_EQ(e->GetDXGI_AdapterInfos(0)->Description(), QStringLiteral("Missing GPU"));
+        e->FDXGI_AdapterIndex_Device = c.Chosen;
+        EXPECT_EQ(Renderer->D3D12_CreateDeviceAndProbe(), S_OK);
+        ASSERT_TRUE(Renderer->FD3D12_Device);
+        EXPECT_EQ(Renderer->FD3D12_Device->GetAdapterIndex(), 0);
+        EXPECT_EQ(zeltest::LogCapture::CountContaining(c.Line), 1) << log.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(Renderer->FIsNVidia, c.NVidia);
+        Renderer.reset();
+    }
 }
 
 TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {

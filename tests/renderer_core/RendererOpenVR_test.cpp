@@ -175,3 +175,34 @@ TEST_F(RendererOpenVRTest, ASubmissionTheCompositorRefusesIsLoggedAndTheFrameGoe
 }
 
 }  // namespace
+
+// OpenVR that quit stays off until the transport leaves the stopped state:
+// then the next viewport adjustment starts it again; a preset that no longer
+// asks for VR leaves it off.
+TEST_F(RendererOpenVRTest, OpenVRThatQuitStartsAgainOnlyWhenThePresetStillAsksForIt) {
+    MakeVRRenderer();
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    TZEL_OpenVR_Manager* vr = Renderer->FZEL_OpenVR_Manager.get();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
+    const auto quit = [&] {
+        Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        vr->Release_VR(true);
+        Renderer->SetNeedsAdjustGlobalViewPort(true);
+        Renderer->LeaveCriticalSection_Rendering();
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->NeedsAdjustGlobalViewPort(); }));
+        EXPECT_FALSE(vr->Active());
+        EXPECT_TRUE(vr->OpenVRQuited());
+    };
+    quit();
+    Renderer->VR_CheckForReInit();
+    EXPECT_FALSE(vr->OpenVRQuited());
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
+
+    quit();
+    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    Renderer->AdapterConfigurator()->CurrentPreset_Rendered()->FVR_Enabled = false;
+    Renderer->LeaveCriticalSection_Rendering();
+    Renderer->VR_CheckForReInit();
+    EXPECT_TRUE(vr->OpenVRQuited());
+    EXPECT_FALSE(vr->Active());
+}

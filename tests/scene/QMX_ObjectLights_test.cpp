@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <set>
 #include <thread>
@@ -53,6 +54,13 @@ protected:
         O = FObjects.count(a) ? FObjects[a] : TQMX_LightObject{};
         return true;
     }
+    bool ShareLightObjectShadowMaps(int a, TQMX_D3D_Light& Slot) override {
+        if (FBusy.count(a)) return false;
+        auto it = FShadowMaps.find(a);
+        if (it == FShadowMaps.end()) return IQMX_LightDevices::ShareLightObjectShadowMaps(a, Slot);
+        it->second->ShareInto(Slot);
+        return true;
+    }
     std::mutex* LightDevicesLock() override { return &FLock; }
     std::atomic<int32_t>* FrameLightsCount() override { return &FTotal; }
     static TQMX_LightsArray List(std::initializer_list<int> Addresses) {
@@ -71,6 +79,7 @@ protected:
     std::map<int, TD3DXMATRIX> FWorld;
     std::set<int> FDisabled, FBusy;
     std::map<int, TQMX_LightObject> FObjects;
+    std::map<int, std::unique_ptr<TQMX_ShaderLightShadowMaps>> FShadowMaps;
     std::mutex FLock;
     std::atomic<int32_t> FTotal{0};
 };
@@ -313,6 +322,64 @@ TEST_F(ObjectLightsTest, TheShadowMapTechniqueIsTheFirstSwitchedOnLightsAndIsKep
         EXPECT_EQ(slot.ShadowMap_ShaderTechnique, nullptr);
         EXPECT_EQ(slot.ShadowMapTexLevel, 15);
     }
+}
+
+// A light's slot shares the shadow maps of the object at the light's address
+// (the resources held by both), its flags by address; a busy object leaves
+// the slot as it was; a slot no longer lit and the unload let go.
+TEST_F(ObjectLightsTest, ALightSharesTheShadowMapsOfItsObjectAndLetsGoOfThem) {
+    Light(3, ltPoint);
+    Light(5, ltSpot);
+    auto& maps = FShadowMaps[3] = std::make_unique<TQMX_ShaderLightShadowMaps>();
+    const auto resource = [] { return std::make_shared<TQMX_Renderer_D3D12_Resource>(); };
+    maps->FShaderLightShadowMap_Texture.Texture12 = resource();
+    maps->FShaderLightShadowMap_CubeTexture.Texture12 = resource();
+    for (TQMX_Renderer_Surface& face : maps->FShaderLightShadowMap_Surface)
+        face.Surface12 = maps->FShaderLightShadowMap_CubeTexture.Texture12;
+    maps->FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12 = resource();
+    maps->FShaderLightShadowMap_DepthSurface.DSVDescriptorHandle12.ptr = 77;
+    const auto& texture = maps->FShaderLightShadowMap_Texture.Texture12;
+    const auto& cube = maps->FShaderLightShadowMap_CubeTexture.Texture12;
+    const auto& depth = maps->FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12;
+
+    TQMX_ObjectLights lights;
+    lights.PrepareLights(List({5, 3}), 1, false, this);
+    ASSERT_EQ(lights.FLights_Count, 2);
+    const TQMX_D3D_Light& lit = lights.FLight[1];
+    EXPECT_EQ(lit.ShadowMapTexture.Texture12, texture);
+    EXPECT_EQ(lit.ShadowMapCubeTexture.Texture12, cube);
+    for (const TQMX_Renderer_Surface& face : lit.ShadowMapSurface) EXPECT_EQ(face.Surface12, cube);
+    EXPECT_EQ(lit.ShadowMapDepthSurface.DepthSurface.Surface12, depth);
+    EXPECT_EQ(lit.ShadowMapDepthSurface.DSVDescriptorHandle12.ptr, 77u);
+    EXPECT_EQ(lit.ShadowMap_TextureCleared, &maps->FShaderLightShadowMap_TextureCleared);
+    EXPECT_EQ(lit.ShadowMap_TexturePostprocessed, &maps->FShaderLightShadowMap_TexturePostprocessed);
+    EXPECT_TRUE(lit.HasShadowMap());
+    EXPECT_EQ(texture.use_count(), 2);
+    EXPECT_EQ(cube.use_count(), 14);
+    // The light without an object with maps has none.
+    EXPECT_FALSE(lights.FLight[0].HasShadowMap());
+    EXPECT_EQ(lights.FLight[0].ShadowMap_TextureCleared, nullptr);
+
+    // Its object busy: the slot keeps what it shared.
+    FBusy = {3};
+    lights.PrepareLights(List({5, 3}), 1, false, this);
+    EXPECT_EQ(lights.FLight[1].ShadowMapTexture.Texture12, texture);
+    FBusy.clear();
+    // No longer lit: the slot lets go.
+    lights.PrepareLights(List({5}), 1, false, this);
+    EXPECT_FALSE(lights.FLight[1].HasShadowMap());
+    EXPECT_EQ(lights.FLight[1].ShadowMap_TextureCleared, nullptr);
+    EXPECT_EQ(texture.use_count(), 1);
+    EXPECT_EQ(cube.use_count(), 7);
+    EXPECT_EQ(depth.use_count(), 1);
+    // The unload lets go of every slot's.
+    lights.PrepareLights(List({3}), 1, false, this);
+    EXPECT_EQ(texture.use_count(), 2);
+    lights.ReleaseShadowMaps();
+    EXPECT_EQ(texture.use_count(), 1);
+    EXPECT_EQ(depth.use_count(), 1);
+    // The owner's depth texture is its own: the slot never deletes it.
+    EXPECT_EQ(maps->FShaderLightShadowMap_DepthSurface.DSVDescriptorHandle12.ptr, 77u);
 }
 
 TEST_F(ObjectLightsTest, ObjectsOfOneFrameShareTheLightsOnSeveralThreads) {

@@ -989,6 +989,69 @@ TEST_F(SceneImageGpuTest, AShadowMapPassIsLeftOutAndTheColourPassRunsAsPassZero)
     image->UnloadObject(true);
 }
 
+// Values asking for shadow maps give the object a 2D map, a cube map with a
+// surface per face and a depth surface of their size (a depth format's
+// colour counterpart for the maps); a light shares them, the unload releases
+// the object's own and the frame's flags start cleared.
+TEST_F(SceneImageGpuTest, ShadowMapsAskedForAreMadeSharedWithALightAndReleased) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    TQMX_D3D_ImageValues v =
+        WhiteThroughEffect(QStringLiteral("ShadowThenColour"), cShadowPassEffect, cShadowPassShaders);
+    v.ShaderLightShadowMap_Load2DMap = true;
+    v.ShaderLightShadowMap_LoadCubeMap = true;
+    v.ShaderLightShadowMap_Data = {rttstManual, 64, 32, 0.0f, 40};
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_ShaderLightShadowMaps& maps = image->FShaderLightShadowMaps;
+    const auto descOf = [](const TQMX_Renderer_Texture& T) {
+        EXPECT_TRUE(T.Texture12 && T.Texture12->GPUResource);
+        return T.Texture12 && T.Texture12->GPUResource ? T.Texture12->GPUResource->GetDesc() : TGpuResourceDesc{};
+    };
+    const TGpuResourceDesc flat = descOf(maps.FShaderLightShadowMap_Texture);
+    const TGpuResourceDesc cube = descOf(maps.FShaderLightShadowMap_CubeTexture);
+    for (const TGpuResourceDesc& d : {flat, cube}) {
+        EXPECT_EQ(d.Width, 64u);
+        EXPECT_EQ(d.Height, 32u);
+        EXPECT_EQ(d.Format, TGpuFormat(41));
+    }
+    EXPECT_EQ(flat.DepthOrArraySize, 1);
+    EXPECT_EQ(cube.DepthOrArraySize, 6);
+    for (int f = 0; f < 6; ++f) {
+        const TQMX_Renderer_Surface& face = maps.FShaderLightShadowMap_Surface[f];
+        EXPECT_EQ(face.Surface12, maps.FShaderLightShadowMap_CubeTexture.Texture12) << f;
+        EXPECT_NE(face.RTVDescriptorHandle12.ptr, 0u) << f;
+        EXPECT_EQ(face.RTViewDesc12.FirstArraySlice, uint32_t(f));
+    }
+    const TQMX_Renderer_DepthStencilSurface& depth = maps.FShaderLightShadowMap_DepthSurface;
+    ASSERT_TRUE(depth.DepthSurface.Surface12 && depth.DepthSurface.Surface12->GPUResource);
+    EXPECT_EQ(depth.DepthSurface.Surface12->GPUResource->GetDesc().Format, TGpuFormat(40));
+    EXPECT_EQ(depth.DepthSurface.Surface12->GPUResource->GetDesc().Width, 64u);
+    EXPECT_NE(depth.DSVDescriptorHandle12.ptr, 0u);
+
+    TQMX_D3D_Light slot;
+    maps.ShareInto(slot);
+    EXPECT_EQ(slot.ShadowMapCubeTexture.Texture12, maps.FShaderLightShadowMap_CubeTexture.Texture12);
+    maps.FShaderLightShadowMap_TextureCleared.store(3);
+    maps.FShaderLightShadowMap_TexturePostprocessed.store(true);
+    FDrawer->PreparePerFrameData();
+    EXPECT_EQ(slot.ShadowMap_TextureCleared->load(), 0);
+    EXPECT_FALSE(slot.ShadowMap_TexturePostprocessed->load());
+
+    image->UnloadObject(true);
+    EXPECT_FALSE(maps.FShaderLightShadowMap_Texture.Texture12);
+    EXPECT_FALSE(maps.FShaderLightShadowMap_CubeTexture.Texture12);
+    EXPECT_FALSE(maps.FShaderLightShadowMap_DepthSurface.DepthSurface.Surface12);
+    // The light still holds its share until it lets go.
+    EXPECT_TRUE(slot.HasShadowMap());
+    slot.ResetShadowMaps();
+    EXPECT_FALSE(slot.HasShadowMap());
+}
+
 namespace {
 
 // The ray-tracing effect with its traced target of a fixed size (the

@@ -14,6 +14,7 @@
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "timeline/forms/QuickEdit_Hold.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -363,10 +365,22 @@ TEST_F(TrackMouseEditing, DragsOnEmptySpaceMoveLocatorAreaAndSelect) {
     // Commands 10..15 s and 20..25 s; all presses at least 3 s away from them.
     TL->AddCommands({{0, 10 * Sec, 5 * Sec}, {0, 20 * Sec, 5 * Sec}});
 
-    // Left on empty space carries the locator.
+    // Left on empty space carries the locator; its first move asks the
+    // output to freeze (when that is enabled for mouse moves), once a drag.
+    int FreezeAsks = 0;
+    TVisualOutputServices Output = VisualOutputServices();
+    Output.BeginGlobalFreezeScreenForMouseMoveIfEnabled = [&FreezeAsks] { ++FreezeAsks; };
+    SetVisualOutputServices(Output);
+    const auto RestoreOutput = qScopeGuard([] {
+        TVisualOutputServices O = VisualOutputServices();
+        O.BeginGlobalFreezeScreenForMouseMoveIfEnabled = nullptr;
+        SetVisualOutputServices(O);
+    });
     Press(400);
     EXPECT_EQ(TL->Control->FMehrSpurModus, msmMoveLocator);
+    EXPECT_EQ(FreezeAsks, 0);
     DragBy(20);
+    EXPECT_EQ(FreezeAsks, 1);
     EXPECT_EQ(TL->Control->Locator(), 42 * Sec);
     EXPECT_TRUE(Track->toolTip().startsWith(QStringLiteral("Locator: ")));
     Release(420);

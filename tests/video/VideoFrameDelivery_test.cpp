@@ -3,12 +3,15 @@
 // again, a failed one is), the copy of a frame from upload memory into the
 // destination textures, and a copy flush that never ends giving up, logged.
 
+#include "foundation/QMX_ValueFormatting.h"
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestLog.h"
 #include "video/QMX_VideoFrameDelivery.h"
 #include "video/VideoTextureTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -49,6 +52,81 @@ TEST(VideoInSync, OpenEndIsOpenAndTheFrameSpanDecides) {
 // 95 % of a frame (38 ms) behind the wanted position is late, more than
 // 2 s is behind; at the end of the stream, standing, with the multibuffer
 // or from a live source nothing is late.
+// The render information text: frame number and dropped frames first, the
+// sizes, the frames a second, then the stream position with the delay (only
+// while no next frame is awaited) and the late marks (not with the
+// multibuffer); a live source says so.
+TEST(VideoRenderInfo, TellsFramesRatesAndHowLateTheVideoIs) {
+    const auto base = [] {
+        TQMX_VideoRenderInfoInput I;
+        I.FrameNr = 12;
+        I.FramesDropped = 3;
+        I.VideoWidth = 320;
+        I.VideoHeight = 240;
+        I.VideoFormat = QStringLiteral("NV12");
+        I.FrameTimeDeltaMS = 40;
+        I.FPSIs = 25;
+        I.FPSSoll = 25;
+        I.ActualStartTimeMS = 1500;
+        I.Delay.DelayMS = 39;
+        return I;
+    };
+    const QString head = QStringLiteral("#12 (3)  [320x240, NV12] 40.0ms FPS: 25.0 (25.0)\r\n ") + MSToTimeStr(1500);
+    struct TCase {
+        const char* What;
+        std::function<void(TQMX_VideoRenderInfoInput&)> Change;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {"on time", [](TQMX_VideoRenderInfoInput&) {}, head + QStringLiteral(" Delay: 39ms")},
+        {"delayed", [](TQMX_VideoRenderInfoInput& I) { I.Delay.Delayed = true; },
+         head + QStringLiteral(" Delay: 39ms Delayed!")},
+        {"behind",
+         [](TQMX_VideoRenderInfoInput& I) {
+             I.Delay.DelayMS = 2500;
+             I.Delay.Delayed = I.Delay.Behind = true;
+         },
+         head + QStringLiteral(" Delay: 2500ms Behind! Delayed!")},
+        {"next frame awaited", [](TQMX_VideoRenderInfoInput& I) { I.Delay.NextFrameDistanceMS = 12; }, head},
+        {"idle with a play range",
+         [](TQMX_VideoRenderInfoInput& I) {
+             I.Idled = true;
+             I.PlayFromMS = 1000;
+         },
+         QStringLiteral("Idle ") + head + QStringLiteral(" [from: ") + MSToTimeStr(1000) +
+             QStringLiteral("] Delay: 39ms")},
+        {"texture of another size",
+         [](TQMX_VideoRenderInfoInput& I) {
+             I.TextureWidth = 160;
+             I.TextureHeight = 240;
+             I.TextureFormat = QStringLiteral("A8R8G8B8");
+         },
+         QStringLiteral("#12 (3)  [320x240, NV12 tex[160x240, A8R8G8B8]] 40.0ms FPS: 25.0 (25.0)\r\n ") +
+             MSToTimeStr(1500) + QStringLiteral(" Delay: 39ms")},
+        {"multibuffer: no late marks",
+         [](TQMX_VideoRenderInfoInput& I) {
+             I.Multibuffer = true;
+             I.Delay.Delayed = true;
+             I.ReadPosMS = 1500;
+             I.MaxPosMS = 2000;
+             I.SamplesTotal = 8;
+             I.SamplesUsed = 5;
+             I.ReadIndex = 2;
+             I.AddIndex = 4;
+         },
+         QStringLiteral("#12 (3)  [320x240, NV12] FPS: 25.0 (25.0)\r\n ") + MSToTimeStr(1500) +
+             QStringLiteral(" [MB: ") + MSToTimeStr(0) + QStringLiteral("..") + MSToTimeStr(2000) +
+             QStringLiteral(" T8 U5 R2 W4] Delay: 39ms")},
+        {"live", [](TQMX_VideoRenderInfoInput& I) { I.LiveSource = true; },
+         QStringLiteral("#12 (3)  [320x240, NV12] 40.0ms FPS: 25.0 (25.0) Live")},
+    };
+    for (const TCase& c : cases) {
+        TQMX_VideoRenderInfoInput I = base();
+        c.Change(I);
+        EXPECT_EQ(VideoRenderInfoStr(I), c.Text) << c.What;
+    }
+}
+
 TEST(VideoFrameDelay, LateBeyond95PercentOfAFrameBehindBeyondTwoSeconds) {
     constexpr int64_t Ms = 10000;
     struct Case {

@@ -18,6 +18,7 @@
 #include "video/VideoPlayerServices.h"
 #include "video/VideoTextureTestUtil.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             InstallServices();
             TRendererServices renderer = RendererServices();
             renderer.VideoUseMultibufferEngineByDefault = [Multibuffer] { return Multibuffer; };
+            // Information mode: the players build their render information.
+            renderer.InfoMode = [] { return true; };
             SetRendererServices(renderer);
             TGlobal_VideoObjectsManager M;
             EXPECT_EQ(GlobalVideoObjectsManager, &M);
@@ -122,6 +125,11 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             EXPECT_TRUE(P->IsInSync());
             // The frame shown is the one due at the position: not late.
             EXPECT_FALSE(R->FDelayed.load());
+            // The operator sees the frame count and the frames a second.
+            const QString Info = M.ActiveVideosInfoStr();
+            EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral(R"(: (Idle )?#\d+ \(\d+\)  \[160x120, )"))))
+                << Info.toStdString();
+            EXPECT_TRUE(Info.contains(QStringLiteral(" FPS: "))) << Info.toStdString();
             EXPECT_FALSE(M.CurrentlySyncedPlayerDelayed());
             M.StopVideoOnTexturePlayer(P, true);
             EXPECT_EQ(P, nullptr);

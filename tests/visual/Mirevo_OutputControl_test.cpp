@@ -6,6 +6,7 @@
 // and the cameras' free mode.
 
 #include "VisualTestSupport.h"
+#include "export/InhibitStandIns.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +157,44 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     // Played immediately; the user's setting stays "until switched off".
     EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
     EXPECT_EQ(Manager->IniSettings().GlobalFreezeScreenMode, int(frmFreezeUntilManualOFF));
+
+    // A locator moved by the mouse freezes only when that is switched on
+    // (off by default), whatever the global switch says.
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
+    Manager->EndGlobalFreezeScreen();
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    EXPECT_FALSE(Manager->TryBeginGlobalFreezeScreenForMouseMove());
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"), true));
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")), QVariant(true));
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenTimeOutMS"), 2500));
+    EXPECT_TRUE(Manager->TryBeginGlobalFreezeScreenForMouseMove());
+    EXPECT_EQ(r->FFreezeScreenTimeOutMS.load(), 2500);
+    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+}
+
+// The page's back-buffer outline switch and the renderer's formats reach the
+// renderer: the outline's switch at once, the formats as the wanted ones of
+// its next start; the swap-chain format by its index in the renderer's list.
+TEST_F(OutputControlTest, TheOutlineSwitchAndTheFormatsGoToTheRenderer) {
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    EXPECT_TRUE(r->FDoDrawBackBufferRect_UntilTime.load());
+    for (const char* key : {"DoDrawBackBufferRect_UntilTime", "D3D12_TextureFormat_DepthBuffer",
+                            "D3D12_TextureFormat_BackbufferTexture", "SwapChainFormat_Index"})
+        EXPECT_TRUE(TMirevoManager::ScreenSettingTakesEffect(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("DoDrawBackBufferRect_UntilTime"), false));
+    EXPECT_FALSE(r->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_DepthBuffer"), 45));
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture"), 87));
+    EXPECT_EQ(r->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(45));
+    EXPECT_EQ(r->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture")).toInt(), 87);
+    EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("SwapChainFormat_Index"), 1));
+    EXPECT_EQ(r->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(87));
+    EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("SwapChainFormat_Index")).toInt(), 1);
+    EXPECT_FALSE(Manager->SetScreenSetting(QStringLiteral("SwapChainFormat_Index"), 99));
+    EXPECT_EQ(r->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(87));
 }
 
 // Starting to play ends a freeze that waits for the objects to load, at
@@ -401,6 +441,47 @@ TEST_F(OutputControlTest, AStatusChangeSetsTheStatusTextAndResynchronisesTheVide
     Manager->SetStatus(msPaused);
     EXPECT_EQ(r->GetStatusStr(), QString());
     r->SetVideoObjectsManager(nullptr);
+}
+
+// In a window the screensaver is held off from pause or play until the stop
+// (a pause while playing changes nothing); in full screen the stop keeps it
+// off. A change from the transport's thread reaches the bus on the main
+// thread.
+TEST_F(OutputControlTest, InAWindowTheScreenSaverIsHeldOffWhileTheShowPausesOrPlays) {
+    exporttest::TInhibitBus bus;
+    if (!bus.Ready()) GTEST_SKIP() << "no dbus-daemon for the stand-in services";
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    ASSERT_FALSE(Manager->FullScreen());
+    struct Step {
+        TMediaStatus To;
+        bool Held;
+        int Inhibits;
+    };
+    const Step steps[] = {{msPaused, true, 1},   {msPlaying, true, 1}, {msPaused, true, 1},
+                          {msStopped, false, 1}, {msPlaying, true, 2}, {msStopped, false, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.To));
+        Manager->SetStatus(s.To);
+        EXPECT_EQ(Manager->ScreenSaverInhibited(), s.Held);
+        EXPECT_EQ(bus.Services->ScreenSaverHeld.load(), s.Held);
+        EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), s.Inhibits);
+    }
+    std::thread transport([&] { Manager->SetStatus(msPlaying); });
+    transport.join();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Manager->ScreenSaverInhibited(); }));
+
+    // Full screen holds it off; the stop there keeps it off, the way back
+    // into the window gives it back.
+    Manager->SetFullScreen(true);
+    ASSERT_TRUE(Manager->FullScreen());
+    Manager->SetStatus(msStopped);
+    EXPECT_TRUE(Manager->ScreenSaverInhibited());
+    Manager->SetFullScreen(false);
+    EXPECT_FALSE(Manager->ScreenSaverInhibited());
+    EXPECT_FALSE(bus.Services->ScreenSaverHeld.load());
+    Manager->SetEnabled(false);
 }
 
 TEST(MirevoBusyLoadingText, GrowsByADotAndShowsTheLoadingProgress) {

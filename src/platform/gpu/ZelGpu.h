@@ -1235,6 +1235,10 @@ public:
     // images of it can be unordered-access views (storage images).
     bool SupportsLinearFiltering(TGpuFormat Format) const;
     bool SupportsUnorderedAccess(TGpuFormat Format) const;
+    // Whether images of Format can be drawn into and sampled (a colour
+    // format), or be depth-stencil targets.
+    bool SupportsRenderTarget(TGpuFormat Format) const;
+    bool SupportsDepthStencil(TGpuFormat Format) const;
     // The buffer behind a GPU address and the offset into it; null when none.
     TGpuResource* ResourceOfAddress(uint64_t Address, uint64_t* Offset) const;
     void CreateRenderTargetView(TGpuResource* Resource, const TGpuRenderTargetViewDesc* Desc,

@@ -404,20 +404,35 @@ size_t TGpuDevice::SamplerCount() const {
     return FCore->SamplerList.size();
 }
 
-bool TGpuDevice::SupportsLinearFiltering(TGpuFormat Format) const {
+namespace {
+
+// Whether optimal-tiling images of Format have every feature of Features.
+bool gpuFormatHasFeatures(VkPhysicalDevice Physical, TGpuFormat Format, VkFormatFeatureFlags Features) {
     const VkFormat vk = ToVkFormat(Format);
     if (vk == VK_FORMAT_UNDEFINED) return false;
     VkFormatProperties p{};
-    vkGetPhysicalDeviceFormatProperties(FCore->Physical, vk, &p);
-    return (p.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT) != 0;
+    vkGetPhysicalDeviceFormatProperties(Physical, vk, &p);
+    return (p.optimalTilingFeatures & Features) == Features;
+}
+
+}  // namespace
+
+bool TGpuDevice::SupportsLinearFiltering(TGpuFormat Format) const {
+    return gpuFormatHasFeatures(FCore->Physical, Format, VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT);
 }
 
 bool TGpuDevice::SupportsUnorderedAccess(TGpuFormat Format) const {
-    const VkFormat vk = ToVkFormat(Format);
-    if (vk == VK_FORMAT_UNDEFINED) return false;
-    VkFormatProperties p{};
-    vkGetPhysicalDeviceFormatProperties(FCore->Physical, vk, &p);
-    return (p.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) != 0;
+    return gpuFormatHasFeatures(FCore->Physical, Format, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT);
+}
+
+bool TGpuDevice::SupportsRenderTarget(TGpuFormat Format) const {
+    return gpuFormatHasFeatures(FCore->Physical, Format,
+                                VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+}
+
+bool TGpuDevice::SupportsDepthStencil(TGpuFormat Format) const {
+    return IsDepthFormat(Format) &&
+           gpuFormatHasFeatures(FCore->Physical, Format, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
 TGpuRootSignature::~TGpuRootSignature() {

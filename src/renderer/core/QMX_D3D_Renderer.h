@@ -34,6 +34,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -176,6 +177,18 @@ public:
     // Set by the device creation and the settings; read by the information line.
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
+    // The formats the device offers for the back-buffer textures and the
+    // depth buffers, in the renderer's order: the candidates the GPU layer
+    // draws with until a device was probed, then those the device can use.
+    std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RenderTargets = OfferedTargetFormats(nullptr, false);
+    std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_DepthBuffers = OfferedTargetFormats(nullptr, true);
+    // Renderer's offered depth-buffer (Depth) or back-buffer texture formats;
+    // without a renderer the candidates the GPU layer draws with.
+    static std::vector<DXGI_FORMAT> OfferedTargetFormats(const TQMX_D3D_Renderer* Renderer, bool Depth);
+    // The depth format of the heads' and the objects' depth buffers.
+    DXGI_FORMAT DepthBufferFormatInUse() const {
+        return FD3D12_TextureFormat_DepthBuffer != 0 ? FD3D12_TextureFormat_DepthBuffer : DXGI_FORMAT(40);
+    }
     int32_t FAntialiasingMode_Wanted = 0;
     // The heads' anti-aliasing of this frame as the visual output manager
     // chose it (TQMX_RenderingBackbufferAATecToUse; -1 while no manager
@@ -558,6 +571,17 @@ public:
     // The device section's own steps and the frame's render target, its view
     // and read-back.
     HRESULT D3D12_CreateDeviceAndProbe();
+    // The content, screen and depth formats and the sample count the base
+    // techniques were last described for.
+    std::array<uint32_t, 4> FBaseShaderTechniques_Formats{};
+    // The last swap-chain format the render window refused (logged once).
+    zelgpu::TGpuFormat FSwapChainFormatRefused = zelgpu::GPU_FORMAT_UNKNOWN;
+    // The format the swap chain was asked for.
+    zelgpu::TGpuFormat FDXGI_SwapChainFormatAsked = zelgpu::GPU_FORMAT_UNKNOWN;
+    // The formats the device offers for the back-buffer textures and the
+    // depth buffers, and of them the ones used (the wanted ones where
+    // offered).
+    void ChooseTargetFormats();
     HRESULT D3D12_CommandManagers_Init();
     HRESULT D3D12_FrameTargets_Create();
     HRESULT DeviceFrameBegin();
@@ -878,6 +902,11 @@ public:
     // Starts OpenVR when the rendered preset wants VR output and it is
     // neither running nor has quit; logs the outcome.
     void OpenVR_StartForPreset(bool PresetWantsVR);
+    // OpenVR that quit (its headset gone, or a start that failed) is tried
+    // again at the next viewport adjustment when the initialised renderer's
+    // rendered multi-head preset asks for it; the transport calls this when
+    // it leaves the stopped state.
+    void VR_CheckForReInit();
     // The idle action's event pump: takes the waiting OpenVR events and
     // releases VR when OpenVR asked to quit.
     void ProcessOpenVREvents();
@@ -1023,6 +1052,12 @@ public:
     HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,
                                const QString& InfoString);
     void DrawViewPortRect(float WhiteFactor, float AlphaFactor);
+    // A white one-pixel outline around the whole frame's target (bound by
+    // the composition), drawn over the last head.
+    void DrawBackBufferRect();
+    // Four one-pixel edges of the rectangle (pixels of the bound target) in
+    // Color, with the untextured quad.
+    void drawOutlineEdges(float Left, float Top, float Right, float Bottom, const float (&Color)[4]);
     // Where the overlay, the freeze screen and the blend-out join the scene
     // pass and the composition; empty until they are connected.
     void SceneHook_AdvanceFreezeScreen();
@@ -1133,6 +1168,9 @@ public:
     // The back-buffer outline's until-time and the frame time the scene pass
     // compares it with (master clock ms, 64-bit).
     int64_t FDrawBackBufferRect_UntilTime = 0;
+    // The visual output manager's setting: the outline shows after each
+    // start of the renderer.
+    std::atomic<bool> FDoDrawBackBufferRect_UntilTime{false};
     int64_t FCompose_LastTimeMS = 0;
     // --- root signatures, sample counts and the fullscreen mode choice
     // (device section)

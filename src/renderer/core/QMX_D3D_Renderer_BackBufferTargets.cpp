@@ -113,14 +113,14 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         const auto makeDepth = [&](const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
                                    const TGpuSampleDesc& Samples) {
             TQMX_Renderer_SurfaceDesc sd;
-            sd.Desc12 =
-                TGpuResourceDesc::Tex2D(GPU_FORMAT_D32_FLOAT, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+            const TGpuFormat depthFormat = TGpuFormat(DepthBufferFormatInUse());
+            sd.Desc12 = TGpuResourceDesc::Tex2D(depthFormat, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
             sd.Desc12.SampleDesc = Samples;
             DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
                           QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
             if (!D.CheckSetDescriptorHandle_DSV(FD3D12_DescriptorHeap_CPU_DSV, true))
                 DXCheckResult(E_OUTOFMEMORY, false, true, Name + QStringLiteral(".DSV"));
-            D.DSViewDesc12.Format = GPU_FORMAT_D32_FLOAT;
+            D.DSViewDesc12.Format = depthFormat;
             FD3D12_Device->CreateDepthStencilView(D.DepthSurface.Surface12->GPUResource.get(), &D.DSViewDesc12,
                                                   D.DSVDescriptorHandle12);
         };

@@ -298,12 +298,21 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
     const TGpuFormat screen = FDXGI_SwapChain && FDXGI_SwapChainDESC1_Actual.Format != GPU_FORMAT_UNKNOWN
                                   ? FDXGI_SwapChainDESC1_Actual.Format
                                   : content;
+    // Techniques described for other target formats or samples (the
+    // settings changed them) are described again.
+    const std::array<uint32_t, 4> formats = {uint32_t(content), uint32_t(screen), uint32_t(DepthBufferFormatInUse()),
+                                             FDXGI_SampleDesc_MSAA.Count};
+    const bool formatsChanged = formats != FBaseShaderTechniques_Formats;
+    FBaseShaderTechniques_Formats = formats;
     for (const TRow& row : rows) {
         std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>& user = *row.User;
         if (!user)
             user = std::make_unique<TQMX_D3D12_ShaderTechnique_UserObject_Impl>(FShaderManager.get(),
                                                                                 QString::fromLatin1(row.FieldName));
-        if (!user->CheckNeedsInitThenEnter()) continue;
+        if (!user->CheckNeedsInitThenEnter()) {
+            if (!formatsChanged) continue;
+            user->Acquire();
+        }
         user->DeInit(false);
         TQMX_D3D12_ShaderTechnique_UserObject_BaseData& base = user->BaseData();
         base = TQMX_D3D12_ShaderTechnique_UserObject_BaseData();
@@ -316,7 +325,7 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
             g.CullMode = TGpuCullMode::None;
             g.DepthEnable = row.Depth;
             g.DepthWrite = row.Depth;
-            g.DSVFormat = row.Depth ? GPU_FORMAT_D32_FLOAT : GPU_FORMAT_UNKNOWN;
+            g.DSVFormat = row.Depth ? TGpuFormat(DepthBufferFormatInUse()) : GPU_FORMAT_UNKNOWN;
             g.InputLayout = row.Layout == lWarp     ? InputLayout_WarpVertex.Desc()
                             : row.Layout == lVideo  ? TGpuInputLayoutDesc{cVideoVertexElements, 2}
                             : row.Layout == lObject ? InputLayout_3DMesh_Vertex_N.Desc()

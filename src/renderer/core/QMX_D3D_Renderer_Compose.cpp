@@ -344,14 +344,38 @@ void TQMX_D3D_Renderer::DrawViewPortRect(float WhiteFactor, float AlphaFactor) {
     }
     // Until then the untextured quad fills the four one-pixel edges of the
     // outline inside the active viewport.
+    const std::array<TQMX_Renderer_Vertex2D, 5>& outline = FViewPortRectVertexes[size_t(i)];
+    drawOutlineEdges(active.TopLeftX + outline[1].x - 0.5f, active.TopLeftY + outline[1].y - 0.5f,
+                     active.TopLeftX + outline[3].x + 0.5f, active.TopLeftY + outline[3].y + 0.5f, color);
+}
+
+void TQMX_D3D_Renderer::DrawBackBufferRect() {
+    if (FRenderAPI != rAPI_Direct3D12) return;
+    const TQMX_ViewportRect& r = FBackBufferViewportRect;
+    const float white[4] = {1, 1, 1, 1};
+    drawOutlineEdges(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom), white);
+}
+
+void TQMX_D3D_Renderer::drawOutlineEdges(float Left, float Top, float Right, float Bottom, const float (&Color)[4]) {
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || !graphics->CommandList() || Right - Left < 1 || Bottom - Top < 1) return;
+    TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
+    auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
+    auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+    if (!target) return;
+    const TGpuViewport active = list->LastSetViewport12;
     TQMX_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
     if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
     TComposeTechniqueUse use{t};
     if (!t->Activate_Pass(graphics, 0, 0)) return;
-    setConstants();
-    const std::array<TQMX_Renderer_Vertex2D, 5>& outline = FViewPortRectVertexes[size_t(i)];
-    const float left = active.TopLeftX + outline[1].x - 0.5f, top = active.TopLeftY + outline[1].y - 0.5f;
-    const float right = active.TopLeftX + outline[3].x + 0.5f, bottom = active.TopLeftY + outline[3].y + 0.5f;
+    {
+        std::lock_guard<std::mutex> guard(FD3D12_ConstantBuffer_Basics_Lock);
+        TQMX_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+        cb.sViewport = active;
+        std::copy(std::begin(Color), std::end(Color), cb.cColor);
+        list->CommandList->SetGraphicsRoot32BitConstants(0, cComposeBasicsValues, &cb, 0);
+    }
+    const float left = Left, top = Top, right = Right, bottom = Bottom;
     const TGpuViewport edges[4] = {{left, top, right - left, 1, 0, 1},
                                    {left, bottom - 1, right - left, 1, 0, 1},
                                    {left, top, 1, bottom - top, 0, 1},

@@ -138,7 +138,10 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
             D3D12DebugLayerMessageCallback(0, Severity, 0, Text.c_str(), nullptr);
             if (hook) hook(Severity, Text);
         };
-        options.AdapterIndex = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
+        // The list is in high-performance order; the device is opened by the
+        // entry's own place in the GPU layer's list.
+        const int32_t chosen = FEnumeration ? FEnumeration->FDXGI_AdapterIndex_Device : -1;
+        options.AdapterIndex = adapter && adapter->FDXGI_Adapter ? int32_t(*adapter->FDXGI_Adapter) : -1;
         options.Raytracing = FD3D12_AllowRaytracing;
         TGpuDevicePtr device;
         const HRESULT created = TGpuDevice::Create(options, device);
@@ -151,16 +154,17 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
                       true);
         if (!device) DXCheckResult(E_FAIL, false, true, QStringLiteral("Renderer_Initialize: D3D12CreateDevice()"));
         FD3D12_Device = device;
-        if (device->GetAdapterIndex() != options.AdapterIndex) {
+        // The opened device's entry in the list (-1: none lists it).
+        const int32_t opened = FEnumeration ? FEnumeration->AdapterListIndexOfDevice(device->GetAdapterIndex()) : -1;
+        if (!adapter || opened != chosen) {
             // The chosen adapter is missing or cannot run the renderer.
-            deviceLog(QStringLiteral("Renderer_Initialize: adapter #") + QString::number(options.AdapterIndex) +
-                      QStringLiteral(" not usable, opened #") + QString::number(device->GetAdapterIndex()) +
-                      QStringLiteral(": ") + QString::fromStdString(device->GetAdapterDesc().Description));
+            deviceLog(QStringLiteral("Renderer_Initialize: adapter #") + QString::number(chosen) +
+                      QStringLiteral(" not usable, opened #") + QString::number(opened) + QStringLiteral(": ") +
+                      QString::fromStdString(device->GetAdapterDesc().Description));
             adapter = nullptr;
         } else {
-            deviceLog(QStringLiteral("Renderer_Initialize: opened adapter #") +
-                      QString::number(device->GetAdapterIndex()) + QStringLiteral(": ") +
-                      QString::fromStdString(device->GetAdapterDesc().Description));
+            deviceLog(QStringLiteral("Renderer_Initialize: opened adapter #") + QString::number(opened) +
+                      QStringLiteral(": ") + QString::fromStdString(device->GetAdapterDesc().Description));
         }
         if (!adapter) {
             const TQMX_AdapterVendorFlags vendor = QMX_AdapterVendorFlags(device->GetAdapterDesc().VendorId);
@@ -206,6 +210,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     FD3D12_MSAA_SampleCount_Wanted = msaa.Wanted;
     FD3D12_MSAA_SampleCount_Used = msaa.Used;
     FDXGI_SampleDesc_MSAA = msaa.SampleDesc;
+    ChooseTargetFormats();
     // Fixed texture formats; compressed ARGB keeps its alpha (BC3).
     FBackbuffer_RenderTargetTexture_Enabled = true;
     FTextureFormat_RGB = 88;
@@ -214,6 +219,56 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
     FTextureFormat_ARGB_Compressed = 77;
     FFormat_VideoConverter = QStringLiteral("YUY2");
     return D3D12_CommandManagers_Init();
+}
+
+namespace {
+
+// Keeps the candidates Supported accepts (the list stays as it was when it
+// accepts none).
+void keepSupportedFormats(std::vector<DXGI_FORMAT>& List, const std::vector<DXGI_FORMAT>& Candidates,
+                          const std::function<bool(DXGI_FORMAT)>& Supported) {
+    std::vector<DXGI_FORMAT> kept;
+    for (const DXGI_FORMAT f : Candidates)
+        if (Supported(f)) kept.push_back(f);
+    if (!kept.empty()) List = std::move(kept);
+}
+
+}  // namespace
+
+std::vector<DXGI_FORMAT> TQMX_D3D_Renderer::OfferedTargetFormats(const TQMX_D3D_Renderer* Renderer, bool Depth) {
+    if (Renderer)
+        return Depth ? Renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers
+                     : Renderer->FD3D12_DXGI_Formats_Supported_RenderTargets;
+    return Depth ? std::vector<DXGI_FORMAT>{40, 45} : std::vector<DXGI_FORMAT>{28, 87, 24, 11, 10, 2};
+}
+
+void TQMX_D3D_Renderer::ChooseTargetFormats() {
+    if (!FD3D12_Device) return;
+    const TGpuDevice& device = *FD3D12_Device;
+    keepSupportedFormats(FD3D12_DXGI_Formats_Supported_RenderTargets, {28, 87, 24, 11, 10, 2},
+                         [&](DXGI_FORMAT F) { return device.SupportsRenderTarget(TGpuFormat(F)); });
+    keepSupportedFormats(FD3D12_DXGI_Formats_Supported_DepthBuffers, {40, 20, 45, 55},
+                         [&](DXGI_FORMAT F) { return device.SupportsDepthStencil(TGpuFormat(F)); });
+    // The wanted format when the device offers it, else its first; a wanted
+    // one it does not offer is said in the log (and stays wanted: another
+    // device may offer it).
+    const auto choose = [](DXGI_FORMAT& Wanted, const std::vector<DXGI_FORMAT>& Offered, const char* What) {
+        if (std::find(Offered.begin(), Offered.end(), Wanted) != Offered.end()) return Wanted;
+        if (Wanted != 0)
+            deviceLog(QStringLiteral("Renderer_Initialize: ") + QString::fromLatin1(What) + QStringLiteral(" format ") +
+                      DXGI_FormatToString(Wanted, true) + QStringLiteral(" not offered by the device, ") +
+                      DXGI_FormatToString(Offered.front(), true) + QStringLiteral(" used"));
+        else
+            Wanted = Offered.front();
+        return Offered.front();
+    };
+    FD3D12_TextureFormat_BackbufferTexture = choose(FD3D12_TextureFormat_BackbufferTexture_Wanted,
+                                                    FD3D12_DXGI_Formats_Supported_RenderTargets, "BackbufferTexture");
+    FD3D12_TextureFormat_DepthBuffer =
+        choose(FD3D12_TextureFormat_DepthBuffer_Wanted, FD3D12_DXGI_Formats_Supported_DepthBuffers, "DepthBuffer");
+    if (FShaderManager)
+        FShaderManager->SetRendererFormats(FDXGI_SampleDesc_MSAA, FDXGI_SampleDesc_NoMSAA,
+                                           FD3D12_TextureFormat_DepthBuffer);
 }
 
 int32_t TQMX_D3D_Renderer::GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format,

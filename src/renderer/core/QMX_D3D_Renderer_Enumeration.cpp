@@ -443,6 +443,13 @@ const TQMX_DXGIAdapterInfos* TQMX_D3D_Renderer_Enumeration::GetDXGI_AdapterInfos
     return &FDXGI_AdapterInfos[size_t(Index)];
 }
 
+int TQMX_D3D_Renderer_Enumeration::AdapterListIndexOfDevice(int32_t DeviceIndex) const {
+    for (size_t j = 0; j < FDXGI_AdapterInfos.size(); ++j)
+        if (FDXGI_AdapterInfos[j].FDXGI_Adapter && int64_t(*FDXGI_AdapterInfos[j].FDXGI_Adapter) == DeviceIndex)
+            return int(j);
+    return -1;
+}
+
 int TQMX_D3D_Renderer_Enumeration::GetDXGI_AdapterOutputCount(int Index) const {
     const TQMX_DXGIAdapterInfos* adapter = GetDXGI_AdapterInfos(Index);
     return adapter ? adapter->OutputCount() : 0;

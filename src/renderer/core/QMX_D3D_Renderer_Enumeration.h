@@ -116,6 +116,10 @@ public:
     int GetDXGI_AdapterCount() const { return int(FDXGI_AdapterInfos.size()); }
     const TQMX_DXGIAdapterInfos* GetDXGI_AdapterInfos(int Index) const;
     int GetDXGI_AdapterOutputCount(int Index) const;
+    // The list entry of the GPU layer's adapter DeviceIndex (the list is in
+    // high-performance order, the GPU layer's in the driver's); -1 when no
+    // entry has it.
+    int AdapterListIndexOfDevice(int32_t DeviceIndex) const;
     int GetDXGI_SwapchainFormatCount() const { return int(FDXGI_SwapchainFormatList.size()); }
     DXGI_FORMAT GetDXGI_SwapchainFormatList(int Index) const;
     DXGI_FORMAT GetDXGI_SwapchainFormatUsed() const;

@@ -74,7 +74,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_DescriptorHeaps_Create() {
     FD3D12_DescriptorHeap_CPU_DSV =
         cpuRange(FD3D12_DescriptorHeap_CPU_DSV_Master.get(), "FD3D12_DescriptorHeap_CPU_DSV", 64);
     FD3D12_DescriptorHeap_CPU_DSV->OptimizedClearValue = TGpuClearValue{};
-    FD3D12_DescriptorHeap_CPU_DSV->OptimizedClearValue.Format = GPU_FORMAT_D32_FLOAT;
+    FD3D12_DescriptorHeap_CPU_DSV->OptimizedClearValue.Format = TGpuFormat(DepthBufferFormatInUse());
     FD3D12_DescriptorHeap_CPU_DSV->OptimizedClearValue.Depth = 1.0f;
     FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = cpuRange(cbv, "FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV", 1024);
     FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = cpuRange(rtv, "FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors", 4);

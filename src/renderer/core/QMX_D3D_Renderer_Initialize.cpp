@@ -164,6 +164,9 @@ bool TQMX_D3D_Renderer::Renderer_Initialize() {
             SetRendererInitialized(true);
             FNeedsTo_ReleaseDevice.store(false);
             SetNeedsToInitialize(false);
+            // The back buffer's outline shows for 3 s after each start.
+            if (FDoDrawBackBufferRect_UntilTime.load())
+                FDrawBackBufferRect_UntilTime = std::max<int64_t>(1, FEnvironment.Clock.NowMS() + 3000);
             FDontLoadObjectsTime.store(FEnvironment.Clock.NowMS() + 500);
             initializeLog(QStringLiteral("Renderer_Initialize: Enable Renderer_Timer;"));
             SetRenderer_TimerEnabled(true);

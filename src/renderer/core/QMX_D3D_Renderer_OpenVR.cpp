@@ -143,6 +143,16 @@ void TQMX_D3D_Renderer::OpenVR_StartForPreset(bool PresetWantsVR) {
     }
 }
 
+void TQMX_D3D_Renderer::VR_CheckForReInit() {
+    if (!RendererInitialized() || !FZEL_OpenVR_Manager || !ActuallyUsingMultiheadMode()) return;
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+    if (!preset || !preset->FVR_Enabled || preset->FVR_Type != vrtOpenVR) return;
+    if (!FZEL_OpenVR_Manager->OpenVRQuited()) return;
+    FZEL_OpenVR_Manager->SetOpenVRQuited(false);
+    SetNeedsAdjustGlobalViewPort(true);
+}
+
 void TQMX_D3D_Renderer::ProcessOpenVREvents() {
     if (!FZEL_OpenVR_Manager || !FZEL_OpenVR_Manager->Active()) return;
     bool quit = false;

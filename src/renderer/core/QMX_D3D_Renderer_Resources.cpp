@@ -11,7 +11,10 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 
+#include <QFloat16>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -27,12 +30,35 @@ void frameTargetLog(const QString& Text) { RendererLogOrHintText(Text, true, fal
 // alpha last in memory.
 // The picture is always 32-bit RGB, the format windows paint into: the
 // output window then copies it without a conversion per frame.
-QImage opaqueReadback(const uint8_t* Data, uint32_t Pitch, uint32_t Width, uint32_t Height, bool Bgra) {
+QImage opaqueReadback(const uint8_t* Data, uint32_t Pitch, uint32_t Width, uint32_t Height, TGpuFormat Format) {
     QImage picture(int(Width), int(Height), QImage::Format_RGB32);
     if (picture.isNull()) return picture;
+    const bool Bgra = Format == GPU_FORMAT_B8G8R8A8_UNORM;
     for (uint32_t y = 0; y < Height; ++y) {
         auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(int(y)));
-        std::memcpy(line, Data + size_t(y) * Pitch, size_t(Width) * 4);
+        const uint8_t* row = Data + size_t(y) * Pitch;
+        if (Format == TGpuFormat(24)) {
+            // R10G10B10A2: ten bits a channel, red lowest.
+            for (uint32_t x = 0; x < Width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, row + size_t(x) * 4, 4);
+                line[x] = qRgb(int((v & 0x3FFu) >> 2), int(((v >> 10) & 0x3FFu) >> 2), int(((v >> 20) & 0x3FFu) >> 2));
+            }
+            continue;
+        }
+        if (Format == TGpuFormat(10)) {
+            // R16G16B16A16_FLOAT, clamped to 0..1.
+            for (uint32_t x = 0; x < Width; ++x) {
+                qfloat16 c[4];
+                std::memcpy(c, row + size_t(x) * 8, 8);
+                const auto byte = [](qfloat16 V) {
+                    return int(std::lround(std::clamp(float(V), 0.0f, 1.0f) * 255.0f));
+                };
+                line[x] = qRgb(byte(c[0]), byte(c[1]), byte(c[2]));
+            }
+            continue;
+        }
+        std::memcpy(line, row, size_t(Width) * 4);
         // Alpha is the high byte on this byte order; red first in memory
         // swaps red and blue.
         if (Bgra)
@@ -231,7 +257,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     void* data = nullptr;
     if (Failed(FFrameReadback->Map(0, nullptr, &data)) || !data) return;
     QImage picture = opaqueReadback(static_cast<const uint8_t*>(data), FFrameReadbackPitch, uint32_t(desc.Width),
-                                    desc.Height, desc.Format == GPU_FORMAT_B8G8R8A8_UNORM);
+                                    desc.Height, desc.Format);
     FFrameReadback->Unmap(0, nullptr);
     std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
     FPresentedPicture = std::move(picture);
@@ -327,7 +353,7 @@ void TQMX_D3D_Renderer::SwapChainReadback_Take(DXGI_FORMAT Format) {
     // Blue first in memory is Qt's 32-bit RGB on this byte order.
     QImage picture =
         opaqueReadback(static_cast<const uint8_t*>(data), FSwapChainReadbackPitch, uint32_t(FSwapChainReadbackWidth),
-                       uint32_t(FSwapChainReadbackHeight), Format == DXGI_FORMAT(GPU_FORMAT_B8G8R8A8_UNORM));
+                       uint32_t(FSwapChainReadbackHeight), TGpuFormat(Format));
     FSwapChainReadback->Unmap(0, nullptr);
     std::lock_guard<std::mutex> guard(FPresentedPicture_CS);
     FPresentedPicture = std::move(picture);

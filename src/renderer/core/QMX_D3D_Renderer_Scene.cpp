@@ -368,12 +368,20 @@ bool TQMX_D3D_Renderer::RenderScene() {
                     if (Failed(composed))
                         STR_Rendertargets_Unfilled += QStringLiteral("Compose: ") + DXResultToString(composed);
                 }
-                // The back-buffer outline's until-time, kept on the last head
-                // (this render API draws no outline of its own); 64-bit
-                // milliseconds, so it does not wrap after 49 days.
-                if (FCurrentViewportNr == std::max(1, FUsed_Viewports) - 1 && FDrawBackBufferRect_UntilTime != 0 &&
-                    FCompose_LastTimeMS >= FDrawBackBufferRect_UntilTime)
-                    FDrawBackBufferRect_UntilTime = 0;
+                // The back buffer's outline over the last head: in
+                // information mode, and until its time after a start (not
+                // in frames an export waits for); 64-bit milliseconds, so it
+                // does not wrap after 49 days.
+                if (FCurrentViewportNr == std::max(1, FUsed_Viewports) - 1) {
+                    if (InfoMode() ||
+                        (!WaitFor_UpdatedAndWaiting_Event() && FCompose_LastTimeMS < FDrawBackBufferRect_UntilTime)) {
+                        DrawBackBufferRect();
+                        if (FDrawBackBufferRect_UntilTime == 0) FDrawBackBufferRect_UntilTime = 1;
+                    } else if (FDrawBackBufferRect_UntilTime != 0 &&
+                               FCompose_LastTimeMS >= FDrawBackBufferRect_UntilTime) {
+                        FDrawBackBufferRect_UntilTime = 0;
+                    }
+                }
             }
         }
     } catch (...) {

@@ -23,12 +23,15 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
     // offscreen: a window's swap chain has the window's size.
     const bool wanted =
         !FIndependantBackbufferOffscreen && window.Connection && window.Window && FD3D12_Device->SupportsPresentation();
-    // A swap chain of another window or size goes first.
+    // The chosen swap-chain format (the window's own when it refuses it).
+    const DXGI_FORMAT chosen = FEnumeration ? FEnumeration->GetDXGI_SwapchainFormatUsed() : DXGI_FORMAT(0);
+    const TGpuFormat asked = chosen != 0 ? TGpuFormat(chosen) : GPU_FORMAT_B8G8R8A8_UNORM;
+    // A swap chain of another window, size or format goes first.
     if (FDXGI_SwapChain) {
         if (!wanted || window.Window != FDXGI_SwapChainWindow.Window ||
             window.Connection != FDXGI_SwapChainWindow.Connection ||
             FDXGI_SwapChainClientSize != QSize(FRenderWindowClientWidth, FRenderWindowClientHeight) ||
-            FDXGI_SwapChainVSync != FVSync) {
+            FDXGI_SwapChainVSync != FVSync || FDXGI_SwapChainFormatAsked != asked) {
             D3D12_SwapChainRenderTargets_Release();
             FDXGI_SwapChain.reset();
         }
@@ -38,12 +41,23 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
         TGpuSwapChainDesc desc;
         desc.Width = uint32_t(FRenderWindowClientWidth);
         desc.Height = uint32_t(FRenderWindowClientHeight);
-        desc.Format = GPU_FORMAT_B8G8R8A8_UNORM;
+        desc.Format = asked;
         desc.BufferCount = std::max<uint32_t>(2, FDXGI_BackbufferCount);
         desc.VerticalSync = FVSync;
         TGpuSwapChainPtr chain;
-        const HRESULT hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(),
-                                                                      window, desc, chain);
+        HRESULT hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(), window,
+                                                                desc, chain);
+        if (hr == GPU_ERROR_UNSUPPORTED && desc.Format != GPU_FORMAT_B8G8R8A8_UNORM) {
+            // Said once a format: the window's offer stays.
+            if (FSwapChainFormatRefused != desc.Format)
+                swapChainLog(QStringLiteral("Renderer_Initialize: the render window offers no swap chain of ") +
+                             DXGI_FormatToString(DXGI_FORMAT(desc.Format), true) +
+                             QStringLiteral(", B8G8R8A8_UNORM used"));
+            FSwapChainFormatRefused = desc.Format;
+            desc.Format = GPU_FORMAT_B8G8R8A8_UNORM;
+            hr = FD3D12_Device->CreateSwapChainForXcbWindow(FD3D12_CommandManager_Graphics->CommandQueue(), window,
+                                                            desc, chain);
+        }
         // A minimised window has no area for buffers: made anew once it has.
         if (hr == GPU_ERROR_SWAPCHAIN_OUT_OF_DATE)
             swapChainLog(
@@ -57,6 +71,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
             return Failed(hr) ? hr : E_FAIL;
         }
         FDXGI_SwapChain = chain;
+        FDXGI_SwapChainFormatAsked = asked;
         FDXGI_SwapChainWindow = window;
         FDXGI_SwapChainClientSize = QSize(FRenderWindowClientWidth, FRenderWindowClientHeight);
         FDXGI_SwapChainVSync = FVSync;

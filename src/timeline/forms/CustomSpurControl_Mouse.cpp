@@ -11,6 +11,7 @@
 #include "services/CommandEditorServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
+#include "services/VisualOutputServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 #include "timeline/forms/QuickEdit_Hold.h"
 
@@ -156,6 +157,8 @@ bool TCustomSpurControl::GetMehrSpurModusOnHold() { return FMSControl && QuickEd
 void TCustomSpurControl::SetMehrSpurModus(TMehrSpurmodus Value) {
     if (!FMSControl || GetMehrSpurModusOnHold() || Value == FMSControl->FMehrSpurModus) return;
     FMSControl->FMehrSpurModus = Value;
+    // A new locator drag may freeze the output at its first move.
+    if (Value == msmMoveLocator) FMSControl->MoveLocatorCheckForFreezeScreen = true;
     if (Value == msmIdle) {
         MausToCommandXOffset = 0;
         DeltaX = 0;
@@ -446,6 +449,12 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
     switch (GetMehrSpurModus()) {
         case msmMoveLocator:
             if (XChanged && MausMoved) {
+                // The first move of a locator drag freezes the output when
+                // that is enabled for mouse moves.
+                if (FMSControl->MoveLocatorCheckForFreezeScreen) {
+                    FMSControl->MoveLocatorCheckForFreezeScreen = false;
+                    CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenForMouseMoveIfEnabled);
+                }
                 const int64_t P = PixelToPosition(X, true);
                 FMSControl->SetLocator(
                     M ? M->SnapPos(nullptr, P, FMSControl->Locator(), SamplesPerPixel(), false, false, 8) : P);
