@@ -468,6 +468,24 @@ TEST_F(RendererDeviceTest, TheChosenListEntryOpensItsOwnDeviceNotTheDeviceAtItsP
     }
 }
 
+// The end of the adapter and output lists is no failure: an enumeration of
+// two adapters and two screens logs nothing as failed.
+TEST_F(RendererDeviceTest, TheEndOfTheAdapterAndOutputListsIsNoFailure) {
+    zeltest::LogCapture log;
+    MakeDeviceRenderer();
+    TQMX_DXGI_SystemView system;
+    system.Adapters.resize(2);
+    system.Adapters[0].Description = "First";
+    system.Adapters[1].Description = "Second";
+    system.Monitors.resize(2);
+    TQMX_D3D_Renderer_Enumeration* e = Renderer->Enumeration();
+    ASSERT_NE(e, nullptr);
+    e->DXGI_Enumerate(system);
+    EXPECT_EQ(e->GetDXGI_AdapterCount(), 2);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("FAILED")), 0)
+        << log.Texts().join(u'\n').toStdString();
+}
+
 TEST(RendererDeviceRules, TheVendorIsToldByItsIDNotByItsName) {
     struct TCase {
         uint32_t Id;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr HRESULT cEnumerationNotFound = HRESULT(0x887A0002u);  // no adapter or output of that index
-
 QString enumerationRateText(const DXGI_RATIONAL& Rate) {
     const double hz = Rate.Denominator == 0 ? 0.0 : double(Rate.Numerator) / double(Rate.Denominator);
     return QString::number(hz, 'g', 15) + QStringLiteral("Hz");
@@ -137,22 +135,12 @@ void TQMX_D3D_Renderer_Enumeration::EnumerateAdapters(const TQMX_DXGI_SystemView
         return A.DedicatedVideoMemory > B.DedicatedVideoMemory;
     });
 
-    for (size_t j = 0;; ++j) {
-        if (j >= order.size()) {
-            DXCheckResult(cEnumerationNotFound, false, false,
-                          QStringLiteral("EnumAdapterByGpuPreference(") + QString::number(j) + QLatin1Char(')'));
-            break;
-        }
+    // The end of a list is no error: nothing is logged for it.
+    for (size_t j = 0; j < order.size(); ++j) {
         TQMX_DXGIAdapterInfos info;
         info.FDXGI_Adapter = order[j];
         info.FDXGI_AdapterDescription = System.Adapters[order[j]];
-        for (size_t i = 0;; ++i) {
-            if (i >= System.Monitors.size()) {
-                DXCheckResult(cEnumerationNotFound, false, false,
-                              QStringLiteral("Adapter(") + QString::number(j) + QStringLiteral(").EnumOutputs(") +
-                                  QString::number(i) + QLatin1Char(')'));
-                break;
-            }
+        for (size_t i = 0; i < System.Monitors.size(); ++i) {
             const TQMX_DXGI_SystemView::TMonitor& monitor = System.Monitors[i];
             TQMX_DXGIAdapterOutputInfos output;
             output.FDXGI_Output = TQMX_DXGIOutputDesc{monitor.Info.DeviceName, monitor.Info.Bounds};
