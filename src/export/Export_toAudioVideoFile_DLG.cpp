@@ -581,7 +581,14 @@ void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize(bool Wait) {
 void TForm_Export_toAudioVideoFile_DLG::ReadSettings() {
     const QString& s = cAVExportSection;
     QString name = GlobalIni_ReadString(s, QStringLiteral("FileName"), QString());
-    if (name.isEmpty()) name = QDir(Path_Export).filePath(QStringLiteral("untitled mirevo Video.mp4"));
+    if (name.isEmpty()) {
+        // Before a file was ever chosen the export takes the project's name.
+        const TMehrSpurProjekt* project = FControl ? FControl->MehrSpurProjektPtr() : nullptr;
+        const QString base = project ? QFileInfo(project->ProjektDateiName()).completeBaseName() : QString();
+        name =
+            QDir(Path_Export)
+                .filePath(base.isEmpty() ? QStringLiteral("untitled mirevo Video.mp4") : base + QStringLiteral(".mp4"));
+    }
     Edit_Filename->setText(name);
     const QString ext = GlobalIni_ReadString(s, QStringLiteral("FileExtension"), QString());
     SelectByText(ComboBox_FileExtension, ext.isEmpty() ? QStringLiteral(" Auto") : ext, 0);

@@ -16,6 +16,7 @@
 #include "foundation/forms/QMX_Components.h"
 #include "foundation/forms/QMX_ControlUtils.h"
 #include "foundation/forms/SendInputHelper.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -561,6 +563,9 @@ bool TForm_TrackbounceToWave_Dialog::RunBounce(const QString& FileName) {
     if (failed) return false;
     trackbounceLog(QStringLiteral("Trackbouncing done: ") + QString::number(done) + QStringLiteral(" frames to [") +
                    doc->WaveDateiName() + QLatin1Char(']'));
+    // The dialog closes at once: the status line says that the file is done.
+    CallIfSet(MainWindowServices().SetTempHint,
+              QStringLiteral("WAVE export finished: ") + QDir::toNativeSeparators(doc->WaveDateiName()));
     if (CheckBox_CloseFileAfterwards->isChecked() && editor) editor->Sheet_Close(doc->WaveDateiName());
     return true;
 }

@@ -74,6 +74,9 @@ extern std::atomic<bool> CloseQueryConfirmed;
 // A help file the desktop may open: an existing, not executable document
 // (pdf, html, htm, txt, md, odt, epub, chm).
 bool IsHelpDocument(const QString& FileName);
+// The user guide shipped beside the program ("ZEL Guide/index.html" in its
+// folder); empty when it is not there.
+QString ShippedUserGuideFileName();
 
 // The smallest size of the main window; its bars and texts never ask for more.
 inline constexpr QSize MainWindowMinimumSize(480, 320);
@@ -210,9 +213,13 @@ public:
     QAction* Action_Project_ShowProjectInExplorer = nullptr;
     QAction* Action_Help_WebSite = nullptr;
     QAction* Action_Help_OnlineDocumentation = nullptr;
-    // The web pages of the Help menu ("Global Settings"; empty: disabled).
+    // The web pages of the Help menu ("Global Settings"); without an address
+    // both open the user guide, and are disabled only without either.
     QString WebSite_URL;
     QString OnlineDocumentation_URL;
+    QString UserGuide_FileName = ShippedUserGuideFileName();
+    // Opens Url when it is set, else the user guide.
+    bool OpenWebPageOrGuide(const QString& Url);
 
     // ---- power and activation (Form_MehrspurEditor_Close) -----------------
     // The system goes to sleep: the transport remembers its status and stops.

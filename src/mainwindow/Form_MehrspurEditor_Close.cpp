@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
@@ -318,9 +319,9 @@ void TFormMehrspurEditor::CreateApplicationActions() {
     connect(Action_Project_Export_CopyProject, &QAction::triggered, this, [this] { Project_Export_CopyProject(); });
     connect(Action_Project_ShowProjectInExplorer, &QAction::triggered, this,
             [this] { Project_ShowProjectInExplorer(); });
-    connect(Action_Help_WebSite, &QAction::triggered, this, [this] { OpenWebPage(WebSite_URL); });
+    connect(Action_Help_WebSite, &QAction::triggered, this, [this] { OpenWebPageOrGuide(WebSite_URL); });
     connect(Action_Help_OnlineDocumentation, &QAction::triggered, this,
-            [this] { OpenWebPage(OnlineDocumentation_URL); });
+            [this] { OpenWebPageOrGuide(OnlineDocumentation_URL); });
     connect(Action_Project_Exit, &QAction::triggered, this, [this] { ExitProgram(); });
     connect(Action_Edit_Undo, &QAction::triggered, this, [this] { Edit_Undo(); });
     connect(Action_Edit_Redo, &QAction::triggered, this, [this] { Edit_Redo(); });
@@ -467,8 +468,10 @@ void TFormMehrspurEditor::UpdateApplicationActionStates() {
     };
     static QString lastWebSite, lastDocumentation;
     static bool webSiteOk = false, documentationOk = false;
-    Action_Help_WebSite->setEnabled(webPage(WebSite_URL, lastWebSite, webSiteOk));
-    Action_Help_OnlineDocumentation->setEnabled(webPage(OnlineDocumentation_URL, lastDocumentation, documentationOk));
+    const bool guide = !UserGuide_FileName.isEmpty();
+    Action_Help_WebSite->setEnabled(webPage(WebSite_URL, lastWebSite, webSiteOk) || guide);
+    Action_Help_OnlineDocumentation->setEnabled(webPage(OnlineDocumentation_URL, lastDocumentation, documentationOk) ||
+                                                guide);
 }
 
 namespace {
@@ -581,14 +584,29 @@ bool HelpNotShown(const QString& Why) {
 
 }  // namespace
 
+QString ShippedUserGuideFileName() {
+    const QString guide = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEL Guide/index.html"));
+    return QFileInfo::exists(guide) ? guide : QString();
+}
+
+bool TFormMehrspurEditor::OpenWebPageOrGuide(const QString& Url) {
+    if (IsWebPageUrl(Url) || UserGuide_FileName.isEmpty()) return OpenWebPage(Url);
+    if (IsHelpDocument(UserGuide_FileName) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(UserGuide_FileName).absoluteFilePath())))
+        return true;
+    return HelpNotShown(QStringLiteral("The user guide could not be opened: ") + UserGuide_FileName);
+}
+
 bool TFormMehrspurEditor::Action_Call_HelpExecute() {
     if (Help_FileName.isEmpty()) {
-        // Without a local help file the online documentation stands in.
+        // Without a local help file the online documentation, or else the
+        // user guide shipped with the program, stands in.
         if (IsWebPageUrl(OnlineDocumentation_URL)) {
             if (OpenWebPage(OnlineDocumentation_URL)) return true;
             return HelpNotShown(QStringLiteral("The online documentation could not be opened: ") +
                                 OnlineDocumentation_URL);
         }
+        if (!UserGuide_FileName.isEmpty()) return OpenWebPageOrGuide(QString());
         return HelpNotShown(QStringLiteral("No help file is set up on this machine."));
     }
     if (!IsHelpDocument(Help_FileName))

@@ -3,6 +3,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -21,6 +22,7 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -364,13 +366,22 @@ QStringList DialogNameFilters(const QString& Filter) {
     return result;
 }
 
+// Where the project file dialogs start: at Name when it names a file in an
+// existing folder, else in the projects folder (under Name's own file name).
+QString ProjectDialogStart(const QString& Name) {
+    const QFileInfo info(Name);
+    if (!Name.isEmpty() && info.isAbsolute() && info.absoluteDir().exists()) return Name;
+    const QString file = info.fileName();
+    return file.isEmpty() ? Path_Projects : QDir(Path_Projects).filePath(file);
+}
+
 }  // namespace
 
 void TFormMehrspurEditor::Project_Open() {
     if (!ProjectActionAllowed() || !isVisible()) return;
     QString chosen;
     // A name that does not exist yet opens a new project.
-    const QString start = QFileInfo::exists(Project_FileName) ? Project_FileName : QString();
+    const QString start = ProjectDialogStart(QFileInfo::exists(Project_FileName) ? Project_FileName : QString());
     chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Open a multitrack project..."), start,
                                           DialogNameFilters(ProjectDialogFilter()).join(QStringLiteral(";;")), nullptr,
                                           QFileDialog::DontConfirmOverwrite);
@@ -417,7 +428,8 @@ void TFormMehrspurEditor::Project_SaveAs() {
     const QStringList names = DialogNameFilters(filter);
     QString chosenFilter = names.value(0);
     QString chosen;
-    chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save project as..."), project->ProjektDateiName(),
+    chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save project as..."),
+                                          ProjectDialogStart(project->ProjektDateiName()),
                                           names.join(QStringLiteral(";;")), &chosenFilter);
     if (chosen.isEmpty()) return;
     Project_SaveAsFile(chosen, int(names.indexOf(chosenFilter)) + 1);

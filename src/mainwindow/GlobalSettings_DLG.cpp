@@ -727,10 +727,18 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
         ComboBox_WaveDevices[p]->setObjectName(QStringLiteral("ComboBox_WaveDevices_%1").arg(p));
         ComboBox_WaveDevices[p]->setEditable(true);
         ComboBox_WaveDevices[p]->setInsertPolicy(QComboBox::NoInsert);
+        // Long device names and speaker texts must not widen the page past
+        // its dialog: the boxes and the label take the width they are given.
+        ComboBox_WaveDevices[p]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        ComboBox_WaveDevices[p]->setMinimumContentsLength(24);
         Label_ModeInfo[p] = new QLabel(QStringLiteral("Mode-Info"), group);
+        Label_ModeInfo[p]->setWordWrap(true);
+        Label_ModeInfo[p]->setMinimumWidth(1);
         ComboBox_WaveDevices_Mode[p] = new QComboBox(group);
         ComboBox_WaveDevices_Mode[p]->setObjectName(QStringLiteral("ComboBox_WaveDevices_Mode_%1").arg(p));
         ComboBox_WaveDevices_Mode[p]->setToolTip(QStringLiteral("Select channel downmix-mode"));
+        ComboBox_WaveDevices_Mode[p]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        ComboBox_WaveDevices_Mode[p]->setMinimumContentsLength(16);
         grid->addWidget(ComboBox_WaveDevices[p], 0, 0, 1, 2);
         grid->addWidget(Label_ModeInfo[p], 1, 0);
         grid->addWidget(ComboBox_WaveDevices_Mode[p], 1, 1);
@@ -784,6 +792,10 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
             [this] { SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick(); });
 }
 
+namespace {
+constexpr int cSoundGroupTitleWidth = 360;
+}  // namespace
+
 void TForm_GlobalSettingsDLG::UpdateAudioDevicesList(bool ReInit) {
     if (UpdateAudioDevicesList_Rekursion) return;
     UpdateAudioDevicesList_Rekursion = true;
@@ -818,9 +830,15 @@ void TForm_GlobalSettingsDLG::UpdateAudioDevicesList(bool ReInit) {
     for (size_t p = 0; p < 4; ++p) {
         ComboBox_WaveDevices[p]->setCurrentIndex(-1);
         ComboBox_WaveDevices[p]->setEditText(CallOr(sound.DevNAMEForWavePlayerNr, QString(), int(p)));
-        GroupBox_WavePlayer[p]->setTitle(QString::fromLatin1(groupCaptions[p]) +
-                                         CallOr(sound.ActualDevDescrForWavePlayerNr, QString(), int(p)));
+        // A group box is at least as wide as its title: a long device
+        // description is cut, and shown whole in the tool tip.
+        const QString title =
+            QString::fromLatin1(groupCaptions[p]) + CallOr(sound.ActualDevDescrForWavePlayerNr, QString(), int(p));
+        GroupBox_WavePlayer[p]->setTitle(
+            GroupBox_WavePlayer[p]->fontMetrics().elidedText(title, Qt::ElideRight, cSoundGroupTitleWidth));
+        GroupBox_WavePlayer[p]->setToolTip(title);
         Label_ModeInfo[p]->setText(CallOr(sound.SpeakerConfigInfoForWavePlayerNr, QString(), int(p)));
+        Label_ModeInfo[p]->setToolTip(Label_ModeInfo[p]->text());
         PageControl_Sound->setTabVisible(PageControl_Sound->indexOf(TabSheet_Matrix[p]),
                                          CallOr(sound.AudioChannelModeForWavePlayerNr, 0, int(p)) == 1);
     }

@@ -406,7 +406,7 @@ void TMehrSpurProjekt::ReadProjekt(IProjektMehrSpurControl* Control) {
     int64_t AreaStart = File.ReadInteger(cGlobalSection, QStringLiteral("Area_Start"), 0);
     int64_t AreaStop = File.ReadInteger(cGlobalSection, QStringLiteral("Area_Stop"), 0);
     const int HeaderWidth =
-        int(File.ReadInteger(cGlobalSection, QStringLiteral("TrackHeaderPanelWidth"), Control->HeaderPanelWidth()));
+        int(File.ReadInteger(cGlobalSection, QStringLiteral("TrackHeaderPanelWidth"), cFirstTrackHeaderPanelWidth));
     const int64_t FileSize = QFileInfo(FileName).size();
     int64_t TrackCount = File.ReadInteger(cGlobalSection, QStringLiteral("TrackCount"), 0);
     if (TrackCount > FileSize / cMinTrackSectionBytes) {
@@ -584,6 +584,7 @@ void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
     if (!Control || !CallOr(MainWindowServices().NewProjectDialog, false, Tracks)) return;
     FCreatedNewProject = true;
     Control->SetVisible(false);
+    Control->SetHeaderPanelWidth(cFirstTrackHeaderPanelWidth);
     for (int i = 0; i < Tracks.AnzNewControlTracks; ++i) Control->AddTrack(cControlTrack, i);
     for (int i = 0; i < Tracks.AnzNewWaveTracks; ++i) {
         Control->AddTrack(cWaveTrack, i);

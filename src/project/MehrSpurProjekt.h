@@ -69,6 +69,10 @@ public:
     virtual void SetProjectLength(int64_t Value) = 0;
 };
 
+// The track header width of a project that stored none (a new one): the
+// control track's buttons and its subtrack labels side by side.
+constexpr int cFirstTrackHeaderPanelWidth = 330;
+
 // The multitrack control of a project tab, as the project uses it.
 class IProjektMehrSpurControl : public TBaseCustomMehrSpurControl {
 public:

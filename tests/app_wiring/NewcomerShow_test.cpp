@@ -31,7 +31,9 @@
 #include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 #include "timeline/EditModes.h"
+#include "timeline/SubTrack_Settings.h"
 #include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -350,6 +353,22 @@ TEST_F(NewcomerShow, HelpWithoutAFileSaysSoAndTheDefaultThemeIsTicked) {
     for (QAction* a : Window->Menus()->MI_Main_ApplicationTheme->actions())
         if (a->isChecked()) ticked << a->text();
     EXPECT_EQ(ticked, QStringList{QLatin1String(cTheme_Carbon)});
+}
+
+// A project that never stored a header width opens with headers whose
+// subtrack labels show whole beside the control track's buttons.
+TEST_F(NewcomerShow, TrackHeaderLabelsShowWholeAtTheFirstOpening) {
+    ASSERT_TRUE(HeaderFontSmall);
+    const QFontMetrics small(*HeaderFontSmall);
+    TSubTrackSettings* settings = Track->SubTrackSettings();
+    ASSERT_GT(settings->SubTracks_Total(), 0);
+    for (int i = 0; i < settings->SubTracks_Total(); ++i) {
+        if (!settings->SubTrackVisible(i)) continue;
+        const QString caption = settings->SubTrackCaption(i);
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_LE(Track->TCustomSubTracksSpurControl::SubTrackInfoSectionXPos + 2 + small.horizontalAdvance(caption),
+                  Track->HeaderPanel->width());
+    }
 }
 
 // No two actions of the menus share a key: Qt runs neither of them.

@@ -614,14 +614,15 @@ TEST_F(AVExport, WindowsMediaFilesTakeTheChosenConfigurationAndHoldTheScreenSave
 
 // At the first opening the dialog proposes a pair of codecs the container
 // of its file takes (H264 and AAC for the MP4 file, where their encoders
-// exist) and the output window's size; a pair the container refuses (raw
+// exist), a file named after the project and the output window's size; a pair the container refuses (raw
 // NV12 and PCM in MP4) is named in red above GO as soon as it is chosen.
 TEST_F(AVExport, DefaultsAreAPairTheContainerTakesAndARefusedPairIsNamed) {
     // Nothing chosen before: the first opening on this machine.
     GlobalIniFile->EraseSection("Export_AudioVideoFile");
     TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);
-    EXPECT_TRUE(form->Edit_Filename->text().endsWith(".mp4")) << form->Edit_Filename->text().toStdString();
+    // The saved project's name, in the export folder.
+    EXPECT_EQ(form->Edit_Filename->text(), QDir(Path_Export).filePath("av.mp4"));
     EXPECT_TRUE(form->ComboBox_VideoSize->currentText().startsWith("640 x 360"))
         << form->ComboBox_VideoSize->currentText().toStdString();
     EXPECT_TRUE(form->CombinationRefusal().isEmpty()) << form->CombinationRefusal().toStdString();

@@ -21,6 +21,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "services/ExportServices.h"
+#include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -252,6 +254,13 @@ protected:
 // area (plus what was there), silent before the tone and at its level after.
 TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
     zeltest::LogCapture log;
+    // The status line says when a bounce is done.
+    QStringList hints;
+    const TMainWindowServices before = MainWindowServices();
+    const auto restore = qScopeGuard([before] { SetMainWindowServices(before); });
+    TMainWindowServices status = before;
+    status.SetTempHint = [&hints](const QString& Text) { hints << Text; };
+    SetMainWindowServices(status);
     const QString out = Dir.filePath("bounce.wav");
     struct TStep {
         const char* Name;
@@ -286,6 +295,8 @@ TEST_F(TrackbounceToWave, EachMethodWritesTheAreaAs16BitStereo) {
             Form.CheckBox_CloseFileAfterwards->setChecked(step.Method == 2);
         });
         ASSERT_TRUE(closed) << Boxes.join('\n').toStdString() << "\n" << log.Texts().join('\n').toStdString();
+        EXPECT_EQ(hints.value(hints.size() - 1), QStringLiteral("WAVE export finished: ") + out);
+        hints.clear();
         // The file was there from the second bounce on: asked once.
         EXPECT_EQ(Boxes.size(), &step == &steps[0] ? 0 : 1) << Boxes.join('\n').toStdString();
 

@@ -7,6 +7,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -27,10 +28,15 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 using namespace mainwindowtest;
@@ -365,6 +371,63 @@ TEST_F(AppCommands, WebPagesOpenOnlyHttpAddresses) {
     for (QAction* action :
          {Window->Action_Help_WebSite, Window->Action_Help_OnlineDocumentation, Window->Action_AboutTarvix2})
         EXPECT_TRUE(help->actions().contains(action)) << action->objectName().toStdString();
+}
+
+// Without a help file or web addresses, F1 and both web-page actions open
+// the user guide that came with the program; a set address still wins.
+TEST_F(AppCommands, HelpAndWebPagesOpenTheShippedGuideWithoutAddresses) {
+    QTemporaryDir folder;
+    const QString guide = folder.filePath(QStringLiteral("index.html"));
+    {
+        QFile file(guide);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    TUrlRecorder opener;
+    for (const char* scheme : {"file", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opener, "open");
+    const auto unset = qScopeGuard([] {
+        for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+    Window->UserGuide_FileName = guide;
+    Window->Help_FileName.clear();
+    Window->WebSite_URL.clear();
+    Window->OnlineDocumentation_URL.clear();
+    Window->UpdateApplicationActionStates();
+    EXPECT_TRUE(Window->Action_Help_WebSite->isEnabled());
+    EXPECT_TRUE(Window->Action_Help_OnlineDocumentation->isEnabled());
+    EXPECT_TRUE(Window->Action_Call_HelpExecute());
+    Window->Action_Help_WebSite->trigger();
+    Window->Action_Help_OnlineDocumentation->trigger();
+    const QUrl page = QUrl::fromLocalFile(guide);
+    EXPECT_EQ(opener.Opened, (QList<QUrl>{page, page, page}));
+
+    opener.Opened.clear();
+    Window->OnlineDocumentation_URL = QStringLiteral("https://example.org/manual");
+    Window->Action_Help_OnlineDocumentation->trigger();
+    EXPECT_EQ(opener.Opened, (QList<QUrl>{QUrl(Window->OnlineDocumentation_URL)}));
+}
+
+// The project's open dialog starts in the projects folder, not in whatever
+// folder the program was started from.
+TEST_F(AppCommands, ProjectOpenDialogStartsInTheProjectsFolder) {
+    const QString previous = Path_Projects;
+    const auto restore = qScopeGuard([previous] { Path_Projects = previous; });
+    Path_Projects = DataRoot.filePath(QStringLiteral("Projects"));
+    ASSERT_TRUE(QDir().mkpath(Path_Projects));
+    Window->Project_FileName.clear();
+    Window->show();
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    poll.start(10);
+    Window->Project_Open();
+    EXPECT_EQ(shown, QDir(Path_Projects).absolutePath());
 }
 
 TEST_F(AppCommands, AboutShowsTheProgramVersionOnceAsAModalBox) {

@@ -22,6 +22,7 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "project/SearchPath_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/SoundDevicesServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -287,6 +289,35 @@ TEST_F(GlobalSettingsDialog, OpensAtASizeThatShowsItsTabs) {
     const QImage image = form->grab().toImage();
     EXPECT_TRUE(image.save(zeltest::screenshotPath(QStringLiteral("GlobalSettings_FirstOpening"))));
     EXPECT_GT(form->width(), 470);
+}
+
+// Long device names, descriptions and speaker texts do not make the Sound
+// page wider than the dialog that opened with short ones.
+TEST_F(GlobalSettingsDialog, LongSoundDeviceTextsDoNotWidenTheSoundPage) {
+    TForm_GlobalSettingsDLG* form = OpenFromProjectMenu();
+    ASSERT_NE(form, nullptr);
+    const TSoundDevicesServices before = SoundDevicesServices();
+    const auto restore = qScopeGuard([before] { SetSoundDevicesServices(before); });
+    const auto pageWidthWith = [form](int Length) {
+        const QString text = QStringLiteral("Device ") + QString(Length, QLatin1Char('x'));
+        TSoundDevicesServices sound;
+        sound.DevNAMEForWavePlayerNr = [text](int) { return text; };
+        sound.ActualDevDescrForWavePlayerNr = [text](int) { return text; };
+        sound.SpeakerConfigInfoForWavePlayerNr = [text](int) { return text + QStringLiteral(" speakers"); };
+        SetSoundDevicesServices(sound);
+        for (QComboBox* box : form->ComboBox_WaveDevices) {
+            box->clear();
+            box->addItem(QStringLiteral(" 0: ") + text, 0);
+        }
+        form->UpdateAudioDevicesList(false);
+        return form->PageControl_Sound->minimumSizeHint().width();
+    };
+    pageWidthWith(8);
+    zeltest::RunEventsFor(20);
+    const int dialog = form->width();
+    EXPECT_LE(pageWidthWith(300), dialog);
+    EXPECT_EQ(form->GroupBox_WavePlayer[0]->toolTip(),
+              QStringLiteral("Waveplayer[A] (Main) => Device ") + QString(300, QLatin1Char('x')));
 }
 
 TEST_F(GlobalSettingsDialog, ThePagesShowTheirControls) {

@@ -215,6 +215,35 @@ TEST_F(WebServer, ServesPagesBelowTheStartPageFolderOnly) {
     EXPECT_EQ(Get(Server->ServerPort(), "/img/a.png").Status, 404);
 }
 
+// The example page beside the user guide: served only once it is set as the
+// page, and every channel it asks for is one the server offers.
+TEST_F(WebServer, TheGuidesExamplePageIsServedOnlyWhenSetAndFindsItsChannels) {
+    const QString example =
+        QDir(zeltest::testDataDir()).filePath(QStringLiteral("../../docs/guide/live-channels.html"));
+    ASSERT_TRUE(QFileInfo::exists(example)) << example.toStdString();
+    Server->Page.clear();
+    Start();
+    EXPECT_EQ(Get(Server->ServerPort(), "/").Status, 404);
+    Server->Page = QFileInfo(example).canonicalFilePath();
+    const THttpAnswer page = Get(Server->ServerPort(), "/");
+    ASSERT_EQ(page.Status, 200);
+    const QRegularExpressionMatch list =
+        QRegularExpression(QStringLiteral(R"(const channels = \[([^\]]*)\])")).match(QString::fromUtf8(page.Body));
+    ASSERT_TRUE(list.hasMatch());
+    QStringList channels;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral(R"re("([^"]+)")re")).globalMatch(list.captured(1)))
+        channels << m.captured(1);
+    ASSERT_GE(channels.size(), 4);
+    TClient c(Server->ServerPort());
+    for (const QString& channel : channels) c.Subscribe(channel);
+    WaitFor([] { return false; }, 100);
+    Server->ChannelPass();
+    EXPECT_TRUE(WaitFor([&] { return !c.Events(QStringLiteral("PlaybackStatus")).isEmpty(); }));
+    for (const QString& channel : channels)
+        EXPECT_FALSE(c.Has(QStringLiteral("Subscription denied: ") + channel)) << channel.toStdString();
+}
+
 TEST_F(WebServer, EveryRequestOfAConnectionIsServedByItsOwnTarget) {
     // One connection kept open: heads that arrive in two parts, a request
     // with a body, then targets that look like a host.
