@@ -239,6 +239,9 @@ protected:
     void hideEvent(QHideEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
+    // Grows the window (never shrinks it) until every page's rows fit
+    // without scrolling, within the screen's free area.
+    void FitWindowToContent();
     // A check box of the "selected" kind in the top right corner of Box.
     QCheckBox* AddSelectedCheckBox(QGroupBox* Box, const QString& Name);
 

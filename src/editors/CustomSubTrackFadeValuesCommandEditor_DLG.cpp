@@ -608,7 +608,7 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::QMX_TransparentPanel_Content_V
     if (FValuesLayoutRunning) return;
     FValuesLayoutRunning = true;
     const TFrame_CustomSubtrackValueEdit* first = ValueFrame(0);
-    const int frameHeight = first ? first->minimumHeight() : 70;
+    const int frameHeight = first ? first->minimumSizeHint().height() : 70;
     QMX_TransparentPanel_Content_Values->setMinimumHeight(NumValues_Used > 0 ? NumValues_Used * frameHeight : 0);
     Check_ContentSize();
     FValuesLayoutRunning = false;

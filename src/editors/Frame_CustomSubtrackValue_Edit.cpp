@@ -68,7 +68,6 @@ TMouseUpDownEdit* simulationEdit(const QString& Name, QWidget* Parent) {
 
 TFrame_CustomSubtrackValueEdit::TFrame_CustomSubtrackValueEdit(QWidget* AOwner) : QFrame(AOwner) {
     setObjectName(QStringLiteral("Frame_CustomSubtrackValueEdit"));
-    setMinimumSize(345, 70);
     Value_Def.fill(0.0f);
     hide();
 
@@ -147,6 +146,11 @@ TFrame_CustomSubtrackValueEdit::TFrame_CustomSubtrackValueEdit(QWidget* AOwner) 
 }
 
 TFrame_CustomSubtrackValueEdit::~TFrame_CustomSubtrackValueEdit() = default;
+
+QSize TFrame_CustomSubtrackValueEdit::minimumSizeHint() const {
+    // At least 345 x 70, more when the font's rows need it.
+    return QFrame::minimumSizeHint().expandedTo(QSize(345, 70));
+}
 
 void TFrame_CustomSubtrackValueEdit::SetAssigned_ValueIndex(int Value) {
     FAssigned_ValueIndex = Value;

@@ -37,6 +37,7 @@ public:
 
     explicit TFrame_CustomSubtrackValueEdit(QWidget* AOwner = nullptr);
     ~TFrame_CustomSubtrackValueEdit() override;
+    QSize minimumSizeHint() const override;
 
     TCustomSubTrackFadeValuesCommand* Assigned_Command() const { return FAssigned_Command; }
     void SetAssigned_Command(TCustomSubTrackFadeValuesCommand* Value) { FAssigned_Command = Value; }

@@ -41,6 +41,7 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -60,6 +61,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -1503,6 +1506,82 @@ TEST_F(LoadObjectEditorMainWindow, ShaderBoxesOpenTheirListAMomentAfterTheMouseE
         EXPECT_GE(GlobalGetTickCount() - armed, 190);
         EXPECT_EQ(form->FNeedsToDropDownComboBox, nullptr);
         box->hidePopup();
+    }
+    form->scButton_Cancel->click();
+}
+
+namespace {
+
+// The visible value controls of the shown page that are drawn smaller than
+// they need (or lie outside the window), by name.
+QStringList SquashedFieldsOf(QWidget* Form, QWidget* Page) {
+    QStringList squashed;
+    const QRect window = Form->rect();
+    const QSize free = Form->screen()->availableGeometry().size();
+    for (QWidget* w : Page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(Form) || !w->isVisible()) continue;
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+        // Rows of a list in a scroll box of its own scroll within it.
+        bool scrolled = false;
+        for (QWidget* up = w->parentWidget(); up && up != Page && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<QScrollArea*>(up) != nullptr;
+        if (scrolled) continue;
+        const int need = std::min(w->minimumSizeHint().height(), w->sizeHint().height());
+        // Outside the window only where the screen has no room for more.
+        const QRect at(w->mapTo(Form, QPoint()), w->size());
+        const bool outside = (Form->width() < free.width() && (at.left() < 0 || at.right() > window.right())) ||
+                             (Form->height() < free.height() && (at.top() < 0 || at.bottom() > window.bottom()));
+        if (w->height() < need || outside)
+            squashed << QStringLiteral("%1 (%2 of %3 px at %4,%5)")
+                            .arg(w->objectName())
+                            .arg(w->height())
+                            .arg(need)
+                            .arg(at.x())
+                            .arg(at.y());
+    }
+    return squashed;
+}
+
+}  // namespace
+
+// Every page and every tab within a page shows its fields whole at the
+// size the editor opens with, whatever the desktop's font.
+TEST_F(LoadObjectEditorMainWindow, EveryPageShowsItsFieldsAtTheDefaultSize) {
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [this](TMirevoObjectLoadObjectCommand* C) {
+        C->SetImageFile(0, Red);
+        C->SetShaderMaskCount(1);
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    zeltest::RunEventsFor(50);
+    QTabWidget* pages = form->PageControl_Editor;
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        zeltest::RunEventsFor(20);
+        QList<QTabWidget*> inner = pages->widget(p)->findChildren<QTabWidget*>();
+        inner.prepend(nullptr);
+        for (QTabWidget* tabs : inner) {
+            for (int t = 0; t < (tabs ? tabs->count() : 1); ++t) {
+                if (tabs) {
+                    if (!tabs->isVisible() || !tabs->isTabVisible(t)) continue;
+                    tabs->setCurrentIndex(t);
+                }
+                zeltest::RunEventsFor(20);
+                QWidget* shown = tabs ? tabs->widget(t) : pages->widget(p);
+                SCOPED_TRACE(pages->tabText(p).toStdString() + " / " +
+                             (tabs ? tabs->tabText(t).toStdString() : std::string()));
+                const QStringList squashed = SquashedFieldsOf(form, shown);
+                EXPECT_TRUE(squashed.isEmpty()) << squashed.join(QStringLiteral(", ")).toStdString();
+                if (tabs == form->PageControl_LayoutType && shown == form->TabSheet_Form_Text)
+                    EXPECT_TRUE(form->grab().toImage().save(
+                        zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_TextPageAtDefaultSize"))));
+            }
+        }
     }
     form->scButton_Cancel->click();
 }
