@@ -345,7 +345,12 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
             ACommand,
             QStringLiteral("Position[") + Services_PositionToTimeStr(form->StartZeit, true) + QLatin1Char(']'), false,
             true);
+        const int64_t before = ACommand->PossibleStartZeit();
         ACommand->Setze_StartZeit(form->StartZeit);
+        // A typed move of the edited command moves what a mouse move of it
+        // moves: the commands grouped with it go along by the same step.
+        if (ACommand == form->FCommand && !form->CheckBox_Selected_StartZeit->isChecked())
+            MoveGroupedCommands(ACommand, ACommand->PossibleStartZeit() - before);
     }
     if (IsCommandToUpdate(ACommand, form->CheckBox_Selected_Duration->isChecked(), TCustomCommand::Class()) &&
         !ACommand->ClassType().Dauer_IsFixed() && !commandUsesStretchToNext(ACommand) &&
@@ -361,6 +366,27 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
                                                          : form->Comment.left(7) + QStringLiteral("...]");
         SomeParameterChanged_Check(ACommand, QStringLiteral("Comment[") + shown, false, true);
         ACommand->SetComment(form->Comment);
+    }
+}
+
+void TCustomCommandEditor::MoveGroupedCommands(TCustomCommand* ACommand, int64_t Step) {
+    TCommandListmanager* manager = managerOfEditedCommand(ACommand);
+    if (!manager || Step == 0 || ACommand->TopGroupID() == -1 || CallOr(MainWindowServices().SingleModeActive, false))
+        return;
+    std::vector<TCustomCommand*> members;
+    TSortedCommandListSearchStruct search;
+    for (TCustomCommand* member = manager->FindFirstGroupedCommand(ACommand, search, false); member;
+         member = manager->FindNextGroupedCommand(search))
+        if (member != ACommand && !member->CommandDeleted()) members.push_back(member);
+    if (members.empty()) return;
+    // As the mouse does: no member is moved before the project's start.
+    for (const TCustomCommand* member : members) Step = std::max(Step, -member->PossibleStartZeit());
+    if (Step == 0) return;
+    TCommandAccess exclusive(manager, true);
+    if (!exclusive.Granted()) return;
+    for (TCustomCommand* member : members) {
+        member->SetStartZeit(member->StartZeit() + Step);
+        member->Refresh();
     }
 }
 

@@ -134,6 +134,8 @@ protected:
 
 private:
     friend class TForm_CustomCommandEditor;
+    // Shifts the commands grouped with ACommand by Step.
+    void MoveGroupedCommands(TCustomCommand* ACommand, int64_t Step);
     // The undo history of the edited command's project.
     TUndo_Manager* UndoManagerOfCommand(TCustomCommand* ACommand) const;
 

@@ -1585,3 +1585,51 @@ TEST_F(LoadObjectEditorMainWindow, EveryPageShowsItsFieldsAtTheDefaultSize) {
     }
     form->scButton_Cancel->click();
 }
+
+// A position typed into the editor moves what dragging the command moves:
+// the colour fades grouped with it follow by the same step; a selected
+// command outside the group stays.
+TEST_F(LoadObjectEditorMainWindow, ATypedMoveTakesTheGroupedFadesAlong) {
+    TMirevoObjectLoadObjectCommand* load = Add(3, 2 * LoSec);
+    std::vector<TCustomCommand*> fades;
+    {
+        TCommandAccess access(M, true);
+        for (int i = 0; i < 2; ++i) {
+            TCustomCommand* fade = i == 0 ? static_cast<TCustomCommand*>(new TMirevoObjectFadeColorRGBCommand(M))
+                                          : static_cast<TCustomCommand*>(new TMirevoObjectFadeColorACommand(M));
+            fade->SetAddress(3);
+            fade->SetStartZeit(3 * LoSec + i * LoSec);
+            fade->SetDauer(LoSec / 2);
+            fade->GetParentCommandList();
+            fades.push_back(fade);
+        }
+    }
+    TMirevoObjectLoadObjectCommand* outside = Add(7, 2 * LoSec);
+    SelectOnly({load, fades[0], fades[1]});
+    M->BuildGroup(false, QString());
+    ASSERT_NE(load->TopGroupID(), -1);
+    SelectOnly({load, outside});
+    ASSERT_TRUE(fades[0]->Selected() && fades[1]->Selected());
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(load);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QLineEdit* start = form->Edit_StartZeit;
+    start->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return start->hasFocus(); }));
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(5 * LoSec / 2));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(load->StartZeit(), 5 * LoSec / 2);
+    EXPECT_EQ(fades[0]->StartZeit(), 3 * LoSec + LoSec / 2);
+    EXPECT_EQ(fades[1]->StartZeit(), 4 * LoSec + LoSec / 2);
+    EXPECT_EQ(outside->StartZeit(), 2 * LoSec);
+    // And back to the project's start: the group follows again.
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(0));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(load->StartZeit(), 0);
+    EXPECT_EQ(fades[0]->StartZeit(), LoSec);
+    EXPECT_EQ(fades[1]->StartZeit(), 2 * LoSec);
+    form->scButton_OK->click();
+}
