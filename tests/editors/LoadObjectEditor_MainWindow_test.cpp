@@ -9,13 +9,16 @@
 
 #include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
+#include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/EditFromMenuTestSupport.h"
+#include "editors/Frame_CustomSubtrackValue_Edit.h"
 #include "editors/ProjectSnapshotTestSupport.h"
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "foundation/forms/ScrollZoomBar.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration.h"
@@ -1632,4 +1635,100 @@ TEST_F(LoadObjectEditorMainWindow, ATypedMoveTakesTheGroupedFadesAlong) {
     EXPECT_EQ(fades[0]->StartZeit(), LoSec);
     EXPECT_EQ(fades[1]->StartZeit(), 2 * LoSec);
     form->scButton_OK->click();
+}
+
+// The alpha editor's drawing shows what the output shows: a fade that
+// begins while the object is shown starts from the visible (opaque) value,
+// one that begins with the object from transparent; a typed move takes the
+// drawn time range and its texts along.
+TEST_F(LoadObjectEditorMainWindow, AlphaSimulationFadesFromWhatTheOutputShowsAndFollowsATypedMove) {
+    TMirevoObjectLoadObjectCommand* load =
+        Add(3, 1 * LoSec, [](TMirevoObjectLoadObjectCommand* C) { C->SetDauer(20 * LoSec); });
+    ASSERT_NE(load, nullptr);
+    TMirevoObjectFadeColorACommand* alpha = nullptr;
+    {
+        TCommandAccess access(M, true);
+        alpha = new TMirevoObjectFadeColorACommand(M);
+        alpha->SetAddress(3);
+        alpha->SetDauer(LoSec);
+        alpha->GetParentCommandList();
+        alpha->SetValue(0, 0.0f);
+    }
+    struct TCase {
+        const char* Name;
+        int64_t Start;
+        float Before;
+    };
+    for (const TCase& c :
+         {TCase{"begins while the object shows", 4 * LoSec, 1.0f}, TCase{"begins with the object", 1 * LoSec, 0.0f}}) {
+        SCOPED_TRACE(c.Name);
+        {
+            TCommandAccess access(M, true);
+            alpha->SetStartZeit(c.Start);
+        }
+        auto* form = qobject_cast<TForm_CustomSubtrackFadeValuesCommandEditor*>(
+            editortest::EditFromMenu(Window.get(), Control, M, alpha));
+        ASSERT_NE(form, nullptr);
+        TFrame_CustomSubtrackValueEdit* frame = form->ValueFrame(0);
+        ASSERT_NE(frame, nullptr);
+        const TFrame_CustomSubtrackValueEdit::TSimulation simulation = frame->Simulate(200, 60);
+        ASSERT_FALSE(simulation.Columns.empty());
+        // While the object shows and before the fade.
+        int checked = 0;
+        for (const auto& column : simulation.Columns)
+            if (column.Time >= load->StartZeit() && column.Time < alpha->StartZeit()) {
+                EXPECT_FLOAT_EQ(column.Value, c.Before) << column.Time;
+                ++checked;
+            }
+        if (c.Start > load->StartZeit()) EXPECT_GT(checked, 0);
+        form->scButton_Cancel->click();
+    }
+
+    // Open on the fade that begins inside the object, then type a later
+    // position.
+    auto* form = qobject_cast<TForm_CustomSubtrackFadeValuesCommandEditor*>(
+        editortest::EditFromMenu(Window.get(), Control, M, alpha));
+    ASSERT_NE(form, nullptr);
+    {
+        TCommandAccess access(M, true);
+        alpha->SetStartZeit(4 * LoSec);
+    }
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QLineEdit* start = form->Edit_StartZeit;
+    start->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return start->hasFocus(); }));
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(12 * LoSec));
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_EQ(alpha->StartZeit(), 12 * LoSec);
+    TScrollZoomBar* bar = form->ScrollZoomBar_Simulation_Scale_X;
+    EXPECT_LE(bar->Position(), alpha->MinPosition());
+    EXPECT_GE(bar->Position() + bar->Bereich(), alpha->MaxPosition());
+    EXPECT_GE(bar->Max(), alpha->MaxPosition());
+    EXPECT_EQ(form->SpeedButton_ValueSimulation_StartPos->text(), Services_PositionToTimeStr(bar->Min(), false));
+    EXPECT_EQ(form->SpeedButton_ValueSimulation_EndPos->text(), Services_PositionToTimeStr(bar->Max(), false));
+
+    // The picture: opaque (high) before the fade's marker, transparent
+    // (low) after it.
+    form->resize(640, 360);
+    zeltest::RunEventsFor(50);
+    const QImage shot = form->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("CommandEditor_AlphaSimulation"))));
+    QWidget* paint = form->ValueFrame(0)->PaintBox_Simulation;
+    const QImage drawing = paint->grab().toImage();
+    const TFrame_CustomSubtrackValueEdit::TSimulation simulation =
+        form->ValueFrame(0)->Simulate(drawing.width(), drawing.height());
+    ASSERT_FALSE(simulation.MarkerX.empty());
+    // The lowest teal row left of the fade's start.
+    int tealBottom = -1;
+    for (int x = 0; x < simulation.MarkerX.front(); ++x)
+        for (int y = 0; y < drawing.height(); ++y) {
+            const QColor p(drawing.pixel(x, y));
+            // Teal, also where the line's edge is blended into the face.
+            if (p.green() - p.red() > 40 && p.blue() - p.red() > 40) tealBottom = std::max(tealBottom, y);
+        }
+    EXPECT_GE(tealBottom, 0) << "the value before the fade is drawn";
+    EXPECT_LT(tealBottom, drawing.height() / 2) << "and it is the opaque one";
+    form->scButton_Cancel->click();
 }
