@@ -51,4 +51,7 @@ if [ "$got" != "$family" ]; then
     exit 1
 fi
 echo "test-fonts: window tests with $family (the machine's default: $default_family)"
-ctest --test-dir "$build" -L '^(editors|mainwindow|[a-z_]+_forms)$' -j"$((2 * $(nproc)))" --output-on-failure
+# Two jobs per core as scripts/test.sh runs them; ZEL_TEST_JOBS sets another
+# number (on a machine shared with other builds).
+ctest --test-dir "$build" -L '^(editors|mainwindow|[a-z_]+_forms)$' -j"${ZEL_TEST_JOBS:-$((2 * $(nproc)))}" \
+    --output-on-failure
