@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window tests that lay out text (the forms, editors and main window
-# programs) a second time with another desktop font: with Noto Sans as the
+# programs, and the program tests that drive the editors and menus of the
+# running program) a second time with another desktop font: with Noto Sans as the
 # default sans-serif font when the machine's default is DejaVu Sans (Noto is
 # taken from Debian's fonts-noto-core, unpacked into the build folder when the
 # machine does not have it), with DejaVu Sans when the machine's default is
@@ -53,5 +54,11 @@ fi
 echo "test-fonts: window tests with $family (the machine's default: $default_family)"
 # Two jobs per core as scripts/test.sh runs them; ZEL_TEST_JOBS sets another
 # number (on a machine shared with other builds).
-ctest --test-dir "$build" -L '^(editors|mainwindow|[a-z_]+_forms)$' -j"${ZEL_TEST_JOBS:-$((2 * $(nproc)))}" \
-    --output-on-failure
+jobs=${ZEL_TEST_JOBS:-$((2 * $(nproc)))}
+rc=0
+ctest --test-dir "$build" -L '^(editors|mainwindow|[a-z_]+_forms)$' -j"$jobs" --output-on-failure || rc=$?
+# The program tests that drive an editor and the menus of the running
+# program with the keyboard and mouse.
+ctest --test-dir "$build" -L '^app$' -R '^(ToolWindowsProgram\.ADoubleClick|ObjectColourProgram\.)' -j"$jobs" \
+    --output-on-failure || rc=$?
+exit $rc
