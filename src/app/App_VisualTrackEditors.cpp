@@ -12,6 +12,7 @@
 #include "editors/visual/MirevoSetCaptureCommandsEditor_DLG.h"
 #include "editors/visual/MirevoShaderFadeAllParametersEditor_DLG.h"
 #include "editors/visual/MirevoShaderSetParametersEditor_DLG.h"
+#include "editors/visual/ObjectColourSimulation.h"
 
 namespace {
 const QString cVisualTrackEditors = QStringLiteral("Visual track command editors");
@@ -19,6 +20,7 @@ const QString cVisualTrackEditors = QStringLiteral("Visual track command editors
 
 void AddVisualTrackCommandEditors() {
     const QString& extension = cVisualTrackEditors;
+    InstallObjectColourSimulation();
     AddCommandEditorOf<TMirevoObjectLoadObjectCommandEditor>(extension, "MirevoObjectLoadObjectCommandEditor");
     AddCommandEditorOf<TMirevoModifierLoadObjectCommandEditor>(extension, "MirevoModifierLoadObjectCommandEditor");
     AddCommandEditorOf<TMirevoLightSetModeCommandEditor>(extension, "MirevoLightSetModeCommandEditor");

@@ -345,7 +345,12 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
             ACommand,
             QStringLiteral("Position[") + Services_PositionToTimeStr(form->StartZeit, true) + QLatin1Char(']'), false,
             true);
+        const int64_t before = ACommand->PossibleStartZeit();
         ACommand->Setze_StartZeit(form->StartZeit);
+        // A typed move of the edited command moves what a mouse move of it
+        // moves: the commands grouped with it go along by the same step.
+        if (ACommand == form->FCommand && !form->CheckBox_Selected_StartZeit->isChecked())
+            MoveGroupedCommands(ACommand, ACommand->PossibleStartZeit() - before);
     }
     if (IsCommandToUpdate(ACommand, form->CheckBox_Selected_Duration->isChecked(), TCustomCommand::Class()) &&
         !ACommand->ClassType().Dauer_IsFixed() && !commandUsesStretchToNext(ACommand) &&
@@ -361,6 +366,27 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
                                                          : form->Comment.left(7) + QStringLiteral("...]");
         SomeParameterChanged_Check(ACommand, QStringLiteral("Comment[") + shown, false, true);
         ACommand->SetComment(form->Comment);
+    }
+}
+
+void TCustomCommandEditor::MoveGroupedCommands(TCustomCommand* ACommand, int64_t Step) {
+    TCommandListmanager* manager = managerOfEditedCommand(ACommand);
+    if (!manager || Step == 0 || ACommand->TopGroupID() == -1 || CallOr(MainWindowServices().SingleModeActive, false))
+        return;
+    std::vector<TCustomCommand*> members;
+    TSortedCommandListSearchStruct search;
+    for (TCustomCommand* member = manager->FindFirstGroupedCommand(ACommand, search, false); member;
+         member = manager->FindNextGroupedCommand(search))
+        if (member != ACommand && !member->CommandDeleted()) members.push_back(member);
+    if (members.empty()) return;
+    // As the mouse does: no member is moved before the project's start.
+    for (const TCustomCommand* member : members) Step = std::max(Step, -member->PossibleStartZeit());
+    if (Step == 0) return;
+    TCommandAccess exclusive(manager, true);
+    if (!exclusive.Granted()) return;
+    for (TCustomCommand* member : members) {
+        member->SetStartZeit(member->StartZeit() + Step);
+        member->Refresh();
     }
 }
 
@@ -607,10 +633,10 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* AOwner) : TFormZEL
     contentLayout->setContentsMargins(0, 0, 0, 0);
     PageControl_Editor = new QTabWidget(Panel_Content);
     PageControl_Editor->setObjectName(QStringLiteral("PageControl_Editor"));
-    PageControl_Editor->setMinimumHeight(94);
+    // No fixed minimum heights here: the pages' layouts ask for what their
+    // rows need in the desktop's font, and the scroll box scrolls below that.
     TabSheet_Basics = new QWidget;
     TabSheet_Basics->setObjectName(QStringLiteral("TabSheet_Basics"));
-    TabSheet_Basics->setMinimumHeight(66);
     auto* basics = new QVBoxLayout(TabSheet_Basics);
     basics->setContentsMargins(2, 2, 2, 2);
     GroupBox_Comment = commandEditorGroupBox(QStringLiteral("GroupBox_Comment"), QString(), TabSheet_Basics);
@@ -815,7 +841,9 @@ void TForm_CustomCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TFormZELDialog::IdleAction(Sender, IdleTime);
     if (FNeedsCheck_ContentSize) {
         FNeedsCheck_ContentSize = false;
-        Panel_Content->adjustSize();
+        // The scroll box fits the content to its width by itself; rows
+        // shown since may ask for a larger window.
+        if (isVisible()) FitWindowToContent();
     }
     if (!isVisible()) return;
     if (TUndo_Manager* undo = activeProjectUndoManager(); undo && undo->ChangedTag() != FMerkerUndoManagerChangedTag) {
@@ -966,8 +994,27 @@ void TForm_CustomCommandEditor::Button_Select_NextClick() {
 
 // ---- window events ------------------------------------------------------------
 
+void TForm_CustomCommandEditor::FitWindowToContent() {
+    QLayout* master = layout();
+    if (!master || !Panel_Content || !ScrollBox_Content) return;
+    // What the content's rows need in the desktop's font, and the bars
+    // around the scroll box.
+    const QSize content = Panel_Content->minimumSizeHint();
+    const int frame = 2 * ScrollBox_Content->frameWidth();
+    const QMargins margins = master->contentsMargins();
+    const int height = master->sizeHint().height() - ScrollBox_Content->sizeHint().height() + content.height() + frame;
+    const int width = std::max(master->sizeHint().width(), content.width() + frame + margins.left() + margins.right());
+    QSize wanted = size().expandedTo(QSize(width, height));
+    if (const QScreen* onScreen = screen()) {
+        const QSize free = onScreen->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+        wanted = wanted.boundedTo(free.expandedTo(size()));
+    }
+    if (wanted != size()) resize(wanted);
+}
+
 void TForm_CustomCommandEditor::FormShow(QObject* Sender) {
     TFormZELDialog::FormShow(Sender);
+    FitWindowToContent();
     ApplyTransparency();
     UncheckSelectedCheckBoxes();
     Check_ContentSize();

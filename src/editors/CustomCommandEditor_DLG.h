@@ -134,6 +134,8 @@ protected:
 
 private:
     friend class TForm_CustomCommandEditor;
+    // Shifts the commands grouped with ACommand by Step.
+    void MoveGroupedCommands(TCustomCommand* ACommand, int64_t Step);
     // The undo history of the edited command's project.
     TUndo_Manager* UndoManagerOfCommand(TCustomCommand* ACommand) const;
 
@@ -239,6 +241,9 @@ protected:
     void hideEvent(QHideEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
+    // Grows the window (never shrinks it) until every page's rows fit
+    // without scrolling, within the screen's free area.
+    void FitWindowToContent();
     // A check box of the "selected" kind in the top right corner of Box.
     QCheckBox* AddSelectedCheckBox(QGroupBox* Box, const QString& Name);
 

@@ -165,23 +165,8 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateFormFromCommand() {
         form->InterpolationFactor = command->Interpolationfactor();
         form->CurveName = command->CurveName();
 
-        // The drawn range grows to include the command; it never shrinks
-        // by itself.
         TScrollZoomBar* bar = form->ScrollZoomBar_Simulation_Scale_X;
-        bar->SampleRate = int(cFadeValuesPositionsPerSecond);
-        const int64_t margin = form->SimulationMargin();
-        const int64_t duration = command->PossibleDauer();
-        const int64_t first = command->MinPosition() - margin;
-        const bool untouched = !form->SimulationBarTouched;
-        if (bar->Max() < command->MaxPosition() + margin || untouched) bar->SetMax(command->MaxPosition() + margin);
-        if (bar->Min() > first || untouched) bar->SetMin(first);
-        if (bar->Position() > first || untouched) {
-            const int64_t end = bar->Position() + bar->Bereich();
-            bar->SetPositionBereich(first, std::max<int64_t>(1, end - first));
-        }
-        if (bar->Position() + bar->Bereich() < first + duration + 2 * margin || untouched)
-            bar->SetBereich(std::max<int64_t>(1, first + duration + 2 * margin - bar->Position()));
-        form->SimulationBarTouched = true;
+        form->FitSimulationRange();
 
         const bool framesChange = int(std::count_if(form->Frame_Value.begin(), form->Frame_Value.end(),
                                                     [](auto* f) { return f != nullptr; })) != n;
@@ -243,10 +228,16 @@ void TCustomSubtrackFadeValuesCommandEditor::UpdateFormFromCommand() {
 void TCustomSubtrackFadeValuesCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
     auto* form = qobject_cast<TForm_CustomSubtrackFadeValuesCommandEditor*>(EditorForm());
     if (!form || form->DisableUpdateToProject()) return;
+    const bool isEdited = ACommand == form->Command();
+    const int64_t minBefore = ACommand ? ACommand->MinPosition() : 0;
+    const int64_t maxBefore = ACommand ? ACommand->MaxPosition() : 0;
     TCustomSubTrackCommandEditor::UpdateCommandFromForm(ACommand);
     auto* command = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(ACommand);
     if (!command || !form->isVisible()) return;
-    const bool isEdited = ACommand == form->Command();
+    // A typed move or length takes the drawings along: the time range grows
+    // to the command where it went, and its texts follow.
+    if (isEdited && (command->MinPosition() != minBefore || command->MaxPosition() != maxBefore))
+        form->FitSimulationRange();
     const TCustomCommandClass* visualBase = fadeValuesVisualBaseClass(ACommand);
     // The edited command always; a selected one only when ticked and one of
     // the visual value commands.
@@ -488,6 +479,29 @@ int64_t TForm_CustomSubtrackFadeValuesCommandEditor::SimulationMargin() const {
     return std::max<int64_t>(command ? command->PossibleDauer() / 5 : 0, cFadeValuesMinimumMargin);
 }
 
+void TForm_CustomSubtrackFadeValuesCommandEditor::FitSimulationRange() {
+    const TCustomCommand* command = Command();
+    if (!command) return;
+    // The drawn range grows to include the command; it never shrinks by
+    // itself.
+    TScrollZoomBar* bar = ScrollZoomBar_Simulation_Scale_X;
+    bar->SampleRate = int(cFadeValuesPositionsPerSecond);
+    const int64_t margin = SimulationMargin();
+    const int64_t duration = command->PossibleDauer();
+    const int64_t first = command->MinPosition() - margin;
+    const bool untouched = !SimulationBarTouched;
+    if (bar->Max() < command->MaxPosition() + margin || untouched) bar->SetMax(command->MaxPosition() + margin);
+    if (bar->Min() > first || untouched) bar->SetMin(first);
+    if (bar->Position() > first || untouched) {
+        const int64_t end = bar->Position() + bar->Bereich();
+        bar->SetPositionBereich(first, std::max<int64_t>(1, end - first));
+    }
+    if (bar->Position() + bar->Bereich() < first + duration + 2 * margin || untouched)
+        bar->SetBereich(std::max<int64_t>(1, first + duration + 2 * margin - bar->Position()));
+    SimulationBarTouched = true;
+    UpdateSimulationDisplays();
+}
+
 int64_t TForm_CustomSubtrackFadeValuesCommandEditor::ProjectLengthOfCommand() const {
     const TCustomCommand* command = Command();
     auto* manager = command ? dynamic_cast<TCommandListmanager*>(command->ParentCommandListManager()) : nullptr;
@@ -608,7 +622,7 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::QMX_TransparentPanel_Content_V
     if (FValuesLayoutRunning) return;
     FValuesLayoutRunning = true;
     const TFrame_CustomSubtrackValueEdit* first = ValueFrame(0);
-    const int frameHeight = first ? first->minimumHeight() : 70;
+    const int frameHeight = first ? first->minimumSizeHint().height() : 70;
     QMX_TransparentPanel_Content_Values->setMinimumHeight(NumValues_Used > 0 ? NumValues_Used * frameHeight : 0);
     Check_ContentSize();
     FValuesLayoutRunning = false;

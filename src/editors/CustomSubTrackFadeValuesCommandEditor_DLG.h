@@ -81,6 +81,9 @@ public:
     void Edit_CurveExit();
     void Button_BrowseCurveClick();
     // Margin of the drawn range around the command.
+    // Grows the drawings' time range to include the edited command (the whole
+    // command with its margin on the first call) and shows it.
+    void FitSimulationRange();
     int64_t SimulationMargin() const;
     // The project length of the shown command (0 without one).
     int64_t ProjectLengthOfCommand() const;

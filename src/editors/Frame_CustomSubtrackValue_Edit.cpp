@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,11 @@ protected:
 private:
     TFrame_CustomSubtrackValueEdit* FFrame;
 };
+
+TFrame_CustomSubtrackValueEdit::TFadesFrom& simulationFadesFrom() {
+    static TFrame_CustomSubtrackValueEdit::TFadesFrom fadesFrom;
+    return fadesFrom;
+}
 
 // Up to 7 decimals, "." as separator, no trailing zeros.
 QString simulationNumberText(double Value) {
@@ -68,7 +74,6 @@ TMouseUpDownEdit* simulationEdit(const QString& Name, QWidget* Parent) {
 
 TFrame_CustomSubtrackValueEdit::TFrame_CustomSubtrackValueEdit(QWidget* AOwner) : QFrame(AOwner) {
     setObjectName(QStringLiteral("Frame_CustomSubtrackValueEdit"));
-    setMinimumSize(345, 70);
     Value_Def.fill(0.0f);
     hide();
 
@@ -148,6 +153,11 @@ TFrame_CustomSubtrackValueEdit::TFrame_CustomSubtrackValueEdit(QWidget* AOwner) 
 
 TFrame_CustomSubtrackValueEdit::~TFrame_CustomSubtrackValueEdit() = default;
 
+QSize TFrame_CustomSubtrackValueEdit::minimumSizeHint() const {
+    // At least 345 x 70, more when the font's rows need it.
+    return QFrame::minimumSizeHint().expandedTo(QSize(345, 70));
+}
+
 void TFrame_CustomSubtrackValueEdit::SetAssigned_ValueIndex(int Value) {
     FAssigned_ValueIndex = Value;
     if (Value < 0 || Value >= cMaxValues - 1) return;
@@ -155,6 +165,10 @@ void TFrame_CustomSubtrackValueEdit::SetAssigned_ValueIndex(int Value) {
         Value_Def[size_t(Value)] = FAssigned_Command->ValuesClass().DefaultValue(Value);
     else
         Value_Def[size_t(Value)] = 0.0f;
+}
+
+void TFrame_CustomSubtrackValueEdit::SetSimulationFadesFrom(TFadesFrom Value) {
+    simulationFadesFrom() = std::move(Value);
 }
 
 TFrame_CustomSubtrackValueEdit::TSimulation TFrame_CustomSubtrackValueEdit::Simulate(int Width, int Height) {
@@ -169,9 +183,15 @@ TFrame_CustomSubtrackValueEdit::TSimulation TFrame_CustomSubtrackValueEdit::Simu
     const int64_t start = command->PossibleStartZeit() - 1;
     const int64_t end = std::max(start, command->GetMaxPosition());
     const int channel = command->ChannelNr();
+    // Before the list's first command, and as the start of its fade, the
+    // values the output shows then, as the devices evaluate the list.
+    const TFadesFrom& fadesFrom = simulationFadesFrom();
     const auto evaluate = [&](int64_t Time, std::array<float, cMaxValues>& Into) {
-        CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Time, Into.data(), Value_Def.data(), count, 0, nullptr,
-                                                           nullptr, nullptr, channel);
+        const float* from = fadesFrom ? fadesFrom(command, Time) : nullptr;
+        if (!CalcFadeValueFor_CustomSubTrackSetValueCommandList(list, Time, Into.data(), Value_Def.data(), count, 0,
+                                                                nullptr, nullptr, nullptr, channel, from) &&
+            from)
+            std::copy(from, from + count, Into.begin());
     };
     evaluate(start, Value_AtStart);
     evaluate(end, Value_AtEnd);

@@ -7,6 +7,7 @@
 // zooms vertically itself and horizontally through the form's time bar.
 
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "foundation/forms/ScrollZoomBar.h"
 
 #include <QColor>
 #include <QFrame>
@@ -24,7 +25,6 @@ class QLabel;
 class QPushButton;
 class QPainter;
 class TCustomSubTrackFadeValuesCommand;
-class TScrollZoomBar;
 
 class TFrame_CustomSubtrackValueEdit : public QFrame {
     Q_OBJECT
@@ -37,6 +37,7 @@ public:
 
     explicit TFrame_CustomSubtrackValueEdit(QWidget* AOwner = nullptr);
     ~TFrame_CustomSubtrackValueEdit() override;
+    QSize minimumSizeHint() const override;
 
     TCustomSubTrackFadeValuesCommand* Assigned_Command() const { return FAssigned_Command; }
     void SetAssigned_Command(TCustomSubTrackFadeValuesCommand* Value) { FAssigned_Command = Value; }
@@ -49,6 +50,13 @@ public:
     // The form's double-click handler of its time bar (toggling between the
     // command's range and the whole project), called with this frame.
     std::function<void(QObject* Sender)> OnTimeBarDblClick;
+
+    // What the output shows of Command's values at Time while none of its
+    // list's commands is in force, and what the list's first command fades
+    // from (null: the class's defaults). The subsystem whose devices show
+    // something else sets it.
+    using TFadesFrom = std::function<const float*(TCustomSubTrackFadeValuesCommand* Command, int64_t Time)>;
+    static void SetSimulationFadesFrom(TFadesFrom Value);
 
     // One drawn column of the simulation.
     struct TSimulationColumn {

@@ -249,6 +249,16 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
             },
             zeltest::SlowWorkMs(5000));
     };
+    // The pixels of Area that differ between two pictures, as one box.
+    const auto changedIn = [](const QImage& Before, const QImage& After, const QRect& Area) {
+        QRect box;
+        if (Before.isNull() || After.isNull() || Before.size() != After.size()) return box;
+        const QRect within = Area.intersected(Before.rect());
+        for (int y = within.top(); y <= within.bottom(); ++y)
+            for (int x = within.left(); x <= within.right(); ++x)
+                if (Before.pixel(x, y) != After.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        return box;
+    };
     QString dialog;
     for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
         // A menu left open by a run before is closed first.
@@ -256,13 +266,26 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
         Pause(*program, 300);
         const QImage closed = Screen();
         ASSERT_FALSE(closed.isNull());
-        const QPoint title(12, 3), submenu(330, 380);
+        const QPoint title(12, 3);
         ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("30"), QStringLiteral("8"),
                              QStringLiteral("click"), QStringLiteral("1")}));
         if (!changesAt(title, closed.pixel(title))) continue;
+        // Where the menu opened depends on the desktop's font: the box that
+        // changed below its title. Its submenu opens to the right of it.
+        Pause(*program, 300);
+        const QImage open = Screen();
+        const QRect menu = changedIn(closed, open, QRect(0, 0, closed.width() / 2, closed.height()));
+        if (menu.isEmpty()) continue;
         // From the menu's end up to "Export", into it, its third entry.
         key({"Up", "Up", "Up", "Up", "Right"});
-        if (!changesAt(submenu, closed.pixel(submenu))) continue;
+        const QRect right(menu.right() + 1, menu.top(), closed.width() / 2, closed.height() - menu.top());
+        if (!zeltest::WaitUntil(
+                [&] {
+                    Pause(*program, 50);
+                    return !changedIn(open, Screen(), right).isEmpty();
+                },
+                zeltest::SlowWorkMs(5000)))
+            continue;
         key({"Down", "Down", "Return"});
         zeltest::WaitUntil(
             [&] {

@@ -258,24 +258,31 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
     // (the page's tab not there yet) or see the two clicks too far apart for
     // a double click: both are asked for again until the explorer shows it.
     // The window manager may still move the new editor after it first
-    // showed: its place is looked up again for every try.
+    // showed: its place is looked up again for every try. Where the field
+    // lies depends on the desktop's font: it is the first row of the page,
+    // going down its left half, that a double click shows in the explorer
+    // (the rows above it take two clicks without a change).
     bool shot = false;
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             zeltest::RunEventsFor(500);
             const QRect placed = WindowNamed(QStringLiteral("^Edit \\[Object: Load-object"));
             if (!placed.isEmpty()) editor = placed;
-            const QPoint field = editor.topLeft() + QPoint(299, 206);
             if (!Click(editor.topLeft() + QPoint(278, 78))) return false;
             zeltest::RunEventsFor(500);
             if (!std::exchange(shot, true)) Shot("editor");
-            if (!XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
-                          QString::number(field.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                          QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}))
-                return false;
-            return zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, 5000);
+            for (int y = 120; y < std::min(editor.height(), 480); y += 8) {
+                const QPoint field = editor.topLeft() + QPoint(299, y);
+                if (!XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(field.x()),
+                              QString::number(field.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                              QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+                              QStringLiteral("1")}))
+                    return false;
+                if (zeltest::WaitUntil([&] { return RedPixels(tools) > 500; }, 600)) return true;
+            }
+            return false;
         },
-        zeltest::SlowWorkMs(30000)))
+        zeltest::SlowWorkMs(60000)))
         << "the explorer does not show the picture";
     Shot("explorer");
     Terminate(*program);

@@ -9,13 +9,16 @@
 
 #include "ProgramCommandEditors.h"
 #include "app/App_Editors.h"
+#include "editors/CustomSubTrackFadeValuesCommandEditor_DLG.h"
 #include "editors/EditFromMenuTestSupport.h"
+#include "editors/Frame_CustomSubtrackValue_Edit.h"
 #include "editors/ProjectSnapshotTestSupport.h"
 #include "editors/visual/Frame_SingleShaderMask_Editor.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/forms/QMX_MouseUpDownEdit.h"
+#include "foundation/forms/ScrollZoomBar.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "media/forms/Frame_QMX_DSFilterConfiguration.h"
@@ -41,6 +44,7 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -60,6 +64,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -1504,5 +1510,225 @@ TEST_F(LoadObjectEditorMainWindow, ShaderBoxesOpenTheirListAMomentAfterTheMouseE
         EXPECT_EQ(form->FNeedsToDropDownComboBox, nullptr);
         box->hidePopup();
     }
+    form->scButton_Cancel->click();
+}
+
+namespace {
+
+// The visible value controls of the shown page that are drawn smaller than
+// they need (or lie outside the window), by name.
+QStringList SquashedFieldsOf(QWidget* Form, QWidget* Page) {
+    QStringList squashed;
+    const QRect window = Form->rect();
+    const QSize free = Form->screen()->availableGeometry().size();
+    for (QWidget* w : Page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(Form) || !w->isVisible()) continue;
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+        // Rows of a list in a scroll box of its own scroll within it.
+        bool scrolled = false;
+        for (QWidget* up = w->parentWidget(); up && up != Page && !scrolled; up = up->parentWidget())
+            scrolled = qobject_cast<QScrollArea*>(up) != nullptr;
+        if (scrolled) continue;
+        const int need = std::min(w->minimumSizeHint().height(), w->sizeHint().height());
+        // Outside the window only where the screen has no room for more.
+        const QRect at(w->mapTo(Form, QPoint()), w->size());
+        const bool outside = (Form->width() < free.width() && (at.left() < 0 || at.right() > window.right())) ||
+                             (Form->height() < free.height() && (at.top() < 0 || at.bottom() > window.bottom()));
+        if (w->height() < need || outside)
+            squashed << QStringLiteral("%1 (%2 of %3 px at %4,%5)")
+                            .arg(w->objectName())
+                            .arg(w->height())
+                            .arg(need)
+                            .arg(at.x())
+                            .arg(at.y());
+    }
+    return squashed;
+}
+
+}  // namespace
+
+// Every page and every tab within a page shows its fields whole at the
+// size the editor opens with, whatever the desktop's font.
+TEST_F(LoadObjectEditorMainWindow, EveryPageShowsItsFieldsAtTheDefaultSize) {
+    TMirevoObjectLoadObjectCommand* command = Add(3, 1 * LoSec, [this](TMirevoObjectLoadObjectCommand* C) {
+        C->SetImageFile(0, Red);
+        C->SetShaderMaskCount(1);
+    });
+    SelectOnly({command});
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(command);
+    ASSERT_NE(form, nullptr);
+    zeltest::RunEventsFor(50);
+    QTabWidget* pages = form->PageControl_Editor;
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        zeltest::RunEventsFor(20);
+        QList<QTabWidget*> inner = pages->widget(p)->findChildren<QTabWidget*>();
+        inner.prepend(nullptr);
+        for (QTabWidget* tabs : inner) {
+            for (int t = 0; t < (tabs ? tabs->count() : 1); ++t) {
+                if (tabs) {
+                    if (!tabs->isVisible() || !tabs->isTabVisible(t)) continue;
+                    tabs->setCurrentIndex(t);
+                }
+                zeltest::RunEventsFor(20);
+                QWidget* shown = tabs ? tabs->widget(t) : pages->widget(p);
+                SCOPED_TRACE(pages->tabText(p).toStdString() + " / " +
+                             (tabs ? tabs->tabText(t).toStdString() : std::string()));
+                const QStringList squashed = SquashedFieldsOf(form, shown);
+                EXPECT_TRUE(squashed.isEmpty()) << squashed.join(QStringLiteral(", ")).toStdString();
+                if (tabs == form->PageControl_LayoutType && shown == form->TabSheet_Form_Text)
+                    EXPECT_TRUE(form->grab().toImage().save(
+                        zeltest::screenshotPath(QStringLiteral("LoadObjectEditor_TextPageAtDefaultSize"))));
+            }
+        }
+    }
+    form->scButton_Cancel->click();
+}
+
+// A position typed into the editor moves what dragging the command moves:
+// the colour fades grouped with it follow by the same step; a selected
+// command outside the group stays.
+TEST_F(LoadObjectEditorMainWindow, ATypedMoveTakesTheGroupedFadesAlong) {
+    TMirevoObjectLoadObjectCommand* load = Add(3, 2 * LoSec);
+    std::vector<TCustomCommand*> fades;
+    {
+        TCommandAccess access(M, true);
+        for (int i = 0; i < 2; ++i) {
+            TCustomCommand* fade = i == 0 ? static_cast<TCustomCommand*>(new TMirevoObjectFadeColorRGBCommand(M))
+                                          : static_cast<TCustomCommand*>(new TMirevoObjectFadeColorACommand(M));
+            fade->SetAddress(3);
+            fade->SetStartZeit(3 * LoSec + i * LoSec);
+            fade->SetDauer(LoSec / 2);
+            fade->GetParentCommandList();
+            fades.push_back(fade);
+        }
+    }
+    TMirevoObjectLoadObjectCommand* outside = Add(7, 2 * LoSec);
+    SelectOnly({load, fades[0], fades[1]});
+    M->BuildGroup(false, QString());
+    ASSERT_NE(load->TopGroupID(), -1);
+    SelectOnly({load, outside});
+    ASSERT_TRUE(fades[0]->Selected() && fades[1]->Selected());
+    TForm_MirevoObjectLoadObjectCommandEditor* form = EditFromMenu(load);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QLineEdit* start = form->Edit_StartZeit;
+    start->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return start->hasFocus(); }));
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(5 * LoSec / 2));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(load->StartZeit(), 5 * LoSec / 2);
+    EXPECT_EQ(fades[0]->StartZeit(), 3 * LoSec + LoSec / 2);
+    EXPECT_EQ(fades[1]->StartZeit(), 4 * LoSec + LoSec / 2);
+    EXPECT_EQ(outside->StartZeit(), 2 * LoSec);
+    // And back to the project's start: the group follows again.
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(0));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(load->StartZeit(), 0);
+    EXPECT_EQ(fades[0]->StartZeit(), LoSec);
+    EXPECT_EQ(fades[1]->StartZeit(), 2 * LoSec);
+    form->scButton_OK->click();
+}
+
+// The alpha editor's drawing shows what the output shows: a fade that
+// begins while the object is shown starts from the visible (opaque) value,
+// one that begins with the object from transparent; a typed move takes the
+// drawn time range and its texts along.
+TEST_F(LoadObjectEditorMainWindow, AlphaSimulationFadesFromWhatTheOutputShowsAndFollowsATypedMove) {
+    TMirevoObjectLoadObjectCommand* load =
+        Add(3, 1 * LoSec, [](TMirevoObjectLoadObjectCommand* C) { C->SetDauer(20 * LoSec); });
+    ASSERT_NE(load, nullptr);
+    TMirevoObjectFadeColorACommand* alpha = nullptr;
+    {
+        TCommandAccess access(M, true);
+        alpha = new TMirevoObjectFadeColorACommand(M);
+        alpha->SetAddress(3);
+        alpha->SetDauer(LoSec);
+        alpha->GetParentCommandList();
+        alpha->SetValue(0, 0.0f);
+    }
+    struct TCase {
+        const char* Name;
+        int64_t Start;
+        float Before;
+    };
+    for (const TCase& c :
+         {TCase{"begins while the object shows", 4 * LoSec, 1.0f}, TCase{"begins with the object", 1 * LoSec, 0.0f}}) {
+        SCOPED_TRACE(c.Name);
+        {
+            TCommandAccess access(M, true);
+            alpha->SetStartZeit(c.Start);
+        }
+        auto* form = qobject_cast<TForm_CustomSubtrackFadeValuesCommandEditor*>(
+            editortest::EditFromMenu(Window.get(), Control, M, alpha));
+        ASSERT_NE(form, nullptr);
+        TFrame_CustomSubtrackValueEdit* frame = form->ValueFrame(0);
+        ASSERT_NE(frame, nullptr);
+        const TFrame_CustomSubtrackValueEdit::TSimulation simulation = frame->Simulate(200, 60);
+        ASSERT_FALSE(simulation.Columns.empty());
+        // While the object shows and before the fade.
+        int checked = 0;
+        for (const auto& column : simulation.Columns)
+            if (column.Time >= load->StartZeit() && column.Time < alpha->StartZeit()) {
+                EXPECT_FLOAT_EQ(column.Value, c.Before) << column.Time;
+                ++checked;
+            }
+        if (c.Start > load->StartZeit()) EXPECT_GT(checked, 0);
+        form->scButton_Cancel->click();
+    }
+
+    // Open on the fade that begins inside the object, then type a later
+    // position.
+    auto* form = qobject_cast<TForm_CustomSubtrackFadeValuesCommandEditor*>(
+        editortest::EditFromMenu(Window.get(), Control, M, alpha));
+    ASSERT_NE(form, nullptr);
+    {
+        TCommandAccess access(M, true);
+        alpha->SetStartZeit(4 * LoSec);
+    }
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    QLineEdit* start = form->Edit_StartZeit;
+    start->setFocus();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return start->hasFocus(); }));
+    start->selectAll();
+    QTest::keyClicks(start, EditorPositionToText(12 * LoSec));
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_EQ(alpha->StartZeit(), 12 * LoSec);
+    TScrollZoomBar* bar = form->ScrollZoomBar_Simulation_Scale_X;
+    EXPECT_LE(bar->Position(), alpha->MinPosition());
+    EXPECT_GE(bar->Position() + bar->Bereich(), alpha->MaxPosition());
+    EXPECT_GE(bar->Max(), alpha->MaxPosition());
+    EXPECT_EQ(form->SpeedButton_ValueSimulation_StartPos->text(), Services_PositionToTimeStr(bar->Min(), false));
+    EXPECT_EQ(form->SpeedButton_ValueSimulation_EndPos->text(), Services_PositionToTimeStr(bar->Max(), false));
+
+    // The picture: opaque (high) before the fade's marker, transparent
+    // (low) after it.
+    form->resize(640, 360);
+    zeltest::RunEventsFor(50);
+    const QImage shot = form->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("CommandEditor_AlphaSimulation"))));
+    QWidget* paint = form->ValueFrame(0)->PaintBox_Simulation;
+    const QImage drawing = paint->grab().toImage();
+    const TFrame_CustomSubtrackValueEdit::TSimulation simulation =
+        form->ValueFrame(0)->Simulate(drawing.width(), drawing.height());
+    ASSERT_FALSE(simulation.MarkerX.empty());
+    // The lowest teal row left of the fade's start.
+    int tealBottom = -1;
+    for (int x = 0; x < simulation.MarkerX.front(); ++x)
+        for (int y = 0; y < drawing.height(); ++y) {
+            const QColor p(drawing.pixel(x, y));
+            // Teal, also where the line's edge is blended into the face.
+            if (p.green() - p.red() > 40 && p.blue() - p.red() > 40) tealBottom = std::max(tealBottom, y);
+        }
+    EXPECT_GE(tealBottom, 0) << "the value before the fade is drawn";
+    EXPECT_LT(tealBottom, drawing.height() / 2) << "and it is the opaque one";
     form->scButton_Cancel->click();
 }

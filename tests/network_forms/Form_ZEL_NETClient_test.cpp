@@ -85,10 +85,9 @@ TEST(Form_ZEL_NETClient, ShowsTheClientAndAppliesTheUsersEdits) {
         for (int x = 0; x < Shot.width() && !Varied; x += 5) Varied = Shot.pixel(x, y) != First;
     EXPECT_TRUE(Varied);
     const int Indicator = Form.style()->pixelMetric(QStyle::PM_IndicatorWidth);
-    auto box = [&](QCheckBox* C) {
-        const QPoint At = C->mapTo(&Form, QPoint(0, 0));
-        return Shot.copy(QRect(At, QSize(Indicator, C->height())));
-    };
+    // Each box as it draws itself: with a taller font the lower boxes lie
+    // below the scrolled part the window shows.
+    auto box = [&](QCheckBox* C) { return C->grab().toImage().copy(QRect(0, 0, Indicator, C->height())); };
     EXPECT_NE(box(Form.CheckBox_ClientEnabled), box(Form.CheckBox_AllowSystemPowerOff));  // checked vs unchecked
     EXPECT_EQ(box(Form.CheckBox_AllowSetSystemClock), box(Form.CheckBox_AllowSystemPowerOff));
 

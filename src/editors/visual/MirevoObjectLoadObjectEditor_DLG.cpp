@@ -316,6 +316,7 @@ TForm_MirevoObjectLoadObjectCommandEditor::TForm_MirevoObjectLoadObjectCommandEd
     // The pages hold many groups: open large enough to show a page's rows
     // without scrolling sideways.
     resize(std::max(width(), 760), std::max(height(), 640));
+    FitWindowToContent();
 }
 
 TForm_MirevoObjectLoadObjectCommandEditor::~TForm_MirevoObjectLoadObjectCommandEditor() {
