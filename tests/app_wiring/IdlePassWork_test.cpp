@@ -173,9 +173,10 @@ TEST_F(IdlePassWork, AStandingPassStaysWithinItsInstructionBudget) {
     env.insert(QLatin1String(cChildRun), QStringLiteral("1"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--toggle-collect=*measuredStandingPasses*"),
-                         QStringLiteral("--callgrind-out-file=") + out, copy,
-                         QStringLiteral("--gtest_filter=IdlePassWork.AStandingPassStaysWithinItsInstructionBudget")});
+    run.start(valgrind,
+              {QStringLiteral("--tool=callgrind"), QStringLiteral("--toggle-collect=*measuredStandingPasses*"),
+               QStringLiteral("--callgrind-out-file=") + out, copy,
+               QStringLiteral("--gtest_filter=IdlePassWork.AStandingPassStaysWithinItsInstructionBudget")});
     ASSERT_TRUE(run.waitForFinished(240000)) << "the counted run did not end";
     const QByteArray log = run.readAll();
     ASSERT_EQ(run.exitCode(), 0) << log.toStdString();
