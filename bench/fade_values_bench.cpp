@@ -4,7 +4,8 @@
 // the evaluations (one track at one position) per second of each thread, and
 // the same for a plain loop over the same values in flat arrays (binary
 // search and linear interpolation, no commands): the limit. The ratio is
-// plain / evaluation (1.00 = as fast as the plain loop). The evaluation is
+// plain / evaluation (1.00 = as fast as the plain loop; goals: at most 2 for
+// the evaluation, 3 for the general entry, 5 with curves). The evaluation is
 // the hot callers' (an evaluator of each thread's own for each list); the
 // general entry, which every other caller takes, is printed beside it.
 //
@@ -274,17 +275,17 @@ int Main(int argc, char** argv) {
     const double EvalRate = RunThreads(Seconds, Length, MakeEvaluate);
     const double GeneralRate = RunThreads(Seconds, Length, Same(EvaluateGeneral));
     std::printf("plain loop:          %12.0f evaluations/s per thread\n", PlainRate);
-    std::printf("value evaluation:    %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", EvalRate,
-                PlainRate / EvalRate);
-    std::printf("general entry:       %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", GeneralRate,
-                PlainRate / GeneralRate);
+    std::printf("value evaluation:    %12.0f evaluations/s per thread  ratio plain/evaluation %.2f (goal <= 2)\n",
+                EvalRate, PlainRate / EvalRate);
+    std::printf("general entry:       %12.0f evaluations/s per thread  ratio plain/evaluation %.2f (goal <= 3)\n",
+                GeneralRate, PlainRate / GeneralRate);
     // Real time needs 100 tracks x 60 frames = 6,000 evaluations a second.
     std::printf("headroom over real time (6,000/s):  %.0fx\n", EvalRate / (kTracks * 60.0));
 
     for (size_t I = 0; I < All.size(); I += 10) All[I]->SetCurveName(Curve->CurveName());
     const double CurveRate = RunThreads(Seconds, Length, MakeEvaluate);
-    std::printf("with curves on 10 %%: %12.0f evaluations/s per thread  ratio plain/evaluation %.2f\n", CurveRate,
-                PlainRate / CurveRate);
+    std::printf("with curves on 10 %%: %12.0f evaluations/s per thread  ratio plain/evaluation %.2f (goal <= 5)\n",
+                CurveRate, PlainRate / CurveRate);
     for (TBenchValuesCommand* C : All) C->SetCurveName(QString());
     GlobalCurveManager = nullptr;
     return 0;

@@ -10,6 +10,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # instruction counts of the standing main pass (a test) and of the benches
+  valgrind
   # tests on a virtual X server: a window manager that frames the windows, and
   # simulated pointer and keys
   openbox xdotool

@@ -2,8 +2,9 @@
 # Value evaluation and the wave mixer, each next to its plain loop measured in
 # the same run:
 #   - value evaluation by three threads at once against a binary search and
-#     linear interpolation over the same values in flat arrays (goal: at most
-#     3x the plain loop, with curves at most 5x);
+#     linear interpolation over the same values in flat arrays (goals: the
+#     hot callers' evaluators at most 2x the plain loop, the general entry at
+#     most 3x, with curves at most 5x);
 #   - the wave mixer's block fill against a plain loop that sums the same
 #     buffers (goal: at least 200x real time on one core, at most 2x the
 #     plain loop).

@@ -15,6 +15,10 @@
 #     ended), so the clock alone wakes about 1,000 times a second and the
 #     main thread about once a pass; the rest of the threads are printed
 #     without the clock beside them;
+#   - the instructions of one standing main pass of the shown main window
+#     with a project open, counted by callgrind in the test that guards them
+#     (tests/app_wiring/IdlePassWork_test.cpp), against that test's budget
+#     (twice the count when the budget was set; needs valgrind);
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at
 #     the same priority (<= 1.05).
@@ -189,6 +193,18 @@ if tail -n +"$playing_from" "$home/log" | grep -qE "Set playback status\[(Paused
     echo "  (playback stopped inside the window: the figures do not hold)"
 fi
 stop_program
+
+# ---- counted standing pass --------------------------------------------------
+if command -v valgrind >/dev/null && cmake --build "$build" --target test_app_wiring >/dev/null 2>&1; then
+    counted=$("$build/tests/test_app_wiring" --gtest_filter='IdlePassWork.*' 2>/dev/null |
+        sed -n 's/^standing pass: \([0-9]*\) instructions.*/\1/p')
+    budget=$(sed -n 's/^constexpr double kStandingPassInstructionBudget = \([0-9]*\);/\1/p' \
+        tests/app_wiring/IdlePassWork_test.cpp)
+    printf "%-40s %8s instructions   budget %s   ratio %s\n" "standing main pass (counted)" "${counted:-n/a}" \
+        "$budget" "$(ratio "${counted:-0}" "$budget")"
+else
+    echo "standing main pass (counted): valgrind or the test program is missing"
+fi
 
 # ---- access lock ----------------------------------------------------------
 "$build/bench/Global_SyncThreadAccessManager_bench" | sed 's/^/access lock: /'

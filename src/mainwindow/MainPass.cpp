@@ -502,8 +502,10 @@ void TMainProcessingPass::SystemInformation() {
             if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
             Gauge->SetNeedsRedraw(false);
             // A tool tip set again sends its change event even when it reads
-            // as before.
-            if (!Hint.isEmpty() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
+            // as before, and the hint's figures move on every update: it is
+            // set only while the pointer is over the gauge, where it can be
+            // seen (a pass comes well before the tip shows).
+            if (!Hint.isEmpty() && Gauge->underMouse() && Gauge->toolTip() != Hint) Gauge->setToolTip(Hint);
             // New figures that draw as the last paint did (a flat graph of
             // a standing show) leave the gauge as it is; both gauges paint in
             // the window's next paint, flushed once.

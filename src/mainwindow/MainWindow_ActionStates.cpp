@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <unordered_set>
+
 namespace {
 
 using R = TActionRule;
@@ -281,6 +283,12 @@ bool ProviderMissing(const QObject* Object) { return Object->property(cProviderM
 // Counts the changes of that marker, so the pass reads the markers again only
 // after one changed (a property look-up walks the class's property names).
 uint64_t actionStatesProviderGeneration = 1;
+// The actions SetActionAvailable has marked, so that it needs no property
+// look-up to know (an action leaves the set when it is deleted).
+std::unordered_set<const QObject*>& actionsMarkedProviderMissing() {
+    static std::unordered_set<const QObject*> marked;
+    return marked;
+}
 
 void SetVisible(QObject* Object, bool Visible) {
     ApplyToActionOrWidget(Object, [Visible](auto* Target) { Target->setVisible(Visible); });
@@ -580,11 +588,19 @@ bool MainWindowActionRuleHolds(TActionRule Rule, const TMainWindowStates& S) {
 
 void SetActionAvailable(QAction* Action, bool Available) {
     if (!Action) return;
-    const bool wasMissing = ProviderMissing(Action);
+    auto& marked = actionsMarkedProviderMissing();
+    const bool wasMissing = marked.count(Action) != 0;
     // Enabling an enabled action changes nothing; the rule need not be asked.
     if (Available && !wasMissing && Action->isEnabled()) return;
     if (wasMissing != !Available) {
         Action->setProperty(cProviderMissingProperty, !Available);
+        if (Available) {
+            marked.erase(Action);
+        } else {
+            marked.insert(Action);
+            QObject::connect(Action, &QObject::destroyed,
+                             [](QObject* Gone) { actionsMarkedProviderMissing().erase(Gone); });
+        }
         ++actionStatesProviderGeneration;
     }
     // A provider that comes enables its action at once; the rule's next run

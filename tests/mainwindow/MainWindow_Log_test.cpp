@@ -3,6 +3,7 @@
 // gauge is shown.
 
 #include "mainwindow/MainWindow_Log.h"
+#include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/QMX_Components.h"
@@ -14,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -185,6 +188,58 @@ TEST(SysInfos, ProcessorCountersFileIsKeptOpenAcrossCycles) {
         EXPECT_LE(thread.CPU_Total_Current(), 100);
     }
     EXPECT_EQ(statDescriptors(), before) << "closed with the thread";
+}
+
+// The gauge's hint moves on every update (its total counts on) and is seen
+// only under the pointer: the pass sets it only then, instead of sending a
+// tool-tip change on every pass of a standing show.
+TEST(SysInfos, GaugeHintIsSetOnlyWhileThePointerIsOverTheGauge) {
+    const bool closed = ApplicationFormClosed.exchange(false);
+    const bool infos = ShowCPUInfos;
+    const TMainWindowServices saved = MainWindowServices();
+    const auto restore = qScopeGuard([&] {
+        ApplicationFormClosed = closed;
+        ShowCPUInfos = infos;
+        SetMainWindowServices(saved);
+    });
+    TMainWindowServices window = saved;
+    window.MainWindowVisible = [] { return true; };
+    SetMainWindowServices(window);
+    ShowCPUInfos = true;
+    // The pointer away from the gauge.
+    QWidget host;
+    host.setGeometry(400, 400, 200, 100);
+    QCursor::setPos(10, 10);
+    auto* gauge = new TQMXMultiValueInformator(&host);
+    gauge->SetNumValues(1);
+    host.show();
+    auto pass = std::make_unique<TMainProcessingPass>();
+    int64_t now = 1000;
+    pass->TickSource = [&now] { return now; };
+    pass->GaugeUPS = gauge;
+    const auto runPass = [&] {
+        now += 250;
+        bool done = false;
+        pass->Application_UpdateMainProcessing(nullptr, done);
+    };
+    // Passes until the thread has given the gauge new figures and a pass has
+    // painted them.
+    ASSERT_TRUE(zeltest::WaitUntil([&] {
+        runPass();
+        return gauge->GetValueInformator(0) && !gauge->NeedsRedraw() && pass->IdleLoopNr.load() > 8;
+    }));
+    for (int i = 0; i < 8; ++i) {
+        zeltest::RunEventsFor(60);
+        runPass();
+    }
+    EXPECT_TRUE(gauge->toolTip().isEmpty()) << gauge->toolTip().toStdString();
+
+    gauge->setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        runPass();
+        return gauge->toolTip().startsWith(QStringLiteral("UPS"));
+    })) << gauge->toolTip().toStdString();
+    pass.reset();
 }
 
 // Nobody sees the gauges while none is shown: the thread sleeps instead of

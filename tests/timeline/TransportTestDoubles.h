@@ -256,6 +256,7 @@ public:
     void SetPlayPosition(int64_t Position) override { LastPosition = Position; }
     void IdleAction(QObject*, int64_t) override {}
     TMirevoManagerSettings GetSettings() override { return Settings; }
+    bool IsEnabled() override { return Settings.Enabled; }
     void SetSettings(const TMirevoManagerSettings& Value) override {
         Settings = Value;
         ++SettingsApplied;
