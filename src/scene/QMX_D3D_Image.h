@@ -784,6 +784,10 @@ private:
     float FUsed_ImageWorldAspectRatio = 0;
     TMirevoObjectLayoutType FLayoutType = mrvltImage;
     int32_t FObjectTextureCountTotal_Created = 0;
+    // The CPU views of the bitmap textures with mip chains of the last load
+    // (one range each, for the mip generator's storage views); they go back
+    // to the renderer's heap with the load's textures.
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FBitmapMipViews;
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FImage_Textures;
     TQMX_ImageMesh FMesh;
     // The mesh's vertex buffer (76-byte vertices, three a triangle) and its

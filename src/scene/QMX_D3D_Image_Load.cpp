@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -497,6 +498,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
     FObjectTriangleListVertexBuffer_NumVertices = 0;
     if (R) R->ReleaseAndNil_Interface(FTileViewHeap);
     FTileViewHeap.reset();
+    FBitmapMipViews.clear();
     FTilesInShaderState = false;
 }
 
@@ -617,12 +619,24 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeBitmapTexture(const Q
     const bool chain = MipLevels != 1 && !imageLoadIsBlockCompressed(Format);
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
     texture->Prepare();
-    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(
-        TGpuFormat(Format), uint32_t(std::max(Width, 1)), uint32_t(std::max(Height, 1)), 1,
-        uint16_t(chain ? std::max(MipLevels, 0) : 1), chain ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : 0);
+    const uint32_t W = uint32_t(std::max(Width, 1)), H = uint32_t(std::max(Height, 1));
+    uint16_t levels = uint16_t(chain ? std::max(MipLevels, 0) : 1);
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = nullptr;
+    if (chain) {
+        // The texture's shader view, its storage view and one per level.
+        MipLevelCount(levels, W, H);
+        auto range = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+            FBasicObjectName + Name + QStringLiteral(".MipViews"),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
+        DXCheckResult(range->Init(uint32_t(levels) + 2, 0, nullptr), false, true,
+                      FBasicObjectName + Name + QStringLiteral(".MipViews.Init()"));
+        views = range.get();
+        FBitmapMipViews.push_back(std::move(range));
+    }
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(Format), W, H, 1, levels,
+                                                    chain ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : 0);
     DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + Name, texture.get(), desc,
-                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                                                  chain ? R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV : nullptr, nullptr,
+                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, views, nullptr,
                                                   GPU_RESOURCE_STATE_COPY_DEST, Copy, nullptr, 0, 0, false),
                   false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
     ++FObjectTextureCountTotal_Created;

@@ -2909,14 +2909,24 @@ TEST_F(SceneImageGpuTest, APictureAndAMaskGetTheMipLevelsTheirCountsAskForAndASh
         image->LoadObject();
         return image->LoadObject() || image->FObjectLoaded.load();
     };
+    // The views the mip generator writes through go back with their
+    // textures: reloads keep the renderer's heap as full as one load.
+    TQMX_HeapSlavesList& ranges = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->FHeapSlavesList_InUse;
+    int rangesOfOneLoad = -1;
     for (const auto& [asked, levels, maskLevels] :
-         {std::tuple{1, 1, 1}, std::tuple{3, 3, 3}, std::tuple{20, 7, 5}, std::tuple{0, 7, 5}}) {
+         {std::tuple{1, 1, 1}, std::tuple{3, 3, 3}, std::tuple{20, 7, 5}, std::tuple{0, 7, 5}, std::tuple{0, 7, 5}}) {
         ASSERT_TRUE(load(asked, mask)) << image->LastLoadReport().toStdString();
         ASSERT_EQ(image->Image_TexturesCount(), 1);
         ASSERT_TRUE(image->LevelTexture(0) && image->MaskTexture(1));
         EXPECT_EQ(image->LevelTexture(0)->Texture12->GPUResource_Desc.MipLevels, levels) << asked;
         EXPECT_EQ(image->MaskTexture(1)->Texture12->GPUResource_Desc.MipLevels, maskLevels) << asked;
+        if (asked != 1 && rangesOfOneLoad < 0) rangesOfOneLoad = ranges.Count();
+        if (asked != 1) EXPECT_EQ(ranges.Count(), rangesOfOneLoad) << asked;
     }
+    // More reloads than a fixed range of the renderer's would hold views for.
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(load(i % 2 == 0 ? 0 : 20, mask)) << i;
+    EXPECT_EQ(ranges.Count(), rangesOfOneLoad);
+    EXPECT_EQ(image->LevelTexture(0)->Texture12->GPUResource_Desc.MipLevels, 7);
     ASSERT_TRUE(load(0, nullptr)) << image->LastLoadReport().toStdString();
     for (const int shrink : {4, 8}) {
         const uint32_t W = 64 / uint32_t(shrink), H = 32 / uint32_t(shrink);
