@@ -673,8 +673,19 @@ private:
     void loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted);
     // One texture of a bitmap's image (its 1-pixel border left out) or of a
     // directly loaded file; null when it cannot be made (logged).
+    // MipLevels is the bitmap's chain (0: the whole one); a directly loaded
+    // file keeps one level.
     std::unique_ptr<TQMX_Renderer_Texture> loadMaskTexture(TQMX_Bitmap* Bitmap, const QString& Direct,
-                                                           const QString& Name, bool& Aborted);
+                                                           const QString& Name, int32_t MipLevels, bool& Aborted);
+    // A texture for a bitmap's upload on the loader's copy list, with
+    // MipLevels levels (0: the whole chain; a block-compressed format keeps
+    // one); raises on failure.
+    std::unique_ptr<TQMX_Renderer_Texture> makeBitmapTexture(const QString& Name, DXGI_FORMAT Format, int32_t Width,
+                                                             int32_t Height, int32_t MipLevels,
+                                                             TQMX_D3D12_Renderer_CommandManager* Copy);
+    // Fills the levels below the first of a texture made so, once its first
+    // level is uploaded; raises when they cannot be built.
+    void buildBitmapMipmaps(TQMX_Renderer_Texture& Texture);
     // The shader views of tile n: the tile, then the two mask levels.
     void writeTileViews(int32_t N);
     void releaseMaskTextures();
@@ -773,6 +784,10 @@ private:
     float FUsed_ImageWorldAspectRatio = 0;
     TMirevoObjectLayoutType FLayoutType = mrvltImage;
     int32_t FObjectTextureCountTotal_Created = 0;
+    // The CPU views of the bitmap textures with mip chains of the last load
+    // (one range each, for the mip generator's storage views); they go back
+    // to the renderer's heap with the load's textures.
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FBitmapMipViews;
     std::vector<std::unique_ptr<TQMX_Renderer_Texture>> FImage_Textures;
     TQMX_ImageMesh FMesh;
     // The mesh's vertex buffer (76-byte vertices, three a triangle) and its

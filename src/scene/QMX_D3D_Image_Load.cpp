@@ -12,6 +12,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer/foundation/QMX_Renderer_Math.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -497,6 +498,7 @@ void TQMX_D3D_Image::loadReleaseContent() {
     FObjectTriangleListVertexBuffer_NumVertices = 0;
     if (R) R->ReleaseAndNil_Interface(FTileViewHeap);
     FTileViewHeap.reset();
+    FBitmapMipViews.clear();
     FTilesInShaderState = false;
 }
 
@@ -572,16 +574,9 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
             }
             if (FLoadStepHook) FLoadStepHook("TileUpload");
             const int32_t tileW = std::min(usedW, FImage_Width - x), tileH = std::min(usedH, FImage_Height - y);
-            auto tile = std::make_unique<TQMX_Renderer_Texture>();
-            tile->Prepare();
-            TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(bitmap->Properties().Format), uint32_t(texW),
-                                                            uint32_t(texH), 1, 1, 0);
-            DXCheckResult(R->D3D12_CreateOrUpdate_Texture(
-                              FBasicObjectName + QStringLiteral(".T[0:") + QString::number(n) + u']', tile.get(), desc,
-                              TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
-                              GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
-                          false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
-            ++FObjectTextureCountTotal_Created;
+            std::unique_ptr<TQMX_Renderer_Texture> tile =
+                makeBitmapTexture(QStringLiteral(".T[0:") + QString::number(n) + u']',
+                                  DXGI_FORMAT(bitmap->Properties().Format), texW, texH, V.ImageMipmapCount[0], copy);
             // The tile's texel B / 2 is image pixel (x, y); the prepared
             // bitmap's border is its pixel 0.
             TQMX_Renderer_Surface surface;
@@ -607,9 +602,63 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     recording = false;
     DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
                   FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
+    for (int32_t i = 0; i < n; ++i) buildBitmapMipmaps(*FImage_Textures[size_t(i)]);
     for (bool& b : FNeedsToCalcTextureCoords) b = true;
     FTilesOpaque = n == count && bitmap->ImagePixelsOpaque();
     return n == count && FMesh.T == FImage_TriangleListCount;
+}
+
+std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeBitmapTexture(const QString& Name, DXGI_FORMAT Format,
+                                                                         int32_t Width, int32_t Height,
+                                                                         int32_t MipLevels,
+                                                                         TQMX_D3D12_Renderer_CommandManager* Copy) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    // The levels below the first are built by the mip generator, which
+    // writes each through a storage view of its own (block-compressed
+    // formats have none).
+    const bool chain = MipLevels != 1 && !imageLoadIsBlockCompressed(Format);
+    auto texture = std::make_unique<TQMX_Renderer_Texture>();
+    texture->Prepare();
+    const uint32_t W = uint32_t(std::max(Width, 1)), H = uint32_t(std::max(Height, 1));
+    uint16_t levels = uint16_t(chain ? std::max(MipLevels, 0) : 1);
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* views = nullptr;
+    if (chain) {
+        // The texture's shader view, its storage view and one per level.
+        MipLevelCount(levels, W, H);
+        auto range = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
+            FBasicObjectName + Name + QStringLiteral(".MipViews"),
+            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
+        DXCheckResult(range->Init(uint32_t(levels) + 2, 0, nullptr), false, true,
+                      FBasicObjectName + Name + QStringLiteral(".MipViews.Init()"));
+        views = range.get();
+        FBitmapMipViews.push_back(std::move(range));
+    }
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(TGpuFormat(Format), W, H, 1, levels,
+                                                    chain ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : 0);
+    DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + Name, texture.get(), desc,
+                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, views, nullptr,
+                                                  GPU_RESOURCE_STATE_COPY_DEST, Copy, nullptr, 0, 0, false),
+                  false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
+    ++FObjectTextureCountTotal_Created;
+    return texture;
+}
+
+void TQMX_D3D_Image::buildBitmapMipmaps(TQMX_Renderer_Texture& Texture) {
+    if (!Texture.Texture12 || Texture.Texture12->GPUResource_Desc.MipLevels <= 1) return;
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_D3D12_Renderer_CommandManager* compute = R->FD3D12_CommandManager_LoaderThread_Compute.get();
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
+    const QString what = FBasicObjectName + QStringLiteral(".D3D12_Mipmaps_Generate(") + Texture.DebugName + u')';
+    if (!compute || !range) DXCheckResult(E_UNEXPECTED, false, true, what);
+    DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(compute, false), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCompute.BeginRecording()"));
+    // The wait for the generator's technique is bounded: a technique that
+    // never becomes ready fails this load (logged) instead of holding the
+    // loader.
+    const HRESULT hr = R->D3D12_Mipmaps_Generate(Texture, compute, range, true, what, 10000);
+    DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(compute, true), false, true,
+                  FBasicObjectName + QStringLiteral(".LoaderCompute.EndExecute()"));
+    DXCheckResult(hr, false, true, what);
 }
 
 void TQMX_D3D_Image::loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, double& SY) {

@@ -18,7 +18,8 @@
 using namespace zelgpu;
 
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitmap* Bitmap, const QString& Direct,
-                                                                       const QString& Name, bool& Aborted) {
+                                                                       const QString& Name, int32_t MipLevels,
+                                                                       bool& Aborted) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TGpuDevice* device = R ? R->FD3D12_Device.get() : nullptr;
     if (!device) return nullptr;
@@ -51,8 +52,6 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
     }
     // The bitmap's picture; its border is the first row and column of its data.
     const int32_t width = std::max(Bitmap->Width(), 1), height = std::max(Bitmap->Height(), 1);
-    auto texture = std::make_unique<TQMX_Renderer_Texture>();
-    texture->Prepare();
     TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
     if (!copy) throw std::runtime_error("no loader copy list");
     DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
@@ -61,13 +60,8 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
     const auto endRecording = qScopeGuard([&] {
         if (recording) R->D3D12_CommandManager_EndExecuteAndLeave(copy, true);
     });
-    TGpuResourceDesc desc =
-        TGpuResourceDesc::Tex2D(TGpuFormat(Bitmap->Properties().Format), uint32_t(width), uint32_t(height), 1, 1, 0);
-    DXCheckResult(R->D3D12_CreateOrUpdate_Texture(FBasicObjectName + Name, texture.get(), desc,
-                                                  TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, nullptr, nullptr,
-                                                  GPU_RESOURCE_STATE_COPY_DEST, copy, nullptr, 0, 0, false),
-                  false, true, FBasicObjectName + QStringLiteral(".CreateObjectTexture()"));
-    ++FObjectTextureCountTotal_Created;
+    std::unique_ptr<TQMX_Renderer_Texture> texture =
+        makeBitmapTexture(Name, DXGI_FORMAT(Bitmap->Properties().Format), width, height, MipLevels, copy);
     TQMX_Renderer_Surface surface;
     texture->GetSurfaceLevel(0, surface);
     if (!R->TransferSurfaceRegion(&surface, Bitmap->TransferSource(), 1, 1, -1, 0, 0, true))
@@ -75,6 +69,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
     recording = false;
     DXCheckResult(R->D3D12_CommandManager_EndExecuteAndLeave(copy, true), false, true,
                   FBasicObjectName + QStringLiteral(".LoaderCopy.EndExecute()"));
+    buildBitmapMipmaps(*texture);
     return texture;
 }
 
@@ -123,7 +118,8 @@ void TQMX_D3D_Image::loadMaskLevels(TQMX_D3D_ImageValues& V, bool& Aborted) {
             if (mask && !createLevelRendertarget(V, l)) mask.reset();
             if (mask) createLevelRendertargetEye1(V, l);
         } else {
-            mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, Aborted);
+            mask = loadMaskTexture(V.Image[size_t(l)], V.ImageDirect[size_t(l)], name, V.ImageMipmapCount[size_t(l)],
+                                   Aborted);
         }
         if (!mask) continue;
         const TGpuResourceDesc& d = mask->Texture12->GPUResource_Desc;
@@ -170,7 +166,7 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
             continue;
         }
         if (data.VideoPlayback) continue;
-        FShaderMask_Texture[k] = loadMaskTexture(data.Image, data.ImageDirect, name, Aborted);
+        FShaderMask_Texture[k] = loadMaskTexture(data.Image, data.ImageDirect, name, data.ImageMipmapCount, Aborted);
         const TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
         if (t && data.ImageAspectRatio == 0 && t->Texture12->GPUResource_Desc.Height > 0) {
             data.ImageAspectRatio =

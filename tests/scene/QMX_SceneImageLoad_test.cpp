@@ -2880,6 +2880,81 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsEvenlyShrunkTilesAsTheTrilinea
     image->UnloadObject(true);
 }
 
+// A picture and a mask level get the mip levels their counts ask for (0 the
+// whole chain, never more than it has), the lower ones built from the first:
+// shown at a quarter of its size the picture shows the mean of each 4 x 4
+// texels (one level's bilinear read would show 2 x 2 of them).
+TEST_F(SceneImageGpuTest, APictureAndAMaskGetTheMipLevelsTheirCountsAskForAndAShrunkPictureShowsThem) {
+    MakeScene();
+    QImage detail(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    TQMX_Bitmap* bitmap = Bitmap(detail, QStringLiteral("DetailMips"));
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    QImage white(16, 16, QImage::Format_ARGB32);
+    white.fill(qRgb(255, 255, 255));
+    TQMX_Bitmap* mask = Bitmap(white, QStringLiteral("MaskMips"));
+    TQMX_D3D_Image* image = Image();
+    const auto load = [&](int32_t Asked, TQMX_Bitmap* Mask) {
+        TQMX_D3D_ImageValues v = ValuesOf(bitmap, 1, 2.0f);
+        v.ImageMipmapCount[0] = Asked;
+        if (Mask) {
+            v.Image[1] = Mask;
+            v.ImageTextureSize_Square[1] = 1;
+            v.ImageAspectRatio[1] = 1;
+            v.ImageMipmapCount[1] = Asked;
+        }
+        image->SetNext_Values(v);
+        image->LoadObject();
+        return image->LoadObject() || image->FObjectLoaded.load();
+    };
+    // The views the mip generator writes through go back with their
+    // textures: reloads keep the renderer's heap as full as one load.
+    TQMX_HeapSlavesList& ranges = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->FHeapSlavesList_InUse;
+    int rangesOfOneLoad = -1;
+    for (const auto& [asked, levels, maskLevels] :
+         {std::tuple{1, 1, 1}, std::tuple{3, 3, 3}, std::tuple{20, 7, 5}, std::tuple{0, 7, 5}, std::tuple{0, 7, 5}}) {
+        ASSERT_TRUE(load(asked, mask)) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->Image_TexturesCount(), 1);
+        ASSERT_TRUE(image->LevelTexture(0) && image->MaskTexture(1));
+        EXPECT_EQ(image->LevelTexture(0)->Texture12->GPUResource_Desc.MipLevels, levels) << asked;
+        EXPECT_EQ(image->MaskTexture(1)->Texture12->GPUResource_Desc.MipLevels, maskLevels) << asked;
+        if (asked != 1 && rangesOfOneLoad < 0) rangesOfOneLoad = ranges.Count();
+        if (asked != 1) EXPECT_EQ(ranges.Count(), rangesOfOneLoad) << asked;
+    }
+    // More reloads than a fixed range of the renderer's would hold views for.
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(load(i % 2 == 0 ? 0 : 20, mask)) << i;
+    EXPECT_EQ(ranges.Count(), rangesOfOneLoad);
+    EXPECT_EQ(image->LevelTexture(0)->Texture12->GPUResource_Desc.MipLevels, 7);
+    ASSERT_TRUE(load(0, nullptr)) << image->LastLoadReport().toStdString();
+    for (const int shrink : {4, 8}) {
+        const uint32_t W = 64 / uint32_t(shrink), H = 32 / uint32_t(shrink);
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
+        ASSERT_EQ(drawn, 1);
+        EXPECT_TRUE(sceneImageWritePng(p, W, H, QStringLiteral("scene_object_mipmapped_%1").arg(shrink)));
+        int worst = 0;
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int dy = 0; dy < shrink; ++dy)
+                    for (int dx = 0; dx < shrink; ++dx) {
+                        const QRgb q = detail.pixel(int(x) * shrink + dx, int(y) * shrink + dy);
+                        sum[0] += qRed(q);
+                        sum[1] += qGreen(q);
+                        sum[2] += qBlue(q);
+                    }
+                for (int c = 0; c < 3; ++c) {
+                    const double mean = double(sum[c]) / (shrink * shrink);
+                    worst = std::max(worst, int(std::lround(std::abs(p[(size_t(y) * W + x) * 4 + size_t(c)] - mean))));
+                }
+            }
+        EXPECT_LE(worst, 3) << shrink;
+    }
+    image->UnloadObject(true);
+}
+
 // The selection highlight: a frame two pixels wide inside the pixels the
 // image covers, in the pulse's intensity, over the object's own draw; only
 // while the object status display is on and the object's device is selected

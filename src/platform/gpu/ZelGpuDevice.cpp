@@ -1052,6 +1052,9 @@ void TGpuDevice::CreateShaderResourceView(TGpuResource* Resource, const TGpuShad
             s->Kind = TGpuDescriptorKind::Srv;
             s->Offset = Desc->Location;
         }
+    } else {
+        // Without a description the view is the whole resource: all its mip levels.
+        s->MipCount = 0xFFFFFFFFu;
     }
     if (Resource && s->Format == GPU_FORMAT_UNKNOWN) s->Format = Resource->GetDesc().Format;
 }
