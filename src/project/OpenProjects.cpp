@@ -19,16 +19,39 @@
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <QThread>
+
 #include <exception>
+#include <memory>
 
 TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
 
 namespace {
+
+// The open as the user waits for it ends when the windows have drawn what the
+// project shows: at the main thread's first idle pass behind the open.
+void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS) {
+    QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance();
+    if (!Dispatcher || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    auto Once = std::make_shared<QMetaObject::Connection>();
+    *Once =
+        QObject::connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, Dispatcher, [Once, DateiName, StartMS] {
+            QObject::disconnect(*Once);
+            CommandListLog(QStringLiteral("Opening project ready [") + DateiName + QStringLiteral("] (in ") +
+                               Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
+                               QStringLiteral(")"),
+                           true);
+        });
+}
 
 constexpr int cOpenPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
@@ -108,12 +131,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
     // Files a stopped save left beside the project are named (and the
     // provably redundant ones removed).
     if (Result) ReportLeftoversOfAStoppedSave(Result->ProjektDateiName());
-    if (Result)
+    if (Result) {
         CommandListLog(QStringLiteral("Opening project OK [") + DateiName + QStringLiteral("] (in ") +
                            Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
                            QStringLiteral(")"),
                        true);
-    else
+        LogReadyAtFirstIdle(DateiName, StartMS);
+    } else
         CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
     CallIfSet(TransportServices().SetIsProjectLoading, false);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = WasOpened;
