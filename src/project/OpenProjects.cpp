@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -36,21 +37,52 @@ TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
 namespace {
 
 // The open as the user waits for it ends when the windows have drawn what the
-// project shows: at the main thread's first idle pass behind the open.
+// project shows: when the main thread first goes idle behind the open. Idle
+// is a wait of cReadyQuietMS in which no event reaches an object; the time
+// logged is that of the wait's start.
+constexpr int cReadyQuietMS = 25;
+
+class TReadyWatch : public QObject {
+public:
+    TReadyWatch(QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS)
+        : FDateiName(DateiName), FStartMS(StartMS) {
+        FQuiet.setSingleShot(true);
+        FQuiet.setInterval(cReadyQuietMS);
+        connect(&FQuiet, &QTimer::timeout, this, &TReadyWatch::Quiet);
+        connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            FBlockedMS = GlobalGetTickCount();
+            FEventSeen = false;
+            FQuiet.start();
+        });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent*) override {
+        if (Watched != &FQuiet) FEventSeen = true;
+        return false;
+    }
+
+private:
+    void Quiet() {
+        if (FEventSeen) return;
+        CommandListLog(QStringLiteral("Opening project ready [") + FDateiName + QStringLiteral("] (in ") +
+                           Services_PositionToTimeStr((FBlockedMS - FStartMS) * 10000, true) + QStringLiteral(")"),
+                       true);
+        deleteLater();
+    }
+
+    QString FDateiName;
+    int64_t FStartMS;
+    int64_t FBlockedMS = 0;
+    bool FEventSeen = false;
+    QTimer FQuiet;
+};
+
 void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS) {
     QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance();
-    if (!Dispatcher || !QCoreApplication::instance() ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
-    auto Once = std::make_shared<QMetaObject::Connection>();
-    *Once =
-        QObject::connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, Dispatcher, [Once, DateiName, StartMS] {
-            QObject::disconnect(*Once);
-            CommandListLog(QStringLiteral("Opening project ready [") + DateiName + QStringLiteral("] (in ") +
-                               Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
-                               QStringLiteral(")"),
-                           true);
-        });
+    QCoreApplication* App = QCoreApplication::instance();
+    if (Dispatcher && App && QThread::currentThread() == App->thread()) new TReadyWatch(Dispatcher, DateiName, StartMS);
 }
 
 constexpr int cOpenPlaybackTimeOutMS = 10000;
