@@ -39,22 +39,29 @@ namespace {
 // The open as the user waits for it ends when the windows have drawn what the
 // project shows: when the main thread first goes idle behind the open. Idle
 // is a wait of cReadyQuietMS in which no event reaches an object; the time
-// logged is that of the wait's start.
+// logged is that of the wait's start. A main thread that is never that quiet
+// (a show playing) gets no such line: the watch ends after cReadyGiveUpMS.
 constexpr int cReadyQuietMS = 25;
+constexpr int64_t cReadyGiveUpMS = 60000;
 
 class TReadyWatch : public QObject {
 public:
-    TReadyWatch(QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS)
-        : FDateiName(DateiName), FStartMS(StartMS) {
+    TReadyWatch(QCoreApplication* App, QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS)
+        : QObject(App), FDateiName(DateiName), FStartMS(StartMS) {
         FQuiet.setSingleShot(true);
         FQuiet.setInterval(cReadyQuietMS);
         connect(&FQuiet, &QTimer::timeout, this, &TReadyWatch::Quiet);
         connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (FDone) return;
             FBlockedMS = GlobalGetTickCount();
+            if (FBlockedMS - FStartMS > cReadyGiveUpMS) {
+                Finish();
+                return;
+            }
             FEventSeen = false;
             FQuiet.start();
         });
-        QCoreApplication::instance()->installEventFilter(this);
+        App->installEventFilter(this);
     }
 
 protected:
@@ -65,10 +72,17 @@ protected:
 
 private:
     void Quiet() {
-        if (FEventSeen) return;
+        if (FEventSeen || FDone) return;
         CommandListLog(QStringLiteral("Opening project ready [") + FDateiName + QStringLiteral("] (in ") +
                            Services_PositionToTimeStr((FBlockedMS - FStartMS) * 10000, true) + QStringLiteral(")"),
                        true);
+        Finish();
+    }
+
+    void Finish() {
+        FDone = true;
+        FQuiet.stop();
+        parent()->removeEventFilter(this);
         deleteLater();
     }
 
@@ -76,13 +90,15 @@ private:
     int64_t FStartMS;
     int64_t FBlockedMS = 0;
     bool FEventSeen = false;
+    bool FDone = false;
     QTimer FQuiet;
 };
 
 void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS) {
     QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance();
     QCoreApplication* App = QCoreApplication::instance();
-    if (Dispatcher && App && QThread::currentThread() == App->thread()) new TReadyWatch(Dispatcher, DateiName, StartMS);
+    if (Dispatcher && App && QThread::currentThread() == App->thread())
+        new TReadyWatch(App, Dispatcher, DateiName, StartMS);
 }
 
 constexpr int cOpenPlaybackTimeOutMS = 10000;
