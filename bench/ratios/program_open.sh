@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Opening a project in the running program (main window, progress window and
 # all) against Python's json.load of the same records, measured in the same
-# run:
-#   open of 200,000 control commands   vs  json.load of those records  (target <= 0.5x)
-#   open of 200,000 per 1,000 commands vs  open of 10,000 per 1,000 commands (linear: target <= 1.2x)
-# The open time is the program's own "Opening project OK [...] (in ...)"
-# figure, from the command that opens the file to the project shown. Each
-# figure is the best of three starts; the program runs offscreen with its own
-# data root, after a first start that fills the media filter cache.
+# run, for 10,000, 50,000 and 200,000 control commands:
+#   open as the user waits for it  vs  json.load of those records        (target <= 1.0x)
+#   the program's own open figure  vs  json.load of those records        (target <= 0.5x, 200k)
+#   open of 200k per 1,000         vs  open of 10k per 1,000 (linear:     target <= 1.2x)
+# The waited-for open ends at the main thread's first idle pass behind the
+# open, when the windows have drawn the project: the program's "Opening
+# project ready [...] (in ...)" line. "Opening project OK [...] (in ...)" is
+# the open itself, from the command that opens the file to the project shown.
+# Each figure is the best of three starts; the program runs offscreen with
+# its own data root, after a first start that fills the media filter cache.
 #
 #   bench/ratios/program_open.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
@@ -30,41 +33,43 @@ home="$work/home"
 mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
 
 # Writes the projects and prints the json.load baseline of the large one.
-base="$(python3 - "$work" <<'PY'
+# Writes the projects and prints the json.load baseline of each: "n seconds" lines.
+bases="$(python3 - "$work" <<'PY'
 import importlib.util, json, os, sys, time
 folder = sys.argv[1]
 spec = importlib.util.spec_from_file_location("rp", os.path.join("bench", "ratios", "runtime_projects.py"))
 rp = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(rp)
-for n in (10_000, 200_000):
+channels, second = 100, rp.SECOND
+for n in (10_000, 50_000, 200_000):
     rp.commands50k(os.path.join(folder, f"c{n}.ZEL_Project_mirevo_zuzezuvo"), count=n)
-n, channels, second = 200_000, 100, rp.SECOND
-records = {"Tracks": [{"Type": "TControlSpurControl", "Address": 0}],
-           "Commands": [{"Type": 9, "CommandGUID": k + 1, "Address": 0, "ChannelNr": k % channels,
-                         "StartTime": (k // channels) * 5 * second, "Duration": second, "ID": f"C{k}"}
-                        for k in range(n)]}
-path = os.path.join(folder, "records.json")
-with open(path, "w") as f:
-    json.dump(records, f)
-best = float("inf")
-for _ in range(3):
-    t = time.perf_counter()
-    with open(path) as f:
-        json.load(f)
-    best = min(best, time.perf_counter() - t)
-print(f"{best:.4f}")
+    records = {"Tracks": [{"Type": "TControlSpurControl", "Address": 0}],
+               "Commands": [{"Type": 9, "CommandGUID": k + 1, "Address": 0, "ChannelNr": k % channels,
+                             "StartTime": (k // channels) * 5 * second, "Duration": second, "ID": f"C{k}"}
+                            for k in range(n)]}
+    path = os.path.join(folder, "records.json")
+    with open(path, "w") as f:
+        json.dump(records, f)
+    best = float("inf")
+    for _ in range(3):
+        t = time.perf_counter()
+        with open(path) as f:
+            json.load(f)
+        best = min(best, time.perf_counter() - t)
+    print(f"{n} {best:.4f}")
 PY
 )"
 
-# Seconds of the program's open of $1 (its own figure: "(in 049)" is in
-# milliseconds, "(in 1.130)" in seconds).
+# Seconds of the program's open of $1 and of the open as waited for, as
+# "<open> <ready>" (its own figures: "(in 049)" is in milliseconds,
+# "(in 1.130)" in seconds).
 open_once() {
     local project="$1" line
     env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" "$program" "$project" 2>"$home/log" &
     pid=$!
     for _ in $(seq 1200); do
-        line=$(grep -F "Opening project OK [$project] (in " "$home/log" 2>/dev/null || true)
+        line=$(grep -F "Opening project ready [$project] (in " "$home/log" 2>/dev/null || true)
         [[ -n "$line" ]] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -73,26 +78,35 @@ open_once() {
     wait "$pid" 2>/dev/null || true
     pid=""
     [[ -n "$line" ]] || { echo "the program did not open $project; its log:" >&2; tail -20 "$home/log" >&2; exit 1; }
-    sed -n 's/.*(in \([0-9.]*\)).*/\1/p' <<<"$line" | awk '{ if (index($0, ".")) print $0; else print $0 / 1000 }'
+    grep -F -e "Opening project OK [$project] (in " -e "Opening project ready [$project] (in " "$home/log" |
+        sed -n 's/.*(in \([0-9.]*\)).*/\1/p' | awk '{ if (index($0, ".")) print $0; else print $0 / 1000 }' |
+        paste -sd' '
 }
+# The best of three of each figure: "<open> <ready>".
 best_open() {
-    local best="" t
-    for _ in 1 2 3; do
-        t=$(open_once "$1")
-        best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    done
-    echo "$best"
+    for _ in 1 2 3; do open_once "$1"; done |
+        awk 'NR == 1 || $1 < o { o = $1 } NR == 1 || $2 < r { r = $2 } END { print o, r }'
 }
 
 open_once "$work/c10000.ZEL_Project_mirevo_zuzezuvo" >/dev/null  # fills the filter cache
-small=$(best_open "$work/c10000.ZEL_Project_mirevo_zuzezuvo")
-large=$(best_open "$work/c200000.ZEL_Project_mirevo_zuzezuvo")
-python3 - "$large" "$base" "$small" <<'PY'
+figures=""
+for n in 10000 50000 200000; do
+    figures+="$n $(best_open "$work/c$n.ZEL_Project_mirevo_zuzezuvo")"$'\n'
+done
+python3 - "$bases" "$figures" <<'PY'
 import sys
-large, base, small = map(float, sys.argv[1:])
-rows = [
-    ("program open 200k commands", large, "python json.load", base, 0.5),
-    ("program open 200k per 1,000", large / 200, "10k per 1,000", small / 10, 1.2),
+base = {int(n): float(b) for n, b in (l.split() for l in sys.argv[1].splitlines() if l.strip())}
+opened, ready = {}, {}
+for l in sys.argv[2].splitlines():
+    if l.strip():
+        n, o, r = l.split()
+        opened[int(n)], ready[int(n)] = float(o), float(r)
+rows = [(f"program open {n // 1000}k, until idle", ready[n], f"json.load {n // 1000}k", base[n], 1.0)
+        for n in (10_000, 50_000, 200_000)]
+rows += [
+    ("program open 200k (own figure)", opened[200_000], "json.load 200k", base[200_000], 0.5),
+    ("until idle, 200k per 1,000", ready[200_000] / 200, "10k per 1,000", ready[10_000] / 10, 1.2),
+    ("own figure, 200k per 1,000", opened[200_000] / 200, "10k per 1,000", opened[10_000] / 10, 1.2),
 ]
 for name, value, base_name, b, target in rows:
     ratio = value / b if b > 0 else float("inf")

@@ -19,16 +19,87 @@
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <QThread>
+#include <QTimer>
+
 #include <exception>
+#include <memory>
 
 TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
 
 namespace {
+
+// The open as the user waits for it ends when the windows have drawn what the
+// project shows: when the main thread first goes idle behind the open. Idle
+// is a wait of cReadyQuietMS in which no event reaches an object; the time
+// logged is that of the wait's start. A main thread that is never that quiet
+// (a show playing) gets no such line: the watch ends after cReadyGiveUpMS.
+constexpr int cReadyQuietMS = 25;
+constexpr int64_t cReadyGiveUpMS = 60000;
+
+class TReadyWatch : public QObject {
+public:
+    TReadyWatch(QCoreApplication* App, QAbstractEventDispatcher* Dispatcher, const QString& DateiName, int64_t StartMS)
+        : QObject(App), FDateiName(DateiName), FStartMS(StartMS) {
+        FQuiet.setSingleShot(true);
+        FQuiet.setInterval(cReadyQuietMS);
+        connect(&FQuiet, &QTimer::timeout, this, &TReadyWatch::Quiet);
+        connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (FDone) return;
+            FBlockedMS = GlobalGetTickCount();
+            if (FBlockedMS - FStartMS > cReadyGiveUpMS) {
+                Finish();
+                return;
+            }
+            FEventSeen = false;
+            FQuiet.start();
+        });
+        App->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent*) override {
+        if (Watched != &FQuiet) FEventSeen = true;
+        return false;
+    }
+
+private:
+    void Quiet() {
+        if (FEventSeen || FDone) return;
+        CommandListLog(QStringLiteral("Opening project ready [") + FDateiName + QStringLiteral("] (in ") +
+                           Services_PositionToTimeStr((FBlockedMS - FStartMS) * 10000, true) + QStringLiteral(")"),
+                       true);
+        Finish();
+    }
+
+    void Finish() {
+        FDone = true;
+        FQuiet.stop();
+        parent()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QString FDateiName;
+    int64_t FStartMS;
+    int64_t FBlockedMS = 0;
+    bool FEventSeen = false;
+    bool FDone = false;
+    QTimer FQuiet;
+};
+
+void LogReadyAtFirstIdle(const QString& DateiName, int64_t StartMS) {
+    QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance();
+    QCoreApplication* App = QCoreApplication::instance();
+    if (Dispatcher && App && QThread::currentThread() == App->thread())
+        new TReadyWatch(App, Dispatcher, DateiName, StartMS);
+}
 
 constexpr int cOpenPlaybackTimeOutMS = 10000;
 const QString cPasteUndoText = QStringLiteral("Paste clipboard");
@@ -108,12 +179,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
     // Files a stopped save left beside the project are named (and the
     // provably redundant ones removed).
     if (Result) ReportLeftoversOfAStoppedSave(Result->ProjektDateiName());
-    if (Result)
+    if (Result) {
         CommandListLog(QStringLiteral("Opening project OK [") + DateiName + QStringLiteral("] (in ") +
                            Services_PositionToTimeStr((GlobalGetTickCount() - StartMS) * 10000, true) +
                            QStringLiteral(")"),
                        true);
-    else
+        LogReadyAtFirstIdle(DateiName, StartMS);
+    } else
         CommandListLog(QStringLiteral("Opening project FAILED [") + DateiName + QStringLiteral("]"), true);
     CallIfSet(TransportServices().SetIsProjectLoading, false);
     if (WasOpenedWithThisCall) *WasOpenedWithThisCall = WasOpened;

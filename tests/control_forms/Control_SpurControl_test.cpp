@@ -119,4 +119,29 @@ TEST_F(TControlTrackFixture, PaintsCommandBandsInTheirColour) {
               QColor(255, 0, 0).rgb());
 }
 
+// A track of more rows than it is high: the rows that show are drawn as ever,
+// the one cut by the bottom edge included (its band and its text's top).
+TEST_F(TControlTrackFixture, PaintsTheRowsThatShowWhenMoreLieBelow) {
+    Timeline.SetView(100000, 0, 100000);
+    for (int Channel = 0; Channel < 100; ++Channel)
+        for (int k = 0; k < 4; ++k)
+            Add<TControlCommand>(Channel, 20000 * k + 500 * Channel, QString::number(k), QStringLiteral("Cue"))
+                ->SetIDColor(k % 2 ? 0x0000FF : 0xFF0000);
+    Timeline.Host.show();
+    Track->Invalidate();
+    const QImage Shot = Track->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(Shot.save(zeltest::screenshotPath("control_track_rows_below")));
+    // The last row that starts inside the track: the bottom edge cuts it or
+    // lies right below it.
+    int Cut = -1;
+    for (int Channel = 0; Channel < 100; ++Channel)
+        if (Track->CalcCommandYPosVars(0, Channel).Top <= Shot.height() - 1) Cut = Channel;
+    ASSERT_GT(Cut, 0);
+    ASSERT_LT(Cut, 99) << "all rows fit into the track";
+    const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(0, Cut);
+    // The second command of the cut row (red) fills its band up to the edge.
+    const int X = Track->PositionToPixel(int64_t{20000 + 500 * Cut + 15000}, true);
+    EXPECT_EQ(QColor(Shot.pixel(X, Row.Top)).rgb(), QColor(255, 0, 0).rgb());
+}
+
 }  // namespace

@@ -13,7 +13,14 @@
 #include "services/TransportServices.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 using cmdtest::Sec;
 using cmdtest::TTestCommand;
@@ -84,6 +91,39 @@ TEST_F(OpenProjectsTest, AProjectOpenedTwiceByNameIsOneObject) {
     EXPECT_EQ(List.Get_MehrSpurProjektDatei(Root.filePath("gone.ZEL_Project_mirevo_zuzezuvo"), false, false, false),
               nullptr);
     EXPECT_EQ(CountLog("Opening project FAILED [" + Root.filePath("gone.ZEL_Project_mirevo_zuzezuvo") + "]"), 1);
+}
+
+// The open as waited for ends at the main thread's first quiet wait behind
+// it: work the event loop still hands out (a window's paint) counts, a timer
+// running out during that work does not end it.
+TEST_F(OpenProjectsTest, AnOpenIsReadyWhenTheMainThreadFirstGoesQuiet) {
+    const QString Name = Root.filePath("Shows/Ready.ZEL_Project_mirevo_zuzezuvo");
+    const QString Ready = "Opening project ready [" + Name + "] (in ";
+    QElapsedTimer Since;
+    Since.start();
+    ASSERT_NE(List.Get_MehrSpurProjektDatei(Name, false, true, false), nullptr);
+    EXPECT_EQ(CountLog(Ready), 0);
+    QTimer::singleShot(5, [] { QThread::msleep(80); });
+    // The loop waits, as the program's does; a check every 200 ms ends it.
+    QEventLoop Loop;
+    QTimer Check;
+    Check.callOnTimeout([&] {
+        if (CountLog(Ready) > 0 || Since.elapsed() > 10000) Loop.quit();
+    });
+    Check.start(200);
+    Loop.exec();
+    ASSERT_EQ(CountLog(Ready), 1);
+    const auto& Lines = CapturedLog();
+    const auto Line =
+        std::find_if(Lines.begin(), Lines.end(), [&](const TLogLine& L) { return L.Text.contains(Ready); });
+    const QString Figure = Line->Text.section(Ready, 1).section(')', 0, 0);
+    const double Seconds = Figure.contains('.') ? Figure.toDouble() : Figure.toDouble() / 1000;
+    EXPECT_GE(Seconds, 0.08) << Figure.toStdString();
+    // Once told, the watch is gone: more quiet waits log nothing more.
+    QTimer::singleShot(300, &Loop, &QEventLoop::quit);
+    Check.stop();
+    Loop.exec();
+    EXPECT_EQ(CountLog(Ready), 1);
 }
 
 TEST_F(OpenProjectsTest, ProjectNamesAreMatchedWithoutPathAndCase) {

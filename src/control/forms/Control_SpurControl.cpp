@@ -333,6 +333,10 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
         const int Rows = ChannelCount(S);
         for (int c = 0; c < Rows; ++c) {
             const TSubTrackRowGeometry Row = CalcCommandYPosVars(S, c);
+            // A row draws nothing above its top marker line (Row.Top - 1):
+            // one below the painted area is left out, its texts included
+            // (laying them out is what a paint of many commands costs).
+            if (Row.Top - 1 > SpurClipRect.bottom()) continue;
             const int N = L->GetCommandsByChannelCountForChannel(c);
             for (int i = 0; i < N; ++i) {
                 TCustomCommand* C = L->GetCommandsByChannel(c, i);
