@@ -279,6 +279,20 @@ TQMX_SurfaceMemAllocator::~TQMX_SurfaceMemAllocator() {
     TBCBaseAllocator::Decommit();
     ReallyFree();
     std::lock_guard Guard(FAllocatorLock);
+    // A sample a decoder still holds (a reference picture of its own) is let
+    // go without being freed: its late release finds no allocator, and the
+    // decoder never writes into freed memory.
+    if (!FSamples.empty())
+        GlobalApplicationHintText(QStringLiteral("VideoRenderer.TQMX_SurfaceMemAllocator: %1 sample(s) still held "
+                                                 "by the decoder at the end, left to it")
+                                      .arg(FSamples.size()),
+                                  true, QStringLiteral("Global"));
+    for (std::unique_ptr<TQMX_VideoRendererMediaSample>& S : FSamples) {
+        S->m_pAllocator = nullptr;
+        S->FParentQMXAllocator = nullptr;
+        (void)S.release();
+    }
+    FSamples.clear();
     FD3DDevice.reset();
 }
 
