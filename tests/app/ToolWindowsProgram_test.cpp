@@ -215,6 +215,8 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
     const QString png = FHome.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(picture.save(png, "PNG"));
     QStringList lines = ObjectTrackProjectHead(1);
+    // The track headers as wide as the clicks below expect them.
+    lines.insert(lines.indexOf(QStringLiteral("[Global_Settings]")) + 1, QStringLiteral("TrackHeaderPanelWidth=150"));
     lines << QStringLiteral("[Command_0]") << QStringLiteral("Type=13") << QStringLiteral("CommandGUID=1")
           << QStringLiteral("Address=1") << QStringLiteral("StartTime=10000000") << QStringLiteral("Duration=40000000")
           << QStringLiteral("ImageFile=") + png;

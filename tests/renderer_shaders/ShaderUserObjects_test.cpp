@@ -205,10 +205,12 @@ TEST_F(ShaderUserObjectDraw, APassDrawsAndATouchedFileDrawsItsNewPipeline) {
     ASSERT_TRUE(technique);
     EXPECT_EQ(technique->UserObjectsCount(), 1);
 
-    // Not compiled yet: one attempt returns at once and queues the technique.
+    // Not compiled yet: one attempt returns at once and queues the technique;
+    // that is no failure.
     EXPECT_FALSE(user.BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
     EXPECT_EQ(NotDrawn.load(), 1);
-    EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Quad]: FAILED"), 1);
+    EXPECT_EQ(log.CountContaining("BeginUsage_IfValid.RTDB[Quad]: not ready yet (still compiling)"), 1);
+    EXPECT_EQ(log.CountContaining("FAILED"), 0);
 
     ASSERT_TRUE(WaitReady(user, target));
     EXPECT_EQ(technique->Technique_CompilationResult(), S_OK);

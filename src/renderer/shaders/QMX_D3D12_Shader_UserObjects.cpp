@@ -292,6 +292,7 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(
                                ? QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RSG[")
                                : QStringLiteral("TQMX_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.RTDB[");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeToWaitFor);
+    bool compiling = false;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) std::this_thread::sleep_for(cUserObjectRetryDelay);
         FLock.lock();
@@ -314,12 +315,16 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(
         bool ok = CheckGetOrUpdateRenderStateArray(false, 0, reuse, Fail_if_NO_Renderstates);
         if (!ok && !Fail_if_NO_Renderstates) ok = FShaderTechnique_I && FShaderTechnique_I->IsValidAndEnlisted();
         if (ok) return true;
+        compiling = FShaderTechnique_I && FShaderTechnique_I->Technique_CompilationResult() == E_PENDING;
         FLock.unlock();
         if (TimeToWaitFor == 0) break;
         if (TimeToWaitFor != cInfiniteWaitingTime && std::chrono::steady_clock::now() >= deadline) break;
     }
     countNotDrawn();
-    RendererHintText(prefix + FUserObjectName + QStringLiteral("]: FAILED"));
+    // A technique the compile thread has not finished yet is no failure: it
+    // is drawn once it is ready.
+    RendererHintText(prefix + FUserObjectName +
+                     (compiling ? QStringLiteral("]: not ready yet (still compiling)") : QStringLiteral("]: FAILED")));
     return false;
 }
 
