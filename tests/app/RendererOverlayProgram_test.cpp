@@ -46,6 +46,9 @@ TEST_F(RendererOverlayProgram, ScreenInfosDrawTheViewportOutlineAndFreezeCommand
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    // The picture before the outline is taken at once: without the outline of
+    // the renderer's first seconds.
+    ASSERT_TRUE(WriteOutputSettings({}, true));
     auto program = Start({});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
