@@ -153,7 +153,14 @@ HRESULT VkResultToHResult(VkResult R) {
 // ---------------------------------------------------------------------------
 // Core
 
+namespace {
+std::atomic<bool> g_anyDeviceAbandoned{false};
+}  // namespace
+
 TGpuDeviceCore::~TGpuDeviceCore() {
+    // The driver's threads still run the work of an abandoned device: its
+    // destruction would wait for them, and what it made stays theirs.
+    if (Abandoned.load()) return;
     if (Device) {
         vkDeviceWaitIdle(Device);
         for (auto& s : SamplerList) vkDestroySampler(Device, s.second, nullptr);
@@ -933,9 +940,21 @@ void TGpuDevice::SimulateDeviceRemoved(HRESULT Reason) {
 }
 
 HRESULT TGpuDevice::WaitIdle() {
+    if (FCore->Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     std::lock_guard<std::recursive_mutex> guard(FCore->SubmitLock);
     return FCore->Check(vkDeviceWaitIdle(FCore->Device));
 }
+
+void TGpuDevice::Abandon() {
+    HRESULT expected = GPU_S_OK;
+    FCore->RemovedReason.compare_exchange_strong(expected, GPU_ERROR_DEVICE_HUNG);
+    FCore->Abandoned = true;
+    g_anyDeviceAbandoned = true;
+}
+
+bool TGpuDevice::Abandoned() const { return FCore->Abandoned.load(); }
+
+bool TGpuDevice::AnyAbandoned() { return g_anyDeviceAbandoned.load(); }
 
 HRESULT TGpuDevice::CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue) {
     Queue.reset();

@@ -28,6 +28,8 @@ struct TSwapChainHandle {
     std::vector<VkSemaphore> PresentReady;  // one per back buffer
 
     ~TSwapChainHandle() {
+        // Of an abandoned device nothing is waited for or destroyed.
+        if (Core->Abandoned.load()) return;
         VkDevice dev = Core->Device;
         {
             std::lock_guard<std::recursive_mutex> guard(Core->SubmitLock);

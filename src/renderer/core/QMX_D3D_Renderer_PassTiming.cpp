@@ -4,6 +4,7 @@
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace zelgpu;
@@ -62,6 +63,21 @@ QString TQMX_PassBudget::Measured(int32_t Pass, uint64_t FrameNr, double GpuMS, 
                           .arg(GpuMS, 0, 'f', 1)
                           .arg(BudgetMS, 0, 'f', 1)
                           .arg(pause / 1000);
+}
+
+QString TQMX_PassBudget::NeverFinished(int32_t Pass, int64_t WaitedMS) {
+    std::lock_guard<std::mutex> guard(FLock);
+    const bool first = !FNeverFinished;
+    FNeverFinished = true;
+    FLeftOut = true;
+    FOnTrial = false;
+    FRetryAtMS = std::numeric_limits<int64_t>::max();
+    if (!first) return {};
+    FLogged = true;
+    return FSubject + QStringLiteral(": pass %1 did not finish within %2 s (a loop without end?): the GPU is reset "
+                                     "and the technique left out, drawn with the built-in mesh pass")
+                          .arg(Pass)
+                          .arg(double(WaitedMS) / 1000.0, 0, 'f', 1);
 }
 
 bool TQMX_PassBudget::LeftOut() const {
@@ -177,6 +193,27 @@ void TQMX_PassTimer::PassEnd(TGpuGraphicsCommandList* List, int32_t Begin,
     List->EndQuery(FHeap.get(), TGpuQueryType::Timestamp, uint32_t(Begin) + 1);
     FSlots[size_t(FOpenSlot)].Entries.push_back(TEntry{Budget, Pass, uint32_t(Begin), FOpenFrame});
     ++FTimedPasses;
+}
+
+int32_t TQMX_PassTimer::LeaveOutUnfinished(int64_t WaitedMS) {
+    // The device's queries cannot be read now (the driver answers once the
+    // work is done): every pass whose times were not read yet is suspect.
+    std::vector<std::pair<std::shared_ptr<TQMX_PassBudget>, int32_t>> suspects;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        for (const TSlot& s : FSlots)
+            for (const TEntry& e : s.Entries)
+                if (std::shared_ptr<TQMX_PassBudget> budget = e.Budget.lock())
+                    suspects.emplace_back(std::move(budget), e.Pass);
+    }
+    int32_t leftOut = 0;
+    for (const auto& [budget, pass] : suspects) {
+        const QString line = budget->NeverFinished(pass, WaitedMS);
+        if (line.isEmpty()) continue;
+        ++leftOut;
+        RendererLogOrHintText(line, true, false);
+    }
+    return leftOut;
 }
 
 void TQMX_PassTimer::Release() {

@@ -1,0 +1,79 @@
+// A load-object command drawn through an effect whose pixel shader never
+// ends: the frame that does not finish is logged with the effect file, the
+// effect is dropped, the program keeps drawing, and SIGTERM still ends it
+// within two seconds.
+#include "app/VirtualScreenFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+namespace {
+
+using apptest::kProgramTimeoutMs;
+
+class RunawayShaderProgram : public apptest::VirtualScreenTest {};
+
+TEST_F(RunawayShaderProgram, AFrameThatNeverEndsIsLoggedWithItsEffectAndSigtermStillEndsTheProgram) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
+    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString png = FHome.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const auto write = [&](const QString& Name, const QByteArray& Text) {
+        QFile f(FHome.filePath(Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    const QString effect = FHome.filePath(QStringLiteral("Forever.zelfx"));
+    ASSERT_TRUE(QFile::copy(QFileInfo(FProgram).absolutePath() + QStringLiteral("/ZEL Shaders/mirevo_Objects.hlsli"),
+                            FHome.filePath(QStringLiteral("mirevo_Objects.hlsli"))));
+    write(QStringLiteral("Forever.zelfx"),
+          "#include \"Forever.hlsl\"\n\ntechnique Forever_Image\npass P0\n"
+          "VertexShader = compile vs_5_1 VS_ObjectMesh();\nPixelShader = compile ps_5_1 PS_Forever();\n");
+    // The loop's bound depends on the pixel's position, so that no compiler
+    // can prove it away.
+    write(QStringLiteral("Forever.hlsl"),
+          "#include \"mirevo_Objects.hlsli\"\n"
+          "float4 PS_Forever(TObjectPixel In) : SV_Target {\n"
+          "    float x = 1;\n"
+          "    [loop] while (In.Tex.x > -1) { x = frac(x * 1.0001 + In.Tex.y); }\n"
+          "    return float4(x, 0, 0, 1);\n"
+          "}\n");
+    const QString project = WriteProjectLines(
+        QStringLiteral("runaway_shader"),
+        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
+         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
+         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
+         QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
+         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=13"),
+         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"), QStringLiteral("StartTime=0"),
+         QStringLiteral("Duration=1000000000"), QStringLiteral("ImageFile=") + png,
+         QStringLiteral("ShaderFile=") + effect, QStringLiteral("ShaderTechniqueToUse=Forever_Image")});
+
+    auto program = Start({project});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral(".Draw: drawn through technique \"Forever_Image\"")))
+        << log.right(6000).toStdString();
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("did not finish within"))) << log.right(6000).toStdString();
+    EXPECT_TRUE(log.contains(effect)) << log.right(6000).toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program->processId()), SIGTERM);
+    const bool ended = program->waitForFinished(10000);
+    const qint64 took = clock.elapsed();
+    if (!ended) {
+        program->kill();
+        program->waitForFinished(kProgramTimeoutMs);
+    }
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_TRUE(ended) << log.right(6000).toStdString();
+    EXPECT_LT(took, 2000) << log.right(6000).toStdString();
+}
+
+}  // namespace
