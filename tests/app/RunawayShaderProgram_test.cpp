@@ -44,16 +44,27 @@ TEST_F(RunawayShaderProgram, AFrameThatNeverEndsIsLoggedWithItsEffectAndSigtermS
           "    [loop] while (In.Tex.x > -1) { x = frac(x * 1.0001 + In.Tex.y); }\n"
           "    return float4(x, 0, 0, 1);\n"
           "}\n");
-    const QString project = WriteProjectLines(
-        QStringLiteral("runaway_shader"),
-        {QStringLiteral("[ZEL-FileSettings]"), QStringLiteral("Is-WideStringFile=1"),
-         QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"), QStringLiteral("Version=6.00"),
-         QStringLiteral("[Global_Settings]"), QStringLiteral("TrackCount=1"), QStringLiteral("[TrackInfos_0]"),
-         QStringLiteral("Type=TControlSpurControl"), QStringLiteral("Address=0"), QStringLiteral("[Project_Globals]"),
-         QStringLiteral("CommandCount=1"), QStringLiteral("[Command_0]"), QStringLiteral("Type=13"),
-         QStringLiteral("CommandGUID=1"), QStringLiteral("Address=1"), QStringLiteral("StartTime=0"),
-         QStringLiteral("Duration=1000000000"), QStringLiteral("ImageFile=") + png,
-         QStringLiteral("ShaderFile=") + effect, QStringLiteral("ShaderTechniqueToUse=Forever_Image")});
+    const QString project =
+        WriteProjectLines(QStringLiteral("runaway_shader"), {QStringLiteral("[ZEL-FileSettings]"),
+                                                             QStringLiteral("Is-WideStringFile=1"),
+                                                             QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),
+                                                             QStringLiteral("Version=6.00"),
+                                                             QStringLiteral("[Global_Settings]"),
+                                                             QStringLiteral("TrackCount=1"),
+                                                             QStringLiteral("[TrackInfos_0]"),
+                                                             QStringLiteral("Type=TControlSpurControl"),
+                                                             QStringLiteral("Address=0"),
+                                                             QStringLiteral("[Project_Globals]"),
+                                                             QStringLiteral("CommandCount=1"),
+                                                             QStringLiteral("[Command_0]"),
+                                                             QStringLiteral("Type=13"),
+                                                             QStringLiteral("CommandGUID=1"),
+                                                             QStringLiteral("Address=1"),
+                                                             QStringLiteral("StartTime=0"),
+                                                             QStringLiteral("Duration=1000000000"),
+                                                             QStringLiteral("ImageFile=") + png,
+                                                             QStringLiteral("ShaderFile=") + effect,
+                                                             QStringLiteral("ShaderTechniqueToUse=Forever_Image")});
 
     auto program = Start({project});
     QString log;

@@ -215,6 +215,7 @@ HRESULT TGpuDeviceCore::Check(VkResult R) {
 }
 
 HRESULT TGpuDeviceCore::RunNow(const std::function<void(VkCommandBuffer)>& Record) {
+    if (Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     std::lock_guard<std::recursive_mutex> guard(SubmitLock);
     VkResult r = vkResetCommandPool(Device, UtilityPool, 0);
     if (r != VK_SUCCESS) return Check(r);
@@ -274,6 +275,8 @@ bool TGpuEvent::Wait(uint32_t TimeoutMS) {
     std::unique_lock<std::mutex> lock(FLock);
     if (FSet) return true;
     if (FFence) {
+        // The fence of an abandoned device is never reached.
+        if (FFence->FImpl->Core->Abandoned.load()) return false;
         std::shared_ptr<TGpuFence> fence = FFence;
         const uint64_t value = FFenceValue;
         lock.unlock();
@@ -301,7 +304,8 @@ bool TGpuEvent::Wait(uint32_t TimeoutMS) {
 }
 
 TGpuFence::~TGpuFence() {
-    if (FImpl && FImpl->Semaphore) vkDestroySemaphore(FImpl->Core->Device, FImpl->Semaphore, nullptr);
+    if (FImpl && FImpl->Semaphore && !FImpl->Core->Abandoned.load())
+        vkDestroySemaphore(FImpl->Core->Device, FImpl->Semaphore, nullptr);
 }
 
 void TGpuFence::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_SEMAPHORE, uint64_t(FImpl->Semaphore), FName); }

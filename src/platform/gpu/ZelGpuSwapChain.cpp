@@ -108,6 +108,8 @@ HRESULT TGpuSwapChain::Present(uint32_t SyncInterval, uint32_t Flags) {
         return GpuFailed(r) ? r : GPU_E_FAIL;
     }
     TGpuDeviceCore& core = *FImpl->Handle->Core;
+    // The present would wait for the queue's work, which never ends.
+    if (core.Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     const uint32_t index = FImpl->Current;
     VkSemaphore ready = FImpl->Handle->PresentReady[index];
     {

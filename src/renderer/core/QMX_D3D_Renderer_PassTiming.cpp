@@ -74,8 +74,9 @@ QString TQMX_PassBudget::NeverFinished(int32_t Pass, int64_t WaitedMS) {
     FRetryAtMS = std::numeric_limits<int64_t>::max();
     if (!first) return {};
     FLogged = true;
-    return FSubject + QStringLiteral(": pass %1 did not finish within %2 s (a loop without end?): the GPU is reset "
-                                     "and the technique left out, drawn with the built-in mesh pass")
+    return FSubject + QStringLiteral(
+                          ": pass %1 did not finish within %2 s (a loop without end?): the GPU is reset "
+                          "and the technique left out, drawn with the built-in mesh pass")
                           .arg(Pass)
                           .arg(double(WaitedMS) / 1000.0, 0, 'f', 1);
 }
