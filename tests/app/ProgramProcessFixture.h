@@ -22,7 +22,7 @@ namespace apptest {
 // How long a step of the program may take at most. The tests wait for what
 // they look for, so only a hung or very slow program meets this; a loaded
 // machine (CI on two cores, parallel tests) scans the media filters slowly.
-constexpr int kProgramTimeoutMs = zeltest::SanitizerScaledMs(40000);
+constexpr int kProgramTimeoutMs = zeltest::SanitizerScaledMs(120000);
 
 class ProgramProcessTest : public ::testing::Test {
 protected:

@@ -4,6 +4,11 @@
 // within two seconds.
 #include "app/VirtualScreenFixture.h"
 
+#include "support/TestEvents.h"
+#include "support/TestSupport.h"
+
+#include <QColor>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +78,31 @@ TEST_F(RunawayShaderProgram, AFrameThatNeverEndsIsLoggedWithItsEffectAndSigtermS
         << log.right(6000).toStdString();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("did not finish within"))) << log.right(6000).toStdString();
     EXPECT_TRUE(log.contains(effect)) << log.right(6000).toStdString();
+    // The renderer makes a new device and draws on without the effect.
+    const qsizetype hung = log.indexOf(QStringLiteral("did not finish within"));
+    QDeadlineTimer recovered(30000);
+    while (log.indexOf(QStringLiteral("Renderer_Initialize done: OK"), hung) < 0 && !recovered.hasExpired() &&
+           program->state() == QProcess::Running) {
+        program->waitForReadyRead(100);
+        log += QString::fromUtf8(program->readAllStandardError());
+    }
+    EXPECT_GE(log.indexOf(QStringLiteral("Renderer_Initialize done: OK"), hung), 0) << log.mid(hung).toStdString();
+    // The picture shows again, drawn with the built-in mesh pass (the
+    // output window's area is the top right of the screen).
+    const auto redShown = [this] {
+        const QImage screen = Screen();
+        int red = 0;
+        for (int y = screen.height() / 20; y < screen.height() * 3 / 10; y += 4)
+            for (int x = screen.width() * 65 / 100; x < screen.width() * 95 / 100; x += 4) {
+                const QColor c = QColor::fromRgb(screen.pixel(x, y));
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+            }
+        return red > 20;
+    };
+    EXPECT_TRUE(zeltest::WaitUntil(redShown, zeltest::SanitizerScaledMs(30000)));
+    EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("runaway_shader"))));
+    log += QString::fromUtf8(program->readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("did not finish within")), 1) << log.mid(hung).toStdString();
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(program->processId()), SIGTERM);
