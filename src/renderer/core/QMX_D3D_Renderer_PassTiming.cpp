@@ -3,6 +3,8 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -14,7 +16,22 @@ double QMX_PassFrameBudgetMS(double FrameIntervalMS) { return std::max(cPassBudg
 // ---------------------------------------------------------------------------
 // One technique user's budget
 
-TQMX_PassBudget::TQMX_PassBudget(QString Subject) : FSubject(std::move(Subject)) {}
+namespace {
+
+// The keys of the techniques a pass of which never finished, for the
+// program's run.
+std::mutex g_neverFinishedLock;
+QSet<QString> g_neverFinished;
+
+}  // namespace
+
+TQMX_PassBudget::TQMX_PassBudget(QString Subject, QString Key) : FSubject(std::move(Subject)), FKey(std::move(Key)) {
+    if (FKey.isEmpty()) return;
+    std::lock_guard<std::mutex> guard(g_neverFinishedLock);
+    if (!g_neverFinished.contains(FKey)) return;
+    FNeverFinished = FLeftOut = FLogged = true;
+    FRetryAtMS = std::numeric_limits<int64_t>::max();
+}
 
 bool TQMX_PassBudget::Allowed(int64_t NowMS) {
     std::lock_guard<std::mutex> guard(FLock);
@@ -69,6 +86,10 @@ QString TQMX_PassBudget::NeverFinished(int32_t Pass, int64_t WaitedMS) {
     std::lock_guard<std::mutex> guard(FLock);
     const bool first = !FNeverFinished;
     FNeverFinished = true;
+    if (!FKey.isEmpty()) {
+        std::lock_guard<std::mutex> keys(g_neverFinishedLock);
+        g_neverFinished.insert(FKey);
+    }
     FLeftOut = true;
     FOnTrial = false;
     FRetryAtMS = std::numeric_limits<int64_t>::max();

@@ -40,8 +40,10 @@ double QMX_PassFrameBudgetMS(double FrameIntervalMS);
 // GPU times. Thread-safe.
 class TQMX_PassBudget {
 public:
-    // Subject names object, technique and effect file in the log line.
-    explicit TQMX_PassBudget(QString Subject);
+    // Subject names object, technique and effect file in the log line; Key
+    // names the technique and its effect file: one that never finished is
+    // left out from the start, also for objects that load it later.
+    explicit TQMX_PassBudget(QString Subject, QString Key = QString());
     // Whether the technique's passes may be drawn now: false while it is
     // left out; once its pause is over it is tried again (one frame over
     // the budget then leaves it out again).
@@ -61,6 +63,7 @@ private:
     // Guards the subject and its measured times.
     mutable std::mutex FLock;
     QString FSubject;
+    QString FKey;
     bool FLeftOut = false;
     bool FOnTrial = false;
     bool FLogged = false;

@@ -352,10 +352,12 @@ TQMX_D3D12_Renderer_CommandManager::TQMX_D3D12_Renderer_CommandManager() {
 
 TQMX_D3D12_Renderer_CommandManager::~TQMX_D3D12_Renderer_CommandManager() { SetToNil(); }
 
-void TQMX_D3D12_Renderer_CommandManager::SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS) {
+void TQMX_D3D12_Renderer_CommandManager::SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS,
+                                                      bool TimeOutLosesDevice) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     FWaitReportMS = std::max<uint32_t>(1, WaitReportMS);
     FWaitTimeOutMS = WaitTimeOutMS;
+    FTimeOutLosesDevice = TimeOutLosesDevice;
 }
 
 bool TQMX_D3D12_Renderer_CommandManager::Lock(uint32_t WaitingTime) {
@@ -490,9 +492,10 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
         if (Failed(hr)) return hr;
         // The wait reports itself regularly and ends after the time-out, so
         // a lost GPU never holds this manager (and its callers) for good;
-        // once the program is asked to end it waits a second at most. Work given up on
+        // once the program is asked to end it waits a second at most. Work
+        // given up on then, or by a manager whose time-out loses the device,
         // is never waited for again: the device is abandoned (its driver may
-        // still run it) and lost as a hung one.
+        // still run it), and lost as a hung one while the program runs on.
         uint32_t waited = 0, sinceReport = 0;
         bool warned = false;
         for (;;) {
@@ -501,8 +504,8 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
             if (waited >= limit) {
                 RendererHintText(head + QStringLiteral(": no completion after ") + QString::number(waited) +
                                  QStringLiteral(" ms, waiting given up"));
-                if (Merker_D3D12_DevicePtr) Merker_D3D12_DevicePtr->Abandon();
-                if (!ending) ClassifyDeviceRemoved(DXGI_ERROR_DEVICE_HUNG, head);
+                if ((ending || FTimeOutLosesDevice) && Merker_D3D12_DevicePtr) Merker_D3D12_DevicePtr->Abandon();
+                if (!ending && FTimeOutLosesDevice) ClassifyDeviceRemoved(DXGI_ERROR_DEVICE_HUNG, head);
                 return DXGI_ERROR_WAIT_TIMEOUT;
             }
             const uint32_t slice = std::min(cWaitSliceMS, limit - waited);
