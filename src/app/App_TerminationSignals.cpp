@@ -1,6 +1,7 @@
 #include "app/App_TerminationSignals.h"
 
 #include "foundation/ConsoleOutput.h"
+#include "foundation/Global_StartupManager.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -19,6 +20,7 @@ bool g_requested = false;
 std::function<bool()> g_closeHandler;
 
 void onTerminationSignal(int) {
+    ApplicationTerminationRequested.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &byte, 1);
 }

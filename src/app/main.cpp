@@ -32,6 +32,7 @@
 #include "app/App_Wave.h"
 #include "app/App_WebServer.h"
 #include "app/App_WindowServices.h"
+#include "foundation/ConsoleOutput.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
@@ -40,6 +41,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
+#include "platform/gpu/ZelGpu.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -234,5 +236,11 @@ int main(int argc, char** argv) {
     }
     GlobalRegistry_Manager_UnitFinalization();
     StartupManager_Shutdown(QStringLiteral("Global_StartupManager"));
+    // The driver's threads still run the work of a hung device: the exit
+    // handlers must not wait for them or free what they use.
+    if (zelgpu::TGpuDevice::AnyAbandoned()) {
+        ConsoleFlush(1000);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "audio/AudioStreamReader.h"
 
 #include "audio/AudioStreamReader_Manager.h"
+#include "audio/WaveDatei_Manager.h"
 #include "audio/WaveMixer.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -582,6 +583,8 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
         }
         if (FLoaded.load()) return;
         LogText("LoadOrUpdate: Loading(" + id + ")...");
+        if (const QString lie = WaveDataSizeLie(FCurrentSourceName); !lie.isEmpty())
+            LogText("LoadOrUpdate: Loading(" + id + "): " + lie);
         // Known from the command's media data: refused before any graph.
         if (RefuseImpossibleSampleRate(id)) return;
         HRESULT hr = S_OK;

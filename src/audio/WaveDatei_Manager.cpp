@@ -128,6 +128,75 @@ int64_t TWaveDatei::WaveDateiMilliseconds() {
     return WaveDateiSamples() * 1000 / int64_t(SampleRate());
 }
 
+bool WalkWaveRiff(QFile& File, TWaveRiffLayout& L) {
+    L = TWaveRiffLayout{};
+    L.FileLength = File.size();
+    uint8_t head[12];
+    if (L.FileLength < 12 || !readExactAt(File, 0, head, 12)) return false;
+    if (qFromLittleEndian<uint32_t>(head) != waveFourCC("RIFF")) return false;
+    L.Riff.ckid = waveFourCC("RIFF");
+    L.Riff.cksize = qFromLittleEndian<uint32_t>(head + 4);
+    L.Riff.fccType = qFromLittleEndian<uint32_t>(head + 8);
+    L.Riff.dwDataOffset = 8;
+    const int64_t riffEnd = 8 + int64_t(L.Riff.cksize);
+    // A missing pad byte after an odd last chunk is tolerated.
+    L.RiffTooLong = riffEnd > L.FileLength + (L.Riff.cksize & 1);
+    const int64_t walkEnd = std::min(riffEnd, L.FileLength);
+    int64_t pos = 12;
+    while (pos + 8 <= walkEnd && !L.HaveData) {
+        uint8_t chunk[8];
+        if (!readExactAt(File, pos, chunk, 8)) {
+            L.ReadFailed = true;
+            break;
+        }
+        const uint32_t id = qFromLittleEndian<uint32_t>(chunk);
+        const uint32_t size = qFromLittleEndian<uint32_t>(chunk + 4);
+        const int64_t dataOffset = pos + 8;
+        if (dataOffset + int64_t(size) > L.FileLength) {
+            L.TooLong = {id, size, 0, dataOffset, false};
+            break;
+        }
+        if (!L.HaveFmt && id == waveFourCC("fmt ")) {
+            if (size < 16) {
+                L.FmtTooShort = true;
+                break;
+            }
+            uint8_t fmt[18] = {};
+            if (!readExactAt(File, dataOffset, fmt, std::min<int64_t>(size, 18))) {
+                L.ReadFailed = true;
+                break;
+            }
+            TWaveFormatRecord& f = L.Format;
+            f.FormatTag = qFromLittleEndian<uint16_t>(fmt);
+            f.Channels = qFromLittleEndian<uint16_t>(fmt + 2);
+            f.SamplesPerSec = qFromLittleEndian<uint32_t>(fmt + 4);
+            f.AvgBytesPerSec = qFromLittleEndian<uint32_t>(fmt + 8);
+            f.BlockAlign = qFromLittleEndian<uint16_t>(fmt + 12);
+            f.BitsPerSample = qFromLittleEndian<uint16_t>(fmt + 14);
+            f.ExtraBytes = size >= 18 ? qFromLittleEndian<uint16_t>(fmt + 16) : 0;
+            L.Fmt = {id, size, 0, dataOffset, false};
+            L.HaveFmt = true;
+        } else if (L.HaveFmt && id == waveFourCC("data")) {
+            L.Data = {id, size, 0, dataOffset, false};
+            L.HaveData = true;
+        }
+        pos = dataOffset + int64_t(size) + (size & 1);
+    }
+    return true;
+}
+
+QString WaveDataSizeLie(const QString& FileName) {
+    QFile file(FileName);
+    TWaveRiffLayout layout;
+    if (!file.open(QIODevice::ReadOnly) || !WalkWaveRiff(file, layout)) return {};
+    if (!layout.HaveFmt || layout.TooLong.ckid != waveFourCC("data")) return {};
+    return QStringLiteral(
+               "its data chunk claims %1 bytes, the file holds %2 after the chunk's header (a damaged "
+               "file?): played as far as it goes")
+        .arg(layout.TooLong.cksize)
+        .arg(std::max<int64_t>(layout.FileLength - layout.TooLong.dwDataOffset, 0));
+}
+
 // Walks the RIFF chunks of the open handle. A header whose chunks reach past
 // the end of the file, a fmt chunk under 16 bytes, a format other than 16-bit
 // PCM, no or more than two channels or a frame size that does not fit them
@@ -141,64 +210,28 @@ bool TWaveDatei::OpenRiff(const QString& Name, bool& FormatRefused) {
     MMCKInfo_data = {};
     MMCKInfo_fmt = {};
     MMCKInfo_Wave = {};
-    const int64_t length = handle->size();
-    uint8_t head[12];
-    if (length < 12 || !readExactAt(*handle, 0, head, 12)) return false;
-    if (qFromLittleEndian<uint32_t>(head) != waveFourCC("RIFF")) return false;
-    MMCKInfo_Wave.ckid = waveFourCC("RIFF");
-    MMCKInfo_Wave.cksize = qFromLittleEndian<uint32_t>(head + 4);
-    MMCKInfo_Wave.fccType = qFromLittleEndian<uint32_t>(head + 8);
-    MMCKInfo_Wave.dwDataOffset = 8;
-    const int64_t riffEnd = 8 + int64_t(MMCKInfo_Wave.cksize);
-    // A missing pad byte after an odd last chunk is tolerated.
-    if (riffEnd > length + (MMCKInfo_Wave.cksize & 1)) {
+    TWaveRiffLayout layout;
+    if (!WalkWaveRiff(*handle, layout)) return false;
+    MMCKInfo_Wave = layout.Riff;
+    if (layout.RiffTooLong) {
         FormatRefused = true;
         return false;
     }
-    const int64_t walkEnd = std::min(riffEnd, length);
-
-    bool haveFmt = false;
-    bool haveData = false;
-    int64_t pos = 12;
-    while (pos + 8 <= walkEnd && !haveData) {
-        uint8_t chunk[8];
-        if (!readExactAt(*handle, pos, chunk, 8)) return false;
-        const uint32_t id = qFromLittleEndian<uint32_t>(chunk);
-        const uint32_t size = qFromLittleEndian<uint32_t>(chunk + 4);
-        const int64_t dataOffset = pos + 8;
-        if (dataOffset + int64_t(size) > length) {
+    if (layout.HaveFmt) {
+        const TWaveFormatRecord& f = WaveInfos.Format = layout.Format;
+        MMCKInfo_fmt = layout.Fmt;
+        if (f.FormatTag != 1 || f.BitsPerSample != 16 || f.Channels < 1 || f.Channels > 2 ||
+            f.BlockAlign != f.Channels * 2) {
             FormatRefused = true;
             return false;
         }
-        if (!haveFmt && id == waveFourCC("fmt ")) {
-            if (size < 16) {
-                FormatRefused = true;
-                return false;
-            }
-            uint8_t fmt[18] = {};
-            if (!readExactAt(*handle, dataOffset, fmt, std::min<int64_t>(size, 18))) return false;
-            TWaveFormatRecord& f = WaveInfos.Format;
-            f.FormatTag = qFromLittleEndian<uint16_t>(fmt);
-            f.Channels = qFromLittleEndian<uint16_t>(fmt + 2);
-            f.SamplesPerSec = qFromLittleEndian<uint32_t>(fmt + 4);
-            f.AvgBytesPerSec = qFromLittleEndian<uint32_t>(fmt + 8);
-            f.BlockAlign = qFromLittleEndian<uint16_t>(fmt + 12);
-            f.BitsPerSample = qFromLittleEndian<uint16_t>(fmt + 14);
-            f.ExtraBytes = size >= 18 ? qFromLittleEndian<uint16_t>(fmt + 16) : 0;
-            MMCKInfo_fmt = {id, size, 0, dataOffset, false};
-            if (f.FormatTag != 1 || f.BitsPerSample != 16 || f.Channels < 1 || f.Channels > 2 ||
-                f.BlockAlign != f.Channels * 2) {
-                FormatRefused = true;
-                return false;
-            }
-            haveFmt = true;
-        } else if (haveFmt && id == waveFourCC("data")) {
-            MMCKInfo_data = {id, size, 0, dataOffset, false};
-            haveData = true;
-        }
-        pos = dataOffset + int64_t(size) + (size & 1);
     }
-    if (!haveFmt || !haveData) return false;
+    if (layout.TooLong.ckid != 0 || layout.FmtTooShort) {
+        FormatRefused = true;
+        return false;
+    }
+    if (layout.ReadFailed || !layout.HaveFmt || !layout.HaveData) return false;
+    MMCKInfo_data = layout.Data;
     WaveInfos.WaveDateiHandle = std::move(handle);
     WaveInfos.WaveDataOffset = MMCKInfo_data.dwDataOffset;
     return true;

@@ -58,6 +58,27 @@ struct TRiffChunkInfo {
     bool Dirty = false;
 };
 
+// What the RIFF header of a WAV file tells, as WalkWaveRiff finds it: the
+// first fmt chunk and the first data chunk after it. The walk stops at the
+// data chunk, at a chunk that claims more bytes than the file holds (which
+// TooLong names), at a fmt chunk under 16 bytes or where a read fails.
+struct TWaveRiffLayout {
+    TRiffChunkInfo Riff, Fmt, Data;
+    TWaveFormatRecord Format;
+    int64_t FileLength = 0;
+    bool HaveFmt = false;
+    bool HaveData = false;
+    bool RiffTooLong = false;  // the RIFF size reaches past the end of the file
+    bool FmtTooShort = false;
+    bool ReadFailed = false;
+    TRiffChunkInfo TooLong;  // ckid 0: none
+};
+// False for a file that does not begin with a RIFF header.
+bool WalkWaveRiff(QFile& File, TWaveRiffLayout& Layout);
+// The log's words for a WAV file whose data chunk claims more bytes than the
+// file holds; empty for any other file (or none).
+QString WaveDataSizeLie(const QString& FileName);
+
 struct TWaveDateiInformation {
     std::unique_ptr<QFile> GrafikDateiStream;  // the side file
     std::unique_ptr<QFile> WaveDateiStream;    // read-only, for waveform reads

@@ -15,6 +15,7 @@
 #include <vector>
 
 std::atomic<bool> ApplicationIsShuttingDown{false};
+std::atomic<bool> ApplicationTerminationRequested{false};
 std::atomic<bool> ApplicationFormClosed{true};
 std::atomic<bool> GlobalFinishedInitialization{false};
 std::atomic<int32_t> WindowLayoutState{0};

@@ -45,6 +45,10 @@ std::shared_ptr<TNamedEvent> ApplicationOpenFilesEvent();
 // Set by every gate shutdown call and by the main window when its close is
 // accepted; threads and idle passes stop work while it is set.
 extern std::atomic<bool> ApplicationIsShuttingDown;
+// Set by the handler of a termination signal, before the ordered close
+// begins: a wait for work that may never finish gives up soon, so the
+// close can begin.
+extern std::atomic<bool> ApplicationTerminationRequested;
 // True until the main window has finished its start-up and again after its
 // close; idle actions do nothing while it is set.
 extern std::atomic<bool> ApplicationFormClosed;

@@ -117,7 +117,8 @@ void TQMX_D3D_Image::loadShaderTechnique(const TQMX_D3D_ImageValues& V) {
                                                     Qt::CaseInsensitive) == 0;
         FPassBudget = technique ? std::make_shared<TQMX_PassBudget>(
                                       FBasicObjectName + QStringLiteral(".Draw: technique \"") +
-                                      V.ShaderTechniqueToUse + QStringLiteral("\" of \"") + V.ShaderFile + u'"')
+                                          V.ShaderTechniqueToUse + QStringLiteral("\" of \"") + V.ShaderFile + u'"',
+                                      V.ShaderFile + u'|' + V.ShaderTechniqueToUse)
                                 : nullptr;
         // The base values: read again from this technique.
         if (!technique || !technique->GetSVBaseValues(FShaderVarBaseValues, cTechniqueLookupWait))

@@ -249,6 +249,41 @@ TEST_F(AudioStreamReaderTest, SourceCutShortIsLoggedOnce) {
     EXPECT_EQ(log.CountContaining("The source ends before its length"), 0);
 }
 
+// A WAV whose data chunk claims 0x7FFFFFF0 bytes (and the RIFF size to
+// match) plays the 2 s it holds; its load logs the lie once, with the file.
+TEST_F(AudioStreamReaderTest, AWavWhoseDataSizeLiesIsLoggedAndPlaysWhatItHolds) {
+    zeltest::LogCapture log;
+    const QString lying = File("lying.wav");
+    ASSERT_TRUE(rdt::WriteStepWav(lying, cReaderRate, 2.0, 0.0, {0.25, -0.5}));
+    {
+        QFile f(lying);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const auto patch = [&f](qint64 At, uint32_t Value) {
+            const char bytes[4] = {char(Value), char(Value >> 8), char(Value >> 16), char(Value >> 24)};
+            return f.seek(At) && f.write(bytes, 4) == 4;
+        };
+        ASSERT_TRUE(patch(4, 36 + 0x7FFFFFF0u) && patch(40, 0x7FFFFFF0u));
+    }
+    auto media = rdt::MediaFor(lying, 0, 2 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    std::vector<TSample64> b;
+    ASSERT_GT(Mix(r, cRdSec, cRdSec + cRdSec / 10, b), 0);
+    EXPECT_NEAR(b[0].F[0], 0.25, 1e-3);
+    const QString lie = "its data chunk claims 2147483632 bytes, the file holds " +
+                        QString::number(2 * cReaderRate * 4) + " after the chunk's header";
+    ASSERT_EQ(log.CountContaining(lie), 1) << log.Texts().join("\n").toStdString();
+    for (const QString& line : log.Texts())
+        if (line.contains(lie)) EXPECT_TRUE(line.contains("Loading(" + lying)) << line.toStdString();
+
+    // An honest file says nothing of the kind.
+    log.Clear();
+    auto whole = rdt::MediaFor(File("step.wav"), 0, 4 * cRdSec);
+    TQMX_AudioStreamReader w(nullptr, astWave, 0, 1, whole.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(w));
+    EXPECT_EQ(log.CountContaining("its data chunk claims"), 0);
+}
+
 // A reader whose file was missing loads once the file is there; a reload
 // after Unload ends in the reader's own sink again.
 TEST_F(AudioStreamReaderTest, ReloadsWhenFixedAndAfterUnloadThroughItsOwnSink) {

@@ -1270,6 +1270,17 @@ public:
     void SimulateDeviceRemoved(HRESULT Reason = GPU_ERROR_DEVICE_REMOVED);
     // Waits until every queue of the device is idle (shutdown, tests).
     HRESULT WaitIdle();
+    // Work that does not finish (a shader that never ends): the device is
+    // lost as a hung one, and from now on nothing waits for its queues.
+    // WaitIdle answers GPU_ERROR_DEVICE_HUNG at once, and the device's end
+    // leaves it to the driver, whose threads still run that work, instead of
+    // waiting for them.
+    void Abandon();
+    bool Abandoned() const;
+    // Whether a device of this process was abandoned: the driver's threads
+    // may run until the process ends, and the process must not wait for
+    // them at its exit.
+    static bool AnyAbandoned();
 
 private:
     friend class TGpuCommandQueue;

@@ -205,7 +205,7 @@ TGpuResourceDesc TGpuResourceDesc::Tex2D(TGpuFormat Format, uint64_t Width, uint
 // Resources
 
 TGpuResource::~TGpuResource() {
-    if (!FImpl) return;
+    if (!FImpl || FImpl->Core->Abandoned.load()) return;
     VkDevice dev = FImpl->Core->Device;
     if (FImpl->GpuAddress) {
         std::lock_guard<std::mutex> guard(FImpl->Core->AddressLock);
@@ -498,7 +498,7 @@ void TGpuDevice::GetCopyableFootprints(const TGpuResourceDesc& Desc, uint32_t Fi
 // Allocators
 
 TGpuCommandAllocator::~TGpuCommandAllocator() {
-    if (!FImpl) return;
+    if (!FImpl || FImpl->Core->Abandoned.load()) return;
     VkDevice dev = FImpl->Core->Device;
     for (VkDescriptorPool p : FImpl->DescriptorPools) vkDestroyDescriptorPool(dev, p, nullptr);
     for (const auto& c : FImpl->UniformChunks) {
@@ -591,6 +591,8 @@ void TGpuCommandAllocator::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_COMMAN
 TGpuCommandListType TGpuCommandAllocator::GetType() const { return FImpl->Type; }
 
 HRESULT TGpuCommandAllocator::Reset() {
+    // The lists of an abandoned device may still run.
+    if (FImpl->Core->Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     const VkResult r = vkResetCommandPool(FImpl->Core->Device, FImpl->Pool, 0);
     FImpl->Used = 0;
     for (VkDescriptorPool p : FImpl->DescriptorPools) vkResetDescriptorPool(FImpl->Core->Device, p, 0);

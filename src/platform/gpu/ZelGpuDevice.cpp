@@ -153,7 +153,14 @@ HRESULT VkResultToHResult(VkResult R) {
 // ---------------------------------------------------------------------------
 // Core
 
+namespace {
+std::atomic<bool> g_anyDeviceAbandoned{false};
+}  // namespace
+
 TGpuDeviceCore::~TGpuDeviceCore() {
+    // The driver's threads still run the work of an abandoned device: its
+    // destruction would wait for them, and what it made stays theirs.
+    if (Abandoned.load()) return;
     if (Device) {
         vkDeviceWaitIdle(Device);
         for (auto& s : SamplerList) vkDestroySampler(Device, s.second, nullptr);
@@ -208,6 +215,7 @@ HRESULT TGpuDeviceCore::Check(VkResult R) {
 }
 
 HRESULT TGpuDeviceCore::RunNow(const std::function<void(VkCommandBuffer)>& Record) {
+    if (Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     std::lock_guard<std::recursive_mutex> guard(SubmitLock);
     VkResult r = vkResetCommandPool(Device, UtilityPool, 0);
     if (r != VK_SUCCESS) return Check(r);
@@ -267,6 +275,8 @@ bool TGpuEvent::Wait(uint32_t TimeoutMS) {
     std::unique_lock<std::mutex> lock(FLock);
     if (FSet) return true;
     if (FFence) {
+        // The fence of an abandoned device is never reached.
+        if (FFence->FImpl->Core->Abandoned.load()) return false;
         std::shared_ptr<TGpuFence> fence = FFence;
         const uint64_t value = FFenceValue;
         lock.unlock();
@@ -294,7 +304,8 @@ bool TGpuEvent::Wait(uint32_t TimeoutMS) {
 }
 
 TGpuFence::~TGpuFence() {
-    if (FImpl && FImpl->Semaphore) vkDestroySemaphore(FImpl->Core->Device, FImpl->Semaphore, nullptr);
+    if (FImpl && FImpl->Semaphore && !FImpl->Core->Abandoned.load())
+        vkDestroySemaphore(FImpl->Core->Device, FImpl->Semaphore, nullptr);
 }
 
 void TGpuFence::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_SEMAPHORE, uint64_t(FImpl->Semaphore), FName); }
@@ -933,9 +944,21 @@ void TGpuDevice::SimulateDeviceRemoved(HRESULT Reason) {
 }
 
 HRESULT TGpuDevice::WaitIdle() {
+    if (FCore->Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     std::lock_guard<std::recursive_mutex> guard(FCore->SubmitLock);
     return FCore->Check(vkDeviceWaitIdle(FCore->Device));
 }
+
+void TGpuDevice::Abandon() {
+    HRESULT expected = GPU_S_OK;
+    FCore->RemovedReason.compare_exchange_strong(expected, GPU_ERROR_DEVICE_HUNG);
+    FCore->Abandoned = true;
+    g_anyDeviceAbandoned = true;
+}
+
+bool TGpuDevice::Abandoned() const { return FCore->Abandoned.load(); }
+
+bool TGpuDevice::AnyAbandoned() { return g_anyDeviceAbandoned.load(); }
 
 HRESULT TGpuDevice::CreateCommandQueue(const TGpuCommandQueueDesc& Desc, TGpuCommandQueuePtr& Queue) {
     Queue.reset();

@@ -436,7 +436,7 @@ bool TGpuDevice::SupportsDepthStencil(TGpuFormat Format) const {
 }
 
 TGpuRootSignature::~TGpuRootSignature() {
-    if (!FImpl) return;
+    if (!FImpl || FImpl->Core->Abandoned.load()) return;
     VkDevice dev = FImpl->Core->Device;
     if (FImpl->Layout) vkDestroyPipelineLayout(dev, FImpl->Layout, nullptr);
     if (FImpl->LayoutCompute) vkDestroyPipelineLayout(dev, FImpl->LayoutCompute, nullptr);
@@ -827,7 +827,10 @@ HRESULT TGpuDevice::CreateRootSignature(const TGpuRootSignatureDesc& Desc, TGpuR
 // Pipeline states
 
 TGpuPipelineState::~TGpuPipelineState() {
-    if (FImpl && FImpl->Pipeline) vkDestroyPipeline(FImpl->Core->Device, FImpl->Pipeline, nullptr);
+    // What an abandoned device made stays its driver's: destroying it waits
+    // for the work that never ends (so for every object of such a device).
+    if (FImpl && FImpl->Pipeline && !FImpl->Core->Abandoned.load())
+        vkDestroyPipeline(FImpl->Core->Device, FImpl->Pipeline, nullptr);
 }
 
 bool TGpuPipelineState::IsCompute() const { return FImpl && FImpl->Compute; }

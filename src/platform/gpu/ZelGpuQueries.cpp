@@ -16,7 +16,8 @@ uint64_t maskOfBits(uint32_t Bits) { return Bits >= 64 ? ~uint64_t(0) : (uint64_
 }  // namespace
 
 TGpuQueryHeap::~TGpuQueryHeap() {
-    if (FImpl && FImpl->Pool) vkDestroyQueryPool(FImpl->Core->Device, FImpl->Pool, nullptr);
+    if (FImpl && FImpl->Pool && !FImpl->Core->Abandoned.load())
+        vkDestroyQueryPool(FImpl->Core->Device, FImpl->Pool, nullptr);
 }
 
 void TGpuQueryHeap::ApplyName() { FImpl->Core->Name(VK_OBJECT_TYPE_QUERY_POOL, uint64_t(FImpl->Pool), FName); }
@@ -26,6 +27,12 @@ TGpuQueryHeapDesc TGpuQueryHeap::GetDesc() const { return FImpl->Desc; }
 HRESULT TGpuQueryHeap::ReadTimestamps(uint32_t First, uint32_t Count, uint64_t* Values, bool* Available) const {
     if (!Values || !Available || uint64_t(First) + Count > FImpl->Desc.Count) return GPU_E_INVALIDARG;
     if (Count == 0) return GPU_S_OK;
+    // The driver answers once the device's work is done: never, here.
+    if (FImpl->Core->Abandoned.load()) {
+        std::fill_n(Values, Count, uint64_t(0));
+        std::fill_n(Available, Count, false);
+        return GPU_ERROR_DEVICE_HUNG;
+    }
     // Value and availability of each query.
     std::vector<uint64_t> data(size_t(Count) * 2, 0);
     const VkResult r = vkGetQueryPoolResults(FImpl->Core->Device, FImpl->Pool, First, Count,

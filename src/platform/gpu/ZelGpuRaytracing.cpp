@@ -222,6 +222,7 @@ struct TLibraryFunction {
 class TGpuRaytracingPipeline final : public TGpuStateObject, public TGpuStateObjectProperties {
 public:
     ~TGpuRaytracingPipeline() override {
+        if (Core->Abandoned.load()) return;
         VkDevice dev = Core->Device;
         if (Pipeline) vkDestroyPipeline(dev, Pipeline, nullptr);
         if (Rt.Layout) vkDestroyPipelineLayout(dev, Rt.Layout, nullptr);

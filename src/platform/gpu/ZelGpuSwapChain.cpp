@@ -28,6 +28,8 @@ struct TSwapChainHandle {
     std::vector<VkSemaphore> PresentReady;  // one per back buffer
 
     ~TSwapChainHandle() {
+        // Of an abandoned device nothing is waited for or destroyed.
+        if (Core->Abandoned.load()) return;
         VkDevice dev = Core->Device;
         {
             std::lock_guard<std::recursive_mutex> guard(Core->SubmitLock);
@@ -106,6 +108,8 @@ HRESULT TGpuSwapChain::Present(uint32_t SyncInterval, uint32_t Flags) {
         return GpuFailed(r) ? r : GPU_E_FAIL;
     }
     TGpuDeviceCore& core = *FImpl->Handle->Core;
+    // The present would wait for the queue's work, which never ends.
+    if (core.Abandoned.load()) return GPU_ERROR_DEVICE_HUNG;
     const uint32_t index = FImpl->Current;
     VkSemaphore ready = FImpl->Handle->PresentReady[index];
     {

@@ -324,6 +324,10 @@ HRESULT TQMX_D3D_Renderer::D3D12_CommandManagers_Init() {
                                ->Init(QString::fromLatin1(row.Name), FD3D12_Device.get(), row.Allocators, row.Type,
                                       nullptr, row.Priority, 0, 0);
         DXCheckResult(hr, false, true, QString::fromLatin1(row.LogText));
+        // A frame the GPU has not finished within a few seconds never will
+        // (a shader's loop without end): the device is lost as a hung one.
+        if (row.Manager == &FD3D12_CommandManager_Graphics_Owned)
+            (*row.Manager)->SetWaitTimes(cFrameWaitReportMS, cFrameWaitTimeOutMS, true);
         // A new graphics queue: the swap chain made for the old one goes.
         if (row.Manager == &FD3D12_CommandManager_Graphics_Owned && hr == S_OK) {
             D3D12_SwapChainRenderTargets_Release();

@@ -32,6 +32,9 @@ bool TQMX_D3D_Renderer::CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(HRESULT
         DXCheckResult(reason, false, false, Infos + QStringLiteral(": D3D12_Device.GetDeviceRemovedReason()"));
         ForceReInitialize(Infos + QStringLiteral(": Error: Device removed"), true, true, false, 0);
     } else if (Error == DXGI_ERROR_DEVICE_HUNG) {
+        // Work that did not finish: what was drawn through a technique and
+        // never ended is left out, so the new device does not hang on it.
+        FPassTimer.LeaveOutUnfinished(cFrameWaitTimeOutMS);
         ForceReInitialize(Infos + QStringLiteral(": Error: Device hung"), true, true, false, 0);
     } else {
         ForceReInitialize(Infos + QStringLiteral(": Error: Device reset"), true, false, false, 0);

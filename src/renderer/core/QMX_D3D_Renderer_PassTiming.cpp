@@ -3,7 +3,10 @@
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
 #include "renderer/foundation/QMX_Renderer_Types.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace zelgpu;
@@ -13,7 +16,22 @@ double QMX_PassFrameBudgetMS(double FrameIntervalMS) { return std::max(cPassBudg
 // ---------------------------------------------------------------------------
 // One technique user's budget
 
-TQMX_PassBudget::TQMX_PassBudget(QString Subject) : FSubject(std::move(Subject)) {}
+namespace {
+
+// The keys of the techniques a pass of which never finished, for the
+// program's run.
+std::mutex g_neverFinishedLock;
+QSet<QString> g_neverFinished;
+
+}  // namespace
+
+TQMX_PassBudget::TQMX_PassBudget(QString Subject, QString Key) : FSubject(std::move(Subject)), FKey(std::move(Key)) {
+    if (FKey.isEmpty()) return;
+    std::lock_guard<std::mutex> guard(g_neverFinishedLock);
+    if (!g_neverFinished.contains(FKey)) return;
+    FNeverFinished = FLeftOut = FLogged = true;
+    FRetryAtMS = std::numeric_limits<int64_t>::max();
+}
 
 bool TQMX_PassBudget::Allowed(int64_t NowMS) {
     std::lock_guard<std::mutex> guard(FLock);
@@ -62,6 +80,26 @@ QString TQMX_PassBudget::Measured(int32_t Pass, uint64_t FrameNr, double GpuMS, 
                           .arg(GpuMS, 0, 'f', 1)
                           .arg(BudgetMS, 0, 'f', 1)
                           .arg(pause / 1000);
+}
+
+QString TQMX_PassBudget::NeverFinished(int32_t Pass, int64_t WaitedMS) {
+    std::lock_guard<std::mutex> guard(FLock);
+    const bool first = !FNeverFinished;
+    FNeverFinished = true;
+    if (!FKey.isEmpty()) {
+        std::lock_guard<std::mutex> keys(g_neverFinishedLock);
+        g_neverFinished.insert(FKey);
+    }
+    FLeftOut = true;
+    FOnTrial = false;
+    FRetryAtMS = std::numeric_limits<int64_t>::max();
+    if (!first) return {};
+    FLogged = true;
+    return FSubject + QStringLiteral(
+                          ": pass %1 did not finish within %2 s (a loop without end?): the GPU is reset "
+                          "and the technique left out, drawn with the built-in mesh pass")
+                          .arg(Pass)
+                          .arg(double(WaitedMS) / 1000.0, 0, 'f', 1);
 }
 
 bool TQMX_PassBudget::LeftOut() const {
@@ -177,6 +215,27 @@ void TQMX_PassTimer::PassEnd(TGpuGraphicsCommandList* List, int32_t Begin,
     List->EndQuery(FHeap.get(), TGpuQueryType::Timestamp, uint32_t(Begin) + 1);
     FSlots[size_t(FOpenSlot)].Entries.push_back(TEntry{Budget, Pass, uint32_t(Begin), FOpenFrame});
     ++FTimedPasses;
+}
+
+int32_t TQMX_PassTimer::LeaveOutUnfinished(int64_t WaitedMS) {
+    // The device's queries cannot be read now (the driver answers once the
+    // work is done): every pass whose times were not read yet is suspect.
+    std::vector<std::pair<std::shared_ptr<TQMX_PassBudget>, int32_t>> suspects;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        for (const TSlot& s : FSlots)
+            for (const TEntry& e : s.Entries)
+                if (std::shared_ptr<TQMX_PassBudget> budget = e.Budget.lock())
+                    suspects.emplace_back(std::move(budget), e.Pass);
+    }
+    int32_t leftOut = 0;
+    for (const auto& [budget, pass] : suspects) {
+        const QString line = budget->NeverFinished(pass, WaitedMS);
+        if (line.isEmpty()) continue;
+        ++leftOut;
+        RendererLogOrHintText(line, true, false);
+    }
+    return leftOut;
 }
 
 void TQMX_PassTimer::Release() {

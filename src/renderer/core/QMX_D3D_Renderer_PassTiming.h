@@ -28,6 +28,10 @@ constexpr double cPassHoldsTheGpuMS = 1000.0;
 // every relapse up to the longest.
 constexpr int64_t cPassRetryFirstMS = 15000;
 constexpr int64_t cPassRetryLongestMS = 960000;
+// How long the renderer waits for a frame before it takes the GPU for hung,
+// and how often that wait is logged.
+constexpr uint32_t cFrameWaitTimeOutMS = 6000;
+constexpr uint32_t cFrameWaitReportMS = 2000;
 
 // The budget of one pass for an output of that frame interval.
 double QMX_PassFrameBudgetMS(double FrameIntervalMS);
@@ -36,8 +40,10 @@ double QMX_PassFrameBudgetMS(double FrameIntervalMS);
 // GPU times. Thread-safe.
 class TQMX_PassBudget {
 public:
-    // Subject names object, technique and effect file in the log line.
-    explicit TQMX_PassBudget(QString Subject);
+    // Subject names object, technique and effect file in the log line; Key
+    // names the technique and its effect file: one that never finished is
+    // left out from the start, also for objects that load it later.
+    explicit TQMX_PassBudget(QString Subject, QString Key = QString());
     // Whether the technique's passes may be drawn now: false while it is
     // left out; once its pause is over it is tried again (one frame over
     // the budget then leaves it out again).
@@ -46,6 +52,9 @@ public:
     // counts for the frame). Answers the line to log when this leaves the
     // technique out for the first time, else an empty text.
     QString Measured(int32_t Pass, uint64_t FrameNr, double GpuMS, double BudgetMS, int64_t NowMS);
+    // A pass of it did not finish at all (a loop without end): left out for
+    // good. Answers the line to log, once.
+    QString NeverFinished(int32_t Pass, int64_t WaitedMS);
     bool LeftOut() const;
     // When a left-out technique is tried again (0 while it is drawn).
     int64_t RetryAtMS() const;
@@ -54,9 +63,11 @@ private:
     // Guards the subject and its measured times.
     mutable std::mutex FLock;
     QString FSubject;
+    QString FKey;
     bool FLeftOut = false;
     bool FOnTrial = false;
     bool FLogged = false;
+    bool FNeverFinished = false;
     // Frames in a row with a pass over the budget; the frame of the last
     // sample and whether a pass of it was over.
     int32_t FOverFrames = 0;
@@ -84,6 +95,11 @@ public:
     int32_t PassBegin(zelgpu::TGpuGraphicsCommandList* List, uint64_t FrameNr);
     void PassEnd(zelgpu::TGpuGraphicsCommandList* List, int32_t Begin, const std::shared_ptr<TQMX_PassBudget>& Budget,
                  int32_t Pass);
+    // The GPU did not finish a frame within WaitedMS: the techniques of the
+    // passes whose times were not read yet are left out for good, each
+    // logged once with its effect file.
+    // Answers how many were left out.
+    int32_t LeaveOutUnfinished(int64_t WaitedMS);
     // With the device's objects.
     void Release();
     // Passes timed so far (statistics, tests).

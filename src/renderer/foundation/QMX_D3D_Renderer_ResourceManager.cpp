@@ -1,6 +1,7 @@
 #include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "renderer/foundation/QMX_DXErrors.h"
@@ -15,6 +16,11 @@ std::atomic<int32_t> QMX_Renderer_D3D12_Resource_COUNTER{0};
 namespace {
 
 void GlobalLine(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("Global")); }
+
+// A CPU wait for the GPU looks this often whether the program ends, and
+// then waits this long at most.
+constexpr uint32_t cWaitSliceMS = 50;
+constexpr uint32_t cShutdownWaitMS = 1000;
 
 bool DeviceRemovedFlag() { return CallOr(RendererServices().DeviceRemoved, false); }
 
@@ -346,10 +352,12 @@ TQMX_D3D12_Renderer_CommandManager::TQMX_D3D12_Renderer_CommandManager() {
 
 TQMX_D3D12_Renderer_CommandManager::~TQMX_D3D12_Renderer_CommandManager() { SetToNil(); }
 
-void TQMX_D3D12_Renderer_CommandManager::SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS) {
+void TQMX_D3D12_Renderer_CommandManager::SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS,
+                                                      bool TimeOutLosesDevice) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     FWaitReportMS = std::max<uint32_t>(1, WaitReportMS);
     FWaitTimeOutMS = WaitTimeOutMS;
+    FTimeOutLosesDevice = TimeOutLosesDevice;
 }
 
 bool TQMX_D3D12_Renderer_CommandManager::Lock(uint32_t WaitingTime) {
@@ -483,20 +491,32 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
         ClassifyDeviceRemoved(hr, text);
         if (Failed(hr)) return hr;
         // The wait reports itself regularly and ends after the time-out, so
-        // a lost GPU never holds this manager (and its callers) for good.
-        uint32_t waited = 0;
+        // a lost GPU never holds this manager (and its callers) for good;
+        // once the program is asked to end it waits a second at most. Work
+        // given up on then, or by a manager whose time-out loses the device,
+        // is never waited for again: the device is abandoned (its driver may
+        // still run it), and lost as a hung one while the program runs on.
+        uint32_t waited = 0, sinceReport = 0;
         bool warned = false;
         for (;;) {
-            const uint32_t slice = std::min(FWaitReportMS, FWaitTimeOutMS - waited);
-            if (FFenceEvent.Wait(slice)) break;
-            waited += slice;
-            if (waited >= FWaitTimeOutMS) {
+            const bool ending = ApplicationIsShuttingDown.load() || ApplicationTerminationRequested.load();
+            const uint32_t limit = ending ? std::min(FWaitTimeOutMS, cShutdownWaitMS) : FWaitTimeOutMS;
+            if (waited >= limit) {
                 RendererHintText(head + QStringLiteral(": no completion after ") + QString::number(waited) +
                                  QStringLiteral(" ms, waiting given up"));
+                if ((ending || FTimeOutLosesDevice) && Merker_D3D12_DevicePtr) Merker_D3D12_DevicePtr->Abandon();
+                if (!ending && FTimeOutLosesDevice) ClassifyDeviceRemoved(DXGI_ERROR_DEVICE_HUNG, head);
                 return DXGI_ERROR_WAIT_TIMEOUT;
             }
-            GlobalLine(head + QStringLiteral(": 5s++ ongoing... (ERROR? Continue waiting...)"));
-            warned = true;
+            const uint32_t slice = std::min(cWaitSliceMS, limit - waited);
+            if (FFenceEvent.Wait(slice)) break;
+            waited += slice;
+            sinceReport += slice;
+            if (sinceReport >= FWaitReportMS && waited < limit) {
+                sinceReport = 0;
+                GlobalLine(head + QStringLiteral(": 5s++ ongoing... (ERROR? Continue waiting...)"));
+                warned = true;
+            }
         }
         if (warned) GlobalLine(head + QStringLiteral(": Now DONE ;)"));
         return hr;

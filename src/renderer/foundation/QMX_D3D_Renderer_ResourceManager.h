@@ -221,8 +221,10 @@ public:
                                            TQMX_D3D12_Renderer_CommandAllocator* CheckFenceAllocatorPTR);
 
     // A CPU wait reports every WaitReportMS that it still waits and gives up
-    // with DXGI_ERROR_WAIT_TIMEOUT after WaitTimeOutMS.
-    void SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS);
+    // with DXGI_ERROR_WAIT_TIMEOUT after WaitTimeOutMS. With TimeOutLosesDevice
+    // work not done by then never will be (a frame's): the device is
+    // abandoned and lost as a hung one.
+    void SetWaitTimes(uint32_t WaitReportMS, uint32_t WaitTimeOutMS, bool TimeOutLosesDevice = false);
 
     const QString& DebugName() const { return FDebugName; }
     int32_t NumAllocators() const { return int32_t(FRenderer_CommandAllocator.size()); }
@@ -256,4 +258,5 @@ private:
     QString FDebugName;
     uint32_t FWaitReportMS = 5000;
     uint32_t FWaitTimeOutMS = 60000;
+    bool FTimeOutLosesDevice = false;
 };
