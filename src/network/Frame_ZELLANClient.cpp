@@ -566,7 +566,8 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
                 for (const QString& C : FCommandsFromOtherThreadsToSend) SendCommandString(C);
                 FCommandsFromOtherThreadsToSend.clear();
-                for (const QString& F : FFilesToCheckFromOtherThreads) AddSorted(ClientFilesUpdate_FileList, F);
+                for (const QString& F : FFilesToCheckFromOtherThreads)
+                    AddSorted(ClientFilesUpdate_FileList, ServerNameOf(F));
                 FFilesToCheckFromOtherThreads.clear();
             }
         }

@@ -263,6 +263,8 @@ private:
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
     void CollectUsedFiles();
+    // The name under which the server knows a file of this client.
+    QString ServerNameOf(const QString& FileName) const;
     bool NeighbourSet(bool IsSet, const QString& What);
     void ScreenReadyIdle();
     void DropTemporaryFile();
@@ -352,6 +354,7 @@ private:
     // The files a received or current file names go on the update list.
     void AddSideFilesToUpdate(const QString& LocalFile, const QString& ServerFile);
     QString FActualProjectFileNameSyncedTolServer;
+    QString FServerProjectFileName;  // the server's own name of that project
     bool FProjectNameCheckedForUpdateStatus = false;
     int64_t FDownloadFileSize = 0;
     std::unique_ptr<QFile> FDownloadFileTemporaryStream;
