@@ -162,6 +162,8 @@ public:
     QString StatusCaption() const { return FLabel_Status_Caption; }
     QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
     QString ClientSyncState() const { return FClientSyncState; }
+    // The server keeps this client's sound off (it syncs to its PC-clock).
+    bool SoundOffByServer() const;
     // "(time Ping: n ms)" after each complete status; empty while not connected.
     QString ClientInfosCaption() const { return FLabel_Client_Infos_Caption; }
     QString ServerToLocalTimeDiffCaption() const { return FLabel_ServerToLocalTimeDiffMS_Caption; }
