@@ -81,6 +81,10 @@ TFormZELToolsContainer::TFormZELToolsContainer(QWidget* AOwner) : TFormZEL(AOwne
     PageControl_ToolsWindow = new TToolsContainerPageControl(this);
     PageControl_ToolsWindow->setObjectName(QStringLiteral("PageControl_ToolsWindow"));
     PageControl_ToolsWindow->setDocumentMode(true);
+    // The widest docked window does not widen the container: the container
+    // keeps the width of its layout and a page cuts what does not fit.
+    PageControl_ToolsWindow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PageControl_ToolsWindow->setUsesScrollButtons(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageControl_ToolsWindow);

@@ -100,8 +100,10 @@ void LayoutChildrenEvenly(QWidget* Panel) {
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)
     : QWidget(Parent), FTransport(Transport) {
     setObjectName(QStringLiteral("Panel_Unten"));
-    // A bar of one row: it never grows in height.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A bar of one row: it never grows in height, and it never widens the
+    // window (what does not fit is cut at the window's right edge), so the
+    // window keeps the width that its layout gives it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
 

@@ -143,6 +143,11 @@ int64_t TFrame_ZELLANClient::Tick() const { return GlobalGetTickCount(); }
 
 TGlobalMediaManager* TFrame_ZELLANClient::Media() const { return FMedia ? FMedia : GlobalMediaManager; }
 
+bool TFrame_ZELLANClient::SoundOffByServer() const {
+    const TGlobalMediaManager* M = Media();
+    return M && M->SyncToPCClockNoAudio_NETClient();
+}
+
 // ---------------------------------------------------------------------------
 // Settings
 // ---------------------------------------------------------------------------
@@ -566,7 +571,8 @@ void TFrame_ZELLANClient::IdleAction(int64_t) {
                 std::lock_guard<std::mutex> L(FCommandsFromOtherThreadsToSend_CS);
                 for (const QString& C : FCommandsFromOtherThreadsToSend) SendCommandString(C);
                 FCommandsFromOtherThreadsToSend.clear();
-                for (const QString& F : FFilesToCheckFromOtherThreads) AddSorted(ClientFilesUpdate_FileList, F);
+                for (const QString& F : FFilesToCheckFromOtherThreads)
+                    AddSorted(ClientFilesUpdate_FileList, ServerNameOf(F));
                 FFilesToCheckFromOtherThreads.clear();
             }
         }
@@ -636,6 +642,9 @@ bool TFrame_ZELLANClient::EvaluateCompleteStatus(QString Status, int64_t Request
         bool NoAudio = false;
         if (ToBool(F[6], NoAudio) && NoAudio != M->SyncToPCClockNoAudio_NETClient()) {
             M->SetSyncToPCClockNoAudio_NETClient(NoAudio);
+            if (M->SyncToPCClockNoAudio_NETClient() == NoAudio)
+                Log(NoAudio ? QStringLiteral("Sound output turned off by the server (synced to the PC-clock)")
+                            : QStringLiteral("Sound output turned on by the server"));
             return false;
         }
     }

@@ -162,6 +162,8 @@ public:
     QString StatusCaption() const { return FLabel_Status_Caption; }
     QString DownloadInformation() const { return FLabel_DownloadInformation_Caption; }
     QString ClientSyncState() const { return FClientSyncState; }
+    // The server keeps this client's sound off (it syncs to its PC-clock).
+    bool SoundOffByServer() const;
     // "(time Ping: n ms)" after each complete status; empty while not connected.
     QString ClientInfosCaption() const { return FLabel_Client_Infos_Caption; }
     QString ServerToLocalTimeDiffCaption() const { return FLabel_ServerToLocalTimeDiffMS_Caption; }
@@ -263,6 +265,8 @@ private:
     void DownloadIdle(int64_t T);
     void FileSyncStep(int64_t T);
     void CollectUsedFiles();
+    // The name under which the server knows a file of this client.
+    QString ServerNameOf(const QString& FileName) const;
     bool NeighbourSet(bool IsSet, const QString& What);
     void ScreenReadyIdle();
     void DropTemporaryFile();
@@ -352,6 +356,7 @@ private:
     // The files a received or current file names go on the update list.
     void AddSideFilesToUpdate(const QString& LocalFile, const QString& ServerFile);
     QString FActualProjectFileNameSyncedTolServer;
+    QString FServerProjectFileName;  // the server's own name of that project
     bool FProjectNameCheckedForUpdateStatus = false;
     int64_t FDownloadFileSize = 0;
     std::unique_ptr<QFile> FDownloadFileTemporaryStream;

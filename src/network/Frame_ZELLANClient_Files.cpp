@@ -604,6 +604,7 @@ void TFrame_ZELLANClient::ProjectSync(QString Param) {
         Log(QStringLiteral("Refused project outside the download folder: ") + Path);
         return;
     }
+    FServerProjectFileName = Path;
     SetDownloadInformationCaption(QStringLiteral("Active project: ") + ZELNetFileNameOnly(Path));
     const QFileInfo Info(Local);
     if (!Info.exists()) {
@@ -707,7 +708,8 @@ void TFrame_ZELLANClient::CollectUsedFiles() {
     for (int Skip = 0; C && Skip < ClientFilesUpdate_CommandIndex; ++Skip) C = Lists->FindNextCommand(Search);
     for (int Looked = 0; Looked < 1001 && ClientFilesUpdate_FileList.isEmpty(); ++Looked) {
         if (!C) {
-            AddSorted(ClientFilesUpdate_FileList, CallOr(TransportServices().ActiveProjectFileName, QString()));
+            AddSorted(ClientFilesUpdate_FileList,
+                      ServerNameOf(CallOr(TransportServices().ActiveProjectFileName, QString())));
             ClientFilesUpdate_CommandIndex = -1;
             return;
         }
@@ -715,10 +717,20 @@ void TFrame_ZELLANClient::CollectUsedFiles() {
         if (!C->CommandDeleted()) {
             QStringList Files;
             C->UsedFileNamesToStringList(Files);
-            for (const QString& F : Files) AddSorted(ClientFilesUpdate_FileList, F);
+            for (const QString& F : Files) AddSorted(ClientFilesUpdate_FileList, ServerNameOf(F));
         }
         C = Lists->FindNextCommand(Search);
     }
+}
+
+// The project's commands and the media search name the files as they lie
+// here; the server knows them only by its own names.
+QString TFrame_ZELLANClient::ServerNameOf(const QString& FileName) const {
+    if (!FServerProjectFileName.isEmpty() && IsProjectFile(FileName, true) &&
+        SameName(FileName,
+                 GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FServerProjectFileName, true, false)))
+        return FServerProjectFileName;
+    return TZEL_LANConnectionManager::ServerFileNameOf(FileName);
 }
 
 bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName, bool DefaultResult) {
@@ -733,7 +745,8 @@ bool TFrame_ZELLANClient::RequestMissingFile(const QString& FileName, bool Defau
 bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, bool ForceDownload,
                                                 bool DefaultResult) {
     if (FileName.isEmpty() || FDownloadFileInProgress || ReceiveFileFromServer_InProgress) return false;
-    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(FileName, true, false);
+    const QString Asked = ServerNameOf(FileName);
+    const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Asked, true, false);
     if (Local.isEmpty()) return DefaultResult;
     ReceiveFileFromServer_InProgress = true;
     FLastSuccessfulDownloadedFileName.clear();
@@ -748,10 +761,10 @@ bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, 
         if (!Requested && IsConnectedAndInSlaveModeAndNotDisabledByServer() && !FDownloadFileTemporaryStream) {
             Requested = true;
             if (ForceDownload) {
-                RequestFile(FileName);
+                RequestFile(Asked);
             } else {
-                ClientFilesUpdate_CurrentFileName = FileName;
-                SendCommandString(QStringLiteral("^RequestFileInfos=") + FileName + cZELNetEndTag);
+                ClientFilesUpdate_CurrentFileName = Asked;
+                SendCommandString(QStringLiteral("^RequestFileInfos=") + Asked + cZELNetEndTag);
             }
             SendCommandString_Flush();
         }
@@ -766,7 +779,7 @@ bool TFrame_ZELLANClient::ReceiveFileFromServer(QString& FileName, int TimeOut, 
         if (!Done) QThread::msleep(1);
     }
     ReceiveFileFromServer_InProgress = false;
-    RemoveName(ClientFilesToDownload_FileList, FileName);
+    RemoveName(ClientFilesToDownload_FileList, Asked);
     if (Done) {
         FileName = Local;
         FDownloadFileTransferTimeOut = 0;

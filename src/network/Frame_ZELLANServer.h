@@ -154,6 +154,8 @@ public:
     QString InfoText() const { return FInfoText; }
     // What the client reported with its last status infos.
     QString ClientStatusInfos() const { return FClientStatusInfos; }
+    // The client was told to keep its sound off (it syncs to its PC-clock).
+    bool ClientSoundOff() const { return FClientSoundOff == 1 && Connected(); }
     // Bytes of the running upload sent so far, and its size.
     int64_t UploadPosition() const { return FStreamPosition; }
     int64_t UploadSize() const { return FStreamSize; }
@@ -295,6 +297,7 @@ private:
     int64_t FForceFilesUpdateAtTime = 0;
     // The last name whose information was refused (logged once in a row).
     QString FLastRefusedInfos;
+    int FClientSoundOff = -1;  // as last sent to this connection: -1 nothing yet, 0 on, 1 off
 
     // Head configuration and files sent in place.
     int64_t FNextSendMultiheadConfigurationTime = 0;
@@ -308,6 +311,7 @@ private:
     void HandleClientTriggered(QString Param, bool Begin);
     void HandleSurfaceFontRequest(QString Param);
     QString CompleteStatusAnswer();
+    void NoteClientSound(bool Off);
 
     // --- NET editing and freeze screen ---
 public:

@@ -111,6 +111,7 @@ void TZELLANServerClientsListItem::SetMainSocket(TSimpleTCPClient* Socket) {
         FClientNeedsAllWarpFiles = true;
         UploadStringFileOnPrimarySocket_TimeOut = 0;
         ForceRequestClientFullscreenResolutionsNextTime = 0;
+        FClientSoundOff = -1;
     }
     FAssignedTCPClient = Socket;
     if (Socket) SetHost(Socket->Host());
@@ -457,6 +458,7 @@ void TZELLANServerClientsListItem::AnswerCompleteStatus() {
     }
     // The position as of now, not as of the last pass of the clock.
     if (GlobalMediaManager) GlobalMediaManager->UpdatePlayPosition(false);
+    NoteClientSound(SyncToPCClockMode);
     SendCommandString(CompleteStatusAnswer());
     const int64_t Now = GlobalGetTickCount();
     if (!FStream && Now >= NextTimeForUpdateProject) {
@@ -586,6 +588,16 @@ void TZELLANServerClientsListItem::HandleRequestFileFrom(QString Param) {
     SendCommandString(QStringLiteral("^SendFileFrom=") + QString::number(Position) + cZELNetSpacer + Name +
                       cZELNetEndTag);
     F->PumpUpload(FAssignedStreamingTCPClient);
+}
+
+// The client follows the setting with its complete status: the operator
+// reads here when its sound goes off or on.
+void TZELLANServerClientsListItem::NoteClientSound(bool Off) {
+    if (FClientSoundOff == int(Off)) return;
+    FClientSoundOff = int(Off);
+    if (TFrame_ZELLANServer* F = Frame())
+        F->ServerLog(QStringLiteral("Client[") + FName + QStringLiteral("] sound output turned ") +
+                     (Off ? QStringLiteral("off (synced to its PC-clock)") : QStringLiteral("on")));
 }
 
 QString TZELLANServerClientsListItem::CompleteStatusAnswer() {

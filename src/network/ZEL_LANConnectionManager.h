@@ -160,6 +160,9 @@ public:
     static QStringList SideFilesOf(const QString& LocalFile, const QString& AsNamed);
     // A mapped name back in the server's drive form.
     static QString AdjustFileNameFromZELNETPath(const QString& aFileName);
+    // A name inside the download folder as the server names it; any other
+    // name (and a project file, which lies flat there) as it is.
+    static QString ServerFileNameOf(const QString& aFileName);
 
     // --- Live-clock sync ---------------------------------------------------
     QString LiveClockStreams_CheckRequestSync(bool SocketIsConnected, TSimpleTCPClient* Socket);

@@ -154,6 +154,20 @@ QString TZEL_LANConnectionManager::AdjustFileNameFromZELNETPath(const QString& a
     return Drive + aFileName.mid(B + 2);
 }
 
+QString TZEL_LANConnectionManager::ServerFileNameOf(const QString& aFileName) {
+    const QString Base = WithSlash(Normalised(Path_ClientProjects));
+    const QString Name = Normalised(aFileName);
+    if (Base.isEmpty() || !Name.startsWith(Base, Qt::CaseInsensitive)) return aFileName;
+    const QString Rest = Name.mid(Base.size());
+    // Project files lie flat in the folder: their server names are not kept.
+    if (Rest.isEmpty() || !Rest.contains(QLatin1Char('/')) || IsProjectFile(Rest, true)) return aFileName;
+    static const QRegularExpression TagRx(QStringLiteral("^\\[_([A-Za-z])_\\]/"));
+    if (const QRegularExpressionMatch M = TagRx.match(Rest); M.hasMatch())
+        return M.captured(1) + QStringLiteral(":/") + Rest.mid(M.capturedLength());
+    // A rooted folder of the server.
+    return QLatin1Char('/') + Rest;
+}
+
 namespace {
 struct TSideFilesEntry {
     QDateTime Modified;

@@ -403,6 +403,32 @@ TEST_F(FullscreenPlacementProgram, TheWorkAreaItemCoversTheWorkAreaOfTheWindowsM
     Terminate(*program);
 }
 
+// Item 0, the output window's monitor: the window returns from full screen
+// with the size and place it had, and has them again at the next start.
+TEST_F(FullscreenPlacementProgram, TheMonitorItemGivesTheWindowBackAsItWasAlsoAtTheNextStart) {
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    QString log;
+    QRect windowed;
+    auto program = StartWithItem(0, log, windowed);
+    ASSERT_FALSE(windowed.isEmpty()) << log.right(3000).toStdString();
+    ASSERT_TRUE(SwitchFullscreen(true));
+    ExpectOutputCovers(*program, log, Screen().rect(), QStringLiteral("fullscreen_monitor"));
+    ASSERT_TRUE(SwitchFullscreen(false));
+    ExpectOutputCovers(*program, log, windowed, QStringLiteral("fullscreen_monitor_left"));
+    // Saved as it is now.
+    QThread::msleep(1500);
+    Terminate(*program);
+    QString again;
+    QRect restarted;
+    program = StartWithItem(0, again, restarted);
+    EXPECT_EQ(restarted, windowed) << "came back at " << restarted.x() << "," << restarted.y() << " "
+                                   << restarted.width() << "x" << restarted.height() << ", was " << windowed.x() << ","
+                                   << windowed.y() << " " << windowed.width() << "x" << windowed.height();
+    EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("fullscreen_monitor_restarted"))));
+    Terminate(*program);
+}
+
 // With two monitors the items are the window's monitor (0), its work area
 // (1), each monitor (2, 3) and the whole desktop (4): "Full desktop" spans
 // both monitors, and the window comes back to where it was.

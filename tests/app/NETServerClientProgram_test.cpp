@@ -436,6 +436,21 @@ TEST_F(NETServerClientProgram, TheServersBlackScreenFadesTheClientsOutputAndBack
         << FClientLog.right(3000).toStdString();
 }
 
+// The client row's default keeps the client's sound off: both logs say so.
+TEST_F(NETServerClientProgram, BothLogsSayThatTheServerTurnedTheClientsSoundOff) {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedPair());
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ClientSays(QStringLiteral("Sound output turned off by the server (synced to the PC-clock)")))
+        << LinesWith(FClientLog, QStringLiteral("ZEL-NET Client"));
+    EXPECT_TRUE(zeltest::WaitUntil(
+        [&] {
+            ReadLogs();
+            return FServerLog.contains(QStringLiteral("] sound output turned off (synced to its PC-clock)"));
+        },
+        kProgramTimeoutMs))
+        << LinesWith(FServerLog, QStringLiteral("ZEL-NET Server"));
+}
+
 // The server closes its project: the client closes its copy.
 TEST_F(NETServerClientProgram, ClosingTheServersProjectClosesTheClientsCopy) {
     ASSERT_NO_FATAL_FAILURE(StartLinkedPair());

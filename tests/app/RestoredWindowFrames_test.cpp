@@ -4,6 +4,8 @@
 // that was damaged or deleted after a run gives the standard arrangement with
 // every window (the output window too) at the next start.
 #include "app/ProgramProcessFixture.h"
+#include "app/VirtualScreenFixture.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -17,6 +19,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -134,9 +137,12 @@ protected:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (server.isEmpty() || windowManager.isEmpty()) GTEST_SKIP() << "needs Xvfb and openbox";
-        FXvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
+        ASSERT_TRUE(QDir().mkpath(FFrameBuffers));
+        FXvfb.start(server,
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), QStringLiteral("-fbdir"),
+                     FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(FXvfb.waitForStarted(kProgramTimeoutMs));
         QByteArray number;
         QDeadlineTimer serverDeadline(kProgramTimeoutMs);
@@ -170,16 +176,28 @@ protected:
     // Starts the program, waits until its windows (the main window, the
     // output and the log window) are framed and on the screen or the time is
     // up, checks them and ends the program, which saves the layout.
-    void StartCheckAndEnd(TFrameReader& Reader, const char* Run) {
+    std::vector<TFramedWindow> StartCheckAndEnd(TFrameReader& Reader, const char* Run) {
         auto program = Start({});
         QString log;
-        ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
         std::vector<TFramedWindow> windows;
+        EXPECT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
+        if (HasFailure()) return windows;
         QDeadlineTimer deadline(zeltest::SlowWorkMs(15000));
         do {
             QThread::msleep(100);
             windows = Reader.FramedWindowsOf(program->processId());
         } while ((windows.size() < 3 || !AllOnTheScreen(windows)) && !deadline.hasExpired());
+        // Settled: the same frames for a second.
+        for (int same = 0; same < 5 && !deadline.hasExpired();) {
+            QThread::msleep(200);
+            const std::vector<TFramedWindow> now = Reader.FramedWindowsOf(program->processId());
+            same = SameFrames(now, windows) ? same + 1 : 0;
+            windows = now;
+        }
+        if (!FFrameBuffers.isEmpty())
+            apptest::ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0"))
+                .save(zeltest::screenshotPath(QStringLiteral("restored_frames_") +
+                                              QString::fromLatin1(Run).replace(' ', '_')));
         EXPECT_GE(windows.size(), 3u) << Run;
         for (const TFramedWindow& window : windows) {
             const QRect& f = window.Frame;
@@ -188,9 +206,18 @@ protected:
                 << f.width() << "x" << f.height();
         }
         Terminate(*program);
+        return windows;
+    }
+
+    static bool SameFrames(const std::vector<TFramedWindow>& A, const std::vector<TFramedWindow>& B) {
+        if (A.size() != B.size()) return false;
+        for (size_t i = 0; i < A.size(); ++i)
+            if (A[i].Title != B[i].Title || A[i].Frame != B[i].Frame) return false;
+        return true;
     }
 
     QProcess FXvfb, FManager;
+    QString FFrameBuffers;
     std::unique_ptr<TFrameReader> FReader;
 };
 
@@ -201,6 +228,34 @@ TEST_F(RestoredWindowFrames, EveryFrameLiesOnTheScreenAtTheFirstStartAndAfterARe
     // the second start restores.
     StartCheckAndEnd(*FReader, "first start");
     StartCheckAndEnd(*FReader, "restart");
+}
+
+TEST_F(RestoredWindowFrames, TheWindowsAreTiledAndComeBackWhereTheyWereAfterARestart) {
+    StartScreenAndManager();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::vector<TFramedWindow> first = StartCheckAndEnd(*FReader, "first start of two");
+    const std::vector<TFramedWindow> again = StartCheckAndEnd(*FReader, "second start of two");
+    ASSERT_FALSE(first.empty());
+    // The standard arrangement tiles the windows, and so does its restore:
+    // the main window, the output and the tools window side by side.
+    for (const auto* run : {&first, &again})
+        for (size_t a = 0; a < run->size(); ++a)
+            for (size_t b = a + 1; b < run->size(); ++b) {
+                const TFramedWindow &A = (*run)[a], &B = (*run)[b];
+                const QRect both = A.Frame.intersected(B.Frame);
+                EXPECT_TRUE(both.isEmpty())
+                    << (run == &first ? "first start: \"" : "restart: \"") << A.Title.toStdString() << "\" covers "
+                    << both.width() << "x" << both.height() << " of \"" << B.Title.toStdString() << "\"";
+            }
+    for (const TFramedWindow& window : first) {
+        const auto same =
+            std::find_if(again.begin(), again.end(), [&](const TFramedWindow& W) { return W.Title == window.Title; });
+        ASSERT_NE(same, again.end()) << window.Title.toStdString();
+        EXPECT_EQ(same->Frame, window.Frame)
+            << "\"" << window.Title.toStdString() << "\" was " << window.Frame.x() << "," << window.Frame.y() << " "
+            << window.Frame.width() << "x" << window.Frame.height() << ", came back " << same->Frame.x() << ","
+            << same->Frame.y() << " " << same->Frame.width() << "x" << same->Frame.height();
+    }
 }
 
 TEST_F(RestoredWindowFrames, ADamagedOrDeletedLayoutGivesEveryWindowAtTheNextStart) {

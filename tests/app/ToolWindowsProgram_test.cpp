@@ -254,6 +254,9 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
         },
         zeltest::SlowWorkMs(30000)))
         << "no editor";
+    // The window manager places the editor where it overlaps least; at the
+    // top left it leaves the tools window (beside the main window) free.
+    XDoTool({QStringLiteral("windowmove"), editorId, QStringLiteral("0"), QStringLiteral("0")});
     // Its "Textures (I)" page holds the picture file; a double click there
     // brings the explorer page forward with the file selected: its preview
     // shows the red picture. A busy machine may lay the new editor out late

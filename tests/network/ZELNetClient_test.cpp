@@ -255,6 +255,21 @@ TEST_F(NetClient, ReceivingAFileGivesUpAtItsDeadline) {
     EXPECT_TRUE(Run([&] { return !Client->FileSyncIsIdle(); }, 1000));
 }
 
+TEST_F(NetClient, FilesAreCheckedUnderTheServersNames) {
+    ConnectAndIdentify();
+    ASSERT_TRUE(Run([&] { return Client->IsConnectedAndInSlaveModeAndNotDisabledByServer(); }));
+    // The media search and the project's commands name the local copies.
+    for (const QString Name : {"/srv/show/media/clip.mp4", "D:/Media/still.png"}) {
+        const QString Local = GetZEL_LANConnectionManager()->AdjustFileNameToZELNETPath(Name, true, false);
+        ASSERT_NE(Local, Name);
+        Server.Received.clear();
+        Client->RequestMissingFile(Local, false);
+        EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral("^RequestFileInfos=") + Name); }, 3000))
+            << Server.Received.toStdString();
+        EXPECT_FALSE(Server.Received.contains(QStringLiteral("^RequestFileInfos=") + Local));
+    }
+}
+
 TEST_F(NetClient, ProjectIsDeletedOnlyWhenItIsTheServersCopy) {
     ConnectAndIdentify();
     // An active project of the same name outside the download folder.

@@ -638,6 +638,35 @@ TEST_F(NetServerWithClient, AClientWithAPasswordRefusesAServerWithout) {
     EXPECT_EQ(Server->ClientsIdentified() > 0 && Client->Identified(), false);
 }
 
+TEST_F(NetServerWithClient, TheClientsSoundStateIsLoggedOnBothSidesAndShownOnce) {
+    StartLinkServer({}, {});
+    ASSERT_TRUE(RunBoth([&] { return Client->Identified() && Server->ClientsIdentified() == 1; }));
+    TZELLANServerClientsListItem* E = nullptr;
+    for (int i = 0; i < Server->Clients().ClientsCount(); ++i)
+        if (Server->Clients().Item(i)->Identified()) E = Server->Clients().Item(i);
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(E->SyncToPCClockMode);  // the entry's default
+    const QString ServerOff = QStringLiteral("] sound output turned off (synced to its PC-clock)");
+    const QString ClientOff = QStringLiteral("Sound output turned off by the server");
+    const auto Lines = [](const QString& Part) {
+        const QStringList T = zeltest::LogCapture::Texts();
+        return std::count_if(T.begin(), T.end(), [&](const QString& L) { return L.contains(Part); });
+    };
+    ASSERT_TRUE(RunBoth([&] { return Client->SoundOffByServer() && Logged(ServerOff) && Logged(ClientOff); }));
+    EXPECT_TRUE(E->ClientSoundOff());
+    // Further statuses say nothing new.
+    RunBoth([] { return false; }, 4500);  // two more rounds
+    EXPECT_EQ(Lines(ServerOff), 1);
+    EXPECT_EQ(Lines(ClientOff), 1);
+
+    E->SyncToPCClockMode = false;
+    EXPECT_TRUE(RunBoth([&] {
+        return !Client->SoundOffByServer() && Logged(QStringLiteral("] sound output turned on")) &&
+               Logged(QStringLiteral("Sound output turned on by the server"));
+    }));
+    EXPECT_FALSE(E->ClientSoundOff());
+}
+
 TEST_F(NetServer, DefinedClientsAndTheirHeadsAreKeptFromOneRunToTheNext) {
     {
         TFrame_ZELLANServer First;

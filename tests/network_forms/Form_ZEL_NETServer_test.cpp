@@ -143,6 +143,20 @@ TEST_F(Form_ZEL_NETServer, ShowsAConnectedClientRowAndTheOpenLinkWarning) {
     EXPECT_EQ(Row->Edit_Host_IP->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(Row->ComboBox_Client_Name->currentText(), QStringLiteral("STAGE-LEFT"));
     EXPECT_TRUE(Row->Panel_Infos->text().contains(QStringLiteral("Accuracy: 3ms")));
+    // Once the client has its status with the sound off (the row's
+    // default), the row says so.
+    EXPECT_FALSE(Row->Panel_Infos->text().contains(QStringLiteral("Sound OFF")));
+    const QString Ask = QStringLiteral("^RequestCompleteStatus\u00B0");
+    Client.write(reinterpret_cast<const char*>(Ask.utf16()), Ask.size() * 2);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            Server.IdleAction(GlobalGetTickCount());
+            return Received.contains(QStringLiteral("^DeliverCompleteStatus:"));
+        },
+        5000));
+    Form.UpdateStatus();
+    EXPECT_TRUE(Row->Panel_Infos->text().startsWith(QStringLiteral("Sound OFF | ")))
+        << Row->Panel_Infos->text().toStdString();
     EXPECT_FALSE(Row->Edit_Host_IP->isEnabled());  // not editable while connected
 
     // The client's full-screen modes fill the row's box; choosing one sends

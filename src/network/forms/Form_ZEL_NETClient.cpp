@@ -246,9 +246,10 @@ void TForm_ZEL_NETClient::UpdateStatus() {
     Label_LinkSecurity->setText(FClient->HasLinkPassword()
                                     ? QStringLiteral("Link password set: the server must prove it")
                                     : QStringLiteral("No link password: the server is not proven"));
-    Label_Status->setText(FClient->StatusCaption().isEmpty()
-                              ? (Enabled ? QStringLiteral("...") : QStringLiteral("disabled"))
-                              : FClient->StatusCaption());
+    Label_Status->setText(
+        (FClient->StatusCaption().isEmpty() ? (Enabled ? QStringLiteral("...") : QStringLiteral("disabled"))
+                                            : FClient->StatusCaption()) +
+        (FClient->SoundOffByServer() ? QStringLiteral(" | Sound OFF (synced to the PC-clock)") : QString()));
     Label_ServerToLocalTimeDiffMS->setText(FClient->ServerToLocalTimeDiffCaption());
     Label_ClientSyncState->setText(FClient->ClientSyncState());
     Label_DownloadStatus->setText(!Enabled                               ? QStringLiteral("disabled")

@@ -259,8 +259,9 @@ void TFrame_ZELLANServerConnection::UpdateFromListItem() {
     const int64_t Ping = E.PingTimeMS();
     const char* Colour = !Up ? "gray" : Ping < 10 ? "green" : Ping < 100 ? "#b08800" : "red";
     Panel_Ping->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(Colour)));
-    Panel_Infos->setText(E.InfoText());
-    Panel_Infos->setToolTip(E.InfoText());
+    const QString Infos = (E.ClientSoundOff() ? QStringLiteral("Sound OFF | ") : QString()) + E.InfoText();
+    Panel_Infos->setText(Infos);
+    Panel_Infos->setToolTip(Infos);
     ProgressBar_Infos->setValue(E.UploadSize() > 0 ? int(E.UploadPosition() * 10000 / E.UploadSize()) : 0);
     Panel_PCClock_Speedrate_Measurement->setText(QString::number(E.PCClockSpeedrateMeasurement(), 'f', 7));
     Panel_Busy->setText(!Up ? QString() : E.ScreenReady() ? QStringLiteral("|") : QStringLiteral("!"));
