@@ -10,6 +10,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # the asan preset's unwinder, which takes no lock that a JIT's frame
+  # registration holds
+  libunwind8
   # tests on a virtual X server: a window manager that frames the windows, and
   # simulated pointer and keys
   openbox xdotool
