@@ -10,9 +10,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # the asan preset's unwinder, which takes no lock that a JIT's frame
-  # registration holds
-  libunwind8
+  # the asan preset's unwinder (cmake/sanitizers/lsan.supp says why)
+  libunwind-14
   # tests on a virtual X server: a window manager that frames the windows, and
   # simulated pointer and keys
   openbox xdotool
