@@ -12,6 +12,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # instruction counts of the standing main pass (a test) and of the benches
   valgrind
+  # the asan preset's unwinder (cmake/sanitizers/lsan.supp says why)
+  libunwind-14
   # tests on a virtual X server: a window manager that frames the windows, and
   # simulated pointer and keys
   openbox xdotool

@@ -125,10 +125,15 @@ static void zelTestDvbGet(GObject* O, guint Id, GValue* V, GParamSpec*) {
 static GstStaticPadTemplate ZelTestDvbSrcPad =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/mpegts, systemstream=true"));
 
+static void zelTestDvbFinalize(GObject* O) {
+    g_free(reinterpret_cast<ZelTestDvbSrc*>(O)->Delsys);
+    G_OBJECT_CLASS(zel_test_dvb_src_parent_class)->finalize(O);
+}
 static void zel_test_dvb_src_class_init(ZelTestDvbSrcClass* K) {
     auto* O = G_OBJECT_CLASS(K);
     O->set_property = zelTestDvbSet;
     O->get_property = zelTestDvbGet;
+    O->finalize = zelTestDvbFinalize;
     const auto RW = GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
     g_object_class_install_property(O, DvbPropAdapter, g_param_spec_int("adapter", "", "", 0, 16, 0, RW));
     g_object_class_install_property(O, DvbPropFrequency, g_param_spec_uint("frequency", "", "", 0, G_MAXUINT, 0, RW));
@@ -151,7 +156,9 @@ static void zel_test_dvb_src_init(ZelTestDvbSrc* S) {
     }
     gst_bin_add(GST_BIN(S), S->File);
     GstPad* Target = gst_element_get_static_pad(S->File, "src");
-    GstPad* Ghost = gst_ghost_pad_new_from_template("src", Target, gst_static_pad_template_get(&ZelTestDvbSrcPad));
+    GstPadTemplate* Template = gst_static_pad_template_get(&ZelTestDvbSrcPad);
+    GstPad* Ghost = gst_ghost_pad_new_from_template("src", Target, Template);
+    gst_object_unref(Template);
     gst_object_unref(Target);
     gst_element_add_pad(GST_ELEMENT(S), Ghost);
 }
