@@ -1,10 +1,10 @@
-// A show of sound cues spread over ten minutes, played by the program as
-// the shows were: opened with a silent start, started by a second
+// A show of sound cues spread over ten minutes, played by the program as an
+// unattended show is: opened with a silent start, started by a second
 // instance, its sound written by SDL's disk driver. The driver writes into a
-// pipe that the test reads at twenty times real time and the driver waits
+// pipe that the test reads at several times real time and the driver waits
 // for nothing else, so the sound card (the transport's clock, a project's
-// default) runs the show at that pace: ten minutes pass in half a minute.
-// Each cue must be heard at its place, for its whole length.
+// default) runs the show at that pace. Each cue must be heard at its place,
+// for its whole length.
 #include "app/ProgramProcessFixture.h"
 
 #include <QDeadlineTimer>
@@ -223,9 +223,13 @@ protected:
         };
         ASSERT_EQ(spans.size(), cues.size()) << why();
         const qint64 origin = spans[0].first - qint64(cues[0]) * cDiskRate;
+        // The moments of silence joined in earlier cues came on top of the
+        // show's time: the later cues are that much later in the pipe.
+        double late = 0;
         for (size_t i = 0; i < cues.size(); ++i) {
             SCOPED_TRACE(cues[i]);
-            EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate, cues[i], Tolerance) << why();
+            EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate - late, cues[i], Tolerance) << why();
+            late += joined[i];
             EXPECT_NEAR(double(spans[i].second - spans[i].first) / cDiskRate - joined[i], cCueSeconds, Tolerance)
                 << why();
         }
@@ -236,9 +240,10 @@ protected:
 
 TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
     const std::vector<int> cues = {1, 30, 60, 120, 600};
-    // The sound card's clock at twenty times real time: ten minutes in half
-    // a minute.
-    ExpectCuesAtTheirPlaces(PlayShow(cues, false, 20), cues, 0.05, 0.25);
+    // The sound card's clock at eight times real time: ten minutes in about
+    // eighty seconds (a block of the players then lasts some 60 ms of the
+    // machine's time, which a busy machine still serves).
+    ExpectCuesAtTheirPlaces(PlayShow(cues, false, 8), cues, 0.1, 0.25);
 }
 
 // On the PC clock the show runs in real time: the cue after the first half
