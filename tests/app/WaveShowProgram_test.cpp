@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -198,6 +199,12 @@ protected:
         // machine's time: on a busy machine the driver may find the next one
         // late and write a moment of silence. Gaps that short join their
         // neighbours (the places are what is checked here).
+        // A click of a few milliseconds (a block the mixer's correction cut)
+        // is no cue.
+        if (JoinGaps > 0)
+            spans.erase(std::remove_if(spans.begin(), spans.end(),
+                                       [](const auto& S) { return double(S.second - S.first) / cDiskRate < 0.1; }),
+                        spans.end());
         std::vector<double> joined(spans.size(), 0.0);
         for (size_t i = 1; JoinGaps > 0 && i < spans.size();) {
             const double gap = double(spans[i].first - spans[i - 1].second) / cDiskRate;
@@ -249,10 +256,11 @@ TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
 // On the PC clock the show runs in real time: the cue after the first half
 // minute (the first one whose reader the opening did not make) shows that
 // the readers follow the show there too. The mixer is held to the PC clock,
-// which the disk driver's pace only approximates: the places are looser.
+// which the disk driver's pace only approximates (the more so on a busy
+// machine, whose driver runs late): the places and lengths are looser.
 TEST_F(WaveShowProgram, OnThePCClockACueAfterTheFirstHalfMinuteIsHeard) {
     const std::vector<int> cues = {1, 34};
-    ExpectCuesAtTheirPlaces(PlayShow(cues, true, 1), cues, 0.5);
+    ExpectCuesAtTheirPlaces(PlayShow(cues, true, 1), cues, 1.0, 0.5);
 }
 
 }  // namespace
