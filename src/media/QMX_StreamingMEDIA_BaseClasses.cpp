@@ -559,6 +559,7 @@ void TGlobal_streamingMEDIAObjectsManager::WaitForFilterScan() {
 void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bool ScanInBackground) {
     WaitForFilterScan();
     FStopScan.store(false);
+    std::unique_lock Lists(FScanListsCS);
     std::unique_lock Lock(FDSAccessCS);
     // The constructor has just enumerated them, and sorted their names, for
     // the first update.
@@ -601,13 +602,14 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
         ScanDirectShowFilters(Refresh);
         return;
     }
-    // The scan thread takes the lock before this returns, so nobody reads the
-    // lists before they are filled.
+    // The scan thread takes the lists' lock before this returns, so nobody
+    // reads the lists before they are filled.
     Lock.unlock();
+    Lists.unlock();
     std::promise<void> Locked;
     std::future<void> HasLock = Locked.get_future();
     FScanThread = std::thread([this, Refresh, &Locked] {
-        std::lock_guard ScanLock(FDSAccessCS);
+        std::lock_guard ScanLock(FScanListsCS);
         Locked.set_value();
         ScanDirectShowFilters(Refresh);
     });
@@ -876,7 +878,8 @@ TDSFilterRef TGlobal_streamingMEDIAObjectsManager::CreateFilter(int Index) {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
-    std::lock_guard Lock(FDSAccessCS);
+    std::lock_guard Lists(FScanListsCS);
+    std::unique_lock Lock(FDSAccessCS);
     auto& DevEnum = FDevEnum_DirectShowFilters;
     const QString FFilters = Path_Configuration + "CurrentFilters.txt";
     const QString FSources = Path_Configuration + "CurrentSources.txt";
@@ -916,18 +919,25 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
     FSavedFilterNames.clear();
     FScanning = true;
     const auto EndScanning = qScopeGuard([this] { FScanning = false; });
-    for (int i = 0; i < DevEnum.CountFilters(); ++i) {
+    // The enumeration is only changed by an update, which waits for the scan:
+    // it is read here without the lock, which is held only while the lists
+    // and the unused filters change.
+    const int Count = DevEnum.CountFilters();
+    Lock.unlock();
+    for (int i = 0; i < Count; ++i) {
         if (FStopScan.load()) {
             StreamingMediaHintText("Scanning filters stopped");
             return;
         }
         const QString N = DevEnum.FilterName(i);
-        FSavedFilterNames << N;
+        {
+            std::lock_guard Step(FDSAccessCS);
+            FSavedFilterNames << N;
+        }
         if (N.isEmpty() || !IsNotForbiddenFilter(N, false)) continue;
         StreamingMediaHintText("Scanning filters [" + N + "]...");
         AddToUnusedFilters(N, true);
         auto T = std::chrono::steady_clock::now();
-        bool Ok = true;
         TDSFilterRef F;
         try {
             F = CreateFilter(i);
@@ -938,24 +948,28 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
         }
         if (F) {
             const QString L = N.toLower();
-            if (L.contains("splitter") || L.contains("parser") || L.contains("demulti")) {
+            const bool IsSplitter = L.contains("splitter") || L.contains("parser") || L.contains("demulti");
+            const bool IsSource = F->IsFileSource();
+            const auto Took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T);
+            std::lock_guard Step(FDSAccessCS);
+            if (IsSplitter) {
                 StreamingMediaHintText("Adding splitter-filter: " + N);
                 SplitterFilters_DSFilters << N;
                 SplitterFilters_Index.push_back(i);
             }
-            if (F->IsFileSource()) {
+            if (IsSource) {
                 StreamingMediaHintText("Adding source-filter: " + N);
                 SourceFilters_DSFilters << N;
                 SourceFilters_Index.push_back(i);
             }
-            const auto Took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T);
-            if (Ok && uint32_t(Took.count()) < FilterCreateLimitMS) RemoveFromUnusedFilters(N, true);
+            if (uint32_t(Took.count()) < FilterCreateLimitMS) RemoveFromUnusedFilters(N, true);
         } else {
             StreamingMediaHintText(
                 QString("GetBaseFilter(%1, [%2]) FAILED: Added to \"Unused filters\"...").arg(i).arg(N));
         }
     }
+    Lock.lock();
     SaveLines(FFilters, FSavedFilterNames);
     auto Lines = [](const QStringList& Names, const std::vector<int>& Index) {
         QStringList R;

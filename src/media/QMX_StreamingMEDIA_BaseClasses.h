@@ -431,8 +431,8 @@ private:
     void ReadAviSplitterMerits();
     bool SetDefaultCodec(TQMX_DShowFilterConfiguration& Configuration, const QString& CodecName,
                          const QString& Description);
-    bool FScanning = false;         // a full scan runs (under FDSAccessCS)
-    bool FEnumeratorsFresh = true;  // enumerated by the constructor, not updated yet
+    std::atomic<bool> FScanning{false};  // a full scan runs
+    bool FEnumeratorsFresh = true;       // enumerated by the constructor, not updated yet
     std::thread FScanThread;
     std::atomic<bool> FStopScan{false};
     // Guards the opened DivX graph and filter below.
@@ -441,10 +441,14 @@ private:
     std::unique_ptr<DShow::TDSGraph> FOpenedDivXGraph;
     DShow::TDSFilterRef FOpenedDivXFilter;
     std::vector<DShow::TCaptureDeviceInfo> CaptureDevices(bool Video);
-    // Guards the filter and device enumeration and its scan.
+    // Guards the filter and device enumeration and the lists the scan fills.
     // Recursive: UpdateFromDirectShow calls ScanDirectShowFilters and RebuildFilterNames, and the
-    // scan calls AddToUnusedFilters, under it.
+    // scan calls AddToUnusedFilters, under it. A scan in the background takes it only between
+    // filters: a graph being built meanwhile (a show's first sound) never waits for the scan.
     mutable std::recursive_mutex FDSAccessCS;
+    // Held for the whole of a scan: who reads the source and splitter lists it fills waits
+    // for them to be complete. Taken before FDSAccessCS.
+    mutable std::recursive_mutex FScanListsCS;
     // Guards the map of existing streaming-media data objects.
     // Kept recursive: FreeReleasedStreamingMediaObjects frees objects under it, whose destructors
     // calling RemoveExistingStreamingMediaObject is not ruled out.

@@ -178,6 +178,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
 }
 
 void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(QStringList& Strings, std::vector<int>& Objects) {
+    std::lock_guard Lists(FScanListsCS);
     std::lock_guard Lock(FDSAccessCS);
     Strings << SourceFilters_DSFilters;
     Objects.insert(Objects.end(), SourceFilters_Index.begin(), SourceFilters_Index.end());
@@ -185,6 +186,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(QStringList
 
 void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(QStringList& Strings,
                                                                        std::vector<int>& Objects) {
+    std::lock_guard Lists(FScanListsCS);
     std::lock_guard Lock(FDSAccessCS);
     Strings << SplitterFilters_DSFilters;
     Objects.insert(Objects.end(), SplitterFilters_Index.begin(), SplitterFilters_Index.end());

@@ -17,6 +17,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -657,6 +658,56 @@ TEST(FilterSelection, ScanCacheAndSlowFilters) {
     ASSERT_TRUE(F.open(QIODevice::ReadOnly | QIODevice::Text));
     EXPECT_EQ(QString::fromUtf8(F.readAll()).split('\n', Qt::SkipEmptyParts).size(), E.CountFilters());
     SetGlobalLogCallback(nullptr);
+}
+
+// A scan in the background (a first start) holds up neither a graph being
+// built meanwhile, which looks filters up by name, nor the scan's own end;
+// who reads the source list gets it complete.
+TEST(FilterSelection, ABackgroundScanDoesNotHoldUpAGraphBeingBuilt) {
+    QTemporaryDir D;
+    Path_Configuration = D.path() + "/";
+    TGlobal_streamingMEDIAObjectsManager M;
+    const auto& E = M.FDevEnum_DirectShowFilters;
+    const QString Identity = E.FilterName(E.IndexOfCLSID(GuidFromName("filter:identity")));
+    std::mutex Gate;
+    std::unique_lock Held(Gate);
+    std::atomic<bool> Reached{false};
+    M.CreateFilterHook = [&](int i) -> TDSFilterRef {
+        const QString F = E.FactoryName(i);
+        if (F == "filesrc") {
+            Reached = true;
+            std::lock_guard Wait(Gate);
+        }
+        return F == "filesrc" ? TDSFilter::CreateByFactory(F) : TDSFilterRef();
+    };
+    M.UpdateFromDirectShow(true, true);
+    while (!Reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The scan waits in the middle: a lookup by name is answered meanwhile.
+    TDSFilterRef Filter;
+    QUuid CLSID;
+    int Index = -1;
+    auto Lookup = std::async(std::launch::async,
+                             [&] { return M.FindFilterGUIDAndIndexByName_DSFilters(Identity, Filter, CLSID, Index); });
+    const bool Answered = Lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(Answered) << "the lookup waited for the scan";
+    if (!Answered) Held.unlock();
+    EXPECT_TRUE(Lookup.get());
+    EXPECT_TRUE(Filter);
+    if (!Answered) return M.WaitForFilterScan();
+    std::atomic<bool> ListRead{false};
+    QStringList Sources;
+    std::vector<int> Objects;
+    std::thread Reader([&] {
+        M.AddSourceFiltersToStrings(Sources, Objects);
+        ListRead = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ListRead.load());
+    Held.unlock();
+    Reader.join();
+    M.WaitForFilterScan();
+    EXPECT_EQ(Sources, M.SourceFilters_DSFilters);
+    EXPECT_FALSE(Sources.isEmpty());
 }
 
 TEST(FilterSelection, DuplicateNamesAndStringObjects) {
