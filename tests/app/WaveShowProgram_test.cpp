@@ -158,6 +158,19 @@ protected:
             ADD_FAILURE() << "the project did not open\n" << log.right(4000).toStdString();
             return {};
         }
+        // The output window takes its saved size after the open, and the
+        // renderer initialises again for it, pausing a show that plays: an
+        // unattended start comes once the program has settled.
+        QDeadlineTimer settling(kProgramTimeoutMs);
+        const auto settled = [&] {
+            const qsizetype reinit = log.lastIndexOf(QStringLiteral("Force Re-Init"));
+            return log.contains(QStringLiteral("Opening project ready")) &&
+                   (reinit < 0 || log.indexOf(QStringLiteral("Renderer_Initialize done"), reinit) >= 0);
+        };
+        for (int quiet = 0; quiet < 10 && !settling.hasExpired() && program->state() == QProcess::Running;) {
+            serve(*program, 100);
+            quiet = settled() ? quiet + 1 : 0;
+        }
         givenAtStart = given;
         clock.restart();
         auto second = Start({QStringLiteral(".START_0")});
