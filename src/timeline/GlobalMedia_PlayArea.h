@@ -13,8 +13,8 @@
 // start), the exclude mode over the area (forward: from its start to its
 // stop). Nothing when the move did not cross that end, in the normal mode and
 // for an empty area.
-inline std::optional<int64_t> PlayAreaJump(TPlayMode Mode, bool Forward, int64_t Old, int64_t Actual,
-                                           int64_t AreaStart, int64_t AreaStop) {
+inline std::optional<int64_t> PlayAreaJump(TPlayMode Mode, bool Forward, int64_t Old, int64_t Actual, int64_t AreaStart,
+                                           int64_t AreaStop) {
     if (AreaStop <= AreaStart) return std::nullopt;
     const bool moved = Forward ? Old < Actual : Old > Actual;
     if (!moved) return std::nullopt;
