@@ -16,8 +16,8 @@
 #include "BenchPrograms.h"
 #include "foundation/Global_Log.h"
 #include "network/SimpleTCPSockets.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/TransportServices.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "foundation/Global_StartupManager.h"
 #include "network/Frame_ZELLANClient.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/InteractivityServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"

@@ -14,7 +14,6 @@
 #include "foundation/Global_DataFolders.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "network/Frame_ZELLANClient.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "network/forms/Form_ZEL_NETClient.h"
 #include "network/forms/NETClient_Extension.h"
@@ -24,6 +23,7 @@
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
 #include "services/InstanceLinkServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"
 

@@ -8,8 +8,8 @@
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
-#include "network/ZELNetServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/MultiheadServices.h"
 
 #include <cmath>

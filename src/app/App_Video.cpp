@@ -4,7 +4,7 @@
 #include "foundation/ZEL_Services.h"
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/VideoServices.h"
 #include "video/QMX_AV_LoopAndPlaylist_Player.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"

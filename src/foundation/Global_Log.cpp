@@ -30,11 +30,8 @@ void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString
     if (auto cb = g_logCallback.load()) cb(Text, AddToLog, Source, Redraw);
 }
 
-void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, const QString& Source) {
-    GlobalApplicationHintText(Text, AddToLog, Source, Redraw);
-}
-
 QString ExceptionText(const std::exception_ptr& Error) {
+    if (!Error) return QStringLiteral("unknown exception");
     try {
         std::rethrow_exception(Error);
     } catch (const std::exception& e) {

@@ -26,10 +26,9 @@ TGlobalLogCallback GetGlobalLogCallback();
 // before one is installed. Callable from any thread.
 void GlobalApplicationHintText(const QString& Text, bool AddToLog, const QString& Source = QString(),
                                bool Redraw = false);
-// Second form with the parameters in the older order.
-void GlobalApplicationHintText(const QString& Text, bool AddToLog, bool Redraw, const QString& Source);
 
-// The message of a caught exception, for " exception: " log lines.
+// The message of a caught exception, for " exception: " log lines ("unknown
+// exception" for one that is no std::exception, and for none).
 QString ExceptionText(const std::exception_ptr& Error);
 
 // A file name (or any name from outside) as a log line shows it: whole up to

@@ -39,7 +39,7 @@ QPointer<TFormMirevoOutput> g_outputWindow;
 const QString cScreenLogSource = QStringLiteral("ZEL Screen");
 const QString cScreenCaption = QStringLiteral("Screen");
 
-void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, false, cScreenLogSource); }
+void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, cScreenLogSource); }
 
 bool screenDeviceReady() { return CallOr(RendererServices().DeviceReady, false); }
 bool screenEnabled() { return CallOr(VisualOutputServices().VisualOutputEnabled, false); }

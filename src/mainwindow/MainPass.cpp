@@ -19,6 +19,7 @@
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
+#include "timeline/GlobalMedia_PlayArea.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -305,36 +306,19 @@ void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
         const bool forward = rate > 0;
         const int64_t areaStart = Timeline.AreaStart;
         const int64_t areaStop = Timeline.AreaStop;
-        if (areaStop > areaStart) {
-            if (Playmode == pmLoopBereich) {
-                const bool crossed = forward ? (old < actual && old <= areaStop && areaStop <= actual)
-                                             : (old > actual && old >= areaStart && areaStart >= actual);
-                if (crossed) {
-                    if (!CallOr(ControlTrackServices().IgnoreActionNextRun, false)) {
-                        CheckForFreezeScreen();
-                        actual = forward ? areaStart : areaStop;
-                        transport->SetPlayPosition(actual);
-                        if (ScrollMode != smNone) {
-                            if (forward && areaStart < Timeline.Position)
-                                CallIfSet(services.SetTimelinePosition, areaStart - Timeline.Bereich / 2);
-                            else if (!forward && areaStop > Timeline.Position)
-                                CallIfSet(services.SetTimelinePosition, areaStop - Timeline.Bereich / 2);
-                        }
-                    }
-                    CallIfSet(services.ClearIgnoreActionNextRun);
-                }
-            } else if (Playmode == pmExcludeBereich) {
-                const bool crossed = forward ? (old < actual && old <= areaStart && areaStart <= actual)
-                                             : (old > actual && old >= areaStop && areaStop >= actual);
-                if (crossed) {
-                    if (!CallOr(ControlTrackServices().IgnoreActionNextRun, false)) {
-                        CheckForFreezeScreen();
-                        actual = forward ? areaStop : areaStart;
-                        transport->SetPlayPosition(actual);
-                    }
-                    CallIfSet(services.ClearIgnoreActionNextRun);
+        if (const auto to = PlayAreaJump(Playmode, forward, old, actual, areaStart, areaStop)) {
+            if (!CallOr(ControlTrackServices().IgnoreActionNextRun, false)) {
+                CheckForFreezeScreen();
+                actual = *to;
+                transport->SetPlayPosition(actual);
+                if (Playmode == pmLoopBereich && ScrollMode != smNone) {
+                    if (forward && areaStart < Timeline.Position)
+                        CallIfSet(services.SetTimelinePosition, areaStart - Timeline.Bereich / 2);
+                    else if (!forward && areaStop > Timeline.Position)
+                        CallIfSet(services.SetTimelinePosition, areaStop - Timeline.Bereich / 2);
                 }
             }
+            CallIfSet(services.ClearIgnoreActionNextRun);
         }
 
         // End of the project.

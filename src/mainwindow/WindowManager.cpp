@@ -366,12 +366,11 @@ bool TWindowManager::AskLayoutName(QString& Name) {
 }
 
 bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
-    if (FBusy || !TGlobalMediaManager::EnterCriticalSection_Playback(false, 0)) return false;
+    if (FBusy) return false;
+    const TPlaybackAccess playback(false, 0);
+    if (!playback) return false;
     FBusy = true;
-    const auto release = qScopeGuard([this] {
-        TGlobalMediaManager::LeaveCriticalSection_Playback(false);
-        FBusy = false;
-    });
+    const auto release = qScopeGuard([this] { FBusy = false; });
     if (!GlobalMediaManager || WindowLayoutState.load() == 4) return false;
     WindowLayoutState.store(4);
     const auto idle = qScopeGuard([] { WindowLayoutState.store(0); });

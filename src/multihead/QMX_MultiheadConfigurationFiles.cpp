@@ -11,6 +11,8 @@
 #include "multihead/QMX_WarpConfiguration.h"
 #include "services/WindowLayerServices.h"
 
+#include "foundation/Global_Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -159,16 +161,6 @@ bool AskConfigFileOverwrite(const QString& FileName) {
                   MB_YESNO | MB_DEFBUTTON2, MessageBoxTimeOutMS) == mrYes;
 }
 
-QString ConfigFileExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& X) {
-        return QString::fromUtf8(X.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 // The section infix of a mask channel: none for A.
 QString MaskChannelInfix(TQMX_SoftedgeMaskEditorMode Channel) {
     switch (Channel) {
@@ -285,7 +277,7 @@ bool TQMX_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
         return true;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Load exception: ") +
-                              ConfigFileExceptionText(std::current_exception()));
+                              ExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -358,7 +350,7 @@ bool TQMX_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
         return Written;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_WarpConfiguration.Save exception: ") +
-                              ConfigFileExceptionText(std::current_exception()));
+                              ExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -474,7 +466,7 @@ bool TQMX_SoftedgeMaskConfiguration::LoadFile(const QString& SourceFileName, boo
         return true;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Load exception: ") +
-                              ConfigFileExceptionText(std::current_exception()));
+                              ExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -526,7 +518,7 @@ bool TQMX_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
         return Written;
     } catch (...) {
         MultiheadRendererHint(QStringLiteral("TQMX_SoftedgeMaskConfiguration.Save exception: ") +
-                              ConfigFileExceptionText(std::current_exception()));
+                              ExceptionText(std::current_exception()));
         return false;
     }
 }

@@ -9,21 +9,13 @@
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
+#include "foundation/Global_Log.h"
+
 #include <QScopeGuard>
 
 #include <exception>
 
 namespace {
-
-QString MeshExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& X) {
-        return QString::fromUtf8(X.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 
 bool SameMeshViewport(const zelgpu::TGpuViewport& A, const zelgpu::TGpuViewport& B) {
     return A.TopLeftX == B.TopLeftX && A.TopLeftY == B.TopLeftY && A.Width == B.Width && A.Height == B.Height;
@@ -87,7 +79,7 @@ void BeginMeshBuild(TQMX_MeshDataForCommandManager& Mesh, const TMultiheadRender
 // A build that threw: logged after What, the mesh marked again with its
 // GPU objects released.
 void MeshBuildFailed(TQMX_ContextMeshes& Meshes, TQMX_MeshDataForCommandManager& Mesh, const QString& What) {
-    MultiheadRendererHint(What + MeshExceptionText(std::current_exception()));
+    MultiheadRendererHint(What + ExceptionText(std::current_exception()));
     Meshes.Failed(Mesh);
 }
 

@@ -31,8 +31,8 @@
 
 #include "foundation/ZEL_Services.h"
 #include "network/ZELNetPeerGuards.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/InstanceLinkTypes.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QFile>

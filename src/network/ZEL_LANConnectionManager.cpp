@@ -6,7 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/ShellItems.h"
 #include "network/SimpleTCPSockets.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/WindowLayerServices.h"
 
 #include <QTime>

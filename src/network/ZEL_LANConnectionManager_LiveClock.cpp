@@ -1,8 +1,8 @@
 // Live clock streams of a client kept in step with the server's.
 #include "foundation/Global_Log.h"
 #include "network/SimpleTCPSockets.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/TransportServices.h"
 #include "services/VideoServices.h"
 

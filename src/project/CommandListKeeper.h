@@ -133,6 +133,8 @@ private:
         bool FMapped = false;
     };
 
+    // Guards the slots, the count and the highest GUID below: every public
+    // call holds it for its whole work (see the class comment).
     mutable std::mutex FLock;
     // A power of two of slots, or none before the first entry.
     TSlots FSlots;

@@ -14,16 +14,6 @@
 
 namespace {
 
-QString imageExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 bool imageAnyLevelContent(const TQMX_D3D_ImageValues& V) {
     for (int level = 0; level < 3; ++level)
         if (V.RenderTarget[level] || V.Image[level] || !V.ImageDirect[level].isEmpty() ||
@@ -63,7 +53,7 @@ TQMX_D3D_Image::~TQMX_D3D_Image() {
         access.Unlock();
     } catch (...) {
         RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who + QStringLiteral("].Destroy exception: ") +
-                                  imageExceptionText(std::current_exception()),
+                                  ExceptionText(std::current_exception()),
                               true, false);
     }
 }
@@ -126,9 +116,9 @@ void TQMX_D3D_Image::SetAssigned_Values(const TQMX_D3D_ImageValues& Value) {
         std::lock_guard<std::recursive_mutex> guard(FValues_CS);
         FAssigned_Values = Value;
     } catch (...) {
-        RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image.SetAssigned_Values() Exception: ") +
-                                  imageExceptionText(std::current_exception()),
-                              true, false);
+        RendererLogOrHintText(
+            QStringLiteral("TQMX_D3D_Image.SetAssigned_Values() Exception: ") + ExceptionText(std::current_exception()),
+            true, false);
     }
 }
 
@@ -183,7 +173,7 @@ void TQMX_D3D_Image::unloadStep(int Number, const QString& Text, const std::func
         Work();
     } catch (...) {
         RendererHintText(QStringLiteral("TQMX_D3D_Image.UnLoadObject(Address[") + FBasicObjectAddressStr + Text +
-                         imageExceptionText(std::current_exception()));
+                         ExceptionText(std::current_exception()));
     }
 }
 
@@ -227,7 +217,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                 } catch (...) {
                     RendererLogOrHintText(
                         QStringLiteral("TQMX_D3D_Image.UnloadObject.ReleaseStateblocks() Exception: ") +
-                            imageExceptionText(std::current_exception()),
+                            ExceptionText(std::current_exception()),
                         true, false);
                 }
             });
@@ -240,7 +230,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
         } catch (...) {
             // The bookkeeping below runs whatever escaped.
             RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
-                             QStringLiteral("]).Unload exception: ") + imageExceptionText(std::current_exception()));
+                             QStringLiteral("]).Unload exception: ") + ExceptionText(std::current_exception()));
         }
         FActualObjectID.store(FForcedObjectID.load());
         if (!FHas_AssignedData.load() && FAssigned_Keeper) FAssigned_Keeper->CheckRemoveReference();
@@ -249,7 +239,7 @@ void TQMX_D3D_Image::UnloadObject(bool ForcedUnload) {
                          QString::number(double(timer.ElapsedMikroseconds()) / 1000.0, 'f', 3) + QStringLiteral("ms"));
     } catch (...) {
         RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
-                         QStringLiteral("]).Unload exception: ") + imageExceptionText(std::current_exception()));
+                         QStringLiteral("]).Unload exception: ") + ExceptionText(std::current_exception()));
     }
 }
 

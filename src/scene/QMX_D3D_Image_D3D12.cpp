@@ -3,6 +3,7 @@
 // for the assigned values at each load and emptied by each unload.
 #include "scene/QMX_D3D_Image.h"
 
+#include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
@@ -33,18 +34,6 @@ const char* imageSlaveKind(int Which) {
                                         "GPU_CBV_SRV_UAV_MipmapGenerator",
                                         "GPU_SAMPLER"};
     return kinds[Which];
-}
-
-QString imageD3D12ExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const EDirectX& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
 }
 
 // The root signature of the technique's passes: the object's 22 root
@@ -218,7 +207,7 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
                                                    : QStringLiteral("no Objectdrawer");
         RendererLogOrHintText(QStringLiteral("TQMX_D3D_Image[") + who +
                                   QStringLiteral("].D3D12_Initialize exception: ") +
-                                  imageD3D12ExceptionText(std::current_exception()),
+                                  ExceptionText(std::current_exception()),
                               true, false);
     }
     return result;

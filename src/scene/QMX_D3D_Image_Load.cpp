@@ -30,18 +30,6 @@ using namespace zelgpu;
 
 namespace {
 
-QString imageLoadExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const EDirectX& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 QString imageLoadTimeText(int64_t Position) {
     if (TGlobalMediaManager* m = GlobalMediaManager) return m->PositionToTimeStr(Position, false);
     return QString::number(Position);
@@ -84,7 +72,7 @@ bool TQMX_D3D_Image::LoadObject() {
         result = loadSequence(start, report);
     } catch (...) {
         RendererHintText(who + QStringLiteral("]).LoadObject(outer) exception: ") +
-                         imageLoadExceptionText(std::current_exception()));
+                         ExceptionText(std::current_exception()));
         result = false;
         SetAssigned_Values(EmptyImageValues);
         try {
@@ -149,7 +137,7 @@ bool TQMX_D3D_Image::LoadObject() {
             }
         } catch (...) {
             RendererHintText(who + QStringLiteral("]).UpdateStatistics exception: ") +
-                             imageLoadExceptionText(std::current_exception()));
+                             ExceptionText(std::current_exception()));
             std::lock_guard<std::recursive_mutex> guard(FValues_CS);
             FAssigned_Values.Statistics_Pointer = nullptr;
         }
@@ -234,7 +222,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 } catch (...) {
                     sectionFailed = true;
                     RendererHintText(who + QStringLiteral("]).") + QString::fromUtf8(Label) +
-                                     QStringLiteral(" exception: ") + imageLoadExceptionText(std::current_exception()));
+                                     QStringLiteral(" exception: ") + ExceptionText(std::current_exception()));
                 }
             };
             // 11.1 Layout content (nothing beyond the image yet).
@@ -255,7 +243,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                     initialised = D3D12_Initialize() >= 0;
                 } catch (...) {
                     RendererHintText(who + QStringLiteral("]).D3D12_Initialize exception: ") +
-                                     imageLoadExceptionText(std::current_exception()));
+                                     ExceptionText(std::current_exception()));
                 }
                 if (!initialised) {
                     RendererLogOrHintText(who + QStringLiteral("]).D3D12_Initialize failed"), true, false);
@@ -345,7 +333,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                                           false);
             } catch (...) {
                 RendererHintText(who + QStringLiteral("]).StartAVPlayer[0] exception: ") +
-                                 imageLoadExceptionText(std::current_exception()));
+                                 ExceptionText(std::current_exception()));
                 result = false;
             }
         }
@@ -380,8 +368,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
                 }
         }
     } catch (...) {
-        RendererHintText(who + QStringLiteral("]).OuterSection exception: ") +
-                         imageLoadExceptionText(std::current_exception()));
+        RendererHintText(who + QStringLiteral("]).OuterSection exception: ") + ExceptionText(std::current_exception()));
         SetAssigned_Values(EmptyImageValues);
         result = false;
     }

@@ -25,18 +25,6 @@ using namespace zelgpu;
 
 namespace {
 
-QString imageVideoExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const EDirectX& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 // The stream the player shows: the preferred one, else the first.
 TQMX_MediaStreamInfos* imageVideoStreamInfos(TQMX_StreamingMediaDataObject* Obj) {
     TQMX_MediaInformator* informator = Obj ? Obj->MediaInformator() : nullptr;
@@ -249,6 +237,6 @@ void TQMX_D3D_Image::stopVideoPlayers() {
         FVideoOnTexture_Player = nullptr;
         RendererHintText(QStringLiteral("TQMX_D3D_Image(Address[") + FBasicObjectAddressStr +
                          QStringLiteral("]).StopVideoOnTexturePlayer exception: ") +
-                         imageVideoExceptionText(std::current_exception()));
+                         ExceptionText(std::current_exception()));
     }
 }

@@ -245,8 +245,8 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         Log(QStringLiteral("UpdateDevices(OFF)..."));
         ExclusiveCommandAccessCounter_Change(true);
         // Held from this suspension to the resume that ends it (the last
-        // SetUpdateDevices(true) leaves it): the pair spans the two calls.
-        FUpdateDevices_GotCS = EnterCriticalSection_Playback(true, PlaybackSectionTimeOutMS.load());
+        // SetUpdateDevices(true) lets it go): the pair spans the two calls.
+        FUpdateDevicesAccess = std::make_unique<TPlaybackAccess>(true, PlaybackSectionTimeOutMS.load());
         Reset_Actuals(true);
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
         return;
@@ -261,10 +261,7 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         TGlobalMediaManager* Manager;
         ~TFinish() {
             Manager->Log(QStringLiteral("UpdateDevices(ON)...OK"));
-            if (Manager->FUpdateDevices_GotCS) {
-                Manager->FUpdateDevices_GotCS = false;
-                LeaveCriticalSection_Playback(true);
-            }
+            Manager->FUpdateDevicesAccess.reset();
             ExclusiveCommandAccessCounter_Change(false);
         }
     } finish{this};

@@ -30,6 +30,7 @@
 
 class QObject;
 class QTimer;
+class TPlaybackAccess;
 
 // The clock thread's latest master-clock reading (also read by the audio
 // players), the last millisecond it acted on, and whether it runs.
@@ -430,7 +431,10 @@ private:
     bool FirstCheckForPriorityClass = true;
     bool AllowChangePriorityClass = false;
     std::atomic<int> FUpdateDevices{0};
-    bool FUpdateDevices_GotCS = false;
+    // The exclusive playback section held from the suspension of the device
+    // updates to the resume that ends it (null while they run, or when the
+    // entry was refused).
+    std::unique_ptr<TPlaybackAccess> FUpdateDevicesAccess;
     std::atomic<int> FIsProjectRenaming{0};
     std::atomic<int> FIsProjectLoading{0};
     std::atomic<int> FStopAndReInitializeAudioEngine_Counter{0};

@@ -2,7 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "video/QMX_GlobalVideoObjectsManager.h"
 
 #include "foundation/Global_IniFile.h"
+#include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "services/RendererServices.h"
 #include "video/QMX_VideoEngineLog.h"
@@ -20,16 +21,6 @@ namespace {
 const QString cVideoSettingsSection = QStringLiteral("Global Settings");
 const QString cKeySleepPerFrame = QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea");
 const QString cKeySleepSerializer = QStringLiteral("SleepTime_VideoLoaderSerializer");
-
-QString videoManagerExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& X) {
-        return QString::fromUtf8(X.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 
 }  // namespace
 
@@ -81,7 +72,7 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
             VideoEngineHintText(QStringLiteral("Created new videoplayer [%1]").arg(FPlayers.size()));
         } catch (...) {
             VideoEngineHintText(QStringLiteral("StartVideoOnTexturePlayer().CreateNewPlayer Exception: ") +
-                                videoManagerExceptionText(std::current_exception()));
+                                ExceptionText(std::current_exception()));
             VideoEngineHintText(QStringLiteral("Error: Could not create videoplayer"));
             return nullptr;
         }
@@ -99,7 +90,7 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
         P->SetAssignedStreamingMediaDataObject(Obj);
     } catch (...) {
         VideoEngineHintText(QStringLiteral("StartVideoOnTexturePlayer().Setup Exception: ") +
-                            videoManagerExceptionText(std::current_exception()));
+                            ExceptionText(std::current_exception()));
     }
     if (!ExistingPlayer) {
         std::lock_guard Lists(FListsLock);
@@ -110,7 +101,7 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
         P->SetEnabled(true);
     } catch (...) {
         VideoEngineHintText(QStringLiteral("StartVideoOnTexturePlayer().SetEnabled Exception: ") +
-                            videoManagerExceptionText(std::current_exception()));
+                            ExceptionText(std::current_exception()));
     }
     return P;
 }
@@ -134,7 +125,7 @@ bool TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(TQMX_VideoOnTexture_P
         P->SetAssignedAddress(-1);
     } catch (...) {
         VideoEngineHintText(QStringLiteral("StopVideoOnTexturePlayer() Exception: ") +
-                            videoManagerExceptionText(std::current_exception()));
+                            ExceptionText(std::current_exception()));
         Result = false;
     }
     bool Pooled = false;
@@ -196,7 +187,7 @@ bool TGlobal_VideoObjectsManager::RenderOne(TQMX_VideoOnTexture_Player* P, uint3
         return true;
     } catch (...) {
         VideoEngineHintText(QStringLiteral("Global_VideoObjectsManager.RenderNewVideoFrames() Exception: ") +
-                            P->PlayerName() + ": " + videoManagerExceptionText(std::current_exception()));
+                            P->PlayerName() + ": " + ExceptionText(std::current_exception()));
         return false;
     }
 }

@@ -2,8 +2,8 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
-#include "network/ZELNetServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/LiveClock_Streams.h"

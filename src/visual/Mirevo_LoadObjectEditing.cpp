@@ -115,16 +115,6 @@ void mirevoNoteKeys(TBaseCustomSpurControl* SpurControl) {
     g_mirevoShiftHeldAtEditStart = T && (T->MausKeys & cMirevoKeyShift) != 0;
 }
 
-QString mirevoEditExceptionText(std::exception_ptr E) {
-    try {
-        if (E) std::rethrow_exception(E);
-    } catch (const std::exception& Ex) {
-        return QString::fromUtf8(Ex.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
-}
-
 // What the last rebuild of the set saw (one edit at a time).
 struct TMirevoASCRebuildState {
     bool Busy = false;
@@ -155,7 +145,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCus
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CalcCommandMehrSpurModus exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
     if (R != msmIdle) return R;
     R = TMirevoCustomLoadObjectCommand::CalcCommandMehrSpurModus(SpurControl, Mode);
@@ -168,7 +158,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCus
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CalcCommandMehrSpurModus exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
     return R;
 }
@@ -436,7 +426,7 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CommandMehrSpurModusVerarbeitung exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
     return true;
 }
@@ -759,7 +749,7 @@ void TMirevoObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand*
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Master->Address()) +
                       QStringLiteral("]).BuildCommandsInProgressList/ASC exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
     SetCiP_MehrSpurModus(OldMode);
 }
@@ -836,7 +826,7 @@ bool TMirevoObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomCommand
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).UpdateCommandsInProgressList/ASC exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
     R.Busy = false;
     return Built;
@@ -853,7 +843,7 @@ void TMirevoObjectLoadObjectCommand::IdleAction(int64_t IdleTime) {
         UpdateCommandsInProgressList(this, msmIdle, true, false);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand.IdleAction exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
 }
 
@@ -915,7 +905,7 @@ void TMirevoObjectLoadObjectCommand::CommandScalerData_Update() {
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CommandScalerData_Update exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
 }
 
@@ -981,7 +971,7 @@ void TMirevoObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CommandScaler_ScaleExecute exception: ") +
-                      mirevoEditExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
 }
 

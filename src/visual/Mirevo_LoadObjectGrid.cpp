@@ -30,16 +30,6 @@ constexpr int64_t cMaxTilesPerDirection = 100;
 // Two triangles per sub-quad.
 constexpr int64_t cVertexesPerSubQuad = 6;
 
-QString gridExceptionText(std::exception_ptr E) {
-    try {
-        if (E) std::rethrow_exception(E);
-    } catch (const std::exception& Ex) {
-        return QString::fromUtf8(Ex.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
-}
-
 // "TMirevoObjectLoadObjectCommand(Position[..]  Address[..]).<Operation> exception: ..."
 void gridLogWithPosition(const TCustomCommand& C, const char* Operation, std::exception_ptr E) {
     const TGlobalMediaManager* media = GlobalMediaManager;
@@ -47,13 +37,13 @@ void gridLogWithPosition(const TCustomCommand& C, const char* Operation, std::ex
         media ? media->PositionToTimeStr(C.PossibleStartZeit(), false) : QString::number(C.PossibleStartZeit());
     TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Position[") + position +
                   QStringLiteral("]  Address[") + QString::number(C.Address()) + QStringLiteral("]).") +
-                  QString::fromLatin1(Operation) + QStringLiteral(" exception: ") + gridExceptionText(E));
+                  QString::fromLatin1(Operation) + QStringLiteral(" exception: ") + ExceptionText(E));
 }
 
 void gridLog(const TCustomCommand& C, const char* Operation, std::exception_ptr E) {
     TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(C.Address()) +
                   QStringLiteral("]).") + QString::fromLatin1(Operation) + QStringLiteral(" exception: ") +
-                  gridExceptionText(E));
+                  ExceptionText(E));
 }
 
 int textureSizeOfIndex(int Index) { return MirevoTextureSizeOfIndex(Index); }

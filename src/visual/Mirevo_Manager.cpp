@@ -71,16 +71,6 @@ namespace {
 
 const QString cMirevoManagerSection = QStringLiteral("Mirevo_Manager");
 
-QString managerExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 template <class T>
 T* bankDevice(const std::array<std::unique_ptr<T>, MirevoDeviceAddressCount>& Bank, int Address) {
     return Address >= 0 && Address < MirevoDeviceAddressCount ? Bank[size_t(Address)].get() : nullptr;
@@ -671,8 +661,7 @@ void TMirevoManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             if (TGlobalImageDateiManager* list = GlobalImageDateiManager.load()) list->IdleAction(Sender, IdleTime);
         PublishInteractivityLimits();
     } catch (...) {
-        ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") +
-                   managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("TMirevoManager.IdleAction exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -778,8 +767,7 @@ void TMirevoManager::SetSettings(const TMirevoManagerSettings& Settings) {
         SetEnabled(Settings.Enabled);
         ActivateGlobalDeviceSettings();
     } catch (...) {
-        ManagerLog(QStringLiteral("TMirevoManager.SetSettings exception: ") +
-                   managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("TMirevoManager.SetSettings exception: ") + ExceptionText(std::current_exception()));
     }
     if (before != msStopped) SetStatus(before);
 }
@@ -899,8 +887,7 @@ void TMirevoManager::CalculateUsedDevicesList(bool ForcedUpdate) {
             FObjectDevices[size_t(a)]->SetNeedsDisplayDevSettings(true);
         }
     } catch (...) {
-        ManagerLog(QStringLiteral("CalculateUsedDevicesList exception: ") +
-                   managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("CalculateUsedDevicesList exception: ") + ExceptionText(std::current_exception()));
     }
     OldUsedDevicesList.clear();
     FUsedListChanged = true;
@@ -1172,7 +1159,7 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
         if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         FFramePrepared = true;
     } catch (...) {
-        ManagerLog(QStringLiteral("DoPrepareScene exception: ") + managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("DoPrepareScene exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -1214,7 +1201,7 @@ void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
             image->Leave_ObjectAccessArea();
         }
     } catch (...) {
-        ManagerLog(QStringLiteral("DoRenderShadowMaps exception: ") + managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("DoRenderShadowMaps exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -1338,7 +1325,7 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
         }
         FSceneImagesDrawn.store(drawn);
     } catch (...) {
-        ManagerLog(QStringLiteral("DoRenderScene exception: ") + managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("DoRenderScene exception: ") + ExceptionText(std::current_exception()));
     }
 }
 
@@ -1398,7 +1385,7 @@ void TMirevoManager::DoFinishedRendering(void* /*Sender*/) {
     try {
         if (FFramePrepared) FinishFrame();
     } catch (...) {
-        ManagerLog(QStringLiteral("DoFinishedRendering exception: ") + managerExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("DoFinishedRendering exception: ") + ExceptionText(std::current_exception()));
     }
     FFramePrepared = false;
     if (FFrameLeaveActualValuesCS) {

@@ -29,16 +29,6 @@
 
 namespace {
 
-QString outputControlExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 // A name whose extension asks for JPEG.
 bool screenShotWantsJpeg(const QString& FileName) {
     const QString suffix = QFileInfo(FileName).suffix().toLower();
@@ -170,8 +160,7 @@ void TMirevoManager::SetEnabled(bool Value) {
         }
         UpdateScreenSaverHold();
     } catch (...) {
-        ManagerLog(QStringLiteral("TMirevoManager.SetEnabled exception: ") +
-                   outputControlExceptionText(std::current_exception()));
+        ManagerLog(QStringLiteral("TMirevoManager.SetEnabled exception: ") + ExceptionText(std::current_exception()));
     }
     if (!Value)
         ManagerLog(QStringLiteral("Disabling Screen OK"));
@@ -193,7 +182,7 @@ void TMirevoManager::HoldOffScreenSaver(bool Hold, const QString& Reason) {
     } catch (...) {
         ManagerLog(Hold ? QStringLiteral("Failed to disable screensaver.")
                         : QStringLiteral("Exception restoring screensaver state: ") +
-                              outputControlExceptionText(std::current_exception()));
+                              ExceptionText(std::current_exception()));
     }
 }
 
@@ -245,7 +234,7 @@ void TMirevoManager::SetFullScreen(bool Value) {
         UpdateScreenSaverHold();
     } catch (...) {
         ManagerLog(QStringLiteral("TMirevoManager.SetFullScreen exception: ") +
-                   outputControlExceptionText(std::current_exception()));
+                   ExceptionText(std::current_exception()));
     }
 }
 

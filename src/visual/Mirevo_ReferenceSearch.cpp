@@ -18,16 +18,6 @@ namespace {
 // counts as lying under them (positions: 10 ms).
 constexpr int64_t cMirevoReferenceTailTolerance = 10 * 10000;
 
-QString mirevoReferenceExceptionText(std::exception_ptr E) {
-    try {
-        if (E) std::rethrow_exception(E);
-    } catch (const std::exception& Ex) {
-        return QString::fromUtf8(Ex.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
-}
-
 // The load-object command at one address that spans [Start, End], or null.
 TMirevoObjectLoadObjectCommand* mirevoReferenceAtAddress(TCustomCommandListmanager& Manager, TCustomCommand* Self,
                                                          int Address) {
@@ -79,7 +69,7 @@ void TMirevoCustomFadeValuesCommand::CheckMoveAddressDeltaY(int& DeltaY, bool Tr
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoCustomFadeValuesCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).CheckMoveAddressDeltaY exception: ") +
-                      mirevoReferenceExceptionText(std::current_exception()));
+                      ExceptionText(std::current_exception()));
     }
 }
 
@@ -124,7 +114,7 @@ bool TMirevoCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TCustomComma
     } catch (...) {
         Access.Unlock();
         TrackHintText(QStringLiteral("TMirevoCustomFadeValuesCommand(Address[") + QString::number(Own) +
-                      QStringLiteral("]). exception: ") + mirevoReferenceExceptionText(std::current_exception()));
+                      QStringLiteral("]). exception: ") + ExceptionText(std::current_exception()));
         return false;
     }
     Access.Unlock();

@@ -11,16 +11,6 @@ thread_local bool tl_renderPrepareHelper = false;
 
 void helperPoolLog(const QString& Text) { GlobalApplicationHintText(Text, true, QStringLiteral("ZEL mirevo manager")); }
 
-QString helperExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 }  // namespace
 
 // One run: its routine and the threads inside it.
@@ -173,7 +163,7 @@ void TQMX_RenderPrepareHelperThreadManager::HelperLoop(THelper* Helper) {
         } catch (...) {
             helperPoolLog(QStringLiteral("TQMX_RenderPrepareHelperThread.Execute(RenderPrepareHelperThreadFunction) "
                                          "Exception: ") +
-                          helperExceptionText(std::current_exception()));
+                          ExceptionText(std::current_exception()));
         }
         {
             std::lock_guard lock(run->CS);

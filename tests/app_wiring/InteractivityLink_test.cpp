@@ -6,7 +6,7 @@
 #include "app/App_Interactivity.h"
 #include "control/QMX_InteractivityManagementClasses.h"
 #include "network/ZELNetClientFixture.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/InteractivityServices.h"
 #include "support/TestLog.h"
 

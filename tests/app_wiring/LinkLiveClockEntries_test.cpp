@@ -4,7 +4,7 @@
 // once a step has run out without a new reply, goes back to the server's rate.
 #include "app/App_NetworkServices.h"
 #include "network/ZELNetClientFixture.h"
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/TransportServices.h"
 #include "timeline/LiveClock_Streams.h"
 

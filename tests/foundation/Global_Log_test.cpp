@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -144,4 +145,22 @@ TEST(LogName, ALongNameIsCutAroundAnEllipsisWithItsLength) {
     const QString around = wideCut.left(wideCut.indexOf(QChar(0x2026)));
     EXPECT_FALSE(around.back().isHighSurrogate());
     EXPECT_FALSE(wideCut.at(wideCut.indexOf(QChar(0x2026)) + 1).isLowSurrogate());
+}
+
+// The one text of a caught exception that every " exception: " line uses: its
+// message as it was made (non-ASCII included), else "unknown exception",
+// also for no exception at all.
+TEST(ExceptionText, MessageOfAStdExceptionElseUnknown) {
+    const auto caught = [](auto Throw) {
+        try {
+            Throw();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    };
+    EXPECT_EQ(ExceptionText(caught([] { throw std::runtime_error("Gerät \"B\" fehlt"); })),
+              QStringLiteral("Gerät \"B\" fehlt"));
+    EXPECT_EQ(ExceptionText(caught([] { throw 7; })), QStringLiteral("unknown exception"));
+    EXPECT_EQ(ExceptionText(std::exception_ptr()), QStringLiteral("unknown exception"));
 }

@@ -4,7 +4,7 @@
 
 #include "ZELNetClientFixture.h"
 
-#include "network/ZELNetServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/MultiheadServices.h"
 
 using namespace nettest;

@@ -3,8 +3,8 @@
 // server, against the loopback test server of the client tests.
 
 #include "ZELNetClientFixture.h"
-#include "network/ZELNetServices.h"
 #include "project/CommandModelFixture.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"

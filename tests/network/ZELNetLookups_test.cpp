@@ -1,6 +1,6 @@
 #include "foundation/Global_Log.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/WindowLayerServices.h"
 
 #include <gtest/gtest.h>

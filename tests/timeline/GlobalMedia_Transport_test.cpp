@@ -4,10 +4,12 @@
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "timeline/GlobalMedia_Clock.h"
+#include "timeline/GlobalMedia_PlayArea.h"
 
 #include <QCoreApplication>
 
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,24 +22,15 @@ constexpr int64_t cMS = 10000;
 
 class Transport : public TransportFixture {
 protected:
-    // The main pass's rule for the marked area (rate > 0): loop jumps back
-    // from the area end to its start, exclude jumps over the area. Returns
-    // true when it jumped.
+    // The marked area's rule applied as the main pass applies it while the
+    // transport plays forward. Returns true when it jumped.
     bool MainPassAreaRule(TPlayMode Mode, int64_t AreaStart, int64_t AreaStop) {
         const int64_t actual = Manager->PlayPosition();
         const bool playing = Manager->Status() == msPlaying && Manager->NextStartPlaybackTime() == 0;
-        bool jumped = false;
-        if (playing && FOld < actual) {
-            if (Mode == pmLoopBereich && FOld <= AreaStop && AreaStop <= actual) {
-                Manager->SetPlayPosition(AreaStart);
-                jumped = true;
-            } else if (Mode == pmExcludeBereich && FOld <= AreaStart && AreaStart <= actual) {
-                Manager->SetPlayPosition(AreaStop);
-                jumped = true;
-            }
-        }
+        const auto to = playing ? PlayAreaJump(Mode, true, FOld, actual, AreaStart, AreaStop) : std::nullopt;
+        if (to) Manager->SetPlayPosition(*to);
         FOld = Manager->PlayPosition();
-        return jumped;
+        return to.has_value();
     }
 
     int64_t FOld = 0;
@@ -413,6 +406,38 @@ TEST_F(Transport, ExcludedAreaIsSkipped) {
     EXPECT_FALSE(playedInside);
     EXPECT_EQ(Manager->Status(), msPlaying);
     EXPECT_GT(Manager->PlayPosition(), areaStop + cSecond / 2);
+}
+
+// The marked area's rule: which moves of the play position jump, and where to.
+TEST(PlayAreaJump, LoopAndExcludeJumpOnlyWhenTheMoveCrossesTheirEnd) {
+    constexpr int64_t start = 20, stop = 30;
+    struct TCase {
+        TPlayMode Mode;
+        bool Forward;
+        int64_t Old, Actual;
+        std::optional<int64_t> To;
+    };
+    const TCase cases[] = {
+        {pmLoopBereich, true, 25, 31, start},    // past the end: back to the start
+        {pmLoopBereich, true, 25, 30, start},    // onto the end
+        {pmLoopBereich, true, 30, 32, start},    // from the end on
+        {pmLoopBereich, true, 21, 29, {}},       // inside
+        {pmLoopBereich, true, 31, 40, {}},       // behind the area
+        {pmLoopBereich, true, 10, 35, start},    // over the whole area in one pass
+        {pmLoopBereich, false, 25, 19, stop},    // backward past the start: to the end
+        {pmLoopBereich, false, 35, 29, {}},      // backward over the end only
+        {pmExcludeBereich, true, 15, 21, stop},  // into the area: over it
+        {pmExcludeBereich, true, 21, 29, {}},    // already inside
+        {pmExcludeBereich, false, 35, 29, start}, {pmExcludeBereich, false, 25, 19, {}}, {pmNormal, true, 15, 35, {}},
+        {pmLoopBereich, true, 31, 25, {}},  // a forward rule does not take a move back
+        {pmLoopBereich, false, 25, 31, {}},       {pmLoopBereich, true, 25, 25, {}},  // no move
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PlayAreaJump(c.Mode, c.Forward, c.Old, c.Actual, start, stop), c.To)
+            << "mode " << c.Mode << (c.Forward ? " forward " : " backward ") << c.Old << " -> " << c.Actual;
+    // An empty area sends nowhere.
+    EXPECT_EQ(PlayAreaJump(pmLoopBereich, true, 25, 35, 30, 30), std::nullopt);
+    EXPECT_EQ(PlayAreaJump(pmExcludeBereich, true, 25, 35, 30, 20), std::nullopt);
 }
 
 TEST_F(Transport, RateLimits) {

@@ -4,11 +4,11 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "network/ZELNetServices.h"
 #include "network/ZEL_LANConnectionManager.h"
 #include "project/Datei_SectionItem.h"
 #include "services/AudioServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/InstanceLinkTypes.h"
 #include "services/VideoServices.h"
 #include "support/TestSupport.h"
 #include "video/QMX_VideoObjectsManager_LoopPlayers.h"

@@ -562,7 +562,7 @@ bool TWaveSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState State) {
         Hint = QStringLiteral("Insert: @") + Services_PositionToTimeStr(PixelToPosition(Pos.x(), true), false) +
                QStringLiteral(": ") + File;
     SetTrackHint(Hint);
-    GlobalApplicationHintText(Hint, false, false, QStringLiteral("Wave-track[%1]").arg(Address()));
+    GlobalApplicationHintText(Hint, false, QStringLiteral("Wave-track[%1]").arg(Address()));
     return Accept;
 }
 

@@ -1,7 +1,7 @@
 #include "editors/audio/WaveReferenceEditor_DLG.h"
 #include "editors/CommandEditorOf_Impl.h"
 #include "editors/CommandEditor_Controls.h"
-#include "editors/CommandEditor_StreamingMedia.h"
+#include "media/forms/CommandEditor_StreamingMedia.h"
 
 #include "audio/WaveMixer.h"
 #include "audio/WaveReference_Command.h"

@@ -1,7 +1,7 @@
 #include "editors/CommandEditorOf_Impl.h"
 #include "editors/CommandEditor_Controls.h"
-#include "editors/CommandEditor_StreamingMedia.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
+#include "media/forms/CommandEditor_StreamingMedia.h"
 
 #include <atomic>
 #include <tuple>

@@ -1,8 +1,8 @@
 // The load-object editor's write-back: each group of the form pass takes
 // what the form changed to the command it runs for.
 
-#include "editors/CommandEditor_StreamingMedia.h"
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
+#include "media/forms/CommandEditor_StreamingMedia.h"
 
 void TMirevoObjectLoadObjectCommandEditor::TFormPass::CommonGroups() {
     // 1..6: comment colour, heads, fades, preload, visibility.

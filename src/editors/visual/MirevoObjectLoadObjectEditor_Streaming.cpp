@@ -6,7 +6,7 @@
 
 #include "editors/visual/MirevoObjectLoadObjectEditor_DLG.h"
 
-#include "editors/CommandEditor_StreamingMedia.h"
+#include "media/forms/CommandEditor_StreamingMedia.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"

@@ -455,6 +455,10 @@ void PrepareFilterListing();
 // the first enumeration does nothing. Nothing happens when the library is
 // not initialised.
 void PrepareCaptureDeviceListing();
+// Lets go of the capture devices probed ahead and of the first enumeration's
+// mark, as a process that has listed none: the next PrepareCaptureDeviceListing
+// probes again and the next enumeration takes what it probed.
+void ForgetCaptureDeviceListing();
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);

@@ -194,6 +194,14 @@ void TDSFilterEnumerator::PrepareCaptureDevices() {
 
 void PrepareCaptureDeviceListing() { TDSFilterEnumerator::PrepareCaptureDevices(); }
 
+void ForgetCaptureDeviceListing() {
+    TPreparedCaptureDevices& Prepared = PreparedCaptureDevices();
+    std::unique_lock Lock(Prepared.Lock);
+    Prepared.ProbeDone.wait(Lock, [&] { return !Prepared.Probing; });
+    Prepared.Closed = false;
+    Prepared.Entries.reset();
+}
+
 // ---------------------------------------------------------------------------
 // Enumerator
 // ---------------------------------------------------------------------------

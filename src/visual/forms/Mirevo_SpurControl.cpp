@@ -1,5 +1,6 @@
 #include "visual/forms/Mirevo_SpurControl.h"
 
+#include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
@@ -69,16 +70,6 @@ QIcon mirevoEnableGlyph(bool Enabled) {
     G.setBrush(Enabled ? QColor(40, 200, 60) : QColor(130, 130, 130));
     G.drawEllipse(1, 1, 9, 9);
     return QIcon(P);
-}
-
-QString mirevoExceptionText(std::exception_ptr E) {
-    try {
-        if (E) std::rethrow_exception(E);
-    } catch (const std::exception& Ex) {
-        return QString::fromUtf8(Ex.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
 }
 
 }  // namespace
@@ -330,7 +321,7 @@ bool TMirevoCustomSpurControl::DragOverEvent(const QPoint& Pos, TTrackDragState 
         return CurveDragOver(Pos, State);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoCustomSpurControl(Address[") + QString::number(Address()) +
-                      QStringLiteral("]).DragOverEvent exception: ") + mirevoExceptionText(std::current_exception()));
+                      QStringLiteral("]).DragOverEvent exception: ") + ExceptionText(std::current_exception()));
         return false;
     }
 }
@@ -341,7 +332,7 @@ void TMirevoCustomSpurControl::DragDropEvent(const QPoint& Pos) {
         CurveDragDrop(Pos);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoCustomSpurControl(Address[") + QString::number(Address()) +
-                      QStringLiteral("]).DragDropEvent exception: ") + mirevoExceptionText(std::current_exception()));
+                      QStringLiteral("]).DragDropEvent exception: ") + ExceptionText(std::current_exception()));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the command editors with a streaming media page share (the wave
 // reference and load-object editors): the stream lists, the number edits of
-// the form's data object and the preferred filters of its informator. Only
-// for the editor units that link media (editors_audio, editors_visual): the
-// base editors of this folder never include it.
+// the form's data object and the preferred filters of its informator. It
+// lives beside the channel grids it fills, below the editor units that
+// include it (editors_audio, editors_visual); the base editors never do.
 
 #include "editors/CommandEditor_Controls.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"

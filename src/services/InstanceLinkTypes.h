@@ -1,7 +1,7 @@
 #pragma once
 // The types the instance link shares with the subsystems it asks through
-// their provider structs (services/): a live-stream player's base times and
-// the multi-head presets it sends and receives.
+// their provider structs: a live-stream player's base times (the video
+// players') and the multi-head presets it sends and receives.
 
 #include "foundation/ZEL_Services.h"
 
