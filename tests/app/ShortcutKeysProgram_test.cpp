@@ -503,7 +503,10 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
     })) << "the tray host shows";
     // The program's windows inside the tray's bounds (its icon) or as high
     // as a menu, from the X server's window tree.
-    const auto programWindows = [&] {
+    // The program's unnamed windows shown now; with TopLevelOnly those the
+    // window manager did not frame (a popup menu), not a window inside a
+    // frame, the tray or another window.
+    const auto programWindows = [&](bool TopLevelOnly) {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
@@ -519,13 +522,16 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
         for (const QString& id : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) visible.insert(id.toULongLong());
         QList<QRect> windows;
         static const QRegularExpression line(
-            QStringLiteral("(0x[0-9a-f]+) \"mirevo_zuzezuvo\": \\(\"mirevo_zuzezuvo\" "
+            QStringLiteral("(?m)^( +)(0x[0-9a-f]+) \"mirevo_zuzezuvo\": \\(\"mirevo_zuzezuvo\" "
                            "\"mirevo_zuzezuvo\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)"));
         for (auto it = line.globalMatch(QString::fromLocal8Bit(tool.readAllStandardOutput())); it.hasNext();) {
             const auto m = it.next();
-            if (!visible.contains(m.captured(1).toULongLong(nullptr, 16))) continue;
-            windows << QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
-                             m.captured(3).toInt());
+            // The root's own children stand five blanks in.
+            if (!visible.contains(m.captured(2).toULongLong(nullptr, 16)) ||
+                (TopLevelOnly && m.captured(1).size() != 5))
+                continue;
+            windows << QRect(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(3).toInt(),
+                             m.captured(4).toInt());
         }
         return windows;
     };
@@ -534,7 +540,7 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
         return zeltest::WaitUntil([&] {
             ReadLog();
             icon = {};
-            for (const QRect& w : programWindows())
+            for (const QRect& w : programWindows(false))
                 if (w.width() >= 8 && tray.contains(w)) icon = w;
             return !icon.isEmpty();
         });
@@ -546,7 +552,7 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
     // left out) with the keyboard.
     const auto menuOpen = [&](const QImage& Before) {
         QRect menu;
-        for (const QRect& w : programWindows())
+        for (const QRect& w : programWindows(true))
             if (w.height() > 150 && w.width() > 100 && w.width() < 600 &&
                 std::abs(w.bottom() - icon.center().y()) < 300)
                 menu = w;
