@@ -269,7 +269,9 @@ private:
     bool AnyReaderStillLoading();
     void WaitForReadersLoaded();
     void EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples);
-    void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+    // Scales and converts the mixed frames into the block, feeding the
+    // player's level meter; false for a sample format it cannot write.
+    bool ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                       float StartFactor, float EndFactor, bool MixInBackwards,
                       const TQMX_AudioChannelMixerFactors* Matrix);
 

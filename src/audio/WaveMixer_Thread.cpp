@@ -445,9 +445,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                 peaks->ZeroPeakSampleWorker();
                 if (silent) {
                     // The block is already zero.
-                    if (FEnablePeakData)
-                        for (int s = 0; s < neueSamples; ++s)
-                            peaks->CheckProcessPeakSample(StartFactor, EndFactor, s, true);
+                    if (FEnablePeakData) peaks->MergeRuns(neueSamples, StartFactor, EndFactor, true, [](int, int) {});
                 } else {
                     const TQMX_AudioChannelMixerFactors* matrix = nullptr;
                     if (mode == acmmUserMatrix)
@@ -505,49 +503,62 @@ void TWaveMixer::EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format
                                            static_cast<int>(Format.Format.nSamplesPerSec));
 }
 
-void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+namespace {
+
+// Stereo float frames without a matrix, the usual output: frames First ..
+// First + Count - 1 of the block (of Frames frames, read from the mix buffer
+// in reverse order backwards) scaled by Volume, their absolute values merged
+// into W0 and W1. Four frames a step with a peak of their own each, so that
+// the compiler's vector code does not wait on one chain of maxima.
+template <bool Backwards>
+void convertStereoFloat(const double* Mix, int Frames, int First, int Count, double Volume, float* Out, double& W0,
+                        double& W1) {
+    constexpr int cLanes = 4;
+    double peak[cLanes][2];
+    for (auto& lane : peak) {
+        lane[0] = W0;
+        lane[1] = W1;
+    }
+    const auto frame = [&](int F, double* Peak) {
+        const double* in = Mix + static_cast<size_t>(Backwards ? Frames - 1 - F : F) * 2;
+        const double v0 = in[0] * Volume;
+        const double v1 = in[1] * Volume;
+        Out[2 * F] = static_cast<float>(v0);
+        Out[2 * F + 1] = static_cast<float>(v1);
+        Peak[0] = std::max(Peak[0], std::fabs(v0));
+        Peak[1] = std::max(Peak[1], std::fabs(v1));
+    };
+    const int end = First + Count;
+    int f = First;
+    for (; f + cLanes <= end; f += cLanes)
+        for (int l = 0; l < cLanes; ++l) frame(f + l, peak[l]);
+    for (; f < end; ++f) frame(f, peak[0]);
+    for (int l = 1; l < cLanes; ++l) {
+        peak[0][0] = std::max(peak[0][0], peak[l][0]);
+        peak[0][1] = std::max(peak[0][1], peak[l][1]);
+    }
+    W0 = peak[0][0];
+    W1 = peak[0][1];
+}
+
+}  // namespace
+
+bool TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                               float StartFactor, float EndFactor, bool MixInBackwards,
                               const TQMX_AudioChannelMixerFactors* Matrix) {
     const double volume = static_cast<float>(FSettings.VolumeFactorForWavePlayerNr[p]);
     const int C = std::min<int>(Format.Format.nChannels, 21);
     const int bits = Format.Format.wBitsPerSample;
     const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
-    if (!isFloat && bits != 16 && bits != 24 && bits != 32) return;
+    if (!isFloat && bits != 16 && bits != 24 && bits != 32) return false;
     const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
     TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
     double* worker = peaks->Data()->PeakSampleWorker.F;
     const double* mix = MixBuff[p].data();
     auto* out8 = static_cast<uint8_t*>(WaveData);
-    double value[21];
 
-    if (isFloat && !Matrix && C == 2) {
-        // Stereo float without a matrix, the usual output: the same sums with
-        // the peak worker in registers between the peak slots.
-        auto* out = reinterpret_cast<float*>(out8);
-        double w0 = worker[0];
-        double w1 = worker[1];
-        for (int f = 0; f < neueSamples; ++f) {
-            const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * 2;
-            const double v0 = in[0] * volume;
-            const double v1 = in[1] * volume;
-            out[2 * f] = static_cast<float>(v0);
-            out[2 * f + 1] = static_cast<float>(v1);
-            w0 = std::max(w0, std::fabs(v0));
-            w1 = std::max(w1, std::fabs(v1));
-            if (FEnablePeakData) {
-                worker[0] = w0;
-                worker[1] = w1;
-                peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
-                w0 = worker[0];
-                w1 = worker[1];
-            }
-        }
-        worker[0] = w0;
-        worker[1] = w1;
-        return;
-    }
-
-    for (int f = 0; f < neueSamples; ++f) {
+    const auto convertFrame = [&](int f) {
+        double value[21];
         const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * C;
         if (!Matrix) {
             for (int o = 0; o < C; ++o) value[o] = in[o] * volume;
@@ -592,8 +603,24 @@ void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, v
             }
         }
         for (int o = 0; o < C; ++o) worker[o] = std::max(worker[o], std::fabs(value[o]));
-        if (FEnablePeakData) peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
-    }
+    };
+    // A run of frames, none of which but the last ends a level-meter slot.
+    const auto convertRun = [&](int First, int Count) {
+        if (isFloat && !Matrix && C == 2) {
+            auto* out = reinterpret_cast<float*>(out8);
+            if (MixInBackwards)
+                convertStereoFloat<true>(mix, neueSamples, First, Count, volume, out, worker[0], worker[1]);
+            else
+                convertStereoFloat<false>(mix, neueSamples, First, Count, volume, out, worker[0], worker[1]);
+        } else {
+            for (int f = First; f < First + Count; ++f) convertFrame(f);
+        }
+    };
+    if (FEnablePeakData)
+        peaks->MergeRuns(neueSamples, StartFactor, EndFactor, true, convertRun);
+    else
+        convertRun(0, neueSamples);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

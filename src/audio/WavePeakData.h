@@ -83,6 +83,20 @@ public:
     // as one CheckProcessPeakSample for each of them.
     void CountFrames(int Frames, float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
                      int64_t LastPos, bool ForwardMixing);
+    // Frames frames merged run by run: Merge(First, Count) merges frames
+    // First .. First + Count - 1 into the worker, and the slot the run ends
+    // is stored after it. The caller holds the lock.
+    template <class TMerge>
+    void MergeRuns(int Frames, float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
+                   bool ForwardMixing, TMerge&& Merge) {
+        for (int f = 0; f < Frames;) {
+            const int run = FramesToSlotEnd(Frames - f);
+            Merge(f, run);
+            f += run;
+            CountFrames(run, GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, f - 1,
+                        ForwardMixing);
+        }
+    }
     bool IsInUse() const { return FInUseCounter.load() > 0; }
     TSample64 PeakValues(int Index) const;
 
