@@ -15,6 +15,8 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -64,12 +66,8 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
         for (auto& set : FPeakDataForWavemixerAddress[p]) set = std::make_unique<TWavePeakDataSet>();
         FWavePlayer[p] = std::make_unique<TXAudio2WavePlayer>(this, FParentXAudio2Manager, p);
         FWavePlayer[p]->Name = FName + QStringLiteral(".WavePlayer[") + WavePlayerLetter(p) + QStringLiteral("]");
-        FWavePlayer[p]->SetFillWaveDataBlockProc([this](void* Sender, void* WaveData, int WaveDataSize, float Start,
-                                                        float End, int& neueSamples, int& neueBytes, bool& Loopen,
-                                                        bool ResetMixPosition, bool Long, bool Backwards) {
-            return FillWaveDataBlock(Sender, WaveData, WaveDataSize, Start, End, neueSamples, neueBytes, Loopen,
-                                     ResetMixPosition, Long, Backwards);
-        });
+        FWavePlayer[p]->SetFillWaveDataBlockProc(
+            [this, p](const TWaveBlockRequest& Request) { return FillBlock(p, true, Request); });
         FPlaybackrateAdjusted_Last[p] = 0.0;
         FSamplePosDeltaToMainPlayer_Last[p] = 0;
         TQMX_AudioChannelMixerFactors m;
@@ -290,10 +288,10 @@ TWavePeakDataSet* TWaveMixer::PeakDataPTRForAddress(int Address, int WavePlayerN
     return FPeakDataForWavemixerAddress[WavePlayerNr][Address].get();
 }
 
-int TWaveMixer::PlayerNrOf(void* Sender) const {
-    for (int p = PlayerCount - 1; p >= 1; --p)
-        if (Sender && Sender == FWavePlayer[p].get()) return p;
-    return 0;
+TGlobalMediaManager* TWaveMixer::Transport() const {
+    if (!FLive) return FTransport.load();
+    const TWaveMixer& main = MainMixer();
+    return &main == this ? nullptr : main.FTransport.load();
 }
 
 bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
@@ -323,38 +321,45 @@ bool TWaveMixer::AnyReaderStillLoading() {
     return false;
 }
 
-bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
-                                   int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
-                                   bool LongTimeAvailForPreparation, bool MixInBackwards) {
+TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockRequest& Request) {
+    TWaveBlockResult result;
     FAudioWaveFormatExtensible format, mixFormat;
     {
         std::lock_guard<std::mutex> lock(FFormatLock);
         format = FWaveFormatEx;
         mixFormat = FWaveFormatExMixBuff;
     }
+    void* const WaveData = Request.Data;
+    const float StartFactor = Request.StartFactor;
+    const float EndFactor = Request.EndFactor;
+    const bool MixInBackwards = Request.Backwards;
     const int align = std::max<int>(1, format.Format.nBlockAlign);
-    const int wholeBytes = WaveData && WaveDataSize > 0 ? WaveDataSize / align * align : 0;
+    const int wholeBytes = WaveData && Request.Size > 0 ? Request.Size / align * align : 0;
     // Whatever this fill does not write is silence: a block that was not
     // mixed must never replay what the ring held from an earlier round.
-    if (wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
+    bool written = false;
+    const auto silence = [&] {
+        if (!written && wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
+        written = true;
+    };
+    const auto silenceUnlessWritten = qScopeGuard(silence);
 
-    TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
-    if (!manager || !manager->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return false;
+    TGlobalMediaManager* transport = Transport();
+    if (!transport || !transport->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return result;
 
     const int64_t start = NowMS();
-    const int64_t deadline = LongTimeAvailForPreparation
+    const int64_t deadline = Request.LongTimeAvailable
                                  ? start + 60000
                                  : start + std::max<int64_t>(10, std::llround(FSettings.BlockSizeMS * 0.8));
-    const int p = PlayerNrOf(Sender);
-    if (Sender && FOfflineMixing.load()) return false;
+    if (Output && FOfflineMixing.load()) return result;
     std::lock_guard<std::mutex> fill(FFillLocks[size_t(p)]);
     const int channels = std::max<int>(1, format.Format.nChannels);
     const int bytesPerSample = std::max<int>(1, format.Format.wBitsPerSample / 8);
-    Loopen = false;
-    neueBytes = wholeBytes;
-    neueSamples = neueBytes / bytesPerSample / channels;
+    result.Bytes = wholeBytes;
+    result.Frames = wholeBytes / bytesPerSample / channels;
+    const int neueSamples = result.Frames;
 
-    if (ResetMixPosition) ResetMixerPositions(p);
+    if (Request.ResetMixPosition) ResetMixerPositions(p);
     int64_t from = FMixPosition[p].load();
     const int64_t span = SampleToPosition(neueSamples, 0);
     int64_t to = MixInBackwards ? from - span : from + span;
@@ -383,10 +388,10 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
 
     if (FTerminated.load()) {
         FStreamsUptodateEvent.Set();
-        return false;
+        return result;
     }
 
-    if (LongTimeAvailForPreparation && !FStreamsUptodateEvent.IsSet()) {
+    if (Request.LongTimeAvailable && !FStreamsUptodateEvent.IsSet()) {
         if (!FRequestUpdateStreamsDataEvent.IsSet()) FRequestUpdateStreamsDataEvent.Set();
         int slices = 0;
         while (!FStreamsUptodateEvent.Wait(100)) {
@@ -400,17 +405,17 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
         if (slices > 0)
             Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral("): ") +
                 (FStreamsUptodateEvent.IsSet() ? QStringLiteral("True") : QStringLiteral("False")));
-        if (!FStreamsUptodateEvent.IsSet()) return false;
+        if (!FStreamsUptodateEvent.IsSet()) return result;
     }
 
-    if (FNewRequestWaitingEvent.IsSet()) return false;
+    if (FNewRequestWaitingEvent.IsSet()) return result;
     IWaveMixerStreamReaderManager* readers = FAudioStreamReaderManager.get();
     // The wait is what is left until the deadline (never the endless wait).
     const TWaveMixerStreamsLock streamsLock =
         readers ? TWaveMixerStreamsLock(*readers,
                                         uint32_t(std::clamp<int64_t>(deadline - NowMS(), 0, cInfiniteWaitingTime - 1)))
                 : TWaveMixerStreamsLock();
-    if (readers && !streamsLock) return false;
+    if (readers && !streamsLock) return result;
 
     bool failed = false;
     try {
@@ -444,7 +449,7 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             try {
                 peaks->ZeroPeakSampleWorker();
                 if (silent) {
-                    // The block is already zero.
+                    silence();
                     if (FEnablePeakData) peaks->MergeRuns(neueSamples, StartFactor, EndFactor, true, [](int, int) {});
                 } else {
                     const TQMX_AudioChannelMixerFactors* matrix = nullptr;
@@ -452,8 +457,10 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
                         matrix = user.get();
                     else if (mode == acmmDownmixStereo && FParentXAudio2Manager)
                         matrix = FParentXAudio2Manager->AudioChannelMixerFactors_Downmix_Stereo();
-                    ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
-                                 mode == acmmOneToOne ? nullptr : matrix);
+                    // Each frame of the block is written (or the block is silent).
+                    written = ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
+                                           mode == acmmOneToOne ? nullptr : matrix);
+                    silence();
                 }
                 EncodeToLastBit(p, format, WaveData, neueSamples);
             } catch (...) {
@@ -463,11 +470,11 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             peaks->UnLock();
         }
     } catch (...) {
-        Log(QStringLiteral("FillWaveDataBlock() exception: ") + ExceptionText(std::current_exception()));
+        Log(QStringLiteral("FillBlock() exception: ") + ExceptionText(std::current_exception()));
         failed = true;
     }
-    const bool result = !failed && !FNewRequestWaitingEvent.IsSet();
-    FFillWaveDataSuccessfull[p].store(result);
+    result.Complete = !failed && !FNewRequestWaitingEvent.IsSet();
+    FFillWaveDataSuccessfull[p].store(result.Complete);
     FTimeForMixing.store(NowMS() - start);
     return result;
 }
@@ -550,7 +557,7 @@ bool TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, v
     const int C = std::min<int>(Format.Format.nChannels, 21);
     const int bits = Format.Format.wBitsPerSample;
     const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
-    if (!isFloat && bits != 16 && bits != 24 && bits != 32) return false;
+    if ((!isFloat && bits != 16 && bits != 24 && bits != 32) || C != Format.Format.nChannels) return false;
     const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
     TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
     double* worker = peaks->Data()->PeakSampleWorker.F;

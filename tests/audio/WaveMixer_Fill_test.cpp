@@ -241,6 +241,43 @@ TEST_F(WaveMixerFill, AFillThatProducesNothingLeavesSilence) {
     EXPECT_TRUE(ok);
 }
 
+// A fill mixes for the transport that made its mixer, whatever the program's
+// global transport is; each player's own fill mixes that player's block from
+// its own position, and gives silence while the mixer mixes offline.
+TEST_F(WaveMixerFill, EachPlayersFillMixesItsBlockForItsOwnTransport) {
+    TStandInReader& reader = AddReader({0.25, 0.25});
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
+    bool ok = false;
+    auto block = Fill(40, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sample16(block, 0), 8192);
+    const int64_t playerAAt = reader.LastTo;
+    EXPECT_GT(playerAAt, 0);
+
+    Mixer->SetVolumeFactorForWavePlayerNr(2, 1.0);
+    const TFillWaveDataBlockEvent playerC = Mixer->WavePlayer(2)->FillWaveDataBlockProc();
+    ASSERT_TRUE(static_cast<bool>(playerC));
+    block.assign(40, 0x55);
+    TWaveBlockResult r = playerC({.Data = block.data(), .Size = 40});
+    EXPECT_TRUE(r.Complete);
+    EXPECT_EQ(r.Frames, 10);
+    EXPECT_EQ(Sample16(block, 0), 8192);
+    EXPECT_EQ(reader.LastFrom, 0);  // player C's own position, not player A's
+    EXPECT_TRUE(Mixer->FillWaveDataSuccessfull(2));
+    Fill(40);
+    EXPECT_EQ(reader.LastFrom, playerAAt);
+
+    Mixer->SetOfflineMixing(true);
+    block.assign(40, 0x55);
+    r = playerC({.Data = block.data(), .Size = 40});
+    EXPECT_FALSE(r.Complete);
+    EXPECT_EQ(block, std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(Sample16(Fill(40, &ok), 0), 8192);  // the offline fill itself mixes
+    EXPECT_TRUE(ok);
+    Mixer->SetOfflineMixing(false);
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(Manager);
+}
+
 TEST_F(WaveMixerFill, FailingReaderMarksTheBlockButKeepsTheOthers) {
     AddReader({0.25, 0.25});
     AddReader({0.0, 0.0}).Fails = true;
@@ -352,11 +389,13 @@ TEST_F(WaveMixerFill, BlocksAndPeaksMatchTheSumsFrameForFrame) {
             for (int b = 0; b < 3; ++b) {
                 const float start = b / 3.0f, end = (b + 1) / 3.0f;
                 std::vector<uint8_t> block(size_t(cFrames * align));
-                int samples = 0, bytes = 0;
-                bool loop = false;
-                ASSERT_TRUE(Mixer->FillWaveDataBlock(nullptr, block.data(), int(block.size()), start, end, samples,
-                                                     bytes, loop, false, false, backwards));
-                ASSERT_EQ(samples, cFrames);
+                const TWaveBlockResult r = Mixer->FillWaveDataBlock({.Data = block.data(),
+                                                                     .Size = int(block.size()),
+                                                                     .StartFactor = start,
+                                                                     .EndFactor = end,
+                                                                     .Backwards = backwards});
+                ASSERT_TRUE(r.Complete);
+                ASSERT_EQ(r.Frames, cFrames);
                 expectedPeaks.ZeroPeakSampleWorker();
                 for (int f = 0; f < cFrames; ++f) {
                     const int64_t source = int64_t(b) * cFrames + (backwards ? cFrames - 1 - f : f);
