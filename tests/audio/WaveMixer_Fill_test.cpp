@@ -310,15 +310,9 @@ namespace {
 
 // A source whose every frame and channel differs: values beyond full scale,
 // exact zeros and negative zeros among them.
-class TPatternReader : public IWaveMixerStreamReader {
+class TPatternReader : public TStandInReader {
 public:
     explicit TPatternReader(int Seed) : FSeed(Seed) {}
-    TWaveMixerStreamTrack TrackType() const override { return wmstNone; }
-    int Address() const override { return 0; }
-    double GetAudioMasterVolumeForWavePlayerNr(int) const override { return 1.0; }
-    void Request_ReadSamplesAndMixIntoBuffer(int, int64_t, int64_t, const FAudioWaveFormatExtensible&, int64_t,
-                                             TAudioEvent&, double, double) override {}
-    void UnRequest(int) override {}
     int WaitFor_ReadSamplesAndMixIntoBuffer(int, const TMixFrames& MixBuff, double, double,
                                             const FAudioWaveFormatExtensible& Format, int NumSamples, double MainVolume,
                                             int64_t, TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
@@ -326,7 +320,6 @@ public:
             for (int c = 0; c < Format.Format.nChannels; ++c) MixBuff.Frame(f)[c] += Value(FFrame, c) * MainVolume;
         return NumSamples;
     }
-    bool LastReadSamplesAndMixIntoBufferFailed(int) const override { return false; }
 
     double Value(int64_t Frame, int Channel) const {
         if ((Frame + Channel) % 11 == 0) return Channel % 2 ? -0.0 : 0.0;
