@@ -212,6 +212,10 @@ private:
     void SetActualDevDescr(const QString& Text);
     void GoIdle(bool Prepared);
     uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
+    // SubmitBlock for a block counted as queued before the voice has it (its
+    // end never finds it uncounted), without CS_BufferQue held: the voice
+    // ends buffers under a lock of its own, which a submission takes too.
+    uint32_t SubmitCountedBlock(FAudioSourceVoice* Voice, int Block);
     // Counts a failed submission; false once the tries are used up.
     bool RetryAfterFailedSubmit();
     void OnBufferEnd(void* pBufferContext);
@@ -237,10 +241,10 @@ private:
     // that runs one (FFlushingThread) returns at once, as one that finds a flush running does.
     std::mutex CS_Flushing;
     std::atomic<std::thread::id> FFlushingThread{};
-    // Guards the queue of submitted buffers between the worker thread (FillSoundBuffer submits
-    // under it) and OnBufferEnd. The voice's callbacks run only in the engine's output pass on
-    // the device's own thread (TXAudio2Device::OutputPass), never inside a submission, and no
-    // code under it takes it again.
+    // Guards the count of submitted buffers and its no-buffers event between the worker thread
+    // and OnBufferEnd. OnBufferEnd runs in the engine's output pass on the device's own thread
+    // (TXAudio2Device::OutputPass) while the voice holds its buffer lock, which a submission
+    // takes as well: no voice call is made under it, and nothing under it takes it again.
     std::mutex CS_BufferQue;
     TQMXMultiReadSingleWriteAccessSection FSourceVoiceAccessSection;
     int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer = 0;

@@ -154,6 +154,23 @@ uint32_t TXAudio2WavePlayer::SubmitBlock(FAudioSourceVoice* Voice, int Block) {
     return FAudioSourceVoice_SubmitSourceBuffer(Voice, buffer, nullptr);
 }
 
+uint32_t TXAudio2WavePlayer::SubmitCountedBlock(FAudioSourceVoice* Voice, int Block) {
+    bool noneQueued;
+    {
+        std::lock_guard<std::mutex> lock(CS_BufferQue);
+        noneQueued = FBufferNoBuffersQueuedNotifyEvent.IsSet();
+        FBufferNoBuffersQueuedNotifyEvent.Reset();
+        FXAudio2BuffersInUse.fetch_add(1);
+    }
+    const uint32_t hr = SubmitBlock(Voice, Block);
+    if (hr != 0) {
+        std::lock_guard<std::mutex> lock(CS_BufferQue);
+        if (FXAudio2BuffersInUse.fetch_sub(1) - 1 < 0) FXAudio2BuffersInUse.store(0);
+        if (noneQueued) FBufferNoBuffersQueuedNotifyEvent.Set();
+    }
+    return hr;
+}
+
 TFillWaveDataBlockEvent TXAudio2WavePlayer::FillWaveDataBlockProc() const {
     std::lock_guard<std::mutex> lock(FFillWaveDataBlockProcLock);
     return EvFillWaveDataBlockProc ? *EvFillWaveDataBlockProc : TFillWaveDataBlockEvent();
@@ -240,19 +257,17 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                                 FXAudio2BuffersToPrepareList.clear();
                             }
                             FXAudio2BuffersInUse.exchange(0);
-                            for (int i = 0; i < FBlockAnzahl; ++i) {
-                                const uint32_t hr = SubmitBlock(voice, i);
-                                if (hr != 0) {
-                                    ok = false;
-                                    FSubmitFailedInLastFill = true;
-                                    added = i;
-                                    TXAudio2Manager::ResultCheck(
-                                        hr, Name + QStringLiteral(".FillSoundBuffer[Full #") + QString::number(i) +
-                                                QStringLiteral(", Playing].SubmitSourceBuffer()"));
-                                    break;
-                                }
-                                FBufferNoBuffersQueuedNotifyEvent.Reset();
-                                FXAudio2BuffersInUse.fetch_add(1);
+                        }
+                        for (int i = 0; i < FBlockAnzahl; ++i) {
+                            const uint32_t hr = SubmitCountedBlock(voice, i);
+                            if (hr != 0) {
+                                ok = false;
+                                FSubmitFailedInLastFill = true;
+                                added = i;
+                                TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[Full #") +
+                                                                     QString::number(i) +
+                                                                     QStringLiteral(", Playing].SubmitSourceBuffer()"));
+                                break;
                             }
                         }
                         ReleaseSourceVoice(voice);
@@ -319,25 +334,30 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                 bool submitted = false;
                 FAudioSourceVoice* voice = nullptr;
                 if (GetSourceVoice(voice, false)) {
-                    {
-                        std::lock_guard<std::mutex> lock(CS_BufferQue);
-                        if (FIsFlushingSourceBuffer.load()) {
-                            HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
-                                       QStringLiteral(", Playing]: Canceled by flushing"));
-                        } else {
-                            const uint32_t hr = SubmitBlock(voice, i);
-                            if (hr != 0) {
-                                TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[") +
-                                                                     QString::number(i) +
-                                                                     QStringLiteral(", Playing].SubmitSourceBuffer()"));
-                            } else {
-                                FBufferNoBuffersQueuedNotifyEvent.Reset();
-                                FXAudio2BuffersInUse.fetch_add(1);
+                    if (FIsFlushingSourceBuffer.load()) {
+                        HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
+                                   QStringLiteral(", Playing]: Canceled by flushing"));
+                    } else {
+                        // Off the list before the voice has it: its end puts it back.
+                        bool taken = false;
+                        {
+                            std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
+                            taken = !FXAudio2BuffersToPrepareList.empty() && FXAudio2BuffersToPrepareList.front() == b;
+                            if (taken) FXAudio2BuffersToPrepareList.pop_front();
+                        }
+                        const uint32_t hr = SubmitCountedBlock(voice, i);
+                        if (hr != 0) {
+                            if (taken) {
                                 std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
-                                if (!FXAudio2BuffersToPrepareList.empty() && FXAudio2BuffersToPrepareList.front() == b)
-                                    FXAudio2BuffersToPrepareList.pop_front();
-                                submitted = true;
+                                if (std::find(FXAudio2BuffersToPrepareList.begin(), FXAudio2BuffersToPrepareList.end(),
+                                              b) == FXAudio2BuffersToPrepareList.end())
+                                    FXAudio2BuffersToPrepareList.push_front(b);
                             }
+                            TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[") +
+                                                                 QString::number(i) +
+                                                                 QStringLiteral(", Playing].SubmitSourceBuffer()"));
+                        } else {
+                            submitted = true;
                         }
                     }
                     ReleaseSourceVoice(voice);

@@ -272,6 +272,39 @@ TEST_F(SilentOutput, FullFillCoversTheRingAndPartialFillsEachBlock) {
     EXPECT_TRUE(Player.IsPlaying());
 }
 
+// The voice ends its buffers under a lock of its own, which a submission
+// takes as well: while the worker thread submits a block, the voice's other
+// buffers still end and its state can be read. A submission that waited for
+// the buffer queue's lock then would stop the output for good.
+TEST_F(SilentOutput, TheVoiceEndsItsBuffersWhileABlockIsBeingSubmitted) {
+    std::atomic<int> submits{0};
+    std::atomic<bool> checked{false}, voiceAnswered{false}, answeredInTime{false};
+    std::thread reader;
+    Player.SubmitSourceBufferHook = [&](FAudioSourceVoice* Voice, const FAudioBuffer* Buffer) -> uint32_t {
+        if (submits.fetch_add(1) != 6) return FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr);
+        // The two other blocks of 50 ms end meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader = std::thread([Voice, &voiceAnswered] {
+            FAudioVoiceState state{};
+            FAudioSourceVoice_GetState(Voice, &state, 0);
+            voiceAnswered.store(true);
+        });
+        answeredInTime.store(WaitFor([&] { return voiceAnswered.load(); }, 2000));
+        checked.store(true);
+        // A voice stuck in its buffer's end takes no new buffer: refused, the
+        // worker lets its locks go and the test ends.
+        return answeredInTime.load() ? FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr)
+                                     : AudioResult::E_FAIL_;
+    };
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([&] { return checked.load(); }, 10000));
+    reader.join();
+    EXPECT_TRUE(answeredInTime.load()) << "the voice's buffer end waited for the submitting thread";
+    const int before = submits.load();
+    EXPECT_TRUE(WaitFor([&] { return submits.load() > before + 3; })) << "the output stopped";
+}
+
 TEST_F(SilentOutput, PositionCountsWhatThePlayerPlaysAndHoldsWhilePaused) {
     ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
     Player.SetStatus(msPlaying);
