@@ -141,14 +141,13 @@ TBenchWorld* World = nullptr;
 
 void BM_WaveMixerFill(benchmark::State& State) {
     TBenchWorld& w = *World;
+    // Each player's own fill, as its worker thread calls it.
+    std::vector<TFillWaveDataBlockEvent> fills;
+    for (int p = 0; p < cPlayers; ++p) fills.push_back(w.Mixer->WavePlayer(p)->FillWaveDataBlockProc());
+    const TWaveBlockRequest request{.Data = w.Block.data(), .Size = static_cast<int>(w.Block.size())};
     for (auto _ : State) {
-        for (int p = 0; p < cPlayers; ++p) {
-            int samples = 0, bytes = 0;
-            bool loop = false;
-            w.Mixer->FillWaveDataBlock(w.Mixer->WavePlayer(p), w.Block.data(), static_cast<int>(w.Block.size()), 0.0f,
-                                       1.0f, samples, bytes, loop, false, false, false);
-            if (samples != cFrames) State.SkipWithError("unexpected block length");
-        }
+        for (int p = 0; p < cPlayers; ++p)
+            if (fills[size_t(p)](request).Frames != cFrames) State.SkipWithError("unexpected block length");
         benchmark::DoNotOptimize(w.Block.data());
         benchmark::ClobberMemory();
     }

@@ -204,16 +204,18 @@ int runMix(double Seconds, const QTemporaryDir& Dir) {
     if (!rig.Start(100)) return 1;
     TWaveMixer* mixer = rig.Mixer;
     std::vector<uint8_t> block(size_t(mixer->BlockSize()));
+    // Player A's own fill, as its worker thread calls it.
+    const TFillWaveDataBlockEvent fill = mixer->WavePlayer(0)->FillWaveDataBlockProc();
     int blocks = 0, failed = 0;
     const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto t0 = std::chrono::steady_clock::now();
     for (int64_t done = 0; done < int64_t(Seconds * cBenchRate);) {
-        int samples = 0, bytes = 0;
-        bool loop = false;
-        if (!mixer->FillWaveDataBlock(mixer->WavePlayer(0), block.data(), int(block.size()), 0.0f, 1.0f, samples, bytes,
-                                      loop, blocks == 0, true, false))
-            ++failed;
-        done += samples;
+        const TWaveBlockResult r = fill({.Data = block.data(),
+                                         .Size = int(block.size()),
+                                         .ResetMixPosition = blocks == 0,
+                                         .LongTimeAvailable = true});
+        if (!r.Complete) ++failed;
+        done += r.Frames;
         ++blocks;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -318,6 +320,7 @@ int runShow(double Minutes, const QTemporaryDir& Dir) {
     TWaveMixer* mixer = rig->Mixer;
     for (int p = 0; p < TWaveMixer::PlayerCount; ++p) mixer->SetAudioChannelModeForWavePlayerNr(p, acmmOneToOne);
     std::vector<uint8_t> block(size_t(mixer->BlockSize()));
+    const TFillWaveDataBlockEvent fill = mixer->WavePlayer(0)->FillWaveDataBlockProc();
     int blocks = 0, failed = 0;
     double worstMs = 0.0, lastContent = -1.0;
     int64_t lastBlockStart = 0;
@@ -326,13 +329,14 @@ int runShow(double Minutes, const QTemporaryDir& Dir) {
     wall.start();
     int64_t done = 0;
     while (done < showFrames - cBenchRate) {
-        int samples = 0, bytes = 0;
-        bool loop = false;
         QElapsedTimer one;
         one.start();
-        if (!mixer->FillWaveDataBlock(mixer->WavePlayer(0), block.data(), int(block.size()), 0.0f, 1.0f, samples, bytes,
-                                      loop, blocks == 0, true, false))
-            ++failed;
+        const TWaveBlockResult r = fill({.Data = block.data(),
+                                         .Size = int(block.size()),
+                                         .ResetMixPosition = blocks == 0,
+                                         .LongTimeAvailable = true});
+        if (!r.Complete) ++failed;
+        const int samples = r.Frames;
         worstMs = std::max(worstMs, double(one.nsecsElapsed()) / 1e6);
         if (samples > 0) {
             // The ramp's value in the block's last frame tells which moment

@@ -144,17 +144,20 @@ public:
 
     // ---- Thread and block fill -----------------------------------------------
     const QString& Name() const { return FName; }
-    // The waveplayers' fill callback; Sender none (the exports) fills player A.
     // While set, the output players' fills give silence and leave the mixer
-    // alone: an offline mix (the WAV bounce, Sender null) fills player 0's
-    // block from the main thread.
+    // alone: an offline mix (the WAV bounce) fills player A's block from the
+    // main thread.
     void SetOfflineMixing(bool Value) { FOfflineMixing.store(Value); }
     // Where the blocks are being mixed, to within a few seconds (the update
     // passes keep the readers of the commands around it).
     int64_t StreamsMixingAt() const { return FStreamsUpdateAskedAt.load(); }
-    bool FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
-                           float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
-                           bool ResetMixPosition, bool LongTimeAvailForPreparation, bool MixInBackwards);
+    // The offline mix (the exports): fills player A's block. Each waveplayer
+    // has its own fill callback, bound to it when the mixer wires it.
+    TWaveBlockResult FillWaveDataBlock(const TWaveBlockRequest& Request) { return FillBlock(0, false, Request); }
+    // The transport the mixer plays for (its owner, which outlives it): a
+    // fill mixes only while the transport has its command lists. A live
+    // mixer plays for the main mixer's.
+    void AttachTransport(TGlobalMediaManager* Transport) override { FTransport.store(Transport); }
     bool NewRequestWaiting(int AWavePlayerNr) override;
     bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }
     TAudioEvent* NewRequestWaitingEvent() override { return &FNewRequestWaitingEvent; }
@@ -264,12 +267,17 @@ private:
     // Thread and fill
     void Execute();
     void RunUpdatePass();
-    int PlayerNrOf(void* Sender) const;
+    // Fills player P's block; Output: the player's own fill, which gives
+    // silence while the mixer mixes offline.
+    TWaveBlockResult FillBlock(int P, bool Output, const TWaveBlockRequest& Request);
+    TGlobalMediaManager* Transport() const;
     bool ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const;
     bool AnyReaderStillLoading();
     void WaitForReadersLoaded();
     void EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples);
-    void ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+    // Scales and converts the mixed frames into the block, feeding the
+    // player's level meter; false for a sample format it cannot write.
+    bool ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                       float StartFactor, float EndFactor, bool MixInBackwards,
                       const TQMX_AudioChannelMixerFactors* Matrix);
 
@@ -326,6 +334,7 @@ private:
     // and none from the output players while the mixer mixes offline.
     std::array<std::mutex, PlayerCount> FFillLocks;
     std::atomic<bool> FOfflineMixing{false};
+    std::atomic<TGlobalMediaManager*> FTransport{nullptr};
     std::array<std::atomic<int64_t>, PlayerCount> FMixPosition{};
     std::array<std::atomic<bool>, PlayerCount> FFillWaveDataSuccessfull{};
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, AddressCount>, PlayerCount> FPeakDataForWavemixerAddress;

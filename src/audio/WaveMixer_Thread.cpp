@@ -15,6 +15,8 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -64,12 +66,8 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
         for (auto& set : FPeakDataForWavemixerAddress[p]) set = std::make_unique<TWavePeakDataSet>();
         FWavePlayer[p] = std::make_unique<TXAudio2WavePlayer>(this, FParentXAudio2Manager, p);
         FWavePlayer[p]->Name = FName + QStringLiteral(".WavePlayer[") + WavePlayerLetter(p) + QStringLiteral("]");
-        FWavePlayer[p]->SetFillWaveDataBlockProc([this](void* Sender, void* WaveData, int WaveDataSize, float Start,
-                                                        float End, int& neueSamples, int& neueBytes, bool& Loopen,
-                                                        bool ResetMixPosition, bool Long, bool Backwards) {
-            return FillWaveDataBlock(Sender, WaveData, WaveDataSize, Start, End, neueSamples, neueBytes, Loopen,
-                                     ResetMixPosition, Long, Backwards);
-        });
+        FWavePlayer[p]->SetFillWaveDataBlockProc(
+            [this, p](const TWaveBlockRequest& Request) { return FillBlock(p, true, Request); });
         FPlaybackrateAdjusted_Last[p] = 0.0;
         FSamplePosDeltaToMainPlayer_Last[p] = 0;
         TQMX_AudioChannelMixerFactors m;
@@ -290,10 +288,10 @@ TWavePeakDataSet* TWaveMixer::PeakDataPTRForAddress(int Address, int WavePlayerN
     return FPeakDataForWavemixerAddress[WavePlayerNr][Address].get();
 }
 
-int TWaveMixer::PlayerNrOf(void* Sender) const {
-    for (int p = PlayerCount - 1; p >= 1; --p)
-        if (Sender && Sender == FWavePlayer[p].get()) return p;
-    return 0;
+TGlobalMediaManager* TWaveMixer::Transport() const {
+    if (!FLive) return FTransport.load();
+    const TWaveMixer& main = MainMixer();
+    return &main == this ? nullptr : main.FTransport.load();
 }
 
 bool TWaveMixer::ReaderIsActive(IWaveMixerStreamReader& Reader, int p) const {
@@ -323,38 +321,45 @@ bool TWaveMixer::AnyReaderStillLoading() {
     return false;
 }
 
-bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSize, float StartFactor, float EndFactor,
-                                   int& neueSamples, int& neueBytes, bool& Loopen, bool ResetMixPosition,
-                                   bool LongTimeAvailForPreparation, bool MixInBackwards) {
+TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockRequest& Request) {
+    TWaveBlockResult result;
     FAudioWaveFormatExtensible format, mixFormat;
     {
         std::lock_guard<std::mutex> lock(FFormatLock);
         format = FWaveFormatEx;
         mixFormat = FWaveFormatExMixBuff;
     }
+    void* const WaveData = Request.Data;
+    const float StartFactor = Request.StartFactor;
+    const float EndFactor = Request.EndFactor;
+    const bool MixInBackwards = Request.Backwards;
     const int align = std::max<int>(1, format.Format.nBlockAlign);
-    const int wholeBytes = WaveData && WaveDataSize > 0 ? WaveDataSize / align * align : 0;
+    const int wholeBytes = WaveData && Request.Size > 0 ? Request.Size / align * align : 0;
     // Whatever this fill does not write is silence: a block that was not
     // mixed must never replay what the ring held from an earlier round.
-    if (wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
+    bool written = false;
+    const auto silence = [&] {
+        if (!written && wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
+        written = true;
+    };
+    const auto silenceUnlessWritten = qScopeGuard(silence);
 
-    TGlobalMediaManager* manager = std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).load();
-    if (!manager || !manager->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return false;
+    TGlobalMediaManager* transport = Transport();
+    if (!transport || !transport->CommandListManager() || FNewRequestWaitingEvent.IsSet()) return result;
 
     const int64_t start = NowMS();
-    const int64_t deadline = LongTimeAvailForPreparation
+    const int64_t deadline = Request.LongTimeAvailable
                                  ? start + 60000
                                  : start + std::max<int64_t>(10, std::llround(FSettings.BlockSizeMS * 0.8));
-    const int p = PlayerNrOf(Sender);
-    if (Sender && FOfflineMixing.load()) return false;
+    if (Output && FOfflineMixing.load()) return result;
     std::lock_guard<std::mutex> fill(FFillLocks[size_t(p)]);
     const int channels = std::max<int>(1, format.Format.nChannels);
     const int bytesPerSample = std::max<int>(1, format.Format.wBitsPerSample / 8);
-    Loopen = false;
-    neueBytes = wholeBytes;
-    neueSamples = neueBytes / bytesPerSample / channels;
+    result.Bytes = wholeBytes;
+    result.Frames = wholeBytes / bytesPerSample / channels;
+    const int neueSamples = result.Frames;
 
-    if (ResetMixPosition) ResetMixerPositions(p);
+    if (Request.ResetMixPosition) ResetMixerPositions(p);
     int64_t from = FMixPosition[p].load();
     const int64_t span = SampleToPosition(neueSamples, 0);
     int64_t to = MixInBackwards ? from - span : from + span;
@@ -383,10 +388,10 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
 
     if (FTerminated.load()) {
         FStreamsUptodateEvent.Set();
-        return false;
+        return result;
     }
 
-    if (LongTimeAvailForPreparation && !FStreamsUptodateEvent.IsSet()) {
+    if (Request.LongTimeAvailable && !FStreamsUptodateEvent.IsSet()) {
         if (!FRequestUpdateStreamsDataEvent.IsSet()) FRequestUpdateStreamsDataEvent.Set();
         int slices = 0;
         while (!FStreamsUptodateEvent.Wait(100)) {
@@ -400,17 +405,17 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
         if (slices > 0)
             Log(QStringLiteral("Waiting for streams ready(") + MSToTimeStr(NowMS() - start) + QStringLiteral("): ") +
                 (FStreamsUptodateEvent.IsSet() ? QStringLiteral("True") : QStringLiteral("False")));
-        if (!FStreamsUptodateEvent.IsSet()) return false;
+        if (!FStreamsUptodateEvent.IsSet()) return result;
     }
 
-    if (FNewRequestWaitingEvent.IsSet()) return false;
+    if (FNewRequestWaitingEvent.IsSet()) return result;
     IWaveMixerStreamReaderManager* readers = FAudioStreamReaderManager.get();
     // The wait is what is left until the deadline (never the endless wait).
     const TWaveMixerStreamsLock streamsLock =
         readers ? TWaveMixerStreamsLock(*readers,
                                         uint32_t(std::clamp<int64_t>(deadline - NowMS(), 0, cInfiniteWaitingTime - 1)))
                 : TWaveMixerStreamsLock();
-    if (readers && !streamsLock) return false;
+    if (readers && !streamsLock) return result;
 
     bool failed = false;
     try {
@@ -444,18 +449,18 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             try {
                 peaks->ZeroPeakSampleWorker();
                 if (silent) {
-                    // The block is already zero.
-                    if (FEnablePeakData)
-                        for (int s = 0; s < neueSamples; ++s)
-                            peaks->CheckProcessPeakSample(StartFactor, EndFactor, s, true);
+                    silence();
+                    if (FEnablePeakData) peaks->MergeRuns(neueSamples, StartFactor, EndFactor, true, [](int, int) {});
                 } else {
                     const TQMX_AudioChannelMixerFactors* matrix = nullptr;
                     if (mode == acmmUserMatrix)
                         matrix = user.get();
                     else if (mode == acmmDownmixStereo && FParentXAudio2Manager)
                         matrix = FParentXAudio2Manager->AudioChannelMixerFactors_Downmix_Stereo();
-                    ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
-                                 mode == acmmOneToOne ? nullptr : matrix);
+                    // Each frame of the block is written (or the block is silent).
+                    written = ConvertBlock(p, format, WaveData, neueSamples, StartFactor, EndFactor, MixInBackwards,
+                                           mode == acmmOneToOne ? nullptr : matrix);
+                    silence();
                 }
                 EncodeToLastBit(p, format, WaveData, neueSamples);
             } catch (...) {
@@ -465,11 +470,11 @@ bool TWaveMixer::FillWaveDataBlock(void* Sender, void* WaveData, int WaveDataSiz
             peaks->UnLock();
         }
     } catch (...) {
-        Log(QStringLiteral("FillWaveDataBlock() exception: ") + ExceptionText(std::current_exception()));
+        Log(QStringLiteral("FillBlock() exception: ") + ExceptionText(std::current_exception()));
         failed = true;
     }
-    const bool result = !failed && !FNewRequestWaitingEvent.IsSet();
-    FFillWaveDataSuccessfull[p].store(result);
+    result.Complete = !failed && !FNewRequestWaitingEvent.IsSet();
+    FFillWaveDataSuccessfull[p].store(result.Complete);
     FTimeForMixing.store(NowMS() - start);
     return result;
 }
@@ -505,49 +510,62 @@ void TWaveMixer::EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format
                                            static_cast<int>(Format.Format.nSamplesPerSec));
 }
 
-void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
+namespace {
+
+// Stereo float frames without a matrix, the usual output: frames First ..
+// First + Count - 1 of the block (of Frames frames, read from the mix buffer
+// in reverse order backwards) scaled by Volume, their absolute values merged
+// into W0 and W1. Four frames a step with a peak of their own each, so that
+// the compiler's vector code does not wait on one chain of maxima.
+template <bool Backwards>
+void convertStereoFloat(const double* Mix, int Frames, int First, int Count, double Volume, float* Out, double& W0,
+                        double& W1) {
+    constexpr int cLanes = 4;
+    double peak[cLanes][2];
+    for (auto& lane : peak) {
+        lane[0] = W0;
+        lane[1] = W1;
+    }
+    const auto frame = [&](int F, double* Peak) {
+        const double* in = Mix + static_cast<size_t>(Backwards ? Frames - 1 - F : F) * 2;
+        const double v0 = in[0] * Volume;
+        const double v1 = in[1] * Volume;
+        Out[2 * F] = static_cast<float>(v0);
+        Out[2 * F + 1] = static_cast<float>(v1);
+        Peak[0] = std::max(Peak[0], std::fabs(v0));
+        Peak[1] = std::max(Peak[1], std::fabs(v1));
+    };
+    const int end = First + Count;
+    int f = First;
+    for (; f + cLanes <= end; f += cLanes)
+        for (int l = 0; l < cLanes; ++l) frame(f + l, peak[l]);
+    for (; f < end; ++f) frame(f, peak[0]);
+    for (int l = 1; l < cLanes; ++l) {
+        peak[0][0] = std::max(peak[0][0], peak[l][0]);
+        peak[0][1] = std::max(peak[0][1], peak[l][1]);
+    }
+    W0 = peak[0][0];
+    W1 = peak[0][1];
+}
+
+}  // namespace
+
+bool TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                               float StartFactor, float EndFactor, bool MixInBackwards,
                               const TQMX_AudioChannelMixerFactors* Matrix) {
     const double volume = static_cast<float>(FSettings.VolumeFactorForWavePlayerNr[p]);
     const int C = std::min<int>(Format.Format.nChannels, 21);
     const int bits = Format.Format.wBitsPerSample;
     const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
-    if (!isFloat && bits != 16 && bits != 24 && bits != 32) return;
+    if ((!isFloat && bits != 16 && bits != 24 && bits != 32) || C != Format.Format.nChannels) return false;
     const int matrixChannels = std::min(C, cAudioChannelMixerChannels);
     TWavePeakDataSet* peaks = FWavePlayer[p]->PeakDataPTR();
     double* worker = peaks->Data()->PeakSampleWorker.F;
     const double* mix = MixBuff[p].data();
     auto* out8 = static_cast<uint8_t*>(WaveData);
-    double value[21];
 
-    if (isFloat && !Matrix && C == 2) {
-        // Stereo float without a matrix, the usual output: the same sums with
-        // the peak worker in registers between the peak slots.
-        auto* out = reinterpret_cast<float*>(out8);
-        double w0 = worker[0];
-        double w1 = worker[1];
-        for (int f = 0; f < neueSamples; ++f) {
-            const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * 2;
-            const double v0 = in[0] * volume;
-            const double v1 = in[1] * volume;
-            out[2 * f] = static_cast<float>(v0);
-            out[2 * f + 1] = static_cast<float>(v1);
-            w0 = std::max(w0, std::fabs(v0));
-            w1 = std::max(w1, std::fabs(v1));
-            if (FEnablePeakData) {
-                worker[0] = w0;
-                worker[1] = w1;
-                peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
-                w0 = worker[0];
-                w1 = worker[1];
-            }
-        }
-        worker[0] = w0;
-        worker[1] = w1;
-        return;
-    }
-
-    for (int f = 0; f < neueSamples; ++f) {
+    const auto convertFrame = [&](int f) {
+        double value[21];
         const double* in = mix + static_cast<size_t>(MixInBackwards ? neueSamples - 1 - f : f) * C;
         if (!Matrix) {
             for (int o = 0; o < C; ++o) value[o] = in[o] * volume;
@@ -592,8 +610,24 @@ void TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, v
             }
         }
         for (int o = 0; o < C; ++o) worker[o] = std::max(worker[o], std::fabs(value[o]));
-        if (FEnablePeakData) peaks->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
-    }
+    };
+    // A run of frames, none of which but the last ends a level-meter slot.
+    const auto convertRun = [&](int First, int Count) {
+        if (isFloat && !Matrix && C == 2) {
+            auto* out = reinterpret_cast<float*>(out8);
+            if (MixInBackwards)
+                convertStereoFloat<true>(mix, neueSamples, First, Count, volume, out, worker[0], worker[1]);
+            else
+                convertStereoFloat<false>(mix, neueSamples, First, Count, volume, out, worker[0], worker[1]);
+        } else {
+            for (int f = First; f < First + Count; ++f) convertFrame(f);
+        }
+    };
+    if (FEnablePeakData)
+        peaks->MergeRuns(neueSamples, StartFactor, EndFactor, true, convertRun);
+    else
+        convertRun(0, neueSamples);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

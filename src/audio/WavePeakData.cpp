@@ -112,6 +112,25 @@ void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFacto
     ZeroPeakSampleWorker();
 }
 
+int TWavePeakDataSet::FramesToSlotEnd(int Max) const {
+    const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    const float raster = FSettings.Peak_SampleRaster;
+    // The counter is compared as a float: exact for whole numbers below 2^24;
+    // a raster beyond (or not a number) never ends a slot within a block.
+    if (slotCount <= 0 || !(raster < 16777216.0f)) return Max;
+    const int64_t toEnd = static_cast<int64_t>(std::floor(raster)) + 1 - FData.PeakPosInRasterCounter;
+    return static_cast<int>(std::clamp<int64_t>(toEnd, 1, std::max(Max, 1)));
+}
+
+void TWavePeakDataSet::CountFrames(int Frames, float GlobalMixerBufferOffsetFactor_Start,
+                                   float GlobalMixerBufferOffsetFactor_End, int64_t LastPos, bool ForwardMixing) {
+    const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    if (slotCount <= 0 || Frames <= 0) return;
+    FData.PeakPosInRasterCounter += Frames - 1;
+    CheckProcessPeakSample(GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, LastPos,
+                           ForwardMixing);
+}
+
 TSample64 TWavePeakDataSet::PeakValues(int Index) const {
     TSample64 result;
     std::memset(&result, 0, sizeof(result));

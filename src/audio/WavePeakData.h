@@ -74,6 +74,29 @@ public:
     // into the worker; the caller holds the lock.
     void CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
                                 int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
+    // For a writer that merges runs of frames: how many of the next frames
+    // (at most Max) go into the worker until one of them ends a slot, that
+    // one included; Max when none within Max ends one.
+    int FramesToSlotEnd(int Max) const;
+    // Frames frames were merged, the last at local offset LastPos, none of
+    // them but the last ending a slot (a run FramesToSlotEnd gave): the same
+    // as one CheckProcessPeakSample for each of them.
+    void CountFrames(int Frames, float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
+                     int64_t LastPos, bool ForwardMixing);
+    // Frames frames merged run by run: Merge(First, Count) merges frames
+    // First .. First + Count - 1 into the worker, and the slot the run ends
+    // is stored after it. The caller holds the lock.
+    template <class TMerge>
+    void MergeRuns(int Frames, float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
+                   bool ForwardMixing, TMerge&& Merge) {
+        for (int f = 0; f < Frames;) {
+            const int run = FramesToSlotEnd(Frames - f);
+            Merge(f, run);
+            f += run;
+            CountFrames(run, GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, f - 1,
+                        ForwardMixing);
+        }
+    }
     bool IsInUse() const { return FInUseCounter.load() > 0; }
     TSample64 PeakValues(int Index) const;
 

@@ -28,13 +28,31 @@
 class TXAudio2Manager;
 class TXAudio2Device;
 
-// The fill callback: writes WaveDataSize bytes at WaveData; true when the
-// block was filled completely. Start/End: where the piece lies in the whole
-// ring (fractions 0..1).
-using TFillWaveDataBlockEvent =
-    std::function<bool(void* Sender, void* WaveData, int WaveDataSize, float MainBufferOffsetFactor_Start,
-                       float MainBufferOffsetFactor_End, int& neueSamples, int& neueBytes, bool& Loopen,
-                       bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards)>;
+// What a block fill is asked for: the block, and where the piece lies in the
+// player's whole ring (fractions 0..1, which the level meter's slots follow).
+struct TWaveBlockRequest {
+    void* Data = nullptr;
+    int Size = 0;  // bytes; whole frames of them are filled
+    float StartFactor = 0.0f;
+    float EndFactor = 1.0f;
+    // The mixing starts again from the transport's position.
+    bool ResetMixPosition = false;
+    // A preparation that may wait (up to a minute) for the stream readers.
+    bool LongTimeAvailable = false;
+    // Playing backwards: the span before the mix position, last frame first.
+    bool Backwards = false;
+};
+
+// What a block fill gave: Complete when the whole block was filled; the
+// frames and bytes it covers (0 when it gave up before sizing the block).
+struct TWaveBlockResult {
+    bool Complete = false;
+    int Frames = 0;
+    int Bytes = 0;
+};
+
+// The fill callback of a player, bound to that player when it is wired.
+using TFillWaveDataBlockEvent = std::function<TWaveBlockResult(const TWaveBlockRequest& Request)>;
 
 // What a waveplayer asks of the wave mixer that owns it, for its player
 // number (implemented by the wave mixer).
@@ -194,6 +212,10 @@ private:
     void SetActualDevDescr(const QString& Text);
     void GoIdle(bool Prepared);
     uint32_t SubmitBlock(FAudioSourceVoice* Voice, int Block);
+    // SubmitBlock for a block counted as queued before the voice has it (its
+    // end never finds it uncounted), without CS_BufferQue held: the voice
+    // ends buffers under a lock of its own, which a submission takes too.
+    uint32_t SubmitCountedBlock(FAudioSourceVoice* Voice, int Block);
     // Counts a failed submission; false once the tries are used up.
     bool RetryAfterFailedSubmit();
     void OnBufferEnd(void* pBufferContext);
@@ -205,20 +227,25 @@ private:
     std::atomic<double> FPlaybackRate{1.0};
     std::atomic<int> FVolume{100};
     QString FDevNAME;
-    // Keeps the source voice from being torn down while SetStatus pauses or starts it. Kept
-    // recursive: the voice's callbacks run inside those calls, and their re-entry is not ruled out.
-    std::recursive_mutex CS_DeInit;
+    // Serialises SetStatus's pause and start of the voice between threads (the voice itself is
+    // kept alive by GetSourceVoice). Taken nowhere else, and never by the voice's callbacks, so
+    // nothing under it takes it again: SetStatus re-entered returns on its recursion flag first.
+    std::mutex CS_DeInit;
     // Guards the play-position base. Recursive: OnBufferEnd calls SetPlayPositionBase under it.
     std::recursive_mutex CS_GetPlayPosition;
     // Serialises calls on the source voice. Recursive: FillSoundBuffer and SetStatus call
     // ApplyVolume and ApplyPlaybackRate under it.
     std::recursive_mutex CS_SourceVoiceExecuting;
-    // One flush at a time (StopAndFlushSoundBuffers). Kept recursive: the flush stops the voice
-    // under it, and a callback flushing again from there is not ruled out.
-    std::recursive_mutex CS_Flushing;
-    // Guards the queue of submitted buffers. Kept recursive: FillSoundBuffer submits under it,
-    // and the voice calling OnBufferEnd inside that submission is not ruled out.
-    std::recursive_mutex CS_BufferQue;
+    // One flush at a time (StopAndFlushSoundBuffers). A flush waiting on the main thread redraws
+    // the windows, whose painting could ask for a flush again: a flush re-entered on the thread
+    // that runs one (FFlushingThread) returns at once, as one that finds a flush running does.
+    std::mutex CS_Flushing;
+    std::atomic<std::thread::id> FFlushingThread{};
+    // Guards the count of submitted buffers and its no-buffers event between the worker thread
+    // and OnBufferEnd. OnBufferEnd runs in the engine's output pass on the device's own thread
+    // (TXAudio2Device::OutputPass) while the voice holds its buffer lock, which a submission
+    // takes as well: no voice call is made under it, and nothing under it takes it again.
+    std::mutex CS_BufferQue;
     TQMXMultiReadSingleWriteAccessSection FSourceVoiceAccessSection;
     int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer = 0;
     int FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = 0;
@@ -272,7 +299,6 @@ private:
     int FNumBufferUpdateTrys = 0;
     std::atomic<int> FFailedFullFills{0};
     bool FSubmitFailedInLastFill = false;
-    bool Loopen = false;
     std::unique_ptr<TWavePeakDataSet> FPeakData;
     bool FInitializeSoundBuffer_Rekursion = false;
     std::thread FThread;

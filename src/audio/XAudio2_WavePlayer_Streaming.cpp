@@ -11,6 +11,8 @@
 #include "foundation/QMX_ValueFormatting.h"
 #include "services/WindowLayerServices.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <thread>
@@ -152,6 +154,23 @@ uint32_t TXAudio2WavePlayer::SubmitBlock(FAudioSourceVoice* Voice, int Block) {
     return FAudioSourceVoice_SubmitSourceBuffer(Voice, buffer, nullptr);
 }
 
+uint32_t TXAudio2WavePlayer::SubmitCountedBlock(FAudioSourceVoice* Voice, int Block) {
+    bool noneQueued;
+    {
+        std::lock_guard<std::mutex> lock(CS_BufferQue);
+        noneQueued = FBufferNoBuffersQueuedNotifyEvent.IsSet();
+        FBufferNoBuffersQueuedNotifyEvent.Reset();
+        FXAudio2BuffersInUse.fetch_add(1);
+    }
+    const uint32_t hr = SubmitBlock(Voice, Block);
+    if (hr != 0) {
+        std::lock_guard<std::mutex> lock(CS_BufferQue);
+        if (FXAudio2BuffersInUse.fetch_sub(1) - 1 < 0) FXAudio2BuffersInUse.store(0);
+        if (noneQueued) FBufferNoBuffersQueuedNotifyEvent.Set();
+    }
+    return hr;
+}
+
 TFillWaveDataBlockEvent TXAudio2WavePlayer::FillWaveDataBlockProc() const {
     std::lock_guard<std::mutex> lock(FFillWaveDataBlockProcLock);
     return EvFillWaveDataBlockProc ? *EvFillWaveDataBlockProc : TFillWaveDataBlockEvent();
@@ -182,7 +201,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
         if (FMixingBufferSize != size) {
             StopAndFlushSoundBuffers(QStringLiteral("FillSoundBuffer[BufferSize changed (") + QString::number(size) +
                                      QStringLiteral(")]"));
-            std::lock_guard<std::recursive_mutex> lock(CS_BufferQue);
+            std::lock_guard<std::mutex> lock(CS_BufferQue);
             AllocateBlocks();
             std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
             FXAudio2BuffersToPrepareList.clear();
@@ -195,10 +214,13 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
             StopAndFlushSoundBuffersAndPrepareToolsAndPeakData(false);
             bool complete = false;
             if (FillAllowed()) {
-                int newSamples = 0;
-                int newBytes = 0;
-                complete = (*fill)(this, FMixingBuffer.data(), size, 0.0f, 1.0f, newSamples, newBytes, Loopen, true,
-                                   true, MixInBackwards);
+                TWaveBlockRequest request;
+                request.Data = FMixingBuffer.data();
+                request.Size = size;
+                request.ResetMixPosition = true;
+                request.LongTimeAvailable = true;
+                request.Backwards = MixInBackwards;
+                complete = (*fill)(request).Complete;
             }
             if (!complete) HintOutput(QStringLiteral("FillSoundBuffer[Full]: WaveDataBlock incomplete error"));
             if (!FillAllowed()) {
@@ -229,25 +251,23 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                     FAudioSourceVoice* voice = nullptr;
                     if (GetSourceVoice(voice, false)) {
                         {
-                            std::lock_guard<std::recursive_mutex> lock(CS_BufferQue);
+                            std::lock_guard<std::mutex> lock(CS_BufferQue);
                             {
                                 std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
                                 FXAudio2BuffersToPrepareList.clear();
                             }
                             FXAudio2BuffersInUse.exchange(0);
-                            for (int i = 0; i < FBlockAnzahl; ++i) {
-                                const uint32_t hr = SubmitBlock(voice, i);
-                                if (hr != 0) {
-                                    ok = false;
-                                    FSubmitFailedInLastFill = true;
-                                    added = i;
-                                    TXAudio2Manager::ResultCheck(
-                                        hr, Name + QStringLiteral(".FillSoundBuffer[Full #") + QString::number(i) +
-                                                QStringLiteral(", Playing].SubmitSourceBuffer()"));
-                                    break;
-                                }
-                                FBufferNoBuffersQueuedNotifyEvent.Reset();
-                                FXAudio2BuffersInUse.fetch_add(1);
+                        }
+                        for (int i = 0; i < FBlockAnzahl; ++i) {
+                            const uint32_t hr = SubmitCountedBlock(voice, i);
+                            if (hr != 0) {
+                                ok = false;
+                                FSubmitFailedInLastFill = true;
+                                added = i;
+                                TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[Full #") +
+                                                                     QString::number(i) +
+                                                                     QStringLiteral(", Playing].SubmitSourceBuffer()"));
+                                break;
                             }
                         }
                         ReleaseSourceVoice(voice);
@@ -301,38 +321,43 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                     continue;
                 }
                 FAudioBuffer& buffer = FXAudio2Buffer[static_cast<size_t>(i)];
-                int newSamples = 0;
-                int newBytes = 0;
-                const bool complete =
-                    (*fill)(this, const_cast<uint8_t*>(buffer.pAudioData), static_cast<int>(buffer.AudioBytes),
-                            static_cast<float>(i) / static_cast<float>(FBlockAnzahl),
-                            static_cast<float>(i + 1) / static_cast<float>(FBlockAnzahl), newSamples, newBytes, Loopen,
-                            false, false, MixInBackwards);
+                TWaveBlockRequest request;
+                request.Data = const_cast<uint8_t*>(buffer.pAudioData);
+                request.Size = static_cast<int>(buffer.AudioBytes);
+                request.StartFactor = static_cast<float>(i) / static_cast<float>(FBlockAnzahl);
+                request.EndFactor = static_cast<float>(i + 1) / static_cast<float>(FBlockAnzahl);
+                request.Backwards = MixInBackwards;
+                const bool complete = (*fill)(request).Complete;
                 if (!complete)
                     HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
                                QStringLiteral(", Playing]: WaveDataBlock incomplete error"));
                 bool submitted = false;
                 FAudioSourceVoice* voice = nullptr;
                 if (GetSourceVoice(voice, false)) {
-                    {
-                        std::lock_guard<std::recursive_mutex> lock(CS_BufferQue);
-                        if (FIsFlushingSourceBuffer.load()) {
-                            HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
-                                       QStringLiteral(", Playing]: Canceled by flushing"));
-                        } else {
-                            const uint32_t hr = SubmitBlock(voice, i);
-                            if (hr != 0) {
-                                TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[") +
-                                                                     QString::number(i) +
-                                                                     QStringLiteral(", Playing].SubmitSourceBuffer()"));
-                            } else {
-                                FBufferNoBuffersQueuedNotifyEvent.Reset();
-                                FXAudio2BuffersInUse.fetch_add(1);
+                    if (FIsFlushingSourceBuffer.load()) {
+                        HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +
+                                   QStringLiteral(", Playing]: Canceled by flushing"));
+                    } else {
+                        // Off the list before the voice has it: its end puts it back.
+                        bool taken = false;
+                        {
+                            std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
+                            taken = !FXAudio2BuffersToPrepareList.empty() && FXAudio2BuffersToPrepareList.front() == b;
+                            if (taken) FXAudio2BuffersToPrepareList.pop_front();
+                        }
+                        const uint32_t hr = SubmitCountedBlock(voice, i);
+                        if (hr != 0) {
+                            if (taken) {
                                 std::lock_guard<std::mutex> listLock(FBuffersToPrepareLock);
-                                if (!FXAudio2BuffersToPrepareList.empty() && FXAudio2BuffersToPrepareList.front() == b)
-                                    FXAudio2BuffersToPrepareList.pop_front();
-                                submitted = true;
+                                if (std::find(FXAudio2BuffersToPrepareList.begin(), FXAudio2BuffersToPrepareList.end(),
+                                              b) == FXAudio2BuffersToPrepareList.end())
+                                    FXAudio2BuffersToPrepareList.push_front(b);
                             }
+                            TXAudio2Manager::ResultCheck(hr, Name + QStringLiteral(".FillSoundBuffer[") +
+                                                                 QString::number(i) +
+                                                                 QStringLiteral(", Playing].SubmitSourceBuffer()"));
+                        } else {
+                            submitted = true;
                         }
                     }
                     ReleaseSourceVoice(voice);
@@ -372,7 +397,7 @@ void TXAudio2WavePlayer::OnBufferEnd(void* pBufferContext) {
     try {
         const int64_t t = GlobalGetTickCount();
         {
-            std::lock_guard<std::recursive_mutex> lock(CS_BufferQue);
+            std::lock_guard<std::mutex> lock(CS_BufferQue);
             if (FXAudio2BuffersInUse.fetch_sub(1) - 1 <= 0) {
                 FXAudio2BuffersInUse.store(0);
                 FBufferNoBuffersQueuedNotifyEvent.Set();
@@ -448,7 +473,10 @@ bool TXAudio2WavePlayer::CheckNoCriticalError(QString& ErrorText) {
 }
 
 bool TXAudio2WavePlayer::StopAndFlushSoundBuffers(const QString& CallerInfo) {
-    std::lock_guard<std::recursive_mutex> flushing(CS_Flushing);
+    if (FFlushingThread.load() == std::this_thread::get_id()) return false;
+    std::lock_guard<std::mutex> flushing(CS_Flushing);
+    FFlushingThread.store(std::this_thread::get_id());
+    const auto flushEnded = qScopeGuard([this] { FFlushingThread.store(std::thread::id()); });
     FAudioSourceVoice* voice = nullptr;
     if (!GetSourceVoice(voice, true)) return false;
     if (FIsFlushingSourceBuffer.load()) {
@@ -605,7 +633,7 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                 FStatus.store(msPaused);
             } else if (current == msPlaying) {
                 {
-                    std::lock_guard<std::recursive_mutex> deinit(CS_DeInit);
+                    std::lock_guard<std::mutex> deinit(CS_DeInit);
                     GetPlayPosition(true);
                     FStatus.store(msPaused);
                     if (FSourceVoiceIsPlaying.load()) {
@@ -624,7 +652,7 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
         } else if (Value == msPlaying) {
             PrepareAllAudioBuffers(QStringLiteral("SetStatus(Stopped->Paused->Playing)"));
             {
-                std::lock_guard<std::recursive_mutex> deinit(CS_DeInit);
+                std::lock_guard<std::mutex> deinit(CS_DeInit);
                 FStatus.store(msPlaying);
                 if (!FSourceVoiceIsPlaying.load()) {
                     uint32_t hr;

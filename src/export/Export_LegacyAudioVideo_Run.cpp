@@ -623,16 +623,20 @@ bool TForm_TrackbounceToAVI_DLG::MixRunAudioBlock(TLegacyRun& R, int64_t& Sample
         return true;
     }
     Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
-    int newSamples = 0, newBytes = 0;
-    bool loopEnd = false;
+    int newSamples = 0;
     const bool filled = LegacyExportFillBlock(
         [&] {
             // A fill moves the mixer on even when it fails: the next try
             // mixes the same span again.
             if (R.ReseatMixer) mixer->SetPlayPosition(R.AudioPos);
             mixer->ResetFillWaveDataSuccessfull(0);
-            mixer->FillWaveDataBlock(nullptr, target.data(), int(bytes), 0.0f, 0.0f, newSamples, newBytes, loopEnd,
-                                     R.FirstBlock || R.ReseatMixer, true, false);
+            newSamples = mixer
+                             ->FillWaveDataBlock({.Data = target.data(),
+                                                  .Size = int(bytes),
+                                                  .EndFactor = 0.0f,
+                                                  .ResetMixPosition = R.FirstBlock || R.ReseatMixer,
+                                                  .LongTimeAvailable = true})
+                             .Frames;
             R.ReseatMixer = true;
             return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;
         },

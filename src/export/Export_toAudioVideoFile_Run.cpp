@@ -384,8 +384,7 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                     const int64_t bytes =
                         std::clamp<int64_t>(samplesLeft * align, align, int64_t(buffer.size()) / align * align);
                     Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
-                    int newSamples = 0, newBytes = 0;
-                    bool loopEnd = false;
+                    int newSamples = 0;
                     bool reseat = false;
                     const bool filled = AVExportFillMixerBlock(
                         [&] {
@@ -393,8 +392,13 @@ void TForm_Export_toAudioVideoFile_DLG::RunExport() {
                             // next attempt mixes the same span again.
                             if (reseat) mixer->SetPlayPosition(audioPos);
                             mixer->ResetFillWaveDataSuccessfull(0);
-                            mixer->FillWaveDataBlock(nullptr, buffer.data(), int(bytes), 0.0f, 0.0f, newSamples,
-                                                     newBytes, loopEnd, firstBlock || reseat, true, false);
+                            newSamples = mixer
+                                             ->FillWaveDataBlock({.Data = buffer.data(),
+                                                                  .Size = int(bytes),
+                                                                  .EndFactor = 0.0f,
+                                                                  .ResetMixPosition = firstBlock || reseat,
+                                                                  .LongTimeAvailable = true})
+                                             .Frames;
                             reseat = true;
                             DoProcessMessages(true);
                             return mixer->FillWaveDataSuccessfull(0) && newSamples > 0;

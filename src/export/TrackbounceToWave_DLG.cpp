@@ -493,16 +493,23 @@ bool TForm_TrackbounceToWave_Dialog::RunBounce(const QString& FileName) {
     while (done < totalFrames) {
         const int count = int(std::min<int64_t>(totalFrames - done, cTrackbounceBlockFrames));
         int newFrames = 0;
-        int newBytes = 0;
-        bool loopEnd = false;
         for (int attempt = 0; attempt < cTrackbounceFillAttempts; ++attempt) {
             // A fill moves the mixer on even when it fails: the next attempt
             // mixes the same span again.
             const bool reseat = attempt > 0;
             if (reseat) mixer->SetPlayPosition(areaStart + mixer->SampleToPosition(done, 0));
             mixer->ResetFillWaveDataSuccessfull(0);
-            mixer->FillWaveDataBlock(nullptr, block.data(), count * align, 1.0f, 1.0f, newFrames, newBytes, loopEnd,
-                                     firstBlock || reseat, true, false);
+            // An attempt that gave up before sizing the block keeps the size
+            // an earlier one found.
+            if (const int sized = mixer
+                                      ->FillWaveDataBlock({.Data = block.data(),
+                                                           .Size = count * align,
+                                                           .StartFactor = 1.0f,
+                                                           .ResetMixPosition = firstBlock || reseat,
+                                                           .LongTimeAvailable = true})
+                                      .Frames;
+                sized > 0)
+                newFrames = sized;
             firstBlock = false;
             if (mixer->FillWaveDataSuccessfull(0)) break;
             trackbounceLog(QStringLiteral("Mixer block at ") +

@@ -87,6 +87,8 @@ public:
     virtual void SetSettings(const TWaveMixerSettings& Settings) = 0;
     virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
     virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
+    // The transport that made the mixer hands itself in (it outlives it).
+    virtual void AttachTransport(TGlobalMediaManager* /*Transport*/) {}
 };
 
 // ---------------------------------------------------------------------------

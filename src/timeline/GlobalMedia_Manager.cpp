@@ -113,6 +113,7 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, std:
     if (factories.AudioEngine) FAudioEngineManager = factories.AudioEngine();
     Log(QStringLiteral("Initializing GlobalMediaManager [WaveMixer]..."));
     if (factories.WaveMixer) FGlobalWaveMixer = factories.WaveMixer(FAudioEngineManager.get());
+    if (FGlobalWaveMixer) FGlobalWaveMixer->AttachTransport(this);
     Log(QStringLiteral("Initializing GlobalMediaManager [Control manager]..."));
     if (factories.ControlManager) FControlManager = factories.ControlManager();
     Log(QStringLiteral("Initializing GlobalMediaManager [Mirevo manager]..."));

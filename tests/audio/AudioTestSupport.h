@@ -105,22 +105,19 @@ public:
     int16_t Expected(int Frame) const { return Value(Frame, FFrequency, FRate, FAmplitude); }
 
     TFillWaveDataBlockEvent Callback() {
-        return
-            [this](void*, void* Data, int Size, float, float, int& NewSamples, int& NewBytes, bool&, bool, bool, bool) {
-                std::lock_guard<std::mutex> lock(FLock);
-                auto* out = static_cast<int16_t*>(Data);
-                const int frames = Size / 4;
-                for (int i = 0; i < frames; ++i) {
-                    const int16_t v = FWritten < FFrames ? Expected(FWritten) : int16_t(0);
-                    out[2 * i] = v;
-                    out[2 * i + 1] = v;
-                    ++FWritten;
-                }
-                ++FCalls;
-                NewSamples = frames;
-                NewBytes = frames * 4;
-                return true;
-            };
+        return [this](const TWaveBlockRequest& Request) {
+            std::lock_guard<std::mutex> lock(FLock);
+            auto* out = static_cast<int16_t*>(Request.Data);
+            const int frames = Request.Size / 4;
+            for (int i = 0; i < frames; ++i) {
+                const int16_t v = FWritten < FFrames ? Expected(FWritten) : int16_t(0);
+                out[2 * i] = v;
+                out[2 * i + 1] = v;
+                ++FWritten;
+            }
+            ++FCalls;
+            return TWaveBlockResult{true, frames, frames * 4};
+        };
     }
     int Written() {
         std::lock_guard<std::mutex> lock(FLock);

@@ -194,13 +194,11 @@ protected:
     // Fills player A's block of Bytes bytes (the exports' call).
     std::vector<uint8_t> Fill(int Bytes, bool* Result = nullptr, bool Backwards = false, uint8_t Stale = 0x55) {
         std::vector<uint8_t> block(static_cast<size_t>(Bytes), Stale);
-        int samples = 0, bytes = 0;
-        bool loop = false;
-        const bool r = Mixer->FillWaveDataBlock(nullptr, block.data(), Bytes, 0.0f, 1.0f, samples, bytes, loop, false,
-                                                false, Backwards);
-        if (Result) *Result = r;
-        LastSamples = samples;
-        LastBytes = bytes;
+        const TWaveBlockResult r =
+            Mixer->FillWaveDataBlock({.Data = block.data(), .Size = Bytes, .Backwards = Backwards});
+        if (Result) *Result = r.Complete;
+        LastSamples = r.Frames;
+        LastBytes = r.Bytes;
         return block;
     }
 

@@ -3,7 +3,9 @@
 
 #include "WaveMixerTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -239,6 +241,43 @@ TEST_F(WaveMixerFill, AFillThatProducesNothingLeavesSilence) {
     EXPECT_TRUE(ok);
 }
 
+// A fill mixes for the transport that made its mixer, whatever the program's
+// global transport is; each player's own fill mixes that player's block from
+// its own position, and gives silence while the mixer mixes offline.
+TEST_F(WaveMixerFill, EachPlayersFillMixesItsBlockForItsOwnTransport) {
+    TStandInReader& reader = AddReader({0.25, 0.25});
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(nullptr);
+    bool ok = false;
+    auto block = Fill(40, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Sample16(block, 0), 8192);
+    const int64_t playerAAt = reader.LastTo;
+    EXPECT_GT(playerAAt, 0);
+
+    Mixer->SetVolumeFactorForWavePlayerNr(2, 1.0);
+    const TFillWaveDataBlockEvent playerC = Mixer->WavePlayer(2)->FillWaveDataBlockProc();
+    ASSERT_TRUE(static_cast<bool>(playerC));
+    block.assign(40, 0x55);
+    TWaveBlockResult r = playerC({.Data = block.data(), .Size = 40});
+    EXPECT_TRUE(r.Complete);
+    EXPECT_EQ(r.Frames, 10);
+    EXPECT_EQ(Sample16(block, 0), 8192);
+    EXPECT_EQ(reader.LastFrom, 0);  // player C's own position, not player A's
+    EXPECT_TRUE(Mixer->FillWaveDataSuccessfull(2));
+    Fill(40);
+    EXPECT_EQ(reader.LastFrom, playerAAt);
+
+    Mixer->SetOfflineMixing(true);
+    block.assign(40, 0x55);
+    r = playerC({.Data = block.data(), .Size = 40});
+    EXPECT_FALSE(r.Complete);
+    EXPECT_EQ(block, std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(Sample16(Fill(40, &ok), 0), 8192);  // the offline fill itself mixes
+    EXPECT_TRUE(ok);
+    Mixer->SetOfflineMixing(false);
+    std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(Manager);
+}
+
 TEST_F(WaveMixerFill, FailingReaderMarksTheBlockButKeepsTheOthers) {
     AddReader({0.25, 0.25});
     AddReader({0.0, 0.0}).Fails = true;
@@ -265,4 +304,136 @@ TEST_F(WaveMixerFill, UnloadAllIsNestedAndParksTheThread) {
     }
     EXPECT_EQ(Streams->Unloads, 21);
     Mixer->UnloadAll_End();
+}
+
+namespace {
+
+// A source whose every frame and channel differs: values beyond full scale,
+// exact zeros and negative zeros among them.
+class TPatternReader : public TStandInReader {
+public:
+    explicit TPatternReader(int Seed) : FSeed(Seed) {}
+    int WaitFor_ReadSamplesAndMixIntoBuffer(int, const TMixFrames& MixBuff, double, double,
+                                            const FAudioWaveFormatExtensible& Format, int NumSamples, double MainVolume,
+                                            int64_t, TAudioEvent&, TWavePeakDataSet*, uint32_t) override {
+        for (int f = 0; f < NumSamples; ++f, ++FFrame)
+            for (int c = 0; c < Format.Format.nChannels; ++c) MixBuff.Frame(f)[c] += Value(FFrame, c) * MainVolume;
+        return NumSamples;
+    }
+
+    double Value(int64_t Frame, int Channel) const {
+        if ((Frame + Channel) % 11 == 0) return Channel % 2 ? -0.0 : 0.0;
+        return 1.3 * std::sin(0.0137 * static_cast<double>(Frame * (FSeed + 2) + Channel * 977)) + 1e-9 * FSeed;
+    }
+
+private:
+    int FSeed;
+    int64_t FFrame = 0;
+};
+
+}  // namespace
+
+// Every output format and channel mode, forwards and backwards, in blocks
+// whose length is no multiple of the peak raster: each sample is the sum of
+// the sources converted on its own, and the level meter's slots hold what
+// merging frame by frame stores.
+TEST_F(WaveMixerFill, BlocksAndPeaksMatchTheSumsFrameForFrame) {
+    struct TCase {
+        TQMX_AudioBitsPerSampleFormat Bits;
+        int Channels;
+        TQMX_AudioChannelMixingMode Mode;
+    };
+    const TCase cases[] = {{abps32bitFloat, 2, acmmOneToOne},   {abps32bitFloat, 6, acmmOneToOne},
+                           {abps32bitFloat, 2, acmmUserMatrix}, {abps32bitFloat, 6, acmmDownmixStereo},
+                           {abps16bitInt, 2, acmmOneToOne},     {abps24bitInt, 6, acmmUserMatrix},
+                           {abps32bitInt, 2, acmmOneToOne}};
+    TQMX_AudioChannelMixerFactors user;
+    for (int i = 0; i < cAudioChannelMixerChannels; ++i)
+        for (int o = 0; o < cAudioChannelMixerChannels; ++o) user.Factor[i][o] = i == o ? 0.75f : 0.125f * (i - o);
+    Mixer->SetAudioChannelMixerFactors_User(0, user);
+    Mixer->SetVolumeFactorForWavePlayerNr(0, 0.8);
+    Mixer->SetMainVolume(700);
+    constexpr int cFrames = 2500;  // 44.1 kHz: 1102.5 frames a slot
+    for (const TCase& c : cases) {
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "bits " << c.Bits << ", " << c.Channels << " channels, mode " << c.Mode
+                                            << (backwards ? ", backwards" : ""));
+            Mixer->SetBitsPerSampleFormat(c.Bits);
+            Mixer->SetChannels(c.Channels);
+            Mixer->SetAudioChannelModeForWavePlayerNr(0, c.Mode);
+            const FAudioWaveFormatExtensible format = Mixer->WaveFormatEx();
+            const int align = format.Format.nBlockAlign;
+            const int bits = format.Format.wBitsPerSample;
+            const bool isFloat = c.Bits == abps32bitFloat;
+            TPatternReader first(1), second(5), firstCopy(1), secondCopy(5);
+            Streams->Readers = {&first, &second};
+            TWavePeakDataSet* peaks = Mixer->WavePlayer(0)->PeakDataPTR();
+            peaks->InitReset(true);
+            peaks->PeakDataUpdateConfiguration(3, 3 * cFrames, format, true, 40);
+            TWavePeakDataSet expectedPeaks;
+            expectedPeaks.PeakDataUpdateConfiguration(3, 3 * cFrames, format, true, 40);
+            const TQMX_AudioChannelMixerFactors* matrix = c.Mode == acmmUserMatrix ? &user
+                                                          : c.Mode == acmmDownmixStereo
+                                                              ? Engine->AudioChannelMixerFactors_Downmix_Stereo()
+                                                              : nullptr;
+            const double volume = static_cast<float>(0.8);
+            const double main = 700 / 1024.0;
+            int mismatches = 0;
+            for (int b = 0; b < 3; ++b) {
+                const float start = b / 3.0f, end = (b + 1) / 3.0f;
+                std::vector<uint8_t> block(size_t(cFrames * align));
+                const TWaveBlockResult r = Mixer->FillWaveDataBlock({.Data = block.data(),
+                                                                     .Size = int(block.size()),
+                                                                     .StartFactor = start,
+                                                                     .EndFactor = end,
+                                                                     .Backwards = backwards});
+                ASSERT_TRUE(r.Complete);
+                ASSERT_EQ(r.Frames, cFrames);
+                expectedPeaks.ZeroPeakSampleWorker();
+                for (int f = 0; f < cFrames; ++f) {
+                    const int64_t source = int64_t(b) * cFrames + (backwards ? cFrames - 1 - f : f);
+                    double in[6];
+                    for (int i = 0; i < c.Channels; ++i) {
+                        in[i] = 0.0;  // the mix buffer starts at positive zero
+                        in[i] += firstCopy.Value(source, i) * main;
+                        in[i] += secondCopy.Value(source, i) * main;
+                    }
+                    for (int o = 0; o < c.Channels; ++o) {
+                        double v = 0;
+                        if (!matrix)
+                            v = in[o] * volume;
+                        else
+                            for (int i = 0; i < c.Channels; ++i) v += in[i] * volume * matrix->Factor[i][o];
+                        double& w = expectedPeaks.Data()->PeakSampleWorker.F[o];
+                        w = std::max(w, std::fabs(v));
+                        const uint8_t* at = block.data() + size_t(f) * align + size_t(o) * (bits / 8);
+                        bool same;
+                        if (isFloat) {
+                            float got;
+                            std::memcpy(&got, at, 4);
+                            const float expect = static_cast<float>(v);
+                            same = std::memcmp(&got, &expect, 4) == 0;
+                        } else {
+                            const double scale = bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : 2147483648.0;
+                            const int64_t n =
+                                static_cast<int64_t>(std::clamp(std::trunc(v * scale), 1 - scale, scale - 1));
+                            int64_t got = 0;
+                            for (int k = 0; k < bits / 8; ++k) got |= int64_t(at[k]) << (8 * k);
+                            if (got & (int64_t(1) << (bits - 1))) got -= int64_t(1) << bits;
+                            same = got == n;
+                        }
+                        if (!same && ++mismatches <= 5)
+                            ADD_FAILURE() << "block " << b << " frame " << f << " channel " << o;
+                    }
+                    expectedPeaks.CheckProcessPeakSample(start, end, f, true);
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+            for (int s = 0; s < expectedPeaks.Data()->PEAK_BUFFERSIZE_Samples; ++s)
+                for (int o = 0; o < c.Channels; ++o)
+                    EXPECT_EQ(peaks->PeakValues(s).F[o], expectedPeaks.PeakValues(s).F[o])
+                        << "slot " << s << " channel " << o;
+            EXPECT_GT(expectedPeaks.PeakValues(2).F[0], 0.0);
+        }
+    }
 }

@@ -73,10 +73,12 @@ protected:
         std::vector<uint8_t> block(size_t(mixer->BlockSize()));
         for (int64_t done = 0; done < Frames;) {
             EXPECT_TRUE(zeltest::WaitUntil(readersOpened, 10000));
-            int samples = 0, bytes = 0;
-            bool loop = false;
-            mixer->FillWaveDataBlock(nullptr, block.data(), int(block.size()), 0.0f, 1.0f, samples, bytes, loop,
-                                     done == 0, true, false);
+            const int samples = mixer
+                                    ->FillWaveDataBlock({.Data = block.data(),
+                                                         .Size = int(block.size()),
+                                                         .ResetMixPosition = done == 0,
+                                                         .LongTimeAvailable = true})
+                                    .Frames;
             if (samples <= 0) {
                 ADD_FAILURE() << "the mixer filled nothing";
                 break;

@@ -6,6 +6,7 @@
 
 #include "AudioTestSupport.h"
 
+#include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -229,12 +230,11 @@ protected:
     void SetUp() override {
         AudioFixture::SetUp();
         Player.SetBlockSizeMS(50);
-        Player.SetFillWaveDataBlockProc(
-            [this](void*, void*, int, float Start, float End, int&, int&, bool&, bool Reset, bool, bool Backwards) {
-                std::lock_guard<std::mutex> lock(CallsLock);
-                Calls.push_back({Start, End, Backwards, Reset});
-                return true;
-            });
+        Player.SetFillWaveDataBlockProc([this](const TWaveBlockRequest& Request) {
+            std::lock_guard<std::mutex> lock(CallsLock);
+            Calls.push_back({Request.StartFactor, Request.EndFactor, Request.Backwards, Request.ResetMixPosition});
+            return TWaveBlockResult{true, 0, 0};
+        });
     }
     std::vector<TFillCall> FillCalls() {
         std::lock_guard<std::mutex> lock(CallsLock);
@@ -270,6 +270,39 @@ TEST_F(SilentOutput, FullFillCoversTheRingAndPartialFillsEachBlock) {
         EXPECT_FLOAT_EQ(c.End, (block + 1) / 3.0f) << i;
     }
     EXPECT_TRUE(Player.IsPlaying());
+}
+
+// The voice ends its buffers under a lock of its own, which a submission
+// takes as well: while the worker thread submits a block, the voice's other
+// buffers still end and its state can be read. A submission that waited for
+// the buffer queue's lock then would stop the output for good.
+TEST_F(SilentOutput, TheVoiceEndsItsBuffersWhileABlockIsBeingSubmitted) {
+    std::atomic<int> submits{0};
+    std::atomic<bool> checked{false}, voiceAnswered{false}, answeredInTime{false};
+    std::thread reader;
+    Player.SubmitSourceBufferHook = [&](FAudioSourceVoice* Voice, const FAudioBuffer* Buffer) -> uint32_t {
+        if (submits.fetch_add(1) != 6) return FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr);
+        // The two other blocks of 50 ms end meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        reader = std::thread([Voice, &voiceAnswered] {
+            FAudioVoiceState state{};
+            FAudioSourceVoice_GetState(Voice, &state, 0);
+            voiceAnswered.store(true);
+        });
+        answeredInTime.store(WaitFor([&] { return voiceAnswered.load(); }, 2000));
+        checked.store(true);
+        // A voice stuck in its buffer's end takes no new buffer: refused, the
+        // worker lets its locks go and the test ends.
+        return answeredInTime.load() ? FAudioSourceVoice_SubmitSourceBuffer(Voice, Buffer, nullptr)
+                                     : AudioResult::E_FAIL_;
+    };
+    ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, cRate));
+    Player.SetStatus(msPlaying);
+    ASSERT_TRUE(WaitFor([&] { return checked.load(); }, 10000));
+    reader.join();
+    EXPECT_TRUE(answeredInTime.load()) << "the voice's buffer end waited for the submitting thread";
+    const int before = submits.load();
+    EXPECT_TRUE(WaitFor([&] { return submits.load() > before + 3; })) << "the output stopped";
 }
 
 TEST_F(SilentOutput, PositionCountsWhatThePlayerPlaysAndHoldsWhilePaused) {
@@ -311,11 +344,10 @@ TEST_F(SilentOutput, FillCallbackCanBeReplacedWhilePlaying) {
     // Shared with the callbacks: the player's thread may outlive this body.
     const auto last = std::make_shared<std::atomic<int>>(0);
     for (int i = 1; i <= 200; ++i) {
-        Player.SetFillWaveDataBlockProc(
-            [last, i](void*, void*, int, float, float, int&, int&, bool&, bool, bool, bool) {
-                last->store(i);
-                return true;
-            });
+        Player.SetFillWaveDataBlockProc([last, i](const TWaveBlockRequest&) {
+            last->store(i);
+            return TWaveBlockResult{true, 0, 0};
+        });
         if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(WaitFor([&] { return last->load() == 200; }));
@@ -324,7 +356,9 @@ TEST_F(SilentOutput, FillCallbackCanBeReplacedWhilePlaying) {
 
 // A voice started just before a flush keeps its current buffer through it;
 // paused right after, it never plays that buffer out. The flush still ends:
-// the voice taken for stopped is stopped and flushed again.
+// the voice taken for stopped is stopped and flushed again. On the main
+// thread the waiting flush redraws the windows: a paint that asks for a flush
+// again is answered at once.
 TEST_F(SilentOutput, AFlushEndsWhenTheVoiceItKeptABufferOfIsStoppedMeanwhile) {
     std::atomic<FAudioSourceVoice*> voice{nullptr};
     Player.SubmitSourceBufferHook = [&](FAudioSourceVoice* Voice, const FAudioBuffer* Buffer) {
@@ -345,20 +379,33 @@ TEST_F(SilentOutput, AFlushEndsWhenTheVoiceItKeptABufferOfIsStoppedMeanwhile) {
     // once a second, and the voice begins its first buffer.
     FAudioSourceVoice_Start(voice.load(), 0, FAUDIO_COMMIT_NOW);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const TWindowLayerServices windows = WindowLayerServices();
+    std::atomic<int> redraws{0}, answered{0};
+    TWindowLayerServices redrawing = windows;
+    redrawing.RedrawWindowsIfDue = [&] {
+        ++redraws;
+        if (!Player.StopAndFlushSoundBuffers(QStringLiteral("redraw"))) ++answered;
+    };
+    SetWindowLayerServices(redrawing);
     std::atomic<bool> done{false};
-    std::thread flush([&] {
-        Player.StopAndFlushSoundBuffers(QStringLiteral("test"));
-        done.store(true);
+    std::thread stopper([&] {
+        // Paused again at once.
+        if (WaitFor([] { return CountLogged(QStringLiteral("StopAndFlushSoundBuffers(test).Waiting (")) > 0; }))
+            FAudioSourceVoice_Stop(voice.load(), 0, FAUDIO_COMMIT_NOW);
+        // A flush that waits in vain is let go, so that the test ends.
+        if (!WaitFor([&] { return done.load(); }, 5000)) FAudioSourceVoice_Start(voice.load(), 0, FAUDIO_COMMIT_NOW);
     });
-    EXPECT_TRUE(WaitFor([] { return CountLogged(QStringLiteral("StopAndFlushSoundBuffers(test).Waiting (")) > 0; }));
-    // Paused again at once.
-    FAudioSourceVoice_Stop(voice.load(), 0, FAUDIO_COMMIT_NOW);
-    const bool ended = WaitFor([&] { return done.load(); }, 5000);
-    // A flush that waits in vain is let go, so that the test ends.
-    if (!ended) FAudioSourceVoice_Start(voice.load(), 0, FAUDIO_COMMIT_NOW);
-    flush.join();
-    EXPECT_TRUE(ended) << "the flush waited for a buffer that a stopped voice never plays";
+    const int64_t start = GlobalGetTickCount();
+    Player.StopAndFlushSoundBuffers(QStringLiteral("test"));
+    const int64_t took = GlobalGetTickCount() - start;
+    done.store(true);
+    stopper.join();
+    SetWindowLayerServices(windows);
+    EXPECT_LT(took, 5000) << "the flush waited for a buffer that a stopped voice never plays";
     EXPECT_EQ(CountLogged(QStringLiteral("StopAndFlushSoundBuffers(test).Finished OK")), 1);
+    EXPECT_GT(redraws.load(), 0);
+    EXPECT_EQ(answered.load(), redraws.load());
+    EXPECT_EQ(CountLogged(QStringLiteral("StopAndFlushSoundBuffers(redraw)")), 0);
 }
 
 TEST_F(SilentOutput, FillRequestsWhileStoppedAreIgnored) {
