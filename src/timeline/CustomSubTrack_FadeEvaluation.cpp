@@ -306,13 +306,17 @@ inline int fadePairs(float* Dest, const float* From, const float* Values, double
 // noteMoves for eight values at once: marks in Any8 the lanes where V moved
 // from what Dest holds by more than the change threshold.
 template <bool Detect>
-[[gnu::target("avx"), gnu::always_inline]] inline void noteMoves8(__m256& Any8, __m256 V, const float* Dest) {
+[[gnu::target("avx"), gnu::always_inline]] inline void noteMovesFrom8(__m256& Any8, __m256 V, __m256 Was) {
     if constexpr (Detect) {
         const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest));
+        const __m256 Step = _mm256_sub_ps(V, Was);
         Any8 = _mm256_or_ps(Any8,
                             _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
     }
+}
+template <bool Detect>
+[[gnu::target("avx"), gnu::always_inline]] inline void noteMoves8(__m256& Any8, __m256 V, const float* Dest) {
+    if constexpr (Detect) noteMovesFrom8<Detect>(Any8, V, _mm256_loadu_ps(Dest));
 }
 
 // holdInto with AVX, eight values a step (a copy and the same comparison).
@@ -321,6 +325,37 @@ template <bool Detect, bool Apart = false>
 [[gnu::target("avx"), gnu::always_inline]] inline bool holdAvxBody(float* Dest, const float* Values, int First,
                                                                    int Last) {
     if (!Apart && overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
+    if (Apart && Last - First >= 3) {
+        // Apart, whole steps only: the last one ends at Last, over values
+        // this call writes before it, which it writes again as they are. What
+        // it compares with is read before the steps in front of it are
+        // written (a read of part of a write just made waits for it), so its
+        // lanes there compare what the steps in front compare.
+        if (Last - First >= 7) {
+            const int Tail = Last - 7;
+            const __m256 TailV = _mm256_loadu_ps(Values + Tail);
+            const __m256 TailWas = _mm256_loadu_ps(Dest + Tail);
+            __m256 Any8 = _mm256_setzero_ps();
+            for (int At = First; At < Tail; At += 8) {
+                const __m256 V = _mm256_loadu_ps(Values + At);
+                noteMoves8<Detect>(Any8, V, Dest + At);
+                _mm256_storeu_ps(Dest + At, V);
+            }
+            noteMovesFrom8<Detect>(Any8, TailV, TailWas);
+            _mm256_storeu_ps(Dest + Tail, TailV);
+            return Detect && _mm256_movemask_ps(Any8) != 0;
+        }
+        const __m128 Head = _mm_loadu_ps(Values + First);
+        const __m128 HeadWas = _mm_loadu_ps(Dest + First);
+        const __m128 TailV = _mm_loadu_ps(Values + Last - 3);
+        const __m128 TailWas = _mm_loadu_ps(Dest + Last - 3);
+        __m128 Any = _mm_setzero_ps();
+        noteMoves<Detect>(Any, Head, HeadWas);
+        noteMoves<Detect>(Any, TailV, TailWas);
+        _mm_storeu_ps(Dest + First, Head);
+        _mm_storeu_ps(Dest + Last - 3, TailV);
+        return Detect && _mm_movemask_ps(Any) != 0;
+    }
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -406,6 +441,13 @@ constexpr std::array<float, FadeValuesCapacity> kNoValues{};
     return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
 }
 
+// Eight values of the linear fade, as two of fadeQuadAvx.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 fadeOctetAvx(const float* From, const float* Values,
+                                                                      __m256d F4) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From, Values, F4)),
+                                fadeQuadAvx(From + 4, Values + 4, F4), 1);
+}
+
 // overlapsInPart for both sources of a fade (neither is null here).
 inline bool fadeSourcesOverlap(const float* Dest, const float* From, const float* Values, int First, int Last) {
     const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
@@ -424,6 +466,34 @@ template <bool Detect, bool Apart = false>
     if (!Apart && fadeSourcesOverlap(Dest, From, Values, First, Last))
         return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
     const __m256d F4 = _mm256_set1_pd(Fd);
+    if (Apart && Last - First >= 3) {
+        // As in holdAvxBody: whole steps, the last one ending at Last over
+        // values this call writes before it, which come out the same again.
+        if (Last - First >= 7) {
+            const int Tail = Last - 7;
+            const __m256 TailV = fadeOctetAvx(From + Tail, Values + Tail, F4);
+            const __m256 TailWas = _mm256_loadu_ps(Dest + Tail);
+            __m256 Any8 = _mm256_setzero_ps();
+            for (int At = First; At < Tail; At += 8) {
+                const __m256 V = fadeOctetAvx(From + At, Values + At, F4);
+                noteMoves8<Detect>(Any8, V, Dest + At);
+                _mm256_storeu_ps(Dest + At, V);
+            }
+            noteMovesFrom8<Detect>(Any8, TailV, TailWas);
+            _mm256_storeu_ps(Dest + Tail, TailV);
+            return Detect && _mm256_movemask_ps(Any8) != 0;
+        }
+        const __m128 Head = fadeQuadAvx(From + First, Values + First, F4);
+        const __m128 HeadWas = _mm_loadu_ps(Dest + First);
+        const __m128 TailV = fadeQuadAvx(From + Last - 3, Values + Last - 3, F4);
+        const __m128 TailWas = _mm_loadu_ps(Dest + Last - 3);
+        __m128 Any = _mm_setzero_ps();
+        noteMoves<Detect>(Any, Head, HeadWas);
+        noteMoves<Detect>(Any, TailV, TailWas);
+        _mm_storeu_ps(Dest + First, Head);
+        _mm_storeu_ps(Dest + Last - 3, TailV);
+        return Detect && _mm_movemask_ps(Any) != 0;
+    }
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -858,33 +928,49 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.Usable = true;
 }
 
+// A thread's table of list copies, by the list's address.
+struct TListCopyTable {
+    static constexpr size_t kSlots = 512;
+    static constexpr size_t kProbes = 8;
+    std::array<TFadeListCopy, kSlots> Slots;
+    uint64_t Clock = 0;
+
+    static size_t HomeOf(const TCommandList* List) {
+        uint64_t Mix = reinterpret_cast<uintptr_t>(List);
+        Mix ^= Mix >> 33;
+        Mix *= 0xFF51AFD7ED558CCDull;
+        Mix ^= Mix >> 33;
+        return size_t(Mix % kSlots);
+    }
+};
+
+// On the heap, made by a thread's first evaluation: held in the thread's own
+// storage its 57 KB would be copied into every thread the program makes, most
+// of which never evaluate a list. The owner frees it when the thread ends;
+// the usual evaluation reads the plain pointer beside it, which needs no
+// check whether the owner was set up in this thread. This code is linked
+// into the programs themselves (no library loaded later), so both are read
+// from the thread pointer without a call.
+[[gnu::tls_model("initial-exec")]] thread_local std::unique_ptr<TListCopyTable> tListCopyTableOwner;
+[[gnu::tls_model("initial-exec")]] thread_local TListCopyTable* tListCopyTable = nullptr;
+
 // The calling thread's copy of List, current with the list's layout, or null
 // when the copy does not serve it.
 TFadeListCopy* currentListCopy(TCommandList* List) {
-    constexpr size_t kSlots = 512;
-    constexpr size_t kProbes = 8;
-    struct TCache {
-        std::array<TFadeListCopy, kSlots> Slots;
-        uint64_t Clock = 0;
-    };
-    // On the heap, made by a thread's first evaluation: held in the thread's
-    // own storage its 57 KB would be copied into every thread the program
-    // makes, most of which never evaluate a list.
-    thread_local std::unique_ptr<TCache> OwnCache;
-    if (!OwnCache) OwnCache = std::make_unique<TCache>();
-    TCache& Cache = *OwnCache;
+    if (!tListCopyTable) {
+        tListCopyTableOwner = std::make_unique<TListCopyTable>();
+        tListCopyTable = tListCopyTableOwner.get();
+    }
+    TListCopyTable& Cache = *tListCopyTable;
+    constexpr size_t kSlots = TListCopyTable::kSlots;
     // Read before the list: a change under way while the copy is taken raises
     // the tag after it, and the next use takes the copy again.
     const uint32_t Tag = List->LayoutTag();
     const uint64_t Serial = List->Serial();
-    uint64_t Mix = reinterpret_cast<uintptr_t>(List);
-    Mix ^= Mix >> 33;
-    Mix *= 0xFF51AFD7ED558CCDull;
-    Mix ^= Mix >> 33;
-    const size_t Home = size_t(Mix % kSlots);
+    const size_t Home = TListCopyTable::HomeOf(List);
     TFadeListCopy* Victim = nullptr;
     ++Cache.Clock;
-    for (size_t P = 0; P < kProbes; ++P) {
+    for (size_t P = 0; P < TListCopyTable::kProbes; ++P) {
         TFadeListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
         if (Copy.List == List && Copy.Serial == Serial) {
             if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
@@ -896,6 +982,24 @@ TFadeListCopy* currentListCopy(TCommandList* List) {
     rebuildListCopy(*Victim, List, Tag);
     Victim->LastUse = Cache.Clock;
     return Victim->Usable ? Victim : nullptr;
+}
+
+// The usual call's lookup: the calling thread's copy of List in its home
+// slot, current with the list's layout, when the last answer of its search
+// holds for Position (null: anything else, for currentListCopy and the
+// search). The list checks of the general way are answered by the tag: a
+// copy is usable only of a list with commands and in order, and a list that
+// changes either raises its tag; the hint of a copy that is not usable is
+// empty.
+[[gnu::always_inline]] inline const TFadeListCopy* hotListCopy(const TCommandList* List, int64_t Position) {
+    TListCopyTable* Table = tListCopyTable;
+    if (!Table) return nullptr;
+    TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
+    if (Copy.List != List || Position < Copy.HintFrom || Position >= Copy.HintTo || Copy.Serial != List->Serial() ||
+        Copy.Tag != List->LayoutTag())
+        return nullptr;
+    Copy.LastUse = ++Table->Clock;
+    return &Copy;
 }
 
 // The last command whose key is not after Position, or -1 (as the list's own
@@ -1013,13 +1117,11 @@ template <bool Extras>
     return nullptr;
 }
 
-}  // namespace
-
-TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
-                                                                   float* Destination, const float* Defaults, int Count,
-                                                                   int First, bool* Changed, float* Targets,
-                                                                   TQMX_InteractivityValueClass* Interactivity,
-                                                                   int Channel, const float* FadeFrom) {
+// The list evaluation but for the usual call.
+[[gnu::noinline]] TCustomCommand* evaluateListInGeneral(TCommandList* List, int64_t Position, float* Destination,
+                                                        const float* Defaults, int Count, int First, bool* Changed,
+                                                        float* Targets, TQMX_InteractivityValueClass* Interactivity,
+                                                        int Channel, const float* FadeFrom) {
     try {
         // The usual case first, from this thread's copy of the list's layout.
         if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
@@ -1094,6 +1196,34 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     } catch (...) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
+                                                                   float* Destination, const float* Defaults, int Count,
+                                                                   int First, bool* Changed, float* Targets,
+                                                                   TQMX_InteractivityValueClass* Interactivity,
+                                                                   int Channel, const float* FadeFrom) {
+    // The usual call first: the whole list, no targets or live input, a value
+    // range within the capacity, at a position that gives the last answer of
+    // this thread's copy of the list. Nothing here throws.
+    if (!Targets && !Interactivity && Channel < 0 && List && Destination &&
+        unsigned(First) < unsigned(FadeValuesCapacity) && unsigned(Count) - 1u < unsigned(FadeValuesCapacity - First))
+        if (const TFadeListCopy* Copy = hotListCopy(List, Position)) {
+            TFadeValuesRequest Request;
+            Request.Destination = Destination;
+            Request.Defaults = Defaults;
+            Request.Count = Count;
+            Request.First = First;
+            Request.Changed = Changed;
+            Request.FadeFrom = FadeFrom;
+            bool Declined = false;
+            TCustomCommand* Answer = evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1, Declined);
+            if (!Declined) return Answer;
+        }
+    return evaluateListInGeneral(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
+                                 Channel, FadeFrom);
 }
 
 namespace {

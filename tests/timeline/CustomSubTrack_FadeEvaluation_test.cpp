@@ -474,17 +474,20 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
     enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
     enum TBy { ByList, ByCommand, ByEval };
     // One for each kind of call, kept from position to position.
-    std::array<std::array<TFadeListEvaluator, 3>, DestOneBeforeFrom + 1> Evaluators;
+    // Value ranges of eight and more values and of four to seven.
+    constexpr std::array<int, 6> Firsts{0, 1, 3, 4, 5, 7};
+    std::array<std::array<TFadeListEvaluator, Firsts.size()>, DestOneBeforeFrom + 1> Evaluators;
     for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
         for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
-            for (const int First : {0, 1, 3}) {
+            for (size_t Range = 0; Range < Firsts.size(); ++Range) {
+                const int First = Firsts[Range];
                 const int Count = 11 - First;
                 // Room for one value on either side of the 11.
                 std::array<float, 13> ListBuf;
                 for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
                 std::array<float, 13> CommandBuf = ListBuf;
                 std::array<float, 13> EvalBuf = ListBuf;
-                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][First == 0 ? 0 : First == 1 ? 1 : 2];
+                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][Range];
                 std::array<float, 11> Defaults;
                 for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
                 auto Run = [&](std::array<float, 13>& Buf, TBy By, bool* Changed) {
