@@ -306,17 +306,13 @@ inline int fadePairs(float* Dest, const float* From, const float* Values, double
 // noteMoves for eight values at once: marks in Any8 the lanes where V moved
 // from what Dest holds by more than the change threshold.
 template <bool Detect>
-[[gnu::target("avx"), gnu::always_inline]] inline void noteMovesFrom8(__m256& Any8, __m256 V, __m256 Was) {
+[[gnu::target("avx"), gnu::always_inline]] inline void noteMoves8(__m256& Any8, __m256 V, const float* Dest) {
     if constexpr (Detect) {
         const __m256 Abs = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        const __m256 Step = _mm256_sub_ps(V, Was);
+        const __m256 Step = _mm256_sub_ps(V, _mm256_loadu_ps(Dest));
         Any8 = _mm256_or_ps(Any8,
                             _mm256_cmp_ps(_mm256_and_ps(Step, Abs), _mm256_set1_ps(kFadeChangeThreshold), _CMP_GT_OQ));
     }
-}
-template <bool Detect>
-[[gnu::target("avx"), gnu::always_inline]] inline void noteMoves8(__m256& Any8, __m256 V, const float* Dest) {
-    if constexpr (Detect) noteMovesFrom8<Detect>(Any8, V, _mm256_loadu_ps(Dest));
 }
 
 // holdInto with AVX, eight values a step (a copy and the same comparison).
@@ -325,37 +321,6 @@ template <bool Detect, bool Apart = false>
 [[gnu::target("avx"), gnu::always_inline]] inline bool holdAvxBody(float* Dest, const float* Values, int First,
                                                                    int Last) {
     if (!Apart && overlapsInPart(Dest, Values, First, Last)) return holdOneByOne(Dest, Values, First, Last, Detect);
-    if (Apart && Last - First >= 3) {
-        // Apart, whole steps only: the last one ends at Last, over values
-        // this call writes before it, which it writes again as they are. What
-        // it compares with is read before the steps in front of it are
-        // written (a read of part of a write just made waits for it), so its
-        // lanes there compare what the steps in front compare.
-        if (Last - First >= 7) {
-            const int Tail = Last - 7;
-            const __m256 TailV = _mm256_loadu_ps(Values + Tail);
-            const __m256 TailWas = _mm256_loadu_ps(Dest + Tail);
-            __m256 Any8 = _mm256_setzero_ps();
-            for (int At = First; At < Tail; At += 8) {
-                const __m256 V = _mm256_loadu_ps(Values + At);
-                noteMoves8<Detect>(Any8, V, Dest + At);
-                _mm256_storeu_ps(Dest + At, V);
-            }
-            noteMovesFrom8<Detect>(Any8, TailV, TailWas);
-            _mm256_storeu_ps(Dest + Tail, TailV);
-            return Detect && _mm256_movemask_ps(Any8) != 0;
-        }
-        const __m128 Head = _mm_loadu_ps(Values + First);
-        const __m128 HeadWas = _mm_loadu_ps(Dest + First);
-        const __m128 TailV = _mm_loadu_ps(Values + Last - 3);
-        const __m128 TailWas = _mm_loadu_ps(Dest + Last - 3);
-        __m128 Any = _mm_setzero_ps();
-        noteMoves<Detect>(Any, Head, HeadWas);
-        noteMoves<Detect>(Any, TailV, TailWas);
-        _mm_storeu_ps(Dest + First, Head);
-        _mm_storeu_ps(Dest + Last - 3, TailV);
-        return Detect && _mm_movemask_ps(Any) != 0;
-    }
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -441,13 +406,6 @@ constexpr std::array<float, FadeValuesCapacity> kNoValues{};
     return _mm256_cvtpd_ps(_mm256_add_pd(S, _mm256_mul_pd(_mm256_sub_pd(E, S), F4)));
 }
 
-// Eight values of the linear fade, as two of fadeQuadAvx.
-[[gnu::target("avx"), gnu::always_inline]] inline __m256 fadeOctetAvx(const float* From, const float* Values,
-                                                                      __m256d F4) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From, Values, F4)),
-                                fadeQuadAvx(From + 4, Values + 4, F4), 1);
-}
-
 // overlapsInPart for both sources of a fade (neither is null here).
 inline bool fadeSourcesOverlap(const float* Dest, const float* From, const float* Values, int First, int Last) {
     const uintptr_t Span = uintptr_t(Last - First) * sizeof(float);
@@ -466,34 +424,6 @@ template <bool Detect, bool Apart = false>
     if (!Apart && fadeSourcesOverlap(Dest, From, Values, First, Last))
         return fadeLinearOneByOne(Dest, From, Values, Fd, First, Last, Detect);
     const __m256d F4 = _mm256_set1_pd(Fd);
-    if (Apart && Last - First >= 3) {
-        // As in holdAvxBody: whole steps, the last one ending at Last over
-        // values this call writes before it, which come out the same again.
-        if (Last - First >= 7) {
-            const int Tail = Last - 7;
-            const __m256 TailV = fadeOctetAvx(From + Tail, Values + Tail, F4);
-            const __m256 TailWas = _mm256_loadu_ps(Dest + Tail);
-            __m256 Any8 = _mm256_setzero_ps();
-            for (int At = First; At < Tail; At += 8) {
-                const __m256 V = fadeOctetAvx(From + At, Values + At, F4);
-                noteMoves8<Detect>(Any8, V, Dest + At);
-                _mm256_storeu_ps(Dest + At, V);
-            }
-            noteMovesFrom8<Detect>(Any8, TailV, TailWas);
-            _mm256_storeu_ps(Dest + Tail, TailV);
-            return Detect && _mm256_movemask_ps(Any8) != 0;
-        }
-        const __m128 Head = fadeQuadAvx(From + First, Values + First, F4);
-        const __m128 HeadWas = _mm_loadu_ps(Dest + First);
-        const __m128 TailV = fadeQuadAvx(From + Last - 3, Values + Last - 3, F4);
-        const __m128 TailWas = _mm_loadu_ps(Dest + Last - 3);
-        __m128 Any = _mm_setzero_ps();
-        noteMoves<Detect>(Any, Head, HeadWas);
-        noteMoves<Detect>(Any, TailV, TailWas);
-        _mm_storeu_ps(Dest + First, Head);
-        _mm_storeu_ps(Dest + Last - 3, TailV);
-        return Detect && _mm_movemask_ps(Any) != 0;
-    }
     int I = First;
     __m256 Any8 = _mm256_setzero_ps();
     for (; I + 7 <= Last; I += 8) {
@@ -935,12 +865,10 @@ struct TListCopyTable {
     std::array<TFadeListCopy, kSlots> Slots;
     uint64_t Clock = 0;
 
+    // The top bits of the address times the golden ratio: one multiplication.
     static size_t HomeOf(const TCommandList* List) {
-        uint64_t Mix = reinterpret_cast<uintptr_t>(List);
-        Mix ^= Mix >> 33;
-        Mix *= 0xFF51AFD7ED558CCDull;
-        Mix ^= Mix >> 33;
-        return size_t(Mix % kSlots);
+        static_assert(kSlots == 512);
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(List)) * 0x9E3779B97F4A7C15ull) >> 55);
     }
 };
 
