@@ -1045,6 +1045,19 @@ template <bool Extras>
     return nullptr;
 }
 
+// The request of a call without targets or live input.
+[[gnu::always_inline]] inline TFadeValuesRequest narrowRequest(float* Destination, const float* Defaults, int Count,
+                                                               int First, bool* Changed, const float* FadeFrom) {
+    TFadeValuesRequest Request;
+    Request.Destination = Destination;
+    Request.Defaults = Defaults;
+    Request.Count = Count;
+    Request.First = First;
+    Request.Changed = Changed;
+    Request.FadeFrom = FadeFrom;
+    return Request;
+}
+
 // The list evaluation but for the usual call.
 [[gnu::noinline]] TCustomCommand* evaluateListInGeneral(TCommandList* List, int64_t Position, float* Destination,
                                                         const float* Defaults, int Count, int First, bool* Changed,
@@ -1056,13 +1069,8 @@ template <bool Extras>
             List->CommandCount() > 0 && !List->NeedsSorting())
             if (TFadeListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
-                TFadeValuesRequest Request;
-                Request.Destination = Destination;
-                Request.Defaults = Defaults;
-                Request.Count = Count;
-                Request.First = First;
-                Request.Changed = Changed;
-                Request.FadeFrom = FadeFrom;
+                const TFadeValuesRequest Request =
+                    narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
                 if (Targets || Interactivity) {
                     if (evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
                                                     Changed, Targets, Interactivity, FadeFrom))
@@ -1139,13 +1147,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     if (!Targets && !Interactivity && Channel < 0 && List && Destination &&
         unsigned(First) < unsigned(FadeValuesCapacity) && unsigned(Count) - 1u < unsigned(FadeValuesCapacity - First))
         if (const TFadeListCopy* Copy = hotListCopy(List, Position)) {
-            TFadeValuesRequest Request;
-            Request.Destination = Destination;
-            Request.Defaults = Defaults;
-            Request.Count = Count;
-            Request.First = First;
-            Request.Changed = Changed;
-            Request.FadeFrom = FadeFrom;
+            const TFadeValuesRequest Request = narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
             bool Declined = false;
             TCustomCommand* Answer = evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1, Declined);
             if (!Declined) return Answer;
