@@ -876,18 +876,29 @@ struct TListCopyTable {
 // storage its 57 KB would be copied into every thread the program makes, most
 // of which never evaluate a list. The owner frees it when the thread ends;
 // the usual evaluation reads the plain pointer beside it, which needs no
-// check whether the owner was set up in this thread. This code is linked
-// into the programs themselves (no library loaded later), so both are read
-// from the thread pointer without a call.
-[[gnu::tls_model("initial-exec")]] thread_local std::unique_ptr<TListCopyTable> tListCopyTableOwner;
+// check whether the owner was set up in this thread. An evaluation while the
+// thread ends, after the owner went, takes no table (the plain pointer is
+// null then and the thread marked as ending). This code is linked into the
+// programs themselves (no library loaded later), so these are read from the
+// thread pointer without a call.
 [[gnu::tls_model("initial-exec")]] thread_local TListCopyTable* tListCopyTable = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool tListCopyTableGone = false;
+struct TListCopyTableOwner {
+    std::unique_ptr<TListCopyTable> Table;
+    ~TListCopyTableOwner() {
+        tListCopyTable = nullptr;
+        tListCopyTableGone = true;
+    }
+};
+[[gnu::tls_model("initial-exec")]] thread_local TListCopyTableOwner tListCopyTableOwner;
 
 // The calling thread's copy of List, current with the list's layout, or null
 // when the copy does not serve it.
 TFadeListCopy* currentListCopy(TCommandList* List) {
     if (!tListCopyTable) {
-        tListCopyTableOwner = std::make_unique<TListCopyTable>();
-        tListCopyTable = tListCopyTableOwner.get();
+        if (tListCopyTableGone) return nullptr;
+        tListCopyTableOwner.Table = std::make_unique<TListCopyTable>();
+        tListCopyTable = tListCopyTableOwner.Table.get();
     }
     TListCopyTable& Cache = *tListCopyTable;
     constexpr size_t kSlots = TListCopyTable::kSlots;

@@ -679,4 +679,33 @@ TEST_F(FadeEvaluationTest, ThreeThreadsEvaluateAtOnce) {
     for (TCommandList* L : Lists) EXPECT_FALSE(L->NeedsSorting());
 }
 
+// A list evaluated while its thread ends, after the thread's table of list
+// copies is gone (by an object of the thread's own storage made before the
+// table), gives the same values.
+TEST_F(FadeEvaluationTest, AnEvaluationWhileItsThreadEndsGivesTheSameValues) {
+    AddThreeValues();
+    TCommandList* L = List<TThreeValues>();
+    std::array<float, 3> Expected{};
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Expected.data(), nullptr, 3, 0, nullptr, nullptr,
+                                                       nullptr, -1);
+    static std::array<float, 3> AtTheEnd;
+    static TCommandList* Evaluated;
+    AtTheEnd = {-1, -1, -1};
+    Evaluated = L;
+    std::thread([] {
+        struct TLast {
+            ~TLast() {
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Evaluated, 15 * Sec, AtTheEnd.data(), nullptr, 3, 0,
+                                                                   nullptr, nullptr, nullptr, -1);
+            }
+        };
+        thread_local TLast Last;
+        (void)&Last;
+        std::array<float, 3> During{};
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(Evaluated, 15 * Sec, During.data(), nullptr, 3, 0, nullptr,
+                                                           nullptr, nullptr, -1);
+    }).join();
+    EXPECT_EQ(AtTheEnd, Expected);
+}
+
 }  // namespace
