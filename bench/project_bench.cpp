@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace project_bench {
 namespace {
@@ -67,6 +68,13 @@ const TCustomCommandClass& TBenchCommandClass::CommandClass() const { return TBe
 
 double Seconds(std::chrono::steady_clock::time_point Since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+// The calling thread's processor time.
+double ThreadCpuSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
 // Peak resident size since the last reset, in KiB.
@@ -148,14 +156,21 @@ int Main(int argc, char** argv) {
         Projekt.SetProjektLength(int64_t(Commands / Tracks + 10) * 20000000);
 
         std::printf("resident with the project in memory: %ld KiB\n", CurrentKB());
-        for (int Round = 1; Round <= 2; ++Round) {
+        // ZEL_BENCH_SAVE_ROUNDS=<n> saves n times (for a profile of the save).
+        const char* RoundsText = std::getenv("ZEL_BENCH_SAVE_ROUNDS");
+        const int SaveRounds = std::max(2, RoundsText ? std::atoi(RoundsText) : 2);
+        for (int Round = 1; Round <= SaveRounds; ++Round) {
             ResetPeak();
             const long Base = CurrentKB();
             const auto Start = std::chrono::steady_clock::now();
+            const double CpuStart = ThreadCpuSeconds();
             const bool OK = Projekt.SaveProjekt(&Control);
+            const double Cpu = ThreadCpuSeconds() - CpuStart;
             const double Elapsed = Seconds(Start);
             SaveSeconds = Round == 1 ? Elapsed : std::min(SaveSeconds, Elapsed);
             Report(Round == 1 ? "save (new file)" : "save (over file, with backup)", Start, Base);
+            // The saving thread's own time: the formatting, without the waits.
+            std::printf("  of which the saving thread ran %.3f s\n", Cpu);
             if (!OK) {
                 std::printf("save FAILED\n");
                 return 1;

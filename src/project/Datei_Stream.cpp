@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +37,41 @@ constexpr char16_t kStreamLF = 10;
 
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
+// Blocks of the streams that ended, kept for the next ones: a block new from
+// the system costs a page fault for each of its pages as it is first filled,
+// about as much as formatting the text that fills it. At most kMaxBlocks are
+// kept (those of one file written behind and a few of files read).
+class TBlockPool {
+public:
+    static constexpr size_t kMaxBlocks = 8;
+    std::unique_ptr<char[]> Take(size_t Bytes) {
+        {
+            const std::lock_guard<std::mutex> lock(FM);
+            if (!FFree.empty()) {
+                std::unique_ptr<char[]> block = std::move(FFree.back());
+                FFree.pop_back();
+                return block;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(Bytes);
+    }
+    void GiveBack(std::unique_ptr<char[]> Block) {
+        if (!Block) return;
+        const std::lock_guard<std::mutex> lock(FM);
+        if (FFree.size() < kMaxBlocks) FFree.push_back(std::move(Block));
+    }
+
+private:
+    std::mutex FM;
+    std::vector<std::unique_ptr<char[]>> FFree;
+};
+
+// Never destroyed: streams may end while the program's statics go.
+TBlockPool& Blocks() {
+    static TBlockPool* const Pool = new TBlockPool;
+    return *Pool;
+}
+
 }  // namespace
 
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs) {
@@ -53,26 +89,49 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
     Open(AShowError);
 }
 
-// The writer thread of a stream that writes behind its caller: it takes one
-// block at a time, writes it at its offset and starts its write-back. Once
-// kSyncAheadBytes were written since the last sync began, a second thread
-// syncs what was written while the caller goes on, one sync after the other:
-// the disk takes about as long again as the writing to make a large file
-// durable, and begun early most of that passes while the caller still writes,
-// so the owner's last sync waits only for what came after the last of these.
+// The writer thread of a stream that writes behind its caller: it takes the
+// blocks in the order they were handed over, writes each at its offset and
+// starts its write-back. Up to kBlocks of them wait for it, so that the
+// caller, filling the next, waits only when the disk falls that far behind,
+// not each time one write of the file system takes longer than filling a
+// block. Once kSyncAheadBytes were written since the last sync began, a
+// second thread syncs what was written while the caller goes on, one sync
+// after the other: the disk takes about as long again as the writing to make
+// a large file durable, and begun early most of that passes while the caller
+// still writes, so the owner's last sync waits only for what came after the
+// last of these. Each of the three waits on a condition of its own, so that
+// a block handed over or written wakes only the thread it concerns.
 struct TQMXFileStream::TWriteBehindThread {
     static constexpr int64_t kSyncAheadBytes = int64_t(1) << 20;
+    static constexpr size_t kBlocks = 4;
 
     std::mutex M;
-    std::condition_variable Changed;
+    // The writer waits for a block or Quit, the owner for a block written,
+    // the syncer for a sync asked for or Quit.
+    std::condition_variable BlockQueued;
+    std::condition_variable BlockWritten;
+    std::condition_variable SyncChanged;
     std::thread Worker;
-    // The block in flight (Busy until written) and the outcome of the last.
-    std::unique_ptr<char[]> Block;
-    int64_t Start = 0;
-    int64_t Count = 0;
-    bool Busy = false;
+    struct TBlock {
+        std::unique_ptr<char[]> Data;
+        int64_t Start = 0;
+        int64_t Count = 0;
+    };
+    // The blocks handed over and not yet written, the first at Head (the
+    // writer's while it writes it), and the buffers of those written, for
+    // the owner to fill again.
+    TBlock Queue[kBlocks];
+    size_t Head = 0;
+    size_t Queued = 0;
+    std::vector<std::unique_ptr<char[]>> Spare;
     bool Quit = false;
-    int64_t Written = 0;
+    // The first write that failed since the owner last looked (Failed), how
+    // much of it was written, and why; blocks after it are not written.
+    bool Failed = false;
+    // A write failed: the blocks still coming are dropped.
+    bool Stopped = false;
+    int64_t FailedWritten = 0;
+    int64_t FailedCount = 0;
     int Errno = 0;
     // The syncs ahead: the bytes written since the last one began, whether
     // the next one is asked for and whether one runs, and the first failure.
@@ -87,18 +146,30 @@ struct TQMXFileStream::TWriteBehindThread {
     void Run(TLockedFile& File) {
         std::unique_lock<std::mutex> lock(M);
         for (;;) {
-            Changed.wait(lock, [this] { return Busy || Quit; });
-            if (!Busy) return;
+            BlockQueued.wait(lock, [this] { return Queued > 0 || Quit; });
+            if (Queued == 0) return;
+            TBlock& B = Queue[Head];
+            const bool write = !Stopped;
             lock.unlock();
-            const int64_t written = File.WriteAt(Block.get(), Count, Start);
-            const int error = written == Count ? 0 : File.Error();
-            if (error == 0 && written == Count) File.StartWriteBack(Start, Count);
+            int64_t written = 0;
+            int error = 0;
+            if (write) {
+                written = File.WriteAt(B.Data.get(), B.Count, B.Start);
+                error = written == B.Count ? 0 : File.Error();
+                if (error == 0 && written == B.Count) File.StartWriteBack(B.Start, B.Count);
+            }
             lock.lock();
-            Written = written;
-            Errno = error;
-            Busy = false;
-            if (error == 0) AskSyncAhead(File, written);
-            Changed.notify_all();
+            if (write && (error != 0 || written != B.Count)) {
+                Failed = Stopped = true;
+                FailedWritten = written;
+                FailedCount = B.Count;
+                Errno = error;
+            }
+            Spare.push_back(std::move(B.Data));
+            Head = (Head + 1) % kBlocks;
+            --Queued;
+            if (!Stopped) AskSyncAhead(File, written);
+            BlockWritten.notify_one();
         }
     }
 
@@ -115,12 +186,13 @@ struct TQMXFileStream::TWriteBehindThread {
             }
         }
         SyncAsked = true;
+        SyncChanged.notify_all();
     }
 
     void RunSyncs(const TLockedFile& File) {
         std::unique_lock<std::mutex> lock(M);
         for (;;) {
-            Changed.wait(lock, [this] { return SyncAsked || Quit; });
+            SyncChanged.wait(lock, [this] { return SyncAsked || Quit; });
             if (Quit) return;
             SyncAsked = false;
             Unsynced = 0;
@@ -130,7 +202,7 @@ struct TQMXFileStream::TWriteBehindThread {
             lock.lock();
             Syncing = false;
             if (SyncErrno == 0) SyncErrno = error;
-            Changed.notify_all();
+            SyncChanged.notify_all();
         }
     }
 
@@ -139,12 +211,15 @@ struct TQMXFileStream::TWriteBehindThread {
     int EndSyncsAhead() {
         std::unique_lock<std::mutex> lock(M);
         SyncAsked = false;
-        Changed.wait(lock, [this] { return !Syncing; });
+        SyncChanged.wait(lock, [this] { return !Syncing; });
         return std::exchange(SyncErrno, 0);
     }
 };
 
-TQMXFileStream::~TQMXFileStream() { Close(); }
+TQMXFileStream::~TQMXFileStream() {
+    Close();
+    Blocks().GiveBack(std::move(FBuffer));
+}
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
 
@@ -202,37 +277,52 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         }
         FWriteBehind = std::move(made);
     }
-    WaitForWriteBehind();
-    if (FWriteError != 0) return true;
     TWriteBehindThread& W = *FWriteBehind;
+    bool failed = false;
+    int64_t written = 0;
+    int64_t count = 0;
+    int error = 0;
     {
-        const std::lock_guard<std::mutex> lock(W.M);
-        std::swap(W.Block, FBuffer);
-        W.Start = Start;
-        W.Count = Count;
-        W.Busy = true;
+        std::unique_lock<std::mutex> lock(W.M);
+        W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
+        failed = std::exchange(W.Failed, false);
+        written = W.FailedWritten;
+        count = W.FailedCount;
+        error = W.Errno;
+        if (!failed && FWriteError == 0) {
+            TWriteBehindThread::TBlock& B = W.Queue[(W.Head + W.Queued) % TWriteBehindThread::kBlocks];
+            B.Data = std::move(FBuffer);
+            B.Start = Start;
+            B.Count = Count;
+            ++W.Queued;
+            if (!W.Spare.empty()) {
+                FBuffer = std::move(W.Spare.back());
+                W.Spare.pop_back();
+            }
+            W.BlockQueued.notify_one();
+        }
     }
-    W.Changed.notify_all();
-    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
+    if (failed) NoteWriteFailure(written, count, error);
+    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return true;
 }
 
 void TQMXFileStream::WaitForWriteBehind() {
     if (!FWriteBehind) return;
     TWriteBehindThread& W = *FWriteBehind;
+    bool failed = false;
     int64_t written = 0;
     int64_t count = 0;
     int error = 0;
     {
         std::unique_lock<std::mutex> lock(W.M);
-        W.Changed.wait(lock, [&W] { return !W.Busy; });
-        written = W.Written;
-        count = W.Count;
+        W.BlockWritten.wait(lock, [&W] { return W.Queued == 0; });
+        failed = std::exchange(W.Failed, false);
+        written = W.FailedWritten;
+        count = W.FailedCount;
         error = W.Errno;
-        W.Written = W.Count = 0;
-        W.Errno = 0;
     }
-    if (written != count) NoteWriteFailure(written, count, error);
+    if (failed) NoteWriteFailure(written, count, error);
 }
 
 void TQMXFileStream::StopWriteBehind() {
@@ -242,10 +332,12 @@ void TQMXFileStream::StopWriteBehind() {
         const std::lock_guard<std::mutex> lock(FWriteBehind->M);
         FWriteBehind->Quit = true;
     }
-    FWriteBehind->Changed.notify_all();
+    FWriteBehind->BlockQueued.notify_all();
+    FWriteBehind->SyncChanged.notify_all();
     FWriteBehind->Worker.join();
     // Started only by the worker, which has ended.
     if (FWriteBehind->Syncer.joinable()) FWriteBehind->Syncer.join();
+    for (std::unique_ptr<char[]>& Block : FWriteBehind->Spare) Blocks().GiveBack(std::move(Block));
     FWriteBehind.reset();
 }
 
@@ -302,7 +394,7 @@ QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteErro
 
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
-    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
     if (!appends || FBufferLength + Count > kBufferSize) {
         if (!FlushBuffer()) return nullptr;
@@ -335,7 +427,7 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
 }
 
 bool TQMXFileStream::FillBuffer(int64_t Offset) {
-    if (!FBuffer) FBuffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferSize));
+    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     DropBuffer();
     WaitForWriteBehind();
     FBufferStart = Offset;

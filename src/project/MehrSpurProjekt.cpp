@@ -825,7 +825,12 @@ void TMehrSpurProjekt::WriteCommands() {
     const int64_t Count = Entries - int64_t(Deleted.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
     const QString Prefix = QStringLiteral("Command_");
-    QString Section;
+    // Two names in turn, each raised by two in place right after the command
+    // it named was written: a name is read in wide words, which wait for a
+    // digit stored into it just before, so each is made a command ahead.
+    QString Names[2];
+    SetNumberedName(Names[0], Prefix, 0);
+    SetNumberedName(Names[1], Prefix, 1);
     TCommandsAhead Commands(Manager);
     size_t NextDeleted = 0;
     int64_t i = 0;
@@ -838,11 +843,10 @@ void TMehrSpurProjekt::WriteCommands() {
             ++NextDeleted;
             continue;
         }
-        if (i == 0)
-            SetNumberedName(Section, Prefix, i);
-        else
-            IncrementNumberedName(Section, Prefix.size());
+        QString& Section = Names[i & 1];
         C->WriteData(FProjektDatei, Section);
+        IncrementNumberedName(Section, Prefix.size());
+        IncrementNumberedName(Section, Prefix.size());
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.
         if (i % cProgressStepCommands == 0 || i == Count - 1) {

@@ -858,33 +858,58 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.Usable = true;
 }
 
+// A thread's table of list copies, by the list's address.
+struct TListCopyTable {
+    static constexpr size_t kSlots = 512;
+    static constexpr size_t kProbes = 8;
+    std::array<TFadeListCopy, kSlots> Slots;
+    uint64_t Clock = 0;
+
+    // The top bits of the address times the golden ratio: one multiplication.
+    static size_t HomeOf(const TCommandList* List) {
+        static_assert(kSlots == 512);
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(List)) * 0x9E3779B97F4A7C15ull) >> 55);
+    }
+};
+
+// On the heap, made by a thread's first evaluation: held in the thread's own
+// storage its 57 KB would be copied into every thread the program makes, most
+// of which never evaluate a list. The owner frees it when the thread ends;
+// the usual evaluation reads the plain pointer beside it, which needs no
+// check whether the owner was set up in this thread. An evaluation while the
+// thread ends, after the owner went, takes no table (the plain pointer is
+// null then and the thread marked as ending). This code is linked into the
+// programs themselves (no library loaded later), so these are read from the
+// thread pointer without a call.
+[[gnu::tls_model("initial-exec")]] thread_local TListCopyTable* tListCopyTable = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool tListCopyTableGone = false;
+struct TListCopyTableOwner {
+    std::unique_ptr<TListCopyTable> Table;
+    ~TListCopyTableOwner() {
+        tListCopyTable = nullptr;
+        tListCopyTableGone = true;
+    }
+};
+[[gnu::tls_model("initial-exec")]] thread_local TListCopyTableOwner tListCopyTableOwner;
+
 // The calling thread's copy of List, current with the list's layout, or null
 // when the copy does not serve it.
 TFadeListCopy* currentListCopy(TCommandList* List) {
-    constexpr size_t kSlots = 512;
-    constexpr size_t kProbes = 8;
-    struct TCache {
-        std::array<TFadeListCopy, kSlots> Slots;
-        uint64_t Clock = 0;
-    };
-    // On the heap, made by a thread's first evaluation: held in the thread's
-    // own storage its 57 KB would be copied into every thread the program
-    // makes, most of which never evaluate a list.
-    thread_local std::unique_ptr<TCache> OwnCache;
-    if (!OwnCache) OwnCache = std::make_unique<TCache>();
-    TCache& Cache = *OwnCache;
+    if (!tListCopyTable) {
+        if (tListCopyTableGone) return nullptr;
+        tListCopyTableOwner.Table = std::make_unique<TListCopyTable>();
+        tListCopyTable = tListCopyTableOwner.Table.get();
+    }
+    TListCopyTable& Cache = *tListCopyTable;
+    constexpr size_t kSlots = TListCopyTable::kSlots;
     // Read before the list: a change under way while the copy is taken raises
     // the tag after it, and the next use takes the copy again.
     const uint32_t Tag = List->LayoutTag();
     const uint64_t Serial = List->Serial();
-    uint64_t Mix = reinterpret_cast<uintptr_t>(List);
-    Mix ^= Mix >> 33;
-    Mix *= 0xFF51AFD7ED558CCDull;
-    Mix ^= Mix >> 33;
-    const size_t Home = size_t(Mix % kSlots);
+    const size_t Home = TListCopyTable::HomeOf(List);
     TFadeListCopy* Victim = nullptr;
     ++Cache.Clock;
-    for (size_t P = 0; P < kProbes; ++P) {
+    for (size_t P = 0; P < TListCopyTable::kProbes; ++P) {
         TFadeListCopy& Copy = Cache.Slots[(Home + P) % kSlots];
         if (Copy.List == List && Copy.Serial == Serial) {
             if (Copy.Tag != Tag) rebuildListCopy(Copy, List, Tag);
@@ -896,6 +921,24 @@ TFadeListCopy* currentListCopy(TCommandList* List) {
     rebuildListCopy(*Victim, List, Tag);
     Victim->LastUse = Cache.Clock;
     return Victim->Usable ? Victim : nullptr;
+}
+
+// The usual call's lookup: the calling thread's copy of List in its home
+// slot, current with the list's layout, when the last answer of its search
+// holds for Position (null: anything else, for currentListCopy and the
+// search). The list checks of the general way are answered by the tag: a
+// copy is usable only of a list with commands and in order, and a list that
+// changes either raises its tag; the hint of a copy that is not usable is
+// empty.
+[[gnu::always_inline]] inline const TFadeListCopy* hotListCopy(const TCommandList* List, int64_t Position) {
+    TListCopyTable* Table = tListCopyTable;
+    if (!Table) return nullptr;
+    TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
+    if (Copy.List != List || Position < Copy.HintFrom || Position >= Copy.HintTo || Copy.Serial != List->Serial() ||
+        Copy.Tag != List->LayoutTag())
+        return nullptr;
+    Copy.LastUse = ++Table->Clock;
+    return &Copy;
 }
 
 // The last command whose key is not after Position, or -1 (as the list's own
@@ -1013,26 +1056,32 @@ template <bool Extras>
     return nullptr;
 }
 
-}  // namespace
+// The request of a call without targets or live input.
+[[gnu::always_inline]] inline TFadeValuesRequest narrowRequest(float* Destination, const float* Defaults, int Count,
+                                                               int First, bool* Changed, const float* FadeFrom) {
+    TFadeValuesRequest Request;
+    Request.Destination = Destination;
+    Request.Defaults = Defaults;
+    Request.Count = Count;
+    Request.First = First;
+    Request.Changed = Changed;
+    Request.FadeFrom = FadeFrom;
+    return Request;
+}
 
-TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
-                                                                   float* Destination, const float* Defaults, int Count,
-                                                                   int First, bool* Changed, float* Targets,
-                                                                   TQMX_InteractivityValueClass* Interactivity,
-                                                                   int Channel, const float* FadeFrom) {
+// The list evaluation but for the usual call.
+[[gnu::noinline]] TCustomCommand* evaluateListInGeneral(TCommandList* List, int64_t Position, float* Destination,
+                                                        const float* Defaults, int Count, int First, bool* Changed,
+                                                        float* Targets, TQMX_InteractivityValueClass* Interactivity,
+                                                        int Channel, const float* FadeFrom) {
     try {
         // The usual case first, from this thread's copy of the list's layout.
         if (List && Channel < 0 && Destination && First >= 0 && Count > 0 && First + Count <= FadeValuesCapacity &&
             List->CommandCount() > 0 && !List->NeedsSorting())
             if (TFadeListCopy* Copy = currentListCopy(List)) {
                 const int Found = searchListCopy(*Copy, Position);
-                TFadeValuesRequest Request;
-                Request.Destination = Destination;
-                Request.Defaults = Defaults;
-                Request.Count = Count;
-                Request.First = First;
-                Request.Changed = Changed;
-                Request.FadeFrom = FadeFrom;
+                const TFadeValuesRequest Request =
+                    narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
                 if (Targets || Interactivity) {
                     if (evaluateUsualFromCopy<true>(*Copy, Found, Position, Destination, Defaults, First, Count,
                                                     Changed, Targets, Interactivity, FadeFrom))
@@ -1094,6 +1143,28 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
     } catch (...) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
+                                                                   float* Destination, const float* Defaults, int Count,
+                                                                   int First, bool* Changed, float* Targets,
+                                                                   TQMX_InteractivityValueClass* Interactivity,
+                                                                   int Channel, const float* FadeFrom) {
+    // The usual call first: the whole list, no targets or live input, a value
+    // range within the capacity, at a position that gives the last answer of
+    // this thread's copy of the list. Nothing here throws.
+    if (!Targets && !Interactivity && Channel < 0 && List && Destination &&
+        unsigned(First) < unsigned(FadeValuesCapacity) && unsigned(Count) - 1u < unsigned(FadeValuesCapacity - First))
+        if (const TFadeListCopy* Copy = hotListCopy(List, Position)) {
+            const TFadeValuesRequest Request = narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
+            bool Declined = false;
+            TCustomCommand* Answer = evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1, Declined);
+            if (!Declined) return Answer;
+        }
+    return evaluateListInGeneral(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
+                                 Channel, FadeFrom);
 }
 
 namespace {

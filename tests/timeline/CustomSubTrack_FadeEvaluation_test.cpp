@@ -474,17 +474,20 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
     enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
     enum TBy { ByList, ByCommand, ByEval };
     // One for each kind of call, kept from position to position.
-    std::array<std::array<TFadeListEvaluator, 3>, DestOneBeforeFrom + 1> Evaluators;
+    // Value ranges of eight and more values and of four to seven.
+    constexpr std::array<int, 6> Firsts{0, 1, 3, 4, 5, 7};
+    std::array<std::array<TFadeListEvaluator, Firsts.size()>, DestOneBeforeFrom + 1> Evaluators;
     for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
         for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
-            for (const int First : {0, 1, 3}) {
+            for (size_t Range = 0; Range < Firsts.size(); ++Range) {
+                const int First = Firsts[Range];
                 const int Count = 11 - First;
                 // Room for one value on either side of the 11.
                 std::array<float, 13> ListBuf;
                 for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
                 std::array<float, 13> CommandBuf = ListBuf;
                 std::array<float, 13> EvalBuf = ListBuf;
-                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][First == 0 ? 0 : First == 1 ? 1 : 2];
+                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][Range];
                 std::array<float, 11> Defaults;
                 for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
                 auto Run = [&](std::array<float, 13>& Buf, TBy By, bool* Changed) {
@@ -674,6 +677,35 @@ TEST_F(FadeEvaluationTest, ThreeThreadsEvaluateAtOnce) {
     for (const auto& ByWay : Sums)
         for (double S : ByWay) EXPECT_EQ(S, Expected);
     for (TCommandList* L : Lists) EXPECT_FALSE(L->NeedsSorting());
+}
+
+// A list evaluated while its thread ends, after the thread's table of list
+// copies is gone (by an object of the thread's own storage made before the
+// table), gives the same values.
+TEST_F(FadeEvaluationTest, AnEvaluationWhileItsThreadEndsGivesTheSameValues) {
+    AddThreeValues();
+    TCommandList* L = List<TThreeValues>();
+    std::array<float, 3> Expected{};
+    CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, 15 * Sec, Expected.data(), nullptr, 3, 0, nullptr, nullptr,
+                                                       nullptr, -1);
+    static std::array<float, 3> AtTheEnd;
+    static TCommandList* Evaluated;
+    AtTheEnd = {-1, -1, -1};
+    Evaluated = L;
+    std::thread([] {
+        struct TLast {
+            ~TLast() {
+                CalcFadeValueFor_CustomSubTrackSetValueCommandList(Evaluated, 15 * Sec, AtTheEnd.data(), nullptr, 3, 0,
+                                                                   nullptr, nullptr, nullptr, -1);
+            }
+        };
+        thread_local TLast Last;
+        (void)&Last;
+        std::array<float, 3> During{};
+        CalcFadeValueFor_CustomSubTrackSetValueCommandList(Evaluated, 15 * Sec, During.data(), nullptr, 3, 0, nullptr,
+                                                           nullptr, nullptr, -1);
+    }).join();
+    EXPECT_EQ(AtTheEnd, Expected);
 }
 
 }  // namespace
