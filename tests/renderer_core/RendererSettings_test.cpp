@@ -86,6 +86,36 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
 }
 
+TEST_F(RendererTest, TheSettingsRecordHoldsWhatTheSettersLeft) {
+    MakeRenderer(false);
+    TQMX_D3D_Renderer& r = *Renderer;
+    // Distinct values, so that two fields swapped in the record show.
+    r.SetSyncToRasterStatusOffset(7);
+    r.AdjustSyncToRasterStatusOffset(-2);
+    r.SetTransferTexture_EnterCriticalSection_Rendering(false);
+    r.SetTransferTexture_WaitForIdleTime(11);
+    r.SetTransferTexture_SleepAfterTransferTime(13);
+    r.SetRenderSleepTime_Always_ON(false);
+    r.SetRenderSleepTime_Always(17);
+    r.SetDoDrawBackBufferRect_UntilTime(true);
+    r.SetRenderFPS_LimitEnabled(true);
+    r.SetVSync(true);
+    r.SetTriplebuffering(true);
+    const TQMX_RendererSettings s = r.Settings();
+    EXPECT_EQ(s.SyncToRasterStatusOffset, 5);
+    EXPECT_FALSE(s.TransferTexture_EnterCriticalSection_Rendering);
+    EXPECT_EQ(s.TransferTexture_WaitForIdleTime, 11);
+    EXPECT_EQ(s.TransferTexture_SleepAfterTransferTime, 13);
+    EXPECT_FALSE(s.RenderSleepTime_Always_ON);
+    EXPECT_EQ(s.RenderSleepTime_Always, 17);
+    EXPECT_TRUE(s.DoDrawBackBufferRect_UntilTime);
+    EXPECT_TRUE(s.RenderFPS_LimitEnabled);
+    EXPECT_TRUE(s.VSync);
+    EXPECT_TRUE(s.TripleBuffering);
+    EXPECT_FALSE(s.UseMultihead);
+    EXPECT_FALSE(s.WindowedMultihead);
+}
+
 TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     zeltest::LogCapture log;
     MakeRunningRenderer();

@@ -16,6 +16,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "renderer/core/QMX_D3D_Renderer_PassTiming.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer/core/QMX_D3D_Renderer_SettingsRecord.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -1302,6 +1304,202 @@ private:
     std::mutex FDisplayInformation_CS;
     TQMX_RendererDisplayMode FCurrent_DisplayMode;
     QString FRendererBaseInformationsString;
+
+public:
+    // --- what the other layers read and set: the settings as one value,
+    // the output's state, the frame's head and eye, the freeze and blend-out
+    // state, and the resources the scene objects bind
+    TQMX_RendererSettings Settings() const;
+    void AdjustSyncToRasterStatusOffset(int32_t Delta) { FSyncToRasterStatusOffset.fetch_add(Delta); }
+    void SetGlobalStatus(TMirevo_CompleteGlobalDeviceStatus* Status) { FGlobal_Status = Status; }
+    QSize RenderWindowClientSize() const { return QSize(FRenderWindowClientWidth, FRenderWindowClientHeight); }
+    // Frames wait for incomplete objects too while the returned guard lives
+    // (the previous choice comes back with its end).
+    [[nodiscard]] auto AllowIncompleteFramesWhileAlive() {
+        const bool before = FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.exchange(true);
+        return qScopeGuard([this, before] { FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(before); });
+    }
+    int64_t ActualPlayPosition() const { return FActualPlayPosition.load(); }
+    double AlphaOffset() const { return FAlphaOffset; }
+    bool AntialiasingProjectControlled() const { return FAntialiasingProjectControlled.load(); }
+    float AspectRatio_Screen() const { return FAspectRatio_Screen.load(); }
+    float AspectRatio_Screen_Corrected() const { return FAspectRatio_Screen_Corrected; }
+    float AspectRatio_World() const { return FAspectRatio_World.load(); }
+    bool AutoCalcAspectRatio() const { return FAutoCalcAspectRatio.load(); }
+    int32_t BackbufferAATechniqueToUse() const { return FBackbufferAATechniqueToUse.load(); }
+    void SetBackbufferAATechniqueToUse(int32_t Value) { FBackbufferAATechniqueToUse.store(Value); }
+    std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>>& Backbuffer_RenderTargetData() {
+        return FBackbuffer_RenderTargetData;
+    }
+    const std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>>& Backbuffer_RenderTargetData() const {
+        return FBackbuffer_RenderTargetData;
+    }
+    TQMX_Renderer_Texture& Backbuffer_RenderTargetTextureLayer2() { return FBackbuffer_RenderTargetTextureLayer2; }
+    const TQMX_Renderer_Texture& Backbuffer_RenderTargetTextureLayer2() const {
+        return FBackbuffer_RenderTargetTextureLayer2;
+    }
+    TQMX_Renderer_SurfaceDesc& Backbuffer_RenderTargetTexture_Desc() { return FBackbuffer_RenderTargetTexture_Desc; }
+    const TQMX_Renderer_SurfaceDesc& Backbuffer_RenderTargetTexture_Desc() const {
+        return FBackbuffer_RenderTargetTexture_Desc;
+    }
+    uint64_t Backbuffer_RenderTargetTexture_Size() const { return FBackbuffer_RenderTargetTexture_Size.load(); }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_BackbufferRendertarget() const {
+        return FBaseTechnique_BackbufferRendertarget.get();
+    }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Quad_Blur() const { return FBaseTechnique_Quad_Blur.get(); }
+    float BlendOutAlpha() const { return FBlendOutAlpha.load(); }
+    int32_t BlendOutDurationActual() const { return FBlendOutDurationActual.load(); }
+    int32_t BlendOutDurationDefault() const { return FBlendOutDurationDefault.load(); }
+    int32_t CollectorMaxNumObjectsBusy() const { return FCollectorMaxNumObjectsBusy.load(); }
+    int32_t CollectorMaxNumObjectsOutOfSync() const { return FCollectorMaxNumObjectsOutOfSync.load(); }
+    int32_t CurrentHead_ID() const { return FCurrentHead_ID; }
+    int32_t CurrentHead_Index() const { return FCurrentHead_Index; }
+    int32_t CurrentViewportNr() const { return FCurrentViewportNr; }
+    QString& D3D12_BaseShaderTechniques_FileName_Compute() { return FD3D12_BaseShaderTechniques_FileName_Compute; }
+    const QString& D3D12_BaseShaderTechniques_FileName_Compute() const {
+        return FD3D12_BaseShaderTechniques_FileName_Compute;
+    }
+    QString& D3D12_BaseShaderTechniques_FileName_Graphics() { return FD3D12_BaseShaderTechniques_FileName_Graphics; }
+    const QString& D3D12_BaseShaderTechniques_FileName_Graphics() const {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics;
+    }
+    QString& D3D12_BaseShaderTechniques_TecName_Graphics() { return FD3D12_BaseShaderTechniques_TecName_Graphics; }
+    const QString& D3D12_BaseShaderTechniques_TecName_Graphics() const {
+        return FD3D12_BaseShaderTechniques_TecName_Graphics;
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_LoaderThread_Compute() const {
+        return FD3D12_CommandManager_LoaderThread_Compute.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_CBV_SRV_UAV() const {
+        return FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_DSV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_DSV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_RTV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_RTV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_SAMPLER_Master() const {
+        return FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_SAMPLER_Objects() const {
+        return FD3D12_DescriptorHeap_CPU_SAMPLER_Objects;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master() const {
+        return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_GPU_SAMPLER_Master() const {
+        return FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_GPU_SAMPLER_Objects() const {
+        return FD3D12_DescriptorHeap_GPU_SAMPLER_Objects;
+    }
+    bool D3D12_EnableValidation() const { return FD3D12_EnableValidation; }
+    int32_t D3D12_MSAA_SampleCount_Used() const { return FD3D12_MSAA_SampleCount_Used; }
+    uint32_t D3D12_MaxUAVs() const { return FD3D12_MaxUAVs; }
+    zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Buffer() {
+        return FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Buffer() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    }
+    zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Tex2D() {
+        return FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Tex2D() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Compute_ModelAnimation() {
+        return FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Compute_ModelAnimation() const {
+        return FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+    }
+    int32_t D3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs;
+    }
+    int32_t D3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    }
+    DXGI_FORMAT D3D12_TextureFormat_BackbufferTexture_Wanted() const {
+        return FD3D12_TextureFormat_BackbufferTexture_Wanted;
+    }
+    DXGI_FORMAT D3D12_TextureFormat_DepthBuffer_Wanted() const { return FD3D12_TextureFormat_DepthBuffer_Wanted; }
+    TQMX_Renderer_VertexBuffer& D3D12_VertexData_Quad_Object() { return FD3D12_VertexData_Quad_Object; }
+    const TQMX_Renderer_VertexBuffer& D3D12_VertexData_Quad_Object() const { return FD3D12_VertexData_Quad_Object; }
+    zelgpu::TGpuSampleDesc& DXGI_SampleDesc_MSAA() { return FDXGI_SampleDesc_MSAA; }
+    const zelgpu::TGpuSampleDesc& DXGI_SampleDesc_MSAA() const { return FDXGI_SampleDesc_MSAA; }
+    zelgpu::TGpuSampleDesc& DXGI_SampleDesc_NoMSAA() { return FDXGI_SampleDesc_NoMSAA; }
+    const zelgpu::TGpuSampleDesc& DXGI_SampleDesc_NoMSAA() const { return FDXGI_SampleDesc_NoMSAA; }
+    bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime.load(); }
+    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime.store(Value); }
+    bool Draw_RenderTargetTextureLayer2() const { return FDraw_RenderTargetTextureLayer2; }
+    TQMX_Overlay_FrameCounters& FrameCounts() { return FFrameCounts; }
+    const TQMX_Overlay_FrameCounters& FrameCounts() const { return FFrameCounts; }
+    zelgpu::TGpuResourcePtr& FrameCurrent() { return FFrameCurrent; }
+    const zelgpu::TGpuResourcePtr& FrameCurrent() const { return FFrameCurrent; }
+    zelgpu::TGpuResourcePtr& FrameTarget() { return FFrameTarget; }
+    const zelgpu::TGpuResourcePtr& FrameTarget() const { return FFrameTarget; }
+    float FreezeScreenFactor() const { return FFreezeScreenFactor.load(); }
+    int32_t FreezeScreenFadeDurationMS() const { return FFreezeScreenFadeDurationMS.load(); }
+    bool FreezeScreenInProgress() const { return FFreezeScreenInProgress.load(); }
+    TQMX_RendererFreezeScreenMode FreezeScreenMode() const { return FFreezeScreenMode.load(); }
+    bool Fullscreen() const { return FFullscreen; }
+    double LiveClockPositionS_ForCurrentFrame() const { return FLiveClockPositionS_ForCurrentFrame; }
+    bool LocalScreen_PreviewMode() const { return FLocalScreen_PreviewMode.load(); }
+    void SetLocalScreen_PreviewMode(bool Value) { FLocalScreen_PreviewMode.store(Value); }
+    uint64_t MainThreadPictureTag() const { return FMainThreadPictureTag.load(); }
+    void SetMainThreadPictureTag(uint64_t Value) { FMainThreadPictureTag.store(Value); }
+    TQMX_D3D_ObjectLoaderThread* ObjectLoaderThread() const { return FObjectLoaderThread.get(); }
+    TQMX_PassTimer& PassTimer() { return FPassTimer; }
+    const TQMX_PassTimer& PassTimer() const { return FPassTimer; }
+    bool RenderFPS_LimitEnabled() const { return FRenderFPS_LimitEnabled.load(); }
+    int32_t RenderSleepTime_Always() const { return FRenderSleepTime_Always.load(); }
+    void SetRenderSleepTime_Always(int32_t Value) { FRenderSleepTime_Always.store(Value); }
+    bool RenderSleepTime_Always_ON() const { return FRenderSleepTime_Always_ON.load(); }
+    void SetRenderSleepTime_Always_ON(bool Value) { FRenderSleepTime_Always_ON.store(Value); }
+    bool RenderWindowSizeCheckPending() const { return FRenderWindowSizeCheckPending.load(); }
+    TSharedSize& ResultingScreen_Size() { return FResultingScreen_Size; }
+    const TSharedSize& ResultingScreen_Size() const { return FResultingScreen_Size; }
+    TQMX_RenderFrameStatistics& Statistics() { return FStatistics; }
+    const TQMX_RenderFrameStatistics& Statistics() const { return FStatistics; }
+    bool Stereo3D_EyeBoolIndex() const { return FStereo3D_EyeBoolIndex; }
+    int32_t SyncToRasterStatusOffset() const { return FSyncToRasterStatusOffset.load(); }
+    void SetSyncToRasterStatusOffset(int32_t Value) { FSyncToRasterStatusOffset.store(Value); }
+    DXGI_FORMAT TextureFormat_Wanted_ARGB() const { return FTextureFormat_Wanted_ARGB; }
+    DXGI_FORMAT TextureFormat_Wanted_ARGB_Compressed() const { return FTextureFormat_Wanted_ARGB_Compressed; }
+    DXGI_FORMAT TextureFormat_Wanted_RGB() const { return FTextureFormat_Wanted_RGB; }
+    DXGI_FORMAT TextureFormat_Wanted_RGB_Compressed() const { return FTextureFormat_Wanted_RGB_Compressed; }
+    DXGI_FORMAT TextureFormat_Wanted_RenderTargets() const { return FTextureFormat_Wanted_RenderTargets; }
+    bool TransferTexture_EnterCriticalSection_Rendering() const {
+        return FTransferTexture_EnterCriticalSection_Rendering.load();
+    }
+    void SetTransferTexture_EnterCriticalSection_Rendering(bool Value) {
+        FTransferTexture_EnterCriticalSection_Rendering.store(Value);
+    }
+    int32_t TransferTexture_SleepAfterTransferTime() const { return FTransferTexture_SleepAfterTransferTime.load(); }
+    void SetTransferTexture_SleepAfterTransferTime(int32_t Value) {
+        FTransferTexture_SleepAfterTransferTime.store(Value);
+    }
+    int32_t TransferTexture_WaitForIdleTime() const { return FTransferTexture_WaitForIdleTime.load(); }
+    void SetTransferTexture_WaitForIdleTime(int32_t Value) { FTransferTexture_WaitForIdleTime.store(Value); }
+    bool Triplebuffering() const { return FTriplebuffering; }
+    bool UseMultiheadMode() const { return FUseMultiheadMode.load(); }
+    int32_t Used_Viewports() const { return FUsed_Viewports; }
+    bool VSync() const { return FVSync; }
+    float ViewPortScalingFactor() const { return FViewPortScalingFactor; }
+    bool WindowedMultihead() const { return FWindowedMultihead.load(); }
+    DXGI_FORMAT ZBufferFormat_Wanted() const { return FZBufferFormat_Wanted; }
+    TZEL_OpenVR_Manager* ZEL_OpenVR_Manager() const { return FZEL_OpenVR_Manager.get(); }
 
 public:
     // --- 3D models (TQMX_Renderer_3DModel)
