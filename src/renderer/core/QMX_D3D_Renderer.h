@@ -6,6 +6,7 @@
 // threads use, and the ordered teardown through the deferred releaser.
 
 #include "foundation/ZEL_TimedMutex.h"
+#include "renderer/core/QMX_D3D12_DXRState.h"
 #include "renderer/core/QMX_D3D_Renderer_BackBufferTargets.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
@@ -165,15 +166,31 @@ public:
     int64_t TimeNextCheckFor_MainthreadThings = 0;
     std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
     int32_t FScreenFormClientWidth = 0;
+
+private:
     int32_t FScreenFormClientHeight = 0;
+
+public:
     std::atomic<bool> FNeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
+
+private:
     std::atomic<bool> FStereo3D_ForceUpdate_ActiveValues{false};
     HRESULT FPresentResult_Last = 0;
+
+public:
     bool FRenderer_Initializing_UnloadALL = false;
+
+private:
     bool FShadersNeedsReInit = false;
+
+public:
     std::atomic<bool> FUseMultiheadMode{false};
     std::atomic<bool> FWindowedMultihead{false};
+
+private:
     std::atomic<bool> FNeedsCameraAndViewUpdate{false};
+
+public:
     std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
     std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
     // Set by the device creation and the settings; read by the information line.
@@ -192,14 +209,21 @@ public:
         return FD3D12_TextureFormat_DepthBuffer != 0 ? FD3D12_TextureFormat_DepthBuffer : DXGI_FORMAT(40);
     }
     int32_t FAntialiasingMode_Wanted = 0;
+
+private:
     // The heads' anti-aliasing of this frame as the visual output manager
     // chose it (TQMX_RenderingBackbufferAATecToUse; -1 while no manager
     // chooses: a head draws multisampled whenever its target has samples).
     std::atomic<int32_t> FBackbufferAATechniqueToUse{-1};
+
+public:
     bool FVSync = false;
     int32_t FCurrent_DisplayModeBPC = 0;
+
+private:
     QString FScreenDisplay_Name;
 
+public:
     // --- the complete lock (main thread only, re-entrant)
     void EnterCriticalSection_Complete();
     void LeaveCriticalSection_Complete();
@@ -317,8 +341,11 @@ public:
     // src/app around the renderer's life; the render thread has it draw the
     // due video frames once per frame)
     void SetVideoObjectsManager(IVideoObjectsManager* Manager) { FVideoObjectsManager.store(Manager); }
+
+private:
     std::atomic<IVideoObjectsManager*> FVideoObjectsManager{nullptr};
 
+public:
     // --- the global colour management
     // Takes the text form a peer sends: read into a record of its own and
     // taken over only when every field was read and is valid; a text that
@@ -349,32 +376,53 @@ public:
         return FEnvironment.Frame.DeviceReady ? FEnvironment.Frame.DeviceReady() : D3D12_DeviceIfReady();
     }
 
+private:
     // --- fields (the threads read and write them)
     TMirevo_CompleteGlobalDeviceStatus* FGlobal_Status;
+
+public:
     TQMX_RendererEnvironment FEnvironment;
     std::atomic<bool> FNeedsTo_ReleaseDevice{false};
     std::atomic<bool> FNeedsTo_ReInitDXGI{false};
     std::atomic<bool> FNeedsTo_ReloadObjects{false};
+
+private:
     std::atomic<bool> FAllowedTo_Initialize{false};
     std::atomic<int32_t> FRenderer_Initializing{0};
     std::atomic<int32_t> FGlobal_InitializationsCount{0};
+
+public:
     // What the main thread knows feeds the picture (the project's command
     // lists and edits, its play position, the user's input), folded into one
     // key by the main pass: a standing picture is drawn again when it
     // changes.
     std::atomic<uint64_t> FMainThreadPictureTag{0};
+
+private:
     std::atomic<bool> FRenderingBlocked{false};
+
+public:
     std::atomic<bool> EnumerationMode{false};
     bool FFullscreen = false;
+
+private:
     double FAlphaOffset = 0.007;
+
+public:
     std::atomic<int64_t> NextTimeAllowedToInitialize{0};
     std::atomic<int32_t> Complete_CS_Counter{0};
     std::atomic<int64_t> TimeForSlowSpeedRendering{0};
+
+private:
     std::atomic<int32_t> FStoppedModeFPS{1};
     std::atomic<TThreadPriority> FRendererPriority{tpHighest};
     std::atomic<TThreadPriority> FObjectLoaderPriority{tpHigher};
     std::atomic<TThreadPriority> FActualPriority{tpNormal};
+
+public:
     std::thread::id MainThreadHandle;
+
+private:
     std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
     std::atomic<bool> FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame{false};
     std::atomic<bool> FPresentRenderedFrames{true};
@@ -390,6 +438,8 @@ public:
     std::atomic<bool> FWFG_WaitForGPU{false};
     int32_t FRenderSleepTime_MaxWFG = -1;
     std::atomic<int32_t> FPickActualAddress{-1};
+
+public:
     // The object status display (the selection highlight) is shown: set
     // by the track edit mode while editing is unlocked.
     std::atomic<bool> ShowObjectStatusInformations{false};
@@ -397,21 +447,37 @@ public:
     // 1 its track is selected, 2 it is the visual output manager's selected
     // object device (unset: 0).
     std::function<int32_t(int32_t Address)> EvObjectSelection;
+
+private:
     bool FRenderAPI_IsD3D9 = false;
     bool FRenderAPI_IsD3D12 = true;
     std::atomic<int32_t> FUsed_SwapChains{0};
 
     // The loader's requests and statistics.
     std::atomic<int32_t> FObjectLoaderUnloadObjects{0};
+
+public:
     std::atomic<int64_t> FDontLoadObjectsTime{0};
+
+private:
     std::atomic<int32_t> FUnloadAllCount{0};
+
+public:
     std::atomic<uint32_t> TransferedBytes{0};
     std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
     std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
+
+private:
     std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+
+public:
     std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0};
     std::atomic<int32_t> FCollectorMaxNumObjectsOutOfSync{0};
+
+private:
     std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
+
+public:
     std::atomic<bool> QuerysAvailable{false};
     // What the scene objects draw in the current frame (the information
     // block's statistics).
@@ -419,11 +485,19 @@ public:
 
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
+
+private:
     std::atomic<float> FRenderAverageFPS{0};
     std::atomic<float> FRenderMinFPS{0};
     std::atomic<float> FRenderMaxFPS{0};
+
+public:
     int64_t TimeToWaitForNextFrame = -1;
+
+private:
     int64_t FOldPlayPosition = 0;
+
+public:
     // The frame's play position: set by the render thread at each frame's
     // start, read by the loader's log lines and the export as well.
     std::atomic<int64_t> FActualPlayPosition{0};
@@ -446,10 +520,13 @@ public:
     TQMX_ManualResetEvent RendereringBlocked_Event{false};
     TQMX_ManualResetEvent RendererUpdated_Event{false, true};
     TQMX_ManualResetEvent RendererUpdatedAndWaiting_Event{false};
+
+private:
     TQMX_ManualResetEvent FAdapterReadyEvent{true};
     TQMX_ManualResetEvent FSlowSpeedRendering_BreakEvent{false, true};
     TQMX_ManualResetEvent FFreezeScreenInitiatedEvent{false, true};
 
+public:
     // The visual output manager's handlers (thread as sender).
     std::function<void(void* Sender)> EvPrepareScene;
     std::function<void(void* Sender)> EvRenderShadowMaps;
@@ -460,7 +537,10 @@ public:
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
     std::function<void(void* Sender)> EvFinishedRendering;
 
+private:
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
+
+public:
     std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
 
@@ -483,35 +563,71 @@ public:
     bool FD3D12_EnableValidation = false;
     // Ray tracing where the device offers it; false opens the device without.
     bool FD3D12_AllowRaytracing = true;
+
+private:
     bool FIsMatrox = false;
+
+public:
     bool FIsNVidia = false;
+
+private:
     bool FIsATI = false;
+
+public:
     bool FTriplebuffering = false;
     TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
+
+private:
     uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
+
+public:
     uint32_t FD3D12_MaxUAVs = 36;
+
+private:
     uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
+
+public:
     int32_t FD3D12_MSAA_SampleCount_Wanted = 1;
     int32_t FD3D12_MSAA_SampleCount_Used = 1;
+
+private:
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_NoMSAA;
+
+public:
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_MSAA;
     std::vector<zelgpu::TGpuSampleDesc> FDXGI_SampleDescS_MSAA_Supported;
     bool FBackbuffer_RenderTargetTexture_Enabled = false;
+
+private:
     DXGI_FORMAT FTextureFormat_RGB = 88;
     DXGI_FORMAT FTextureFormat_ARGB = 87;
     DXGI_FORMAT FTextureFormat_RGB_Compressed = 71;
+
+public:
     DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
+
+private:
     QString FFormat_VideoConverter = QStringLiteral("YUY2");
+
+public:
     int32_t FMaxTextureSize = 16384;
     int32_t FRenderWindowClientWidth = 0;
     int32_t FRenderWindowClientHeight = 0;
+
+private:
     // The eight command managers (the foundation's pointers name four of them).
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Graphics_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Copy_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Video_Owned;
+
+public:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
+
+private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
+
+public:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
     // Descriptor heaps: the four CPU masters and the two shader-visible ones
@@ -527,21 +643,37 @@ public:
     // Every range of those masters, in creation order (the foundation's
     // pointers and the fields below name them).
     std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
+
+private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
+
+public:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
+
+private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+
+public:
     // The sampler ranges (16 each) every scene object shares: objects draw
     // with static samplers and write no sampler views of their own, and the
     // 2,048 shader-visible samplers would hold only 128 objects' own ranges.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_SAMPLER_Objects = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = nullptr;
+
+private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
+
+public:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+
+private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+
+public:
     // The two full-screen quads (52- and 76-byte vertices; the first is the
     // foundation's FD3D12_VertexData_Quad).
     HRESULT D3D12_BaseQuads_Create();
@@ -561,6 +693,8 @@ public:
     // the window's size check: the heads are laid out anew only once the
     // main thread has seen the window's new size.
     std::atomic<bool> FRenderWindowSizeCheckPending{false};
+
+private:
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).
@@ -570,9 +704,13 @@ public:
     uint32_t FFrameBackBufferIndex = 0;
     // The target of the frame being recorded (a back buffer or FFrameTarget).
     zelgpu::TGpuResourcePtr FFrameCurrent;
+
+public:
     // The device section's own steps and the frame's render target, its view
     // and read-back.
     HRESULT D3D12_CreateDeviceAndProbe();
+
+private:
     // The content, screen and depth formats and the sample count the base
     // techniques were last described for.
     std::array<uint32_t, 4> FBaseShaderTechniques_Formats{};
@@ -580,6 +718,8 @@ public:
     zelgpu::TGpuFormat FSwapChainFormatRefused = zelgpu::GPU_FORMAT_UNKNOWN;
     // The format the swap chain was asked for.
     zelgpu::TGpuFormat FDXGI_SwapChainFormatAsked = zelgpu::GPU_FORMAT_UNKNOWN;
+
+public:
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, and of them the ones used (the wanted ones where
     // offered).
@@ -600,6 +740,8 @@ public:
     // made) and takes the finished copy as the presented picture.
     bool SwapChainReadback_Record(zelgpu::TGpuGraphicsCommandList* List);
     void SwapChainReadback_Take(DXGI_FORMAT Format);
+
+private:
     int64_t FOffscreenNextPresentMicros = 0;
     // When the frame after the last present is due (0: nothing to wait for).
     int64_t FOffscreenPaceUntilMicros = 0;
@@ -626,20 +768,29 @@ public:
     // tracked state there, moved to the render-target state for the clear.
     bool FFrameClearPending = false;
     zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
+
+public:
     float FFrameClearColor[4] = {0, 0, 0, 1};
     void FrameTargetClearIfPending(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                    zelgpu::TGpuResourceStates& State);
     // The GPU time of the objects' technique passes (read at each frame's
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;
+
+private:
     // Guards FPresentedPicture.
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
 
+public:
     // --- multi-head soft-edge masks: the mask manager, made with the warp
     // manager and freed after it; resets release every mask mesh and texture
     TQMX_SoftedgeMaskConfiguration_Manager* SoftedgeMaskManager() const { return FSoftedgeMaskManager.get(); }
+
+private:
     std::unique_ptr<TQMX_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
+
+public:
     // --- Settings, anti-aliasing, freeze screen, black screen, overlay,
     // device loss and DLSS (QMX_D3D_Renderer_Settings, _Antialiasing,
     // _Freeze, _Overlay, _DeviceLoss, _DLSS). The frame path calls
@@ -699,28 +850,56 @@ public:
     void SetBackbuffer_PostProcessing_Enabled(bool Value);
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
+
+private:
     DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
+
+public:
     DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
+
+private:
     DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
+
+public:
     DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
+
+private:
     DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
+
+public:
     DXGI_FORMAT FZBufferFormat_Wanted = 0;
+
+private:
     bool FBackbuffer_PostProcessing_Enabled = false;
+
+public:
     // Always raises the flag, whatever value is given.
     void SetNeedsAdjustGlobalViewPort(bool Value);
     bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }
     std::atomic<int32_t> FVideo_FPSLimiter_FPS{30};
+
+private:
     std::atomic<int32_t> FVideo_FPSLimiter_RenderIntervallMS{33};
+
+public:
     std::atomic<bool> FVideo_FPSLimiter_Enabled{false};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_RenderTime{10};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_CPUUsagePercent{0};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_NumVideos{1};
+
+private:
     std::atomic<int32_t> FBrightness_FullScreen{0};
     std::atomic<bool> FNeedsUpdate_Brightness_FullScreen{false};
+
+public:
     std::atomic<bool> FAutoCalcAspectRatio{false};
     std::atomic<bool> FStretchOutput{false};
     std::atomic<bool> FExpandView{false};
+
+private:
     std::atomic<bool> FSyncToRasterStatus{false};
+
+public:
     // Written by the visual output manager: the raster wait's shift in scan
     // lines, and the texture loaders' pauses around an upload (ms; below 0:
     // none) and whether they wait for a gap between two frames.
@@ -728,16 +907,24 @@ public:
     std::atomic<int32_t> FTransferTexture_WaitForIdleTime{2};
     std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
     std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
+
+private:
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).
     bool FIndependantBackbufferOffscreen = false;
+
+public:
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
     // The first frame sets up its viewports.
     std::atomic<bool> FNeedsAdjustGlobalViewPort{true};
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
+
+private:
     std::atomic<bool> FAntialiasingProjectControlled{true};
+
+public:
     // Written by the visual output manager, read by the video engine.
     std::atomic<bool> Video_UseMultibufferVideoEngineByDefault{true};
     int64_t Video_Multibuffer_TotalLength = 100 * 10000;
@@ -761,7 +948,11 @@ public:
     bool AntialiasingModeSettings_Wanted_Activate();
     bool AntialiasingModeSettings_Wanted_ToDefault();
     std::vector<TQMX_Renderer_AntialiasingMode> FAntialiasingModes;
+
+private:
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
+
+public:
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
 
     // Freeze screen: the last frame held over the live picture, then faded
@@ -788,11 +979,17 @@ public:
     std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
     std::atomic<TQMX_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
     std::atomic<float> FFreezeScreenFactor{0};
+
+private:
     // Ms of the render clock: 64 bits, so a long-running clock never wraps.
     std::atomic<int64_t> FFreezeScreenTimeOut_Internal{0};
     std::atomic<int32_t> FFreezeScreenHoldMS{0};
+
+public:
     std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
     std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
+
+private:
     // An end that found the render thread inside a long frame: the idle
     // action ends the freeze as soon as it can (its fade time and mode).
     std::atomic<bool> FEndFreezeScreenPending{false};
@@ -801,6 +998,8 @@ public:
     // The black screen.
     std::atomic<bool> FBlendOutScreen{false};
     std::atomic<bool> FBlendOutScreenToggled{false};
+
+public:
     std::atomic<int64_t> FBlendStartTime{0};
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
@@ -835,12 +1034,20 @@ public:
     // objects. Main thread, before the device is initialised.
     void SetInfoFont(std::unique_ptr<TQMX_Renderer_InfoFont> Font);
     std::unique_ptr<TQMX_Renderer_InfoFont> InfoStr_QMXFont;
+
+private:
     // Render thread: where the overlay's texts go in this frame.
     TQMX_Renderer_TextTarget FOverlayTextTarget;
     bool FOverlayTextTargetSet = false;
+
+public:
     // The outline of the viewport drawn in this frame (empty: none).
     QRect OverlayOutline();
+
+private:
     std::atomic<bool> FInfoMode{false};
+
+public:
     // The play status and busy texts on the output; set from the transport
     // and the frame's preparation through the setters (any thread).
     QString BusyLoadingStr, StatusStr;
@@ -848,8 +1055,12 @@ public:
     QString GetStatusStr();
     void SetBusyLoadingStr(const QString& Value);
     QString GetBusyLoadingStr();
+
+private:
     // Guards BusyLoadingStr and StatusStr.
     std::mutex FStatusStr_CS;
+
+public:
     QPoint InfoStr_TextOutPos;
     uint32_t ClearSurfaceTransferQuaderSize = 1024;
     std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats
@@ -891,9 +1102,12 @@ public:
     // buffer in a window only adjusts the viewports, anything else
     // re-initialises; true when something was triggered.
     bool CheckForReInitOrAdjust();
+
+private:
     bool FFullscreen_PresentationWatchdogActive = false;
     bool FRenderWindow_ForceToForeground = false;
 
+public:
     // DLSS: the manager of NGX and its instances (none offered where NGX
     // is not available).
     std::unique_ptr<TZEL_Renderer_DLSS_Manager> FDLSS_Manager;
@@ -928,12 +1142,16 @@ public:
                                   zelgpu::TGpuResourceStates& TargetState, zelgpu::TGpuCpuDescriptorHandle TargetView);
     void ReleaseComposeObjects();
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
+
+private:
     // Guards FOverlayTexts and FOverlayOutline (the render thread builds
     // into FOverlayTextsBuilding without it).
     std::mutex FOverlay_CS;
     QStringList FOverlayTexts;
     QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
     QRect FOverlayOutline;
+
+public:
     // --- render-target binding, block-wise region upload and the base
     // shader techniques
     // One target (nil unbinds) with an optional depth buffer; nil manager:
@@ -978,7 +1196,11 @@ public:
     QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
     QString FD3D12_BaseShaderTechniques_FileName_Compute;
     QString FD3D12_BaseShaderTechniques_FileName_Graphics;
+
+private:
     QString FD3D12_BaseShaderTechniques_TecName_Graphics;
+
+public:
     using TBaseShaderUser = std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>;
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_UnTextured_Effect;
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_Blur_Effect;
@@ -1000,8 +1222,12 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_MotionVectors;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_UnTextured;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_Blur;
+
+private:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
+
+public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
     // The composition's technique (picture, text layer and freeze frame in
     // one draw) and the outline's: the effect file's once usable, without
@@ -1009,7 +1235,11 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_BackbufferRendertarget_Effect;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_BackbufferRendertarget;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_2D;
+
+private:
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
+
+public:
     std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
     // --- per-head viewports, back-buffer render-target textures, scene pass
     // and composition (QMX_D3D_Renderer_HeadViewports, _BackBufferTargets,
@@ -1068,14 +1298,23 @@ public:
     void SceneHook_CaptureFreezeFrame(TBackbuffer_RenderTargetData& Entry, float& FreezeFactor);
     void SceneHook_DrawFreezeFrame(TBackbuffer_RenderTargetData& Entry, float FreezeFactor);
 
+private:
     // The output window is maximised (windowed head grid).
     std::atomic<bool> FRenderWindowMaximized{false};
+
+public:
     int32_t FUsed_Viewports = 0;
     int32_t FUsed_HeadsX = 1;
     int32_t FUsed_HeadsY = 1;
+
+private:
     std::vector<TQMX_Renderer_Viewport> FViewPortDev;
+
+public:
     std::vector<TQMX_Renderer_Viewport> FViewPort;
     std::vector<TQMX_Renderer_Viewport> FViewPortHeadToBackbuffer;
+
+private:
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTexture;
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTextureDLSS;
     std::vector<std::array<TQMX_Renderer_Vertex2D, 5>> FViewPortRectVertexes;
@@ -1085,6 +1324,8 @@ public:
     TQMX_ViewportRect FBackBufferViewportRect;
     TQMX_ViewportRect FBackBufferTextureTargetRect;
     QSize FUsedViewPortSize;
+
+public:
     // Width in the low, height in the high 32 bits, for other threads.
     static uint64_t packViewportSize(int32_t Width, int32_t Height) {
         return uint64_t(uint32_t(std::max(Width, 0))) | (uint64_t(uint32_t(std::max(Height, 0))) << 32);
@@ -1092,14 +1333,26 @@ public:
     static QSize unpackViewportSize(uint64_t Packed) {
         return QSize(int(uint32_t(Packed & 0xFFFFFFFFu)), int(uint32_t(Packed >> 32)));
     }
+
+private:
     std::atomic<uint64_t> FUsedViewPortSizePacked{0};
     std::atomic<uint64_t> FBackBufferTextureViewportSizePacked{0};
+
+public:
     float FViewPortScalingFactor = 1.0f;
     bool FRenderBorders = false;
+
+private:
     float FAspectRatio_BackBuffer = 16.0f / 9.0f;
+
+public:
     float FAspectRatio_Screen_Corrected = 16.0f / 9.0f;
+
+private:
     float FAspectRatio_RenderWindow = 16.0f / 9.0f;
     QString FAspectRatio_InfoStr;
+
+public:
     // Set by the render thread's viewport adjustment, read by the loader's
     // level targets that follow the screen's size: both halves in one word.
     class TSharedSize {
@@ -1119,9 +1372,15 @@ public:
         std::atomic<uint64_t> FValue{pack(QSize())};
     };
     TSharedSize FResultingScreen_Size;
+
+private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
+
+public:
     // The heads' textures (one entry per head) and the text layer.
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
+
+private:
     TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
     TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
     // Its width (high half) and height (low half) as the object loader reads
@@ -1131,7 +1390,11 @@ public:
     TQMX_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
     TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;
     int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
+
+public:
     int32_t ViewportOffsetPixels = 0;
+
+private:
     // The composition technique and its root signature come with the base
     // effect files; until the technique draws the textured quad composes.
     TQMX_D3D12_ShaderTechnique_UserObject* FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
@@ -1144,13 +1407,21 @@ public:
     TQMX_Renderer_Surface FScene_FrameSurface;
     // The head of this pass.
     int32_t FCurrentViewportNr = 0;
+
+public:
     int32_t FCurrentHead_Index = 0;
+
+private:
     int32_t FCurrentHead_ID = 0;
     int32_t FCurrentViewport_Index = 0;
+
+public:
     bool FStereo3D_EyeBoolIndex = false;
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
     bool FDraw_RenderTargetTextureLayer2 = false;
+
+private:
     // Something was drawn into layer 2 since it was last cleared.
     bool FScene_Layer2Drawn = true;
     // The video players' count of frames written into scene textures, as
@@ -1159,13 +1430,19 @@ public:
     // Per head: the inputs of the picture its texture holds, when they
     // were all known (TQMX_HeadStillPicture, QMX_D3D_Renderer_Scene.cpp).
     std::vector<TQMX_HeadStillPicture> FScene_HeadStill;
+
+public:
     uint64_t SceneHeadInputsKey(uint64_t SceneKey) const;
     bool DrawnSoftedgeMasksThisFrame = false;
+
+private:
     std::atomic<int32_t> FCollectedCommandListsCount{0};
     uint64_t FObjectsRenderingFinished_FenceValue = 0;
     TQMX_D3D12_Renderer_CommandAllocator* FObjectsRenderingFinished_FenceAllocatorPTR = nullptr;
     uint64_t FMainThreadRenderingFinished_FenceValue = 0;
     TQMX_D3D12_Renderer_CommandAllocator* FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
+
+public:
     QString STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
     // The back-buffer outline's until-time and the frame time the scene pass
     // compares it with (master clock ms, 64-bit).
@@ -1173,7 +1450,11 @@ public:
     // The visual output manager's setting: the outline shows after each
     // start of the renderer.
     std::atomic<bool> FDoDrawBackBufferRect_UntilTime{false};
+
+private:
     int64_t FCompose_LastTimeMS = 0;
+
+public:
     // --- root signatures, sample counts and the fullscreen mode choice
     // (device section)
     // The root signatures of the device (made once per device after the
@@ -1182,23 +1463,43 @@ public:
     HRESULT D3D12_RootSignatures_Create();
     void D3D12_RootSignatures_Release();
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_SoftedgeWarp;
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_2D;
     // The foundation's FD3D12_RootSignature_Compute_* point at these three.
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MSAADepthResolve_Own;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_RGB_to_YUV_Own;
+
+public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_VideoSourceRenderer;
+
+public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Graphics;
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_FullAccess;
+
+public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Global;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Local;
+
+public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Global_Base;
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Miss;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Hit;
     std::vector<zelgpu::TGpuDescriptorRange> FD3D12_RootSignature_Objects_DescriptorRanges;
+
+public:
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData = 0;
@@ -1234,15 +1535,31 @@ public:
     TQMXInputController* InputControllerPtr(int32_t Controller);
     TQMXInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
         RotationZ_Input;
+
+private:
     // Guards the six input controllers above.
     std::mutex FInputControllers_CS;
     // A singular matrix met by UpdateConstantBuffer_Matrixes is logged once.
     std::atomic<bool> FSingularMatrixLogged{false};
+
+public:
     // Whether the device runs ray-traced passes (a raytracing tier above 0).
     bool DXR_Supported() const { return FD3D12_FeatureDataSet.Options5.RaytracingTier != 0; }
 
 private:
     friend class TQMX_D3D_RenderTimerThread;
+    // The renderer's own parts: the object loader, the ray-tracing state and
+    // the overlay composition.
+    friend class TQMX_D3D_ObjectLoaderThread;
+    friend class TQMX_D3D12_DXRState;
+    friend HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request,
+                                              zelgpu::TGpuStateObjectPtr& StateObject,
+                                              zelgpu::TGpuStateObjectPropertiesPtr& Properties,
+                                              const TQMX_DXR_StateObjectFactory& Factory);
+    friend void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List,
+                                zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height,
+                                zelgpu::TGpuFormat Format);
+    friend QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);
     void Teardown();
     // Stops (true) or allows again (false) the model checks of the renderer-tools
     // library.
