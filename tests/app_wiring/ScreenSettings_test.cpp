@@ -192,13 +192,13 @@ TEST_F(ScreenSettingsWiring, TheAntialiasingListHoldsTheModesTheDeviceOffers) {
     TQMX_RendererEnvironment environment;
     environment.CreatePresetManagers = false;
     TQMX_D3D_Renderer renderer(nullptr, environment);
-    renderer.FAntialiasingModes.clear();
+    renderer.AntialiasingModes().clear();
     for (const auto& [description, offered] : {std::pair{"No antialiasing", true}, std::pair{"MSAA 2x", true},
                                                std::pair{"MSAA 4x", false}, std::pair{"MSAA 8x", true}}) {
         TQMX_Renderer_AntialiasingMode mode;
         mode.Description = QString::fromLatin1(description);
         mode.Available = mode.Visible = offered;
-        renderer.FAntialiasingModes.push_back(mode);
+        renderer.AntialiasingModes().push_back(mode);
     }
     EXPECT_EQ(ScreenSettingsServices().ScreenSettingChoices(QStringLiteral("AntialiasingMode_Wanted")),
               QStringList({QStringLiteral("No antialiasing"), QStringLiteral("MSAA 2x"), QStringLiteral("MSAA 8x")}));
@@ -297,9 +297,9 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
               QStringList({QStringLiteral("R8G8B8A8_UNORM"), QStringLiteral("B8G8R8A8_UNORM"),
                            QStringLiteral("R10G10B10A2_UNORM"), QStringLiteral("R16G16B16A16_FLOAT")}));
     ASSERT_FALSE(depth->count() == 0);
-    EXPECT_EQ(depth->count(), int(renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers.size()));
+    EXPECT_EQ(depth->count(), int(renderer->D3D12_DXGI_Formats_Supported_DepthBuffers().size()));
     EXPECT_EQ(depth->itemText(0), QStringLiteral("D32_FLOAT"));
-    EXPECT_EQ(texture->count(), int(renderer->FD3D12_DXGI_Formats_Supported_RenderTargets.size()));
+    EXPECT_EQ(texture->count(), int(renderer->D3D12_DXGI_Formats_Supported_RenderTargets().size()));
     EXPECT_EQ(texture->itemText(0), QStringLiteral("R8G8B8A8_UNORM"));
     for (QWidget* control :
          {static_cast<QWidget*>(backbuffer), static_cast<QWidget*>(depth), static_cast<QWidget*>(texture),
@@ -327,8 +327,8 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     }
 
     form->Button_Set->click();
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(40));
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(28));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_DepthBuffer_Wanted(), DXGI_FORMAT(40));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(28));
     EXPECT_EQ(renderer->Enumeration()->FDXGI_SwapchainFormatUsed_Index, 0);
     EXPECT_TRUE(renderer->FDoDrawBackBufferRect_UntilTime.load());
 
@@ -339,7 +339,7 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     qobject_cast<QCheckBox*>(page->ControlOf(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")))
         ->setChecked(true);
     form->Button_Set->click();
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(87));
     EXPECT_EQ(renderer->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(10));
     EXPECT_FALSE(renderer->FDoDrawBackBufferRect_UntilTime.load());
     EXPECT_TRUE(manager->IniSettings().GlobalFreezeScreenEnabledForMouseMove);

@@ -33,14 +33,14 @@ TEST_F(RendererTest, TheLoaderLoadsOneObjectPerPassInLoadOrder) {
         c(QStringLiteral("c"), 3, 9, &order, &lock);
     Renderer->EnterCriticalSection_Complete();
     for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Add(o);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     Renderer->LeaveCriticalSection_Complete();
     ASSERT_TRUE(zeltest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
         return order.size() == 3;
     }));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet(); }));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->ObjectLoaderThread()->ObjectLoaderIsIdle_Event.IsSet(); }));
     EXPECT_FALSE(Renderer->IsActuallyObjectLoading());
     for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Remove(o);
 }
@@ -53,7 +53,7 @@ TEST_F(RendererTest, AFailingLoadIsTriedAgainAfterAPauseNotAtOnce) {
     TestObject a(QStringLiteral("a"), 1, 0, &order, &lock);
     a.FailLoads.store(true);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
         return order.size() >= 5;
@@ -70,7 +70,7 @@ TEST_F(RendererTest, AFailingLoadIsTriedAgainAfterAPauseNotAtOnce) {
     // Once the load succeeds the object stays loaded.
     a.FailLoads.store(false);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
     Renderer->Reference_Remove(&a);
 }
@@ -86,7 +86,7 @@ TEST_F(RendererTest, LoadingWaitsForAHoldOffBeyondThirtyTwoBitsOfMilliseconds) {
     FClock.Micros.store((int64_t(1) << 32) * 1000);
     Renderer->FDontLoadObjectsTime.store(FClock.Clock().NowMS() + 1000);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(a.FObjectLoaded.load());
     EXPECT_TRUE(Renderer->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr));
@@ -109,7 +109,7 @@ TEST_F(RendererTest, UnloadPassesGiveNewIdentitiesAndNestedUnloadAllUnloadsOnce)
     std::mutex lock;
     TestObject a(QStringLiteral("a"), 1, 0, &order, &lock);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
     const int32_t id = a.FActualObjectID.load();
 
@@ -118,7 +118,7 @@ TEST_F(RendererTest, UnloadPassesGiveNewIdentitiesAndNestedUnloadAllUnloadsOnce)
     EXPECT_NE(a.FActualObjectID.load(), id);
     // The single request is cleared and loading resumes at the next wake-up
     // (an object that wants to load wakes the loader).
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
 
     Renderer->SetUnloadAll(true);

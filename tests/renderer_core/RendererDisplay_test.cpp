@@ -163,7 +163,7 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     std::mutex lock;
     TestObject object(QStringLiteral("o"), 1, 1, &order, &lock);
     Renderer->Reference_Add(&object);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return object.FObjectLoaded.load(); }));
 
     Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR = true;
@@ -175,7 +175,7 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     EXPECT_EQ(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     // Loading may go on once the next initialisation allows it.
     EXPECT_FALSE(Renderer->UnloadAll());
-    EXPECT_FALSE(Renderer->FRenderer_Initializing_UnloadALL);
+    EXPECT_FALSE(Renderer->Renderer_Initializing_UnloadALL());
     for (const char* line : {"Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... ",
                              "Renderer_Reset.DoReleaseDevice...", "Renderer_Reset: UnloadAndReleaseAllResources...OK",
                              "Renderer_Reset.DoReleaseDevice: Done", "Renderer_Reset: Releasing DXGIFactory...",
@@ -200,17 +200,17 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     Renderer->IdleAction(cRendererIdleTime_Now);
     EXPECT_EQ(Renderer->GlobalInitializationsCount(), 0);
     EXPECT_EQ(Renderer->RendererTime_LastPass_IdleAction.load(), now());
-    EXPECT_EQ(Renderer->FScreenFormClientWidth, Window->width());
+    EXPECT_EQ(Renderer->ScreenFormClientWidth(), Window->width());
     EXPECT_EQ(Renderer->TimeNextCheckFor_MainthreadThings, now() + 50);
 
     // Periodic checks once per 50 ms.
     Window->resize(400, 200);
     FClock.AdvanceMS(10);
     Renderer->IdleAction(now());
-    EXPECT_NE(Renderer->FScreenFormClientWidth, 400);
+    EXPECT_NE(Renderer->ScreenFormClientWidth(), 400);
     FClock.AdvanceMS(41);
     Renderer->IdleAction(now());
-    EXPECT_EQ(Renderer->FScreenFormClientWidth, 400);
+    EXPECT_EQ(Renderer->ScreenFormClientWidth(), 400);
 
     // A hidden render window holds the initialisation off too.
     mouseDown = false;
@@ -282,7 +282,7 @@ TEST_F(RendererResetTest, OnlyTheInitialisedFullscreenRendererRendersItsWindowsM
     const TQMX_RendererDisplayMode mode = Renderer->CurrentDisplayMode();
     EXPECT_GT(mode.Width, 0);
     EXPECT_EQ(mode.Format, 22u);
-    EXPECT_EQ(Renderer->FCurrent_DisplayModeBPC, 0);
+    EXPECT_EQ(Renderer->Current_DisplayModeBPC(), 0);
     EXPECT_TRUE(Renderer->RendererBaseInformationsString().endsWith(QStringLiteral(" VS:OFF")));
 }
 

@@ -89,7 +89,7 @@ TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
     ASSERT_FALSE(supported.empty());
     ASSERT_EQ(Renderer->GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
     bool fourSamples = false;
-    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->FAntialiasingModes) {
+    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->AntialiasingModes()) {
         bool listed = false;
         for (const zelgpu::TGpuSampleDesc& s : supported)
             listed = listed || (s.Count == m.MSAA_SampleDesc.Count && s.Quality == m.MSAA_SampleDesc.Quality);
@@ -106,7 +106,7 @@ TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
     }
     // Every Vulkan device renders colour with four samples.
     EXPECT_TRUE(fourSamples);
-    EXPECT_FALSE(Renderer->FDLSS_Manager->Nv_DLSS_Available());
+    EXPECT_FALSE(Renderer->DLSS_Manager()->Nv_DLSS_Available());
 }
 
 TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFadesToLiveInTheFadeTime) {
@@ -116,8 +116,8 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     ASSERT_TRUE(NextFrames());
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255));
     // No frame's memory is held for a freeze before the first capture.
-    ASSERT_TRUE(Renderer->FComposeObjects);
-    EXPECT_FALSE(Renderer->FComposeObjects->FreezeTexture);
+    ASSERT_TRUE(Renderer->ComposeObjects());
+    EXPECT_FALSE(Renderer->ComposeObjects()->FreezeTexture);
 
     Renderer->BeginFreezeScreen(0, 400, frmFreezeUntilManualOFF);
     ASSERT_TRUE(Renderer->FreezeScreenActuallyIsON());
@@ -125,7 +125,7 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     SetBackground(1.0f, 0.0f, 0.0f);
     FClock.AdvanceMS(5000);
     ASSERT_TRUE(NextFrames());
-    EXPECT_TRUE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
+    EXPECT_TRUE(Renderer->ComposeObjects() && Renderer->ComposeObjects()->FreezeTexture);
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
     EXPECT_TRUE(Near(Pixel(63, 47), 0, 0, 255)) << std::hex << Pixel(63, 47);
 
@@ -136,18 +136,18 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
     FClock.AdvanceMS(200);
     ASSERT_TRUE(NextFrames());
-    EXPECT_NEAR(Renderer->FFreezeScreenFactor.load(), 0.5f, 0.01f);
+    EXPECT_NEAR(Renderer->FreezeScreenFactor(), 0.5f, 0.01f);
     EXPECT_TRUE(Near(Pixel(5, 5), 128, 0, 128)) << std::hex << Pixel(5, 5);
     QDir().mkpath(QStringLiteral("screenshots"));
     Renderer->PresentedPicture().save(QStringLiteral("screenshots/renderer_freeze_fading.png"));
     FClock.AdvanceMS(200);
     ASSERT_TRUE(NextFrames());
-    EXPECT_FALSE(Renderer->FFreezeScreenInProgress.load());
+    EXPECT_FALSE(Renderer->FreezeScreenInProgress());
     EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
     // The freeze is over: its frame is let go, and the next freeze captures
     // into a texture of its own again.
     ASSERT_TRUE(NextFrames());
-    EXPECT_FALSE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
+    EXPECT_FALSE(Renderer->ComposeObjects() && Renderer->ComposeObjects()->FreezeTexture);
     Renderer->BeginFreezeScreen(0, 0, frmFreezeUntilManualOFF);
     SetBackground(0.0f, 1.0f, 0.0f);
     ASSERT_TRUE(NextFrames());
@@ -254,12 +254,12 @@ TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoadi
     // not end it while a client has not reported its screen ready.
     FClock.AdvanceMS(1000);
     ASSERT_TRUE(NextFrames());
-    ASSERT_TRUE(Renderer->FReadyForEndFreezeScreenCommand.load());
+    ASSERT_TRUE(Renderer->ReadyForEndFreezeScreenCommand());
     for (int i = 0; i < 3; ++i) {
         Renderer->IdleAction(cRendererIdleTime_Now);
         ASSERT_TRUE(NextFrames());
     }
-    EXPECT_TRUE(Renderer->FFreezeScreenInProgress.load());
+    EXPECT_TRUE(Renderer->FreezeScreenInProgress());
     EXPECT_FALSE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
 
     // The client is ready: the next idle pass ends the freeze.
@@ -267,7 +267,7 @@ TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoadi
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
             Renderer->IdleAction(cRendererIdleTime_Now);
-            return !Renderer->FFreezeScreenInProgress.load();
+            return !Renderer->FreezeScreenInProgress();
         },
         20000));
     EXPECT_TRUE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());

@@ -83,7 +83,7 @@ protected:
         EXPECT_GE(
             R.D3D12_CreateOrUpdate_Texture_WaitFor(
                 QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
                 GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
                 Pixels.empty() ? nullptr : Pixels.data(), Pixels.size(), uint64_t(Width) * 4),
             0);

@@ -93,7 +93,7 @@ protected:
             auto* target =
                 static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
             const D3DCOLORVALUE color =
-                R->FCurrentHead_Index == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
+                R->CurrentHead_Index() == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
             if (target) R->ClearRendertargetAndDepthStencilBuffer(target, graphics, &color, nullptr, 1.0f, nullptr);
         };
         Renderer->UseOwnDeviceBackend();
@@ -110,7 +110,7 @@ protected:
     }
     // The VkImage of a head's eye image (0 without one).
     uint64_t EyeImage(size_t Head) const {
-        const TBackbuffer_RenderTargetData& e = *Renderer->FBackbuffer_RenderTargetData[Head];
+        const TBackbuffer_RenderTargetData& e = *Renderer->Backbuffer_RenderTargetData()[Head];
         return e.VRTexture.Texture12 ? zelgpu::GpuNativeImage(e.VRTexture.Texture12->GPUResource.get()) : 0;
     }
 
@@ -128,12 +128,12 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
     // Read once the render thread stands.
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FPresentResult, S_OK);
+    EXPECT_EQ(Renderer->PresentResult(), S_OK);
     Renderer->LeaveCriticalSection_Rendering();
 
     // Two heads, each with an eye image of its texture's size in the frame's
     // format; the stand-in saw those two images, left then right.
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 2u);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
     const uint64_t left = EyeImage(0), right = EyeImage(1);
     ASSERT_NE(left, 0u);
     ASSERT_NE(right, 0u);
@@ -144,7 +144,7 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     // The view is fetched once per frame, before the frame's submission.
     EXPECT_NE(calls.find("GetEyeViewMatrixes 0;SubmitEyes "), std::string::npos) << calls;
     for (size_t head = 0; head < 2; ++head) {
-        TBackbuffer_RenderTargetData& e = *Renderer->FBackbuffer_RenderTargetData[head];
+        TBackbuffer_RenderTargetData& e = *Renderer->Backbuffer_RenderTargetData()[head];
         const zelgpu::TGpuResourceDesc eye = e.VRTexture.Texture12->GPUResource->GetDesc();
         const zelgpu::TGpuResourceDesc picture = e.RenderTargetTexture.Texture12->GPUResource->GetDesc();
         EXPECT_EQ(eye.Width, picture.Width);
@@ -171,7 +171,7 @@ TEST_F(RendererOpenVRTest, ASubmissionTheCompositorRefusesIsLoggedAndTheFrameGoe
     }));
     const uint64_t frame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 2; }));
-    EXPECT_EQ(Renderer->FPresentResult, S_FALSE);
+    EXPECT_EQ(Renderer->PresentResult(), S_FALSE);
 }
 
 }  // namespace

@@ -406,11 +406,11 @@ TEST_F(RendererOverlayHeadsTest, TheLogoFadeRunsOnceTheHeadsAreDrawnStraightInto
     MakeTwoHeadRenderer();
     RunFrames();
     // Heads drawn into their textures: no fade yet.
-    EXPECT_EQ(Renderer->FLogoFadeFactor.load(), -1.0f);
+    EXPECT_EQ(Renderer->LogoFadeFactor(), -1.0f);
     const auto after = [&](int64_t MS) {
         WhilePaused([&] { FClock.AdvanceMS(MS); });
         RunFrames();
-        return Renderer->FLogoFadeFactor.load();
+        return Renderer->LogoFadeFactor();
     };
     // Straight into the frame: the fade starts with the next frame, dark
     // for its first second.

@@ -683,9 +683,9 @@ TEST_F(RaytracingGpuTest, TheFramesTopLevelIsBuiltOnADeviceWithRayTracing) {
     TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Graphics;
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
-    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV))
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV()))
         << log.Texts().join(u'\n').toStdString();
-    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV)) << "a second head of the frame";
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV())) << "a second head of the frame";
     EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
     cm->Unlock();
     const TQMX_Renderer_RASBuffer& tlas = w.Manager.TLAS_Result();
@@ -878,8 +878,8 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
     TGpuResourcePtr target;
     ASSERT_EQ(device.CreateCommittedResource({}, 0, targetDesc, GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, target),
               S_OK);
-    const uint32_t uavAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs;
-    const uint32_t srvAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs;
+    const uint32_t uavAt = R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs();
+    const uint32_t srvAt = R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs();
     TGpuDescriptorHeapPtr heap;
     ASSERT_EQ(device.CreateDescriptorHeap(
                   {TGpuDescriptorHeapType::CbvSrvUav, srvAt + 1, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),

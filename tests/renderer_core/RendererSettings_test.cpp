@@ -55,14 +55,13 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
         {"Brightness", [](auto& R, int V) { R.SetBrightness_FullScreen(V); },
          [](auto& R) { return R.Brightness_FullScreen(); }, 600, 512},
         {"BlendOutDurationDefault", [](auto& R, int V) { R.SetBlendOutDurationDefault(V); },
-         [](auto& R) { return R.FBlendOutDurationDefault.load() * 100000 + R.FBlendOutDurationActual.load(); }, 0,
-         1 * 100000 + 0},
+         [](auto& R) { return R.BlendOutDurationDefault() * 100000 + R.BlendOutDurationActual(); }, 0, 1 * 100000 + 0},
         {"BlendOutDurationActual", [](auto& R, int V) { R.SetBlendOutDurationActual(V); },
-         [](auto& R) { return R.FBlendOutDurationActual.load(); }, 70000, 60000},
+         [](auto& R) { return R.BlendOutDurationActual(); }, 70000, 60000},
         {"IndependantBackbufferWidth low", [](auto& R, int V) { R.SetIndependantBackbufferWidth(V); },
-         [](auto& R) { return R.FIndependantBackbufferWidth.load(); }, 5, 10},
+         [](auto& R) { return R.IndependantBackbufferWidth(); }, 5, 10},
         {"IndependantBackbufferHeight high", [](auto& R, int V) { R.SetIndependantBackbufferHeight(V); },
-         [](auto& R) { return R.FIndependantBackbufferHeight.load(); }, 20000, 16384},
+         [](auto& R) { return R.IndependantBackbufferHeight(); }, 20000, 16384},
         {"TransferTexture_BlockSize", [](auto& R, int V) { R.SetTransferTexture_BlockSize(V); },
          [](auto& R) { return R.FTransferTexture_BlockSize.load(); }, 4, 16},
         {"AspectRatio_Screen", [](auto& R, int V) { R.SetAspectRatio_Screen(float(V)); },
@@ -127,7 +126,7 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
     EXPECT_FALSE(r.NeedsToInitialize());
     r.SetUseMultiheadMode(true);
-    EXPECT_TRUE(r.FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.load());
+    EXPECT_TRUE(r.NeedsMultihead_ForceCheckForRenderSettingsAdjustments());
     EXPECT_FALSE(r.NeedsToInitialize());
     // Costly ones, each with its reason and what it releases.
     struct Costly {
@@ -136,7 +135,7 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
         bool ReleasesDevice;
     };
     const Costly rows[] = {
-        {[&] { r.SetTriplebuffering(!r.FTriplebuffering); }, "Changed triple buffering mode", true},
+        {[&] { r.SetTriplebuffering(!r.Triplebuffering()); }, "Changed triple buffering mode", true},
         {[&] { r.SetD3D12_MSAA_SampleCount_Wanted(4); }, "Changed MSAA setting (4)", false},
         {[&] { r.SetTransferTexture_BlockSize(2048); }, "Changed main texture transfer size", false},
         {[&] { r.SetD3D12_EnableDebugLayer(!r.FD3D12_EnableValidation); }, "Changed D3D12-Debug-layer mode (True)",
@@ -264,8 +263,8 @@ protected:
         GlobalAntialiasingModes = FSaved;
     }
     int IndexOf(const QString& Name) const {
-        for (size_t i = 0; i < Renderer->FAntialiasingModes.size(); ++i)
-            if (Renderer->FAntialiasingModes[i].Name == Name) return int(i);
+        for (size_t i = 0; i < Renderer->AntialiasingModes().size(); ++i)
+            if (Renderer->AntialiasingModes()[i].Name == Name) return int(i);
         return -1;
     }
     std::vector<TQMX_Renderer_AntialiasingMode> FSaved;
@@ -279,13 +278,13 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     r.FDXGI_SampleDescS_MSAA_Supported = {{1, 0}, {4, 0}, {8, 1}};
     r.CheckAvailableAntialiasingModes();
     ASSERT_EQ(r.GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
-    for (const TQMX_Renderer_AntialiasingMode& m : r.FAntialiasingModes) {
+    for (const TQMX_Renderer_AntialiasingMode& m : r.AntialiasingModes()) {
         const bool expected = m.Name == QStringLiteral("AA:OFF") || m.Name == QStringLiteral("MSAA:4x");
         EXPECT_EQ(m.Available, expected) << m.Name.toStdString();
         EXPECT_EQ(m.Visible, expected) << m.Name.toStdString();
     }
     // Without NGX no DLSS mode is offered.
-    EXPECT_FALSE(r.FDLSS_Manager->Nv_DLSS_Available());
+    EXPECT_FALSE(r.DLSS_Manager()->Nv_DLSS_Available());
     // A mode beyond the table selects entry 0; an unavailable one is refused.
     r.SetAntialiasingMode_Wanted(IndexOf(QStringLiteral("MSAA:4x")));
     EXPECT_EQ(r.AntialiasingMode_Wanted(), IndexOf(QStringLiteral("MSAA:4x")));
@@ -301,7 +300,7 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     r.FAntialiasingMode_Wanted = IndexOf(QStringLiteral("MSAA:4x"));
     EXPECT_TRUE(r.AntialiasingModeSettings_Wanted_Activate());
     EXPECT_FALSE(r.AntialiasingModeSettings_Wanted_Activate());
-    EXPECT_EQ(r.FAntialiasingModeSettings_Used.MSAA_SampleDesc.Count, 4u);
+    EXPECT_EQ(r.AntialiasingModeSettings_Used().MSAA_SampleDesc.Count, 4u);
     r.SetNeedsToInitialize(false);
 }
 
@@ -363,8 +362,8 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     TQMX_D3D_Renderer& r = *Renderer;
     r.BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
     EXPECT_TRUE(r.FreezeScreenActuallyIsON());
-    EXPECT_FALSE(r.FFreezeScreenRequested.load());
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_FALSE(r.FreezeScreenRequested());
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     // A second begin changes nothing.
     r.BeginFreezeScreen(100, 100, rfmImmediate);
     EXPECT_EQ(r.FFreezeScreenMode.load(), frmFreezeUntilManualOFF);
@@ -378,24 +377,24 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     // Held well past its time-out.
     Advance(20000);
     Idle();
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     // An end in the manual mode again leaves it holding; another mode fades
     // over the fade time the end gave.
     EXPECT_TRUE(r.EndFreezeScreen(400, frmFreezeUntilManualOFF));
     Advance(1000);
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     r.FEndedFreezeScreenByEndFreezeCommand.store(false);
     EXPECT_TRUE(r.EndFreezeScreen(400, rfmImmediate));
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(100);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.75f, 0.01f);
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.75f, 0.01f);
     EXPECT_NE(Overlay_FreezeText(r).indexOf(QStringLiteral("FREEZE SCREEN @Fade mode (400ms fade time)")), -1);
     Advance(200);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.25f, 0.01f);
-    EXPECT_TRUE(r.FFreezeScreenInProgress.load());
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.25f, 0.01f);
+    EXPECT_TRUE(r.FreezeScreenInProgress());
     Advance(100);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 0.0f);
+    EXPECT_FALSE(r.FreezeScreenInProgress());
+    EXPECT_EQ(r.FreezeScreenFactor(), 0.0f);
     EXPECT_FALSE(r.EndFreezeScreen(400, rfmImmediate));
 }
 
@@ -403,20 +402,20 @@ TEST_F(RendererFreezeTest, ImmediateFreezeHoldsItsShortTimeThenTheIdleActionFade
     MakeFreezeRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
     r.BeginFreezeScreen(5000, 1000, rfmImmediate);
-    ASSERT_TRUE(r.FFreezeScreenInProgress.load());
+    ASSERT_TRUE(r.FreezeScreenInProgress());
     Advance(50);
     Idle();
-    EXPECT_FALSE(r.FReadyForEndFreezeScreenCommand.load());
+    EXPECT_FALSE(r.ReadyForEndFreezeScreenCommand());
     EXPECT_TRUE(r.FreezeScreenActuallyIsON());
     // 100 ms, not 5000: ready for the end, which the idle action gives.
     Advance(100);
-    EXPECT_TRUE(r.FReadyForEndFreezeScreenCommand.load());
+    EXPECT_TRUE(r.ReadyForEndFreezeScreenCommand());
     Idle();
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(500);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.5f, 0.01f);
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.5f, 0.01f);
     Advance(600);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
 }
 
 TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHolding) {
@@ -426,12 +425,12 @@ TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHold
     r.BeginFreezeScreen(0, 0, rfmImmediate);
     Advance(1000);
     EXPECT_FALSE(r.EndFreezeScreen(0, rfmImmediate));
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     FTransport.Loading.store(false);
     // Fade time 0: the freeze ends in the next frame.
     EXPECT_TRUE(r.EndFreezeScreen(0, rfmImmediate));
     Advance(1);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
 }
 
 // An end that comes while the render thread holds its frame (a slow frame on
@@ -458,7 +457,7 @@ TEST_F(RendererFreezeTest, AnEndThatMeetsALongFrameIsGivenByTheNextIdleAction) {
     Idle();
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(1);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
     EXPECT_EQ(log.CountContaining("Freeze screen OFF waits for the frame being drawn"), 1);
     EXPECT_EQ(log.CountContaining("Freeze screen OFF (mode"), 1);
 }
@@ -470,15 +469,15 @@ TEST_F(RendererFreezeTest, TheBlackScreenFadesAndTurnsBackFromWhereItWas) {
     r.SetBlendOutScreen(true);
     Advance(1);
     Advance(250);
-    EXPECT_NEAR(r.FBlendOutAlpha.load(), 0.25f, 0.01f);
+    EXPECT_NEAR(r.BlendOutAlpha(), 0.25f, 0.01f);
     // Back towards the picture from a quarter black: 250 ms to go.
     r.SetBlendOutScreen(false);
     Advance(1);
     Advance(125);
-    EXPECT_NEAR(r.FBlendOutAlpha.load(), 0.125f, 0.01f);
+    EXPECT_NEAR(r.BlendOutAlpha(), 0.125f, 0.01f);
     Advance(200);
-    EXPECT_EQ(r.FBlendOutAlpha.load(), 0.0f);
-    EXPECT_EQ(r.FBlendStartTime.load(), 0);
+    EXPECT_EQ(r.BlendOutAlpha(), 0.0f);
+    EXPECT_EQ(r.BlendStartTime(), 0);
 }
 
 }  // namespace

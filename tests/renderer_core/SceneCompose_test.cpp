@@ -84,10 +84,10 @@ protected:
     }
     bool BaseTechniquesDraw() const {
         const TQMX_D3D_Renderer& R = *Renderer;
-        return (!FCompositionDraws ||
-                (R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse())) &&
-               R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
-               (!Outline || (R.FBaseTechnique_2D && R.FBaseTechnique_2D->EffectInUse()));
+        return (!FCompositionDraws || (R.BaseTechnique_BackbufferRendertarget() &&
+                                       R.BaseTechnique_BackbufferRendertarget()->EffectInUse())) &&
+               R.BaseTechnique_Quad_Blur() && R.BaseTechnique_Quad_Blur()->EffectInUse() &&
+               (!Outline || (R.BaseTechnique_2D() && R.BaseTechnique_2D()->EffectInUse()));
     }
     // Stops the frames, then frees the handler's texture and the renderer.
     void FreeRenderer() {
@@ -135,7 +135,7 @@ protected:
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 0);
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
                           QStringLiteral("Default_Image"), texture.get(), desc, TGpuShaderResourceViewDesc{},
-                          TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                          TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
                           GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
                           pixels.size(), 8),
                       0);
@@ -264,12 +264,12 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(80, 48));
-    EXPECT_EQ(Renderer->FUsed_Viewports, 1);
-    EXPECT_TRUE(Renderer->FRenderBorders);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->DebugName, QStringLiteral("BRTD[0]"));
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNil());
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionVectorsTexture.IsNil());
+    EXPECT_EQ(Renderer->Used_Viewports(), 1);
+    EXPECT_TRUE(Renderer->RenderBorders());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->DebugName, QStringLiteral("BRTD[0]"));
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNil());
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->MotionVectorsTexture.IsNil());
     EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
     // Borders in the background colour, the texture's four corners inside.
@@ -288,16 +288,16 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
     EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
     // Without a current project the head takes the back buffer's aspect.
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     FTransport.ProjectOpen.store(false);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
-    EXPECT_FALSE(Renderer->FRenderBorders);
+    EXPECT_FALSE(Renderer->RenderBorders());
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
     EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
     // A head covering the whole back buffer is copied into it once the
     // composition technique would draw it unchanged.
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
 }
 
 TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {
@@ -307,15 +307,15 @@ TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundN
     // (the offscreen target keeps what the last frame left in it).
     MakeSceneRenderer(QSize(80, 48), 1);
     const QImage full = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     for (const QPoint p : {QPoint(1, 1), QPoint(78, 1)})
         EXPECT_FALSE(Near(full.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(full.pixel(p));
     Renderer->FAutoCalcAspectRatio.store(false);
     Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage boxed = RunFrames();
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
@@ -330,11 +330,11 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     SemiTransparent = true;
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage copied = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EmptyTextLayer = true;
     const QImage drawn = RunFrames();
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     ASSERT_EQ(copied.size(), QSize(64, 48));
     ASSERT_EQ(drawn.size(), copied.size());
     int differing = 0, translucent = 0;
@@ -355,7 +355,7 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     Renderer->SetInfoMode(true);
     Renderer->SetRenderer_TimerEnabled(true);
     const QImage outlined = RunFrames();
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
     for (const QPoint p : {QPoint(0, 0), QPoint(63, 24), QPoint(32, 47)})
         EXPECT_TRUE(Near(outlined.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(outlined.pixel(p));
@@ -380,14 +380,14 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     Renderer->FWindowedMultihead.store(true);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(160, 80));
-    EXPECT_EQ(Renderer->FUsed_Viewports, 2);
-    EXPECT_EQ(Renderer->FUsed_HeadsX, 2);
-    EXPECT_EQ(Renderer->FUsed_HeadsY, 1);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 2u);
+    EXPECT_EQ(Renderer->Used_Viewports(), 2);
+    EXPECT_EQ(Renderer->Used_HeadsX(), 2);
+    EXPECT_EQ(Renderer->Used_HeadsY(), 1);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
     // Head 0: 80 x 60 at y 10 (centred); head 1: 80 x 60 at y 0.
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[0].GetY(), 10);
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetX(), 80);
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetY(), 0);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[0].GetY(), 10);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetX(), 80);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetY(), 0);
     const struct {
         QPoint At;
         int R, G, B;
@@ -417,8 +417,8 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFr
     SolidRed = true;
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage plain = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    TBackbuffer_RenderTargetData& head = *Renderer->Backbuffer_RenderTargetData()[0];
     EXPECT_TRUE(head.MotionBlurTexture.IsNil());
     // Blurred frames of one still red picture: each frame blends the new
     // picture (weight one half) into the history, which then holds the
@@ -469,8 +469,8 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFr
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage again = RunFrames();
     EXPECT_TRUE(Near(again.pixel(32, 24), 0, 255, 0)) << Hex(again.pixel(32, 24));
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionBlurTexture.IsNil());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->MotionBlurTexture.IsNil());
 }
 
 TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
@@ -497,8 +497,8 @@ TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     MakeSceneRenderer(QSize(64, 48), 4);
     const QImage multisampled = RunFrames();
     ASSERT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 4);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNotNil());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNotNil());
     ASSERT_EQ(plain.size(), multisampled.size());
     int differing = 0;
     for (int y = 0; y < plain.height(); ++y)
@@ -652,20 +652,20 @@ TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
     RenderWindow.SetKeepsAspectRatio(true);
     // 4:3: the head would be 64 wide at x 8.
     Renderer->SetAspectRatio_Screen(4.0f / 3.0f);
-    EXPECT_TRUE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_TRUE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
     // The window kept its size: the layout goes ahead.
     EXPECT_FALSE(Renderer->CheckRenderWindowSize());
-    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
     EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
     EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
     // A window that does not follow the ratio holds nothing back.
     RenderWindow.SetKeepsAspectRatio(false);
     Renderer->SetAspectRatio_Screen(2.0f);
-    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
     EXPECT_EQ(Renderer->FViewPort[0].GetHeight(), 40);
 }
@@ -710,13 +710,13 @@ TEST_F(SceneComposeTest, ACompositionTechniqueThatDoesNotCompileLeavesTheTexture
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage picture = RunFrames();
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken =
-        Renderer->FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+        Renderer->D3D12_ShaderTechnique_BackbufferRendertarget_Effect();
     ASSERT_NE(broken, nullptr);
     const IQMX_D3D12_Shader_Technique technique = broken->ShaderTechnique();
     ASSERT_NE(technique, nullptr);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return technique->Technique_CompilationResult() != E_PENDING; }, 30000));
     EXPECT_TRUE(Failed(technique->Technique_CompilationResult()));
-    EXPECT_FALSE(Renderer->FBaseTechnique_BackbufferRendertarget->EffectInUse());
+    EXPECT_FALSE(Renderer->BaseTechnique_BackbufferRendertarget()->EffectInUse());
     // The handler's quad and the outline drew with the effect files, and
     // the textured quad composed them.
     ASSERT_EQ(picture.size(), QSize(64, 48));

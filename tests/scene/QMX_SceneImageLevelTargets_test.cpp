@@ -545,9 +545,9 @@ const char* const cLevelUAVShaders =
 TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
-    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const int32_t uavBase = R.D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     const uint32_t room = uint32_t(std::min<int64_t>(
-        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+        R.D3D12_MaxUAVs(), int64_t(R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures()) - uavBase));
     const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
     ASSERT_GT(place, 0);
     const QString effect = FDir.filePath(QStringLiteral("LevelUAV.zelfx"));
@@ -617,9 +617,9 @@ TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAcc
 TEST_F(LevelTargetsTechniqueGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
-    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const int32_t uavBase = R.D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     const uint32_t room = uint32_t(std::min<int64_t>(
-        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+        R.D3D12_MaxUAVs(), int64_t(R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures()) - uavBase));
     const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
     ASSERT_GT(place, 0);
     QString shaders = QString::fromUtf8(cLevelUAVShaders).arg(place).arg(place + 1);

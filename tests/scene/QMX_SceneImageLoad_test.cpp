@@ -205,9 +205,9 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     // targets' ranges are taken at their first use (so the heaps hold
     // 1,000 objects).
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER),
-              Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects);
+              Renderer->D3D12_DescriptorHeap_GPU_SAMPLER_Objects());
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SAMPLER),
-              Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects);
+              Renderer->D3D12_DescriptorHeap_CPU_SAMPLER_Objects());
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
     ASSERT_NE(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_RTV_RTs), nullptr);
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
@@ -2412,7 +2412,7 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
     // again after the pass.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(
-        range->DescriptorHandle(Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets + 1)
+        range->DescriptorHandle(Renderer->D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets() + 1)
             .ptr);
     EXPECT_EQ(slot->Resource, nullptr);
     image->UnloadObject(true);
@@ -2911,7 +2911,7 @@ TEST_F(SceneImageGpuTest, APictureAndAMaskGetTheMipLevelsTheirCountsAskForAndASh
     };
     // The views the mip generator writes through go back with their
     // textures: reloads keep the renderer's heap as full as one load.
-    TQMX_HeapSlavesList& ranges = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->FHeapSlavesList_InUse;
+    TQMX_HeapSlavesList& ranges = Renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master()->FHeapSlavesList_InUse;
     int rangesOfOneLoad = -1;
     for (const auto& [asked, levels, maskLevels] :
          {std::tuple{1, 1, 1}, std::tuple{3, 3, 3}, std::tuple{20, 7, 5}, std::tuple{0, 7, 5}, std::tuple{0, 7, 5}}) {
@@ -3427,7 +3427,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
         EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
                       zeros.size(), uint64_t(W) * 4),
                   0);

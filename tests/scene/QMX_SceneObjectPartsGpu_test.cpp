@@ -75,7 +75,7 @@ TEST_F(SceneObjectPartsGpuTest, TheLoaderLoadsTheModelWithItsComputeRangeAndTech
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* technique = image->FD3D12Obj_ShaderTechnique_Compute.get();
     EXPECT_EQ(technique->UserObjectName(), QStringLiteral("ST_Obj_Compute_9"));
     EXPECT_EQ(technique->GetBaseRootSignature_Compute(),
-              &Renderer->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+              &Renderer->D3D12_RootSignature_Objects_Compute_ModelAnimation());
     EXPECT_TRUE(technique->Description().contains(image->F3DModel_Object->VertexFormat_NTB()
                                                       ? QStringLiteral("Basic_3DModel_NodeMeshing_NTB,")
                                                       : QStringLiteral("Basic_3DModel_NodeMeshing_N,")))

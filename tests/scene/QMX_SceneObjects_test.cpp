@@ -103,9 +103,9 @@ TEST_F(SceneObjectsTest, ForceUpdateObjectRequestsALoadOnlyWhenTheRendererIsRead
 
     // Not while someone holds the renderer's complete lock, not before it is
     // initialised: no ID, not even the device's flags.
-    Renderer->FCriticalSectionCompleteAvailable_Event.Reset();
+    Renderer->CriticalSectionCompleteAvailable_Event().Reset();
     EXPECT_FALSE(image->Force_UpdateObject(7, true, true));
-    Renderer->FCriticalSectionCompleteAvailable_Event.Set();
+    Renderer->CriticalSectionCompleteAvailable_Event().Set();
     Renderer->SetRendererInitialized(false);
     EXPECT_FALSE(image->Force_UpdateObject(7, true, true));
     Renderer->SetRendererInitialized(true);

@@ -257,13 +257,13 @@ TEST_F(ScenePassBudgetGpuTest, ASlowTechniqueIsReportedAndLeftOutWhileTheGoodPic
 
     // After the pause it is tried once more: left out again after one frame,
     // without another line, for twice the pause.
-    const uint64_t timedBefore = Renderer->FPassTimer.TimedPasses();
+    const uint64_t timedBefore = Renderer->PassTimer().TimedPasses();
     FClock.AdvanceMS(cPassRetryFirstMS);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FPassTimer.TimedPasses() > timedBefore; }, 60000));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->PassTimer().TimedPasses() > timedBefore; }, 60000));
     ASSERT_TRUE(WaitFrames(3, 60000));
-    const uint64_t timedAfterTrial = Renderer->FPassTimer.TimedPasses();
+    const uint64_t timedAfterTrial = Renderer->PassTimer().TimedPasses();
     ASSERT_TRUE(WaitFrames(5));
-    EXPECT_EQ(Renderer->FPassTimer.TimedPasses(), timedAfterTrial);
+    EXPECT_EQ(Renderer->PassTimer().TimedPasses(), timedAfterTrial);
     EXPECT_EQ(zeltest::LogCapture::CountContaining(subject), 1);
 }
 

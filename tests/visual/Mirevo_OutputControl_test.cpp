@@ -140,7 +140,7 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     // Ended without a fade.
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
     Manager->EndGlobalFreezeScreen();
-    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 3));
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenEnabled"), false));
     EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 0));
@@ -162,7 +162,7 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     // (off by default), whatever the global switch says.
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
     Manager->EndGlobalFreezeScreen();
-    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     EXPECT_FALSE(Manager->TryBeginGlobalFreezeScreenForMouseMove());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"), true));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")), QVariant(true));
@@ -187,8 +187,8 @@ TEST_F(OutputControlTest, TheOutlineSwitchAndTheFormatsGoToTheRenderer) {
     EXPECT_FALSE(r->FDoDrawBackBufferRect_UntilTime.load());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_DepthBuffer"), 45));
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture"), 87));
-    EXPECT_EQ(r->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(45));
-    EXPECT_EQ(r->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(r->D3D12_TextureFormat_DepthBuffer_Wanted(), DXGI_FORMAT(45));
+    EXPECT_EQ(r->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(87));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture")).toInt(), 87);
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("SwapChainFormat_Index"), 1));
     EXPECT_EQ(r->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(87));
@@ -217,7 +217,7 @@ TEST_F(OutputControlTest, PlayingEndsAFreezeThatWaitsForLoading) {
         EXPECT_EQ(!r->FreezeScreenActuallyIsON(), k.Ended);
         if (k.Ended) EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
         r->EndFreezeScreen(0, rfmImmediate);
-        ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+        ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     }
 }
 

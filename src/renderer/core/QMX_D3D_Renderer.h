@@ -165,21 +165,24 @@ public:
     std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
     int64_t TimeNextCheckFor_MainthreadThings = 0;
     std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
+
+private:
     int32_t FScreenFormClientWidth = 0;
 
+public:
 private:
     int32_t FScreenFormClientHeight = 0;
 
-public:
     std::atomic<bool> FNeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
 
+public:
 private:
     std::atomic<bool> FStereo3D_ForceUpdate_ActiveValues{false};
     HRESULT FPresentResult_Last = 0;
 
-public:
     bool FRenderer_Initializing_UnloadALL = false;
 
+public:
 private:
     bool FShadersNeedsReInit = false;
 
@@ -193,14 +196,22 @@ private:
 public:
     std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
     std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
+
+private:
     // Set by the device creation and the settings; read by the information line.
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
+
+public:
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
+
+private:
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, in the renderer's order: the candidates the GPU layer
     // draws with until a device was probed, then those the device can use.
     std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RenderTargets = OfferedTargetFormats(nullptr, false);
     std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_DepthBuffers = OfferedTargetFormats(nullptr, true);
+
+public:
     // Renderer's offered depth-buffer (Depth) or back-buffer texture formats;
     // without a renderer the candidates the GPU layer draws with.
     static std::vector<DXGI_FORMAT> OfferedTargetFormats(const TQMX_D3D_Renderer* Renderer, bool Depth);
@@ -216,10 +227,10 @@ private:
     // chooses: a head draws multisampled whenever its target has samples).
     std::atomic<int32_t> FBackbufferAATechniqueToUse{-1};
 
-public:
     bool FVSync = false;
     int32_t FCurrent_DisplayModeBPC = 0;
 
+public:
 private:
     QString FScreenDisplay_Name;
 
@@ -380,12 +391,16 @@ private:
     // --- fields (the threads read and write them)
     TMirevo_CompleteGlobalDeviceStatus* FGlobal_Status;
 
-public:
     TQMX_RendererEnvironment FEnvironment;
+
+public:
     std::atomic<bool> FNeedsTo_ReleaseDevice{false};
+
+private:
     std::atomic<bool> FNeedsTo_ReInitDXGI{false};
     std::atomic<bool> FNeedsTo_ReloadObjects{false};
 
+public:
 private:
     std::atomic<bool> FAllowedTo_Initialize{false};
     std::atomic<int32_t> FRenderer_Initializing{0};
@@ -479,10 +494,13 @@ private:
 
 public:
     std::atomic<bool> QuerysAvailable{false};
+
+private:
     // What the scene objects draw in the current frame (the information
     // block's statistics).
     TQMX_Overlay_FrameCounters FFrameCounts;
 
+public:
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
 
@@ -501,6 +519,8 @@ public:
     // The frame's play position: set by the render thread at each frame's
     // start, read by the loader's log lines and the export as well.
     std::atomic<int64_t> FActualPlayPosition{0};
+
+private:
     // Live clock stream 0 at this frame's begin, in seconds, with its
     // fraction and sine and cosine of seconds x pi (animated models and
     // shaders follow it).
@@ -508,13 +528,22 @@ public:
     float FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0;
     float FLiveClockPositionS_ForCurrentFrame_Sin = 0;
     float FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+
+public:
     // Sets the four live-clock values from a position in 100-ns units.
     void SetLiveClockPositionForCurrentFrame(int64_t Position);
+
+private:
     HRESULT FPresentResult = 0;
+
+public:
     std::atomic<bool> FrameWillBeComplete{false};
 
+private:
     // Events of Part "renderer object".
     TQMX_ManualResetEvent FCriticalSectionCompleteAvailable_Event{true};
+
+public:
     TQMX_ManualResetEvent RendererIsIdle_Event{true};
     TQMX_ManualResetEvent RendererRenderedNextFrame_Event{false};
     TQMX_ManualResetEvent RendereringBlocked_Event{false};
@@ -540,10 +569,10 @@ public:
 private:
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
 
-public:
     std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
 
+public:
     // --- device creation, capability probing and the device's own frame
     // backend (offscreen picture, or the swap chain on the render window)
     // Fills the environment's frame entries that are unset with the
@@ -567,22 +596,22 @@ public:
 private:
     bool FIsMatrox = false;
 
-public:
     bool FIsNVidia = false;
 
+public:
 private:
     bool FIsATI = false;
 
-public:
     bool FTriplebuffering = false;
     TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
 
+public:
 private:
     uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
 
-public:
     uint32_t FD3D12_MaxUAVs = 36;
 
+public:
 private:
     uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
 
@@ -603,9 +632,9 @@ private:
     DXGI_FORMAT FTextureFormat_ARGB = 87;
     DXGI_FORMAT FTextureFormat_RGB_Compressed = 71;
 
-public:
     DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
 
+public:
 private:
     QString FFormat_VideoConverter = QStringLiteral("YUY2");
 
@@ -620,20 +649,23 @@ private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Copy_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Video_Owned;
 
-public:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
 
+public:
 private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
 
-public:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
+
+public:
     // Descriptor heaps: the four CPU masters and the two shader-visible ones
     // with their ranges, and the null descriptors for empty slots.
     HRESULT D3D12_DescriptorHeaps_Create();
     void D3D12_DescriptorHeaps_Release();
+
+private:
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_RTV_Master;
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_DSV_Master;
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master;
@@ -644,30 +676,32 @@ public:
     // pointers and the fields below name them).
     std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
 
+public:
 private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
 
-public:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
 
+public:
 private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
 
-public:
     // The sampler ranges (16 each) every scene object shares: objects draw
     // with static samplers and write no sampler views of their own, and the
     // 2,048 shader-visible samplers would hold only 128 objects' own ranges.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_SAMPLER_Objects = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = nullptr;
 
+public:
 private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
 
-public:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+
+public:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
 
 private:
@@ -677,7 +711,11 @@ public:
     // The two full-screen quads (52- and 76-byte vertices; the first is the
     // foundation's FD3D12_VertexData_Quad).
     HRESULT D3D12_BaseQuads_Create();
+
+private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_Quad_Object;
+
+public:
     // The swap chain on the render window's X window (step 21): made when
     // the window offers one, kept while its size stays; frames then go to
     // its back buffers instead of the offscreen target.
@@ -688,12 +726,15 @@ public:
     // the heads' layout held back for the window's size goes ahead (with
     // the re-initialisation's new frames when it asked for one).
     bool CheckRenderWindowSize();
+
+private:
     // A ratio change while the render window sizes itself to the screen's
     // ratio (TMainWindowServices::OutputWindowKeepsAspectRatio) waits for
     // the window's size check: the heads are laid out anew only once the
     // main thread has seen the window's new size.
     std::atomic<bool> FRenderWindowSizeCheckPending{false};
 
+public:
 private:
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
@@ -773,10 +814,13 @@ public:
     float FFrameClearColor[4] = {0, 0, 0, 1};
     void FrameTargetClearIfPending(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                    zelgpu::TGpuResourceStates& State);
+
+private:
     // The GPU time of the objects' technique passes (read at each frame's
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;
 
+public:
 private:
     // Guards FPresentedPicture.
     std::mutex FPresentedPicture_CS;
@@ -848,27 +892,30 @@ public:
     void SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT Value);
     void SetZBufferFormat_Wanted(DXGI_FORMAT Value);
     void SetBackbuffer_PostProcessing_Enabled(bool Value);
+
+private:
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
 
+public:
 private:
     DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
 
-public:
     DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
 
+public:
 private:
     DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
 
-public:
     DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
 
+public:
 private:
     DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
 
-public:
     DXGI_FORMAT FZBufferFormat_Wanted = 0;
 
+public:
 private:
     bool FBackbuffer_PostProcessing_Enabled = false;
 
@@ -893,13 +940,16 @@ private:
 
 public:
     std::atomic<bool> FAutoCalcAspectRatio{false};
+
+private:
     std::atomic<bool> FStretchOutput{false};
+
+public:
     std::atomic<bool> FExpandView{false};
 
 private:
     std::atomic<bool> FSyncToRasterStatus{false};
 
-public:
     // Written by the visual output manager: the raster wait's shift in scan
     // lines, and the texture loaders' pauses around an upload (ms; below 0:
     // none) and whether they wait for a gap between two frames.
@@ -908,15 +958,17 @@ public:
     std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
     std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
 
+public:
 private:
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).
     bool FIndependantBackbufferOffscreen = false;
 
-public:
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
+
+public:
     // The first frame sets up its viewports.
     std::atomic<bool> FNeedsAdjustGlobalViewPort{true};
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
@@ -947,14 +999,17 @@ public:
     // True when they asked for a re-initialisation.
     bool AntialiasingModeSettings_Wanted_Activate();
     bool AntialiasingModeSettings_Wanted_ToDefault();
+
+private:
     std::vector<TQMX_Renderer_AntialiasingMode> FAntialiasingModes;
 
+public:
 private:
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
 
-public:
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
 
+public:
     // Freeze screen: the last frame held over the live picture, then faded
     // back to live. Begin blocks until the capture is confirmed (10 s at
     // most); End is false while a project loads or nothing is frozen.
@@ -973,13 +1028,20 @@ public:
     void BlendOut_Advance(int64_t FrameBeginMS);
     // The idle action's end of a freeze that is ready for it.
     void FreezeScreen_IdleCheck();
+
+private:
     std::atomic<bool> FFreezeScreenRequested{false};
     std::atomic<bool> FFreezeScreenInProgress{false};
+
+public:
     std::atomic<int32_t> FFreezeScreenTimeOutMS{0};
     std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
     std::atomic<TQMX_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
+
+private:
     std::atomic<float> FFreezeScreenFactor{0};
 
+public:
 private:
     // Ms of the render clock: 64 bits, so a long-running clock never wraps.
     std::atomic<int64_t> FFreezeScreenTimeOut_Internal{0};
@@ -987,8 +1049,11 @@ private:
 
 public:
     std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
+
+private:
     std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
 
+public:
 private:
     // An end that found the render thread inside a long frame: the idle
     // action ends the freeze as soon as it can (its fade time and mode).
@@ -999,11 +1064,12 @@ private:
     std::atomic<bool> FBlendOutScreen{false};
     std::atomic<bool> FBlendOutScreenToggled{false};
 
-public:
     std::atomic<int64_t> FBlendStartTime{0};
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<float> FBlendOutAlpha{0};
+
+public:
     // The link server's local-screen preview mode: this output shows neither
     // the black screen nor the freeze screen; both still run (the clients
     // show them, and they are back here once the mode is off).
@@ -1069,7 +1135,11 @@ public:
     // The logo's quad per head (render thread; its colour carries the fade)
     // and the fade factor of the last frame (-1: no fade running).
     std::vector<std::array<TQMX_Renderer_Vertex2D, 4>> Logo_Vertexes;
+
+private:
     std::atomic<float> FLogoFadeFactor{-1.0f};
+
+public:
     // Draws nothing: the logo quad is prepared but not drawn.
     void DrawLogoInfos() {}
     // The logo bitmap, handed in by src/app (main thread, before the device
@@ -1107,11 +1177,11 @@ private:
     bool FFullscreen_PresentationWatchdogActive = false;
     bool FRenderWindow_ForceToForeground = false;
 
-public:
     // DLSS: the manager of NGX and its instances (none offered where NGX
     // is not available).
     std::unique_ptr<TZEL_Renderer_DLSS_Manager> FDLSS_Manager;
 
+public:
     // OpenVR: the manager of the bridge library (VR output off while no
     // headset is present).
     std::unique_ptr<TZEL_OpenVR_Manager> FZEL_OpenVR_Manager;
@@ -1141,8 +1211,11 @@ public:
     void Compose_FreezeAndOverlay(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                   zelgpu::TGpuResourceStates& TargetState, zelgpu::TGpuCpuDescriptorHandle TargetView);
     void ReleaseComposeObjects();
+
+private:
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
 
+public:
 private:
     // Guards FOverlayTexts and FOverlayOutline (the render thread builds
     // into FOverlayTextsBuilding without it).
@@ -1193,15 +1266,20 @@ public:
     HRESULT D3D12_BaseShaderTechniques_Init();
     void D3D12_BaseShaderTechniques_Release();
     TQMX_D3D12_Shader_Manager* ShaderManager() const { return FShaderManager.get(); }
+
+private:
     QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
     QString FD3D12_BaseShaderTechniques_FileName_Compute;
     QString FD3D12_BaseShaderTechniques_FileName_Graphics;
 
+public:
 private:
     QString FD3D12_BaseShaderTechniques_TecName_Graphics;
 
 public:
     using TBaseShaderUser = std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>;
+
+private:
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_UnTextured_Effect;
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_Blur_Effect;
     TBaseShaderUser FD3D12_ShaderTechnique_Object_Quad_Blur;
@@ -1211,11 +1289,15 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_2D;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+
+public:
     // One pass of an editor preview with the soft-edge/warp techniques on the
     // command manager's bound target (QMX_D3D_Renderer_SoftedgeWarpPasses.cpp):
     // a TQMX_SoftedgeWarpPassBegun value; End follows a begun pass only.
     int SoftedgeWarpPass_Begin(TQMX_D3D12_Renderer_CommandManager* CmdManager, const TQMX_SoftedgeWarpPass& Pass);
     void SoftedgeWarpPass_End(const TQMX_SoftedgeWarpPass& Pass);
+
+private:
     TBaseShaderUser FD3D12_ShaderTechnique_BTColorManagement;
     TBaseShaderUser FD3D12_ShaderTechnique_VideoSourceRenderer;
     TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_Default;
@@ -1223,11 +1305,11 @@ public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_UnTextured;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_Blur;
 
+public:
 private:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
 
-public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
     // The composition's technique (picture, text layer and freeze frame in
     // one draw) and the outline's: the effect file's once usable, without
@@ -1236,6 +1318,7 @@ public:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_BackbufferRendertarget;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_2D;
 
+public:
 private:
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
 
@@ -1302,18 +1385,21 @@ private:
     // The output window is maximised (windowed head grid).
     std::atomic<bool> FRenderWindowMaximized{false};
 
-public:
     int32_t FUsed_Viewports = 0;
     int32_t FUsed_HeadsX = 1;
     int32_t FUsed_HeadsY = 1;
 
+public:
 private:
     std::vector<TQMX_Renderer_Viewport> FViewPortDev;
 
 public:
     std::vector<TQMX_Renderer_Viewport> FViewPort;
+
+private:
     std::vector<TQMX_Renderer_Viewport> FViewPortHeadToBackbuffer;
 
+public:
 private:
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTexture;
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTextureDLSS;
@@ -1340,8 +1426,11 @@ private:
 
 public:
     float FViewPortScalingFactor = 1.0f;
+
+private:
     bool FRenderBorders = false;
 
+public:
 private:
     float FAspectRatio_BackBuffer = 16.0f / 9.0f;
 
@@ -1376,10 +1465,10 @@ public:
 private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
 
-public:
     // The heads' textures (one entry per head) and the text layer.
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
 
+public:
 private:
     TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
     TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
@@ -1408,9 +1497,9 @@ private:
     // The head of this pass.
     int32_t FCurrentViewportNr = 0;
 
-public:
     int32_t FCurrentHead_Index = 0;
 
+public:
 private:
     int32_t FCurrentHead_ID = 0;
     int32_t FCurrentViewport_Index = 0;
@@ -1462,31 +1551,34 @@ public:
     // tracing) and the offsets of the objects' ranges; released with it.
     HRESULT D3D12_RootSignatures_Create();
     void D3D12_RootSignatures_Release();
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_SoftedgeWarp;
 
+public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_2D;
     // The foundation's FD3D12_RootSignature_Compute_* point at these three.
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MSAADepthResolve_Own;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_RGB_to_YUV_Own;
 
-public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MipmapGenerator_Own;
 
+public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_VideoSourceRenderer;
 
-public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Graphics;
 
+public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_FullAccess;
 
-public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Compute_ModelAnimation;
 
+public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Global;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Local;
@@ -1499,7 +1591,6 @@ private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Hit;
     std::vector<zelgpu::TGpuDescriptorRange> FD3D12_RootSignature_Objects_DescriptorRanges;
 
-public:
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData = 0;
@@ -1508,6 +1599,8 @@ public:
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS = 0;
     int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs = 0;
     int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs = 0;
+
+public:
     // Every root-signature record of the device, in creation order.
     std::vector<TQMX_Renderer_D3D12_RootSignature*> D3D12_RootSignatureRecords();
     // The sample counts the device renders Format with, ascending (quality 0
@@ -1630,6 +1723,155 @@ public:
     void AdjustSyncToRasterStatusOffset(int32_t Delta) { FSyncToRasterStatusOffset.fetch_add(Delta); }
     void SetGlobalStatus(TMirevo_CompleteGlobalDeviceStatus* Status) { FGlobal_Status = Status; }
     QSize RenderWindowClientSize() const { return QSize(FRenderWindowClientWidth, FRenderWindowClientHeight); }
+    TQMX_Renderer_AntialiasingMode& AntialiasingModeSettings_Used() { return FAntialiasingModeSettings_Used; }
+    const TQMX_Renderer_AntialiasingMode& AntialiasingModeSettings_Used() const {
+        return FAntialiasingModeSettings_Used;
+    }
+    std::vector<TQMX_Renderer_AntialiasingMode>& AntialiasingModes() { return FAntialiasingModes; }
+    const std::vector<TQMX_Renderer_AntialiasingMode>& AntialiasingModes() const { return FAntialiasingModes; }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_2D() const { return FBaseTechnique_2D.get(); }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Compute_MipmapGenerator() const {
+        return FBaseTechnique_Compute_MipmapGenerator.get();
+    }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Quad_UnTextured() const { return FBaseTechnique_Quad_UnTextured.get(); }
+    int64_t BlendStartTime() const { return FBlendStartTime.load(); }
+    TQMX_ComposeObjects* ComposeObjects() const { return FComposeObjects.get(); }
+    TQMX_ManualResetEvent& CriticalSectionCompleteAvailable_Event() { return FCriticalSectionCompleteAvailable_Event; }
+    const TQMX_ManualResetEvent& CriticalSectionCompleteAvailable_Event() const {
+        return FCriticalSectionCompleteAvailable_Event;
+    }
+    int32_t Current_DisplayModeBPC() const { return FCurrent_DisplayModeBPC; }
+    QString& D3D12_BaseShaderTechniques_FileName_Graphics_Internal() {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+    }
+    const QString& D3D12_BaseShaderTechniques_FileName_Graphics_Internal() const {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Readback() const {
+        return FD3D12_CommandManager_Readback.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_ShaderManager_Copy() const {
+        return FD3D12_CommandManager_ShaderManager_Copy.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_VideoGraphicsDataEngine() const {
+        return FD3D12_CommandManager_VideoGraphicsDataEngine.get();
+    }
+    std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_DepthBuffers() {
+        return FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    }
+    const std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_DepthBuffers() const {
+        return FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    }
+    std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_RenderTargets() {
+        return FD3D12_DXGI_Formats_Supported_RenderTargets;
+    }
+    const std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_RenderTargets() const {
+        return FD3D12_DXGI_Formats_Supported_RenderTargets;
+    }
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>>& D3D12_DescriptorHeapRanges() {
+        return FD3D12_DescriptorHeapRanges;
+    }
+    const std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>>& D3D12_DescriptorHeapRanges() const {
+        return FD3D12_DescriptorHeapRanges;
+    }
+    TQMX_D3D12_FeatureDataSet& D3D12_FeatureDataSet() { return FD3D12_FeatureDataSet; }
+    const TQMX_D3D12_FeatureDataSet& D3D12_FeatureDataSet() const { return FD3D12_FeatureDataSet; }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Compute_MipmapGenerator_Own() {
+        return FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Compute_MipmapGenerator_Own() const {
+        return FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Graphics() {
+        return FD3D12_RootSignature_Objects_Graphics;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Graphics() const {
+        return FD3D12_RootSignature_Objects_Graphics;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_SoftedgeWarp() { return FD3D12_RootSignature_SoftedgeWarp; }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_SoftedgeWarp() const {
+        return FD3D12_RootSignature_SoftedgeWarp;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_2D() const {
+        return FD3D12_ShaderTechnique_2D.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_BTColorManagement() const {
+        return FD3D12_ShaderTechnique_BTColorManagement.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_BackbufferRendertarget_Effect() const {
+        return FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_MSAAResolve_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_MipmapGenerator_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_ObjectDraw_Default() const {
+        return FD3D12_ShaderTechnique_ObjectDraw_Default.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_ObjectDraw_MotionVectors() const {
+        return FD3D12_ShaderTechnique_ObjectDraw_MotionVectors.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Object_Quad_Blur() const {
+        return FD3D12_ShaderTechnique_Object_Quad_Blur.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Quad_Blur_Effect() const {
+        return FD3D12_ShaderTechnique_Quad_Blur_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Quad_UnTextured_Effect() const {
+        return FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex() const {
+        return FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_SoftedgeWarp_WarpVertex() const {
+        return FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_VideoSourceRenderer() const {
+        return FD3D12_ShaderTechnique_VideoSourceRenderer.get();
+    }
+    DXGI_FORMAT D3D12_TextureFormat_BackbufferTexture() const { return FD3D12_TextureFormat_BackbufferTexture; }
+    TZEL_Renderer_DLSS_Manager* DLSS_Manager() const { return FDLSS_Manager.get(); }
+    bool FreezeScreenRequested() const { return FFreezeScreenRequested.load(); }
+    int32_t IndependantBackbufferHeight() const { return FIndependantBackbufferHeight.load(); }
+    int32_t IndependantBackbufferWidth() const { return FIndependantBackbufferWidth.load(); }
+    bool IsNVidia() const { return FIsNVidia; }
+    float LiveClockPositionS_ForCurrentFrame_Cos() const { return FLiveClockPositionS_ForCurrentFrame_Cos; }
+    float LiveClockPositionS_ForCurrentFrame_Sin() const { return FLiveClockPositionS_ForCurrentFrame_Sin; }
+    float LiveClockPositionS_ForCurrentFrame_ZeroToOne() const { return FLiveClockPositionS_ForCurrentFrame_ZeroToOne; }
+    float LogoFadeFactor() const { return FLogoFadeFactor.load(); }
+    bool NeedsMultihead_ForceCheckForRenderSettingsAdjustments() const {
+        return FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.load();
+    }
+    bool NeedsTo_ReInitDXGI() const { return FNeedsTo_ReInitDXGI.load(); }
+    bool NeedsTo_ReloadObjects() const { return FNeedsTo_ReloadObjects.load(); }
+    HRESULT PresentResult() const { return FPresentResult; }
+    bool ReadyForEndFreezeScreenCommand() const { return FReadyForEndFreezeScreenCommand.load(); }
+    bool RenderBorders() const { return FRenderBorders; }
+    TQMX_D3D_RenderTimerThread* RenderThread() const { return FRenderThread.get(); }
+    bool Renderer_Initializing_UnloadALL() const { return FRenderer_Initializing_UnloadALL; }
+    int32_t ScreenFormClientWidth() const { return FScreenFormClientWidth; }
+    DXGI_FORMAT TextureFormat_ARGB_Compressed() const { return FTextureFormat_ARGB_Compressed; }
+    int32_t Used_HeadsX() const { return FUsed_HeadsX; }
+    int32_t Used_HeadsY() const { return FUsed_HeadsY; }
+    std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() { return FViewPortHeadToBackbuffer; }
+    const std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() const { return FViewPortHeadToBackbuffer; }
     // Frames wait for incomplete objects too while the returned guard lives
     // (the previous choice comes back with its end).
     [[nodiscard]] auto AllowIncompleteFramesWhileAlive() {
