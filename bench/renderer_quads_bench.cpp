@@ -87,6 +87,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 // Vulkan structures are written as {sType} with the rest zero.
 #pragma GCC diagnostic push
@@ -371,8 +372,8 @@ public:
         if (!preset) return false;
         preset->SetAdaptersCount(Count);
         preset->SetNumHeads_Y(1);
-        R.FWindowedMultihead.store(true);
-        R.FUseMultiheadMode.store(true);
+        RendererPeer::FWindowedMultihead(R).store(true);
+        RendererPeer::FUseMultiheadMode(R).store(true);
         const bool adjusted = Succeeded(R.AdjustGlobalViewPort());
         Frame();
         return adjusted && R.Used_Viewports() == Count;

@@ -45,6 +45,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 using namespace mainwindowtest;
 
@@ -270,8 +271,10 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     environment.CreatePresetManagers = false;
     auto owned = std::make_unique<TQMX_D3D_Renderer>(&manager->GetMirevo_GlobalDevice(0)->Status, environment);
     TQMX_D3D_Renderer* renderer = owned.get();
-    renderer->FD3D12_EnableValidation = true;
-    renderer->FD3D12_DebugMessageHook = [messages](int, const std::string& Text) { messages->push_back(Text); };
+    RendererPeer::FD3D12_EnableValidation(*renderer) = true;
+    RendererPeer::FD3D12_DebugMessageHook(*renderer) = [messages](int, const std::string& Text) {
+        messages->push_back(Text);
+    };
     ASSERT_GE(renderer->D3D12_CreateDeviceAndProbe(), 0);
     manager->AdoptRenderer(std::move(owned));
 
@@ -330,7 +333,7 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     EXPECT_EQ(renderer->D3D12_TextureFormat_DepthBuffer_Wanted(), DXGI_FORMAT(40));
     EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(28));
     EXPECT_EQ(renderer->Enumeration()->FDXGI_SwapchainFormatUsed_Index, 0);
-    EXPECT_TRUE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_TRUE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*renderer).load());
 
     texture->setCurrentIndex(texture->findData(87));
     ASSERT_GE(texture->currentIndex(), 0);
@@ -341,7 +344,7 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     form->Button_Set->click();
     EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(87));
     EXPECT_EQ(renderer->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(10));
-    EXPECT_FALSE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_FALSE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*renderer).load());
     EXPECT_TRUE(manager->IniSettings().GlobalFreezeScreenEnabledForMouseMove);
     form->close();
 }

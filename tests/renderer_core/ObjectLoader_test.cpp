@@ -3,6 +3,7 @@
 // identities, and the nested unload-all.
 
 #include "RendererCoreFixture.h"
+#include "support/RendererTestPeer.h"
 #include "support/TestEvents.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(RendererTest, LoadingWaitsForAHoldOffBeyondThirtyTwoBitsOfMilliseconds) {
     Renderer->SetRenderer_TimerEnabled(false);
     // The clock stands beyond 2^31 ms; the hold-off ends 1 s later.
     FClock.Micros.store((int64_t(1) << 32) * 1000);
-    Renderer->FDontLoadObjectsTime.store(FClock.Clock().NowMS() + 1000);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(FClock.Clock().NowMS() + 1000);
     Renderer->Reference_Add(&a);
     Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     zeltest::RunEventsFor(300);
@@ -92,14 +93,14 @@ TEST_F(RendererTest, LoadingWaitsForAHoldOffBeyondThirtyTwoBitsOfMilliseconds) {
     EXPECT_TRUE(Renderer->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr));
     FClock.AdvanceMS(1000);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
-    EXPECT_EQ(Renderer->FDontLoadObjectsTime.load(), 0);
+    EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), 0);
 
     // Held off until the next initialisation: never loads, never cleared.
-    Renderer->FDontLoadObjectsTime.store(-1);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(-1);
     a.WantLoaded.store(false);
     zeltest::RunEventsFor(300);
     EXPECT_TRUE(a.FObjectLoaded.load());
-    EXPECT_EQ(Renderer->FDontLoadObjectsTime.load(), -1);
+    EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), -1);
     Renderer->Reference_Remove(&a);
 }
 

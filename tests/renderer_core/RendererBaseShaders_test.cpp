@@ -23,6 +23,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include "support/RendererTestPeer.h"
 
 using namespace zelgpu;
 
@@ -132,7 +133,7 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndAUserOfTheQuadTechn
     g.InputLayout = InputLayout_PosColorTex3.Desc();
     g.NumRenderTargets = 1;
     FDefaultImage->EndUsage();
-    FDefaultImage->SetBaseRootSignature_Graphics(&R.FBaseRootSignatures->Quad);
+    FDefaultImage->SetBaseRootSignature_Graphics(&RendererPeer::FBaseRootSignatures(R)->Quad);
     ASSERT_TRUE(FDefaultImage->Init(R.D3D12_BaseShaderTechniques_FileName_Graphics_Internal(),
                                     QStringLiteral("Basic_2D_Quad_Blur"), nullptr, cInfiniteWaitingTime));
     TQMX_Renderer_Texture& source = FourColours();

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(RendererTest, DLSSModesAreOfferedAsNGXReportsThemForTheOutputSize) {
     AntialiasingModes_Init();
     MakeRenderer(false);
     ASSERT_TRUE(Renderer->DLSS_Manager()->DLSS_Init(reinterpret_cast<void*>(1), QStringLiteral("/tmp")));
-    Renderer->FDXGI_SampleDescS_MSAA_Supported = {{1, 0}, {4, 0}};
+    RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer) = {{1, 0}, {4, 0}};
     Renderer->CheckAvailableAntialiasingModes();
     QStringList offered;
     for (const TQMX_Renderer_AntialiasingMode& m : Renderer->AntialiasingModes())

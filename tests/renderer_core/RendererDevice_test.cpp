@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ protected:
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.5f, 1.0f, 1.0f};
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -82,9 +83,9 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     }
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
     EXPECT_EQ(Renderer->TextureFormat_ARGB_Compressed(), 77);
-    EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
+    EXPECT_EQ(RendererPeer::FD3D12_MSAA_SampleCount_Used(*Renderer), 1);
     // The device's sample counts of the swap chain's format, each logged.
-    const std::vector<zelgpu::TGpuSampleDesc>& msaa = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    const std::vector<zelgpu::TGpuSampleDesc>& msaa = RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer);
     ASSERT_GE(msaa.size(), 2u);
     EXPECT_EQ(msaa.front().Count, 1u);
     EXPECT_TRUE(std::any_of(msaa.begin(), msaa.end(), [](const auto& d) { return d.Count == 4 && d.Quality == 0; }));
@@ -110,7 +111,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);
     EXPECT_NE(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr, 0u);
     EXPECT_NE(Renderer->FD3D12_NULL_UAVDescriptorHandle12_Tex2D.ptr, 0u);
-    EXPECT_EQ(Renderer->FD3D12_NULL_SRVDescriptorHandle12_TLAS.ptr, 0u);
+    EXPECT_EQ(RendererPeer::FD3D12_NULL_SRVDescriptorHandle12_TLAS(*Renderer).ptr, 0u);
     const auto* nullSlot =
         reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr);
     EXPECT_EQ(nullSlot->Kind, zelgpu::TGpuDescriptorKind::Null);
@@ -181,23 +182,23 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
 TEST_F(RendererDeviceTest, EscapeHeldDuringAFullscreenStartFallsBackToTheWindow) {
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FFullscreen = true;
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FFullscreen(*Renderer) = true;
     bool escape = true;
     TWindowLayerServices windows = WindowLayerServices();
     windows.EscapeHeld = [&escape] { return escape; };
     SetWindowLayerServices(windows);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    EXPECT_FALSE(Renderer->FFullscreen);
+    EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
     EXPECT_TRUE(zeltest::LogCapture::Contains(
         QStringLiteral("Renderer_Initialize: ESC pressed -> Fallback from fullscreen to windowed mode...")));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")));
     // Without the key the fullscreen multi-head start names itself.
     escape = false;
-    Renderer->FFullscreen = true;
+    RendererPeer::FFullscreen(*Renderer) = true;
     Renderer->ForceReInitialize(QStringLiteral("test fullscreen"), false, false, false, 0);
     Renderer->Renderer_Initialize();
-    EXPECT_TRUE(Renderer->FFullscreen);
+    EXPECT_TRUE(RendererPeer::FFullscreen(*Renderer));
     EXPECT_GE(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: Fullscreen-multihead... ")), 1);
     Renderer.reset();
 }
@@ -372,13 +373,13 @@ TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThr
     MakeDeviceRenderer();
     Renderer->SetD3D12_TextureFormat_BackbufferTexture(87);
     Renderer->SetD3D12_TextureFormat_DepthBuffer(45);
-    Renderer->FDoDrawBackBufferRect_UntilTime.store(true);
+    RendererPeer::FDoDrawBackBufferRect_UntilTime(*Renderer).store(true);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     const std::vector<DXGI_FORMAT> depths = Renderer->D3D12_DXGI_Formats_Supported_DepthBuffers();
     ASSERT_FALSE(depths.empty());
     EXPECT_EQ(depths.front(), DXGI_FORMAT(40));
     const bool d24 = std::find(depths.begin(), depths.end(), DXGI_FORMAT(45)) != depths.end();
-    EXPECT_EQ(Renderer->FD3D12_TextureFormat_DepthBuffer, DXGI_FORMAT(d24 ? 45 : 40));
+    EXPECT_EQ(RendererPeer::FD3D12_TextureFormat_DepthBuffer(*Renderer), DXGI_FORMAT(d24 ? 45 : 40));
     EXPECT_EQ(
         zeltest::LogCapture::CountContaining(QStringLiteral("DepthBuffer format ") + DXGI_FormatToString(45, true) +
                                              QStringLiteral(" not offered by the device")),

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ protected:
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         SetBackground(0.0f, 0.0f, 1.0f);
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -85,7 +86,7 @@ protected:
 TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
     MakeDeviceRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    const auto& supported = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    const auto& supported = RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer);
     ASSERT_FALSE(supported.empty());
     ASSERT_EQ(Renderer->GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
     bool fourSamples = false;
@@ -208,7 +209,7 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(zeltest::LogCapture::CountContaining(QStringLiteral(": Error: Device removed)")) == 1)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
+    EXPECT_TRUE(RendererPeer::FNeedsTo_ReleaseDevice(*Renderer).load());
     // A second report changes nothing.
     EXPECT_TRUE(
         Renderer->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(DXGI_ERROR_DEVICE_HUNG, QStringLiteral("x")));
@@ -260,7 +261,7 @@ TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoadi
         ASSERT_TRUE(NextFrames());
     }
     EXPECT_TRUE(Renderer->FreezeScreenInProgress());
-    EXPECT_FALSE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+    EXPECT_FALSE(RendererPeer::FEndedFreezeScreenByEndFreezeCommand(*Renderer).load());
 
     // The client is ready: the next idle pass ends the freeze.
     clientBusy = false;
@@ -270,7 +271,7 @@ TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoadi
             return !Renderer->FreezeScreenInProgress();
         },
         20000));
-    EXPECT_TRUE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+    EXPECT_TRUE(RendererPeer::FEndedFreezeScreenByEndFreezeCommand(*Renderer).load());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 
 #include <QThread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(RendererTest, ForceReInitializeAddsFlagsAndMovesTheEarliestTimeOnlyLater)
     // Already pending from the constructor: false, the flags are added.
     EXPECT_FALSE(Renderer->ForceReInitialize(QStringLiteral("a"), true, false, false, 0));
     EXPECT_FALSE(Renderer->ForceReInitialize(QStringLiteral("b"), false, true, false, 0));
-    EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
+    EXPECT_TRUE(RendererPeer::FNeedsTo_ReleaseDevice(*Renderer).load());
     EXPECT_TRUE(Renderer->NeedsTo_ReInitDXGI());
     EXPECT_FALSE(Renderer->NeedsTo_ReloadObjects());
     EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 500);
@@ -182,8 +183,8 @@ TEST_F(RendererTest, TheFrameRateLimitSpacesFrameBeginsByItsIntervalOnTheClock) 
     for (size_t i = 3; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 40000) << i;
     // The statistics are the render thread's: read once it is inactive.
     Renderer->SetRenderer_TimerEnabled(false);
-    EXPECT_FLOAT_EQ(Renderer->FStatistics.RenderTime_LastFPS, 25.0f);
-    EXPECT_EQ(Renderer->FStatistics.RenderTime_Intervall_MS_Int, 40);
+    EXPECT_FLOAT_EQ(RendererPeer::FStatistics(*Renderer).RenderTime_LastFPS, 25.0f);
+    EXPECT_EQ(RendererPeer::FStatistics(*Renderer).RenderTime_Intervall_MS_Int, 40);
     EXPECT_GE(Renderer->FrameNr(), times.size() - 1);
 }
 
@@ -224,7 +225,7 @@ TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
     EXPECT_EQ(Scenes(), frames) << "an unchanged picture was drawn again";
 
     // What feeds the picture changed (an edit, the play position): drawn.
-    Renderer->FMainThreadPictureTag.fetch_add(1);
+    RendererPeer::FMainThreadPictureTag(*Renderer).fetch_add(1);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
     // A break draws at once, as before.
     ASSERT_TRUE(zeltest::WaitUntil([&] {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ protected:
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FAutoCalcAspectRatio.store(true);
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
         RenderWindow.SetClientSize(QSize(64, 32));
         Renderer->EvRenderScene = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
@@ -97,7 +98,7 @@ protected:
             if (target) R->ClearRendertargetAndDepthStencilBuffer(target, graphics, &color, nullptr, 1.0f, nullptr);
         };
         Renderer->UseOwnDeviceBackend();
-        Renderer->FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>(cRendererVRFakeBridge);
+        RendererPeer::FZEL_OpenVR_Manager(*Renderer) = std::make_unique<TZEL_OpenVR_Manager>(cRendererVRFakeBridge);
         TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
             Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
         ASSERT_NE(preset, nullptr);
@@ -105,8 +106,8 @@ protected:
         preset->SetNumHeads_Y(1);
         preset->FVR_Enabled = true;
         preset->FVR_Type = vrtOpenVR;
-        Renderer->FUseMultiheadMode.store(true);
-        Renderer->FWindowedMultihead.store(true);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
     }
     // The VkImage of a head's eye image (0 without one).
     uint64_t EyeImage(size_t Head) const {
@@ -123,7 +124,7 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     MakeVRRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return countOf(FFake.Calls(), "SubmitEyes ") >= 4; })) << FFake.Calls();
-    ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
+    ASSERT_TRUE(RendererPeer::FZEL_OpenVR_Manager(*Renderer)->Active());
     Renderer->SetRenderer_TimerEnabled(false);
     ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
     // Read once the render thread stands.
@@ -182,7 +183,7 @@ TEST_F(RendererOpenVRTest, ASubmissionTheCompositorRefusesIsLoggedAndTheFrameGoe
 TEST_F(RendererOpenVRTest, OpenVRThatQuitStartsAgainOnlyWhenThePresetStillAsksForIt) {
     MakeVRRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    TZEL_OpenVR_Manager* vr = Renderer->FZEL_OpenVR_Manager.get();
+    TZEL_OpenVR_Manager* vr = RendererPeer::FZEL_OpenVR_Manager(*Renderer).get();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
     const auto quit = [&] {
         Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);

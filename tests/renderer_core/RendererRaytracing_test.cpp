@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 using namespace zelgpu;
 
@@ -604,7 +605,7 @@ TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesTh
     TQMX_D3D12_DXR_RASSBT_Manager& m = part->Manager();
     EXPECT_EQ(m.AssignedAddress(), 3);
     // No structure yet: the renderer's null view.
-    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), &R.FD3D12_NULL_SRVDescriptorHandle12_TLAS);
+    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), &RendererPeer::FD3D12_NULL_SRVDescriptorHandle12_TLAS(R));
 
     // The frame's records: own 2 instances (the structure's build is the fake's).
     part->SetRenderer(&R);
@@ -782,10 +783,10 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
     }
     zeltest::LogCapture log;
     TQMX_D3D12_ShaderTechnique_UserObject_Impl user(R.ShaderManager(), QStringLiteral("Ray"));
-    user.SetBaseRootSignature_Compute(&R.FD3D12_RootSignature_Objects_DXR_Global_Base);
+    user.SetBaseRootSignature_Compute(&RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R));
     ASSERT_TRUE(
         user.Init(dir.filePath(QStringLiteral("Ray.zelfx")), QStringLiteral("Ray"), nullptr, cInfiniteWaitingTime));
-    ASSERT_TRUE(user.BeginUsage_IfValid(&R.FD3D12_RootSignature_Objects_DXR_Global_Base, 30000, true))
+    ASSERT_TRUE(user.BeginUsage_IfValid(&RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R), 30000, true))
         << log.Texts().join(u'\n').toStdString();
     const IQMX_Renderer_D3D12_RenderState state = user.GetRenderState_Pass(0);
     user.EndUsage();
@@ -909,7 +910,7 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
                   S_OK);
         TGpuDescriptorHeap* heaps[] = {heap.get()};
         list.SetDescriptorHeaps(1, heaps);
-        list.SetComputeRootSignature(R.FD3D12_RootSignature_Objects_DXR_Global_Base.RootSignature.get());
+        list.SetComputeRootSignature(RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R).RootSignature.get());
         list.SetComputeRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
         ASSERT_EQ(list.SetPipelineState1(state->DXRStateObject.get()), S_OK);
         ASSERT_EQ(list.DispatchRays(rays), S_OK);

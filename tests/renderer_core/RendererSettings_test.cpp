@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
          [](auto& R) { return R.Video_FPSLimiter_FPS() * 10000 + R.Video_FPSLimiter_RenderIntervallMS(); }, 0,
          1 * 10000 + 1000},
         {"AutoSync render time", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_RenderTime(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_RenderTime.load(); }, 150, 100},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_RenderTime(R).load(); }, 150, 100},
         {"AutoSync CPU", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_CPUUsagePercent(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_CPUUsagePercent.load(); }, -5, 0},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_CPUUsagePercent(R).load(); }, -5, 0},
         {"AutoSync videos", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_NumVideos(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_NumVideos.load(); }, 11, 10},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_NumVideos(R).load(); }, 11, 10},
         {"Brightness", [](auto& R, int V) { R.SetBrightness_FullScreen(V); },
          [](auto& R) { return R.Brightness_FullScreen(); }, 600, 512},
         {"BlendOutDurationDefault", [](auto& R, int V) { R.SetBlendOutDurationDefault(V); },
@@ -63,9 +64,9 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
         {"IndependantBackbufferHeight high", [](auto& R, int V) { R.SetIndependantBackbufferHeight(V); },
          [](auto& R) { return R.IndependantBackbufferHeight(); }, 20000, 16384},
         {"TransferTexture_BlockSize", [](auto& R, int V) { R.SetTransferTexture_BlockSize(V); },
-         [](auto& R) { return R.FTransferTexture_BlockSize.load(); }, 4, 16},
+         [](auto& R) { return RendererPeer::FTransferTexture_BlockSize(R).load(); }, 4, 16},
         {"AspectRatio_Screen", [](auto& R, int V) { R.SetAspectRatio_Screen(float(V)); },
-         [](auto& R) { return int(R.FAspectRatio_Screen.load()); }, 500, 100},
+         [](auto& R) { return int(RendererPeer::FAspectRatio_Screen(R).load()); }, 500, 100},
     };
     for (const SettingRow& row : rows) {
         row.Set(r, row.Given);
@@ -121,7 +122,7 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     TQMX_D3D_Renderer& r = *Renderer;
     ASSERT_FALSE(r.NeedsToInitialize());
     // Cheap changes: the viewports only.
-    r.FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
     r.SetStretchOutput(true);
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
     EXPECT_FALSE(r.NeedsToInitialize());
@@ -138,8 +139,8 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
         {[&] { r.SetTriplebuffering(!r.Triplebuffering()); }, "Changed triple buffering mode", true},
         {[&] { r.SetD3D12_MSAA_SampleCount_Wanted(4); }, "Changed MSAA setting (4)", false},
         {[&] { r.SetTransferTexture_BlockSize(2048); }, "Changed main texture transfer size", false},
-        {[&] { r.SetD3D12_EnableDebugLayer(!r.FD3D12_EnableValidation); }, "Changed D3D12-Debug-layer mode (True)",
-         true},
+        {[&] { r.SetD3D12_EnableDebugLayer(!RendererPeer::FD3D12_EnableValidation(r)); },
+         "Changed D3D12-Debug-layer mode (True)", true},
         {[&] { r.SetUseIndependantBackbufferSize(true); }, "Changed Independant backbuffer size mode: ON", false},
         {[&] { r.SetDXGI_AdapterIndex_Device(1); }, "Changed DXGI Adapter: 1", true},
         {[&] { r.SetZBufferFormat_Wanted(40); }, "Changed ZBuffer format", false},
@@ -147,19 +148,19 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     };
     for (const Costly& row : rows) {
         r.SetNeedsToInitialize(false);
-        r.FNeedsTo_ReleaseDevice.store(false);
+        RendererPeer::FNeedsTo_ReleaseDevice(r).store(false);
         row.Change();
         EXPECT_TRUE(r.NeedsToInitialize()) << row.Reason;
-        EXPECT_EQ(r.FNeedsTo_ReleaseDevice.load(), row.ReleasesDevice) << row.Reason;
+        EXPECT_EQ(RendererPeer::FNeedsTo_ReleaseDevice(r).load(), row.ReleasesDevice) << row.Reason;
         EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Force Re-Init (") + QLatin1String(row.Reason) + u')'))
             << row.Reason;
     }
     // The independent back buffer: smaller in a window adjusts the
     // viewports only; larger re-initialises.
-    r.FRenderWindowClientWidth = 640;
-    r.FRenderWindowClientHeight = 360;
+    RendererPeer::FRenderWindowClientWidth(r) = 640;
+    RendererPeer::FRenderWindowClientHeight(r) = 360;
     r.SetNeedsToInitialize(false);
-    r.FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
     r.SetIndependantBackbufferWidth(320);
     r.SetIndependantBackbufferHeight(200);
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
@@ -191,12 +192,12 @@ TEST_F(RendererTest, WindowedMultiheadRaisesThePresetChangeTagOnlyWhenItChanges)
     TQMX_D3D_Renderer& r = *Renderer;
     ASSERT_NE(r.AdapterConfigurator(), nullptr);
     const auto tag = [&r] { return r.AdapterConfigurator()->LastChangeTAG(); };
-    const bool windowed = r.FWindowedMultihead.load();
+    const bool windowed = RendererPeer::FWindowedMultihead(r).load();
     const auto before = tag();
     r.SetWindowedMultihead(!windowed);
     EXPECT_EQ(tag(), before + 1);
     for (int again = 0; again < 3; ++again) {
-        r.FNeedsAdjustGlobalViewPort.store(false);
+        RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
         r.SetWindowedMultihead(!windowed);
         EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
     }
@@ -275,7 +276,7 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     MakeRunningRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
     // 8 samples only at quality 1: the 8x mode (quality 0) is not offered.
-    r.FDXGI_SampleDescS_MSAA_Supported = {{1, 0}, {4, 0}, {8, 1}};
+    RendererPeer::FDXGI_SampleDescS_MSAA_Supported(r) = {{1, 0}, {4, 0}, {8, 1}};
     r.CheckAvailableAntialiasingModes();
     ASSERT_EQ(r.GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
     for (const TQMX_Renderer_AntialiasingMode& m : r.AntialiasingModes()) {
@@ -297,7 +298,7 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     // The pointer of an index out of range is the program's first mode.
     EXPECT_EQ(r.GetAntialiasingModePtr(-1), &GlobalAntialiasingModes.front());
     // Activating a new multisample count asks for a re-initialisation once.
-    r.FAntialiasingMode_Wanted = IndexOf(QStringLiteral("MSAA:4x"));
+    RendererPeer::FAntialiasingMode_Wanted(r) = IndexOf(QStringLiteral("MSAA:4x"));
     EXPECT_TRUE(r.AntialiasingModeSettings_Wanted_Activate());
     EXPECT_FALSE(r.AntialiasingModeSettings_Wanted_Activate());
     EXPECT_EQ(r.AntialiasingModeSettings_Used().MSAA_SampleDesc.Count, 4u);
@@ -366,14 +367,14 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     // A second begin changes nothing.
     r.BeginFreezeScreen(100, 100, rfmImmediate);
-    EXPECT_EQ(r.FFreezeScreenMode.load(), frmFreezeUntilManualOFF);
-    EXPECT_EQ(r.FFreezeScreenFadeDurationMS.load(), 1000);
+    EXPECT_EQ(RendererPeer::FFreezeScreenMode(r).load(), frmFreezeUntilManualOFF);
+    EXPECT_EQ(RendererPeer::FFreezeScreenFadeDurationMS(r).load(), 1000);
     r.SetBlendOutScreen(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QStringLiteral(" BS FS"));
     // A local screen in preview mode shows neither, and its status says so.
-    r.FLocalScreen_PreviewMode.store(true);
+    RendererPeer::FLocalScreen_PreviewMode(r).store(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QString());
-    r.FLocalScreen_PreviewMode.store(false);
+    RendererPeer::FLocalScreen_PreviewMode(r).store(false);
     // Held well past its time-out.
     Advance(20000);
     Idle();
@@ -383,7 +384,7 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     EXPECT_TRUE(r.EndFreezeScreen(400, frmFreezeUntilManualOFF));
     Advance(1000);
     EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
-    r.FEndedFreezeScreenByEndFreezeCommand.store(false);
+    RendererPeer::FEndedFreezeScreenByEndFreezeCommand(r).store(false);
     EXPECT_TRUE(r.EndFreezeScreen(400, rfmImmediate));
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(100);

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ protected:
             Path_Shaders =
                 FShaderFolder.isEmpty() ? zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders") : FShaderFolder;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_MSAA_SampleCount_Wanted = Samples;
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_MSAA_SampleCount_Wanted(*Renderer) = Samples;
         // The heads fill the window unless a test asks for the screen's aspect.
-        Renderer->FAutoCalcAspectRatio.store(true);
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -165,7 +166,7 @@ protected:
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);
         // The text layer counts as drawn (it holds nothing: it is clear).
-        if (EmptyTextLayer) R->FDraw_RenderTargetTextureLayer2 = true;
+        if (EmptyTextLayer) RendererPeer::FDraw_RenderTargetTextureLayer2(*R) = true;
     }
 
     // Initialises and waits until two frames of the current viewports were
@@ -260,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Techniques, SceneComposeDrawTest, ::testing::Values(fal
 TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     MakeSceneRenderer(QSize(80, 48), 1);
     // A 4:3 screen in an 80 x 48 back buffer: the head is 64 wide at x 8.
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(80, 48));
     EXPECT_EQ(Renderer->Used_Viewports(), 1);
@@ -270,8 +271,8 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->DebugName, QStringLiteral("BRTD[0]"));
     EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNil());
     EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->MotionVectorsTexture.IsNil());
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 64);
     // Borders in the background colour, the texture's four corners inside.
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(picture.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(picture.pixel(p));
@@ -293,7 +294,7 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
     EXPECT_FALSE(Renderer->RenderBorders());
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
     // A head covering the whole back buffer is copied into it once the
     // composition technique would draw it unchanged.
@@ -311,12 +312,12 @@ TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundN
     EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     for (const QPoint p : {QPoint(1, 1), QPoint(78, 1)})
         EXPECT_FALSE(Near(full.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(full.pixel(p));
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage boxed = RunFrames();
     EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
     EXPECT_TRUE(Near(boxed.pixel(9, 1), 255, 0, 0)) << Hex(boxed.pixel(9, 1));
@@ -376,8 +377,8 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     preset->SetAspectratio_Preset(8.0f / 3.0f);
     preset->SetAspectratio_CorrectionFactor(1.0f);
     preset->SetViewportAdjustment(1, vaCenteredTop);
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FWindowedMultihead.store(true);
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FWindowedMultihead(*Renderer).store(true);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(160, 80));
     EXPECT_EQ(Renderer->Used_Viewports(), 2);
@@ -496,7 +497,7 @@ TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     FreeRenderer();
     MakeSceneRenderer(QSize(64, 48), 4);
     const QImage multisampled = RunFrames();
-    ASSERT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 4);
+    ASSERT_EQ(RendererPeer::FD3D12_MSAA_SampleCount_Used(*Renderer), 4);
     ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
     EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNotNil());
     ASSERT_EQ(plain.size(), multisampled.size());
@@ -627,16 +628,16 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     FClock.Micros.store(int64_t(5000000000) * 1000);
     const int64_t until = int64_t(5000000000) + 3000;
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    Renderer->FDrawBackBufferRect_UntilTime = until;
+    RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
     Renderer->LeaveCriticalSection_Rendering();
     RunFrames();
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, until);
+    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), until);
     Renderer->LeaveCriticalSection_Rendering();
     FClock.AdvanceMS(3001);
     RunFrames();
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, 0);
+    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), 0);
     Renderer->LeaveCriticalSection_Rendering();
 }
 
@@ -645,29 +646,29 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
 // heads are not laid out for the size the window is leaving.
 TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
     MakeSceneRenderer(QSize(80, 48), 1);
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(80.0f / 48.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(80.0f / 48.0f);
     RunFrames();
-    ASSERT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    ASSERT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     RenderWindow.SetKeepsAspectRatio(true);
     // 4:3: the head would be 64 wide at x 8.
     Renderer->SetAspectRatio_Screen(4.0f / 3.0f);
     EXPECT_TRUE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
     // The window kept its size: the layout goes ahead.
     EXPECT_FALSE(Renderer->CheckRenderWindowSize());
     EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 64);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     // A window that does not follow the ratio holds nothing back.
     RenderWindow.SetKeepsAspectRatio(false);
     Renderer->SetAspectRatio_Screen(2.0f);
     EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetHeight(), 40);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetHeight(), 40);
 }
 
 TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
@@ -678,7 +679,7 @@ TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
     ASSERT_NE(manager, nullptr);
     manager->CurrentPreset()->SetAdaptersCount(3);
     manager->CurrentPreset()->SetViewportAdjustment(2, vaRightBottom);
-    Renderer->FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(*Renderer).store(false);
     Renderer->UpdateCurrentMultiheadPreset();
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);

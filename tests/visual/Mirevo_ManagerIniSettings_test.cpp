@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "support/RendererTestPeer.h"
 
 using namespace visualtest;
 
@@ -271,15 +272,15 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     r = Manager->D3DRenderer();
     ASSERT_NE(r, nullptr);
     Manager->Finished_Initialization();
-    EXPECT_TRUE(r->FUseMultiheadMode.load());
-    EXPECT_FALSE(r->FWindowedMultihead.load());
+    EXPECT_TRUE(RendererPeer::FUseMultiheadMode(*r).load());
+    EXPECT_FALSE(RendererPeer::FWindowedMultihead(*r).load());
     EXPECT_TRUE(r->StretchOutput());
     // The Screen menu's switches and the Screen page reach the renderer and
     // the settings written back.
     Manager->Toggle_WindowedMultihead();
-    EXPECT_TRUE(r->FWindowedMultihead.load());
+    EXPECT_TRUE(RendererPeer::FWindowedMultihead(*r).load());
     Manager->Toggle_UseMultihead();
-    EXPECT_FALSE(r->FUseMultiheadMode.load());
+    EXPECT_FALSE(RendererPeer::FUseMultiheadMode(*r).load());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), true));
     EXPECT_TRUE(r->VSync());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), false));
@@ -325,10 +326,10 @@ TEST_F(ManagerIniSettingsTest, TheRasterOffsetTextureLoaderPausesAndValidationRe
 
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(false));
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), true));
-    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    EXPECT_TRUE(RendererPeer::FD3D12_EnableValidation(*r));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(true));
     EXPECT_FALSE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), QStringLiteral("yes")));
-    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    EXPECT_TRUE(RendererPeer::FD3D12_EnableValidation(*r));
     Manager->Before_ShutDown();
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("SyncToRasterStatusOffset"), 0), 120);
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TransferTexture_SleepAfterTransferTime"), 0), -1);

@@ -164,46 +164,43 @@ public:
 
     std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
     int64_t TimeNextCheckFor_MainthreadThings = 0;
-    std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
 
 private:
-    int32_t FScreenFormClientWidth = 0;
+    std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
 
 public:
 private:
+    int32_t FScreenFormClientWidth = 0;
+
     int32_t FScreenFormClientHeight = 0;
 
     std::atomic<bool> FNeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
 
-public:
-private:
     std::atomic<bool> FStereo3D_ForceUpdate_ActiveValues{false};
     HRESULT FPresentResult_Last = 0;
 
     bool FRenderer_Initializing_UnloadALL = false;
 
-public:
-private:
     bool FShadersNeedsReInit = false;
 
-public:
     std::atomic<bool> FUseMultiheadMode{false};
     std::atomic<bool> FWindowedMultihead{false};
 
+public:
 private:
     std::atomic<bool> FNeedsCameraAndViewUpdate{false};
 
-public:
     std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
     std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
 
+public:
 private:
     // Set by the device creation and the settings; read by the information line.
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
 
-public:
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
 
+public:
 private:
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, in the renderer's order: the candidates the GPU layer
@@ -219,8 +216,11 @@ public:
     DXGI_FORMAT DepthBufferFormatInUse() const {
         return FD3D12_TextureFormat_DepthBuffer != 0 ? FD3D12_TextureFormat_DepthBuffer : DXGI_FORMAT(40);
     }
+
+private:
     int32_t FAntialiasingMode_Wanted = 0;
 
+public:
 private:
     // The heads' anti-aliasing of this frame as the visual output manager
     // chose it (TQMX_RenderingBackbufferAATecToUse; -1 while no manager
@@ -230,8 +230,6 @@ private:
     bool FVSync = false;
     int32_t FCurrent_DisplayModeBPC = 0;
 
-public:
-private:
     QString FScreenDisplay_Name;
 
 public:
@@ -393,33 +391,34 @@ private:
 
     TQMX_RendererEnvironment FEnvironment;
 
-public:
     std::atomic<bool> FNeedsTo_ReleaseDevice{false};
 
+public:
 private:
     std::atomic<bool> FNeedsTo_ReInitDXGI{false};
     std::atomic<bool> FNeedsTo_ReloadObjects{false};
 
-public:
-private:
     std::atomic<bool> FAllowedTo_Initialize{false};
     std::atomic<int32_t> FRenderer_Initializing{0};
     std::atomic<int32_t> FGlobal_InitializationsCount{0};
 
-public:
     // What the main thread knows feeds the picture (the project's command
     // lists and edits, its play position, the user's input), folded into one
     // key by the main pass: a standing picture is drawn again when it
     // changes.
     std::atomic<uint64_t> FMainThreadPictureTag{0};
 
+public:
 private:
     std::atomic<bool> FRenderingBlocked{false};
 
 public:
     std::atomic<bool> EnumerationMode{false};
+
+private:
     bool FFullscreen = false;
 
+public:
 private:
     double FAlphaOffset = 0.007;
 
@@ -471,9 +470,9 @@ private:
     // The loader's requests and statistics.
     std::atomic<int32_t> FObjectLoaderUnloadObjects{0};
 
-public:
     std::atomic<int64_t> FDontLoadObjectsTime{0};
 
+public:
 private:
     std::atomic<int32_t> FUnloadAllCount{0};
 
@@ -485,10 +484,10 @@ public:
 private:
     std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
 
-public:
     std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0};
     std::atomic<int32_t> FCollectorMaxNumObjectsOutOfSync{0};
 
+public:
 private:
     std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
 
@@ -500,10 +499,10 @@ private:
     // block's statistics).
     TQMX_Overlay_FrameCounters FFrameCounts;
 
-public:
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
 
+public:
 private:
     std::atomic<float> FRenderAverageFPS{0};
     std::atomic<float> FRenderMinFPS{0};
@@ -515,11 +514,11 @@ public:
 private:
     int64_t FOldPlayPosition = 0;
 
-public:
     // The frame's play position: set by the render thread at each frame's
     // start, read by the loader's log lines and the export as well.
     std::atomic<int64_t> FActualPlayPosition{0};
 
+public:
 private:
     // Live clock stream 0 at this frame's begin, in seconds, with its
     // fraction and sine and cosine of seconds x pi (animated models and
@@ -587,46 +586,43 @@ public:
     // The last picture the frame backend finished (null before the first).
     QImage PresentedPicture();
     int32_t MaxTextureSize() const { return FMaxTextureSize; }
+
+private:
     // Receives the validation layer's messages besides the log (tests).
     zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
     bool FD3D12_EnableValidation = false;
     // Ray tracing where the device offers it; false opens the device without.
     bool FD3D12_AllowRaytracing = true;
 
+public:
 private:
     bool FIsMatrox = false;
 
     bool FIsNVidia = false;
 
-public:
-private:
     bool FIsATI = false;
 
     bool FTriplebuffering = false;
     TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
 
-public:
-private:
     uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
 
     uint32_t FD3D12_MaxUAVs = 36;
 
-public:
-private:
     uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
 
-public:
     int32_t FD3D12_MSAA_SampleCount_Wanted = 1;
     int32_t FD3D12_MSAA_SampleCount_Used = 1;
 
+public:
 private:
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_NoMSAA;
 
-public:
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_MSAA;
     std::vector<zelgpu::TGpuSampleDesc> FDXGI_SampleDescS_MSAA_Supported;
     bool FBackbuffer_RenderTargetTexture_Enabled = false;
 
+public:
 private:
     DXGI_FORMAT FTextureFormat_RGB = 88;
     DXGI_FORMAT FTextureFormat_ARGB = 87;
@@ -634,15 +630,13 @@ private:
 
     DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
 
-public:
-private:
     QString FFormat_VideoConverter = QStringLiteral("YUY2");
 
-public:
     int32_t FMaxTextureSize = 16384;
     int32_t FRenderWindowClientWidth = 0;
     int32_t FRenderWindowClientHeight = 0;
 
+public:
 private:
     // The eight command managers (the foundation's pointers name four of them).
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Graphics_Owned;
@@ -652,8 +646,6 @@ private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
 
-public:
-private:
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
 
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
@@ -676,14 +668,10 @@ private:
     // pointers and the fields below name them).
     std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
 
-public:
-private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
 
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
 
-public:
-private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
@@ -695,15 +683,13 @@ private:
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_SAMPLER_Objects = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = nullptr;
 
-public:
-private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
 
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
 
-public:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
 
+public:
 private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Buffer;
 
@@ -734,8 +720,6 @@ private:
     // main thread has seen the window's new size.
     std::atomic<bool> FRenderWindowSizeCheckPending{false};
 
-public:
-private:
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).
@@ -810,8 +794,9 @@ private:
     bool FFrameClearPending = false;
     zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
 
-public:
     float FFrameClearColor[4] = {0, 0, 0, 1};
+
+public:
     void FrameTargetClearIfPending(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                    zelgpu::TGpuResourceStates& State);
 
@@ -820,8 +805,6 @@ private:
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;
 
-public:
-private:
     // Guards FPresentedPicture.
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
@@ -897,56 +880,51 @@ private:
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
 
-public:
-private:
     DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
 
     DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
 
-public:
-private:
     DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
 
     DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
 
-public:
-private:
     DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
 
     DXGI_FORMAT FZBufferFormat_Wanted = 0;
 
-public:
-private:
     bool FBackbuffer_PostProcessing_Enabled = false;
 
 public:
     // Always raises the flag, whatever value is given.
     void SetNeedsAdjustGlobalViewPort(bool Value);
     bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }
+
+private:
     std::atomic<int32_t> FVideo_FPSLimiter_FPS{30};
 
+public:
 private:
     std::atomic<int32_t> FVideo_FPSLimiter_RenderIntervallMS{33};
 
-public:
     std::atomic<bool> FVideo_FPSLimiter_Enabled{false};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_RenderTime{10};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_CPUUsagePercent{0};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_NumVideos{1};
 
+public:
 private:
     std::atomic<int32_t> FBrightness_FullScreen{0};
     std::atomic<bool> FNeedsUpdate_Brightness_FullScreen{false};
 
-public:
     std::atomic<bool> FAutoCalcAspectRatio{false};
 
+public:
 private:
     std::atomic<bool> FStretchOutput{false};
 
-public:
     std::atomic<bool> FExpandView{false};
 
+public:
 private:
     std::atomic<bool> FSyncToRasterStatus{false};
 
@@ -958,8 +936,6 @@ private:
     std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
     std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
 
-public:
-private:
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).
@@ -968,11 +944,11 @@ private:
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
 
-public:
     // The first frame sets up its viewports.
     std::atomic<bool> FNeedsAdjustGlobalViewPort{true};
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
 
+public:
 private:
     std::atomic<bool> FAntialiasingProjectControlled{true};
 
@@ -1003,8 +979,6 @@ public:
 private:
     std::vector<TQMX_Renderer_AntialiasingMode> FAntialiasingModes;
 
-public:
-private:
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
 
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
@@ -1033,28 +1007,24 @@ private:
     std::atomic<bool> FFreezeScreenRequested{false};
     std::atomic<bool> FFreezeScreenInProgress{false};
 
-public:
     std::atomic<int32_t> FFreezeScreenTimeOutMS{0};
     std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
     std::atomic<TQMX_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
 
+public:
 private:
     std::atomic<float> FFreezeScreenFactor{0};
 
-public:
-private:
     // Ms of the render clock: 64 bits, so a long-running clock never wraps.
     std::atomic<int64_t> FFreezeScreenTimeOut_Internal{0};
     std::atomic<int32_t> FFreezeScreenHoldMS{0};
 
-public:
     std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
 
+public:
 private:
     std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
 
-public:
-private:
     // An end that found the render thread inside a long frame: the idle
     // action ends the freeze as soon as it can (its fade time and mode).
     std::atomic<bool> FEndFreezeScreenPending{false};
@@ -1069,11 +1039,12 @@ private:
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<float> FBlendOutAlpha{0};
 
-public:
     // The link server's local-screen preview mode: this output shows neither
     // the black screen nor the freeze screen; both still run (the clients
     // show them, and they are back here once the mode is off).
     std::atomic<bool> FLocalScreen_PreviewMode{false};
+
+public:
     float BlendOutAlpha_Shown() const { return FLocalScreen_PreviewMode.load() ? 0.0f : FBlendOutAlpha.load(); }
     float FreezeScreenFactor_Shown() const {
         return FLocalScreen_PreviewMode.load() ? 0.0f : FFreezeScreenFactor.load();
@@ -1181,10 +1152,11 @@ private:
     // is not available).
     std::unique_ptr<TZEL_Renderer_DLSS_Manager> FDLSS_Manager;
 
-public:
     // OpenVR: the manager of the bridge library (VR output off while no
     // headset is present).
     std::unique_ptr<TZEL_OpenVR_Manager> FZEL_OpenVR_Manager;
+
+public:
     // Starts OpenVR when the rendered preset wants VR output and it is
     // neither running nor has quit; logs the outcome.
     void OpenVR_StartForPreset(bool PresetWantsVR);
@@ -1215,8 +1187,6 @@ public:
 private:
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
 
-public:
-private:
     // Guards FOverlayTexts and FOverlayOutline (the render thread builds
     // into FOverlayTextsBuilding without it).
     std::mutex FOverlay_CS;
@@ -1272,8 +1242,6 @@ private:
     QString FD3D12_BaseShaderTechniques_FileName_Compute;
     QString FD3D12_BaseShaderTechniques_FileName_Graphics;
 
-public:
-private:
     QString FD3D12_BaseShaderTechniques_TecName_Graphics;
 
 public:
@@ -1305,8 +1273,6 @@ private:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_UnTextured;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_Blur;
 
-public:
-private:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
 
@@ -1318,12 +1284,11 @@ private:
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_BackbufferRendertarget;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_2D;
 
-public:
-private:
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
 
-public:
     std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
+
+public:
     // --- per-head viewports, back-buffer render-target textures, scene pass
     // and composition (QMX_D3D_Renderer_HeadViewports, _BackBufferTargets,
     // _Scene, _Compose)
@@ -1389,18 +1354,14 @@ private:
     int32_t FUsed_HeadsX = 1;
     int32_t FUsed_HeadsY = 1;
 
-public:
-private:
     std::vector<TQMX_Renderer_Viewport> FViewPortDev;
 
-public:
     std::vector<TQMX_Renderer_Viewport> FViewPort;
 
+public:
 private:
     std::vector<TQMX_Renderer_Viewport> FViewPortHeadToBackbuffer;
 
-public:
-private:
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTexture;
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTextureDLSS;
     std::vector<std::array<TQMX_Renderer_Vertex2D, 5>> FViewPortRectVertexes;
@@ -1424,19 +1385,17 @@ private:
     std::atomic<uint64_t> FUsedViewPortSizePacked{0};
     std::atomic<uint64_t> FBackBufferTextureViewportSizePacked{0};
 
-public:
     float FViewPortScalingFactor = 1.0f;
 
+public:
 private:
     bool FRenderBorders = false;
 
-public:
-private:
     float FAspectRatio_BackBuffer = 16.0f / 9.0f;
 
-public:
     float FAspectRatio_Screen_Corrected = 16.0f / 9.0f;
 
+public:
 private:
     float FAspectRatio_RenderWindow = 16.0f / 9.0f;
     QString FAspectRatio_InfoStr;
@@ -1460,16 +1419,17 @@ public:
         static QSize unpack(uint64_t Value) { return QSize(int(uint32_t(Value)), int(uint32_t(Value >> 32))); }
         std::atomic<uint64_t> FValue{pack(QSize())};
     };
+
+private:
     TSharedSize FResultingScreen_Size;
 
+public:
 private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
 
     // The heads' textures (one entry per head) and the text layer.
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
 
-public:
-private:
     TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
     TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
     // Its width (high half) and height (low half) as the object loader reads
@@ -1499,17 +1459,19 @@ private:
 
     int32_t FCurrentHead_Index = 0;
 
-public:
-private:
     int32_t FCurrentHead_ID = 0;
     int32_t FCurrentViewport_Index = 0;
 
-public:
     bool FStereo3D_EyeBoolIndex = false;
+
+public:
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
+
+private:
     bool FDraw_RenderTargetTextureLayer2 = false;
 
+public:
 private:
     // Something was drawn into layer 2 since it was last cleared.
     bool FScene_Layer2Drawn = true;
@@ -1533,6 +1495,8 @@ private:
 
 public:
     QString STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
+
+private:
     // The back-buffer outline's until-time and the frame time the scene pass
     // compares it with (master clock ms, 64-bit).
     int64_t FDrawBackBufferRect_UntilTime = 0;
@@ -1540,6 +1504,7 @@ public:
     // start of the renderer.
     std::atomic<bool> FDoDrawBackBufferRect_UntilTime{false};
 
+public:
 private:
     int64_t FCompose_LastTimeMS = 0;
 
@@ -1555,8 +1520,6 @@ public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_SoftedgeWarp;
 
-public:
-private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_2D;
     // The foundation's FD3D12_RootSignature_Compute_* point at these three.
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MSAADepthResolve_Own;
@@ -1564,28 +1527,22 @@ private:
 
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MipmapGenerator_Own;
 
-public:
-private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_VideoSourceRenderer;
 
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Graphics;
 
-public:
-private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_FullAccess;
 
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Compute_ModelAnimation;
 
-public:
-private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Global;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Local;
 
-public:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Global_Base;
 
+public:
 private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Miss;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Hit;
@@ -1641,6 +1598,8 @@ public:
 
 private:
     friend class TQMX_D3D_RenderTimerThread;
+    // The tests' access to the data they set up and inspect.
+    friend struct TQMX_D3D_RendererTestPeer;
     // The renderer's own parts: the object loader, the ray-tracing state and
     // the overlay composition.
     friend class TQMX_D3D_ObjectLoaderThread;
@@ -1872,6 +1831,12 @@ public:
     int32_t Used_HeadsY() const { return FUsed_HeadsY; }
     std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() { return FViewPortHeadToBackbuffer; }
     const std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() const { return FViewPortHeadToBackbuffer; }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_TLAS() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_DXR_Global_Base() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base;
+    }
     // Frames wait for incomplete objects too while the returned guard lives
     // (the previous choice comes back with its end).
     [[nodiscard]] auto AllowIncompleteFramesWhileAlive() {
