@@ -11,7 +11,9 @@ struct TQMX_D3D_RendererTestPeer {
     static auto& FAspectRatio_Screen_Corrected(TQMX_D3D_Renderer& R) { return R.FAspectRatio_Screen_Corrected; }
     static auto& FAspectRatio_World(TQMX_D3D_Renderer& R) { return R.FAspectRatio_World; }
     static auto& FAutoCalcAspectRatio(TQMX_D3D_Renderer& R) { return R.FAutoCalcAspectRatio; }
-    static auto& FBackbuffer_RenderTargetTexture_Enabled(TQMX_D3D_Renderer& R) { return R.FBackbuffer_RenderTargetTexture_Enabled; }
+    static auto& FBackbuffer_RenderTargetTexture_Enabled(TQMX_D3D_Renderer& R) {
+        return R.FBackbuffer_RenderTargetTexture_Enabled;
+    }
     static auto& FBaseRootSignatures(TQMX_D3D_Renderer& R) { return R.FBaseRootSignatures; }
     static auto& FCollectorMaxNumObjectsBusy(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsBusy; }
     static auto& FCollectorMaxNumObjectsOutOfSync(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsOutOfSync; }
@@ -20,8 +22,12 @@ struct TQMX_D3D_RendererTestPeer {
     static auto& FD3D12_EnableValidation(TQMX_D3D_Renderer& R) { return R.FD3D12_EnableValidation; }
     static auto& FD3D12_MSAA_SampleCount_Used(TQMX_D3D_Renderer& R) { return R.FD3D12_MSAA_SampleCount_Used; }
     static auto& FD3D12_MSAA_SampleCount_Wanted(TQMX_D3D_Renderer& R) { return R.FD3D12_MSAA_SampleCount_Wanted; }
-    static auto& FD3D12_NULL_SRVDescriptorHandle12_TLAS(TQMX_D3D_Renderer& R) { return R.FD3D12_NULL_SRVDescriptorHandle12_TLAS; }
-    static auto& FD3D12_RootSignature_Objects_DXR_Global_Base(TQMX_D3D_Renderer& R) { return R.FD3D12_RootSignature_Objects_DXR_Global_Base; }
+    static auto& FD3D12_NULL_SRVDescriptorHandle12_TLAS(TQMX_D3D_Renderer& R) {
+        return R.FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    }
+    static auto& FD3D12_RootSignature_Objects_DXR_Global_Base(TQMX_D3D_Renderer& R) {
+        return R.FD3D12_RootSignature_Objects_DXR_Global_Base;
+    }
     static auto& FD3D12_TextureFormat_DepthBuffer(TQMX_D3D_Renderer& R) { return R.FD3D12_TextureFormat_DepthBuffer; }
     static auto& FDXGI_SampleDescS_MSAA_Supported(TQMX_D3D_Renderer& R) { return R.FDXGI_SampleDescS_MSAA_Supported; }
     static auto& FDXGI_SampleDesc_MSAA(TQMX_D3D_Renderer& R) { return R.FDXGI_SampleDesc_MSAA; }
@@ -29,13 +35,17 @@ struct TQMX_D3D_RendererTestPeer {
     static auto& FDontLoadObjectsTime(TQMX_D3D_Renderer& R) { return R.FDontLoadObjectsTime; }
     static auto& FDrawBackBufferRect_UntilTime(TQMX_D3D_Renderer& R) { return R.FDrawBackBufferRect_UntilTime; }
     static auto& FDraw_RenderTargetTextureLayer2(TQMX_D3D_Renderer& R) { return R.FDraw_RenderTargetTextureLayer2; }
-    static auto& FEndedFreezeScreenByEndFreezeCommand(TQMX_D3D_Renderer& R) { return R.FEndedFreezeScreenByEndFreezeCommand; }
+    static auto& FEndedFreezeScreenByEndFreezeCommand(TQMX_D3D_Renderer& R) {
+        return R.FEndedFreezeScreenByEndFreezeCommand;
+    }
     static auto& FExpandView(TQMX_D3D_Renderer& R) { return R.FExpandView; }
     static auto& FFreezeScreenFadeDurationMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenFadeDurationMS; }
     static auto& FFreezeScreenMode(TQMX_D3D_Renderer& R) { return R.FFreezeScreenMode; }
     static auto& FFreezeScreenTimeOutMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenTimeOutMS; }
     static auto& FFullscreen(TQMX_D3D_Renderer& R) { return R.FFullscreen; }
-    static auto& FFullscreen_FallbackToWindowedMode(TQMX_D3D_Renderer& R) { return R.FFullscreen_FallbackToWindowedMode; }
+    static auto& FFullscreen_FallbackToWindowedMode(TQMX_D3D_Renderer& R) {
+        return R.FFullscreen_FallbackToWindowedMode;
+    }
     static auto& FLocalScreen_PreviewMode(TQMX_D3D_Renderer& R) { return R.FLocalScreen_PreviewMode; }
     static auto& FMainThreadPictureTag(TQMX_D3D_Renderer& R) { return R.FMainThreadPictureTag; }
     static auto& FMaxTextureSize(TQMX_D3D_Renderer& R) { return R.FMaxTextureSize; }
@@ -48,7 +58,9 @@ struct TQMX_D3D_RendererTestPeer {
     static auto& FStereo3D_EyeBoolIndex(TQMX_D3D_Renderer& R) { return R.FStereo3D_EyeBoolIndex; }
     static auto& FTransferTexture_BlockSize(TQMX_D3D_Renderer& R) { return R.FTransferTexture_BlockSize; }
     static auto& FUseMultiheadMode(TQMX_D3D_Renderer& R) { return R.FUseMultiheadMode; }
-    static auto& FVideo_AutoSyncToVideo_CPUUsagePercent(TQMX_D3D_Renderer& R) { return R.FVideo_AutoSyncToVideo_CPUUsagePercent; }
+    static auto& FVideo_AutoSyncToVideo_CPUUsagePercent(TQMX_D3D_Renderer& R) {
+        return R.FVideo_AutoSyncToVideo_CPUUsagePercent;
+    }
     static auto& FVideo_AutoSyncToVideo_NumVideos(TQMX_D3D_Renderer& R) { return R.FVideo_AutoSyncToVideo_NumVideos; }
     static auto& FVideo_AutoSyncToVideo_RenderTime(TQMX_D3D_Renderer& R) { return R.FVideo_AutoSyncToVideo_RenderTime; }
     static auto& FVideo_FPSLimiter_Enabled(TQMX_D3D_Renderer& R) { return R.FVideo_FPSLimiter_Enabled; }
