@@ -87,6 +87,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 // Vulkan structures are written as {sType} with the rest zero.
 #pragma GCC diagnostic push
@@ -292,7 +293,7 @@ void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
     R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
     R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
-    R.FFrameCurrent = R.FFrameTarget;
+    R.FrameCurrent() = R.FrameTarget();
     R.RenderScene_AllHeads();
     R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
     std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
@@ -328,7 +329,7 @@ public:
         if (FTools) Path_Shaders = BuildSourceFolder() + QStringLiteral("/ZEL Shaders");
         setFrameSize();
         R.UseOwnDeviceBackend();
-        if (!R.Renderer_Initialize() || !R.FFrameTarget) {
+        if (!R.Renderer_Initialize() || !R.FrameTarget()) {
             std::fprintf(stderr, "scene pass: the renderer did not initialise\n");
             return false;
         }
@@ -339,7 +340,7 @@ public:
         FSource.Prepare();
         TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, cTex, cTex, 1, 1, 0);
         R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &FSource, d, {}, TGpuHeapType::Default,
-                                               R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                               R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
                                                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
                                                pixels.data(), pixels.size(), uint64_t(cTex) * 4);
         R.EvRenderScene = [this](void*) { DrawQuads(); };
@@ -371,22 +372,22 @@ public:
         if (!preset) return false;
         preset->SetAdaptersCount(Count);
         preset->SetNumHeads_Y(1);
-        R.FWindowedMultihead.store(true);
-        R.FUseMultiheadMode.store(true);
+        RendererPeer::FWindowedMultihead(R).store(true);
+        RendererPeer::FUseMultiheadMode(R).store(true);
         const bool adjusted = Succeeded(R.AdjustGlobalViewPort());
         Frame();
-        return adjusted && R.FUsed_Viewports == Count;
+        return adjusted && R.Used_Viewports() == Count;
     }
     bool BaseTechniques() const {
         const TQMX_D3D_Renderer& R = *FRenderer;
-        return R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
-               R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse();
+        return R.BaseTechnique_Quad_Blur() && R.BaseTechnique_Quad_Blur()->EffectInUse() &&
+               R.BaseTechnique_BackbufferRendertarget() && R.BaseTechnique_BackbufferRendertarget()->EffectInUse();
     }
     // The head's picture was copied into the frame target, not drawn.
     bool ComposedByCopy() const {
         const TQMX_D3D_Renderer& R = *FRenderer;
-        return R.FBackbuffer_RenderTargetData.size() == 1 && R.FBackbuffer_RenderTargetData[0] &&
-               R.FBackbuffer_RenderTargetData[0]->ComposedByCopy;
+        return R.Backbuffer_RenderTargetData().size() == 1 && R.Backbuffer_RenderTargetData()[0] &&
+               R.Backbuffer_RenderTargetData()[0]->ComposedByCopy;
     }
     double Fps(int Frames) {
         const auto start = std::chrono::steady_clock::now();
@@ -490,7 +491,7 @@ double ImageObjectsFps(int Frames, int Rounds) {
     R.UseOwnDeviceBackend();
     double fps = 0;
     constexpr int cObjects = int(cCols * cRows);
-    if (R.Renderer_Initialize() && R.FFrameTarget) {
+    if (R.Renderer_Initialize() && R.FrameTarget()) {
         R.SetRenderer_TimerEnabled(false);
         R.WaitForIdleEvent(2000, false);
         GlobalRenderer.store(&R);

@@ -105,10 +105,10 @@ bool RendererPreview(int Moves, TTimes& Times) {
         S.RendererMeshObjects = [R](void* Renderer, TMultiheadRendererObjects& Objects) {
             if (Renderer != R) return;
             Objects.Foundation = R;
-            Objects.CPU_CBV_SRV_UAV_Master = R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
-            Objects.GPU_CBV_SRV_UAV_Master = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
-            Objects.TextureViews = R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
-            Objects.NullSRV_Tex2D = R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+            Objects.CPU_CBV_SRV_UAV_Master = R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master();
+            Objects.GPU_CBV_SRV_UAV_Master = R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master();
+            Objects.TextureViews = R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV();
+            Objects.NullSRV_Tex2D = R->D3D12_NULL_SRVDescriptorHandle12_Tex2D();
         };
         S.BeginSoftedgeWarpPass = [R, &NotReady](void* Renderer, TQMX_D3D12_Renderer_CommandManager* M,
                                                  const TQMX_SoftedgeWarpPass& Pass) {

@@ -286,10 +286,10 @@ void InstallMultiheadServices() {
         TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
         if (!renderer || Renderer != static_cast<void*>(renderer)) return;
         Objects.Foundation = renderer;
-        Objects.CPU_CBV_SRV_UAV_Master = renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
-        Objects.GPU_CBV_SRV_UAV_Master = renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
-        Objects.TextureViews = renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
-        Objects.NullSRV_Tex2D = renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+        Objects.CPU_CBV_SRV_UAV_Master = renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master();
+        Objects.GPU_CBV_SRV_UAV_Master = renderer->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master();
+        Objects.TextureViews = renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV();
+        Objects.NullSRV_Tex2D = renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D();
     };
     // The warp and mask editors' previews: the renderer's soft-edge/warp
     // techniques per pass (the technique's use the begin starts, the end
@@ -312,12 +312,12 @@ void InstallMultiheadServices() {
         if (!renderer || Renderer != static_cast<void*>(renderer)) return false;
         const bool warped = renderer->WarpManager() && renderer->WarpManager()->GlobalWarpEnabled();
         if (!warped && !renderer->ActuallyUsingMultiheadMode()) return false;
-        if (HeadID < 0 || size_t(HeadID) >= renderer->FBackbuffer_RenderTargetData.size()) return false;
-        const auto& head = renderer->FBackbuffer_RenderTargetData[size_t(HeadID)];
+        if (HeadID < 0 || size_t(HeadID) >= renderer->Backbuffer_RenderTargetData().size()) return false;
+        const auto& head = renderer->Backbuffer_RenderTargetData()[size_t(HeadID)];
         if (!head || head->RenderTargetTexture.IsNil()) return false;
         Picture = &head->RenderTargetTexture;
-        if (renderer->FDraw_RenderTargetTextureLayer2 && !renderer->FBackbuffer_RenderTargetTextureLayer2.IsNil())
-            Infos = &renderer->FBackbuffer_RenderTargetTextureLayer2;
+        if (renderer->Draw_RenderTargetTextureLayer2() && !renderer->Backbuffer_RenderTargetTextureLayer2().IsNil())
+            Infos = &renderer->Backbuffer_RenderTargetTextureLayer2();
         return true;
     };
     // The warp and mask editors' previews are drawn by the renderer.

@@ -202,7 +202,7 @@ void FillNETServerEntries(TMultiheadServices& S) {
         TQMX_D3D_Renderer* renderer = ProgramRenderer() ? ProgramRenderer() : GlobalRenderer.load();
         if (!renderer) return;
         if (Taken && Windowed) {
-            if (!own) own = renderer->FWindowedMultihead.load();
+            if (!own) own = renderer->WindowedMultihead();
             renderer->SetWindowedMultihead(true);
         } else if (own) {
             renderer->SetWindowedMultihead(*own);

@@ -73,7 +73,7 @@ uint64_t MainThreadPictureTag() {
 // full-screen mode); null otherwise.
 TQMX_D3D_Renderer* fullscreenRenderer() {
     TQMX_D3D_Renderer* r = liveRenderer();
-    return r && r->FFullscreen && r->DeviceReadyForFrames() ? r : nullptr;
+    return r && r->Fullscreen() && r->DeviceReadyForFrames() ? r : nullptr;
 }
 
 // Form is the output window or of its class.
@@ -135,16 +135,16 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.SyncToRasterStatusOffset = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? int(r->FSyncToRasterStatusOffset.load()) : 0;
+        return r ? int(r->SyncToRasterStatusOffset()) : 0;
     };
     renderer.AddSyncToRasterStatusOffset = [](int Delta) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FSyncToRasterStatusOffset.fetch_add(Delta);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->AdjustSyncToRasterStatusOffset(Delta);
     };
     renderer.FreezeScreenState = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r || !r->FreezeScreenActuallyIsON()) return TFreezeScreenState::None;
-        return r->FFreezeScreenMode.load() == frmFreezeUntilManualOFF ? TFreezeScreenState::UntilManualOff
-                                                                      : TFreezeScreenState::Automatic;
+        return r->FreezeScreenMode() == frmFreezeUntilManualOFF ? TFreezeScreenState::UntilManualOff
+                                                                : TFreezeScreenState::Automatic;
     };
     renderer.BeginFreezeScreen = [](int TimeOutMS, int FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->BeginFreezeScreen(TimeOutMS, FadeDurationMS, Mode);
@@ -154,7 +154,7 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.FreezeScreenInProgress = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FFreezeScreenInProgress.load();
+        return r && r->FreezeScreenInProgress();
     };
     renderer.FreezeScreenIsOn = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
@@ -162,22 +162,22 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.FreezeScreenMode = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FFreezeScreenMode.load() : rfmWaitUntilLoaded;
+        return r ? r->FreezeScreenMode() : rfmWaitUntilLoaded;
     };
     renderer.FreezeScreenFactor = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FFreezeScreenFactor.load() : 0.0f;
+        return r ? r->FreezeScreenFactor() : 0.0f;
     };
     renderer.BlendOutAlpha = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FBlendOutAlpha.load() : 0.0f;
+        return r ? r->BlendOutAlpha() : 0.0f;
     };
     renderer.SetLocalScreenPreviewMode = [](bool On) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->FLocalScreen_PreviewMode.store(On);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetLocalScreen_PreviewMode(On);
     };
     renderer.BlackScreenDurationMS = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? int(r->FBlendOutDurationDefault.load()) : 0;
+        return r ? int(r->BlendOutDurationDefault()) : 0;
     };
     renderer.SetBlackScreenDurationMS = [](int MS) {
         if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetBlendOutDurationDefault(MS);
@@ -333,12 +333,12 @@ void InstallRendererServices() {
     // "VR: Reset eyes" action recentres the seated pose through it.
     renderer.VRBridgeActive = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->RendererInitialized() && r->FZEL_OpenVR_Manager && r->FZEL_OpenVR_Manager->Active();
+        return r && r->RendererInitialized() && r->ZEL_OpenVR_Manager() && r->ZEL_OpenVR_Manager()->Active();
     };
     renderer.VRResetEyes = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        if (r && r->FZEL_OpenVR_Manager && r->FZEL_OpenVR_Manager->Active())
-            r->FZEL_OpenVR_Manager->ResetEyeViewMatrixes();
+        if (r && r->ZEL_OpenVR_Manager() && r->ZEL_OpenVR_Manager()->Active())
+            r->ZEL_OpenVR_Manager()->ResetEyeViewMatrixes();
     };
     renderer.SetColormanagementStatusString = [](const QString& StatusText) {
         TQMX_D3D_Renderer* r = liveRenderer();
@@ -404,11 +404,11 @@ void InstallRendererServices() {
     };
     renderer.AspectRatio_Screen = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FAspectRatio_Screen.load() : 0.0f;
+        return r ? r->AspectRatio_Screen() : 0.0f;
     };
     renderer.AspectRatio_World = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FAspectRatio_World.load() : 0.0f;
+        return r ? r->AspectRatio_World() : 0.0f;
     };
     renderer.FullscreenModeDescription = [] {
         const TQMX_D3D_Renderer_Enumeration* e = rendererModeEnumeration();
@@ -447,7 +447,7 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         TQMX_D3D_Renderer_Enumeration* e = r ? r->Enumeration() : nullptr;
         if (!e) return;
-        if (e->GetFullscreenModesCount() == 0) r->Renderer_EnumerateD3DAdapter(r->FFullscreen);
+        if (e->GetFullscreenModesCount() == 0) r->Renderer_EnumerateD3DAdapter(r->Fullscreen());
         e->SelectFullscreenModeFromDescription(Description);
     };
     // Where full-screen output leaves the other windows.
@@ -513,7 +513,7 @@ void InstallRendererServices() {
     };
     renderer.NullSRVDescriptorTex2D = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D : zelgpu::TGpuCpuDescriptorHandle{};
+        return r ? r->D3D12_NULL_SRVDescriptorHandle12_Tex2D() : zelgpu::TGpuCpuDescriptorHandle{};
     };
     // The initialisation runs on the main thread: a wait there starts it
     // when it is due instead of blocking it.
@@ -533,11 +533,11 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The window takes a new ratio before the renderer looks at its size.
-        if (r->FRenderWindowSizeCheckPending.load())
+        if (r->RenderWindowSizeCheckPending())
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->KeepAspectRatioNow();
         r->CheckRenderWindowSize();
         r->IdleAction(GlobalGetTickCount());
-        r->FMainThreadPictureTag.store(MainThreadPictureTag());
+        r->SetMainThreadPictureTag(MainThreadPictureTag());
         // A new offscreen picture is painted by the output window.
         static uint64_t shownFrame = 0;
         const uint64_t frame = r->FrameNr();
@@ -575,11 +575,11 @@ void FillRendererEntries(TVisualOutputServices& S) {
     };
     S.MultiheadMode = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FUseMultiheadMode.load();
+        return r && r->UseMultiheadMode();
     };
     S.WindowedMultiheadMode = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FWindowedMultihead.load();
+        return r && r->WindowedMultihead();
     };
     S.ReInitialize = [] {
         if (TQMX_D3D_Renderer* r = liveRenderer())

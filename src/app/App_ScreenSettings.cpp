@@ -41,7 +41,7 @@ TQMX_D3D_Renderer_Enumeration& screenSettingsEnumeration() {
         static QElapsedTimer lastRendererLook;
         if (renderer->Enumeration()->GetFullscreenModesCount() == 0 &&
             (!lastRendererLook.isValid() || lastRendererLook.elapsed() > 1000)) {
-            renderer->Renderer_EnumerateD3DAdapter(renderer->FFullscreen);
+            renderer->Renderer_EnumerateD3DAdapter(renderer->Fullscreen());
             lastRendererLook.start();
         }
         if (renderer->Enumeration()->GetFullscreenModesCount() > 0) return *renderer->Enumeration();

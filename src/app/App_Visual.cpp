@@ -241,15 +241,15 @@ void InstallVisualOutputServices() {
     };
     // The black screen's default fade: the renderer's own once it runs.
     s.BlendOutDurationDefault = [] {
-        if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) return int(r->FBlendOutDurationDefault.load());
+        if (TQMX_D3D_Renderer* r = GlobalRenderer.load()) return int(r->BlendOutDurationDefault());
         TMirevoManager* m = visualManager();
         return m ? int(m->IniSettings().BlendOutDurationDefault) : 1000;
     };
     s.BlendOutDurationActual = [] {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
         if (!r) return 1000;
-        const int actual = r->FBlendOutDurationActual.load();
-        return actual >= 1 ? actual : int(r->FBlendOutDurationDefault.load());
+        const int actual = r->BlendOutDurationActual();
+        return actual >= 1 ? actual : int(r->BlendOutDurationDefault());
     };
     s.BlackScreenIsOn = [] {
         TQMX_D3D_Renderer* r = GlobalRenderer.load();

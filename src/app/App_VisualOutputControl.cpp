@@ -79,14 +79,14 @@ TQMX_D3D_Renderer* outputControlRenderer() {
 double keptOutputAspectRatio() {
     TQMX_D3D_Renderer* r = outputControlRenderer();
     if (!r) return 0;
-    if (r->FUseMultiheadMode.load()) {
+    if (r->UseMultiheadMode()) {
         auto* presets = r->AdapterConfigurator();
         if (auto* preset = presets ? presets->CurrentPreset() : nullptr) {
             const TQMX_MultiAdapterPresentationConfiguration_Preset::TObjectLock lock(*preset);
             return preset->FAspectratio_Resulting;
         }
     }
-    return r->FAspectRatio_Screen.load();
+    return r->AspectRatio_Screen();
 }
 
 // The frame-rate gauge's figures while the output is on and the device is
@@ -100,8 +100,8 @@ std::optional<TRendererFrameStats> outputFrameStats() {
     stats.MinFPS = r->RenderMinFPS();
     stats.AverageFPS = r->RenderAverageFPS();
     stats.MaxFPS = r->RenderMaxFPS();
-    stats.MaxNumObjectsBusy = r->FCollectorMaxNumObjectsBusy.load();
-    stats.MaxNumObjectsOutOfSync = r->FCollectorMaxNumObjectsOutOfSync.load();
+    stats.MaxNumObjectsBusy = r->CollectorMaxNumObjectsBusy();
+    stats.MaxNumObjectsOutOfSync = r->CollectorMaxNumObjectsOutOfSync();
     return stats;
 }
 
@@ -130,8 +130,8 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.KeepAspectRatio = [] {
         TQMX_D3D_Renderer* r = outputControlRenderer();
         return outputOption(&TMirevoManagerIniValues::KeepAspectRatioInWindowMode) &&
-               !(r && (r->GetUseIndependantBackbufferSize() || r->ActuallyUsingMultiheadMode() ||
-                       r->FAutoCalcAspectRatio.load()));
+               !(r &&
+                 (r->GetUseIndependantBackbufferSize() || r->ActuallyUsingMultiheadMode() || r->AutoCalcAspectRatio()));
     };
     s.SetKeepAspectRatio = [](bool Value) { setOutputOption("KeepAspectRatioInWindowMode", Value); };
     s.NoBordersIfWindowed = [] { return outputOption(&TMirevoManagerIniValues::NoBordersIfWindowed); };

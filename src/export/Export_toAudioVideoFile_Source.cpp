@@ -26,8 +26,7 @@ namespace {
 // The output window's client size; without one, the size the renderer's
 // frames were made for.
 QSize renderWindowClientSize(const TQMX_D3D_Renderer& R) {
-    return CallOr(MainWindowServices().OutputWindowClientSize,
-                  QSize(R.FRenderWindowClientWidth, R.FRenderWindowClientHeight));
+    return CallOr(MainWindowServices().OutputWindowClientSize, R.RenderWindowClientSize());
 }
 
 class TAVExportRendererSource : public IAVExportFrameSource {
@@ -128,7 +127,7 @@ public:
         TQMX_D3D_Renderer* r = GlobalRenderer.load();
         if (!r || !r->WaitForRendererUpdated(uint32_t(std::max(1, TimeOutMS)), false)) return TWait::NotReady;
         const uint64_t nr = r->FrameNr();
-        const int64_t actual = r->FActualPlayPosition;
+        const int64_t actual = r->ActualPlayPosition();
         if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position ||
             !r->FrameWillBeComplete.load())
             return TWait::NotReady;

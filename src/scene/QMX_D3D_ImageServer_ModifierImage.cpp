@@ -56,7 +56,7 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
         if (bitmap && GetRenderer_Initialized()) {
             QString text = modifierServerTimeOfDay() + QStringLiteral(" Loading Modifier-Image[") +
                            FBasicObjectAddressStr + QStringLiteral("]@") +
-                           MSToTimeStr(FAssigned_Renderer->FActualPlayPosition) + QStringLiteral(": ");
+                           MSToTimeStr(FAssigned_Renderer->ActualPlayPosition()) + QStringLiteral(": ");
             FAssigned_Renderer->SetLoadingTextureInfoStr(text);
             RendererLogOrHintText(text, true, false);
             // Held while the server is loaded: its unload leaves it.
@@ -88,10 +88,11 @@ void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
             // Only a loaded server holds the bitmap's access area (entered
             // by its load).
             if (FObjectLoaded.load()) {
-                QString text = QStringLiteral("Unloading Modifier-Image Dev[") + FBasicObjectAddressStr +
-                               QStringLiteral("] at Position: ") +
-                               (FAssigned_Renderer ? MSToTimeStr(FAssigned_Renderer->FActualPlayPosition) : QString()) +
-                               QStringLiteral(":  Time: ") + modifierServerTimeOfDay();
+                QString text =
+                    QStringLiteral("Unloading Modifier-Image Dev[") + FBasicObjectAddressStr +
+                    QStringLiteral("] at Position: ") +
+                    (FAssigned_Renderer ? MSToTimeStr(FAssigned_Renderer->ActualPlayPosition()) : QString()) +
+                    QStringLiteral(":  Time: ") + modifierServerTimeOfDay();
                 if (FAssigned_Renderer) FAssigned_Renderer->SetLoadingTextureInfoStr(text);
                 RendererHintText(text);
                 try {

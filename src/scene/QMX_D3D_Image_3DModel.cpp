@@ -51,7 +51,7 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         }
         TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV_Compute);
         if (!range) throw std::runtime_error("the object has no compute range");
-        result = DXCheckResult(range->Init(cModelComputeDescriptors, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer),
+        result = DXCheckResult(range->Init(cModelComputeDescriptors, 0, &R->D3D12_NULL_SRVDescriptorHandle12_Buffer()),
                                false, true, QStringLiteral("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.Init"));
         const auto put = [range](uint32_t Index, const zelgpu::TGpuCpuDescriptorHandle& Handle) {
             if (Handle.ptr != 0) range->CopyDescriptorHandle(Index, &Handle, false);
@@ -77,13 +77,13 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         TQMX_D3D12_ShaderTechnique_UserObject_Impl& technique = *FD3D12Obj_ShaderTechnique_Compute;
         technique.Acquire();
         try {
-            technique.SetBaseRootSignature_Compute(&R->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+            technique.SetBaseRootSignature_Compute(&R->D3D12_RootSignature_Objects_Compute_ModelAnimation());
         } catch (...) {
             technique.Release();
             throw;
         }
         technique.Release();
-        technique.Init(R->FD3D12_BaseShaderTechniques_FileName_Compute, modelComputeTechniqueName(skinning, ntb),
+        technique.Init(R->D3D12_BaseShaderTechniques_FileName_Compute(), modelComputeTechniqueName(skinning, ntb),
                        nullptr, cInfiniteWaitingTime);
         // The textures the draw samples, in a shader-visible range of the
         // object's; a model without texture draws its material colours (the
@@ -91,7 +91,7 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
         FModelTextures.clear();
         FModelTextured = false;
         FModelTextureRange = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
-            FBasicObjectName + QStringLiteral(".ModelTextures"), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get());
+            FBasicObjectName + QStringLiteral(".ModelTextures"), R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master());
         result = DXCheckResult(FModelTextureRange->Init(16, 0), false, true, QStringLiteral("FModelTextureRange.Init"));
         uint32_t textureCount = 0;
         const bool prepared =
@@ -111,7 +111,7 @@ HRESULT TQMX_D3D_Image::Internal_Load3DModel(QString& LoadingInfo) {
                                  QStringLiteral("] could not be loaded: drawn without its texture"));
             }
             FModelTextures.clear();
-            FModelTextureRange->CopyDescriptorHandle(0, &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, false);
+            FModelTextureRange->CopyDescriptorHandle(0, &R->D3D12_NULL_SRVDescriptorHandle12_Tex2D(), false);
             LoadingInfo += QStringLiteral(" (no texture: material colours)");
         }
         // The model's material records (the shader takes the diffuse colour,
@@ -169,7 +169,7 @@ bool TQMX_D3D_Image::Prepare3DModelFrame() {
     TQMX_Renderer_3DModel* model = F3DModel_Object.get();
     if (!R || !model || !model->LoadedAndPrepared()) return false;
     model->PrepareForNextFrame();
-    const bool changed = model->Animate(R->FLiveClockPositionS_ForCurrentFrame, 0, FModelFirstFrameSinceLoad);
+    const bool changed = model->Animate(R->LiveClockPositionS_ForCurrentFrame(), 0, FModelFirstFrameSinceLoad);
     FModelFirstFrameSinceLoad = false;
     if (changed) F3DModel_Object_AnimationChanged = 2;
     if (F3DModel_Object_AnimationChanged > 0 && model->VertexDataCount() > 0) {

@@ -45,14 +45,15 @@ HRESULT createTechniqueRootSignature(TQMX_D3D_Renderer& R, const QString& Name,
                                      TQMX_Renderer_D3D12_RootSignature& Record) {
     std::vector<TGpuDescriptorRange> ranges(3);
     ranges[0].RangeType = TGpuDescriptorRangeType::Uav;
-    ranges[0].NumDescriptors = R.FD3D12_MaxUAVs;
+    ranges[0].NumDescriptors = R.D3D12_MaxUAVs();
     ranges[0].BaseShaderRegister = 0;
     ranges[0].OffsetInDescriptorsFromTableStart =
-        uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets);
+        uint32_t(R.D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets());
     ranges[1].RangeType = TGpuDescriptorRangeType::Srv;
     ranges[1].NumDescriptors = QMX_ImageObjectTechniqueTextures;
     ranges[1].BaseShaderRegister = 2;
-    ranges[1].OffsetInDescriptorsFromTableStart = uint32_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures);
+    ranges[1].OffsetInDescriptorsFromTableStart =
+        uint32_t(R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures());
     ranges[2].RangeType = TGpuDescriptorRangeType::Sampler;
     ranges[2].NumDescriptors = QMX_ImageObjectSamplers;
     ranges[2].OffsetInDescriptorsFromTableStart = 0;
@@ -115,7 +116,7 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         const int32_t shaderPassRendertargets = 0;  // no technique settings yet
         const int32_t modelTextures = 0;
         FObjectDescriptorCount_CBV_SRV_UAV_Base = AlignToMultiple(
-            R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures +
+            R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures() +
                 16 * (2 * FImage_TexturesCount + 14 + shaderMasks + 4 + 2 * shaderPassRendertargets + modelTextures),
             64u);
         FObjectDescriptorCount_CPU_CBV_SRV_UAV =
@@ -124,16 +125,11 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         // The ranges, made against the device's heaps (new ones come with a
         // new device).
         TQMX_Renderer_D3D12_DescriptorHeapMaster* masters[dhsCount] = {
-            R->FD3D12_DescriptorHeap_CPU_RTV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-            R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()};
+            R->D3D12_DescriptorHeap_CPU_RTV_Master(),         R->D3D12_DescriptorHeap_CPU_DSV_Master(),
+            R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master(), R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master(),
+            R->D3D12_DescriptorHeap_CPU_SAMPLER_Master(),     R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master(),
+            R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master(), R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master(),
+            R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master(), R->D3D12_DescriptorHeap_GPU_SAMPLER_Master()};
         for (int i = 0; i < dhsCount; ++i) {
             if (i == dhsCPU_SAMPLER || i == dhsGPU_SAMPLER) continue;
             if (!masters[i]) check(E_UNEXPECTED, "DescriptorHeapMaster(none)");
@@ -154,9 +150,9 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
             {dhsCPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CPU_CBV_SRV_UAV), 0, nullptr,
              "FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.Init()"},
             {dhsGPU_CBV_SRV_UAV, uint32_t(FObjectDescriptorCount_CBV_SRV_UAV_Base),
-             R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
-             "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.Init()"},
-            {dhsGPU_CBV_SRV_UAV_DXR_Global, 32, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer,
+             R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures(),
+             &R->D3D12_NULL_SRVDescriptorHandle12_Buffer(), "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.Init()"},
+            {dhsGPU_CBV_SRV_UAV_DXR_Global, 32, 0, &R->D3D12_NULL_SRVDescriptorHandle12_Buffer(),
              "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global.Init()"},
         };
         // The sampler ranges are the renderer's, shared by all objects; the
@@ -167,10 +163,10 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         // target views, 524,288 views).
         for (const TSlaveInit& s : slaves)
             check(FD3D12Obj_DescriptorHeaps[s.Which]->Init(s.Count, s.Reserved, s.Fill), s.Text);
-        if (!R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects || !R->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects)
+        if (!R->D3D12_DescriptorHeap_GPU_SAMPLER_Objects() || !R->D3D12_DescriptorHeap_CPU_SAMPLER_Objects())
             check(E_UNEXPECTED, "FD3D12_DescriptorHeap_SAMPLER_Objects(none)");
         FD3D12Obj_DescriptorHeaps_GPU[0] = FD3D12Obj_DescriptorHeaps[dhsGPU_CBV_SRV_UAV]->Heap();
-        FD3D12Obj_DescriptorHeaps_GPU[1] = R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects->Heap();
+        FD3D12Obj_DescriptorHeaps_GPU[1] = R->D3D12_DescriptorHeap_GPU_SAMPLER_Objects()->Heap();
 
         // Constant buffers; their views go into the CPU range.
         TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_CBV_SRV_UAV].get();
@@ -196,7 +192,7 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
                                                                                                            : nullptr;
         }
 
-        FD3D12Obj_ScissorRect = TGpuRect{0, 0, R->FMaxTextureSize, R->FMaxTextureSize};
+        FD3D12Obj_ScissorRect = TGpuRect{0, 0, R->MaxTextureSize(), R->MaxTextureSize()};
         check(FD3D12Obj_CommandManager_Graphics->CommandList_BeginRecording(),
               "FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording()");
         // Nothing is recorded before the first draw.
@@ -217,8 +213,8 @@ TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::DescriptorHeap(TDescrip
     if (Which == dhsCPU_SAMPLER || Which == dhsGPU_SAMPLER) {
         const TQMX_D3D_Renderer* R = FAssigned_Renderer;
         if (!R || !FD3D12Obj_DescriptorHeaps_GPU[1]) return nullptr;
-        return Which == dhsCPU_SAMPLER ? R->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects
-                                       : R->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects;
+        return Which == dhsCPU_SAMPLER ? R->D3D12_DescriptorHeap_CPU_SAMPLER_Objects()
+                                       : R->D3D12_DescriptorHeap_GPU_SAMPLER_Objects();
     }
     return FD3D12Obj_DescriptorHeaps[Which].get();
 }

@@ -194,7 +194,7 @@ constexpr int32_t cDXR_UAVsInTable = 30;
 // closes after it).
 bool dxrLastHead(TQMX_D3D_Renderer& R) {
     if (!R.ActuallyUsingMultiheadMode()) return true;
-    return R.FCurrentHead_Index + 1 >= std::max(1, R.FUsed_Viewports);
+    return R.CurrentHead_Index() + 1 >= std::max(1, R.Used_Viewports());
 }
 
 }  // namespace
@@ -317,8 +317,8 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         Why = QStringLiteral("has more ray-traced draws in one frame than its table holds");
         result = E_FAIL;
     }
-    const int32_t uavBase = int32_t(R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs);
-    const int32_t srvBase = int32_t(R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs);
+    const int32_t uavBase = int32_t(R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs());
+    const int32_t srvBase = int32_t(R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs());
     TQMX_D3D12_Renderer_CommandList* rendererList = graphics->Renderer_CommandList();
     if (Succeeded(result)) {
         FDXR_UAVFrame = frame;
@@ -360,7 +360,7 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         // The root constants as the rays read them (through the records).
         FD3D12Obj_ConstantBuffer_inRootSig_GPU.UpdateData(&RootConstants, sizeof(RootConstants), true, true);
         QMX_DXR_FillSBTData(*this, own.SBT_Data);
-        const int32_t head = std::max(0, R.FCurrentHead_Index);
+        const int32_t head = std::max(0, R.CurrentHead_Index());
         if (!user->Activate_Pass(graphics, Pass, head)) {
             Why = QStringLiteral("could not activate its pipeline");
             result = E_FAIL;

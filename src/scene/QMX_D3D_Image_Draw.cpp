@@ -420,7 +420,7 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         // for ends the draw.
         TQMX_D3D_Renderer* renderer = Kit.Renderer();
         if (renderer) levelTargetsChooseEyes(*renderer);
-        const size_t eye = renderer && renderer->FStereo3D_EyeBoolIndex ? 1 : 0;
+        const size_t eye = renderer && renderer->Stereo3D_EyeBoolIndex() ? 1 : 0;
         if (FIsFirstTimeDrawingInThisFrameForEye[eye].exchange(false) && !levelTargetsBeforeDraw(Kit, Status))
             return false;
         // Levels that sample another object's texture, for this draw.
@@ -444,13 +444,13 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
                                             D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World)));
             ++Kit.DrawCount;
             // The information block's statistics of the frame.
-            R->FFrameCounts.Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
-            R->FFrameCounts.Textures.fetch_add(int32_t(FImage_Textures.size()) + int32_t(MaskTexture(1) != nullptr) +
-                                                   int32_t(MaskTexture(2) != nullptr),
-                                               std::memory_order_relaxed);
+            R->FrameCounts().Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
+            R->FrameCounts().Textures.fetch_add(int32_t(FImage_Textures.size()) + int32_t(MaskTexture(1) != nullptr) +
+                                                    int32_t(MaskTexture(2) != nullptr),
+                                                std::memory_order_relaxed);
         }
     }
-    if (drawn) R->FFrameCounts.Objects.fetch_add(1, std::memory_order_relaxed);
+    if (drawn) R->FrameCounts().Objects.fetch_add(1, std::memory_order_relaxed);
     return drawn;
 }
 
@@ -651,7 +651,7 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
     if (!keepTargets) list->OMSetRenderTargets(1, &target->RTVDescriptorHandle12, false, nullptr);
     if (quad->Activate_Pass(graphics, 0, 0)) {
         const TQMX_SelectionHighlightPulse pulse =
-            QMX_SelectionHighlightPulse(selection == 2, false, R->FStatistics.RenderTime_FrameBegin.load() / 1000);
+            QMX_SelectionHighlightPulse(selection == 2, false, R->Statistics().RenderTime_FrameBegin.load() / 1000);
         TQMX_Renderer_ConstantBuffer_Basics cb;
         cb.cColor[0] = cb.cColor[1] = cb.cColor[2] = pulse.Factor;
         cb.cColor[3] = 1.0f;

@@ -107,7 +107,7 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
     FImage_TileBorder = 0;
     int32_t backW = 1, backH = 1;
     if (R) {
-        const TGpuResourceDesc& back = R->FBackbuffer_RenderTargetTexture_Desc.Desc12;
+        const TGpuResourceDesc& back = R->Backbuffer_RenderTargetTexture_Desc().Desc12;
         backW = int32_t(back.Width);
         backH = int32_t(back.Height);
     }
@@ -123,7 +123,7 @@ void TQMX_D3D_Image::loadRendertargetTextureSizes(const TQMX_D3D_ImageValues& V)
     RendertargetLevel0Size(V, backW, backH, ofBackbuffer, defW, defH, W, H);
     FImage_TextureSizeX = FImage_TextureUsedSizeX = W;
     FImage_TextureSizeY = FImage_TextureUsedSizeY = H;
-    if (R && (W > R->FMaxTextureSize || H > R->FMaxTextureSize))
+    if (R && (W > R->MaxTextureSize() || H > R->MaxTextureSize()))
         throw std::runtime_error("render-target size " + std::to_string(W) + "x" + std::to_string(H) +
                                  " above the device's limit");
     FImage_NumTexturesX = FImage_NumTexturesY = 1;
@@ -164,7 +164,8 @@ bool TQMX_D3D_Image::PrepareTextureSurfaceDesc(TQMX_Renderer_SurfaceDesc& Desc, 
                                                bool RenderTarget) const {
     const TQMX_D3D_Renderer* R = FAssigned_Renderer;
     return QMX_PrepareTextureSurfaceDesc(Desc, Size, RequestedMipCount, UsedMipCount, Format, RenderTarget,
-                                         R ? R->FMaxTextureSize : 0, R ? R->FDXGI_SampleDesc_NoMSAA : TGpuSampleDesc{});
+                                         R ? R->MaxTextureSize() : 0,
+                                         R ? R->DXGI_SampleDesc_NoMSAA() : TGpuSampleDesc{});
 }
 
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeLevelTexture(const TQMX_D3D_ImageValues& V, int Level,
@@ -192,7 +193,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FO
                                                     uint32_t(std::max(Height, 1)), 1, uint16_t(mips), flags);
     const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
         FBasicObjectName + Name, texture.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-        R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+        R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
         GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
     if (Failed(hr) || !texture->Texture12 || !texture->Texture12->GPUResource ||
         texture->RTVDescriptorHandle12.ptr == 0) {
@@ -289,7 +290,7 @@ void TQMX_D3D_Image::writeBackTextureSquare(int Level, int ShaderMask, int32_t W
 }
 
 void TQMX_D3D_Image::capTargetSize(int32_t& Width, int32_t& Height, const QString& Name) const {
-    const int32_t limit = FAssigned_Renderer ? FAssigned_Renderer->FMaxTextureSize : 0;
+    const int32_t limit = FAssigned_Renderer ? FAssigned_Renderer->MaxTextureSize() : 0;
     if (limit < 1 || (Width <= limit && Height <= limit)) return;
     RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(" render-target size ") + QString::number(Width) +
                               u'x' + QString::number(Height) + QStringLiteral(" capped at the device's limit ") +
@@ -363,7 +364,7 @@ void TQMX_D3D_Image::placeLevelBlurViews() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
     if (!R || !R->FD3D12_Device || !range || range->IsNil()) return;
-    const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t base = R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     for (int l = 0; l < 3; ++l) {
         TQMX_Renderer_Texture* used = UsedLevelTexture(l);
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
@@ -398,13 +399,13 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
 
     // 2. The multisampled twin.
     TQMX_Renderer_Surface* twin = nullptr;
-    if (R->FAntialiasingProjectControlled.load() && R->FD3D12_MSAA_SampleCount_Used > 1 &&
-        R->FDXGI_SampleDesc_MSAA.Count > 1 && V.RenderTarget_AntiAliasingType[l] == amt_MSAA) {
+    if (R->AntialiasingProjectControlled() && R->D3D12_MSAA_SampleCount_Used() > 1 &&
+        R->DXGI_SampleDesc_MSAA().Count > 1 && V.RenderTarget_AntiAliasingType[l] == amt_MSAA) {
         auto made = std::make_unique<TQMX_Renderer_Surface>();
         TQMX_Renderer_SurfaceDesc sd;
         sd.Desc12 = TGpuResourceDesc::Tex2D(single.Format, uint32_t(single.Width), single.Height, 1, 1,
                                             GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-        sd.Desc12.SampleDesc = R->FDXGI_SampleDesc_MSAA;
+        sd.Desc12.SampleDesc = R->DXGI_SampleDesc_MSAA();
         const HRESULT hr = R->D3D12_CreateSurface(
             FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") + eyeLevel + u']', *made,
             sd);
@@ -446,7 +447,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
                 TGpuResourceDesc::Tex2D(TGpuFormat(blurFormat), uint32_t(single.Width), single.Height, 1, 1, Flags);
             const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
                 FBasicObjectName + Name, t.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(),
                 (Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ? R->FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
                 GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
             if (Failed(hr) || !t->Texture12 || !t->Texture12->GPUResource) {
@@ -583,7 +584,7 @@ void TQMX_D3D_Image::levelTargetsChooseEyes(TQMX_D3D_Renderer& R) {
     bool changed = false;
     for (int l = 0; l < 3; ++l) {
         const size_t i = size_t(l);
-        int eye = (R.FStereo3D_EyeBoolIndex ? 1 : 0) ^ (FAssigned_Values.Stereo3DSwappedEyes[i] ? 1 : 0);
+        int eye = (R.Stereo3D_EyeBoolIndex() ? 1 : 0) ^ (FAssigned_Values.Stereo3DSwappedEyes[i] ? 1 : 0);
         if (eye == 1 && !FImageOrMaskTextureRTSurface[i + 3]) eye = 0;
         FDrawEye[i] = eye;
         changed = changed || eye != FShownEye[i];
@@ -591,7 +592,7 @@ void TQMX_D3D_Image::levelTargetsChooseEyes(TQMX_D3D_Renderer& R) {
     if (!changed) return;
     // The texture table and the mesh pass's views show the eye's textures.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t base = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     for (int l = 0; l < 3; ++l) {
         FShownEye[size_t(l)] = FDrawEye[size_t(l)];
         TQMX_Renderer_Texture* used = UsedLevelTexture(l);
@@ -631,10 +632,10 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!list) return true;
     const uint64_t frame = R.FrameNr();
-    const bool controlled = R.FAntialiasingProjectControlled.load();
+    const bool controlled = R.AntialiasingProjectControlled();
     // A target made multisampled or not by its load: the load makes the
     // twin while the renderer multisamples with this sample description.
-    const bool msaaInUse = R.FD3D12_MSAA_SampleCount_Used > 1 && R.FDXGI_SampleDesc_MSAA.Count > 1;
+    const bool msaaInUse = R.D3D12_MSAA_SampleCount_Used() > 1 && R.DXGI_SampleDesc_MSAA().Count > 1;
     FLevelTargetsUpkeepFrameNr = frame;
     for (int l = 0; l < 3; ++l) {
         const size_t i = levelIndex(l);
@@ -656,8 +657,8 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
         if (twin && twin->Surface12 && twin->Surface12->GPUResource) {
             // 3. A multisampled target.
             const TGpuSampleDesc& d = twin->Surface12->GPUResource_Desc.SampleDesc;
-            reload = !controlled || !msaaInUse || d.Count != R.FDXGI_SampleDesc_MSAA.Count ||
-                     d.Quality != R.FDXGI_SampleDesc_MSAA.Quality;
+            reload = !controlled || !msaaInUse || d.Count != R.DXGI_SampleDesc_MSAA().Count ||
+                     d.Quality != R.DXGI_SampleDesc_MSAA().Quality;
             TQMX_Renderer_D3D12_Resource& tres = *twin->Surface12;
             tres.ColorValue_ToClearWith = colour;
             tres.ClearingDisabled = !clearEnabled;
@@ -744,7 +745,7 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
 void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before) {
     TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t base = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const uint64_t frame = R.FrameNr();
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
@@ -762,7 +763,7 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
             // The pass does not read what it writes (a level read from its
             // accumulation keeps that view).
             if (range && at >= 0 && texture == UsedLevelTexture(l))
-                range->CopyDescriptorHandle(uint32_t(base + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+                range->CopyDescriptorHandle(uint32_t(base + at), &R.D3D12_NULL_SRVDescriptorHandle12_Tex2D(), true);
         } else {
             levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
             if (range && at >= 0 && texture && texture->Texture12 && texture == UsedLevelTexture(l))
@@ -792,7 +793,7 @@ std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, cons
     TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
     if (!list || !range || range->IsNil() || !R.FD3D12_Device) return bound;
-    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t table = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
         TQMX_Renderer_Surface* surface = FImageOrMaskTextureRTSurface[levelIndex(l)].get();
@@ -832,7 +833,7 @@ std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, cons
         // The pass does not read what it writes.
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
         if (at >= 0 && texture == UsedLevelTexture(l))
-            range->CopyDescriptorHandle(uint32_t(table + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+            range->CopyDescriptorHandle(uint32_t(table + at), &R.D3D12_NULL_SRVDescriptorHandle12_Tex2D(), true);
         bound.push_back(l);
     }
     return bound;
@@ -844,7 +845,7 @@ void TQMX_D3D_Image::levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<
     TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
     if (!list || !range || !R.FD3D12_Device) return;
-    const int32_t table = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t table = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     for (int l : Bound) {
         TQMX_Renderer_Texture* texture = LevelTexture(l);
         R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
@@ -897,7 +898,7 @@ bool TQMX_D3D_Image::BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level,
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!list) return false;
-    const size_t i = size_t(R.FStereo3D_EyeBoolIndex ? 3 : 0) + size_t(Level);
+    const size_t i = size_t(R.Stereo3D_EyeBoolIndex() ? 3 : 0) + size_t(Level);
     TQMX_Renderer_Surface* plain = FImageOrMaskTextureRTSurface[i].get();
     if (!plain || !plain->Surface12 || !plain->Surface12->GPUResource || !plain->RTVDescriptorHandle12.ptr)
         return false;
@@ -968,7 +969,7 @@ bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
             follows || (V.ShaderRendertargetData.SizeType == rttstOfBackBuffer && !FShaderRendertarget_Texture.empty());
     }
     // The screen's size is read only for objects whose targets follow it.
-    return follows && FUsedRendertargetSize_OfBackbuffer != R->FResultingScreen_Size.load();
+    return follows && FUsedRendertargetSize_OfBackbuffer != R->ResultingScreen_Size();
 }
 
 HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,

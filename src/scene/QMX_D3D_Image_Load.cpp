@@ -193,7 +193,7 @@ bool TQMX_D3D_Image::loadSequence(int64_t /*StartTime*/, QString& Report) {
         // The screen's size for targets that follow it (level targets, a
         // technique's render targets).
         if (V.RenderTarget[0] || !V.ShaderTechniqueToUse.isEmpty())
-            FUsedRendertargetSize_OfBackbuffer = R->FResultingScreen_Size.load();
+            FUsedRendertargetSize_OfBackbuffer = R->ResultingScreen_Size();
         for (int l = 0; l < 3; ++l) {
             FUsed_AspectRatio[l] = V.ImageAspectRatio[size_t(l)];
             FImageOrMaskTextureRTMotionBlurFormat[size_t(l)] = V.RenderTarget_MotionBlurTextureFormat[size_t(l)];
@@ -430,8 +430,8 @@ void TQMX_D3D_Image::loadTextureSizes(const TQMX_D3D_ImageValues& V) {
         W = FImage_TextureUsedSizeX;
         H = FImage_TextureUsedSizeY;
     }
-    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
-                               FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
+    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->MaxTextureSize() ||
+                               FImage_TextureSizeY > FAssigned_Renderer->MaxTextureSize()))
         throw std::runtime_error("texture size " + std::to_string(FImage_TextureSizeX) + "x" +
                                  std::to_string(FImage_TextureSizeY) + " above the device's limit");
     FImage_NumTexturesX = std::max((W - 1) / std::max(FImage_TextureUsedSizeX, 1) + 1, 1);
@@ -613,8 +613,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeBitmapTexture(const Q
         // The texture's shader view, its storage view and one per level.
         MipLevelCount(levels, W, H);
         auto range = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
-            FBasicObjectName + Name + QStringLiteral(".MipViews"),
-            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
+            FBasicObjectName + Name + QStringLiteral(".MipViews"), R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master());
         DXCheckResult(range->Init(uint32_t(levels) + 2, 0, nullptr), false, true,
                       FBasicObjectName + Name + QStringLiteral(".MipViews.Init()"));
         views = range.get();
@@ -633,7 +632,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeBitmapTexture(const Q
 void TQMX_D3D_Image::buildBitmapMipmaps(TQMX_Renderer_Texture& Texture) {
     if (!Texture.Texture12 || Texture.Texture12->GPUResource_Desc.MipLevels <= 1) return;
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    TQMX_D3D12_Renderer_CommandManager* compute = R->FD3D12_CommandManager_LoaderThread_Compute.get();
+    TQMX_D3D12_Renderer_CommandManager* compute = R->D3D12_CommandManager_LoaderThread_Compute();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
     const QString what = FBasicObjectName + QStringLiteral(".D3D12_Mipmaps_Generate(") + Texture.DebugName + u')';
     if (!compute || !range) DXCheckResult(E_UNEXPECTED, false, true, what);

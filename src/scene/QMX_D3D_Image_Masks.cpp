@@ -228,7 +228,7 @@ std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, 
     TGpuDevice* device = R.FD3D12_Device.get();
     if (!device) return borrowed;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    const int32_t base = R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t base = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     TQMX_D3D12_Renderer_CommandList* list =
         R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
     for (int l = 0; l < 3; ++l) {
@@ -244,7 +244,7 @@ std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, 
                     device->CreateShaderResourceView(own->Texture12->GPUResource.get(), nullptr,
                                                      range->DescriptorHandle(base + at));
                 else
-                    range->CopyDescriptorHandle(uint32_t(base + at), &R.FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+                    range->CopyDescriptorHandle(uint32_t(base + at), &R.D3D12_NULL_SRVDescriptorHandle12_Tex2D(), true);
             }
             continue;
         }

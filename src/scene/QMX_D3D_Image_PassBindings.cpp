@@ -324,7 +324,7 @@ HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQ
     texture->Prepare();
     HRESULT hr =
         R.D3D12_CreateOrUpdate_Texture(Name + QStringLiteral(".Texture"), texture, desc, TGpuShaderResourceViewDesc{},
-                                       TGpuHeapType::Default, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                       TGpuHeapType::Default, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
                                        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
     uint64_t bytes = 0;
     device->GetCopyableFootprints(desc, 0, 1, 0, nullptr, nullptr, nullptr, &bytes);

@@ -255,7 +255,7 @@ void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSi
         view.MipLevels = 1;
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + Name, &Texture, desc, view, TGpuHeapType::Default,
-            R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, Layers > 1 ? nullptr : R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+            R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), Layers > 1 ? nullptr : R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
             GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
         if (Failed(hr) || !Texture.Texture12 || !Texture.Texture12->GPUResource) {
             failed(Name, hr);
@@ -355,7 +355,7 @@ void TQMX_D3D_Image::createShaderMultisampled(int32_t I, bool Wanted) {
     TQMX_Renderer_SurfaceDesc sd;
     sd.Desc12 = TGpuResourceDesc::Tex2D(single->Format, uint32_t(single->Width), single->Height, 1, 1,
                                         GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    sd.Desc12.SampleDesc = R->FDXGI_SampleDesc_MSAA;
+    sd.Desc12.SampleDesc = R->DXGI_SampleDesc_MSAA();
     // A twin of another size, format or sample count is made anew.
     if (twin && twin->Surface12 && twin->Surface12->GPUResource) {
         const TGpuResourceDesc& d = twin->Surface12->GPUResource_Desc;
@@ -464,7 +464,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     TQMX_ShaderRendertargetSizes sizes;
     // This runs on the object loader's thread; the render thread makes the
     // heads' textures meanwhile.
-    const uint64_t back = R->FBackbuffer_RenderTargetTexture_Size.load();
+    const uint64_t back = R->Backbuffer_RenderTargetTexture_Size();
     sizes.BackbufferWidth = int32_t(back >> 32);
     sizes.BackbufferHeight = int32_t(back & 0xFFFFFFFFu);
     sizes.ImageWidth = FImage_Width;
@@ -497,8 +497,8 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     FShaderRendertarget_SurfaceMultisampled.resize(size_t(n));
     // Multisampled twins: the technique asks for MSAA, the project controls
     // the anti-aliasing and the renderer's multisampling is in use.
-    const bool msaa = T.AntiAliasingMode == amt_MSAA && R->FAntialiasingProjectControlled.load() &&
-                      R->FD3D12_MSAA_SampleCount_Used > 1 && R->FDXGI_SampleDesc_MSAA.Count > 1;
+    const bool msaa = T.AntiAliasingMode == amt_MSAA && R->AntialiasingProjectControlled() &&
+                      R->D3D12_MSAA_SampleCount_Used() > 1 && R->DXGI_SampleDesc_MSAA().Count > 1;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t tw = layout.Targets[size_t(i)].Width, th = layout.Targets[size_t(i)].Height;
         const DXGI_FORMAT tf = layout.Targets[size_t(i)].Format;
@@ -530,7 +530,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
                                                                            : GPU_RESOURCE_FLAG_NONE));
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + QStringLiteral(".SRT[") + QString::number(i) + u']', texture.get(), desc,
-            TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+            TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(),
             R->FD3D12_DescriptorHeap_CPU_RTV_RTs, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0,
             false);
         surface = std::make_unique<TQMX_Renderer_Surface>();
@@ -563,7 +563,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     FTextureTable_ShaderMasks.assign(FShaderMask_Texture.size(), -1);
     FTextureTable_Mask[0] = FTextureTable_Mask[1] = -1;
     if (!range || range->IsNil()) return;
-    const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    const int32_t base = R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const int32_t room = std::min(int32_t(QMX_ImageObjectTechniqueTextures), int32_t(range->NumDescriptors()) - base);
     TGpuDevice* device = R->FD3D12_Device.get();
     const auto place = [&](TQMX_Renderer_Texture* Texture, int32_t At) {
@@ -621,7 +621,7 @@ void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QSt
                                                : S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget)
                                                                      : nullptr;
     S.FinalDepthbuffer = depth && depth->DepthSurface.Surface12 ? depth : nullptr;
-    S.CurrentViewportNr = R.FCurrentViewportNr;
+    S.CurrentViewportNr = R.CurrentViewportNr();
     S.FormatOf = techniqueSurfaceFormat;
     S.Log = [&Complaints](const QString& Text) { Complaints << Text; };
 }
@@ -741,7 +741,7 @@ bool TQMX_D3D_Image::drawThroughTechnique(TQMX_ImageObjectDrawKit& Kit, const TD
     if (!has) return false;
     // Left out for a while: a pass of it held the GPU past the frame's
     // budget (logged once by the renderer's pass timer).
-    if (budget && !budget->Allowed(R->FEnvironment.Clock.NowMS())) return false;
+    if (budget && !budget->Allowed(R->Environment().Clock.NowMS())) return false;
     if (!user || FD3D12Obj_RootSignature_Technique.IsNil() || !range || range->IsNil())
         return fallback(QStringLiteral("has no user or root signature"));
     if (FTextureTable_Tiles.size() != FImage_Textures.size() ||
@@ -912,11 +912,11 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     if (samplers && !samplers->IsNil())
         QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
                                      Status.S.FadeParametersStatus, D.footprint);
-    const int32_t uavBase = D.uavBase = R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const int32_t uavBase = D.uavBase = R->D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     D.uavRoom = uint32_t(std::clamp<int64_t>(
-        std::min<int64_t>(R->FD3D12_MaxUAVs,
-                          int64_t(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase),
-        0, int64_t(R->FD3D12_MaxUAVs)));
+        std::min<int64_t>(R->D3D12_MaxUAVs(),
+                          int64_t(R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures()) - uavBase),
+        0, int64_t(R->D3D12_MaxUAVs())));
     D.tiles = int32_t(FImage_Textures.size());
     D.perTile = uint32_t(FImage_VertexListCount / std::max(D.tiles, 1));
 }
@@ -964,11 +964,11 @@ void TQMX_D3D_Image::drawTechniqueRaytracedPass(TQMX_TechniqueDraw& D, int32_t p
         if (!output && S.FinalRendertarget) output = S.FinalRendertarget->SourceTexturePtr;
         // Timed as the other passes: one that holds the GPU past the
         // frame's budget leaves the technique out for a while.
-        const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+        const int32_t timed = R->PassTimer().PassBegin(list, R->FrameNr());
         traced = drawRaytracedPass(*R, *list, p, output, state.Depthbuffer,
                                    techniqueMotionVectors(*R, S.FinalRendertarget, FDrawIntoTarget != nullptr), World,
                                    &Status, rc, why);
-        R->FPassTimer.PassEnd(list, timed, budget, p);
+        R->PassTimer().PassEnd(list, timed, budget, p);
         // The next pass reads the traced target as its predecessor's.
         for (size_t j = 0; j < FShaderRendertarget_Texture.size(); ++j)
             if (Succeeded(traced) && output == FShaderRendertarget_Texture[j].get()) state.RTIndex[0] = int32_t(j);
@@ -1021,7 +1021,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         setTechniquePassViewport(D, p);
         // A target of the pass is not read by it: its place in the
         // texture table shows the null view while the pass draws.
-        const int32_t base = R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+        const int32_t base = R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
         const auto tableView = [&](bool Null) {
             for (int32_t k = 0; k < n; ++k)
                 for (size_t j = 0; j < FShaderRendertarget_Surface.size(); ++j) {
@@ -1031,7 +1031,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
                         continue;
                     if (Null)
                         range->CopyDescriptorHandle(uint32_t(base + t->SRVData.SRVTexIndexCB),
-                                                    &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D, true);
+                                                    &R->D3D12_NULL_SRVDescriptorHandle12_Tex2D(), true);
                     else
                         R->FD3D12_Device->CreateShaderResourceView(
                             t->Texture12->GPUResource.get(), nullptr,
@@ -1051,7 +1051,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         list->SetGraphicsRootConstantBufferView(3, techniqueAddress(FD3D12Obj_ConstantBuffer_Lights_GPU));
         list->SetGraphicsRootDescriptorTable(4, range->DescriptorHandleGPU(0));
         // The GPU time of the pass's draws, and what they may leave out.
-        const int32_t timed = R->FPassTimer.PassBegin(list, R->FrameNr());
+        const int32_t timed = R->PassTimer().PassBegin(list, R->FrameNr());
         const TGpuDrawHints hints = techniqueDrawHints(D, p);
         list->OMSetDrawHints(hints);
         if (pass.Render3D && uavs.empty() && levelUAVs.empty() && techniquePassIsCopy(D, hints)) {
@@ -1069,11 +1069,11 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         } else {
             list->SetGraphicsRoot32BitConstants(0, sizeof(rc) / 4, &rc, 0);
             list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad_Object.VertexBufferView12);
+            list->IASetVertexBuffers(0, 1, &R->D3D12_VertexData_Quad_Object().VertexBufferView12);
             list->DrawInstanced(4, 1, 0, 0);
         }
         list->OMSetDrawHints({});
-        R->FPassTimer.PassEnd(list, timed, D.budget, p);
+        R->PassTimer().PassEnd(list, timed, D.budget, p);
         ++D.drawnPasses;
         QMX_EndPassUAVs(*R, rendererList, FShaderRendertarget_Texture, *range, uavBase, uavsBound);
         levelTargetUAVsEnd(*R, levelUAVs, uavBase, uavRoom);

@@ -81,7 +81,7 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
         // the screen shows of it, not of its own size.
         FVideoTextureFittedToScreen = QSize();
         if (FAssigned_Renderer) {
-            const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
+            const QSize screen = FAssigned_Renderer->ResultingScreen_Size();
             FVideoPictureSize = QSize(W, H);
             const QSize fitted = QMX_VideoTextureSizeForScreen(QSize(W, H), screen);
             if (fitted != QSize(W, H)) {
@@ -93,8 +93,8 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
     }
     FImage_TextureSizeX = FImage_TextureUsedSizeX = std::max(W, 1);
     FImage_TextureSizeY = FImage_TextureUsedSizeY = std::max(H, 1);
-    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->FMaxTextureSize ||
-                               FImage_TextureSizeY > FAssigned_Renderer->FMaxTextureSize))
+    if (FAssigned_Renderer && (FImage_TextureSizeX > FAssigned_Renderer->MaxTextureSize() ||
+                               FImage_TextureSizeY > FAssigned_Renderer->MaxTextureSize()))
         throw std::runtime_error("video texture size " + std::to_string(FImage_TextureSizeX) + "x" +
                                  std::to_string(FImage_TextureSizeY) + " above the device's limit");
     FImage_NumTexturesX = FImage_NumTexturesY = 1;
@@ -105,7 +105,7 @@ void TQMX_D3D_Image::loadVideoTextureSizes(const TQMX_D3D_ImageValues& V) {
 
 bool TQMX_D3D_Image::videoTextureOutgrown() const {
     if (!FAssigned_Renderer || FVideoTextureFittedToScreen.isEmpty() || !FObjectLoaded.load()) return false;
-    const QSize screen = FAssigned_Renderer->FResultingScreen_Size.load();
+    const QSize screen = FAssigned_Renderer->ResultingScreen_Size();
     if (screen == FVideoTextureFittedToScreen) return false;
     const QSize wanted = QMX_VideoTextureSizeForScreen(FVideoPictureSize, screen);
     // Only a screen that asks for more pixels than the texture holds.
@@ -162,7 +162,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeVideoTexture(int32_t 
                                                                         const QString& Name) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     if (!R || !R->FD3D12_Device) return nullptr;
-    if (Width > R->FMaxTextureSize || Height > R->FMaxTextureSize) {
+    if (Width > R->MaxTextureSize() || Height > R->MaxTextureSize()) {
         RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(" video texture size ") +
                                   QString::number(Width) + u'x' + QString::number(Height) +
                                   QStringLiteral(" above the device's limit"),

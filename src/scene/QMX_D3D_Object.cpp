@@ -48,7 +48,7 @@ bool TQMX_D3D_Object::Force_UpdateObject(uint64_t aLoadTimeStamp, bool BruteForc
     if (BruteForceUpdate) FForceFullReload.store(true);
     FForcedObjectID.store(QMX_NextObjectID());
     if (aLoadTimeStamp != 0) LoadTimeStamp.store(int64_t(aLoadTimeStamp));
-    if (TQMX_D3D_ObjectLoaderThread* loader = FAssigned_Renderer->FObjectLoaderThread.get()) {
+    if (TQMX_D3D_ObjectLoaderThread* loader = FAssigned_Renderer->ObjectLoaderThread()) {
         loader->NoObjectToLoad_Event.Reset();
         loader->FEnabled_Event.Set();
     }

@@ -58,7 +58,7 @@ TQMX_Object_Drawer::TQMX_Object_Drawer(TQMX_D3D_Renderer* AAssigned_Renderer, in
     FObject_Local = std::move(image);
     if (Used_Object_Status) Used_Object_Status->Actual_WorldMatrix = D3D_MatrixIdentity();
     if (AAssigned_Renderer) {
-        FAlphaOffset = float(AAssigned_Renderer->FAlphaOffset);
+        FAlphaOffset = float(AAssigned_Renderer->AlphaOffset());
         OneMinusAlphaOffset = 1.0f - FAlphaOffset;
     }
 }
@@ -166,7 +166,7 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
     // scene's planes.
     TQMX_ObjectDrawer_HeadsetEyes eyes;
     bool headset = false;
-    TZEL_OpenVR_Manager* vr = R->FZEL_OpenVR_Manager.get();
+    TZEL_OpenVR_Manager* vr = R->ZEL_OpenVR_Manager();
     if (vr && Used_Scene_IsActive.load() && vr->Active()) {
         vr->UpdateEyeProjectionMatrixes(fade.NearPlane, fade.FarPlane);
         ZEL_OpenVR_Matrix projection[2], view[2];
@@ -196,7 +196,7 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
                                           fade.NearPlane, fade.FarPlane, angle * cDrawerDegToRad,
                                           mIsRenderingContentViewportRatio, ZoomFactorX, ZoomFactorY, 0, 0)
                                     : D3D_MatrixPerspectiveFovLH(fade.NearPlane, fade.FarPlane, angle * cDrawerDegToRad,
-                                                                 R->FAspectRatio_Screen_Corrected);
+                                                                 R->AspectRatio_Screen_Corrected());
                 M = cam.Camera_Matrix;
                 position = cam.Camera.Pos;
             } else {
@@ -226,10 +226,10 @@ void TQMX_Object_Drawer::PrepareCameraAndView(TQMX_MultiheadVisibility Multihead
                     rotationOffset = D3D_Vec3Scale(preset->GetOffset_CamDirection(i), cDrawerDegToRad);
                     position = D3D_Vec3Add(cam.Camera.Pos, preset->GetOffset_CamPosition(i));
                 }
-                zoom.x *= R->FViewPortScalingFactor;
-                zoom.y *= R->FViewPortScalingFactor;
+                zoom.x *= R->ViewPortScalingFactor();
+                zoom.y *= R->ViewPortScalingFactor();
                 projection = D3D_MatrixPerspectiveFovLH_Offset(fade.NearPlane, fade.FarPlane, angle * cDrawerDegToRad,
-                                                               R->FAspectRatio_Screen_Corrected, float(zoom.x),
+                                                               R->AspectRatio_Screen_Corrected(), float(zoom.x),
                                                                float(zoom.y), float(offset.x), float(offset.y));
                 cam.Camera_crX = rotationOffset.x;
                 cam.Camera_crY = rotationOffset.y;

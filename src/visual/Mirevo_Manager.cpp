@@ -209,14 +209,15 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetWindowedMultihead(v.WindowedMultihead);
     r.SetUseMultiheadMode(v.UseMultihead);
     if (TQMX_D3D_Renderer_Enumeration* e = r.Enumeration()) v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
-    v.D3D12_TextureFormat_DepthBuffer = int32_t(r.FD3D12_TextureFormat_DepthBuffer_Wanted);
-    v.D3D12_TextureFormat_BackbufferTexture = int32_t(r.FD3D12_TextureFormat_BackbufferTexture_Wanted);
-    v.TEXFMT_RGB = int32_t(r.FTextureFormat_Wanted_RGB);
-    v.TEXFMT_ARGB = int32_t(r.FTextureFormat_Wanted_ARGB);
-    v.TEXFMT_RGB_Compressed = int32_t(r.FTextureFormat_Wanted_RGB_Compressed);
-    v.TEXFMT_ARGB_Compressed = int32_t(r.FTextureFormat_Wanted_ARGB_Compressed);
-    v.TEXFMT_RenderTargets = int32_t(r.FTextureFormat_Wanted_RenderTargets);
-    v.ZBuffer_Format = int32_t(r.FZBufferFormat_Wanted);
+    const TQMX_RendererSettings wanted = r.Settings();
+    v.D3D12_TextureFormat_DepthBuffer = int32_t(wanted.DepthBufferFormat);
+    v.D3D12_TextureFormat_BackbufferTexture = int32_t(wanted.BackbufferTextureFormat);
+    v.TEXFMT_RGB = int32_t(wanted.RGBFormat);
+    v.TEXFMT_ARGB = int32_t(wanted.ARGBFormat);
+    v.TEXFMT_RGB_Compressed = int32_t(wanted.RGBCompressedFormat);
+    v.TEXFMT_ARGB_Compressed = int32_t(wanted.ARGBCompressedFormat);
+    v.TEXFMT_RenderTargets = int32_t(wanted.RenderTargetsFormat);
+    v.ZBuffer_Format = int32_t(wanted.ZBufferFormat);
     r.SetBrightness_FullScreen(v.FullscreenBrightness);
     r.SetStoppedModeFPS(v.StoppedModeFPS);
     r.SetBlendOutDurationDefault(v.BlendOutDurationDefault);
@@ -226,14 +227,14 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetRenderSleepTime_MaxWFG(v.RenderSleepTime_MaxWFG);
     r.SetWFG_WaitForGPU(v.WFG_WaitForGPU);
     r.SetSyncToRasterStatus(v.SyncToRasterStatus);
-    r.FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
-    r.FTransferTexture_EnterCriticalSection_Rendering.store(v.TransferTexture_EnterCriticalSection_Rendering);
-    r.FTransferTexture_WaitForIdleTime.store(v.TransferTexture_WaitForIdleTime);
-    r.FTransferTexture_SleepAfterTransferTime.store(v.TransferTexture_SleepAfterTransferTime);
-    r.FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
-    r.FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
+    r.SetSyncToRasterStatusOffset(v.SyncToRasterStatusOffset);
+    r.SetTransferTexture_EnterCriticalSection_Rendering(v.TransferTexture_EnterCriticalSection_Rendering);
+    r.SetTransferTexture_WaitForIdleTime(v.TransferTexture_WaitForIdleTime);
+    r.SetTransferTexture_SleepAfterTransferTime(v.TransferTexture_SleepAfterTransferTime);
+    r.SetRenderSleepTime_Always_ON(v.RenderSleepTime_Always_ON);
+    r.SetRenderSleepTime_Always(v.RenderSleepTime_Always);
     r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
-    r.FDoDrawBackBufferRect_UntilTime.store(v.DoDrawBackBufferRect_UntilTime);
+    r.SetDoDrawBackBufferRect_UntilTime(v.DoDrawBackBufferRect_UntilTime);
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
     ColormanagementToRenderer();
@@ -257,23 +258,24 @@ void TMirevoManager::CollectIniSettings() {
     if (FRenderer) {
         v.StoppedModeFPS = FRenderer->StoppedModeFPS();
         v.RenderFPS_Limit = FRenderer->RenderFPS_Limit();
-        v.RenderFPS_LimitEnabled = FRenderer->FRenderFPS_LimitEnabled.load();
+        const TQMX_RendererSettings held = FRenderer->Settings();
+        v.RenderFPS_LimitEnabled = held.RenderFPS_LimitEnabled;
         v.RenderSleepTime_MaxWFG = FRenderer->RenderSleepTime_MaxWFG();
         v.RenderPriority = int32_t(FRenderer->GetRenderPriority()) & 0xFF;
         v.ObjectLoaderPriority = int32_t(FRenderer->GetObjectLoaderPriority()) & 0xFF;
         v.AntialiasingMode_Wanted = FRenderer->AntialiasingMode_Wanted();
         v.FullscreenBrightness = FRenderer->Brightness_FullScreen();
-        v.UseMultihead = FRenderer->FUseMultiheadMode.load();
-        v.WindowedMultihead = FRenderer->FWindowedMultihead.load();
-        v.VSync = FRenderer->FVSync;
-        v.TripleBuffering = FRenderer->FTriplebuffering;
-        v.SyncToRasterStatusOffset = FRenderer->FSyncToRasterStatusOffset.load();
+        v.UseMultihead = held.UseMultihead;
+        v.WindowedMultihead = held.WindowedMultihead;
+        v.VSync = held.VSync;
+        v.TripleBuffering = held.TripleBuffering;
+        v.SyncToRasterStatusOffset = held.SyncToRasterStatusOffset;
         if (TQMX_D3D_Renderer_Enumeration* e = FRenderer->Enumeration())
             v.DXGI_AdapterIndex_Device = e->FDXGI_AdapterIndex_Device;
         // The formats the renderer wants (its start puts its first offered
         // ones there when none was chosen).
-        v.D3D12_TextureFormat_DepthBuffer = int32_t(FRenderer->FD3D12_TextureFormat_DepthBuffer_Wanted);
-        v.D3D12_TextureFormat_BackbufferTexture = int32_t(FRenderer->FD3D12_TextureFormat_BackbufferTexture_Wanted);
+        v.D3D12_TextureFormat_DepthBuffer = int32_t(held.DepthBufferFormat);
+        v.D3D12_TextureFormat_BackbufferTexture = int32_t(held.BackbufferTextureFormat);
         mirevoColormanagementToSettings(FRenderer->ColormanagementShaderStatus(), v);
     }
 }
@@ -353,7 +355,7 @@ QVariant TMirevoManager::ScreenSetting(const QString& Key) {
     if (!ScreenSettingTakesEffect(Key)) return {};
     // The driver's validation is the renderer's alone (not in the file).
     if (Key == cScreenSettingDebugMode)
-        return FRenderer ? QVariant(FRenderer->FD3D12_EnableValidation) : QVariant(false);
+        return FRenderer ? QVariant(FRenderer->D3D12_EnableValidation()) : QVariant(false);
     if (Key == cScreenSettingSwapChainFormat) {
         TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
         return e ? e->FDXGI_SwapchainFormatUsed_Index : 0;
@@ -413,13 +415,13 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     else if (Key == QLatin1String("SyncToRasterStatus"))
         r->SetSyncToRasterStatus(v.SyncToRasterStatus);
     else if (Key == QLatin1String("SyncToRasterStatusOffset"))
-        r->FSyncToRasterStatusOffset.store(v.SyncToRasterStatusOffset);
+        r->SetSyncToRasterStatusOffset(v.SyncToRasterStatusOffset);
     else if (Key == QLatin1String("TransferTexture_EnterCriticalSection_Rendering"))
-        r->FTransferTexture_EnterCriticalSection_Rendering.store(v.TransferTexture_EnterCriticalSection_Rendering);
+        r->SetTransferTexture_EnterCriticalSection_Rendering(v.TransferTexture_EnterCriticalSection_Rendering);
     else if (Key == QLatin1String("TransferTexture_WaitForIdleTime"))
-        r->FTransferTexture_WaitForIdleTime.store(v.TransferTexture_WaitForIdleTime);
+        r->SetTransferTexture_WaitForIdleTime(v.TransferTexture_WaitForIdleTime);
     else if (Key == QLatin1String("TransferTexture_SleepAfterTransferTime"))
-        r->FTransferTexture_SleepAfterTransferTime.store(v.TransferTexture_SleepAfterTransferTime);
+        r->SetTransferTexture_SleepAfterTransferTime(v.TransferTexture_SleepAfterTransferTime);
     else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
         r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
     else if (Key == QLatin1String("RenderPriority"))
@@ -443,11 +445,11 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     else if (Key == QLatin1String("RenderFPS_Limit"))
         r->SetRenderFPS_Limit(v.RenderFPS_Limit);
     else if (Key == QLatin1String("RenderSleepTime_Always_ON"))
-        r->FRenderSleepTime_Always_ON.store(v.RenderSleepTime_Always_ON);
+        r->SetRenderSleepTime_Always_ON(v.RenderSleepTime_Always_ON);
     else if (Key == QLatin1String("RenderSleepTime_Always"))
-        r->FRenderSleepTime_Always.store(v.RenderSleepTime_Always);
+        r->SetRenderSleepTime_Always(v.RenderSleepTime_Always);
     else if (Key == QLatin1String("DoDrawBackBufferRect_UntilTime"))
-        r->FDoDrawBackBufferRect_UntilTime.store(v.DoDrawBackBufferRect_UntilTime);
+        r->SetDoDrawBackBufferRect_UntilTime(v.DoDrawBackBufferRect_UntilTime);
     else if (Key == QLatin1String("D3D12_TextureFormat_DepthBuffer"))
         r->SetD3D12_TextureFormat_DepthBuffer(DXGI_FORMAT(v.D3D12_TextureFormat_DepthBuffer));
     else if (Key == QLatin1String("D3D12_TextureFormat_BackbufferTexture"))
@@ -462,12 +464,12 @@ bool TMirevoManager::SetIniValue(const QString& Key, const QVariant& Value) {
 
 void TMirevoManager::Toggle_WindowedMultihead() {
     if (!FRenderer) return;
-    SetIniValue(QStringLiteral("WindowedMultihead"), !FRenderer->FWindowedMultihead.load());
+    SetIniValue(QStringLiteral("WindowedMultihead"), !FRenderer->WindowedMultihead());
 }
 
 void TMirevoManager::Toggle_UseMultihead() {
     if (!FRenderer) return;
-    SetIniValue(QStringLiteral("UseMultihead"), !FRenderer->FUseMultiheadMode.load());
+    SetIniValue(QStringLiteral("UseMultihead"), !FRenderer->UseMultiheadMode());
 }
 
 void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) {
@@ -477,7 +479,7 @@ void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) 
     // so both change while they stand.
     {
         const TQMX_CompleteLock complete(FRenderer.get());
-        FRenderer->FGlobal_Status = &FGlobalDevice->Status;
+        FRenderer->SetGlobalStatus(&FGlobalDevice->Status);
         BindRenderer();
     }
     ManagerLog(QStringLiteral("Renderer taken over by the mirevo manager"));
@@ -623,7 +625,7 @@ void TMirevoManager::Finished_Initialization() {
         if (v.KeysFromFile.contains(QLatin1String("ZBuffer_Format")))
             FRenderer->SetZBufferFormat_Wanted(DXGI_FORMAT(v.ZBuffer_Format));
         if (e) FIniSettings.FullscreenMode_Index = e->FFullscreenMode_Index;
-        FIniSettings.ZBuffer_Format = int32_t(FRenderer->FZBufferFormat_Wanted);
+        FIniSettings.ZBuffer_Format = int32_t(FRenderer->Settings().ZBufferFormat);
         FRenderer->SetAntialiasingMode_Wanted(FIniSettings.AntialiasingMode_Wanted);
         FRenderer->Finished_Initialization();
     }
@@ -691,9 +693,9 @@ void TMirevoManager::SetStatus(TMediaStatus Value) {
             if (Value != msStopped && Value != msPaused && Value != msPlaying) break;
             // Playing ends a freeze that waits for the objects to load at
             // once: the show goes on from its first frame.
-            if (Value == msPlaying && FRenderer && FRenderer->FFreezeScreenInProgress.load() &&
-                FRenderer->FFreezeScreenMode.load() == rfmWaitUntilLoaded)
-                FRenderer->EndFreezeScreen(FRenderer->FFreezeScreenFadeDurationMS.load(), rfmImmediate);
+            if (Value == msPlaying && FRenderer && FRenderer->FreezeScreenInProgress() &&
+                FRenderer->FreezeScreenMode() == rfmWaitUntilLoaded)
+                FRenderer->EndFreezeScreen(FRenderer->FreezeScreenFadeDurationMS(), rfmImmediate);
             FStatus.store(Value);
             // In a window the screensaver is held off from the start of
             // pausing or playing until the stop (in full screen it is off
@@ -1091,7 +1093,7 @@ void TMirevoManager::ChooseBackbufferAATechnique() {
             if (TQMX_D3D_Image* image = drawer->ScreenImage()) rayTracing = image->ShaderUsesRayTracing();
     FBackbufferAATechniqueToUse =
         MirevoBackbufferAATechnique(mode, screen != nullptr, rayTracing, FBackbufferAATechniqueToUse);
-    FRenderer->FBackbufferAATechniqueToUse.store(FBackbufferAATechniqueToUse);
+    FRenderer->SetBackbufferAATechniqueToUse(FBackbufferAATechniqueToUse);
 }
 
 int TMirevoManager::PickSearch(const QPoint& MausPos, int ActualDeviceAddress) {
@@ -1191,7 +1193,7 @@ void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
                 command->PossibleStartZeit() > position)
                 continue;
             const std::vector<int>& heads = command->LoadOnHeadsList();
-            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->FCurrentHead_Index) == heads.end())
+            if (!heads.empty() && std::find(heads.begin(), heads.end(), FRenderer->CurrentHead_Index()) == heads.end())
                 continue;
             if (!ObjectHasShadowCastingLight(device) || !image->Enter_ObjectAccessArea(0)) continue;
             if (image->FObjectLoaded.load()) {
@@ -1258,7 +1260,7 @@ int TMirevoManager::DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice
             dynamic_cast<TMirevoObjectSetParametersCommand*>(device->Actual_SetParametersCommand());
         const int level = parameters ? parameters->SetParametersStatus.Rendertarget_TextureLevel : 0;
         // Only once a frame for the eye, and only into a loaded target.
-        if (!drawer->ScreenImage()->FIsFirstTimeDrawingInThisFrameForEye[FRenderer->FStereo3D_EyeBoolIndex ? 1 : 0])
+        if (!drawer->ScreenImage()->FIsFirstTimeDrawingInThisFrameForEye[FRenderer->Stereo3D_EyeBoolIndex() ? 1 : 0])
             continue;
         bool ready = false;
         if (image && targetStatus && image->Enter_ObjectAccessArea(0)) {
@@ -1303,14 +1305,14 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
         if (!FImageObjectDrawKit) FImageObjectDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();
         int drawn = 0;
         const std::vector<TMirevo_ObjectDevice*> list = DrawList();
-        if (FRenderer->FCurrentHead_Index == 0) drawn += DrawIntoRenderTargets(list);
+        if (FRenderer->CurrentHead_Index() == 0) drawn += DrawIntoRenderTargets(list);
         if (FImageObjectDrawKit->BeginHead(*FRenderer)) {
             // The cameras are made per head of the rendered preset, by its
             // place.
-            const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
+            const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->CurrentHead_Index() : 0;
             const auto drawsHere = [&](TMirevo_ObjectDevice* Device) {
                 return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
-                       !loadedOnOtherHeadsOnly(Device, FRenderer->FCurrentHead_ID);
+                       !loadedOnOtherHeadsOnly(Device, FRenderer->CurrentHead_ID());
             };
             // After the last object that may draw here nothing reads the
             // head's depth buffer (the passes after the objects bind the
@@ -1335,7 +1337,7 @@ bool TMirevoManager::SceneStillKey(uint64_t& Key, int32_t& Objects) {
     Objects = 0;
     if (!FRenderer || !FFramePrepared) return false;
     const std::vector<TMirevo_ObjectDevice*> list = DrawList();
-    const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->FCurrentHead_Index : 0;
+    const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->CurrentHead_Index() : 0;
     for (TMirevo_ObjectDevice* device : list) {
         // Objects drawing into render targets change those by themselves.
         if (device->RenderTargetObject()) return false;
@@ -1343,7 +1345,7 @@ bool TMirevoManager::SceneStillKey(uint64_t& Key, int32_t& Objects) {
         TQMX_Object_Drawer* drawer = device->ObjectDrawer();
         Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(drawer)));
         if (!drawer) continue;
-        const bool elsewhere = loadedOnOtherHeadsOnly(device, FRenderer->FCurrentHead_ID);
+        const bool elsewhere = loadedOnOtherHeadsOnly(device, FRenderer->CurrentHead_ID());
         Key = QMX_MixPictureKey(Key, uint64_t(elsewhere));
         if (elsewhere) continue;
         bool draws = false;

@@ -650,13 +650,13 @@ std::mutex* TMirevo_ObjectDevice::LightDevicesLock() { return &MirevoLightDevice
 // The frame's light total of the renderer's information block.
 std::atomic<int32_t>* TMirevo_ObjectDevice::FrameLightsCount() {
     TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
-    return renderer ? &renderer->FFrameCounts.Lights : nullptr;
+    return renderer ? &renderer->FrameCounts().Lights : nullptr;
 }
 
 // The frame's modification total of the renderer's information block.
 std::atomic<int32_t>* TMirevo_ObjectDevice::FrameModificationsCount() {
     TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
-    return renderer ? &renderer->FFrameCounts.Modifications : nullptr;
+    return renderer ? &renderer->FrameCounts().Modifications : nullptr;
 }
 
 // A slot's pass is shared with the render-prepare helpers when the mesh has
@@ -729,8 +729,8 @@ bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
     QString file = load->ShaderFile(), technique = load->FShaderTechniqueToUse;
     if (file.isEmpty()) {
         TQMX_D3D_Renderer* renderer = FContext ? FContext->ContextRenderer() : nullptr;
-        file = renderer ? renderer->FD3D12_BaseShaderTechniques_FileName_Graphics : QString();
-        technique = renderer ? renderer->FD3D12_BaseShaderTechniques_TecName_Graphics : QString();
+        file = renderer ? renderer->D3D12_BaseShaderTechniques_FileName_Graphics() : QString();
+        technique = renderer ? renderer->D3D12_BaseShaderTechniques_TecName_Graphics() : QString();
     }
     TQMX_ShaderVarDescriptionsOfTechnique read;
     if (file.isEmpty() || !GetShaderVarDescriptionsOfTechnique(file, technique, read, true)) {

@@ -398,13 +398,12 @@ TMirevoScreenShotResult TMirevoManager::MakeAScreenShot(const QString& DestFileN
     if (!WaitForScreenReady) {
         image = picture();
     } else {
-        const bool allowIncomplete = FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.load();
         FRenderer->SetWaitFor_UpdatedAndWaiting_Event(true);
-        FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(true);
-        const auto restore = qScopeGuard([this, allowIncomplete] {
+        // Made before the restore below, so ended after it.
+        const auto allowIncomplete = FRenderer->AllowIncompleteFramesWhileAlive();
+        const auto restore = qScopeGuard([this] {
             FRenderer->RendererUpdated();
             FRenderer->SetWaitFor_UpdatedAndWaiting_Event(false);
-            FRenderer->FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(allowIncomplete);
         });
         FRenderer->WaitForRendererUpdated_Reset();
         if (!FRenderer->WaitForRendererUpdated(3000, false)) return fail(QStringLiteral("no frame within 3000 ms"));

@@ -24,6 +24,7 @@
 #include <atomic>
 
 #include <gtest/gtest.h>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ TEST(RendererOutputEntries, ViewportEntriesAnswerTheLastAdjustment) {
     installStandInTransport();
     TQMX_D3D_Renderer renderer(&DefaultGlobalDeviceStatus, standInRendererEnvironment());
     EXPECT_EQ(S.GetCurrent_ViewportSize(), QSize(0, 0)) << "before the first adjustment";
-    renderer.FRenderWindowClientWidth = 800;
-    renderer.FRenderWindowClientHeight = 450;
+    RendererPeer::FRenderWindowClientWidth(renderer) = 800;
+    RendererPeer::FRenderWindowClientHeight(renderer) = 450;
     // Without a device the heads' textures are not made; the viewports are.
     renderer.AdjustGlobalViewPort();
     EXPECT_EQ(S.GetCurrent_ViewportSize(), QSize(800, 450));
@@ -157,18 +158,18 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
     r->SetAutoCalcAspectRatio(false);
 
     // The gauge rests while the output is off; the counts are reset.
-    r->FCollectorMaxNumObjectsBusy.store(3);
-    r->FCollectorMaxNumObjectsOutOfSync.store(2);
+    RendererPeer::FCollectorMaxNumObjectsBusy(*r).store(3);
+    RendererPeer::FCollectorMaxNumObjectsOutOfSync(*r).store(2);
     EXPECT_FALSE(S.RendererFrameStats().has_value());
     S.ResetRendererCollectorCounts();
-    EXPECT_EQ(r->FCollectorMaxNumObjectsBusy.load(), 0);
-    EXPECT_EQ(r->FCollectorMaxNumObjectsOutOfSync.load(), 0);
+    EXPECT_EQ(RendererPeer::FCollectorMaxNumObjectsBusy(*r).load(), 0);
+    EXPECT_EQ(RendererPeer::FCollectorMaxNumObjectsOutOfSync(*r).load(), 0);
 
     // Switched on, the gauge reads the renderer's counts.
     Manager->Finished_Initialization();
     Manager->SetEnabled(true);
     ASSERT_TRUE(Manager->Enabled());
-    r->FCollectorMaxNumObjectsBusy.store(4);
+    RendererPeer::FCollectorMaxNumObjectsBusy(*r).store(4);
     const std::optional<TRendererFrameStats> stats = S.RendererFrameStats();
     ASSERT_TRUE(stats.has_value());
     EXPECT_GE(stats->MaxNumObjectsBusy, 4);

@@ -45,6 +45,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 using namespace mainwindowtest;
 
@@ -192,13 +193,13 @@ TEST_F(ScreenSettingsWiring, TheAntialiasingListHoldsTheModesTheDeviceOffers) {
     TQMX_RendererEnvironment environment;
     environment.CreatePresetManagers = false;
     TQMX_D3D_Renderer renderer(nullptr, environment);
-    renderer.FAntialiasingModes.clear();
+    renderer.AntialiasingModes().clear();
     for (const auto& [description, offered] : {std::pair{"No antialiasing", true}, std::pair{"MSAA 2x", true},
                                                std::pair{"MSAA 4x", false}, std::pair{"MSAA 8x", true}}) {
         TQMX_Renderer_AntialiasingMode mode;
         mode.Description = QString::fromLatin1(description);
         mode.Available = mode.Visible = offered;
-        renderer.FAntialiasingModes.push_back(mode);
+        renderer.AntialiasingModes().push_back(mode);
     }
     EXPECT_EQ(ScreenSettingsServices().ScreenSettingChoices(QStringLiteral("AntialiasingMode_Wanted")),
               QStringList({QStringLiteral("No antialiasing"), QStringLiteral("MSAA 2x"), QStringLiteral("MSAA 8x")}));
@@ -270,8 +271,10 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     environment.CreatePresetManagers = false;
     auto owned = std::make_unique<TQMX_D3D_Renderer>(&manager->GetMirevo_GlobalDevice(0)->Status, environment);
     TQMX_D3D_Renderer* renderer = owned.get();
-    renderer->FD3D12_EnableValidation = true;
-    renderer->FD3D12_DebugMessageHook = [messages](int, const std::string& Text) { messages->push_back(Text); };
+    RendererPeer::FD3D12_EnableValidation(*renderer) = true;
+    RendererPeer::FD3D12_DebugMessageHook(*renderer) = [messages](int, const std::string& Text) {
+        messages->push_back(Text);
+    };
     ASSERT_GE(renderer->D3D12_CreateDeviceAndProbe(), 0);
     manager->AdoptRenderer(std::move(owned));
 
@@ -297,9 +300,9 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
               QStringList({QStringLiteral("R8G8B8A8_UNORM"), QStringLiteral("B8G8R8A8_UNORM"),
                            QStringLiteral("R10G10B10A2_UNORM"), QStringLiteral("R16G16B16A16_FLOAT")}));
     ASSERT_FALSE(depth->count() == 0);
-    EXPECT_EQ(depth->count(), int(renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers.size()));
+    EXPECT_EQ(depth->count(), int(renderer->D3D12_DXGI_Formats_Supported_DepthBuffers().size()));
     EXPECT_EQ(depth->itemText(0), QStringLiteral("D32_FLOAT"));
-    EXPECT_EQ(texture->count(), int(renderer->FD3D12_DXGI_Formats_Supported_RenderTargets.size()));
+    EXPECT_EQ(texture->count(), int(renderer->D3D12_DXGI_Formats_Supported_RenderTargets().size()));
     EXPECT_EQ(texture->itemText(0), QStringLiteral("R8G8B8A8_UNORM"));
     for (QWidget* control :
          {static_cast<QWidget*>(backbuffer), static_cast<QWidget*>(depth), static_cast<QWidget*>(texture),
@@ -327,10 +330,10 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     }
 
     form->Button_Set->click();
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(40));
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(28));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_DepthBuffer_Wanted(), DXGI_FORMAT(40));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(28));
     EXPECT_EQ(renderer->Enumeration()->FDXGI_SwapchainFormatUsed_Index, 0);
-    EXPECT_TRUE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_TRUE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*renderer).load());
 
     texture->setCurrentIndex(texture->findData(87));
     ASSERT_GE(texture->currentIndex(), 0);
@@ -339,9 +342,9 @@ TEST_F(ScreenSettingsWiring, TheFormatListsHoldWhatTheDeviceOffersAndSetHandsThe
     qobject_cast<QCheckBox*>(page->ControlOf(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")))
         ->setChecked(true);
     form->Button_Set->click();
-    EXPECT_EQ(renderer->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(renderer->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(87));
     EXPECT_EQ(renderer->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(10));
-    EXPECT_FALSE(renderer->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_FALSE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*renderer).load());
     EXPECT_TRUE(manager->IniSettings().GlobalFreezeScreenEnabledForMouseMove);
     form->close();
 }

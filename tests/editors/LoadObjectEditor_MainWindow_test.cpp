@@ -1330,6 +1330,38 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
          },
          [](auto* C) { return C->ImageData()[2].ImageAspectRatioType == 3; }, true,
          "Mask[2].AspectratioType[..] [+1 selected]", false, true},
+        {"heads list, box ticked",
+         [](auto* F) {
+             F->New_HeadsToLoadList = QStringLiteral("1,2");
+             F->CheckBox_Selected_HeadsToLoadList->setChecked(true);
+         },
+         [](auto* C) { return C->LoadOnHeadsString() == QStringLiteral("1,2"); }, true,
+         "LoadOnHeads[1,2] [+1 selected]", false, true},
+        {"a long text URL is shown by its first seven characters",
+         [](auto* F) { F->New_SurfaceFont_TextSourceFileNameURL = QStringLiteral("http://host/text.xml"); },
+         [](auto* C) { return C->FSurfaceFont_TextSourceFileNameURL == QStringLiteral("http://host/text.xml"); }, false,
+         "Font.File/URL[http://...]", false, true},
+        {"mesh processing as one group", [](auto* F) { F->New_Mesh_PostProcessing_LengthFactor = 2.5f; },
+         [](auto* C) { return C->FMesh_PostProcessing_LengthFactor == 2.5f; }, false, "3D-Mesh.Processing[..]", false,
+         true},
+        {"shader mask count", [](auto* F) { F->New_ShaderMaskCount = 2; },
+         [](auto* C) { return C->ShaderMaskCount() == 2; }, false, "Shader.MaskCount[2]", false, true},
+        {"shader mask file, the frame's box ticked",
+         [green](auto* F) {
+             F->New_ShaderMasks[0].ImageInfos.RGBFileName = green;
+             F->ShaderMaskEditorFrames[0]->CheckBox_Selected_Mask_Filename->setChecked(true);
+         },
+         [green](auto* C) { return C->GetShaderMasksPTR(0)->ImageInfos.RGBFileName == green; }, true,
+         "Mask[3].Filename[green.png] [+1 selected]", false, true},
+        {"Mask[1] mipmaps show their count",
+         [](auto* F) {
+             F->PageControl_Textures->setCurrentWidget(F->TabSheet_LoadImage_Mask_1);
+             F->New_ImageData[1].ImageMipmapCount = 4;
+         },
+         [](auto* C) { return C->ImageData()[1].ImageMipmapCount == 4; }, false, "Mask[1].Mipmaps[4]", false, true},
+        {"playback rate", [](auto* F) { F->New_StreamingMediaData->SetPlaybackRate(2.0); },
+         [](auto* C) { return C->StreamingMediaDataObject()->PlaybackRate() == 2.0; }, false, "PlaybackRate[2.0000000]",
+         false, true},
         {"media file differing only in letter case",
          [red](auto* F) { F->New_StreamingMediaData->SetSourceName(DataRoot_RedUpper(red)); },
          [red](auto* C) { return C->StreamingMediaDataObject()->SourceName() == DataRoot_RedUpper(red); }, false,
@@ -1337,6 +1369,8 @@ TEST_F(LoadObjectEditorMainWindow, EditsReachTheTickedCommandsWithUndoTextsAndRe
     };
     // The upper-case twin is a file of its own.
     ASSERT_TRUE(QFile::copy(red, DataRoot_RedUpper(red)));
+    // Room for one undo step per edit.
+    Project->UndoManager()->SetMaxUndo(100);
     int64_t start = 1 * LoSec;
     for (const TLoEdit& edit : edits) {
         SCOPED_TRACE(edit.Name);

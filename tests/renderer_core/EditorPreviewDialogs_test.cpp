@@ -84,10 +84,10 @@ protected:
         S.RendererMeshObjects = [this](void* R, TMultiheadRendererObjects& Objects) {
             if (R != Renderer.get()) return;
             Objects.Foundation = Renderer.get();
-            Objects.CPU_CBV_SRV_UAV_Master = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
-            Objects.GPU_CBV_SRV_UAV_Master = Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
-            Objects.TextureViews = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
-            Objects.NullSRV_Tex2D = Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+            Objects.CPU_CBV_SRV_UAV_Master = Renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master();
+            Objects.GPU_CBV_SRV_UAV_Master = Renderer->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master();
+            Objects.TextureViews = Renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV();
+            Objects.NullSRV_Tex2D = Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D();
         };
         S.BeginSoftedgeWarpPass = [this](void* R, TQMX_D3D12_Renderer_CommandManager* M,
                                          const TQMX_SoftedgeWarpPass& Pass) {

@@ -3,6 +3,7 @@
 // identities, and the nested unload-all.
 
 #include "RendererCoreFixture.h"
+#include "support/RendererTestPeer.h"
 #include "support/TestEvents.h"
 
 namespace {
@@ -33,14 +34,14 @@ TEST_F(RendererTest, TheLoaderLoadsOneObjectPerPassInLoadOrder) {
         c(QStringLiteral("c"), 3, 9, &order, &lock);
     Renderer->EnterCriticalSection_Complete();
     for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Add(o);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     Renderer->LeaveCriticalSection_Complete();
     ASSERT_TRUE(zeltest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
         return order.size() == 3;
     }));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet(); }));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->ObjectLoaderThread()->ObjectLoaderIsIdle_Event.IsSet(); }));
     EXPECT_FALSE(Renderer->IsActuallyObjectLoading());
     for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Remove(o);
 }
@@ -53,7 +54,7 @@ TEST_F(RendererTest, AFailingLoadIsTriedAgainAfterAPauseNotAtOnce) {
     TestObject a(QStringLiteral("a"), 1, 0, &order, &lock);
     a.FailLoads.store(true);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
         return order.size() >= 5;
@@ -70,7 +71,7 @@ TEST_F(RendererTest, AFailingLoadIsTriedAgainAfterAPauseNotAtOnce) {
     // Once the load succeeds the object stays loaded.
     a.FailLoads.store(false);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
     Renderer->Reference_Remove(&a);
 }
@@ -84,22 +85,22 @@ TEST_F(RendererTest, LoadingWaitsForAHoldOffBeyondThirtyTwoBitsOfMilliseconds) {
     Renderer->SetRenderer_TimerEnabled(false);
     // The clock stands beyond 2^31 ms; the hold-off ends 1 s later.
     FClock.Micros.store((int64_t(1) << 32) * 1000);
-    Renderer->FDontLoadObjectsTime.store(FClock.Clock().NowMS() + 1000);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(FClock.Clock().NowMS() + 1000);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(a.FObjectLoaded.load());
     EXPECT_TRUE(Renderer->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr));
     FClock.AdvanceMS(1000);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
-    EXPECT_EQ(Renderer->FDontLoadObjectsTime.load(), 0);
+    EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), 0);
 
     // Held off until the next initialisation: never loads, never cleared.
-    Renderer->FDontLoadObjectsTime.store(-1);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(-1);
     a.WantLoaded.store(false);
     zeltest::RunEventsFor(300);
     EXPECT_TRUE(a.FObjectLoaded.load());
-    EXPECT_EQ(Renderer->FDontLoadObjectsTime.load(), -1);
+    EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), -1);
     Renderer->Reference_Remove(&a);
 }
 
@@ -109,7 +110,7 @@ TEST_F(RendererTest, UnloadPassesGiveNewIdentitiesAndNestedUnloadAllUnloadsOnce)
     std::mutex lock;
     TestObject a(QStringLiteral("a"), 1, 0, &order, &lock);
     Renderer->Reference_Add(&a);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
     const int32_t id = a.FActualObjectID.load();
 
@@ -118,7 +119,7 @@ TEST_F(RendererTest, UnloadPassesGiveNewIdentitiesAndNestedUnloadAllUnloadsOnce)
     EXPECT_NE(a.FActualObjectID.load(), id);
     // The single request is cleared and loading resumes at the next wake-up
     // (an object that wants to load wakes the loader).
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return a.FObjectLoaded.load(); }));
 
     Renderer->SetUnloadAll(true);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -232,18 +233,18 @@ using rendertest::RendererTest;
 TEST_F(RendererTest, OpenVRRunsThroughTheRenderersStartFramesAndIdleEvents) {
     zeltest::LogCapture log;
     MakeRunningRenderer();
-    ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager);
+    ASSERT_TRUE(RendererPeer::FZEL_OpenVR_Manager(*Renderer));
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: OpenVR: off, bridge ")), 1)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
 
     FakeBridgeControl fake(cFakeBridge);
     fake.Reset(true, 0);
     Renderer->SetRenderer_TimerEnabled(false);
-    Renderer->FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>(cFakeBridge);
+    RendererPeer::FZEL_OpenVR_Manager(*Renderer) = std::make_unique<TZEL_OpenVR_Manager>(cFakeBridge);
     Renderer->OpenVR_StartForPreset(false);
     EXPECT_EQ(fake.Calls(), "");
     Renderer->OpenVR_StartForPreset(true);
-    EXPECT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
+    EXPECT_TRUE(RendererPeer::FZEL_OpenVR_Manager(*Renderer)->Active());
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("AdjustGlobalViewPort: ZEL OpenVR Manager loaded.")));
     fake.Reset(true, 0);
     const size_t scenes = Scenes();
@@ -262,8 +263,8 @@ TEST_F(RendererTest, OpenVRRunsThroughTheRenderersStartFramesAndIdleEvents) {
                              "ZEL OpenVR event: VREvent_DriverRequestedQuit", "ZEL OpenVR: Releasing VR...",
                              "ZEL OpenVR: Releasing VR -> Playback STOP...", "ZEL OpenVR: Releasing VR...OK"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(line))) << line;
-    EXPECT_FALSE(Renderer->FZEL_OpenVR_Manager->Active());
-    EXPECT_TRUE(Renderer->FZEL_OpenVR_Manager->OpenVRQuited());
+    EXPECT_FALSE(RendererPeer::FZEL_OpenVR_Manager(*Renderer)->Active());
+    EXPECT_TRUE(RendererPeer::FZEL_OpenVR_Manager(*Renderer)->OpenVRQuited());
     EXPECT_EQ(FTransport.Status.load(), msStopped);
     // Quit: the next viewport adjustment does not start it again.
     fake.Reset(true, 0);

@@ -66,7 +66,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
 
     // The texture's view goes into a shader-visible range of the test's.
     FGpuRange = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
-        QStringLiteral("ModelTextures"), R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get());
+        QStringLiteral("ModelTextures"), R.D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master());
     ASSERT_EQ(FGpuRange->Init(16, 0), S_OK);
     std::vector<TQMX_Renderer_Texture*> textures(3, nullptr);
     uint32_t textureCount = 0;
@@ -288,7 +288,7 @@ TEST_F(Renderer3DModelDrawTest, AModelWithoutTrianglesIsNeverPrepared) {
     f.write("v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\n");
     f.close();
     FModel = std::make_unique<TQMX_Renderer_3DModel>(QStringLiteral("Lines"), &R,
-                                                     R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get());
+                                                     R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master());
     ASSERT_EQ(FModel->Load(f.fileName()), S_OK);
     EXPECT_EQ(FModel->IndexDataCount_Used(), 0u);
     EXPECT_LT(FModel->PrepareD3DRenderData(), 0);

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include "support/RendererTestPeer.h"
 
 using namespace zelgpu;
 
@@ -41,7 +42,7 @@ protected:
     void TearDown() override {
         if (Renderer && FDefaultImage) {
             if (Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
-            Renderer->FD3D12_ShaderTechnique_Quad_Blur = Renderer->FBaseTechnique_Quad_Blur.get();
+            Renderer->FD3D12_ShaderTechnique_Quad_Blur = Renderer->BaseTechnique_Quad_Blur();
         }
         FDefaultImage.reset();
         RendererGpuTest::TearDown();
@@ -50,19 +51,19 @@ protected:
     // The 13 technique user objects of the renderer.
     std::vector<TQMX_D3D12_ShaderTechnique_UserObject_Impl*> BaseUsers() {
         TQMX_D3D_Renderer& R = *Renderer;
-        return {R.FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get(),
-                R.FD3D12_ShaderTechnique_Quad_Blur_Effect.get(),
-                R.FD3D12_ShaderTechnique_Object_Quad_Blur.get(),
-                R.FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect.get(),
-                R.FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get(),
-                R.FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get(),
-                R.FD3D12_ShaderTechnique_2D.get(),
-                R.FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex.get(),
-                R.FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex.get(),
-                R.FD3D12_ShaderTechnique_BTColorManagement.get(),
-                R.FD3D12_ShaderTechnique_VideoSourceRenderer.get(),
-                R.FD3D12_ShaderTechnique_ObjectDraw_Default.get(),
-                R.FD3D12_ShaderTechnique_ObjectDraw_MotionVectors.get()};
+        return {R.D3D12_ShaderTechnique_Quad_UnTextured_Effect(),
+                R.D3D12_ShaderTechnique_Quad_Blur_Effect(),
+                R.D3D12_ShaderTechnique_Object_Quad_Blur(),
+                R.D3D12_ShaderTechnique_Compute_MSAAResolve_Effect(),
+                R.D3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect(),
+                R.D3D12_ShaderTechnique_Compute_MipmapGenerator_Effect(),
+                R.D3D12_ShaderTechnique_2D(),
+                R.D3D12_ShaderTechnique_SoftedgeWarp_WarpVertex(),
+                R.D3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex(),
+                R.D3D12_ShaderTechnique_BTColorManagement(),
+                R.D3D12_ShaderTechnique_VideoSourceRenderer(),
+                R.D3D12_ShaderTechnique_ObjectDraw_Default(),
+                R.D3D12_ShaderTechnique_ObjectDraw_MotionVectors()};
     }
     static HRESULT CompileResult(TQMX_D3D12_ShaderTechnique_UserObject_Impl* User) {
         const IQMX_D3D12_Shader_Technique t = User ? User->ShaderTechnique() : nullptr;
@@ -105,13 +106,13 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndAUserOfTheQuadTechn
                                   BuiltShaderFolder()),
               1);
     EXPECT_EQ(log.CountContaining("base effect file missing"), 0);
-    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+    EXPECT_EQ(R.D3D12_BaseShaderTechniques_FileName_Graphics(),
               BuiltShaderFolder() + QStringLiteral("/mirevo__Default.v01.zelfx"));
-    EXPECT_TRUE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+    EXPECT_TRUE(R.IsDefaultShaderRendering_Graphics(R.D3D12_BaseShaderTechniques_FileName_Graphics(),
                                                     QStringLiteral("Default_Image")));
-    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Graphics,
+    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.D3D12_BaseShaderTechniques_FileName_Graphics(),
                                                      QStringLiteral("Basic_Object")));
-    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.FD3D12_BaseShaderTechniques_FileName_Compute,
+    EXPECT_FALSE(R.IsDefaultShaderRendering_Graphics(R.D3D12_BaseShaderTechniques_FileName_Compute(),
                                                      QStringLiteral("Default_Image")));
     // Every technique was queued by the initialisation and compiles.
     for (TQMX_D3D12_ShaderTechnique_UserObject_Impl* user : BaseUsers()) {
@@ -132,8 +133,8 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndAUserOfTheQuadTechn
     g.InputLayout = InputLayout_PosColorTex3.Desc();
     g.NumRenderTargets = 1;
     FDefaultImage->EndUsage();
-    FDefaultImage->SetBaseRootSignature_Graphics(&R.FBaseRootSignatures->Quad);
-    ASSERT_TRUE(FDefaultImage->Init(R.FD3D12_BaseShaderTechniques_FileName_Graphics_Internal,
+    FDefaultImage->SetBaseRootSignature_Graphics(&RendererPeer::FBaseRootSignatures(R)->Quad);
+    ASSERT_TRUE(FDefaultImage->Init(R.D3D12_BaseShaderTechniques_FileName_Graphics_Internal(),
                                     QStringLiteral("Basic_2D_Quad_Blur"), nullptr, cInfiniteWaitingTime));
     TQMX_Renderer_Texture& source = FourColours();
     TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
@@ -167,7 +168,7 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
     zeltest::LogCapture log;
     MakeGpuRenderer(dir.path());
     TQMX_D3D_Renderer& R = *Renderer;
-    TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken = R.FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken = R.D3D12_ShaderTechnique_Quad_UnTextured_Effect();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return CompileResult(broken) != E_PENDING; }, 30000));
     EXPECT_TRUE(Failed(CompileResult(broken)));
 
@@ -177,7 +178,7 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             EXPECT_EQ(DrawTextured(target, source), S_OK);
-            return R.FBaseTechnique_Quad_Blur->EffectInUse();
+            return R.BaseTechnique_Quad_Blur()->EffectInUse();
         },
         30000));
     EXPECT_EQ(log.CountContaining("Base shader technique Basic_2D_Quad_Blur: drawing with the effect file's technique"),
@@ -191,14 +192,13 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
             EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 1.0f, false, false, QString()), S_OK);
         });
     }
-    EXPECT_FALSE(R.FBaseTechnique_Quad_UnTextured->EffectInUse());
+    EXPECT_FALSE(R.BaseTechnique_Quad_UnTextured()->EffectInUse());
     const std::vector<uint8_t> p = ReadBack(target);
     for (uint32_t y = 0; y < 8; y += 7)
         for (uint32_t x = 0; x < 8; x += 7) EXPECT_EQ(PixelAt(p, 8, x, y), 0xFFFFFFFFu) << x << "," << y;
     // The other techniques of the same file compile.
-    EXPECT_TRUE(
-        zeltest::WaitUntil([&] { return CompileResult(R.FD3D12_ShaderTechnique_2D.get()) != E_PENDING; }, 30000));
-    EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_2D.get()), S_OK);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return CompileResult(R.D3D12_ShaderTechnique_2D()) != E_PENDING; }, 30000));
+    EXPECT_EQ(CompileResult(R.D3D12_ShaderTechnique_2D()), S_OK);
 }
 
 // The compute file's mip generator, once in use, builds the chains of the
@@ -208,7 +208,7 @@ TEST_F(RendererBaseShadersTest, TheFixedPassesSwitchToTheEffectFilesAndABrokenTe
 TEST_F(RendererBaseShadersTest, TheEffectFilesMipGeneratorAveragesTheLevelsOfEveryTargetFormat) {
     MakeGpuRenderer();
     TQMX_D3D_Renderer& R = *Renderer;
-    TQMX_D3D12_ShaderTechnique_UserObject_Impl* effect = R.FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* effect = R.D3D12_ShaderTechnique_Compute_MipmapGenerator_Effect();
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return CompileResult(effect) != E_PENDING; }, 30000));
     ASSERT_EQ(CompileResult(effect), S_OK);
@@ -241,7 +241,7 @@ TEST_F(RendererBaseShadersTest, TheEffectFilesMipGeneratorAveragesTheLevelsOfEve
         TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(c.Format, 8, 8, 1, 0, GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
         ASSERT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QStringLiteral("Board"), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
                       R.FD3D12_CommandManager_Copy, pixels.data(), pixels.size(), uint64_t(8) * c.Bytes),
                   0);
         ASSERT_EQ(t.Texture12->GPUResource_Desc.MipLevels, 4);
@@ -251,7 +251,7 @@ TEST_F(RendererBaseShadersTest, TheEffectFilesMipGeneratorAveragesTheLevelsOfEve
                 RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
                     EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, nullptr, nullptr, true, QString(), 0xFFFFFFFFu), S_OK);
                 });
-                return R.FBaseTechnique_Compute_MipmapGenerator->EffectInUse();
+                return R.BaseTechnique_Compute_MipmapGenerator()->EffectInUse();
             },
             30000));
         for (uint32_t level = 1; level < 4; ++level) {
@@ -299,20 +299,20 @@ TEST_F(RendererBaseShadersTest, AMissingBaseFileIsLocatedByTheUserAndTheChoiceRe
                                   QStringLiteral("mirevo__Default.v01.zelfx")}));
     EXPECT_EQ(log.CountContaining("Init_BaseShaderTechniques: base effect file missing: "), 3);
     TQMX_D3D_Renderer& R = *Renderer;
-    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Graphics, chosen);
-    EXPECT_EQ(R.FD3D12_BaseShaderTechniques_FileName_Compute,
+    EXPECT_EQ(R.D3D12_BaseShaderTechniques_FileName_Graphics(), chosen);
+    EXPECT_EQ(R.D3D12_BaseShaderTechniques_FileName_Compute(),
               QDir(FShaderDir.path()).filePath(QStringLiteral("mirevo_BaseComputeShaders.zelfx")));
     EXPECT_TRUE(R.IsDefaultShaderRendering_Graphics(chosen, QStringLiteral("Default_Image")));
     // The object technique of the chosen file compiles; the internal ones
     // have no file, and their passes keep the stand-ins.
-    TQMX_D3D12_ShaderTechnique_UserObject_Impl* object = R.FD3D12_ShaderTechnique_ObjectDraw_Default.get();
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* object = R.D3D12_ShaderTechnique_ObjectDraw_Default();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return CompileResult(object) != E_PENDING; }, 30000));
     EXPECT_EQ(CompileResult(object), S_OK);
-    EXPECT_EQ(CompileResult(R.FD3D12_ShaderTechnique_Quad_Blur_Effect.get()), E_NOINTERFACE);
+    EXPECT_EQ(CompileResult(R.D3D12_ShaderTechnique_Quad_Blur_Effect()), E_NOINTERFACE);
     TQMX_Renderer_Texture& source = FourColours();
     TQMX_Renderer_Texture& target = MakeTexture("Target", 8, 8, {}, true);
     ASSERT_EQ(DrawTextured(target, source), S_OK);
-    EXPECT_FALSE(R.FBaseTechnique_Quad_Blur->EffectInUse());
+    EXPECT_FALSE(R.BaseTechnique_Quad_Blur()->EffectInUse());
     ExpectFourColours(target);
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace rendertest {
 
@@ -106,7 +107,7 @@ protected:
         Renderer->SetRenderFPS_LimitEnabled(true);
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         // The loader's hold-off after the initialisation is over.
-        Renderer->FDontLoadObjectsTime.store(0);
+        RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     }
     size_t Scenes() {
         std::lock_guard<std::mutex> guard(FScenesLock);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -206,11 +207,11 @@ TEST_F(RendererTest, DLSSModesAreOfferedAsNGXReportsThemForTheOutputSize) {
     GlobalAntialiasingModes.clear();
     AntialiasingModes_Init();
     MakeRenderer(false);
-    ASSERT_TRUE(Renderer->FDLSS_Manager->DLSS_Init(reinterpret_cast<void*>(1), QStringLiteral("/tmp")));
-    Renderer->FDXGI_SampleDescS_MSAA_Supported = {{1, 0}, {4, 0}};
+    ASSERT_TRUE(Renderer->DLSS_Manager()->DLSS_Init(reinterpret_cast<void*>(1), QStringLiteral("/tmp")));
+    RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer) = {{1, 0}, {4, 0}};
     Renderer->CheckAvailableAntialiasingModes();
     QStringList offered;
-    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->FAntialiasingModes)
+    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->AntialiasingModes())
         if (m.Available) offered << m.Name;
     // Auto needs performance, balanced and quality; the ultra modes are not
     // reported; multisampling counts as the device has it.
@@ -219,7 +220,7 @@ TEST_F(RendererTest, DLSSModesAreOfferedAsNGXReportsThemForTheOutputSize) {
                                     QStringLiteral("MSAA:4x DLSS:A"), QStringLiteral("MSAA:4x DLSS:P"),
                                     QStringLiteral("MSAA:4x DLSS:B"), QStringLiteral("MSAA:4x DLSS:Q")}));
     // The probe instance is gone again.
-    EXPECT_FALSE(Renderer->FDLSS_Manager->DLSS_Active());
+    EXPECT_FALSE(Renderer->DLSS_Manager()->DLSS_Active());
     Renderer.reset();
     GlobalAntialiasingModes = saved;
     RemoveRecordingNgx();

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ protected:
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.5f, 1.0f, 1.0f};
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -74,17 +75,17 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     for (TQMX_D3D12_Renderer_CommandManager* m :
          {Renderer->FD3D12_CommandManager_Graphics, Renderer->FD3D12_CommandManager_Copy,
           Renderer->FD3D12_CommandManager_Video, Renderer->FD3D12_CommandManager_LoaderThread_Copy,
-          Renderer->FD3D12_CommandManager_VideoGraphicsDataEngine.get(),
-          Renderer->FD3D12_CommandManager_LoaderThread_Compute.get(),
-          Renderer->FD3D12_CommandManager_ShaderManager_Copy.get(), Renderer->FD3D12_CommandManager_Readback.get()}) {
+          Renderer->D3D12_CommandManager_VideoGraphicsDataEngine(),
+          Renderer->D3D12_CommandManager_LoaderThread_Compute(), Renderer->D3D12_CommandManager_ShaderManager_Copy(),
+          Renderer->D3D12_CommandManager_Readback()}) {
         ASSERT_NE(m, nullptr);
         EXPECT_TRUE(m->IsNotNil()) << m->DebugName().toStdString();
     }
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
-    EXPECT_EQ(Renderer->FTextureFormat_ARGB_Compressed, 77);
-    EXPECT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 1);
+    EXPECT_EQ(Renderer->TextureFormat_ARGB_Compressed(), 77);
+    EXPECT_EQ(RendererPeer::FD3D12_MSAA_SampleCount_Used(*Renderer), 1);
     // The device's sample counts of the swap chain's format, each logged.
-    const std::vector<zelgpu::TGpuSampleDesc>& msaa = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    const std::vector<zelgpu::TGpuSampleDesc>& msaa = RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer);
     ASSERT_GE(msaa.size(), 2u);
     EXPECT_EQ(msaa.front().Count, 1u);
     EXPECT_TRUE(std::any_of(msaa.begin(), msaa.end(), [](const auto& d) { return d.Count == 4 && d.Quality == 0; }));
@@ -93,35 +94,34 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
 
     // The heaps, their ranges and the null views.
     for (auto* m :
-         {Renderer->FD3D12_DescriptorHeap_CPU_RTV_Master.get(), Renderer->FD3D12_DescriptorHeap_CPU_DSV_Master.get(),
-          Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get(),
-          Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get(),
-          Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get(),
-          Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get()}) {
+         {Renderer->D3D12_DescriptorHeap_CPU_RTV_Master(), Renderer->D3D12_DescriptorHeap_CPU_DSV_Master(),
+          Renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master(), Renderer->D3D12_DescriptorHeap_CPU_SAMPLER_Master(),
+          Renderer->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master(),
+          Renderer->D3D12_DescriptorHeap_GPU_SAMPLER_Master()}) {
         ASSERT_NE(m, nullptr);
         EXPECT_FALSE(m->IsNil()) << m->FDebugName.toStdString();
     }
     // Thirteen ranges of the renderer's own and the scene objects' shared
     // sampler ranges.
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeapRanges.size(), 15u);
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects->NumDescriptors(), 16u);
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects->NumDescriptors(), 16u);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeapRanges().size(), 15u);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeap_GPU_SAMPLER_Objects()->NumDescriptors(), 16u);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeap_CPU_SAMPLER_Objects()->NumDescriptors(), 16u);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptors(), 2u);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->NumDescriptors(), 512u);
     EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);
-    EXPECT_NE(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_NE(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr, 0u);
     EXPECT_NE(Renderer->FD3D12_NULL_UAVDescriptorHandle12_Tex2D.ptr, 0u);
-    EXPECT_EQ(Renderer->FD3D12_NULL_SRVDescriptorHandle12_TLAS.ptr, 0u);
+    EXPECT_EQ(RendererPeer::FD3D12_NULL_SRVDescriptorHandle12_TLAS(*Renderer).ptr, 0u);
     const auto* nullSlot =
-        reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->FD3D12_NULL_SRVDescriptorHandle12_Tex2D.ptr);
+        reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr);
     EXPECT_EQ(nullSlot->Kind, zelgpu::TGpuDescriptorKind::Null);
     EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad.IsNotNil());
-    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad_Object.IsNotNil());
+    EXPECT_TRUE(Renderer->D3D12_VertexData_Quad_Object().IsNotNil());
     const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
 
     // The root signatures: all, the five of ray tracing where the device
     // has it; the objects' range offsets, the foundation's compute pointers.
-    const bool raytracing = Renderer->FD3D12_FeatureDataSet.Options5.RaytracingTier != 0;
+    const bool raytracing = Renderer->D3D12_FeatureDataSet().Options5.RaytracingTier != 0;
     ASSERT_TRUE(Renderer->FD3D12_Device);
     EXPECT_EQ(raytracing, Renderer->FD3D12_Device->SupportsRaytracing());
     const std::vector<TQMX_Renderer_D3D12_RootSignature*> roots = Renderer->D3D12_RootSignatureRecords();
@@ -130,24 +130,24 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
         EXPECT_EQ(roots[i]->IsNotNil(), i < 11 || raytracing) << roots[i]->DebugName.toStdString() << " #" << i;
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: root signatures made: ") +
                                               QString::number(raytracing ? 16 : 11)));
-    EXPECT_EQ(Renderer->FD3D12_RootSignature_SoftedgeWarp.RootSignature->PushConstantBytes(), 0u)
+    EXPECT_EQ(Renderer->D3D12_RootSignature_SoftedgeWarp().RootSignature->PushConstantBytes(), 0u)
         << "its 152 bytes of constants are a uniform buffer";
-    EXPECT_EQ(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature->PushConstantBytes(), 88u);
-    EXPECT_TRUE(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature->DeclaresBinding(
+    EXPECT_EQ(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature->PushConstantBytes(), 88u);
+    EXPECT_TRUE(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature->DeclaresBinding(
         1, zelgpu::GPU_BINDING_SHIFT_SRV + 1))
         << "t1 of space 1";
-    const int32_t offsets[] = {Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers,
-                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials,
-                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData,
-                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets,
-                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures,
-                               Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS};
-    const int32_t textures = 5 + int32_t(Renderer->FD3D12_MaxUAVs);
+    const int32_t offsets[] = {Renderer->D3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers(),
+                               Renderer->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials(),
+                               Renderer->D3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData(),
+                               Renderer->D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets(),
+                               Renderer->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures(),
+                               Renderer->D3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS()};
+    const int32_t textures = 5 + int32_t(Renderer->D3D12_MaxUAVs());
     EXPECT_EQ(std::vector<int32_t>(std::begin(offsets), std::end(offsets)),
               (std::vector<int32_t>{0, 3, 4, 5, textures, 0}));
     EXPECT_EQ(Renderer->FD3D12_RootSignature_Compute_MipmapGenerator,
-              &Renderer->FD3D12_RootSignature_Compute_MipmapGenerator_Own);
-    const auto objectsRoot = Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature;
+              &Renderer->D3D12_RootSignature_Compute_MipmapGenerator_Own());
+    const auto objectsRoot = Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature;
 
     // The render thread draws frames: the picture is the background colour.
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
@@ -164,7 +164,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->FD3D12_Device, device);
     EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->CommandQueue(), queue);
     EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr, rangeStart);
-    EXPECT_EQ(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature, objectsRoot) << "kept";
+    EXPECT_EQ(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature, objectsRoot) << "kept";
     Renderer->PresentedPicture();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= 2; }));
 
@@ -172,8 +172,8 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     Renderer->ForceReInitialize(QStringLiteral("test release"), true, true, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_TRUE(Renderer->FD3D12_Device);
-    ASSERT_TRUE(Renderer->FD3D12_RootSignature_Objects_Graphics.IsNotNil());
-    EXPECT_NE(Renderer->FD3D12_RootSignature_Objects_Graphics.RootSignature, objectsRoot) << "made anew";
+    ASSERT_TRUE(Renderer->D3D12_RootSignature_Objects_Graphics().IsNotNil());
+    EXPECT_NE(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature, objectsRoot) << "made anew";
     const uint64_t frame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 1; }));
     EXPECT_TRUE(IsClearColour(Renderer->PresentedPicture().pixel(5, 5)));
@@ -182,23 +182,23 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
 TEST_F(RendererDeviceTest, EscapeHeldDuringAFullscreenStartFallsBackToTheWindow) {
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FFullscreen = true;
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FFullscreen(*Renderer) = true;
     bool escape = true;
     TWindowLayerServices windows = WindowLayerServices();
     windows.EscapeHeld = [&escape] { return escape; };
     SetWindowLayerServices(windows);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    EXPECT_FALSE(Renderer->FFullscreen);
+    EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
     EXPECT_TRUE(zeltest::LogCapture::Contains(
         QStringLiteral("Renderer_Initialize: ESC pressed -> Fallback from fullscreen to windowed mode...")));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")));
     // Without the key the fullscreen multi-head start names itself.
     escape = false;
-    Renderer->FFullscreen = true;
+    RendererPeer::FFullscreen(*Renderer) = true;
     Renderer->ForceReInitialize(QStringLiteral("test fullscreen"), false, false, false, 0);
     Renderer->Renderer_Initialize();
-    EXPECT_TRUE(Renderer->FFullscreen);
+    EXPECT_TRUE(RendererPeer::FFullscreen(*Renderer));
     EXPECT_GE(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: Fullscreen-multihead... ")), 1);
     Renderer.reset();
 }
@@ -373,19 +373,19 @@ TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThr
     MakeDeviceRenderer();
     Renderer->SetD3D12_TextureFormat_BackbufferTexture(87);
     Renderer->SetD3D12_TextureFormat_DepthBuffer(45);
-    Renderer->FDoDrawBackBufferRect_UntilTime.store(true);
+    RendererPeer::FDoDrawBackBufferRect_UntilTime(*Renderer).store(true);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    const std::vector<DXGI_FORMAT> depths = Renderer->FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    const std::vector<DXGI_FORMAT> depths = Renderer->D3D12_DXGI_Formats_Supported_DepthBuffers();
     ASSERT_FALSE(depths.empty());
     EXPECT_EQ(depths.front(), DXGI_FORMAT(40));
     const bool d24 = std::find(depths.begin(), depths.end(), DXGI_FORMAT(45)) != depths.end();
-    EXPECT_EQ(Renderer->FD3D12_TextureFormat_DepthBuffer, DXGI_FORMAT(d24 ? 45 : 40));
+    EXPECT_EQ(RendererPeer::FD3D12_TextureFormat_DepthBuffer(*Renderer), DXGI_FORMAT(d24 ? 45 : 40));
     EXPECT_EQ(
         zeltest::LogCapture::CountContaining(QStringLiteral("DepthBuffer format ") + DXGI_FormatToString(45, true) +
                                              QStringLiteral(" not offered by the device")),
         d24 ? 0 : 1);
-    EXPECT_EQ(Renderer->FD3D12_TextureFormat_BackbufferTexture, DXGI_FORMAT(87));
-    const std::vector<DXGI_FORMAT> colours = Renderer->FD3D12_DXGI_Formats_Supported_RenderTargets;
+    EXPECT_EQ(Renderer->D3D12_TextureFormat_BackbufferTexture(), DXGI_FORMAT(87));
+    const std::vector<DXGI_FORMAT> colours = Renderer->D3D12_DXGI_Formats_Supported_RenderTargets();
     EXPECT_EQ(colours.front(), DXGI_FORMAT(28));
     EXPECT_NE(std::find(colours.begin(), colours.end(), DXGI_FORMAT(87)), colours.end());
 
@@ -398,8 +398,8 @@ TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThr
     const auto isWhite = [](QRgb P) { return qRed(P) > 240 && qGreen(P) > 240 && qBlue(P) > 240; };
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > 2 && !Renderer->PresentedPicture().isNull(); }));
     stopped([&] {
-        ASSERT_FALSE(Renderer->FBackbuffer_RenderTargetData.empty());
-        const TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
+        ASSERT_FALSE(Renderer->Backbuffer_RenderTargetData().empty());
+        const TBackbuffer_RenderTargetData& head = *Renderer->Backbuffer_RenderTargetData()[0];
         EXPECT_EQ(head.RenderTargetTexture.Texture12->GPUResource->GetDesc().Format, zelgpu::TGpuFormat(87));
         EXPECT_EQ(head.RenderTargetDepthBuffer.DepthSurface.Surface12->GPUResource->GetDesc().Format,
                   zelgpu::TGpuFormat(d24 ? 45 : 40));
@@ -463,7 +463,7 @@ TEST_F(RendererDeviceTest, TheChosenListEntryOpensItsOwnDeviceNotTheDeviceAtItsP
         ASSERT_TRUE(Renderer->FD3D12_Device);
         EXPECT_EQ(Renderer->FD3D12_Device->GetAdapterIndex(), 0);
         EXPECT_EQ(zeltest::LogCapture::CountContaining(c.Line), 1) << log.Texts().join(u'\n').toStdString();
-        EXPECT_EQ(Renderer->FIsNVidia, c.NVidia);
+        EXPECT_EQ(Renderer->IsNVidia(), c.NVidia);
         Renderer.reset();
     }
 }

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include "support/RendererTestPeer.h"
 
 using rendertest::RendererTest;
 using rendertest::TestObject;
@@ -54,8 +55,8 @@ TEST(RendererViewport, ZoomOfAMultiheadPresetIntoItsHeads) {
     TQMX_RendererEnvironment env;
     env.CreatePresetManagers = false;
     TQMX_D3D_Renderer renderer(nullptr, env);
-    renderer.FAspectRatio_World.store(h169);
-    renderer.FAspectRatio_Screen.store(p329);
+    RendererPeer::FAspectRatio_World(renderer).store(h169);
+    RendererPeer::FAspectRatio_Screen(renderer).store(p329);
     EXPECT_FLOAT_EQ(renderer.CalcViewportScalingFactorForMultiheadPreset(&preset), 0.6f);
 }
 
@@ -139,7 +140,7 @@ TEST_F(RendererResetTest, AResetKeepsTheDeviceAndTheAdapterListsAndHoldsOffLoadi
     EXPECT_EQ(Renderer->Renderer_Reset(false, false), S_OK);
     EXPECT_FALSE(Renderer->RendererInitialized());
     EXPECT_FALSE(Renderer->GetRenderer_TimerEnabled());
-    EXPECT_EQ(Renderer->FDontLoadObjectsTime.load(), -1);
+    EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), -1);
     EXPECT_GE(Renderer->NextTimeAllowedToInitialize.load(), now + 1000);
     EXPECT_TRUE(Renderer->Enumeration()->FDXGI_FactoryReady);
     EXPECT_FALSE(Renderer->UnloadAll());
@@ -163,7 +164,7 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     std::mutex lock;
     TestObject object(QStringLiteral("o"), 1, 1, &order, &lock);
     Renderer->Reference_Add(&object);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return object.FObjectLoaded.load(); }));
 
     Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR = true;
@@ -175,7 +176,7 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     EXPECT_EQ(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     // Loading may go on once the next initialisation allows it.
     EXPECT_FALSE(Renderer->UnloadAll());
-    EXPECT_FALSE(Renderer->FRenderer_Initializing_UnloadALL);
+    EXPECT_FALSE(Renderer->Renderer_Initializing_UnloadALL());
     for (const char* line : {"Renderer_Reset( [IsInitialized]  Release3DDevice  DXGI-ReInit )... ",
                              "Renderer_Reset.DoReleaseDevice...", "Renderer_Reset: UnloadAndReleaseAllResources...OK",
                              "Renderer_Reset.DoReleaseDevice: Done", "Renderer_Reset: Releasing DXGIFactory...",
@@ -200,17 +201,17 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     Renderer->IdleAction(cRendererIdleTime_Now);
     EXPECT_EQ(Renderer->GlobalInitializationsCount(), 0);
     EXPECT_EQ(Renderer->RendererTime_LastPass_IdleAction.load(), now());
-    EXPECT_EQ(Renderer->FScreenFormClientWidth, Window->width());
+    EXPECT_EQ(Renderer->ScreenFormClientWidth(), Window->width());
     EXPECT_EQ(Renderer->TimeNextCheckFor_MainthreadThings, now() + 50);
 
     // Periodic checks once per 50 ms.
     Window->resize(400, 200);
     FClock.AdvanceMS(10);
     Renderer->IdleAction(now());
-    EXPECT_NE(Renderer->FScreenFormClientWidth, 400);
+    EXPECT_NE(Renderer->ScreenFormClientWidth(), 400);
     FClock.AdvanceMS(41);
     Renderer->IdleAction(now());
-    EXPECT_EQ(Renderer->FScreenFormClientWidth, 400);
+    EXPECT_EQ(Renderer->ScreenFormClientWidth(), 400);
 
     // A hidden render window holds the initialisation off too.
     mouseDown = false;
@@ -231,19 +232,19 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
 TEST_F(RendererResetTest, ALostExclusiveStateIsRestoredOverTwoIdlePasses) {
     zeltest::LogCapture log;
     MakeRunningRenderer();
-    Renderer->FFullscreen = true;
-    Renderer->FFullscreen_FallbackToWindowedMode.store(2);
+    RendererPeer::FFullscreen(*Renderer) = true;
+    RendererPeer::FFullscreen_FallbackToWindowedMode(*Renderer).store(2);
     Renderer->IdleAction(FClock.Clock().NowMS());
-    EXPECT_FALSE(Renderer->FFullscreen);
-    EXPECT_EQ(Renderer->FFullscreen_FallbackToWindowedMode.load(), 1);
+    EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
+    EXPECT_EQ(RendererPeer::FFullscreen_FallbackToWindowedMode(*Renderer).load(), 1);
     Renderer->IdleAction(FClock.Clock().NowMS());
-    EXPECT_TRUE(Renderer->FFullscreen);
-    EXPECT_EQ(Renderer->FFullscreen_FallbackToWindowedMode.load(), 0);
+    EXPECT_TRUE(RendererPeer::FFullscreen(*Renderer));
+    EXPECT_EQ(RendererPeer::FFullscreen_FallbackToWindowedMode(*Renderer).load(), 0);
     EXPECT_TRUE(zeltest::LogCapture::Contains(
         QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode...")));
     EXPECT_TRUE(zeltest::LogCapture::Contains(
         QStringLiteral("Exclusive fullscreen state loss [2/2]: Switching back to fullscreen mode...")));
-    Renderer->FFullscreen = false;
+    RendererPeer::FFullscreen(*Renderer) = false;
 }
 
 TEST_F(RendererResetTest, AdapterEnumerationLeavesAWindowedRendererWindowedAndMarkedForReInitialisation) {
@@ -254,7 +255,7 @@ TEST_F(RendererResetTest, AdapterEnumerationLeavesAWindowedRendererWindowedAndMa
     EXPECT_FALSE(zeltest::LogCapture::Contains(QStringLiteral("Enumerating D3D-device properties...")));
     ShowWindow();
     Renderer->Renderer_EnumerateD3DAdapter(true);
-    EXPECT_FALSE(Renderer->FFullscreen);
+    EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
     EXPECT_FALSE(Renderer->EnumerationMode.load());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     EXPECT_GT(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
@@ -270,19 +271,19 @@ TEST_F(RendererResetTest, OnlyTheInitialisedFullscreenRendererRendersItsWindowsM
     QScreen* screen = Window->screen();
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(Renderer->MonitorIsRendered(screen));
-    Renderer->FFullscreen = true;
+    RendererPeer::FFullscreen(*Renderer) = true;
     EXPECT_TRUE(Renderer->MonitorIsRendered(screen));
     EXPECT_FALSE(Renderer->MonitorIsRendered(nullptr));
     Renderer->SetRendererInitialized(false);
     EXPECT_FALSE(Renderer->MonitorIsRendered(screen));
-    Renderer->FFullscreen = false;
+    RendererPeer::FFullscreen(*Renderer) = false;
 
     // The display mode of the window's screen and the information line were
     // recorded by the initialisation.
     const TQMX_RendererDisplayMode mode = Renderer->CurrentDisplayMode();
     EXPECT_GT(mode.Width, 0);
     EXPECT_EQ(mode.Format, 22u);
-    EXPECT_EQ(Renderer->FCurrent_DisplayModeBPC, 0);
+    EXPECT_EQ(Renderer->Current_DisplayModeBPC(), 0);
     EXPECT_TRUE(Renderer->RendererBaseInformationsString().endsWith(QStringLiteral(" VS:OFF")));
 }
 

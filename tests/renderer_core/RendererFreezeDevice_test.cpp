@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ protected:
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         SetBackground(0.0f, 0.0f, 1.0f);
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -85,11 +86,11 @@ protected:
 TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
     MakeDeviceRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    const auto& supported = Renderer->FDXGI_SampleDescS_MSAA_Supported;
+    const auto& supported = RendererPeer::FDXGI_SampleDescS_MSAA_Supported(*Renderer);
     ASSERT_FALSE(supported.empty());
     ASSERT_EQ(Renderer->GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
     bool fourSamples = false;
-    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->FAntialiasingModes) {
+    for (const TQMX_Renderer_AntialiasingMode& m : Renderer->AntialiasingModes()) {
         bool listed = false;
         for (const zelgpu::TGpuSampleDesc& s : supported)
             listed = listed || (s.Count == m.MSAA_SampleDesc.Count && s.Quality == m.MSAA_SampleDesc.Quality);
@@ -106,7 +107,7 @@ TEST_F(RendererFreezeDeviceTest, TheDevicesModesAreItsSampleCountsAndNoDLSS) {
     }
     // Every Vulkan device renders colour with four samples.
     EXPECT_TRUE(fourSamples);
-    EXPECT_FALSE(Renderer->FDLSS_Manager->Nv_DLSS_Available());
+    EXPECT_FALSE(Renderer->DLSS_Manager()->Nv_DLSS_Available());
 }
 
 TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFadesToLiveInTheFadeTime) {
@@ -116,8 +117,8 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     ASSERT_TRUE(NextFrames());
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255));
     // No frame's memory is held for a freeze before the first capture.
-    ASSERT_TRUE(Renderer->FComposeObjects);
-    EXPECT_FALSE(Renderer->FComposeObjects->FreezeTexture);
+    ASSERT_TRUE(Renderer->ComposeObjects());
+    EXPECT_FALSE(Renderer->ComposeObjects()->FreezeTexture);
 
     Renderer->BeginFreezeScreen(0, 400, frmFreezeUntilManualOFF);
     ASSERT_TRUE(Renderer->FreezeScreenActuallyIsON());
@@ -125,7 +126,7 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     SetBackground(1.0f, 0.0f, 0.0f);
     FClock.AdvanceMS(5000);
     ASSERT_TRUE(NextFrames());
-    EXPECT_TRUE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
+    EXPECT_TRUE(Renderer->ComposeObjects() && Renderer->ComposeObjects()->FreezeTexture);
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
     EXPECT_TRUE(Near(Pixel(63, 47), 0, 0, 255)) << std::hex << Pixel(63, 47);
 
@@ -136,18 +137,18 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
     FClock.AdvanceMS(200);
     ASSERT_TRUE(NextFrames());
-    EXPECT_NEAR(Renderer->FFreezeScreenFactor.load(), 0.5f, 0.01f);
+    EXPECT_NEAR(Renderer->FreezeScreenFactor(), 0.5f, 0.01f);
     EXPECT_TRUE(Near(Pixel(5, 5), 128, 0, 128)) << std::hex << Pixel(5, 5);
     QDir().mkpath(QStringLiteral("screenshots"));
     Renderer->PresentedPicture().save(QStringLiteral("screenshots/renderer_freeze_fading.png"));
     FClock.AdvanceMS(200);
     ASSERT_TRUE(NextFrames());
-    EXPECT_FALSE(Renderer->FFreezeScreenInProgress.load());
+    EXPECT_FALSE(Renderer->FreezeScreenInProgress());
     EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
     // The freeze is over: its frame is let go, and the next freeze captures
     // into a texture of its own again.
     ASSERT_TRUE(NextFrames());
-    EXPECT_FALSE(Renderer->FComposeObjects && Renderer->FComposeObjects->FreezeTexture);
+    EXPECT_FALSE(Renderer->ComposeObjects() && Renderer->ComposeObjects()->FreezeTexture);
     Renderer->BeginFreezeScreen(0, 0, frmFreezeUntilManualOFF);
     SetBackground(0.0f, 1.0f, 0.0f);
     ASSERT_TRUE(NextFrames());
@@ -208,7 +209,7 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(zeltest::LogCapture::CountContaining(QStringLiteral(": Error: Device removed)")) == 1)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
+    EXPECT_TRUE(RendererPeer::FNeedsTo_ReleaseDevice(*Renderer).load());
     // A second report changes nothing.
     EXPECT_TRUE(
         Renderer->CheckForSet_DXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(DXGI_ERROR_DEVICE_HUNG, QStringLiteral("x")));
@@ -254,23 +255,23 @@ TEST_F(RendererFreezeDeviceTest, AHeldFreezeEndsOnlyWhenNoLinkClientIsStillLoadi
     // not end it while a client has not reported its screen ready.
     FClock.AdvanceMS(1000);
     ASSERT_TRUE(NextFrames());
-    ASSERT_TRUE(Renderer->FReadyForEndFreezeScreenCommand.load());
+    ASSERT_TRUE(Renderer->ReadyForEndFreezeScreenCommand());
     for (int i = 0; i < 3; ++i) {
         Renderer->IdleAction(cRendererIdleTime_Now);
         ASSERT_TRUE(NextFrames());
     }
-    EXPECT_TRUE(Renderer->FFreezeScreenInProgress.load());
-    EXPECT_FALSE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+    EXPECT_TRUE(Renderer->FreezeScreenInProgress());
+    EXPECT_FALSE(RendererPeer::FEndedFreezeScreenByEndFreezeCommand(*Renderer).load());
 
     // The client is ready: the next idle pass ends the freeze.
     clientBusy = false;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
             Renderer->IdleAction(cRendererIdleTime_Now);
-            return !Renderer->FFreezeScreenInProgress.load();
+            return !Renderer->FreezeScreenInProgress();
         },
         20000));
-    EXPECT_TRUE(Renderer->FEndedFreezeScreenByEndFreezeCommand.load());
+    EXPECT_TRUE(RendererPeer::FEndedFreezeScreenByEndFreezeCommand(*Renderer).load());
 }
 
 }  // namespace

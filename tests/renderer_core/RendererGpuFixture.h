@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace rendertest {
 
@@ -36,9 +37,9 @@ protected:
         TQMX_RendererEnvironment environment = Environment(false);
         environment.CreatePresetManagers = PresetManagers;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, environment);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_AllowRaytracing = Raytracing;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_AllowRaytracing(*Renderer) = Raytracing;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -83,7 +84,7 @@ protected:
         EXPECT_GE(
             R.D3D12_CreateOrUpdate_Texture_WaitFor(
                 QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
                 GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
                 Pixels.empty() ? nullptr : Pixels.data(), Pixels.size(), uint64_t(Width) * 4),
             0);

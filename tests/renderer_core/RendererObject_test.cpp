@@ -10,6 +10,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Unit.h"
 
 #include <QThread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(RendererTest, ASuccessfulInitialisationEnablesTheRenderTimerAndTheLoader)
     EXPECT_TRUE(Renderer->RendererInitialized());
     EXPECT_FALSE(Renderer->NeedsToInitialize());
     EXPECT_TRUE(Renderer->GetRenderer_TimerEnabled());
-    EXPECT_TRUE(Renderer->FObjectLoaderThread->FEnabled_Event.IsSet());
+    EXPECT_TRUE(Renderer->ObjectLoaderThread()->FEnabled_Event.IsSet());
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize done: OK")));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() >= 3; }));
     // A device section that fails resets and retries.
@@ -87,10 +88,10 @@ TEST_F(RendererTest, EachFrameTakesTheLiveClockOfStreamZeroInSeconds) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Position);
         Renderer->SetLiveClockPositionForCurrentFrame(r.Position);
-        EXPECT_DOUBLE_EQ(Renderer->FLiveClockPositionS_ForCurrentFrame, r.Seconds);
-        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_ZeroToOne, r.Fraction, 1e-5);
-        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_Sin, r.Sin, 1e-5);
-        EXPECT_NEAR(Renderer->FLiveClockPositionS_ForCurrentFrame_Cos, r.Cos, 1e-5);
+        EXPECT_DOUBLE_EQ(Renderer->LiveClockPositionS_ForCurrentFrame(), r.Seconds);
+        EXPECT_NEAR(Renderer->LiveClockPositionS_ForCurrentFrame_ZeroToOne(), r.Fraction, 1e-5);
+        EXPECT_NEAR(Renderer->LiveClockPositionS_ForCurrentFrame_Sin(), r.Sin, 1e-5);
+        EXPECT_NEAR(Renderer->LiveClockPositionS_ForCurrentFrame_Cos(), r.Cos, 1e-5);
     }
     // A running renderer takes the stream's position at each frame's begin,
     // before the scene is drawn.
@@ -102,7 +103,7 @@ TEST_F(RendererTest, EachFrameTakesTheLiveClockOfStreamZeroInSeconds) {
     SetTransportServices(transport);
     Renderer = std::make_unique<TQMX_D3D_Renderer>(nullptr, env);
     std::atomic<double> seen{-1};
-    SceneHook = [&seen, r = Renderer.get()] { seen.store(r->FLiveClockPositionS_ForCurrentFrame); };
+    SceneHook = [&seen, r = Renderer.get()] { seen.store(r->LiveClockPositionS_ForCurrentFrame()); };
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     EXPECT_TRUE(zeltest::WaitUntil([&] { return seen.load() == 3.0; }));
     live.store(47'500'000);
@@ -117,9 +118,9 @@ TEST_F(RendererTest, ForceReInitializeAddsFlagsAndMovesTheEarliestTimeOnlyLater)
     // Already pending from the constructor: false, the flags are added.
     EXPECT_FALSE(Renderer->ForceReInitialize(QStringLiteral("a"), true, false, false, 0));
     EXPECT_FALSE(Renderer->ForceReInitialize(QStringLiteral("b"), false, true, false, 0));
-    EXPECT_TRUE(Renderer->FNeedsTo_ReleaseDevice.load());
-    EXPECT_TRUE(Renderer->FNeedsTo_ReInitDXGI.load());
-    EXPECT_FALSE(Renderer->FNeedsTo_ReloadObjects.load());
+    EXPECT_TRUE(RendererPeer::FNeedsTo_ReleaseDevice(*Renderer).load());
+    EXPECT_TRUE(Renderer->NeedsTo_ReInitDXGI());
+    EXPECT_FALSE(Renderer->NeedsTo_ReloadObjects());
     EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 500);
     Renderer->ForceReInitialize(QStringLiteral("c"), false, false, true, 3000);
     EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 3000);
@@ -139,10 +140,10 @@ TEST_F(RendererTest, TheCompleteLockParksBothThreadsAndStopsFramesAndLoads) {
     Renderer->EnterCriticalSection_Complete();
     Renderer->EnterCriticalSection_Complete();
     EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 2);
-    EXPECT_TRUE(Renderer->FRenderThread->InActive_Because_CriticalSection_Complete_Event.IsSet());
-    EXPECT_TRUE(Renderer->FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event.IsSet());
+    EXPECT_TRUE(Renderer->RenderThread()->InActive_Because_CriticalSection_Complete_Event.IsSet());
+    EXPECT_TRUE(Renderer->ObjectLoaderThread()->InActive_Because_CriticalSection_Complete_Event.IsSet());
     Renderer->Reference_Add(&object);
-    Renderer->FObjectLoaderThread->FEnabled_Event.Set();
+    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     const size_t frames = Scenes();
     zeltest::RunEventsFor(300);
     EXPECT_EQ(Scenes(), frames);
@@ -182,8 +183,8 @@ TEST_F(RendererTest, TheFrameRateLimitSpacesFrameBeginsByItsIntervalOnTheClock) 
     for (size_t i = 3; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 40000) << i;
     // The statistics are the render thread's: read once it is inactive.
     Renderer->SetRenderer_TimerEnabled(false);
-    EXPECT_FLOAT_EQ(Renderer->FStatistics.RenderTime_LastFPS, 25.0f);
-    EXPECT_EQ(Renderer->FStatistics.RenderTime_Intervall_MS_Int, 40);
+    EXPECT_FLOAT_EQ(RendererPeer::FStatistics(*Renderer).RenderTime_LastFPS, 25.0f);
+    EXPECT_EQ(RendererPeer::FStatistics(*Renderer).RenderTime_Intervall_MS_Int, 40);
     EXPECT_GE(Renderer->FrameNr(), times.size() - 1);
 }
 
@@ -205,7 +206,7 @@ TEST_F(RendererTest, AStoppedTransportThrottlesTheRenderThreadAndABreakReleasesI
 TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
     std::atomic<bool> drawsObjects{false};
     SceneHook = [&drawsObjects] {
-        if (drawsObjects.load()) GlobalRenderer.load()->FFrameCounts.Objects.fetch_add(1);
+        if (drawsObjects.load()) GlobalRenderer.load()->FrameCounts().Objects.fetch_add(1);
     };
     MakeRunningRenderer();
     Renderer->SetStoppedModeFPS(20);
@@ -224,7 +225,7 @@ TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
     EXPECT_EQ(Scenes(), frames) << "an unchanged picture was drawn again";
 
     // What feeds the picture changed (an edit, the play position): drawn.
-    Renderer->FMainThreadPictureTag.fetch_add(1);
+    RendererPeer::FMainThreadPictureTag(*Renderer).fetch_add(1);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
     // A break draws at once, as before.
     ASSERT_TRUE(zeltest::WaitUntil([&] {

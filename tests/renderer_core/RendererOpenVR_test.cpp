@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ protected:
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
-        Renderer->FAutoCalcAspectRatio.store(true);
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
         RenderWindow.SetClientSize(QSize(64, 32));
         Renderer->EvRenderScene = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
@@ -93,11 +94,11 @@ protected:
             auto* target =
                 static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
             const D3DCOLORVALUE color =
-                R->FCurrentHead_Index == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
+                R->CurrentHead_Index() == 0 ? D3DCOLORVALUE{1, 0, 0, 1} : D3DCOLORVALUE{0, 1, 0, 1};
             if (target) R->ClearRendertargetAndDepthStencilBuffer(target, graphics, &color, nullptr, 1.0f, nullptr);
         };
         Renderer->UseOwnDeviceBackend();
-        Renderer->FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>(cRendererVRFakeBridge);
+        RendererPeer::FZEL_OpenVR_Manager(*Renderer) = std::make_unique<TZEL_OpenVR_Manager>(cRendererVRFakeBridge);
         TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
             Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
         ASSERT_NE(preset, nullptr);
@@ -105,12 +106,12 @@ protected:
         preset->SetNumHeads_Y(1);
         preset->FVR_Enabled = true;
         preset->FVR_Type = vrtOpenVR;
-        Renderer->FUseMultiheadMode.store(true);
-        Renderer->FWindowedMultihead.store(true);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
     }
     // The VkImage of a head's eye image (0 without one).
     uint64_t EyeImage(size_t Head) const {
-        const TBackbuffer_RenderTargetData& e = *Renderer->FBackbuffer_RenderTargetData[Head];
+        const TBackbuffer_RenderTargetData& e = *Renderer->Backbuffer_RenderTargetData()[Head];
         return e.VRTexture.Texture12 ? zelgpu::GpuNativeImage(e.VRTexture.Texture12->GPUResource.get()) : 0;
     }
 
@@ -123,17 +124,17 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     MakeVRRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return countOf(FFake.Calls(), "SubmitEyes ") >= 4; })) << FFake.Calls();
-    ASSERT_TRUE(Renderer->FZEL_OpenVR_Manager->Active());
+    ASSERT_TRUE(RendererPeer::FZEL_OpenVR_Manager(*Renderer)->Active());
     Renderer->SetRenderer_TimerEnabled(false);
     ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
     // Read once the render thread stands.
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FPresentResult, S_OK);
+    EXPECT_EQ(Renderer->PresentResult(), S_OK);
     Renderer->LeaveCriticalSection_Rendering();
 
     // Two heads, each with an eye image of its texture's size in the frame's
     // format; the stand-in saw those two images, left then right.
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 2u);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
     const uint64_t left = EyeImage(0), right = EyeImage(1);
     ASSERT_NE(left, 0u);
     ASSERT_NE(right, 0u);
@@ -144,7 +145,7 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     // The view is fetched once per frame, before the frame's submission.
     EXPECT_NE(calls.find("GetEyeViewMatrixes 0;SubmitEyes "), std::string::npos) << calls;
     for (size_t head = 0; head < 2; ++head) {
-        TBackbuffer_RenderTargetData& e = *Renderer->FBackbuffer_RenderTargetData[head];
+        TBackbuffer_RenderTargetData& e = *Renderer->Backbuffer_RenderTargetData()[head];
         const zelgpu::TGpuResourceDesc eye = e.VRTexture.Texture12->GPUResource->GetDesc();
         const zelgpu::TGpuResourceDesc picture = e.RenderTargetTexture.Texture12->GPUResource->GetDesc();
         EXPECT_EQ(eye.Width, picture.Width);
@@ -171,7 +172,7 @@ TEST_F(RendererOpenVRTest, ASubmissionTheCompositorRefusesIsLoggedAndTheFrameGoe
     }));
     const uint64_t frame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > frame + 2; }));
-    EXPECT_EQ(Renderer->FPresentResult, S_FALSE);
+    EXPECT_EQ(Renderer->PresentResult(), S_FALSE);
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ TEST_F(RendererOpenVRTest, ASubmissionTheCompositorRefusesIsLoggedAndTheFrameGoe
 TEST_F(RendererOpenVRTest, OpenVRThatQuitStartsAgainOnlyWhenThePresetStillAsksForIt) {
     MakeVRRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    TZEL_OpenVR_Manager* vr = Renderer->FZEL_OpenVR_Manager.get();
+    TZEL_OpenVR_Manager* vr = RendererPeer::FZEL_OpenVR_Manager(*Renderer).get();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
     const auto quit = [&] {
         Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);

@@ -27,6 +27,7 @@
 #include <numbers>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -255,9 +256,9 @@ protected:
         TQMX_RendererEnvironment env = Environment(false);
         env.CreatePresetManagers = true;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FAutoCalcAspectRatio.store(true);
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -274,8 +275,8 @@ protected:
         Preset->GetAdapterConfig(0)->HeadID = 5;
         Preset->GetAdapterConfig(1)->HeadID = 7;
         Preset->SetHeadDescription(1, QStringLiteral("Stage left"));
-        Renderer->FUseMultiheadMode.store(true);
-        Renderer->FWindowedMultihead.store(true);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
     }
     // Frames begun after now (the renderer initialised first).
     QImage RunFrames() {
@@ -406,15 +407,15 @@ TEST_F(RendererOverlayHeadsTest, TheLogoFadeRunsOnceTheHeadsAreDrawnStraightInto
     MakeTwoHeadRenderer();
     RunFrames();
     // Heads drawn into their textures: no fade yet.
-    EXPECT_EQ(Renderer->FLogoFadeFactor.load(), -1.0f);
+    EXPECT_EQ(Renderer->LogoFadeFactor(), -1.0f);
     const auto after = [&](int64_t MS) {
         WhilePaused([&] { FClock.AdvanceMS(MS); });
         RunFrames();
-        return Renderer->FLogoFadeFactor.load();
+        return Renderer->LogoFadeFactor();
     };
     // Straight into the frame: the fade starts with the next frame, dark
     // for its first second.
-    WhilePaused([&] { Renderer->FBackbuffer_RenderTargetTexture_Enabled = false; });
+    WhilePaused([&] { RendererPeer::FBackbuffer_RenderTargetTexture_Enabled(*Renderer) = false; });
     EXPECT_EQ(after(0), 0.0f);
     EXPECT_NEAR(after(2000), 0.5f, 0.05f);
     EXPECT_NEAR(after(1500), 1.0f, 1e-6);

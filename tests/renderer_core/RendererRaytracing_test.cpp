@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 using namespace zelgpu;
 
@@ -604,7 +605,7 @@ TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesTh
     TQMX_D3D12_DXR_RASSBT_Manager& m = part->Manager();
     EXPECT_EQ(m.AssignedAddress(), 3);
     // No structure yet: the renderer's null view.
-    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), &R.FD3D12_NULL_SRVDescriptorHandle12_TLAS);
+    EXPECT_EQ(user.GetDXR_TLAS_SRV_DescriptorHandle(), &RendererPeer::FD3D12_NULL_SRVDescriptorHandle12_TLAS(R));
 
     // The frame's records: own 2 instances (the structure's build is the fake's).
     part->SetRenderer(&R);
@@ -683,9 +684,9 @@ TEST_F(RaytracingGpuTest, TheFramesTopLevelIsBuiltOnADeviceWithRayTracing) {
     TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Graphics;
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
-    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV))
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV()))
         << log.Texts().join(u'\n').toStdString();
-    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV)) << "a second head of the frame";
+    EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV())) << "a second head of the frame";
     EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
     cm->Unlock();
     const TQMX_Renderer_RASBuffer& tlas = w.Manager.TLAS_Result();
@@ -782,10 +783,10 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
     }
     zeltest::LogCapture log;
     TQMX_D3D12_ShaderTechnique_UserObject_Impl user(R.ShaderManager(), QStringLiteral("Ray"));
-    user.SetBaseRootSignature_Compute(&R.FD3D12_RootSignature_Objects_DXR_Global_Base);
+    user.SetBaseRootSignature_Compute(&RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R));
     ASSERT_TRUE(
         user.Init(dir.filePath(QStringLiteral("Ray.zelfx")), QStringLiteral("Ray"), nullptr, cInfiniteWaitingTime));
-    ASSERT_TRUE(user.BeginUsage_IfValid(&R.FD3D12_RootSignature_Objects_DXR_Global_Base, 30000, true))
+    ASSERT_TRUE(user.BeginUsage_IfValid(&RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R), 30000, true))
         << log.Texts().join(u'\n').toStdString();
     const IQMX_Renderer_D3D12_RenderState state = user.GetRenderState_Pass(0);
     user.EndUsage();
@@ -878,8 +879,8 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
     TGpuResourcePtr target;
     ASSERT_EQ(device.CreateCommittedResource({}, 0, targetDesc, GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, target),
               S_OK);
-    const uint32_t uavAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs;
-    const uint32_t srvAt = R.FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs;
+    const uint32_t uavAt = R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs();
+    const uint32_t srvAt = R.D3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs();
     TGpuDescriptorHeapPtr heap;
     ASSERT_EQ(device.CreateDescriptorHeap(
                   {TGpuDescriptorHeapType::CbvSrvUav, srvAt + 1, GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0}, heap),
@@ -909,7 +910,7 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
                   S_OK);
         TGpuDescriptorHeap* heaps[] = {heap.get()};
         list.SetDescriptorHeaps(1, heaps);
-        list.SetComputeRootSignature(R.FD3D12_RootSignature_Objects_DXR_Global_Base.RootSignature.get());
+        list.SetComputeRootSignature(RendererPeer::FD3D12_RootSignature_Objects_DXR_Global_Base(R).RootSignature.get());
         list.SetComputeRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
         ASSERT_EQ(list.SetPipelineState1(state->DXRStateObject.get()), S_OK);
         ASSERT_EQ(list.DispatchRays(rays), S_OK);

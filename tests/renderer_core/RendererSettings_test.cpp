@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -47,26 +48,25 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
          [](auto& R) { return R.Video_FPSLimiter_FPS() * 10000 + R.Video_FPSLimiter_RenderIntervallMS(); }, 0,
          1 * 10000 + 1000},
         {"AutoSync render time", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_RenderTime(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_RenderTime.load(); }, 150, 100},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_RenderTime(R).load(); }, 150, 100},
         {"AutoSync CPU", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_CPUUsagePercent(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_CPUUsagePercent.load(); }, -5, 0},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_CPUUsagePercent(R).load(); }, -5, 0},
         {"AutoSync videos", [](auto& R, int V) { R.SetVideo_AutoSyncToVideo_NumVideos(V); },
-         [](auto& R) { return R.FVideo_AutoSyncToVideo_NumVideos.load(); }, 11, 10},
+         [](auto& R) { return RendererPeer::FVideo_AutoSyncToVideo_NumVideos(R).load(); }, 11, 10},
         {"Brightness", [](auto& R, int V) { R.SetBrightness_FullScreen(V); },
          [](auto& R) { return R.Brightness_FullScreen(); }, 600, 512},
         {"BlendOutDurationDefault", [](auto& R, int V) { R.SetBlendOutDurationDefault(V); },
-         [](auto& R) { return R.FBlendOutDurationDefault.load() * 100000 + R.FBlendOutDurationActual.load(); }, 0,
-         1 * 100000 + 0},
+         [](auto& R) { return R.BlendOutDurationDefault() * 100000 + R.BlendOutDurationActual(); }, 0, 1 * 100000 + 0},
         {"BlendOutDurationActual", [](auto& R, int V) { R.SetBlendOutDurationActual(V); },
-         [](auto& R) { return R.FBlendOutDurationActual.load(); }, 70000, 60000},
+         [](auto& R) { return R.BlendOutDurationActual(); }, 70000, 60000},
         {"IndependantBackbufferWidth low", [](auto& R, int V) { R.SetIndependantBackbufferWidth(V); },
-         [](auto& R) { return R.FIndependantBackbufferWidth.load(); }, 5, 10},
+         [](auto& R) { return R.IndependantBackbufferWidth(); }, 5, 10},
         {"IndependantBackbufferHeight high", [](auto& R, int V) { R.SetIndependantBackbufferHeight(V); },
-         [](auto& R) { return R.FIndependantBackbufferHeight.load(); }, 20000, 16384},
+         [](auto& R) { return R.IndependantBackbufferHeight(); }, 20000, 16384},
         {"TransferTexture_BlockSize", [](auto& R, int V) { R.SetTransferTexture_BlockSize(V); },
-         [](auto& R) { return R.FTransferTexture_BlockSize.load(); }, 4, 16},
+         [](auto& R) { return RendererPeer::FTransferTexture_BlockSize(R).load(); }, 4, 16},
         {"AspectRatio_Screen", [](auto& R, int V) { R.SetAspectRatio_Screen(float(V)); },
-         [](auto& R) { return int(R.FAspectRatio_Screen.load()); }, 500, 100},
+         [](auto& R) { return int(RendererPeer::FAspectRatio_Screen(R).load()); }, 500, 100},
     };
     for (const SettingRow& row : rows) {
         row.Set(r, row.Given);
@@ -86,18 +86,48 @@ TEST_F(RendererTest, SettingsKeepTheirRangesAsTheTableSays) {
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
 }
 
+TEST_F(RendererTest, TheSettingsRecordHoldsWhatTheSettersLeft) {
+    MakeRenderer(false);
+    TQMX_D3D_Renderer& r = *Renderer;
+    // Distinct values, so that two fields swapped in the record show.
+    r.SetSyncToRasterStatusOffset(7);
+    r.AdjustSyncToRasterStatusOffset(-2);
+    r.SetTransferTexture_EnterCriticalSection_Rendering(false);
+    r.SetTransferTexture_WaitForIdleTime(11);
+    r.SetTransferTexture_SleepAfterTransferTime(13);
+    r.SetRenderSleepTime_Always_ON(false);
+    r.SetRenderSleepTime_Always(17);
+    r.SetDoDrawBackBufferRect_UntilTime(true);
+    r.SetRenderFPS_LimitEnabled(true);
+    r.SetVSync(true);
+    r.SetTriplebuffering(true);
+    const TQMX_RendererSettings s = r.Settings();
+    EXPECT_EQ(s.SyncToRasterStatusOffset, 5);
+    EXPECT_FALSE(s.TransferTexture_EnterCriticalSection_Rendering);
+    EXPECT_EQ(s.TransferTexture_WaitForIdleTime, 11);
+    EXPECT_EQ(s.TransferTexture_SleepAfterTransferTime, 13);
+    EXPECT_FALSE(s.RenderSleepTime_Always_ON);
+    EXPECT_EQ(s.RenderSleepTime_Always, 17);
+    EXPECT_TRUE(s.DoDrawBackBufferRect_UntilTime);
+    EXPECT_TRUE(s.RenderFPS_LimitEnabled);
+    EXPECT_TRUE(s.VSync);
+    EXPECT_TRUE(s.TripleBuffering);
+    EXPECT_FALSE(s.UseMultihead);
+    EXPECT_FALSE(s.WindowedMultihead);
+}
+
 TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     zeltest::LogCapture log;
     MakeRunningRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
     ASSERT_FALSE(r.NeedsToInitialize());
     // Cheap changes: the viewports only.
-    r.FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
     r.SetStretchOutput(true);
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
     EXPECT_FALSE(r.NeedsToInitialize());
     r.SetUseMultiheadMode(true);
-    EXPECT_TRUE(r.FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.load());
+    EXPECT_TRUE(r.NeedsMultihead_ForceCheckForRenderSettingsAdjustments());
     EXPECT_FALSE(r.NeedsToInitialize());
     // Costly ones, each with its reason and what it releases.
     struct Costly {
@@ -106,11 +136,11 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
         bool ReleasesDevice;
     };
     const Costly rows[] = {
-        {[&] { r.SetTriplebuffering(!r.FTriplebuffering); }, "Changed triple buffering mode", true},
+        {[&] { r.SetTriplebuffering(!r.Triplebuffering()); }, "Changed triple buffering mode", true},
         {[&] { r.SetD3D12_MSAA_SampleCount_Wanted(4); }, "Changed MSAA setting (4)", false},
         {[&] { r.SetTransferTexture_BlockSize(2048); }, "Changed main texture transfer size", false},
-        {[&] { r.SetD3D12_EnableDebugLayer(!r.FD3D12_EnableValidation); }, "Changed D3D12-Debug-layer mode (True)",
-         true},
+        {[&] { r.SetD3D12_EnableDebugLayer(!RendererPeer::FD3D12_EnableValidation(r)); },
+         "Changed D3D12-Debug-layer mode (True)", true},
         {[&] { r.SetUseIndependantBackbufferSize(true); }, "Changed Independant backbuffer size mode: ON", false},
         {[&] { r.SetDXGI_AdapterIndex_Device(1); }, "Changed DXGI Adapter: 1", true},
         {[&] { r.SetZBufferFormat_Wanted(40); }, "Changed ZBuffer format", false},
@@ -118,19 +148,19 @@ TEST_F(RendererTest, SettingsAskForTheReInitialisationTheirChangeCosts) {
     };
     for (const Costly& row : rows) {
         r.SetNeedsToInitialize(false);
-        r.FNeedsTo_ReleaseDevice.store(false);
+        RendererPeer::FNeedsTo_ReleaseDevice(r).store(false);
         row.Change();
         EXPECT_TRUE(r.NeedsToInitialize()) << row.Reason;
-        EXPECT_EQ(r.FNeedsTo_ReleaseDevice.load(), row.ReleasesDevice) << row.Reason;
+        EXPECT_EQ(RendererPeer::FNeedsTo_ReleaseDevice(r).load(), row.ReleasesDevice) << row.Reason;
         EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Force Re-Init (") + QLatin1String(row.Reason) + u')'))
             << row.Reason;
     }
     // The independent back buffer: smaller in a window adjusts the
     // viewports only; larger re-initialises.
-    r.FRenderWindowClientWidth = 640;
-    r.FRenderWindowClientHeight = 360;
+    RendererPeer::FRenderWindowClientWidth(r) = 640;
+    RendererPeer::FRenderWindowClientHeight(r) = 360;
     r.SetNeedsToInitialize(false);
-    r.FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
     r.SetIndependantBackbufferWidth(320);
     r.SetIndependantBackbufferHeight(200);
     EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
@@ -162,12 +192,12 @@ TEST_F(RendererTest, WindowedMultiheadRaisesThePresetChangeTagOnlyWhenItChanges)
     TQMX_D3D_Renderer& r = *Renderer;
     ASSERT_NE(r.AdapterConfigurator(), nullptr);
     const auto tag = [&r] { return r.AdapterConfigurator()->LastChangeTAG(); };
-    const bool windowed = r.FWindowedMultihead.load();
+    const bool windowed = RendererPeer::FWindowedMultihead(r).load();
     const auto before = tag();
     r.SetWindowedMultihead(!windowed);
     EXPECT_EQ(tag(), before + 1);
     for (int again = 0; again < 3; ++again) {
-        r.FNeedsAdjustGlobalViewPort.store(false);
+        RendererPeer::FNeedsAdjustGlobalViewPort(r).store(false);
         r.SetWindowedMultihead(!windowed);
         EXPECT_TRUE(r.NeedsAdjustGlobalViewPort());
     }
@@ -234,8 +264,8 @@ protected:
         GlobalAntialiasingModes = FSaved;
     }
     int IndexOf(const QString& Name) const {
-        for (size_t i = 0; i < Renderer->FAntialiasingModes.size(); ++i)
-            if (Renderer->FAntialiasingModes[i].Name == Name) return int(i);
+        for (size_t i = 0; i < Renderer->AntialiasingModes().size(); ++i)
+            if (Renderer->AntialiasingModes()[i].Name == Name) return int(i);
         return -1;
     }
     std::vector<TQMX_Renderer_AntialiasingMode> FSaved;
@@ -246,16 +276,16 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     MakeRunningRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
     // 8 samples only at quality 1: the 8x mode (quality 0) is not offered.
-    r.FDXGI_SampleDescS_MSAA_Supported = {{1, 0}, {4, 0}, {8, 1}};
+    RendererPeer::FDXGI_SampleDescS_MSAA_Supported(r) = {{1, 0}, {4, 0}, {8, 1}};
     r.CheckAvailableAntialiasingModes();
     ASSERT_EQ(r.GetAntialiasingModes_Count(), int(GlobalAntialiasingModes.size()));
-    for (const TQMX_Renderer_AntialiasingMode& m : r.FAntialiasingModes) {
+    for (const TQMX_Renderer_AntialiasingMode& m : r.AntialiasingModes()) {
         const bool expected = m.Name == QStringLiteral("AA:OFF") || m.Name == QStringLiteral("MSAA:4x");
         EXPECT_EQ(m.Available, expected) << m.Name.toStdString();
         EXPECT_EQ(m.Visible, expected) << m.Name.toStdString();
     }
     // Without NGX no DLSS mode is offered.
-    EXPECT_FALSE(r.FDLSS_Manager->Nv_DLSS_Available());
+    EXPECT_FALSE(r.DLSS_Manager()->Nv_DLSS_Available());
     // A mode beyond the table selects entry 0; an unavailable one is refused.
     r.SetAntialiasingMode_Wanted(IndexOf(QStringLiteral("MSAA:4x")));
     EXPECT_EQ(r.AntialiasingMode_Wanted(), IndexOf(QStringLiteral("MSAA:4x")));
@@ -268,10 +298,10 @@ TEST_F(RendererAntialiasingTest, ModesFollowTheDeviceSampleCountsAndUnavailableM
     // The pointer of an index out of range is the program's first mode.
     EXPECT_EQ(r.GetAntialiasingModePtr(-1), &GlobalAntialiasingModes.front());
     // Activating a new multisample count asks for a re-initialisation once.
-    r.FAntialiasingMode_Wanted = IndexOf(QStringLiteral("MSAA:4x"));
+    RendererPeer::FAntialiasingMode_Wanted(r) = IndexOf(QStringLiteral("MSAA:4x"));
     EXPECT_TRUE(r.AntialiasingModeSettings_Wanted_Activate());
     EXPECT_FALSE(r.AntialiasingModeSettings_Wanted_Activate());
-    EXPECT_EQ(r.FAntialiasingModeSettings_Used.MSAA_SampleDesc.Count, 4u);
+    EXPECT_EQ(r.AntialiasingModeSettings_Used().MSAA_SampleDesc.Count, 4u);
     r.SetNeedsToInitialize(false);
 }
 
@@ -333,39 +363,39 @@ TEST_F(RendererFreezeTest, ManualFreezeHoldsUntilEndedThenFadesOverTheEndsFadeTi
     TQMX_D3D_Renderer& r = *Renderer;
     r.BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
     EXPECT_TRUE(r.FreezeScreenActuallyIsON());
-    EXPECT_FALSE(r.FFreezeScreenRequested.load());
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_FALSE(r.FreezeScreenRequested());
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     // A second begin changes nothing.
     r.BeginFreezeScreen(100, 100, rfmImmediate);
-    EXPECT_EQ(r.FFreezeScreenMode.load(), frmFreezeUntilManualOFF);
-    EXPECT_EQ(r.FFreezeScreenFadeDurationMS.load(), 1000);
+    EXPECT_EQ(RendererPeer::FFreezeScreenMode(r).load(), frmFreezeUntilManualOFF);
+    EXPECT_EQ(RendererPeer::FFreezeScreenFadeDurationMS(r).load(), 1000);
     r.SetBlendOutScreen(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QStringLiteral(" BS FS"));
     // A local screen in preview mode shows neither, and its status says so.
-    r.FLocalScreen_PreviewMode.store(true);
+    RendererPeer::FLocalScreen_PreviewMode(r).store(true);
     EXPECT_EQ(r.BlackFreezeScreenToStr(), QString());
-    r.FLocalScreen_PreviewMode.store(false);
+    RendererPeer::FLocalScreen_PreviewMode(r).store(false);
     // Held well past its time-out.
     Advance(20000);
     Idle();
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     // An end in the manual mode again leaves it holding; another mode fades
     // over the fade time the end gave.
     EXPECT_TRUE(r.EndFreezeScreen(400, frmFreezeUntilManualOFF));
     Advance(1000);
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
-    r.FEndedFreezeScreenByEndFreezeCommand.store(false);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
+    RendererPeer::FEndedFreezeScreenByEndFreezeCommand(r).store(false);
     EXPECT_TRUE(r.EndFreezeScreen(400, rfmImmediate));
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(100);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.75f, 0.01f);
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.75f, 0.01f);
     EXPECT_NE(Overlay_FreezeText(r).indexOf(QStringLiteral("FREEZE SCREEN @Fade mode (400ms fade time)")), -1);
     Advance(200);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.25f, 0.01f);
-    EXPECT_TRUE(r.FFreezeScreenInProgress.load());
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.25f, 0.01f);
+    EXPECT_TRUE(r.FreezeScreenInProgress());
     Advance(100);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 0.0f);
+    EXPECT_FALSE(r.FreezeScreenInProgress());
+    EXPECT_EQ(r.FreezeScreenFactor(), 0.0f);
     EXPECT_FALSE(r.EndFreezeScreen(400, rfmImmediate));
 }
 
@@ -373,20 +403,20 @@ TEST_F(RendererFreezeTest, ImmediateFreezeHoldsItsShortTimeThenTheIdleActionFade
     MakeFreezeRenderer();
     TQMX_D3D_Renderer& r = *Renderer;
     r.BeginFreezeScreen(5000, 1000, rfmImmediate);
-    ASSERT_TRUE(r.FFreezeScreenInProgress.load());
+    ASSERT_TRUE(r.FreezeScreenInProgress());
     Advance(50);
     Idle();
-    EXPECT_FALSE(r.FReadyForEndFreezeScreenCommand.load());
+    EXPECT_FALSE(r.ReadyForEndFreezeScreenCommand());
     EXPECT_TRUE(r.FreezeScreenActuallyIsON());
     // 100 ms, not 5000: ready for the end, which the idle action gives.
     Advance(100);
-    EXPECT_TRUE(r.FReadyForEndFreezeScreenCommand.load());
+    EXPECT_TRUE(r.ReadyForEndFreezeScreenCommand());
     Idle();
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(500);
-    EXPECT_NEAR(r.FFreezeScreenFactor.load(), 0.5f, 0.01f);
+    EXPECT_NEAR(r.FreezeScreenFactor(), 0.5f, 0.01f);
     Advance(600);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
 }
 
 TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHolding) {
@@ -396,12 +426,12 @@ TEST_F(RendererFreezeTest, AnEndWhileAProjectLoadsIsRefusedAndTheFreezeKeepsHold
     r.BeginFreezeScreen(0, 0, rfmImmediate);
     Advance(1000);
     EXPECT_FALSE(r.EndFreezeScreen(0, rfmImmediate));
-    EXPECT_EQ(r.FFreezeScreenFactor.load(), 1.0f);
+    EXPECT_EQ(r.FreezeScreenFactor(), 1.0f);
     FTransport.Loading.store(false);
     // Fade time 0: the freeze ends in the next frame.
     EXPECT_TRUE(r.EndFreezeScreen(0, rfmImmediate));
     Advance(1);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
 }
 
 // An end that comes while the render thread holds its frame (a slow frame on
@@ -428,7 +458,7 @@ TEST_F(RendererFreezeTest, AnEndThatMeetsALongFrameIsGivenByTheNextIdleAction) {
     Idle();
     EXPECT_FALSE(r.FreezeScreenActuallyIsON());
     Advance(1);
-    EXPECT_FALSE(r.FFreezeScreenInProgress.load());
+    EXPECT_FALSE(r.FreezeScreenInProgress());
     EXPECT_EQ(log.CountContaining("Freeze screen OFF waits for the frame being drawn"), 1);
     EXPECT_EQ(log.CountContaining("Freeze screen OFF (mode"), 1);
 }
@@ -440,15 +470,15 @@ TEST_F(RendererFreezeTest, TheBlackScreenFadesAndTurnsBackFromWhereItWas) {
     r.SetBlendOutScreen(true);
     Advance(1);
     Advance(250);
-    EXPECT_NEAR(r.FBlendOutAlpha.load(), 0.25f, 0.01f);
+    EXPECT_NEAR(r.BlendOutAlpha(), 0.25f, 0.01f);
     // Back towards the picture from a quarter black: 250 ms to go.
     r.SetBlendOutScreen(false);
     Advance(1);
     Advance(125);
-    EXPECT_NEAR(r.FBlendOutAlpha.load(), 0.125f, 0.01f);
+    EXPECT_NEAR(r.BlendOutAlpha(), 0.125f, 0.01f);
     Advance(200);
-    EXPECT_EQ(r.FBlendOutAlpha.load(), 0.0f);
-    EXPECT_EQ(r.FBlendStartTime.load(), 0);
+    EXPECT_EQ(r.BlendOutAlpha(), 0.0f);
+    EXPECT_EQ(r.BlendStartTime(), 0);
 }
 
 }  // namespace

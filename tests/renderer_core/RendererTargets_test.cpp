@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include "support/RendererTestPeer.h"
 
 using namespace zelgpu;
 
@@ -295,7 +296,7 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     TQMX_Renderer_Texture& dest = MakeTexture("Dest", 8, 8, std::vector<uint8_t>(8 * 8 * 4, 0), false);
     TQMX_Renderer_Surface& surface = SurfaceOf(dest);
     TestTransferBitmap bitmap(*R.FD3D12_Device, 8, 8, 5, 6);
-    R.FTransferTexture_BlockSize = 4;
+    RendererPeer::FTransferTexture_BlockSize(R) = 4;
     R.LoadingObjects_NumTexturesUpdated = 0;
     R.LoadingObjects_BytesTransferred = 0;
     TQMX_D3D12_Renderer_CommandManager* copy = R.FD3D12_CommandManager_LoaderThread_Copy;
@@ -315,9 +316,9 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     // No bitmap, or a destination wider than the largest texture: nothing.
     ASSERT_EQ(R.D3D12_CommandManager_EnterBeginRecording(copy, false), S_OK);
     EXPECT_FALSE(R.TransferSurfaceRegion(&surface, nullptr, 0, 0, -1, 0, 0, true));
-    R.FMaxTextureSize = 4;
+    RendererPeer::FMaxTextureSize(R) = 4;
     EXPECT_FALSE(R.TransferSurfaceRegion(&surface, &bitmap, 0, 0, -1, 0, 0, true));
-    R.FMaxTextureSize = 16384;
+    RendererPeer::FMaxTextureSize(R) = 16384;
     ASSERT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(copy, true), S_OK);
     EXPECT_EQ(R.LoadingObjects_NumTexturesUpdated.load(), 9u);
 }

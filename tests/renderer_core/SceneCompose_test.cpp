@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ protected:
             Path_Shaders =
                 FShaderFolder.isEmpty() ? zeltest::buildDir() + QStringLiteral("/src/ZEL Shaders") : FShaderFolder;
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FD3D12_MSAA_SampleCount_Wanted = Samples;
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FD3D12_MSAA_SampleCount_Wanted(*Renderer) = Samples;
         // The heads fill the window unless a test asks for the screen's aspect.
-        Renderer->FAutoCalcAspectRatio.store(true);
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -84,10 +85,10 @@ protected:
     }
     bool BaseTechniquesDraw() const {
         const TQMX_D3D_Renderer& R = *Renderer;
-        return (!FCompositionDraws ||
-                (R.FBaseTechnique_BackbufferRendertarget && R.FBaseTechnique_BackbufferRendertarget->EffectInUse())) &&
-               R.FBaseTechnique_Quad_Blur && R.FBaseTechnique_Quad_Blur->EffectInUse() &&
-               (!Outline || (R.FBaseTechnique_2D && R.FBaseTechnique_2D->EffectInUse()));
+        return (!FCompositionDraws || (R.BaseTechnique_BackbufferRendertarget() &&
+                                       R.BaseTechnique_BackbufferRendertarget()->EffectInUse())) &&
+               R.BaseTechnique_Quad_Blur() && R.BaseTechnique_Quad_Blur()->EffectInUse() &&
+               (!Outline || (R.BaseTechnique_2D() && R.BaseTechnique_2D()->EffectInUse()));
     }
     // Stops the frames, then frees the handler's texture and the renderer.
     void FreeRenderer() {
@@ -135,7 +136,7 @@ protected:
             TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 2, 2, 1, 1, 0);
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
                           QStringLiteral("Default_Image"), texture.get(), desc, TGpuShaderResourceViewDesc{},
-                          TGpuHeapType::Default, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                          TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
                           GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
                           pixels.size(), 8),
                       0);
@@ -165,7 +166,7 @@ protected:
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);
         // The text layer counts as drawn (it holds nothing: it is clear).
-        if (EmptyTextLayer) R->FDraw_RenderTargetTextureLayer2 = true;
+        if (EmptyTextLayer) RendererPeer::FDraw_RenderTargetTextureLayer2(*R) = true;
     }
 
     // Initialises and waits until two frames of the current viewports were
@@ -260,18 +261,18 @@ INSTANTIATE_TEST_SUITE_P(Techniques, SceneComposeDrawTest, ::testing::Values(fal
 TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorders) {
     MakeSceneRenderer(QSize(80, 48), 1);
     // A 4:3 screen in an 80 x 48 back buffer: the head is 64 wide at x 8.
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(80, 48));
-    EXPECT_EQ(Renderer->FUsed_Viewports, 1);
-    EXPECT_TRUE(Renderer->FRenderBorders);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->DebugName, QStringLiteral("BRTD[0]"));
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNil());
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionVectorsTexture.IsNil());
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
+    EXPECT_EQ(Renderer->Used_Viewports(), 1);
+    EXPECT_TRUE(Renderer->RenderBorders());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->DebugName, QStringLiteral("BRTD[0]"));
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNil());
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->MotionVectorsTexture.IsNil());
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 64);
     // Borders in the background colour, the texture's four corners inside.
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(picture.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(picture.pixel(p));
@@ -288,16 +289,16 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
     EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
     // Without a current project the head takes the back buffer's aspect.
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     FTransport.ProjectOpen.store(false);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
-    EXPECT_FALSE(Renderer->FRenderBorders);
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_FALSE(Renderer->RenderBorders());
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     EXPECT_TRUE(Near(noProject.pixel(1, 1), 255, 0, 0)) << Hex(noProject.pixel(1, 1));
     // A head covering the whole back buffer is copied into it once the
     // composition technique would draw it unchanged.
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
 }
 
 TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {
@@ -307,16 +308,16 @@ TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundN
     // (the offscreen target keeps what the last frame left in it).
     MakeSceneRenderer(QSize(80, 48), 1);
     const QImage full = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     for (const QPoint p : {QPoint(1, 1), QPoint(78, 1)})
         EXPECT_FALSE(Near(full.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(full.pixel(p));
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(4.0f / 3.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage boxed = RunFrames();
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
     EXPECT_TRUE(Near(boxed.pixel(9, 1), 255, 0, 0)) << Hex(boxed.pixel(9, 1));
@@ -330,11 +331,11 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     SemiTransparent = true;
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage copied = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EmptyTextLayer = true;
     const QImage drawn = RunFrames();
-    EXPECT_FALSE(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     ASSERT_EQ(copied.size(), QSize(64, 48));
     ASSERT_EQ(drawn.size(), copied.size());
     int differing = 0, translucent = 0;
@@ -355,7 +356,7 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     Renderer->SetInfoMode(true);
     Renderer->SetRenderer_TimerEnabled(true);
     const QImage outlined = RunFrames();
-    EXPECT_EQ(Renderer->FBackbuffer_RenderTargetData[0]->ComposedByCopy, GetParam());
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EXPECT_EQ(Renderer->OverlayOutline(), QRect(0, 0, 64, 48));
     for (const QPoint p : {QPoint(0, 0), QPoint(63, 24), QPoint(32, 47)})
         EXPECT_TRUE(Near(outlined.pixel(p), 255, 255, 255)) << p.x() << "," << p.y() << " " << Hex(outlined.pixel(p));
@@ -376,18 +377,18 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     preset->SetAspectratio_Preset(8.0f / 3.0f);
     preset->SetAspectratio_CorrectionFactor(1.0f);
     preset->SetViewportAdjustment(1, vaCenteredTop);
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FWindowedMultihead.store(true);
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FWindowedMultihead(*Renderer).store(true);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(160, 80));
-    EXPECT_EQ(Renderer->FUsed_Viewports, 2);
-    EXPECT_EQ(Renderer->FUsed_HeadsX, 2);
-    EXPECT_EQ(Renderer->FUsed_HeadsY, 1);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 2u);
+    EXPECT_EQ(Renderer->Used_Viewports(), 2);
+    EXPECT_EQ(Renderer->Used_HeadsX(), 2);
+    EXPECT_EQ(Renderer->Used_HeadsY(), 1);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
     // Head 0: 80 x 60 at y 10 (centred); head 1: 80 x 60 at y 0.
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[0].GetY(), 10);
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetX(), 80);
-    EXPECT_EQ(Renderer->FViewPortHeadToBackbuffer[1].GetY(), 0);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[0].GetY(), 10);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetX(), 80);
+    EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetY(), 0);
     const struct {
         QPoint At;
         int R, G, B;
@@ -417,8 +418,8 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFr
     SolidRed = true;
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage plain = RunFrames();
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    TBackbuffer_RenderTargetData& head = *Renderer->FBackbuffer_RenderTargetData[0];
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    TBackbuffer_RenderTargetData& head = *Renderer->Backbuffer_RenderTargetData()[0];
     EXPECT_TRUE(head.MotionBlurTexture.IsNil());
     // Blurred frames of one still red picture: each frame blends the new
     // picture (weight one half) into the history, which then holds the
@@ -469,8 +470,8 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFr
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage again = RunFrames();
     EXPECT_TRUE(Near(again.pixel(32, 24), 0, 255, 0)) << Hex(again.pixel(32, 24));
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->MotionBlurTexture.IsNil());
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->MotionBlurTexture.IsNil());
 }
 
 TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
@@ -496,9 +497,9 @@ TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     FreeRenderer();
     MakeSceneRenderer(QSize(64, 48), 4);
     const QImage multisampled = RunFrames();
-    ASSERT_EQ(Renderer->FD3D12_MSAA_SampleCount_Used, 4);
-    ASSERT_EQ(Renderer->FBackbuffer_RenderTargetData.size(), 1u);
-    EXPECT_TRUE(Renderer->FBackbuffer_RenderTargetData[0]->RenderTargetMultiSampleSurface.IsNotNil());
+    ASSERT_EQ(RendererPeer::FD3D12_MSAA_SampleCount_Used(*Renderer), 4);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetData()[0]->RenderTargetMultiSampleSurface.IsNotNil());
     ASSERT_EQ(plain.size(), multisampled.size());
     int differing = 0;
     for (int y = 0; y < plain.height(); ++y)
@@ -627,16 +628,16 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     FClock.Micros.store(int64_t(5000000000) * 1000);
     const int64_t until = int64_t(5000000000) + 3000;
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    Renderer->FDrawBackBufferRect_UntilTime = until;
+    RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
     Renderer->LeaveCriticalSection_Rendering();
     RunFrames();
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, until);
+    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), until);
     Renderer->LeaveCriticalSection_Rendering();
     FClock.AdvanceMS(3001);
     RunFrames();
     Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->FDrawBackBufferRect_UntilTime, 0);
+    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), 0);
     Renderer->LeaveCriticalSection_Rendering();
 }
 
@@ -645,29 +646,29 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
 // heads are not laid out for the size the window is leaving.
 TEST_F(SceneComposeTest, ANewRatioIsLaidOutOnlyOnceTheWindowsSizeWasChecked) {
     MakeSceneRenderer(QSize(80, 48), 1);
-    Renderer->FAutoCalcAspectRatio.store(false);
-    Renderer->FAspectRatio_Screen.store(80.0f / 48.0f);
+    RendererPeer::FAutoCalcAspectRatio(*Renderer).store(false);
+    RendererPeer::FAspectRatio_Screen(*Renderer).store(80.0f / 48.0f);
     RunFrames();
-    ASSERT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    ASSERT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     RenderWindow.SetKeepsAspectRatio(true);
     // 4:3: the head would be 64 wide at x 8.
     Renderer->SetAspectRatio_Screen(4.0f / 3.0f);
-    EXPECT_TRUE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_TRUE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 80);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 80);
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
     // The window kept its size: the layout goes ahead.
     EXPECT_FALSE(Renderer->CheckRenderWindowSize());
-    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetWidth(), 64);
-    EXPECT_EQ(Renderer->FViewPort[0].GetX(), 8);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetWidth(), 64);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     // A window that does not follow the ratio holds nothing back.
     RenderWindow.SetKeepsAspectRatio(false);
     Renderer->SetAspectRatio_Screen(2.0f);
-    EXPECT_FALSE(Renderer->FRenderWindowSizeCheckPending.load());
+    EXPECT_FALSE(Renderer->RenderWindowSizeCheckPending());
     RunFrames();
-    EXPECT_EQ(Renderer->FViewPort[0].GetHeight(), 40);
+    EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetHeight(), 40);
 }
 
 TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
@@ -678,7 +679,7 @@ TEST_F(SceneComposeTest, TheRenderedPresetTakesTheCurrentPresetOnUpdate) {
     ASSERT_NE(manager, nullptr);
     manager->CurrentPreset()->SetAdaptersCount(3);
     manager->CurrentPreset()->SetViewportAdjustment(2, vaRightBottom);
-    Renderer->FNeedsAdjustGlobalViewPort.store(false);
+    RendererPeer::FNeedsAdjustGlobalViewPort(*Renderer).store(false);
     Renderer->UpdateCurrentMultiheadPreset();
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetAdaptersCount(), 3);
     EXPECT_EQ(manager->CurrentPreset_Rendered()->GetViewportAdjustment(2), vaRightBottom);
@@ -710,13 +711,13 @@ TEST_F(SceneComposeTest, ACompositionTechniqueThatDoesNotCompileLeavesTheTexture
     MakeSceneRenderer(QSize(64, 48), 1);
     const QImage picture = RunFrames();
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* broken =
-        Renderer->FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+        Renderer->D3D12_ShaderTechnique_BackbufferRendertarget_Effect();
     ASSERT_NE(broken, nullptr);
     const IQMX_D3D12_Shader_Technique technique = broken->ShaderTechnique();
     ASSERT_NE(technique, nullptr);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return technique->Technique_CompilationResult() != E_PENDING; }, 30000));
     EXPECT_TRUE(Failed(technique->Technique_CompilationResult()));
-    EXPECT_FALSE(Renderer->FBaseTechnique_BackbufferRendertarget->EffectInUse());
+    EXPECT_FALSE(Renderer->BaseTechnique_BackbufferRendertarget()->EffectInUse());
     // The handler's quad and the outline drew with the effect files, and
     // the textured quad composed them.
     ASSERT_EQ(picture.size(), QSize(64, 48));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(QMX_BitmapUploadTest, BlocksOfAnOddSizedImageCoverEachPixelOnce) {
     // Blocks of at most 16: 2 x 2 blocks, the last ones only partly used (a
     // destination is never wider than the limit, so its region spans at most
     // 2 x 2 blocks).
-    R.FMaxTextureSize = 16;
+    RendererPeer::FMaxTextureSize(R) = 16;
     ASSERT_TRUE(bitmap.EnterImageAccessArea(true));
-    R.FMaxTextureSize = 16384;
+    RendererPeer::FMaxTextureSize(R) = 16384;
     std::vector<int> covered(size_t(W * H), 0);
     int wrong = 0;
     for (int32_t y = 0; y < H; ++y)
@@ -140,9 +141,9 @@ TEST_F(QMX_BitmapUploadTest, APictureIsOpaqueWhenEveryPixelInsideItsBorderIs) {
         EXPECT_EQ(bitmap.ImagePixelColorAt(0, 0) >> 24, 0u);  // the border
         EXPECT_EQ(bitmap.ImagePixelsOpaque(), !translucentCorner);
         bitmap.LeaveImageAccessArea();
-        R.FMaxTextureSize = 16;
+        RendererPeer::FMaxTextureSize(R) = 16;
         ASSERT_TRUE(bitmap.EnterImageAccessArea(true));
-        R.FMaxTextureSize = 16384;
+        RendererPeer::FMaxTextureSize(R) = 16384;
         EXPECT_EQ(bitmap.ImagePixelsOpaque(), !translucentCorner);
         bitmap.LeaveImageAccessArea();
     }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(ModifierImageServerTest, TheLoadersLinesNameThePlayPositionOfTheFrameBein
     int64_t position = 0;
     while (!done) {
         position = position % 9000 + 1000;
-        Renderer->FActualPlayPosition = position;
+        RendererPeer::FActualPlayPosition(*Renderer) = position;
         std::this_thread::yield();
     }
     loader.join();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ protected:
         TQMX_D3D_Renderer& R = *Renderer;
         // The releaser thread reads the frame number while the test counts it.
         std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-        R.FAspectRatio_Screen_Corrected = 1.0f;
-        R.FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(R) = 1.0f;
+        RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
@@ -302,21 +303,22 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
     EXPECT_GT(c.B, 200);
 
     // A screen of another size: a manual size stays, the back buffer's is made anew.
-    const QSize screen = Renderer->FResultingScreen_Size;
-    Renderer->FResultingScreen_Size = screen + QSize(8, 8);
+    const QSize screen = RendererPeer::FResultingScreen_Size(*Renderer);
+    RendererPeer::FResultingScreen_Size(*Renderer) = screen + QSize(8, 8);
     EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
     TQMX_D3D_ImageValues ofBackbuffer = v;
     ofBackbuffer.ImageRenderTarget_BackbufferSize = true;
     image->SetAssigned_Values(ofBackbuffer);
     EXPECT_TRUE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
-    Renderer->FResultingScreen_Size = screen;
+    RendererPeer::FResultingScreen_Size(*Renderer) = screen;
     EXPECT_FALSE(image->Check_NeedsToReCreateRTsOfBackbufferSize());
     // The render thread adjusts the viewports while the loader compares.
     {
         std::atomic<int> compared{0};
         std::thread render([&] {
-            for (int i = 0; compared.load() < 100; ++i) Renderer->FResultingScreen_Size = screen + QSize(i % 2 * 8, 0);
-            Renderer->FResultingScreen_Size = screen;
+            for (int i = 0; compared.load() < 100; ++i)
+                RendererPeer::FResultingScreen_Size(*Renderer) = screen + QSize(i % 2 * 8, 0);
+            RendererPeer::FResultingScreen_Size(*Renderer) = screen;
         });
         for (; compared.load() < 100; ++compared) image->Check_NeedsToReCreateRTsOfBackbufferSize();
         render.join();
@@ -345,8 +347,8 @@ TEST_F(LevelTargetsGpuTest, TheTargetIsClearedWithTheDrawsColourBeforeTheObjects
 TEST_F(LevelTargetsGpuTest, AMultisampledLevelIsResolvedWhenDrawnAndReloadsWhenTheMultisamplingChanges) {
     TQMX_D3D_Renderer& R = *Renderer;
     const auto multisample = [&R](uint32_t Count) {
-        R.FD3D12_MSAA_SampleCount_Used = int32_t(Count);
-        R.FDXGI_SampleDesc_MSAA = TGpuSampleDesc{Count, 0};
+        RendererPeer::FD3D12_MSAA_SampleCount_Used(R) = int32_t(Count);
+        RendererPeer::FDXGI_SampleDesc_MSAA(R) = TGpuSampleDesc{Count, 0};
     };
     multisample(4);
     TQMX_D3D_ImageValues v = TargetValues();
@@ -545,9 +547,9 @@ const char* const cLevelUAVShaders =
 TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAccessViewAndTheNextPassShowsIt) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
-    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const int32_t uavBase = R.D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     const uint32_t room = uint32_t(std::min<int64_t>(
-        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+        R.D3D12_MaxUAVs(), int64_t(R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures()) - uavBase));
     const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
     ASSERT_GT(place, 0);
     const QString effect = FDir.filePath(QStringLiteral("LevelUAV.zelfx"));
@@ -617,9 +619,9 @@ TEST_F(LevelTargetsTechniqueGpuTest, APassWritesTheImagesOwnTargetAsUnorderedAcc
 TEST_F(LevelTargetsTechniqueGpuTest, APassDeclaringItsTargetAloneAtItsRegisterDrawsOrIsRefusedWithTheReason) {
     ASSERT_NE(Renderer->ShaderManager(), nullptr);
     TQMX_D3D_Renderer& R = *Renderer;
-    const int32_t uavBase = R.FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    const int32_t uavBase = R.D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     const uint32_t room = uint32_t(std::min<int64_t>(
-        R.FD3D12_MaxUAVs, int64_t(R.FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures) - uavBase));
+        R.D3D12_MaxUAVs(), int64_t(R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures()) - uavBase));
     const int32_t place = TQMX_D3D_Image::LevelTargetUAVPlace(room, 0);
     ASSERT_GT(place, 0);
     QString shaders = QString::fromUtf8(cLevelUAVShaders).arg(place).arg(place + 1);
@@ -719,9 +721,9 @@ TEST_F(LevelTargetsGpuTest, RenderTargetShaderMasksTakeTheirSizeAndAreClearedBef
 // side instead of refused: a square size rounded down to a power of two,
 // then capped; an own size capped side by side.
 TEST_F(LevelTargetsGpuTest, ATargetAboveTheDevicesLimitIsCappedAtIt) {
-    const int32_t limit = Renderer->FMaxTextureSize;
-    const auto restore = qScopeGuard([&] { Renderer->FMaxTextureSize = limit; });
-    Renderer->FMaxTextureSize = 32;
+    const int32_t limit = RendererPeer::FMaxTextureSize(*Renderer);
+    const auto restore = qScopeGuard([&] { RendererPeer::FMaxTextureSize(*Renderer) = limit; });
+    RendererPeer::FMaxTextureSize(*Renderer) = 32;
     TQMX_D3D_ImageValues v = TargetValues();
     TQMX_ShaderMaskData own;
     own.RenderTarget = true;
@@ -826,12 +828,12 @@ TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarg
     preset->SetEyeType(0, etStereo3DLeftEye);
     preset->SetEyeType(1, etStereo3DRightEye);
     preset->SetStereo3D_Enable(true);
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FWindowedMultihead.store(true);
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FWindowedMultihead(*Renderer).store(true);
     const auto mono = qScopeGuard([this] {
-        Renderer->FStereo3D_EyeBoolIndex = false;
-        Renderer->FUseMultiheadMode.store(false);
-        Renderer->FWindowedMultihead.store(false);
+        RendererPeer::FStereo3D_EyeBoolIndex(*Renderer) = false;
+        RendererPeer::FUseMultiheadMode(*Renderer).store(false);
+        RendererPeer::FWindowedMultihead(*Renderer).store(false);
     });
     const QString effect = FDir.filePath(QStringLiteral("OwnTarget.zelfx"));
     for (const auto& [name, text] : {std::pair<QString, const char*>{effect, cOwnTargetEffect},
@@ -885,7 +887,7 @@ TEST_F(StereoLevelTargetsGpuTest, TheRightEyesHeadDrawsIntoTheLevelsRightEyeTarg
         L.CommandList->ClearRenderTargetView(left.RTVDescriptorHandle12, green, 0, nullptr);
         Renderer->D3D12_ResourceBarrier(&L, r, r->GPUResource_State, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     });
-    Renderer->FStereo3D_EyeBoolIndex = true;
+    RendererPeer::FStereo3D_EyeBoolIndex(*Renderer) = true;
     const std::vector<uint8_t> head = DrawFrame(drawn);
     EXPECT_EQ(drawn, 1);
     // The head shows the right eye's target (its place in the texture table).

@@ -31,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ protected:
                                     bool NewFrame = true, int Times = 1, int Head = 0,
                                     TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
         TQMX_D3D_Renderer& R = *Renderer;
-        R.FAspectRatio_Screen_Corrected = float(W) / float(H);
-        R.FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
+        RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
@@ -172,7 +173,7 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     MakeScene();
     zeltest::LogCapture log;
     // The loader's hold-off after the initialisation is over.
-    Renderer->FDontLoadObjectsTime.store(0);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     QImage picture(40, 24, QImage::Format_ARGB32);
     picture.fill(QColor(200, 10, 10));
     TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Red"));
@@ -205,9 +206,9 @@ TEST_F(SceneImageGpuTest, TheLoaderLoadsTheBitmapsTilesAndMeshAndUnloadsThemWhen
     // targets' ranges are taken at their first use (so the heaps hold
     // 1,000 objects).
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_SAMPLER),
-              Renderer->FD3D12_DescriptorHeap_GPU_SAMPLER_Objects);
+              Renderer->D3D12_DescriptorHeap_GPU_SAMPLER_Objects());
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_SAMPLER),
-              Renderer->FD3D12_DescriptorHeap_CPU_SAMPLER_Objects);
+              Renderer->D3D12_DescriptorHeap_CPU_SAMPLER_Objects());
     EXPECT_TRUE(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->IsNil());
     ASSERT_NE(image->D3D12_RangeAtFirstUse(TQMX_D3D_Image::dhsCPU_RTV_RTs), nullptr);
     EXPECT_EQ(image->DescriptorHeap(TQMX_D3D_Image::dhsCPU_RTV_RTs)->NumDescriptors(), 16u);
@@ -267,7 +268,7 @@ bool sceneImageWritePng(const std::vector<uint8_t>& P, uint32_t W, uint32_t H, c
 // clock's whole reading).
 TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequest) {
     MakeScene();
-    Renderer->FDontLoadObjectsTime.store(0);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 10));
     TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Green"));
@@ -286,7 +287,7 @@ TEST_F(SceneImageGpuTest, AnObjectWhosePictureCannotBeDecodedIsTriedAgainAfterGr
     MakeScene();
     // The test loads the object itself (the loader thread keeps off it while
     // the test clock moves past its pauses).
-    Renderer->FDontLoadObjectsTime.store(-1);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(-1);
     const QString text = FDir.filePath(QStringLiteral("text.png"));
     {
         QFile f(text);
@@ -418,9 +419,9 @@ TEST_F(SceneImageGpuTest, NewValuesDuringTheTilesAbortTheLoadWithItsReportLine) 
 // for a 40 x 24 picture, and the values hold 32.
 TEST_F(SceneImageGpuTest, TilesAboveTheDevicesLimitAreMadeAtIt) {
     MakeScene();
-    const int32_t limit = Renderer->FMaxTextureSize;
-    const auto restore = qScopeGuard([&] { Renderer->FMaxTextureSize = limit; });
-    Renderer->FMaxTextureSize = 32;
+    const int32_t limit = RendererPeer::FMaxTextureSize(*Renderer);
+    const auto restore = qScopeGuard([&] { RendererPeer::FMaxTextureSize(*Renderer) = limit; });
+    RendererPeer::FMaxTextureSize(*Renderer) = 32;
     QImage picture(40, 24, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 10));
     TQMX_D3D_Image* image = Image();
@@ -1789,13 +1790,13 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
     FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
     TQMX_D3D_Image* image = Image();
     TQMX_D3D_Renderer& R = *Renderer;
-    const TGpuSampleDesc plainSamples = R.FDXGI_SampleDesc_MSAA;
-    const int32_t plainCount = R.FD3D12_MSAA_SampleCount_Used;
+    const TGpuSampleDesc plainSamples = RendererPeer::FDXGI_SampleDesc_MSAA(R);
+    const int32_t plainCount = RendererPeer::FD3D12_MSAA_SampleCount_Used(R);
     int mixed[2] = {0, 0};
     for (int multisampled = 0; multisampled < 2; ++multisampled) {
         SCOPED_TRACE(multisampled ? "multisampled" : "plain");
-        R.FD3D12_MSAA_SampleCount_Used = multisampled ? 4 : plainCount;
-        R.FDXGI_SampleDesc_MSAA = multisampled ? TGpuSampleDesc{4, 0} : plainSamples;
+        RendererPeer::FD3D12_MSAA_SampleCount_Used(R) = multisampled ? 4 : plainCount;
+        RendererPeer::FDXGI_SampleDesc_MSAA(R) = multisampled ? TGpuSampleDesc{4, 0} : plainSamples;
         // Loaded anew: the render targets follow the renderer's setting of the load.
         if (multisampled) image->UnloadObject(true);
         image->SetNext_Values(v);
@@ -1830,8 +1831,8 @@ TEST_F(SceneImageGpuTest, AMultisampledTechniqueDrawsIntoTwinsOfItsRenderTargets
     EXPECT_GT(mixed[1], 10);
     image->UnloadObject(true);
     EXPECT_TRUE(image->FShaderRendertarget_SurfaceMultisampled.empty());
-    R.FD3D12_MSAA_SampleCount_Used = plainCount;
-    R.FDXGI_SampleDesc_MSAA = plainSamples;
+    RendererPeer::FD3D12_MSAA_SampleCount_Used(R) = plainCount;
+    RendererPeer::FDXGI_SampleDesc_MSAA(R) = plainSamples;
 }
 
 namespace {
@@ -2412,7 +2413,7 @@ TEST_F(SceneImageGpuTest, APassWritesAShaderRenderTargetAsUnorderedAccessViewAnd
     // again after the pass.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = image->DescriptorHeap(TQMX_D3D_Image::dhsGPU_CBV_SRV_UAV);
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(
-        range->DescriptorHandle(Renderer->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets + 1)
+        range->DescriptorHandle(Renderer->D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets() + 1)
             .ptr);
     EXPECT_EQ(slot->Resource, nullptr);
     image->UnloadObject(true);
@@ -2502,13 +2503,13 @@ TEST_F(SceneImageGpuTest, APassReadsTheDepthBufferThePassBeforeDrewIntoAsTexture
     // Depth buffers with a stencil keep no copy: said at the load, and the
     // passes read no depth.
     zeltest::LogCapture log;
-    const DXGI_FORMAT depthFormat = Renderer->FD3D12_TextureFormat_DepthBuffer;
-    Renderer->FD3D12_TextureFormat_DepthBuffer = 45;
+    const DXGI_FORMAT depthFormat = RendererPeer::FD3D12_TextureFormat_DepthBuffer(*Renderer);
+    RendererPeer::FD3D12_TextureFormat_DepthBuffer(*Renderer) = 45;
     v.ShaderRendertargetData.SizeX = 24;
     image->SetNext_Values(v);
     EXPECT_FALSE(image->LoadObject());
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
-    Renderer->FD3D12_TextureFormat_DepthBuffer = depthFormat;
+    RendererPeer::FD3D12_TextureFormat_DepthBuffer(*Renderer) = depthFormat;
     ASSERT_NE(image->FShaderRendertarget_Depthbuffer[0], nullptr);
     EXPECT_EQ(image->FShaderRendertarget_Depthbuffer[0]->DepthTexture, nullptr);
     EXPECT_LT(image->FShaderRendertarget_Depthbuffer[0]->SRVTexIndexCB(), 0);
@@ -2911,7 +2912,7 @@ TEST_F(SceneImageGpuTest, APictureAndAMaskGetTheMipLevelsTheirCountsAskForAndASh
     };
     // The views the mip generator writes through go back with their
     // textures: reloads keep the renderer's heap as full as one load.
-    TQMX_HeapSlavesList& ranges = Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->FHeapSlavesList_InUse;
+    TQMX_HeapSlavesList& ranges = Renderer->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master()->FHeapSlavesList_InUse;
     int rangesOfOneLoad = -1;
     for (const auto& [asked, levels, maskLevels] :
          {std::tuple{1, 1, 1}, std::tuple{3, 3, 3}, std::tuple{20, 7, 5}, std::tuple{0, 7, 5}, std::tuple{0, 7, 5}}) {
@@ -2993,7 +2994,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
         R.ShowObjectStatusInformations.store(c.Show);
         selection = c.Selection;
         R.SetPickActualAddress(c.Picked);
-        R.FStatistics.RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
+        RendererPeer::FStatistics(R).RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
         int drawn = 0;
         const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(drawn, 1);
@@ -3237,8 +3238,8 @@ TEST_F(SceneImageGpuTest, EachEyeOfTheHeadsetDrawsTheObjectThroughItsOwnProjecti
         preset->SetOffset_CamViewingAngle(head, 0);
     }
     TSceneFakeHeadset::MakeEyePreset(*preset);
-    Renderer->FUseMultiheadMode.store(true);
-    Renderer->FWindowedMultihead.store(true);
+    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+    RendererPeer::FWindowedMultihead(*Renderer).store(true);
     ASSERT_TRUE(TSceneFakeHeadset::Start(*Renderer));
     FDrawer->Used_Scene_IsActive.store(true);
 
@@ -3268,7 +3269,7 @@ TEST_F(SceneImageGpuTest, EachEyeOfTheHeadsetDrawsTheObjectThroughItsOwnProjecti
             head == 0 ? QStringLiteral("scene_object_headset_left") : QStringLiteral("scene_object_headset_right")));
     }
     // The bridge goes before its runtime.
-    Renderer->FZEL_OpenVR_Manager.reset();
+    RendererPeer::FZEL_OpenVR_Manager(*Renderer).reset();
 }
 
 }  // namespace
@@ -3427,7 +3428,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
         EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
                       GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
                       zeros.size(), uint64_t(W) * 4),
                   0);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ protected:
     // a cleared target, read back as R, G, B, A bytes.
     std::vector<uint8_t> Frame() {
         TQMX_D3D_Renderer& R = *Renderer;
-        R.FAspectRatio_Screen_Corrected = float(cModifierDrawW) / float(cModifierDrawH);
-        R.FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(R) = float(cModifierDrawW) / float(cModifierDrawH);
+        RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);

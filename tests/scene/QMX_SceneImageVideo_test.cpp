@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <utility>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ protected:
     // Draws the object into a cleared W x H head and reads it back.
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn) {
         TQMX_D3D_Renderer& R = *Renderer;
-        R.FAspectRatio_Screen_Corrected = float(W) / float(H);
-        R.FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
+        RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
@@ -143,7 +144,7 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
     zeltest::LogCapture log;
     TQMX_D3D_Image* image = Image();
     // A screen larger than the picture: the stream's own size.
-    Renderer->FResultingScreen_Size = QSize(640, 480);
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(640, 480);
     image->SetNext_Values(VideoValues());
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     // The stream's own size as one texture, no tiles.
@@ -198,7 +199,7 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
 // grows past it loads the object again, one that shrinks does not.
 TEST_F(SceneImageVideoGpuTest, AVideoLargerThanTheScreenGetsATextureOfTheScreensSize) {
     TQMX_D3D_Image* image = Image();
-    Renderer->FResultingScreen_Size = QSize(80, 40);
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(80, 40);
     image->SetNext_Values(VideoValues());
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     EXPECT_EQ(image->Image_TextureSizeX(), 80);
@@ -206,9 +207,9 @@ TEST_F(SceneImageVideoGpuTest, AVideoLargerThanTheScreenGetsATextureOfTheScreens
     EXPECT_TRUE(image->LastLoadReport().contains(QStringLiteral("Stage[0]: Video[80x60] coded.webm")))
         << image->LastLoadReport().toStdString();
     EXPECT_FALSE(image->NeedsToLoadObject());
-    Renderer->FResultingScreen_Size = QSize(60, 30);
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(60, 30);
     EXPECT_FALSE(image->NeedsToLoadObject());
-    Renderer->FResultingScreen_Size = QSize(120, 90);
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(120, 90);
     EXPECT_TRUE(image->NeedsToLoadObject());
     image->Assign_Nil();
     image->UnloadObject(true);
@@ -280,7 +281,7 @@ TEST_F(SceneImageVideoGpuTest, VideoMasksJoinTheObjectsPlayerAndShowTheFrameOfTh
 // quarter of the view's height right of the centre, black around it.
 TEST_F(SceneImageVideoGpuTest, TheVideoTakesItsPlaceAndSizeFromTheWorldMatrix) {
     TQMX_D3D_Image* image = Image();
-    Renderer->FResultingScreen_Size = QSize(640, 480);
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(640, 480);
     image->SetNext_Values(VideoValues());
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     TQMX_VideoOnTexture_Player* player = image->VideoOnTexture_Player();

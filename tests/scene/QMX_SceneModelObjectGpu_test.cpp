@@ -15,6 +15,7 @@
 #include "scene/QMX_Object_Drawer.h"
 
 #include <QImage>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
     void MakeScene() {
         MakeGpuRenderer();
         GlobalRenderer.store(Renderer.get());
-        Renderer->FDontLoadObjectsTime.store(0);
+        RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0f};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
         FSceneStatus.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
@@ -55,8 +56,8 @@ protected:
     QImage DrawAt(double Seconds, int& Drawn) {
         TQMX_D3D_Renderer& R = *Renderer;
         R.SetLiveClockPositionForCurrentFrame(int64_t(Seconds * 1e7));
-        R.FAspectRatio_Screen_Corrected = float(W) / float(H);
-        R.FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
+        RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
 TEST_F(SceneObjectPartsGpuTest, TheLoaderLoadsTheModelWithItsComputeRangeAndTechnique) {
     MakeGpuRenderer();
     zeltest::LogCapture log;
-    Renderer->FDontLoadObjectsTime.store(0);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 9, &FObjectStatus, &FSceneStatus);
 
     // A missing file: the load error, no range, no technique.
@@ -75,7 +76,7 @@ TEST_F(SceneObjectPartsGpuTest, TheLoaderLoadsTheModelWithItsComputeRangeAndTech
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* technique = image->FD3D12Obj_ShaderTechnique_Compute.get();
     EXPECT_EQ(technique->UserObjectName(), QStringLiteral("ST_Obj_Compute_9"));
     EXPECT_EQ(technique->GetBaseRootSignature_Compute(),
-              &Renderer->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+              &Renderer->D3D12_RootSignature_Objects_Compute_ModelAnimation());
     EXPECT_TRUE(technique->Description().contains(image->F3DModel_Object->VertexFormat_NTB()
                                                       ? QStringLiteral("Basic_3DModel_NodeMeshing_NTB,")
                                                       : QStringLiteral("Basic_3DModel_NodeMeshing_N,")))
@@ -97,7 +98,7 @@ TEST_F(SceneObjectPartsGpuTest, TheLoaderLoadsTheModelWithItsComputeRangeAndTech
 
 TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
     MakeGpuRenderer();
-    Renderer->FDontLoadObjectsTime.store(0);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 2, &FObjectStatus, &FSceneStatus);
     TQMX_D3D_Image* image = FDrawer->ScreenImage();
     // A text object: loaded with its GPU set, nothing of it drawn.
@@ -151,7 +152,7 @@ TEST_F(SceneObjectPartsGpuTest, AnObjectJoinsARaytracingSceneWithItsRootArgument
     Raytracing = false;
     MakeGpuRenderer();
     EXPECT_FALSE(QMX_DXR_PassesRun(Renderer.get())) << "no ray tracing on the device: the passes are skipped";
-    Renderer->FDontLoadObjectsTime.store(0);
+    RendererPeer::FDontLoadObjectsTime(*Renderer).store(0);
     FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 6, &FObjectStatus, &FSceneStatus);
     TQMX_D3D_Image* image = FDrawer->ScreenImage();
     // A text object: loaded with its GPU set, nothing of it drawn.

@@ -23,6 +23,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -103,9 +104,9 @@ TEST_F(SceneObjectsTest, ForceUpdateObjectRequestsALoadOnlyWhenTheRendererIsRead
 
     // Not while someone holds the renderer's complete lock, not before it is
     // initialised: no ID, not even the device's flags.
-    Renderer->FCriticalSectionCompleteAvailable_Event.Reset();
+    Renderer->CriticalSectionCompleteAvailable_Event().Reset();
     EXPECT_FALSE(image->Force_UpdateObject(7, true, true));
-    Renderer->FCriticalSectionCompleteAvailable_Event.Set();
+    Renderer->CriticalSectionCompleteAvailable_Event().Set();
     Renderer->SetRendererInitialized(false);
     EXPECT_FALSE(image->Force_UpdateObject(7, true, true));
     Renderer->SetRendererInitialized(true);
@@ -476,8 +477,8 @@ protected:
         SceneObjectsTest::SetUp();
         MakeIdleRenderer();
         MakeDrawer(4);
-        Renderer->FAspectRatio_Screen_Corrected = 2.0f;
-        Renderer->FViewPortScalingFactor = 1.0f;
+        RendererPeer::FAspectRatio_Screen_Corrected(*Renderer) = 2.0f;
+        RendererPeer::FViewPortScalingFactor(*Renderer) = 1.0f;
         FSceneStatus.S.FadeParametersStatus = {60.0f, 1.0f, 100.0f};
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -10};
         FSceneStatus.S.Camera.Camera_Matrix = D3D_MatrixIdentity();
@@ -497,8 +498,8 @@ protected:
         Preset->SetOffset_CamDirection(1, {0, 90, 0});
         Preset->SetOffset_CamViewingAngle(0, 0);
         Preset->SetOffset_CamViewingAngle(1, 0);
-        Renderer->FUseMultiheadMode.store(true);
-        Renderer->FWindowedMultihead.store(true);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
     }
     // h = 1 / tan(30 deg); q = far / (far - near).
     static TD3DXMATRIX projection(float OffsetX) {
@@ -617,7 +618,7 @@ protected:
     void TearDown() override {
         // The manager unloads the bridge before the runtime goes.
         FDrawer.reset();
-        if (Renderer) Renderer->FZEL_OpenVR_Manager.reset();
+        if (Renderer) RendererPeer::FZEL_OpenVR_Manager(*Renderer).reset();
         SceneCameraTest::TearDown();
         FHeadset.reset();
     }
@@ -680,7 +681,7 @@ TEST_F(SceneHeadsetCameraTest, WithoutTheHeadsetOrOutsideTheActiveSceneTheCamera
     EXPECT_FLOAT_EQ(FRecord->LastNear, 0.1f) << "the planes of the start only";
 
     FDrawer->Used_Scene_IsActive.store(true);
-    Renderer->FZEL_OpenVR_Manager->Release_VR(false);
+    RendererPeer::FZEL_OpenVR_Manager(*Renderer)->Release_VR(false);
     FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
     expectPlainStereo("OpenVR stopped, head ");
 

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -95,9 +96,9 @@ protected:
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         FStatus.S.Background_Color = TD3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
         Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
-        Renderer->FD3D12_EnableValidation = true;
-        Renderer->FAutoCalcAspectRatio.store(true);
-        Renderer->FD3D12_DebugMessageHook = [messages = FMessages](int, const std::string& Text) {
+        RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+        RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
+        RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
             messages->Texts.push_back(Text);
         };
@@ -257,13 +258,13 @@ TEST_F(ScenePassBudgetGpuTest, ASlowTechniqueIsReportedAndLeftOutWhileTheGoodPic
 
     // After the pause it is tried once more: left out again after one frame,
     // without another line, for twice the pause.
-    const uint64_t timedBefore = Renderer->FPassTimer.TimedPasses();
+    const uint64_t timedBefore = Renderer->PassTimer().TimedPasses();
     FClock.AdvanceMS(cPassRetryFirstMS);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FPassTimer.TimedPasses() > timedBefore; }, 60000));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->PassTimer().TimedPasses() > timedBefore; }, 60000));
     ASSERT_TRUE(WaitFrames(3, 60000));
-    const uint64_t timedAfterTrial = Renderer->FPassTimer.TimedPasses();
+    const uint64_t timedAfterTrial = Renderer->PassTimer().TimedPasses();
     ASSERT_TRUE(WaitFrames(5));
-    EXPECT_EQ(Renderer->FPassTimer.TimedPasses(), timedAfterTrial);
+    EXPECT_EQ(Renderer->PassTimer().TimedPasses(), timedAfterTrial);
     EXPECT_EQ(zeltest::LogCapture::CountContaining(subject), 1);
 }
 

@@ -184,7 +184,7 @@ TEST_F(QMX_TexImageGpuTest, APngRoundTripsThroughUploadReadBackAndSaveInBothChan
 
         TQMX_Renderer_Texture texture;
         texture.Prepare();
-        ASSERT_EQ(image->ReadToD3DTexture(R, texture, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, 1), S_OK);
+        ASSERT_EQ(image->ReadToD3DTexture(R, texture, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), 1), S_OK);
         ASSERT_TRUE(texture.Texture12 && texture.Texture12->GPUResource);
         EXPECT_EQ(texture.Texture12->GPUResource_Desc.Format, TGpuFormat(expected));
 

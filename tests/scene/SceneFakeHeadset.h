@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include "support/RendererTestPeer.h"
 
 class TSceneFakeHeadset {
 public:
@@ -49,14 +50,14 @@ public:
     // Gives the renderer a manager on the bridge and starts OpenVR; then
     // what the render thread does at the start of a frame: the head's pose.
     static bool Start(TQMX_D3D_Renderer& R) {
-        R.FZEL_OpenVR_Manager =
+        RendererPeer::FZEL_OpenVR_Manager(R) =
             std::make_unique<TZEL_OpenVR_Manager>(Folder() + QStringLiteral(ZEL_OPENVR_MANAGER_LIBRARY_NAME));
         return StartAgain(R);
     }
     static bool StartAgain(TQMX_D3D_Renderer& R) {
-        if (!R.FZEL_OpenVR_Manager->Init_VR()) return false;
-        R.FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(true, nullptr);
-        return R.FZEL_OpenVR_Manager->UpdateEyeViewMatrixes(false, nullptr);
+        if (!RendererPeer::FZEL_OpenVR_Manager(R)->Init_VR()) return false;
+        RendererPeer::FZEL_OpenVR_Manager(R)->UpdateEyeViewMatrixes(true, nullptr);
+        return RendererPeer::FZEL_OpenVR_Manager(R)->UpdateEyeViewMatrixes(false, nullptr);
     }
     // Heads 0 and 1 as the left and right eye of a stereo OpenVR preset.
     static void MakeEyePreset(TQMX_MultiAdapterPresentationConfiguration_Preset& P) {

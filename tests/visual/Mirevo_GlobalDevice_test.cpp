@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -167,12 +168,12 @@ TEST_F(GlobalDeviceTest, AProjectsSettingsReachTheRenderer) {
     TMirevoManagerSettings record = Manager->GetSettings();
     record.GlobalDeviceSettings = &project;
     Manager->SetSettings(record);
-    EXPECT_EQ(renderer->FAspectRatio_World.load(), 4.0f / 3.0f);
-    EXPECT_EQ(renderer->FAspectRatio_Screen.load(), 1.25f);
-    EXPECT_TRUE(renderer->FExpandView.load());
-    EXPECT_TRUE(renderer->FAutoCalcAspectRatio.load());
-    EXPECT_TRUE(renderer->FVideo_FPSLimiter_Enabled.load());
-    EXPECT_EQ(renderer->FVideo_FPSLimiter_FPS.load(), 24);
+    EXPECT_EQ(RendererPeer::FAspectRatio_World(*renderer).load(), 4.0f / 3.0f);
+    EXPECT_EQ(RendererPeer::FAspectRatio_Screen(*renderer).load(), 1.25f);
+    EXPECT_TRUE(RendererPeer::FExpandView(*renderer).load());
+    EXPECT_TRUE(RendererPeer::FAutoCalcAspectRatio(*renderer).load());
+    EXPECT_TRUE(RendererPeer::FVideo_FPSLimiter_Enabled(*renderer).load());
+    EXPECT_EQ(RendererPeer::FVideo_FPSLimiter_FPS(*renderer).load(), 24);
     EXPECT_EQ(renderer->Video_Multibuffer_TotalLength, 2000000);
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "support/RendererTestPeer.h"
 
 using namespace visualtest;
 
@@ -233,16 +234,16 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     makeWithRenderer();
     TQMX_D3D_Renderer* r = Manager->D3DRenderer();
     ASSERT_NE(r, nullptr);
-    const DXGI_FORMAT rgbBefore = r->FTextureFormat_Wanted_RGB;
-    const DXGI_FORMAT depthBefore = r->FD3D12_TextureFormat_DepthBuffer_Wanted;
-    const DXGI_FORMAT zBefore = r->FZBufferFormat_Wanted;
+    const DXGI_FORMAT rgbBefore = r->TextureFormat_Wanted_RGB();
+    const DXGI_FORMAT depthBefore = r->D3D12_TextureFormat_DepthBuffer_Wanted();
+    const DXGI_FORMAT zBefore = r->ZBufferFormat_Wanted();
     const int32_t modeBefore = r->Enumeration()->FFullscreenMode_Index;
     Manager->Finished_Initialization();
-    EXPECT_EQ(r->FTextureFormat_Wanted_RGB, rgbBefore);
-    EXPECT_EQ(r->FD3D12_TextureFormat_DepthBuffer_Wanted, depthBefore);
-    EXPECT_EQ(r->FZBufferFormat_Wanted, zBefore);
+    EXPECT_EQ(r->TextureFormat_Wanted_RGB(), rgbBefore);
+    EXPECT_EQ(r->D3D12_TextureFormat_DepthBuffer_Wanted(), depthBefore);
+    EXPECT_EQ(r->ZBufferFormat_Wanted(), zBefore);
     EXPECT_EQ(r->Enumeration()->FFullscreenMode_Index, modeBefore);
-    EXPECT_TRUE(r->FTriplebuffering);
+    EXPECT_TRUE(r->Triplebuffering());
     Manager->Before_ShutDown();
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TEXFMT_RGB"), -1), int(rgbBefore));
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("ZBuffer_Format"), -1), int(zBefore));
@@ -271,28 +272,28 @@ TEST_F(ManagerIniSettingsTest, TheRendererTakesItsKeysFromTheFileAtItsStart) {
     r = Manager->D3DRenderer();
     ASSERT_NE(r, nullptr);
     Manager->Finished_Initialization();
-    EXPECT_TRUE(r->FUseMultiheadMode.load());
-    EXPECT_FALSE(r->FWindowedMultihead.load());
-    EXPECT_TRUE(r->FStretchOutput.load());
+    EXPECT_TRUE(RendererPeer::FUseMultiheadMode(*r).load());
+    EXPECT_FALSE(RendererPeer::FWindowedMultihead(*r).load());
+    EXPECT_TRUE(r->StretchOutput());
     // The Screen menu's switches and the Screen page reach the renderer and
     // the settings written back.
     Manager->Toggle_WindowedMultihead();
-    EXPECT_TRUE(r->FWindowedMultihead.load());
+    EXPECT_TRUE(RendererPeer::FWindowedMultihead(*r).load());
     Manager->Toggle_UseMultihead();
-    EXPECT_FALSE(r->FUseMultiheadMode.load());
+    EXPECT_FALSE(RendererPeer::FUseMultiheadMode(*r).load());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), true));
-    EXPECT_TRUE(r->FVSync);
+    EXPECT_TRUE(r->VSync());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("VSync"), false));
-    EXPECT_FALSE(r->FVSync);
-    EXPECT_EQ(int(r->FTextureFormat_Wanted_RGB), 87);
-    EXPECT_EQ(int(r->FTextureFormat_Wanted_ARGB), 24);
-    EXPECT_EQ(int(r->FD3D12_TextureFormat_DepthBuffer_Wanted), 40);
-    EXPECT_EQ(int(r->FD3D12_TextureFormat_BackbufferTexture_Wanted), 24);
-    EXPECT_EQ(int(r->FZBufferFormat_Wanted), 55);
+    EXPECT_FALSE(r->VSync());
+    EXPECT_EQ(int(r->TextureFormat_Wanted_RGB()), 87);
+    EXPECT_EQ(int(r->TextureFormat_Wanted_ARGB()), 24);
+    EXPECT_EQ(int(r->D3D12_TextureFormat_DepthBuffer_Wanted()), 40);
+    EXPECT_EQ(int(r->D3D12_TextureFormat_BackbufferTexture_Wanted()), 24);
+    EXPECT_EQ(int(r->ZBufferFormat_Wanted()), 55);
     EXPECT_EQ(r->Enumeration()->FFullscreenMode_Index, 3);
     EXPECT_EQ(r->Enumeration()->FDXGI_AdapterIndex_Device, 1);
-    EXPECT_FALSE(r->FTriplebuffering);
-    EXPECT_FALSE(r->FVSync);
+    EXPECT_FALSE(r->Triplebuffering());
+    EXPECT_FALSE(r->VSync());
     Manager->Before_ShutDown();
     for (const Key& k : keys)
         EXPECT_EQ(GlobalIni_ReadInteger(cSection, QString::fromLatin1(k.Name), -1), k.Value) << k.Name;
@@ -314,21 +315,21 @@ TEST_F(ManagerIniSettingsTest, TheRasterOffsetTextureLoaderPausesAndValidationRe
     ASSERT_NE(r, nullptr);
     Manager->Finished_Initialization();
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("SyncToRasterStatusOffset"), 120));
-    EXPECT_EQ(r->FSyncToRasterStatusOffset.load(), 120);
+    EXPECT_EQ(r->SyncToRasterStatusOffset(), 120);
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_WaitForIdleTime"), 7));
-    EXPECT_EQ(r->FTransferTexture_WaitForIdleTime.load(), 7);
+    EXPECT_EQ(r->TransferTexture_WaitForIdleTime(), 7);
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_SleepAfterTransferTime"), -1));
-    EXPECT_EQ(r->FTransferTexture_SleepAfterTransferTime.load(), -1);
+    EXPECT_EQ(r->TransferTexture_SleepAfterTransferTime(), -1);
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("TransferTexture_EnterCriticalSection_Rendering"), false));
-    EXPECT_FALSE(r->FTransferTexture_EnterCriticalSection_Rendering.load());
+    EXPECT_FALSE(r->TransferTexture_EnterCriticalSection_Rendering());
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("TransferTexture_WaitForIdleTime")).toInt(), 7);
 
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(false));
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), true));
-    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    EXPECT_TRUE(RendererPeer::FD3D12_EnableValidation(*r));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("DebugMode")), QVariant(true));
     EXPECT_FALSE(Manager->SetScreenSetting(QStringLiteral("DebugMode"), QStringLiteral("yes")));
-    EXPECT_TRUE(r->FD3D12_EnableValidation);
+    EXPECT_TRUE(RendererPeer::FD3D12_EnableValidation(*r));
     Manager->Before_ShutDown();
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("SyncToRasterStatusOffset"), 0), 120);
     EXPECT_EQ(GlobalIni_ReadInteger(cSection, QStringLiteral("TransferTexture_SleepAfterTransferTime"), 0), -1);

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+#include "support/RendererTestPeer.h"
 
 namespace {
 
@@ -114,12 +115,12 @@ TEST_F(OutputControlTest, FullScreenGoesThroughTheWindowAndBackAndKeepsTheOutput
     ASSERT_TRUE(Manager->Enabled());
     Manager->SetFullScreen(true);
     EXPECT_TRUE(Manager->FullScreen());
-    EXPECT_TRUE(Manager->D3DRenderer()->FFullscreen);
+    EXPECT_TRUE(Manager->D3DRenderer()->Fullscreen());
     EXPECT_TRUE(Manager->Enabled());
     Manager->SetFullScreen(true);  // unchanged: nothing again
     Manager->SetFullScreen(false);
     EXPECT_FALSE(Manager->FullScreen());
-    EXPECT_FALSE(Manager->D3DRenderer()->FFullscreen);
+    EXPECT_FALSE(Manager->D3DRenderer()->Fullscreen());
     EXPECT_EQ(WindowCalls,
               (std::vector<QString>{QStringLiteral("enter 0"), QStringLiteral("cursor"), QStringLiteral("leave")}));
     // Without an output window nothing is switched.
@@ -134,13 +135,13 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     TQMX_D3D_Renderer* r = Manager->D3DRenderer();
     // -1 takes the stored time-out and fade (1000 each by default).
     EXPECT_TRUE(Manager->BeginGlobalFreezeScreen(rfmWaitUntilLoaded, -1, -1, 2));
-    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmWaitUntilLoaded);
-    EXPECT_EQ(r->FFreezeScreenTimeOutMS.load(), 1000);
-    EXPECT_EQ(r->FFreezeScreenFadeDurationMS.load(), 1000);
+    EXPECT_EQ(RendererPeer::FFreezeScreenMode(*r).load(), rfmWaitUntilLoaded);
+    EXPECT_EQ(RendererPeer::FFreezeScreenTimeOutMS(*r).load(), 1000);
+    EXPECT_EQ(RendererPeer::FFreezeScreenFadeDurationMS(*r).load(), 1000);
     // Ended without a fade.
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
     Manager->EndGlobalFreezeScreen();
-    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 3));
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenEnabled"), false));
     EXPECT_FALSE(Manager->BeginGlobalFreezeScreen(rfmImmediate, -1, -1, 0));
@@ -155,21 +156,21 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     EXPECT_TRUE(Manager->TryBeginGlobalFreezeScreenIfEnabled());
     SetInteractivityServices(saved);
     // Played immediately; the user's setting stays "until switched off".
-    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+    EXPECT_EQ(RendererPeer::FFreezeScreenMode(*r).load(), rfmImmediate);
     EXPECT_EQ(Manager->IniSettings().GlobalFreezeScreenMode, int(frmFreezeUntilManualOFF));
 
     // A locator moved by the mouse freezes only when that is switched on
     // (off by default), whatever the global switch says.
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
     Manager->EndGlobalFreezeScreen();
-    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+    ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     EXPECT_FALSE(Manager->TryBeginGlobalFreezeScreenForMouseMove());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove"), true));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("GlobalFreezeScreenEnabledForMouseMove")), QVariant(true));
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenTimeOutMS"), 2500));
     EXPECT_TRUE(Manager->TryBeginGlobalFreezeScreenForMouseMove());
-    EXPECT_EQ(r->FFreezeScreenTimeOutMS.load(), 2500);
-    EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+    EXPECT_EQ(RendererPeer::FFreezeScreenTimeOutMS(*r).load(), 2500);
+    EXPECT_EQ(RendererPeer::FFreezeScreenMode(*r).load(), rfmImmediate);
 }
 
 // The page's back-buffer outline switch and the renderer's formats reach the
@@ -179,16 +180,16 @@ TEST_F(OutputControlTest, TheOutlineSwitchAndTheFormatsGoToTheRenderer) {
     MakeManagerWithRenderer();
     Manager->Finished_Initialization();
     TQMX_D3D_Renderer* r = Manager->D3DRenderer();
-    EXPECT_TRUE(r->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_TRUE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*r).load());
     for (const char* key : {"DoDrawBackBufferRect_UntilTime", "D3D12_TextureFormat_DepthBuffer",
                             "D3D12_TextureFormat_BackbufferTexture", "SwapChainFormat_Index"})
         EXPECT_TRUE(TMirevoManager::ScreenSettingTakesEffect(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("DoDrawBackBufferRect_UntilTime"), false));
-    EXPECT_FALSE(r->FDoDrawBackBufferRect_UntilTime.load());
+    EXPECT_FALSE(RendererPeer::FDoDrawBackBufferRect_UntilTime(*r).load());
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_DepthBuffer"), 45));
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture"), 87));
-    EXPECT_EQ(r->FD3D12_TextureFormat_DepthBuffer_Wanted, DXGI_FORMAT(45));
-    EXPECT_EQ(r->FD3D12_TextureFormat_BackbufferTexture_Wanted, DXGI_FORMAT(87));
+    EXPECT_EQ(r->D3D12_TextureFormat_DepthBuffer_Wanted(), DXGI_FORMAT(45));
+    EXPECT_EQ(r->D3D12_TextureFormat_BackbufferTexture_Wanted(), DXGI_FORMAT(87));
     EXPECT_EQ(Manager->ScreenSetting(QStringLiteral("D3D12_TextureFormat_BackbufferTexture")).toInt(), 87);
     EXPECT_TRUE(Manager->SetScreenSetting(QStringLiteral("SwapChainFormat_Index"), 1));
     EXPECT_EQ(r->Enumeration()->GetDXGI_SwapchainFormatUsed(), DXGI_FORMAT(87));
@@ -215,9 +216,9 @@ TEST_F(OutputControlTest, PlayingEndsAFreezeThatWaitsForLoading) {
         Manager->SetStatus(msPlaying);
         EXPECT_EQ(Manager->Status(), msPlaying);
         EXPECT_EQ(!r->FreezeScreenActuallyIsON(), k.Ended);
-        if (k.Ended) EXPECT_EQ(r->FFreezeScreenMode.load(), rfmImmediate);
+        if (k.Ended) EXPECT_EQ(RendererPeer::FFreezeScreenMode(*r).load(), rfmImmediate);
         r->EndFreezeScreen(0, rfmImmediate);
-        ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FFreezeScreenInProgress.load(); }, 10000));
+        ASSERT_TRUE(zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000));
     }
 }
 

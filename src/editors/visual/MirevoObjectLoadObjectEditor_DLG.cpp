@@ -152,61 +152,14 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
     if (copy->FLiveStreamFadeOutTime < 0) copy->FLiveStreamFadeOutTime = -10000;
     if (copy->FLiveStreamDelayTime < 0) copy->FLiveStreamDelayTime = 0;
 
-    form->New_Audio_FadeInTime = command->Audio_FadeInTime();
-    form->New_Audio_FadeOutTime = command->Audio_FadeOutTime();
-    // The wanted preload, all 64 bits of it: the possible one is limited by
-    // the neighbours, and comparing with it would write again on every pass.
-    form->New_PreloadTime = command->WantedPreloadTime();
-    form->New_MultiheadVisibility = command->FMultiheadVisibility;
-    form->New_HeadsToLoadList = command->LoadOnHeadsString();
-    form->New_ZImageFileName = command->ZImageFile();
-    form->New_LayoutType = command->FLayoutType;
-    form->New_ThreeDeeModelFile = command->ThreeDeeModelFile();
-    form->New_ThreeDeeModelLoadOwnTextures = command->FThreeDeeModelLoadOwnTextures;
-    form->New_ThreeDeeModelAutoScale = command->FThreeDeeModelAutoScale;
-    form->New_ThreeDeeModelTexCalcOp = command->FThreeDeeModelTexCalcOp;
-    form->New_ThreeDeeModelAutoCorrectTexCoords = command->FThreeDeeModelAutoCorrectTexCoords;
-    form->New_Mesh_PostProcessing_Enable_Tangents_BiTangents = command->FMesh_PostProcessing_Enable_Tangents_BiTangents;
-    form->New_Mesh_PostProcessing_Compute = command->FMesh_PostProcessing_Compute;
-    form->New_Mesh_PostProcessing_Optimize = command->FMesh_PostProcessing_Optimize;
-    form->New_Mesh_PostProcessing_PartialEdgeThreshold = command->FMesh_PostProcessing_PartialEdgeThreshold;
-    form->New_Mesh_PostProcessing_SingularPointThreshold = command->FMesh_PostProcessing_SingularPointThreshold;
-    form->New_Mesh_PostProcessing_NormalEdgeThreshold = command->FMesh_PostProcessing_NormalEdgeThreshold;
-    form->New_Mesh_PostProcessing_LengthFactor = command->FMesh_PostProcessing_LengthFactor;
-    form->New_Mesh_PostProcessing_AdjacencyEpsilon = command->FMesh_PostProcessing_AdjacencyEpsilon;
-
-    // The font type is the command's own: forcing it would rewrite every
-    // command the dialog merely showed.
-    form->New_SurfaceFontType = command->FSurfaceFontType;
-    form->New_SurfaceFontScalingType = command->FSurfaceFontScalingType;
-    form->New_SurfaceFontTextAlignment_X = command->FSurfaceFontTextAlignment_X;
-    form->New_SurfaceFontTextAlignment_Y = command->FSurfaceFontTextAlignment_Y;
-    form->New_SurfaceFont3DDepth = command->FSurfaceFont3DDepth;
-    form->New_SurfaceFontDeviation = command->FSurfaceFontDeviation;
-    form->New_SurfaceFontCharactersOnly = command->FSurfaceFontCharactersOnly;
-    form->New_SurfaceFontName = command->FSurfaceFontName;
-    form->New_SurfaceFontHeight = command->FSurfaceFontHeight;
-    form->New_SurfaceFontPitch = command->FSurfaceFontPitch;
-    form->New_SurfaceFontStyle = command->FSurfaceFontStyle;
-    form->New_SurfaceFont_Text = command->FSurfaceFont_Text;
-    form->New_SurfaceFont_TextSourceFileNameURL = command->FSurfaceFont_TextSourceFileNameURL;
-    form->New_SurfaceFont_ParserEnabled = command->FSurfaceFont_ParserEnabled;
-    form->New_SurfaceFont_XMLParserEnabled = command->FSurfaceFont_XMLParserEnabled;
-    form->New_SurfaceFont_XMLTagList = command->FSurfaceFont_XMLTagList;
-    form->New_SurfaceFont_MaxLineWidth = command->FSurfaceFont_MaxLineWidth;
-    form->New_SurfaceFont_LineSpacing = command->FSurfaceFont_LineSpacing;
-    form->New_SurfaceFont_CharacterSpacing = command->FSurfaceFont_CharacterSpacing;
-    form->New_SurfaceFont_BlankSpacing = command->FSurfaceFont_BlankSpacing;
-
-    // The shader file stays as the command holds it (an empty name means the
-    // default technique file), so an untouched command is never rewritten.
-    form->New_ShaderFile = command->ShaderFile();
-    form->New_ShaderTechnique = command->FShaderTechniqueToUse;
+    // Every field the form holds a working copy of (the pages show the rest
+    // straight from the command).
+    for (const TLoadObjectCommandFieldIn& in : loadObjectCommandFields())
+        for (const auto& value : in.Field.Values)
+            if (value.Read) value.Read(*command, *form);
     form->New_ShaderCompilerFlags = 0;
     form->New_ShaderSetParametersStatus = command->ShaderSetParametersStatus;
-    form->New_ShaderRendertargetData = command->FShaderRendertargetData;
 
-    form->New_ShaderMaskCount = command->ShaderMaskCount();
     form->Adjust_ShaderMasks_PagesCount();
     for (size_t i = 0; i < form->New_ShaderMasks.size(); ++i) {
         if (TMirevoObjectLoadObject_ShaderMask_ImageData* mask = command->GetShaderMasksPTR(int(i)))
@@ -216,9 +169,6 @@ void TMirevoObjectLoadObjectCommandEditor::CopyCommandToForm() {
                 QStringLiteral("Command.ShaderMasks[") + QString::number(i) + QStringLiteral("].nil Error"), true,
                 QStringLiteral("Global"));
     }
-    form->New_ShaderLightShadowMap_Load2DMap = command->FShaderLightShadowMap_Load2DMap;
-    form->New_ShaderLightShadowMap_LoadCubeMap = command->FShaderLightShadowMap_LoadCubeMap;
-    form->New_ShaderLightShadowMap_Data = command->FShaderLightShadowMap_Data;
 }
 
 void TMirevoObjectLoadObjectCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {

@@ -4,6 +4,13 @@
 #include "editors/visual/MirevoObjectLoadObjectEditor_Internal.h"
 #include "media/forms/CommandEditor_StreamingMedia.h"
 
+#include <span>
+
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::write(TLoadObjectSection Section) {
+    for (const TLoadObjectCommandFieldIn& in : loadObjectCommandFields())
+        if (in.Section == Section) write(*form, *C, *form, std::span(&in.Field, 1));
+}
+
 void TMirevoObjectLoadObjectCommandEditor::TFormPass::CommonGroups() {
     // 1..6: comment colour, heads, fades, preload, visibility.
     if (applies(form->CheckBox_Selected_Comment_Color)) {
@@ -13,29 +20,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::CommonGroups() {
             C->SetCommentColor(colour);
         }
     }
-    if (applies(form->CheckBox_Selected_HeadsToLoadList) && C->LoadOnHeadsString() != form->New_HeadsToLoadList) {
-        changed(QStringLiteral("LoadOnHeads[") + form->New_HeadsToLoadList + QStringLiteral("]"));
-        C->SetLoadOnHeadsString(form->New_HeadsToLoadList);
-        form->New_HeadsToLoadList = C->LoadOnHeadsString();
-    }
-    if (applies(form->CheckBox_Selected_Audio_FadeIn) && C->Audio_FadeInTime() != form->New_Audio_FadeInTime) {
-        changed(QStringLiteral("Audio Fade-in[") + loadObjectTime(form->New_Audio_FadeInTime) + QStringLiteral("]"));
-        C->SetAudio_FadeInTime(form->New_Audio_FadeInTime);
-    }
-    if (applies(form->CheckBox_Selected_Audio_FadeOut) && C->Audio_FadeOutTime() != form->New_Audio_FadeOutTime) {
-        changed(QStringLiteral("Audio Fade-out[") + loadObjectTime(form->New_Audio_FadeOutTime) + QStringLiteral("]"));
-        C->SetAudio_FadeOutTime(form->New_Audio_FadeOutTime);
-    }
-    if (applies(form->CheckBox_Selected_PreloadTime) && C->WantedPreloadTime() != form->New_PreloadTime) {
-        changed(QStringLiteral("Preload[") + loadObjectTime(form->New_PreloadTime) + QStringLiteral("]"));
-        C->SetPreloadTime(form->New_PreloadTime);
-    }
-    if (applies(form->CheckBox_Selected_MultiheadVisibility) &&
-        C->FMultiheadVisibility != form->New_MultiheadVisibility) {
-        changed(QStringLiteral("MultiheadVisibility[") +
-                loadObjectMultiheadNames().value(form->New_MultiheadVisibility) + QStringLiteral("]"));
-        C->FMultiheadVisibility = form->New_MultiheadVisibility;
-    }
+    write(TLoadObjectSection::Common);
 }
 
 void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
@@ -52,24 +37,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
                 mediaChanged = restart = true;
             }
         }
-        if (applies(form->CheckBox_Selected_streamingMEDIA_Video_Engine) &&
-            CM->FVideoUseMediaFoundationEngine != W->FVideoUseMediaFoundationEngine) {
-            changed(QStringLiteral("Video Engine"));
-            CM->FVideoUseMediaFoundationEngine = W->FVideoUseMediaFoundationEngine;
-            restart = true;
-        }
-        if (applies(form->CheckBox_Selected_streamingMEDIA_Video_3DStereo) &&
-            CM->FVideo_3DStereoTechnique != W->FVideo_3DStereoTechnique) {
-            changed(QStringLiteral("Video 3D-Stereo Technique"));
-            CM->FVideo_3DStereoTechnique = W->FVideo_3DStereoTechnique;
-            mediaChanged = true;
-        }
-        if (applies(form->CheckBox_Selected_streamingMEDIA_Video_FrameBlending) &&
-            CM->FVideo_FrameBlendingTechnique != W->FVideo_FrameBlendingTechnique) {
-            changed(QStringLiteral("Video Frameblending"));
-            CM->FVideo_FrameBlendingTechnique = W->FVideo_FrameBlendingTechnique;
-            mediaChanged = true;
-        }
+        write(*form, *CM, *W, loadObjectEngineMediaFields());
         if (applies(form->CheckBox_Selected_streamingMEDIA_Video_Multibuffer)) {
             const bool switched =
                 CM->FVideoMultibufferEngine_UseProjectSettings != W->FVideoMultibufferEngine_UseProjectSettings ||
@@ -124,61 +92,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::StreamingMedia() {
                 CM->SetSourceIndex(W->SourceIndex());
                 mediaChanged = true;
             }
-            if (applies(form->CheckBox_Selected_StreamingMedia_StartOffsetTime) &&
-                CM->StartOffsetTimeMS() != W->StartOffsetTimeMS()) {
-                changed(QStringLiteral("StartOffsetTime[") + loadObjectTime(W->StartOffsetTime()) +
-                        QStringLiteral("]"));
-                CM->SetStartOffsetTimeMS(W->StartOffsetTimeMS());
-                mediaChanged = true;
-            }
-            if (applies(form->CheckBox_Selected_StreamingMedia_PlayfromPosition) &&
-                CM->PlayFromPosMS() != W->PlayFromPosMS()) {
-                changed(QStringLiteral("PlayFromPos[") + loadObjectTime(W->PlayFromPos()) + QStringLiteral("]"));
-                CM->SetPlayFromPosMS(W->PlayFromPosMS());
-                mediaChanged = true;
-            }
-            if (applies(form->CheckBox_Selected_StreamingMedia_PlayToPosition) &&
-                CM->PlayToPosMS() != W->PlayToPosMS()) {
-                changed(QStringLiteral("PlayToPos[") + loadObjectTime(W->PlayToPos()) + QStringLiteral("]"));
-                CM->SetPlayToPosMS(W->PlayToPosMS());
-                mediaChanged = true;
-            }
-            if (applies(form->CheckBox_Selected_StreamingMedia_PlaybackRate) &&
-                CM->PlaybackRate() != W->PlaybackRate()) {
-                changed(QStringLiteral("PlaybackRate[") + loadObjectFloatText(float(W->PlaybackRate()), true, 7) +
-                        QStringLiteral("]"));
-                CM->SetPlaybackRate(W->PlaybackRate());
-                mediaChanged = true;
-            }
-            if (applies(form->CheckBox_Selected_StreamingMedia_AudioMasterVolume) &&
-                CM->AudioMasterVolumeFactor() != W->AudioMasterVolumeFactor()) {
-                changed(QStringLiteral("AudioMasterVolumeFactor[") +
-                        loadObjectFloatText(float(W->AudioMasterVolumeFactor()), true, 7) + QStringLiteral("]"));
-                CM->SetAudioMasterVolumeFactor(W->AudioMasterVolumeFactor());
-                mediaChanged = true;
-            }
-            if (applies(form->CheckBox_Selected_WaveplayerAssignment) && !CM->SameWavePlayerVolumes(*W)) {
-                changed(QStringLiteral("AudioMasterVolumeForWavePlayerNr[ABCD]"));
-                CM->TakeWavePlayerVolumes(*W);
-            }
-            if (applies(form->CheckBox_Selected_AudioChannelMixer)) {
-                if (!CM->SameMixerFactors(*W)) {
-                    changed(QStringLiteral("AudioChannelMixer_Factors[..]"));
-                    CM->TakeMixerFactors(*W);
-                    mediaChanged = true;
-                }
-            }
-            if (applies(form->CheckBox_Selected_VideoStreamID) && CM->VideoSourceIndex() != W->VideoSourceIndex()) {
-                changed(QStringLiteral("VideoSourceIndex[") + QString::number(W->VideoSourceIndex()) +
-                        QStringLiteral("]"));
-                CM->SetVideoSourceIndex(W->VideoSourceIndex());
-                mediaChanged = reProbe = true;
-            }
-            if (applies(form->CheckBox_Selected_AudioStreamID) && CM->AudioSourceIndex() != W->AudioSourceIndex()) {
-                changed(QStringLiteral("AudioSourceIndex[") + QString::number(W->AudioSourceIndex()) +
-                        QStringLiteral("]"));
-                CM->SetAudioSourceIndex(W->AudioSourceIndex());
-            }
+            write(*form, *CM, *W, loadObjectFileMediaFields());
             TQMX_MediaInformator* wi = W->MediaInformator();
             TQMX_MediaInformator* ci = CM->MediaInformator();
             if (wi && ci && form->Frame_QMX_DSFilterConfiguration_FileSource &&
@@ -469,43 +383,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::MaskLevel() {
                 LS->TextureFromAnotherObject_TextureLevel = level;
             }
         }
-        if (applies(form->CheckBox_Selected_MaskTexture) &&
-            (LS->ImageTextureSize_Index != ws.ImageTextureSize_Index || LS->ImageTextureSizeX != ws.ImageTextureSizeX ||
-             LS->ImageTextureSizeY != ws.ImageTextureSizeY)) {
-            changed(mask + QStringLiteral(".Size[..]"));
-            LS->ImageTextureSize_Index = ws.ImageTextureSize_Index;
-            LS->ImageTextureSizeX = ws.ImageTextureSizeX;
-            LS->ImageTextureSizeY = ws.ImageTextureSizeY;
-        }
-        if (applies(form->CheckBox_Selected_MaskMipmapCount) && LS->ImageMipmapCount != ws.ImageMipmapCount) {
-            changed(mask + QStringLiteral(".Mipmaps[") + QString::number(ws.ImageMipmapCount) + QStringLiteral("]"));
-            LS->ImageMipmapCount = ws.ImageMipmapCount;
-        }
-        if (applies(form->CheckBox_Selected_MaskAspectRatio)) {
-            if (LS->ImageAspectRatioType != ws.ImageAspectRatioType) {
-                changed(mask + QStringLiteral(".AspectratioType[..]"));
-                LS->ImageAspectRatioType = ws.ImageAspectRatioType;
-            }
-            if (LS->ImageAspectRatio != ws.ImageAspectRatio) {
-                changed(mask + QStringLiteral(".Aspectratio[..]"));
-                LS->ImageAspectRatio = ws.ImageAspectRatio;
-            }
-        }
-        if (applies(form->CheckBox_Selected_MaskAlphaChannel)) {
-            if (LS->ImageInfos.ImageAlphaCalcMethod != ws.ImageInfos.ImageAlphaCalcMethod) {
-                changed(mask + QStringLiteral(".AlphaCalcMethod[..]"));
-                LS->ImageInfos.ImageAlphaCalcMethod = ws.ImageInfos.ImageAlphaCalcMethod;
-            }
-            if (LS->ImageInfos.ImageAlphaZeroIfNeighborPixelZero != ws.ImageInfos.ImageAlphaZeroIfNeighborPixelZero) {
-                changed(mask + QStringLiteral(".AlphaZeroIfNeighborPixelZero[..]"));
-                LS->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = ws.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
-            }
-        }
-        if (applies(form->CheckBox_Selected_MaskCompressed) && LS->UseTextureCompression != ws.UseTextureCompression) {
-            changed(mask + QStringLiteral(".UseCompression[") + loadObjectOnOff(ws.UseTextureCompression) +
-                    QStringLiteral("]"));
-            LS->UseTextureCompression = ws.UseTextureCompression;
-        }
+        write(*form, *LS, WL[size_t(s)], loadObjectMaskLevelFields(), mask);
         if (applies(form->CheckBox_Selected_Mask_NameDescription) &&
             !loadObjectSameText(C->GetTex_Description(s), ws.Description)) {
             changed(QStringLiteral("Mask[") + QString::number(s) + QStringLiteral("-Description[") +
@@ -600,14 +478,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::SizesAndModel() {
             C->SetImageForm(imageForm);
         }
     }
-    if (applies(form->CheckBox_Selected_ZImage) && C->ZImageFile() != form->New_ZImageFileName) {
-        changed(QStringLiteral("Z-Image[") + GetFileNameOnly(form->New_ZImageFileName) + QStringLiteral("]"));
-        C->SetZImageFile(form->New_ZImageFileName);
-    }
-    if (applies(form->CheckBox_Selected_LayoutType) && C->FLayoutType != form->New_LayoutType) {
-        changed(QStringLiteral("Type[") + QString::number(form->New_LayoutType) + QStringLiteral("]"));
-        C->FLayoutType = form->New_LayoutType;
-    }
+    write(TLoadObjectSection::Model);
     if (applies(form->CheckBox_Selected_3DModel_Blend_Count) &&
         C->ThreeDeeModelFile_Blend_Count() != form->SpinEdit_3DModel_Blend_Count->value()) {
         changed(QStringLiteral("3D-Model.BlendCount[") + QString::number(form->SpinEdit_3DModel_Blend_Count->value()) +
@@ -620,131 +491,13 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::SizesAndModel() {
                 QStringLiteral("]"));
         C->SetThreeDeeModelFile_Blend(0, form->Edit_3DModel_Blend_0->text());
     }
-    if (applies(form->CheckBox_Selected_3DModel_File) && C->ThreeDeeModelFile() != form->New_ThreeDeeModelFile) {
-        changed(QStringLiteral("3D-Model.Source[") + GetFileNameOnly(form->New_ThreeDeeModelFile) +
-                QStringLiteral("]"));
-        C->SetThreeDeeModelFile(form->New_ThreeDeeModelFile);
-    }
-    if (applies(form->CheckBox_Selected_ThreedeeModel_Normals) &&
-        (C->FMesh_PostProcessing_Enable_Tangents_BiTangents !=
-             form->New_Mesh_PostProcessing_Enable_Tangents_BiTangents ||
-         C->FMesh_PostProcessing_Compute != form->New_Mesh_PostProcessing_Compute ||
-         C->FMesh_PostProcessing_Optimize != form->New_Mesh_PostProcessing_Optimize ||
-         C->FMesh_PostProcessing_PartialEdgeThreshold != form->New_Mesh_PostProcessing_PartialEdgeThreshold ||
-         C->FMesh_PostProcessing_SingularPointThreshold != form->New_Mesh_PostProcessing_SingularPointThreshold ||
-         C->FMesh_PostProcessing_NormalEdgeThreshold != form->New_Mesh_PostProcessing_NormalEdgeThreshold ||
-         C->FMesh_PostProcessing_LengthFactor != form->New_Mesh_PostProcessing_LengthFactor ||
-         C->FMesh_PostProcessing_AdjacencyEpsilon != form->New_Mesh_PostProcessing_AdjacencyEpsilon)) {
-        changed(QStringLiteral("3D-Mesh.Processing[..]"));
-        C->FMesh_PostProcessing_Enable_Tangents_BiTangents = form->New_Mesh_PostProcessing_Enable_Tangents_BiTangents;
-        C->FMesh_PostProcessing_Compute = form->New_Mesh_PostProcessing_Compute;
-        C->FMesh_PostProcessing_Optimize = form->New_Mesh_PostProcessing_Optimize;
-        C->FMesh_PostProcessing_PartialEdgeThreshold = form->New_Mesh_PostProcessing_PartialEdgeThreshold;
-        C->FMesh_PostProcessing_SingularPointThreshold = form->New_Mesh_PostProcessing_SingularPointThreshold;
-        C->FMesh_PostProcessing_NormalEdgeThreshold = form->New_Mesh_PostProcessing_NormalEdgeThreshold;
-        C->FMesh_PostProcessing_LengthFactor = form->New_Mesh_PostProcessing_LengthFactor;
-        C->FMesh_PostProcessing_AdjacencyEpsilon = form->New_Mesh_PostProcessing_AdjacencyEpsilon;
-    }
-    if (applies(form->CheckBox_Selected_ThreedeeModel_Options) &&
-        (C->FThreeDeeModelLoadOwnTextures != form->New_ThreeDeeModelLoadOwnTextures ||
-         C->FThreeDeeModelAutoScale != form->New_ThreeDeeModelAutoScale ||
-         C->FThreeDeeModelTexCalcOp != form->New_ThreeDeeModelTexCalcOp ||
-         C->FThreeDeeModelAutoCorrectTexCoords != form->New_ThreeDeeModelAutoCorrectTexCoords)) {
-        changed(QStringLiteral("3D-Model.Scale/TexCalc[..]"));
-        C->FThreeDeeModelLoadOwnTextures = form->New_ThreeDeeModelLoadOwnTextures;
-        C->FThreeDeeModelAutoScale = form->New_ThreeDeeModelAutoScale;
-        C->FThreeDeeModelTexCalcOp = form->New_ThreeDeeModelTexCalcOp;
-        C->FThreeDeeModelAutoCorrectTexCoords = form->New_ThreeDeeModelAutoCorrectTexCoords;
-    }
+    write(TLoadObjectSection::ModelFile);
 }
 
-void TMirevoObjectLoadObjectCommandEditor::TFormPass::Text() {
-    if (applies(form->CheckBox_Selected_Text_Font) &&
-        (C->FSurfaceFontType != form->New_SurfaceFontType || C->FSurfaceFontName != form->New_SurfaceFontName ||
-         C->FSurfaceFontHeight != form->New_SurfaceFontHeight || C->FSurfaceFontPitch != form->New_SurfaceFontPitch ||
-         C->FSurfaceFontStyle != form->New_SurfaceFontStyle)) {
-        changed(QStringLiteral("Font.Name/Type/Size/Style[..]"));
-        C->FSurfaceFontType = form->New_SurfaceFontType;
-        C->FSurfaceFontName = form->New_SurfaceFontName;
-        C->FSurfaceFontHeight = form->New_SurfaceFontHeight;
-        C->FSurfaceFontPitch = form->New_SurfaceFontPitch;
-        C->FSurfaceFontStyle = form->New_SurfaceFontStyle;
-    }
-    if (applies(form->CheckBox_Selected_Text_Type) &&
-        (C->FSurfaceFontScalingType != form->New_SurfaceFontScalingType ||
-         C->FSurfaceFontTextAlignment_X != form->New_SurfaceFontTextAlignment_X ||
-         C->FSurfaceFontTextAlignment_Y != form->New_SurfaceFontTextAlignment_Y ||
-         C->FSurfaceFont_MaxLineWidth != form->New_SurfaceFont_MaxLineWidth ||
-         C->FSurfaceFont_LineSpacing != form->New_SurfaceFont_LineSpacing ||
-         C->FSurfaceFont_CharacterSpacing != form->New_SurfaceFont_CharacterSpacing ||
-         C->FSurfaceFont_BlankSpacing != form->New_SurfaceFont_BlankSpacing ||
-         C->FSurfaceFont3DDepth != form->New_SurfaceFont3DDepth ||
-         C->FSurfaceFontDeviation != form->New_SurfaceFontDeviation ||
-         C->FSurfaceFontCharactersOnly != form->New_SurfaceFontCharactersOnly)) {
-        changed(QStringLiteral("Font.Settings[..]"));
-        C->FSurfaceFontScalingType = form->New_SurfaceFontScalingType;
-        C->FSurfaceFontTextAlignment_X = form->New_SurfaceFontTextAlignment_X;
-        C->FSurfaceFontTextAlignment_Y = form->New_SurfaceFontTextAlignment_Y;
-        C->FSurfaceFont_MaxLineWidth = form->New_SurfaceFont_MaxLineWidth;
-        C->FSurfaceFont_LineSpacing = form->New_SurfaceFont_LineSpacing;
-        C->FSurfaceFont_CharacterSpacing = form->New_SurfaceFont_CharacterSpacing;
-        C->FSurfaceFont_BlankSpacing = form->New_SurfaceFont_BlankSpacing;
-        C->FSurfaceFont3DDepth = form->New_SurfaceFont3DDepth;
-        C->FSurfaceFontDeviation = form->New_SurfaceFontDeviation;
-        C->FSurfaceFontCharactersOnly = form->New_SurfaceFontCharactersOnly;
-    }
-    if (applies(form->CheckBox_Selected_Text_Content) && C->FSurfaceFont_Text != form->New_SurfaceFont_Text) {
-        changed(QStringLiteral("Font.Content[..]"));
-        C->FSurfaceFont_Text = form->New_SurfaceFont_Text;
-    }
-    if (applies(form->CheckBox_Selected_Text_FilenameURLXML) &&
-        !loadObjectSameText(C->FSurfaceFont_TextSourceFileNameURL, form->New_SurfaceFont_TextSourceFileNameURL)) {
-        const QString& url = form->New_SurfaceFont_TextSourceFileNameURL;
-        changed(QStringLiteral("Font.File/URL[") + (url.size() < 11 ? url : url.left(7) + QStringLiteral("...")) +
-                QStringLiteral("]"));
-        C->FSurfaceFont_TextSourceFileNameURL = url;
-    }
-    if (applies(form->CheckBox_Selected_Text_Parsing) &&
-        (!loadObjectSameText(C->FSurfaceFont_XMLTagList, form->New_SurfaceFont_XMLTagList) ||
-         C->FSurfaceFont_ParserEnabled != form->New_SurfaceFont_ParserEnabled ||
-         C->FSurfaceFont_XMLParserEnabled != form->New_SurfaceFont_XMLParserEnabled)) {
-        changed(QStringLiteral("Font.Parsing[..]"));
-        C->FSurfaceFont_XMLTagList = form->New_SurfaceFont_XMLTagList;
-        C->FSurfaceFont_ParserEnabled = form->New_SurfaceFont_ParserEnabled;
-        C->FSurfaceFont_XMLParserEnabled = form->New_SurfaceFont_XMLParserEnabled;
-    }
-}
+void TMirevoObjectLoadObjectCommandEditor::TFormPass::Text() { write(TLoadObjectSection::Text); }
 
 void TMirevoObjectLoadObjectCommandEditor::TFormPass::ShadersAndStereo() {
-    if (applies(form->CheckBox_Selected_ShaderRendering)) {
-        if (!loadObjectSameText(C->ShaderFile(), form->New_ShaderFile)) {
-            changed(QStringLiteral("Shader.Source[") + GetFileNameOnly(form->New_ShaderFile) + QStringLiteral("]"));
-            C->SetShaderFile(form->New_ShaderFile);
-            form->New_ShaderFile = C->ShaderFile();
-        }
-        if (C->FShaderTechniqueToUse != form->New_ShaderTechnique) {
-            changed(QStringLiteral("Shader.Technique[") + form->New_ShaderTechnique + QStringLiteral("]"));
-            C->FShaderTechniqueToUse = form->New_ShaderTechnique;
-        }
-    }
-    if (applies(form->CheckBox_Selected_SRT) &&
-        !TQMX_RendertargettextureData::Compare(C->FShaderRendertargetData, form->New_ShaderRendertargetData)) {
-        changed(QStringLiteral("Shader.Rendertargetdata[..]"));
-        C->FShaderRendertargetData = form->New_ShaderRendertargetData;
-    }
-    if (applies(form->CheckBox_Selected_ShaderlightShadowmap) &&
-        (C->FShaderLightShadowMap_Load2DMap != form->New_ShaderLightShadowMap_Load2DMap ||
-         C->FShaderLightShadowMap_LoadCubeMap != form->New_ShaderLightShadowMap_LoadCubeMap ||
-         !TQMX_RendertargettextureData::Compare(C->FShaderLightShadowMap_Data, form->New_ShaderLightShadowMap_Data))) {
-        changed(QStringLiteral("Shaderlight.Data[..]"));
-        C->FShaderLightShadowMap_Load2DMap = form->New_ShaderLightShadowMap_Load2DMap;
-        C->FShaderLightShadowMap_LoadCubeMap = form->New_ShaderLightShadowMap_LoadCubeMap;
-        C->FShaderLightShadowMap_Data = form->New_ShaderLightShadowMap_Data;
-    }
-    if (applies(form->CheckBox_Selected_ShaderMasksCount) && C->ShaderMaskCount() != form->New_ShaderMaskCount) {
-        changed(QStringLiteral("Shader.MaskCount[") + QString::number(form->New_ShaderMaskCount) + QStringLiteral("]"));
-        C->SetShaderMaskCount(form->New_ShaderMaskCount);
-    }
+    write(TLoadObjectSection::Shader);
     const int masks =
         std::min({C->ShaderMaskCount(), int(form->New_ShaderMasks.size()), int(form->ShaderMaskEditorFrames.size())});
     for (int i = 0; i < masks; ++i) {
@@ -758,12 +511,8 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::ShadersAndStereo() {
             changed(mask + QStringLiteral(".Description[") + wm.Description + QStringLiteral("]"));
             C->SetTex_Description(i + 3, wm.Description);
         }
-        if (applies(frame->CheckBox_Selected_Mask_Filename) &&
-            !loadObjectSameText(cm->ImageInfos.RGBFileName, wm.ImageInfos.RGBFileName)) {
-            changed(mask + QStringLiteral("].Filename[") + GetFileNameOnly(wm.ImageInfos.RGBFileName) +
-                    QStringLiteral("]"));
-            cm->ImageInfos.RGBFileName = wm.ImageInfos.RGBFileName;
-        }
+        const auto& maskFields = loadObjectShaderMaskFields();
+        write(*frame, *cm, form->New_ShaderMasks[size_t(i)], std::span(maskFields).first(1), mask);
         if (applies(frame->CheckBox_Selected_Mask_Type) &&
             (cm->ImageDirect != wm.ImageDirect || cm->RenderTarget != wm.RenderTarget ||
              cm->VideoPlayback != wm.VideoPlayback || cm->Cubemap != wm.Cubemap)) {
@@ -781,46 +530,7 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::ShadersAndStereo() {
                 C->SetStreamVideo(anyVideo);
             }
         }
-        if (applies(frame->CheckBox_Selected_MaskAlphaSourcefile) &&
-            (cm->ImageInfos.ModulateAlphaImageWithRGB != wm.ImageInfos.ModulateAlphaImageWithRGB ||
-             !loadObjectSameText(cm->ImageInfos.AlphaFileName, wm.ImageInfos.AlphaFileName))) {
-            changed(mask + QStringLiteral("].Alpha config[..]"));
-            cm->ImageInfos.ModulateAlphaImageWithRGB = wm.ImageInfos.ModulateAlphaImageWithRGB;
-            cm->ImageInfos.AlphaFileName = wm.ImageInfos.AlphaFileName;
-        }
-        if (applies(frame->CheckBox_Selected_MaskAspectRatio) &&
-            (cm->ImageAspectRatioType != wm.ImageAspectRatioType || cm->ImageAspectRatio != wm.ImageAspectRatio)) {
-            changed(mask + QStringLiteral("].Aspectratio[..]"));
-            cm->ImageAspectRatioType = wm.ImageAspectRatioType;
-            cm->ImageAspectRatio = wm.ImageAspectRatio;
-        }
-        if (applies(frame->CheckBox_Selected_MaskTexture) &&
-            (cm->ImageTextureSize_Index != wm.ImageTextureSize_Index || cm->ImageTextureSizeX != wm.ImageTextureSizeX ||
-             cm->ImageTextureSizeY != wm.ImageTextureSizeY)) {
-            changed(mask + QStringLiteral("].Size[..]"));
-            cm->ImageTextureSize_Index = wm.ImageTextureSize_Index;
-            cm->ImageTextureSizeX = wm.ImageTextureSizeX;
-            cm->ImageTextureSizeY = wm.ImageTextureSizeY;
-        }
-        if (applies(frame->CheckBox_Selected_MaskMipmapCount) && cm->ImageMipmapCount != wm.ImageMipmapCount) {
-            changed(mask + QStringLiteral("].Mipmaps[..]"));
-            cm->ImageMipmapCount = wm.ImageMipmapCount;
-        }
-        if (applies(frame->CheckBox_Selected_MaskAlphaChannel) &&
-            (cm->ImageInfos.ImageAlphaCalcMethod != wm.ImageInfos.ImageAlphaCalcMethod ||
-             cm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero != wm.ImageInfos.ImageAlphaZeroIfNeighborPixelZero)) {
-            changed(mask + QStringLiteral("].AlphaCalc[..]"));
-            cm->ImageInfos.ImageAlphaCalcMethod = wm.ImageInfos.ImageAlphaCalcMethod;
-            cm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = wm.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
-        }
-        if (applies(frame->CheckBox_Selected_MaskCompressed) && cm->UseTextureCompression != wm.UseTextureCompression) {
-            changed(mask + QStringLiteral("].UseTextureCompression[..]"));
-            cm->UseTextureCompression = wm.UseTextureCompression;
-        }
-        if (applies(frame->CheckBox_Selected_Mask_Rendertarget) && cm->ImageInfos.Format != wm.ImageInfos.Format) {
-            changed(mask + QStringLiteral("].Format[..]"));
-            cm->ImageInfos.Format = wm.ImageInfos.Format;
-        }
+        write(*frame, *cm, form->New_ShaderMasks[size_t(i)], std::span(maskFields).subspan(1), mask);
     }
     // Each shader subtrack's assignment under the box of its row.
     for (size_t j = 0; j < form->FShaderSubtrackAssignmentSingleTrackSettings_Frames.size(); ++j) {

@@ -42,6 +42,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 // One step of the load-object form's nesting count for a scope.
 class TLoadObjectFormUpdating {
@@ -158,6 +160,99 @@ inline QString loadObjectSizeInfo(int Width, int Height, float Ratio) {
            QStringLiteral(")  Aspect ratio: ") + QString::number(double(Ratio), 'f', 4);
 }
 
+// One value a field of the form edits: how the command's side and the
+// form's side compare, how the command takes the form's, and how the form's
+// working copy takes the command's (none where the page shows the command
+// itself).
+template <typename Target, typename Source>
+struct TLoadObjectValue {
+    std::function<bool(Target&, Source&)> Same;
+    std::function<void(Target&, Source&)> Write;
+    std::function<void(Target&, Source&)> Read;
+};
+
+// A member that both sides hold under one access (a level's or a mask's
+// record, the media data).
+template <typename Data, typename Access>
+TLoadObjectValue<Data, Data> loadObjectPart(Access A) {
+    return {[A](Data& T, Data& S) { return A(T) == A(S); }, [A](Data& T, Data& S) { A(T) = A(S); },
+            [A](Data& T, Data& S) { A(S) = A(T); }};
+}
+
+// A member of the command and the form's working copy of it.
+template <typename Target, typename Source, typename T>
+TLoadObjectValue<Target, Source> loadObjectMember(T Target::*C, T Source::*F) {
+    return {[C, F](Target& T_, Source& S) { return T_.*C == S.*F; }, [C, F](Target& T_, Source& S) { T_.*C = S.*F; },
+            [C, F](Target& T_, Source& S) { S.*F = T_.*C; }};
+}
+
+// A value the command reads and sets through its accessors.
+template <typename Target, typename Source, typename T, typename Get, typename Set>
+TLoadObjectValue<Target, Source> loadObjectAccessed(Get G, Set P, T Source::*F) {
+    return {[G, F](Target& T_, Source& S) { return G(T_) == S.*F; }, [P, F](Target& T_, Source& S) { P(T_, S.*F); },
+            [G, F](Target& T_, Source& S) { S.*F = G(T_); }};
+}
+
+// The same value compared without regard to letter case.
+template <typename Target, typename Source, typename Get>
+TLoadObjectValue<Target, Source> loadObjectCaseless(TLoadObjectValue<Target, Source> Value, Get G, QString Source::*F) {
+    Value.Same = [G, F](Target& T_, Source& S) { return loadObjectSameText(G(T_), S.*F); };
+    return Value;
+}
+
+// What a field's change asks of the rest of the pass.
+enum TLoadObjectEffect : unsigned {
+    loeNone = 0,
+    loeMedia = 1,    // the media data changed
+    loeRestart = 2,  // the media restarts
+    loeReProbe = 4,  // the source is probed again
+};
+
+// One field of the form: the box that says whether it applies to the other
+// selected commands, the undo text (its head, followed by the shown value in
+// brackets where Shown says one), the values it takes along and what a
+// change asks of the pass.
+template <typename Boxes, typename Target, typename Source>
+struct TLoadObjectField {
+    QCheckBox* Boxes::*Box;
+    const char* Undo;
+    std::function<QString(Source&)> Shown;
+    std::vector<TLoadObjectValue<Target, Source>> Values;
+    unsigned Effects = loeNone;
+    // The form's copy after the write, where the command keeps a normal form of it.
+    std::function<void(Target&, Source&)> After;
+};
+
+using TLoadObjectCommandField =
+    TLoadObjectField<TForm_MirevoObjectLoadObjectCommandEditor, TMirevoObjectLoadObjectCommand,
+                     TForm_MirevoObjectLoadObjectCommandEditor>;
+using TLoadObjectLevelField =
+    TLoadObjectField<TForm_MirevoObjectLoadObjectCommandEditor, TMirevoObjectLoadObject_ImageLevelData,
+                     TMirevoObjectLoadObject_ImageLevelData>;
+using TLoadObjectMaskField =
+    TLoadObjectField<TFrame_SingleShaderMaskEditor, TMirevoObjectLoadObject_ShaderMask_ImageData,
+                     TMirevoObjectLoadObject_ShaderMask_ImageData>;
+using TLoadObjectMediaField = TLoadObjectField<TForm_MirevoObjectLoadObjectCommandEditor, TQMX_StreamingMediaDataObject,
+                                               TQMX_StreamingMediaDataObject>;
+
+// The groups of the command's fields, in the order the pass writes them.
+enum class TLoadObjectSection { Common, Model, ModelFile, Text, Shader };
+
+struct TLoadObjectCommandFieldIn {
+    TLoadObjectSection Section;
+    TLoadObjectCommandField Field;
+};
+
+// The fields of the command the form holds a working copy of.
+const std::vector<TLoadObjectCommandFieldIn>& loadObjectCommandFields();
+// The fields of the mask level shown (written to the mask's level).
+const std::vector<TLoadObjectLevelField>& loadObjectMaskLevelFields();
+// The fields of a shader mask, under the boxes of its frame.
+const std::vector<TLoadObjectMaskField>& loadObjectShaderMaskFields();
+// The fields of a file source's media data, and the engine fields of any source.
+const std::vector<TLoadObjectMediaField>& loadObjectFileMediaFields();
+const std::vector<TLoadObjectMediaField>& loadObjectEngineMediaFields();
+
 // One pass of UpdateCommandFromForm: the command written to, the form and
 // its working copies, and what the groups found changed on the way.
 struct TMirevoObjectLoadObjectCommandEditor::TFormPass {
@@ -179,6 +274,27 @@ struct TMirevoObjectLoadObjectCommandEditor::TFormPass {
 
     bool applies(QCheckBox* Box) const { return Editor.IsCommandToUpdate(ACommand, Box && Box->isChecked(), cls); }
     void changed(const QString& Description) { Editor.SomeParameterChanged_Check(ACommand, Description, false, true); }
+
+    // Writes each field whose box applies and whose values differ: the undo
+    // text first, then the values, then what the change asks of the pass.
+    template <typename Boxes, typename Target, typename Source, typename Fields>
+    void write(Boxes& Owner, Target& T, Source& S, const Fields& List, const QString& Prefix = QString()) {
+        for (const auto& field : List) {
+            if (!applies(Owner.*field.Box)) continue;
+            if (std::all_of(field.Values.begin(), field.Values.end(), [&](const auto& v) { return v.Same(T, S); }))
+                continue;
+            QString text = Prefix + QString::fromLatin1(field.Undo);
+            if (field.Shown) text += QStringLiteral("[") + field.Shown(S) + QStringLiteral("]");
+            changed(text);
+            for (const auto& v : field.Values) v.Write(T, S);
+            if (field.After) field.After(T, S);
+            mediaChanged |= (field.Effects & loeMedia) != 0;
+            restart |= (field.Effects & loeRestart) != 0;
+            reProbe |= (field.Effects & loeReProbe) != 0;
+        }
+    }
+    // The command's fields of one section.
+    void write(TLoadObjectSection Section);
 
     // The comment colour, heads, audio fades, preload time and visibility.
     void CommonGroups();

@@ -669,7 +669,7 @@ void TForm_MirevoObjectLoadObjectCommandEditor::UpdateShaderData() {
                 renderer && (renderer->IsDefaultShaderRendering_Graphics(New_ShaderFile, New_ShaderTechnique) ||
                              (!New_ShaderFile.contains(u'/') &&
                               renderer->IsDefaultShaderRendering_Graphics(
-                                  QDir(QFileInfo(renderer->FD3D12_BaseShaderTechniques_FileName_Graphics).path())
+                                  QDir(QFileInfo(renderer->D3D12_BaseShaderTechniques_FileName_Graphics()).path())
                                       .filePath(New_ShaderFile),
                                   New_ShaderTechnique)));
             setTab(isDefault ? QStringLiteral("Shader (default)") : QStringLiteral("Shader (user)"));

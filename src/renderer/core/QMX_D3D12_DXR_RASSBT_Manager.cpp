@@ -341,12 +341,12 @@ const TGpuCpuDescriptorHandle* TQMX_D3D12_DXR_UserObjectPart::TLAS_SRV_Descripto
     const TQMX_Renderer_RASBuffer& tlas = FManager.TLAS_Result();
     if (tlas.IsNotNil() && tlas.SRVData.IsSet) return &tlas.SRVData.SRVDescriptorHandle12;
     auto* r = dynamic_cast<TQMX_D3D_Renderer*>(renderer());
-    return r ? &r->FD3D12_NULL_SRVDescriptorHandle12_TLAS : nullptr;
+    return r ? &r->D3D12_NULL_SRVDescriptorHandle12_TLAS() : nullptr;
 }
 
 TGpuRootSignature* TQMX_D3D12_DXR_UserObjectPart::GlobalRootSignature() const {
     auto* r = dynamic_cast<TQMX_D3D_Renderer*>(renderer());
-    return r ? r->FD3D12_RootSignature_Objects_DXR_Global_Base.RootSignature.get() : nullptr;
+    return r ? r->D3D12_RootSignature_Objects_DXR_Global_Base().RootSignature.get() : nullptr;
 }
 
 void QMX_DXR_RegisterUserObjectParts() {

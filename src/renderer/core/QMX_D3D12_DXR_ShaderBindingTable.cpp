@@ -257,7 +257,7 @@ HRESULT TQMX_D3D12_DXR_ShaderBindingTable::DXRSBT_Generate(const TGpuStateObject
         TQMX_D3D12_Renderer_CommandManager* cm = CommandManager_Copy;
         if (!cm)
             if (TQMX_D3D_Renderer* r = dynamic_cast<TQMX_D3D_Renderer*>(renderer))
-                cm = r->FD3D12_CommandManager_ShaderManager_Copy.get();
+                cm = r->D3D12_CommandManager_ShaderManager_Copy();
         TGpuResourceDesc desc = TGpuResourceDesc::Buffer(FDXRSBT_ComputedSBTSize);
         desc.Alignment = 65536;
         // Uploaded through the buffer's own upload buffer, copied on the

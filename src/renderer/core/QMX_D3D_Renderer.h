@@ -6,6 +6,7 @@
 // threads use, and the ordered teardown through the deferred releaser.
 
 #include "foundation/ZEL_TimedMutex.h"
+#include "renderer/core/QMX_D3D12_DXRState.h"
 #include "renderer/core/QMX_D3D_Renderer_BackBufferTargets.h"
 #include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
 #include "renderer/core/QMX_D3D_Renderer_Display.h"
@@ -16,6 +17,7 @@
 #include "renderer/core/QMX_D3D_Renderer_Overlay.h"
 #include "renderer/core/QMX_D3D_Renderer_PassTiming.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer/core/QMX_D3D_Renderer_SettingsRecord.h"
 #include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
 #include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
@@ -29,6 +31,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -161,27 +164,51 @@ public:
 
     std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
     int64_t TimeNextCheckFor_MainthreadThings = 0;
+
+private:
     std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
+
+public:
+private:
     int32_t FScreenFormClientWidth = 0;
+
     int32_t FScreenFormClientHeight = 0;
+
     std::atomic<bool> FNeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
+
     std::atomic<bool> FStereo3D_ForceUpdate_ActiveValues{false};
     HRESULT FPresentResult_Last = 0;
+
     bool FRenderer_Initializing_UnloadALL = false;
+
     bool FShadersNeedsReInit = false;
+
     std::atomic<bool> FUseMultiheadMode{false};
     std::atomic<bool> FWindowedMultihead{false};
+
+public:
+private:
     std::atomic<bool> FNeedsCameraAndViewUpdate{false};
+
     std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
     std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
+
+public:
+private:
     // Set by the device creation and the settings; read by the information line.
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture = 0;
+
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0;
+
+public:
+private:
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, in the renderer's order: the candidates the GPU layer
     // draws with until a device was probed, then those the device can use.
     std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RenderTargets = OfferedTargetFormats(nullptr, false);
     std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_DepthBuffers = OfferedTargetFormats(nullptr, true);
+
+public:
     // Renderer's offered depth-buffer (Depth) or back-buffer texture formats;
     // without a renderer the candidates the GPU layer draws with.
     static std::vector<DXGI_FORMAT> OfferedTargetFormats(const TQMX_D3D_Renderer* Renderer, bool Depth);
@@ -189,15 +216,23 @@ public:
     DXGI_FORMAT DepthBufferFormatInUse() const {
         return FD3D12_TextureFormat_DepthBuffer != 0 ? FD3D12_TextureFormat_DepthBuffer : DXGI_FORMAT(40);
     }
+
+private:
     int32_t FAntialiasingMode_Wanted = 0;
+
+public:
+private:
     // The heads' anti-aliasing of this frame as the visual output manager
     // chose it (TQMX_RenderingBackbufferAATecToUse; -1 while no manager
     // chooses: a head draws multisampled whenever its target has samples).
     std::atomic<int32_t> FBackbufferAATechniqueToUse{-1};
+
     bool FVSync = false;
     int32_t FCurrent_DisplayModeBPC = 0;
+
     QString FScreenDisplay_Name;
 
+public:
     // --- the complete lock (main thread only, re-entrant)
     void EnterCriticalSection_Complete();
     void LeaveCriticalSection_Complete();
@@ -315,8 +350,11 @@ public:
     // src/app around the renderer's life; the render thread has it draw the
     // due video frames once per frame)
     void SetVideoObjectsManager(IVideoObjectsManager* Manager) { FVideoObjectsManager.store(Manager); }
+
+private:
     std::atomic<IVideoObjectsManager*> FVideoObjectsManager{nullptr};
 
+public:
     // --- the global colour management
     // Takes the text form a peer sends: read into a record of its own and
     // taken over only when every field was read and is valid; a text that
@@ -347,32 +385,58 @@ public:
         return FEnvironment.Frame.DeviceReady ? FEnvironment.Frame.DeviceReady() : D3D12_DeviceIfReady();
     }
 
+private:
     // --- fields (the threads read and write them)
     TMirevo_CompleteGlobalDeviceStatus* FGlobal_Status;
+
     TQMX_RendererEnvironment FEnvironment;
+
     std::atomic<bool> FNeedsTo_ReleaseDevice{false};
+
+public:
+private:
     std::atomic<bool> FNeedsTo_ReInitDXGI{false};
     std::atomic<bool> FNeedsTo_ReloadObjects{false};
+
     std::atomic<bool> FAllowedTo_Initialize{false};
     std::atomic<int32_t> FRenderer_Initializing{0};
     std::atomic<int32_t> FGlobal_InitializationsCount{0};
+
     // What the main thread knows feeds the picture (the project's command
     // lists and edits, its play position, the user's input), folded into one
     // key by the main pass: a standing picture is drawn again when it
     // changes.
     std::atomic<uint64_t> FMainThreadPictureTag{0};
+
+public:
+private:
     std::atomic<bool> FRenderingBlocked{false};
+
+public:
     std::atomic<bool> EnumerationMode{false};
+
+private:
     bool FFullscreen = false;
+
+public:
+private:
     double FAlphaOffset = 0.007;
+
+public:
     std::atomic<int64_t> NextTimeAllowedToInitialize{0};
     std::atomic<int32_t> Complete_CS_Counter{0};
     std::atomic<int64_t> TimeForSlowSpeedRendering{0};
+
+private:
     std::atomic<int32_t> FStoppedModeFPS{1};
     std::atomic<TThreadPriority> FRendererPriority{tpHighest};
     std::atomic<TThreadPriority> FObjectLoaderPriority{tpHigher};
     std::atomic<TThreadPriority> FActualPriority{tpNormal};
+
+public:
     std::thread::id MainThreadHandle;
+
+private:
     std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
     std::atomic<bool> FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame{false};
     std::atomic<bool> FPresentRenderedFrames{true};
@@ -388,6 +452,8 @@ public:
     std::atomic<bool> FWFG_WaitForGPU{false};
     int32_t FRenderSleepTime_MaxWFG = -1;
     std::atomic<int32_t> FPickActualAddress{-1};
+
+public:
     // The object status display (the selection highlight) is shown: set
     // by the track edit mode while editing is unlocked.
     std::atomic<bool> ShowObjectStatusInformations{false};
@@ -395,36 +461,65 @@ public:
     // 1 its track is selected, 2 it is the visual output manager's selected
     // object device (unset: 0).
     std::function<int32_t(int32_t Address)> EvObjectSelection;
+
+private:
     bool FRenderAPI_IsD3D9 = false;
     bool FRenderAPI_IsD3D12 = true;
     std::atomic<int32_t> FUsed_SwapChains{0};
 
     // The loader's requests and statistics.
     std::atomic<int32_t> FObjectLoaderUnloadObjects{0};
+
     std::atomic<int64_t> FDontLoadObjectsTime{0};
+
+public:
+private:
     std::atomic<int32_t> FUnloadAllCount{0};
+
+public:
     std::atomic<uint32_t> TransferedBytes{0};
     std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
     std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
+
+private:
     std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+
     std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0};
     std::atomic<int32_t> FCollectorMaxNumObjectsOutOfSync{0};
+
+public:
+private:
     std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
+
+public:
     std::atomic<bool> QuerysAvailable{false};
+
+private:
     // What the scene objects draw in the current frame (the information
     // block's statistics).
     TQMX_Overlay_FrameCounters FFrameCounts;
 
     // Frame state and statistics (written by the render thread).
     TQMX_RenderFrameStatistics FStatistics;
+
+public:
+private:
     std::atomic<float> FRenderAverageFPS{0};
     std::atomic<float> FRenderMinFPS{0};
     std::atomic<float> FRenderMaxFPS{0};
+
+public:
     int64_t TimeToWaitForNextFrame = -1;
+
+private:
     int64_t FOldPlayPosition = 0;
+
     // The frame's play position: set by the render thread at each frame's
     // start, read by the loader's log lines and the export as well.
     std::atomic<int64_t> FActualPlayPosition{0};
+
+public:
+private:
     // Live clock stream 0 at this frame's begin, in seconds, with its
     // fraction and sine and cosine of seconds x pi (animated models and
     // shaders follow it).
@@ -432,22 +527,34 @@ public:
     float FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0;
     float FLiveClockPositionS_ForCurrentFrame_Sin = 0;
     float FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+
+public:
     // Sets the four live-clock values from a position in 100-ns units.
     void SetLiveClockPositionForCurrentFrame(int64_t Position);
+
+private:
     HRESULT FPresentResult = 0;
+
+public:
     std::atomic<bool> FrameWillBeComplete{false};
 
+private:
     // Events of Part "renderer object".
     TQMX_ManualResetEvent FCriticalSectionCompleteAvailable_Event{true};
+
+public:
     TQMX_ManualResetEvent RendererIsIdle_Event{true};
     TQMX_ManualResetEvent RendererRenderedNextFrame_Event{false};
     TQMX_ManualResetEvent RendereringBlocked_Event{false};
     TQMX_ManualResetEvent RendererUpdated_Event{false, true};
     TQMX_ManualResetEvent RendererUpdatedAndWaiting_Event{false};
+
+private:
     TQMX_ManualResetEvent FAdapterReadyEvent{true};
     TQMX_ManualResetEvent FSlowSpeedRendering_BreakEvent{false, true};
     TQMX_ManualResetEvent FFreezeScreenInitiatedEvent{false, true};
 
+public:
     // The visual output manager's handlers (thread as sender).
     std::function<void(void* Sender)> EvPrepareScene;
     std::function<void(void* Sender)> EvRenderShadowMaps;
@@ -458,10 +565,13 @@ public:
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
     std::function<void(void* Sender)> EvFinishedRendering;
 
+private:
     std::unique_ptr<TQMX_D3D_Renderer_InterfacesToReleaseList> FInterfacesToReleaseList;
+
     std::unique_ptr<TQMX_D3D_ObjectLoaderThread> FObjectLoaderThread;
     std::unique_ptr<TQMX_D3D_RenderTimerThread> FRenderThread;
 
+public:
     // --- device creation, capability probing and the device's own frame
     // backend (offscreen picture, or the swap chain on the render window)
     // Fills the environment's frame entries that are unset with the
@@ -476,46 +586,78 @@ public:
     // The last picture the frame backend finished (null before the first).
     QImage PresentedPicture();
     int32_t MaxTextureSize() const { return FMaxTextureSize; }
+
+private:
     // Receives the validation layer's messages besides the log (tests).
     zelgpu::TGpuDebugMessageCallback FD3D12_DebugMessageHook;
     bool FD3D12_EnableValidation = false;
     // Ray tracing where the device offers it; false opens the device without.
     bool FD3D12_AllowRaytracing = true;
+
+public:
+private:
     bool FIsMatrox = false;
+
     bool FIsNVidia = false;
+
     bool FIsATI = false;
+
     bool FTriplebuffering = false;
     TQMX_D3D12_FeatureDataSet FD3D12_FeatureDataSet;
+
     uint32_t FD3D12_UnboundDescriptorsNumber = 4294967295u;
+
     uint32_t FD3D12_MaxUAVs = 36;
+
     uint32_t FD3D12_DescriptorRangeFlagsFullVolatile = 3;
+
     int32_t FD3D12_MSAA_SampleCount_Wanted = 1;
     int32_t FD3D12_MSAA_SampleCount_Used = 1;
+
+public:
+private:
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_NoMSAA;
+
     zelgpu::TGpuSampleDesc FDXGI_SampleDesc_MSAA;
     std::vector<zelgpu::TGpuSampleDesc> FDXGI_SampleDescS_MSAA_Supported;
     bool FBackbuffer_RenderTargetTexture_Enabled = false;
+
+public:
+private:
     DXGI_FORMAT FTextureFormat_RGB = 88;
     DXGI_FORMAT FTextureFormat_ARGB = 87;
     DXGI_FORMAT FTextureFormat_RGB_Compressed = 71;
+
     DXGI_FORMAT FTextureFormat_ARGB_Compressed = 77;
+
     QString FFormat_VideoConverter = QStringLiteral("YUY2");
+
     int32_t FMaxTextureSize = 16384;
     int32_t FRenderWindowClientWidth = 0;
     int32_t FRenderWindowClientHeight = 0;
+
+public:
+private:
     // The eight command managers (the foundation's pointers name four of them).
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Graphics_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Copy_Owned;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Video_Owned;
+
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_VideoGraphicsDataEngine;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Compute;
+
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_LoaderThread_Copy_Owned;
+
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_ShaderManager_Copy;
     std::unique_ptr<TQMX_D3D12_Renderer_CommandManager> FD3D12_CommandManager_Readback;
+
+public:
     // Descriptor heaps: the four CPU masters and the two shader-visible ones
     // with their ranges, and the null descriptors for empty slots.
     HRESULT D3D12_DescriptorHeaps_Create();
     void D3D12_DescriptorHeaps_Release();
+
+private:
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_RTV_Master;
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_DSV_Master;
     std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapMaster> FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master;
@@ -525,25 +667,41 @@ public:
     // Every range of those masters, in creation order (the foundation's
     // pointers and the fields below name them).
     std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>> FD3D12_DescriptorHeapRanges;
+
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_VideoGraphicsDataEngine = nullptr;
+
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
+
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_VideoGraphicsDataEngine = nullptr;
+
     // The sampler ranges (16 each) every scene object shares: objects draw
     // with static samplers and write no sampler views of their own, and the
     // 2,048 shader-visible samplers would hold only 128 objects' own ranges.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_SAMPLER_Objects = nullptr;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_SAMPLER_Objects = nullptr;
+
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
+
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+
+public:
+private:
     zelgpu::TGpuCpuDescriptorHandle FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+
+public:
     // The two full-screen quads (52- and 76-byte vertices; the first is the
     // foundation's FD3D12_VertexData_Quad).
     HRESULT D3D12_BaseQuads_Create();
+
+private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_Quad_Object;
+
+public:
     // The swap chain on the render window's X window (step 21): made when
     // the window offers one, kept while its size stays; frames then go to
     // its back buffers instead of the offscreen target.
@@ -554,11 +712,14 @@ public:
     // the heads' layout held back for the window's size goes ahead (with
     // the re-initialisation's new frames when it asked for one).
     bool CheckRenderWindowSize();
+
+private:
     // A ratio change while the render window sizes itself to the screen's
     // ratio (TMainWindowServices::OutputWindowKeepsAspectRatio) waits for
     // the window's size check: the heads are laid out anew only once the
     // main thread has seen the window's new size.
     std::atomic<bool> FRenderWindowSizeCheckPending{false};
+
     zelgpu::TGpuXcbWindow FDXGI_SwapChainWindow;
     // The client size the swap chain was made for (the window system may
     // give its buffers another one, e.g. scaled).
@@ -568,9 +729,13 @@ public:
     uint32_t FFrameBackBufferIndex = 0;
     // The target of the frame being recorded (a back buffer or FFrameTarget).
     zelgpu::TGpuResourcePtr FFrameCurrent;
+
+public:
     // The device section's own steps and the frame's render target, its view
     // and read-back.
     HRESULT D3D12_CreateDeviceAndProbe();
+
+private:
     // The content, screen and depth formats and the sample count the base
     // techniques were last described for.
     std::array<uint32_t, 4> FBaseShaderTechniques_Formats{};
@@ -578,6 +743,8 @@ public:
     zelgpu::TGpuFormat FSwapChainFormatRefused = zelgpu::GPU_FORMAT_UNKNOWN;
     // The format the swap chain was asked for.
     zelgpu::TGpuFormat FDXGI_SwapChainFormatAsked = zelgpu::GPU_FORMAT_UNKNOWN;
+
+public:
     // The formats the device offers for the back-buffer textures and the
     // depth buffers, and of them the ones used (the wanted ones where
     // offered).
@@ -598,6 +765,8 @@ public:
     // made) and takes the finished copy as the presented picture.
     bool SwapChainReadback_Record(zelgpu::TGpuGraphicsCommandList* List);
     void SwapChainReadback_Take(DXGI_FORMAT Format);
+
+private:
     int64_t FOffscreenNextPresentMicros = 0;
     // When the frame after the last present is due (0: nothing to wait for).
     int64_t FOffscreenPaceUntilMicros = 0;
@@ -624,20 +793,31 @@ public:
     // tracked state there, moved to the render-target state for the clear.
     bool FFrameClearPending = false;
     zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
+
     float FFrameClearColor[4] = {0, 0, 0, 1};
+
+public:
     void FrameTargetClearIfPending(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                    zelgpu::TGpuResourceStates& State);
+
+private:
     // The GPU time of the objects' technique passes (read at each frame's
     // begin, released with the device's objects).
     TQMX_PassTimer FPassTimer;
+
     // Guards FPresentedPicture.
     std::mutex FPresentedPicture_CS;
     QImage FPresentedPicture;
 
+public:
     // --- multi-head soft-edge masks: the mask manager, made with the warp
     // manager and freed after it; resets release every mask mesh and texture
     TQMX_SoftedgeMaskConfiguration_Manager* SoftedgeMaskManager() const { return FSoftedgeMaskManager.get(); }
+
+private:
     std::unique_ptr<TQMX_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
+
+public:
     // --- Settings, anti-aliasing, freeze screen, black screen, overlay,
     // device loss and DLSS (QMX_D3D_Renderer_Settings, _Antialiasing,
     // _Freeze, _Overlay, _DeviceLoss, _DLSS). The frame path calls
@@ -695,30 +875,59 @@ public:
     void SetTextureFormat_Wanted_RGB_Compressed(DXGI_FORMAT Value);
     void SetZBufferFormat_Wanted(DXGI_FORMAT Value);
     void SetBackbuffer_PostProcessing_Enabled(bool Value);
+
+private:
     DXGI_FORMAT FD3D12_TextureFormat_BackbufferTexture_Wanted = 0;
     DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer_Wanted = 0;
+
     DXGI_FORMAT FTextureFormat_Wanted_RenderTargets = 0;
+
     DXGI_FORMAT FTextureFormat_Wanted_ARGB = 0;
+
     DXGI_FORMAT FTextureFormat_Wanted_ARGB_Compressed = 0;
+
     DXGI_FORMAT FTextureFormat_Wanted_RGB = 0;
+
     DXGI_FORMAT FTextureFormat_Wanted_RGB_Compressed = 0;
+
     DXGI_FORMAT FZBufferFormat_Wanted = 0;
+
     bool FBackbuffer_PostProcessing_Enabled = false;
+
+public:
     // Always raises the flag, whatever value is given.
     void SetNeedsAdjustGlobalViewPort(bool Value);
     bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }
+
+private:
     std::atomic<int32_t> FVideo_FPSLimiter_FPS{30};
+
+public:
+private:
     std::atomic<int32_t> FVideo_FPSLimiter_RenderIntervallMS{33};
+
     std::atomic<bool> FVideo_FPSLimiter_Enabled{false};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_RenderTime{10};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_CPUUsagePercent{0};
     std::atomic<int32_t> FVideo_AutoSyncToVideo_NumVideos{1};
+
+public:
+private:
     std::atomic<int32_t> FBrightness_FullScreen{0};
     std::atomic<bool> FNeedsUpdate_Brightness_FullScreen{false};
+
     std::atomic<bool> FAutoCalcAspectRatio{false};
+
+public:
+private:
     std::atomic<bool> FStretchOutput{false};
+
     std::atomic<bool> FExpandView{false};
+
+public:
+private:
     std::atomic<bool> FSyncToRasterStatus{false};
+
     // Written by the visual output manager: the raster wait's shift in scan
     // lines, and the texture loaders' pauses around an upload (ms; below 0:
     // none) and whether they wait for a gap between two frames.
@@ -726,16 +935,24 @@ public:
     std::atomic<int32_t> FTransferTexture_WaitForIdleTime{2};
     std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
     std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
+
     std::atomic<bool> FUseIndependantBackbufferSize{false};
     // The back buffer of its own size is larger than the window: frames are
     // drawn offscreen at that size (set by the device section).
     bool FIndependantBackbufferOffscreen = false;
+
     std::atomic<int32_t> FIndependantBackbufferWidth{0};
     std::atomic<int32_t> FIndependantBackbufferHeight{0};
+
     // The first frame sets up its viewports.
     std::atomic<bool> FNeedsAdjustGlobalViewPort{true};
     std::atomic<int32_t> FTransferTexture_BlockSize{1024};
+
+public:
+private:
     std::atomic<bool> FAntialiasingProjectControlled{true};
+
+public:
     // Written by the visual output manager, read by the video engine.
     std::atomic<bool> Video_UseMultibufferVideoEngineByDefault{true};
     int64_t Video_Multibuffer_TotalLength = 100 * 10000;
@@ -758,10 +975,15 @@ public:
     // True when they asked for a re-initialisation.
     bool AntialiasingModeSettings_Wanted_Activate();
     bool AntialiasingModeSettings_Wanted_ToDefault();
+
+private:
     std::vector<TQMX_Renderer_AntialiasingMode> FAntialiasingModes;
+
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
+
     TQMX_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
 
+public:
     // Freeze screen: the last frame held over the live picture, then faded
     // back to live. Begin blocks until the capture is confirmed (10 s at
     // most); End is false while a project loads or nothing is frozen.
@@ -780,17 +1002,29 @@ public:
     void BlendOut_Advance(int64_t FrameBeginMS);
     // The idle action's end of a freeze that is ready for it.
     void FreezeScreen_IdleCheck();
+
+private:
     std::atomic<bool> FFreezeScreenRequested{false};
     std::atomic<bool> FFreezeScreenInProgress{false};
+
     std::atomic<int32_t> FFreezeScreenTimeOutMS{0};
     std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
     std::atomic<TQMX_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
+
+public:
+private:
     std::atomic<float> FFreezeScreenFactor{0};
+
     // Ms of the render clock: 64 bits, so a long-running clock never wraps.
     std::atomic<int64_t> FFreezeScreenTimeOut_Internal{0};
     std::atomic<int32_t> FFreezeScreenHoldMS{0};
+
     std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
+
+public:
+private:
     std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
+
     // An end that found the render thread inside a long frame: the idle
     // action ends the freeze as soon as it can (its fade time and mode).
     std::atomic<bool> FEndFreezeScreenPending{false};
@@ -799,14 +1033,18 @@ public:
     // The black screen.
     std::atomic<bool> FBlendOutScreen{false};
     std::atomic<bool> FBlendOutScreenToggled{false};
+
     std::atomic<int64_t> FBlendStartTime{0};
     std::atomic<int32_t> FBlendOutDurationDefault{1000};
     std::atomic<int32_t> FBlendOutDurationActual{0};
     std::atomic<float> FBlendOutAlpha{0};
+
     // The link server's local-screen preview mode: this output shows neither
     // the black screen nor the freeze screen; both still run (the clients
     // show them, and they are back here once the mode is off).
     std::atomic<bool> FLocalScreen_PreviewMode{false};
+
+public:
     float BlendOutAlpha_Shown() const { return FLocalScreen_PreviewMode.load() ? 0.0f : FBlendOutAlpha.load(); }
     float FreezeScreenFactor_Shown() const {
         return FLocalScreen_PreviewMode.load() ? 0.0f : FFreezeScreenFactor.load();
@@ -833,12 +1071,20 @@ public:
     // objects. Main thread, before the device is initialised.
     void SetInfoFont(std::unique_ptr<TQMX_Renderer_InfoFont> Font);
     std::unique_ptr<TQMX_Renderer_InfoFont> InfoStr_QMXFont;
+
+private:
     // Render thread: where the overlay's texts go in this frame.
     TQMX_Renderer_TextTarget FOverlayTextTarget;
     bool FOverlayTextTargetSet = false;
+
+public:
     // The outline of the viewport drawn in this frame (empty: none).
     QRect OverlayOutline();
+
+private:
     std::atomic<bool> FInfoMode{false};
+
+public:
     // The play status and busy texts on the output; set from the transport
     // and the frame's preparation through the setters (any thread).
     QString BusyLoadingStr, StatusStr;
@@ -846,8 +1092,12 @@ public:
     QString GetStatusStr();
     void SetBusyLoadingStr(const QString& Value);
     QString GetBusyLoadingStr();
+
+private:
     // Guards BusyLoadingStr and StatusStr.
     std::mutex FStatusStr_CS;
+
+public:
     QPoint InfoStr_TextOutPos;
     uint32_t ClearSurfaceTransferQuaderSize = 1024;
     std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats
@@ -856,7 +1106,11 @@ public:
     // The logo's quad per head (render thread; its colour carries the fade)
     // and the fade factor of the last frame (-1: no fade running).
     std::vector<std::array<TQMX_Renderer_Vertex2D, 4>> Logo_Vertexes;
+
+private:
     std::atomic<float> FLogoFadeFactor{-1.0f};
+
+public:
     // Draws nothing: the logo quad is prepared but not drawn.
     void DrawLogoInfos() {}
     // The logo bitmap, handed in by src/app (main thread, before the device
@@ -889,6 +1143,8 @@ public:
     // buffer in a window only adjusts the viewports, anything else
     // re-initialises; true when something was triggered.
     bool CheckForReInitOrAdjust();
+
+private:
     bool FFullscreen_PresentationWatchdogActive = false;
     bool FRenderWindow_ForceToForeground = false;
 
@@ -899,6 +1155,8 @@ public:
     // OpenVR: the manager of the bridge library (VR output off while no
     // headset is present).
     std::unique_ptr<TZEL_OpenVR_Manager> FZEL_OpenVR_Manager;
+
+public:
     // Starts OpenVR when the rendered preset wants VR output and it is
     // neither running nor has quit; logs the outcome.
     void OpenVR_StartForPreset(bool PresetWantsVR);
@@ -925,13 +1183,18 @@ public:
     void Compose_FreezeAndOverlay(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Target,
                                   zelgpu::TGpuResourceStates& TargetState, zelgpu::TGpuCpuDescriptorHandle TargetView);
     void ReleaseComposeObjects();
+
+private:
     std::unique_ptr<TQMX_ComposeObjects> FComposeObjects;
+
     // Guards FOverlayTexts and FOverlayOutline (the render thread builds
     // into FOverlayTextsBuilding without it).
     std::mutex FOverlay_CS;
     QStringList FOverlayTexts;
     QStringList FOverlayTextsBuilding;  // render thread: the frame's texts so far
     QRect FOverlayOutline;
+
+public:
     // --- render-target binding, block-wise region upload and the base
     // shader techniques
     // One target (nil unbinds) with an optional depth buffer; nil manager:
@@ -973,11 +1236,18 @@ public:
     HRESULT D3D12_BaseShaderTechniques_Init();
     void D3D12_BaseShaderTechniques_Release();
     TQMX_D3D12_Shader_Manager* ShaderManager() const { return FShaderManager.get(); }
+
+private:
     QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
     QString FD3D12_BaseShaderTechniques_FileName_Compute;
     QString FD3D12_BaseShaderTechniques_FileName_Graphics;
+
     QString FD3D12_BaseShaderTechniques_TecName_Graphics;
+
+public:
     using TBaseShaderUser = std::unique_ptr<TQMX_D3D12_ShaderTechnique_UserObject_Impl>;
+
+private:
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_UnTextured_Effect;
     TBaseShaderUser FD3D12_ShaderTechnique_Quad_Blur_Effect;
     TBaseShaderUser FD3D12_ShaderTechnique_Object_Quad_Blur;
@@ -987,19 +1257,25 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_2D;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
     TBaseShaderUser FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+
+public:
     // One pass of an editor preview with the soft-edge/warp techniques on the
     // command manager's bound target (QMX_D3D_Renderer_SoftedgeWarpPasses.cpp):
     // a TQMX_SoftedgeWarpPassBegun value; End follows a begun pass only.
     int SoftedgeWarpPass_Begin(TQMX_D3D12_Renderer_CommandManager* CmdManager, const TQMX_SoftedgeWarpPass& Pass);
     void SoftedgeWarpPass_End(const TQMX_SoftedgeWarpPass& Pass);
+
+private:
     TBaseShaderUser FD3D12_ShaderTechnique_BTColorManagement;
     TBaseShaderUser FD3D12_ShaderTechnique_VideoSourceRenderer;
     TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_Default;
     TBaseShaderUser FD3D12_ShaderTechnique_ObjectDraw_MotionVectors;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_UnTextured;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Quad_Blur;
+
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MSAAResolve;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_RGB_to_YUV;
+
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_Compute_MipmapGenerator;
     // The composition's technique (picture, text layer and freeze frame in
     // one draw) and the outline's: the effect file's once usable, without
@@ -1007,8 +1283,12 @@ public:
     TBaseShaderUser FD3D12_ShaderTechnique_BackbufferRendertarget_Effect;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_BackbufferRendertarget;
     std::unique_ptr<TQMX_Renderer_BaseTechnique> FBaseTechnique_2D;
+
     std::unique_ptr<TQMX_Renderer_BuiltinPasses> FBaseShaderStandIns;
+
     std::unique_ptr<TQMX_BaseRootSignatures> FBaseRootSignatures;
+
+public:
     // --- per-head viewports, back-buffer render-target textures, scene pass
     // and composition (QMX_D3D_Renderer_HeadViewports, _BackBufferTargets,
     // _Scene, _Compose)
@@ -1066,14 +1346,22 @@ public:
     void SceneHook_CaptureFreezeFrame(TBackbuffer_RenderTargetData& Entry, float& FreezeFactor);
     void SceneHook_DrawFreezeFrame(TBackbuffer_RenderTargetData& Entry, float FreezeFactor);
 
+private:
     // The output window is maximised (windowed head grid).
     std::atomic<bool> FRenderWindowMaximized{false};
+
     int32_t FUsed_Viewports = 0;
     int32_t FUsed_HeadsX = 1;
     int32_t FUsed_HeadsY = 1;
+
     std::vector<TQMX_Renderer_Viewport> FViewPortDev;
+
     std::vector<TQMX_Renderer_Viewport> FViewPort;
+
+public:
+private:
     std::vector<TQMX_Renderer_Viewport> FViewPortHeadToBackbuffer;
+
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTexture;
     std::vector<TQMX_Renderer_Viewport> FViewPortBackBufferTextureDLSS;
     std::vector<std::array<TQMX_Renderer_Vertex2D, 5>> FViewPortRectVertexes;
@@ -1083,6 +1371,8 @@ public:
     TQMX_ViewportRect FBackBufferViewportRect;
     TQMX_ViewportRect FBackBufferTextureTargetRect;
     QSize FUsedViewPortSize;
+
+public:
     // Width in the low, height in the high 32 bits, for other threads.
     static uint64_t packViewportSize(int32_t Width, int32_t Height) {
         return uint64_t(uint32_t(std::max(Width, 0))) | (uint64_t(uint32_t(std::max(Height, 0))) << 32);
@@ -1090,14 +1380,27 @@ public:
     static QSize unpackViewportSize(uint64_t Packed) {
         return QSize(int(uint32_t(Packed & 0xFFFFFFFFu)), int(uint32_t(Packed >> 32)));
     }
+
+private:
     std::atomic<uint64_t> FUsedViewPortSizePacked{0};
     std::atomic<uint64_t> FBackBufferTextureViewportSizePacked{0};
+
     float FViewPortScalingFactor = 1.0f;
+
+public:
+private:
     bool FRenderBorders = false;
+
     float FAspectRatio_BackBuffer = 16.0f / 9.0f;
+
     float FAspectRatio_Screen_Corrected = 16.0f / 9.0f;
+
+public:
+private:
     float FAspectRatio_RenderWindow = 16.0f / 9.0f;
     QString FAspectRatio_InfoStr;
+
+public:
     // Set by the render thread's viewport adjustment, read by the loader's
     // level targets that follow the screen's size: both halves in one word.
     class TSharedSize {
@@ -1116,10 +1419,17 @@ public:
         static QSize unpack(uint64_t Value) { return QSize(int(uint32_t(Value)), int(uint32_t(Value >> 32))); }
         std::atomic<uint64_t> FValue{pack(QSize())};
     };
+
+private:
     TSharedSize FResultingScreen_Size;
+
+public:
+private:
     TQMX_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
+
     // The heads' textures (one entry per head) and the text layer.
     std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
+
     TQMX_ViewportRect FBackbuffer_RenderTargetTexture_Rect;
     TQMX_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc;
     // Its width (high half) and height (low half) as the object loader reads
@@ -1129,7 +1439,11 @@ public:
     TQMX_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
     TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;
     int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
+
+public:
     int32_t ViewportOffsetPixels = 0;
+
+private:
     // The composition technique and its root signature come with the base
     // effect files; until the technique draws the textured quad composes.
     TQMX_D3D12_ShaderTechnique_UserObject* FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
@@ -1142,13 +1456,23 @@ public:
     TQMX_Renderer_Surface FScene_FrameSurface;
     // The head of this pass.
     int32_t FCurrentViewportNr = 0;
+
     int32_t FCurrentHead_Index = 0;
+
     int32_t FCurrentHead_ID = 0;
     int32_t FCurrentViewport_Index = 0;
+
     bool FStereo3D_EyeBoolIndex = false;
+
+public:
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
+
+private:
     bool FDraw_RenderTargetTextureLayer2 = false;
+
+public:
+private:
     // Something was drawn into layer 2 since it was last cleared.
     bool FScene_Layer2Drawn = true;
     // The video players' count of frames written into scene textures, as
@@ -1157,21 +1481,34 @@ public:
     // Per head: the inputs of the picture its texture holds, when they
     // were all known (TQMX_HeadStillPicture, QMX_D3D_Renderer_Scene.cpp).
     std::vector<TQMX_HeadStillPicture> FScene_HeadStill;
+
+public:
     uint64_t SceneHeadInputsKey(uint64_t SceneKey) const;
     bool DrawnSoftedgeMasksThisFrame = false;
+
+private:
     std::atomic<int32_t> FCollectedCommandListsCount{0};
     uint64_t FObjectsRenderingFinished_FenceValue = 0;
     TQMX_D3D12_Renderer_CommandAllocator* FObjectsRenderingFinished_FenceAllocatorPTR = nullptr;
     uint64_t FMainThreadRenderingFinished_FenceValue = 0;
     TQMX_D3D12_Renderer_CommandAllocator* FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
+
+public:
     QString STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
+
+private:
     // The back-buffer outline's until-time and the frame time the scene pass
     // compares it with (master clock ms, 64-bit).
     int64_t FDrawBackBufferRect_UntilTime = 0;
     // The visual output manager's setting: the outline shows after each
     // start of the renderer.
     std::atomic<bool> FDoDrawBackBufferRect_UntilTime{false};
+
+public:
+private:
     int64_t FCompose_LastTimeMS = 0;
+
+public:
     // --- root signatures, sample counts and the fullscreen mode choice
     // (device section)
     // The root signatures of the device (made once per device after the
@@ -1179,24 +1516,38 @@ public:
     // tracing) and the offsets of the objects' ranges; released with it.
     HRESULT D3D12_RootSignatures_Create();
     void D3D12_RootSignatures_Release();
+
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_SoftedgeWarp;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_2D;
     // The foundation's FD3D12_RootSignature_Compute_* point at these three.
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MSAADepthResolve_Own;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_RGB_to_YUV_Own;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Quad;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_VideoSourceRenderer;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Graphics;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_FullAccess;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Global;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_DXR_Dummy_Local;
+
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Global_Base;
+
+public:
+private:
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Miss;
     TQMX_Renderer_D3D12_RootSignature FD3D12_RootSignature_Objects_DXR_Local_Hit;
     std::vector<zelgpu::TGpuDescriptorRange> FD3D12_RootSignature_Objects_DescriptorRanges;
+
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials = 0;
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData = 0;
@@ -1205,6 +1556,8 @@ public:
     int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS = 0;
     int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs = 0;
     int32_t FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs = 0;
+
+public:
     // Every root-signature record of the device, in creation order.
     std::vector<TQMX_Renderer_D3D12_RootSignature*> D3D12_RootSignatureRecords();
     // The sample counts the device renders Format with, ascending (quality 0
@@ -1232,15 +1585,33 @@ public:
     TQMXInputController* InputControllerPtr(int32_t Controller);
     TQMXInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
         RotationZ_Input;
+
+private:
     // Guards the six input controllers above.
     std::mutex FInputControllers_CS;
     // A singular matrix met by UpdateConstantBuffer_Matrixes is logged once.
     std::atomic<bool> FSingularMatrixLogged{false};
+
+public:
     // Whether the device runs ray-traced passes (a raytracing tier above 0).
     bool DXR_Supported() const { return FD3D12_FeatureDataSet.Options5.RaytracingTier != 0; }
 
 private:
     friend class TQMX_D3D_RenderTimerThread;
+    // The tests' access to the data they set up and inspect.
+    friend struct TQMX_D3D_RendererTestPeer;
+    // The renderer's own parts: the object loader, the ray-tracing state and
+    // the overlay composition.
+    friend class TQMX_D3D_ObjectLoaderThread;
+    friend class TQMX_D3D12_DXRState;
+    friend HRESULT QMX_DXR_MakeTechniqueState(const TQMX_DXR_StateRequest& Request,
+                                              zelgpu::TGpuStateObjectPtr& StateObject,
+                                              zelgpu::TGpuStateObjectPropertiesPtr& Properties,
+                                              const TQMX_DXR_StateObjectFactory& Factory);
+    friend void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List,
+                                zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height,
+                                zelgpu::TGpuFormat Format);
+    friend QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);
     void Teardown();
     // Stops (true) or allows again (false) the model checks of the renderer-tools
     // library.
@@ -1302,6 +1673,357 @@ private:
     std::mutex FDisplayInformation_CS;
     TQMX_RendererDisplayMode FCurrent_DisplayMode;
     QString FRendererBaseInformationsString;
+
+public:
+    // --- what the other layers read and set: the settings as one value,
+    // the output's state, the frame's head and eye, the freeze and blend-out
+    // state, and the resources the scene objects bind
+    TQMX_RendererSettings Settings() const;
+    void AdjustSyncToRasterStatusOffset(int32_t Delta) { FSyncToRasterStatusOffset.fetch_add(Delta); }
+    void SetGlobalStatus(TMirevo_CompleteGlobalDeviceStatus* Status) { FGlobal_Status = Status; }
+    QSize RenderWindowClientSize() const { return QSize(FRenderWindowClientWidth, FRenderWindowClientHeight); }
+    TQMX_Renderer_AntialiasingMode& AntialiasingModeSettings_Used() { return FAntialiasingModeSettings_Used; }
+    const TQMX_Renderer_AntialiasingMode& AntialiasingModeSettings_Used() const {
+        return FAntialiasingModeSettings_Used;
+    }
+    std::vector<TQMX_Renderer_AntialiasingMode>& AntialiasingModes() { return FAntialiasingModes; }
+    const std::vector<TQMX_Renderer_AntialiasingMode>& AntialiasingModes() const { return FAntialiasingModes; }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_2D() const { return FBaseTechnique_2D.get(); }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Compute_MipmapGenerator() const {
+        return FBaseTechnique_Compute_MipmapGenerator.get();
+    }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Quad_UnTextured() const { return FBaseTechnique_Quad_UnTextured.get(); }
+    int64_t BlendStartTime() const { return FBlendStartTime.load(); }
+    TQMX_ComposeObjects* ComposeObjects() const { return FComposeObjects.get(); }
+    TQMX_ManualResetEvent& CriticalSectionCompleteAvailable_Event() { return FCriticalSectionCompleteAvailable_Event; }
+    const TQMX_ManualResetEvent& CriticalSectionCompleteAvailable_Event() const {
+        return FCriticalSectionCompleteAvailable_Event;
+    }
+    int32_t Current_DisplayModeBPC() const { return FCurrent_DisplayModeBPC; }
+    QString& D3D12_BaseShaderTechniques_FileName_Graphics_Internal() {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+    }
+    const QString& D3D12_BaseShaderTechniques_FileName_Graphics_Internal() const {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Readback() const {
+        return FD3D12_CommandManager_Readback.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_ShaderManager_Copy() const {
+        return FD3D12_CommandManager_ShaderManager_Copy.get();
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_VideoGraphicsDataEngine() const {
+        return FD3D12_CommandManager_VideoGraphicsDataEngine.get();
+    }
+    std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_DepthBuffers() {
+        return FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    }
+    const std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_DepthBuffers() const {
+        return FD3D12_DXGI_Formats_Supported_DepthBuffers;
+    }
+    std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_RenderTargets() {
+        return FD3D12_DXGI_Formats_Supported_RenderTargets;
+    }
+    const std::vector<DXGI_FORMAT>& D3D12_DXGI_Formats_Supported_RenderTargets() const {
+        return FD3D12_DXGI_Formats_Supported_RenderTargets;
+    }
+    std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>>& D3D12_DescriptorHeapRanges() {
+        return FD3D12_DescriptorHeapRanges;
+    }
+    const std::vector<std::unique_ptr<TQMX_Renderer_D3D12_DescriptorHeapSlave>>& D3D12_DescriptorHeapRanges() const {
+        return FD3D12_DescriptorHeapRanges;
+    }
+    TQMX_D3D12_FeatureDataSet& D3D12_FeatureDataSet() { return FD3D12_FeatureDataSet; }
+    const TQMX_D3D12_FeatureDataSet& D3D12_FeatureDataSet() const { return FD3D12_FeatureDataSet; }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Compute_MipmapGenerator_Own() {
+        return FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Compute_MipmapGenerator_Own() const {
+        return FD3D12_RootSignature_Compute_MipmapGenerator_Own;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Graphics() {
+        return FD3D12_RootSignature_Objects_Graphics;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Graphics() const {
+        return FD3D12_RootSignature_Objects_Graphics;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_PerGeometryData;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_SoftedgeWarp() { return FD3D12_RootSignature_SoftedgeWarp; }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_SoftedgeWarp() const {
+        return FD3D12_RootSignature_SoftedgeWarp;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_2D() const {
+        return FD3D12_ShaderTechnique_2D.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_BTColorManagement() const {
+        return FD3D12_ShaderTechnique_BTColorManagement.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_BackbufferRendertarget_Effect() const {
+        return FD3D12_ShaderTechnique_BackbufferRendertarget_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_MSAAResolve_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_MSAAResolve_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_MipmapGenerator_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_MipmapGenerator_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect() const {
+        return FD3D12_ShaderTechnique_Compute_RGB_to_YUV_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_ObjectDraw_Default() const {
+        return FD3D12_ShaderTechnique_ObjectDraw_Default.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_ObjectDraw_MotionVectors() const {
+        return FD3D12_ShaderTechnique_ObjectDraw_MotionVectors.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Object_Quad_Blur() const {
+        return FD3D12_ShaderTechnique_Object_Quad_Blur.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Quad_Blur_Effect() const {
+        return FD3D12_ShaderTechnique_Quad_Blur_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_Quad_UnTextured_Effect() const {
+        return FD3D12_ShaderTechnique_Quad_UnTextured_Effect.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex() const {
+        return FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_SoftedgeWarp_WarpVertex() const {
+        return FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex.get();
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject_Impl* D3D12_ShaderTechnique_VideoSourceRenderer() const {
+        return FD3D12_ShaderTechnique_VideoSourceRenderer.get();
+    }
+    DXGI_FORMAT D3D12_TextureFormat_BackbufferTexture() const { return FD3D12_TextureFormat_BackbufferTexture; }
+    TZEL_Renderer_DLSS_Manager* DLSS_Manager() const { return FDLSS_Manager.get(); }
+    bool FreezeScreenRequested() const { return FFreezeScreenRequested.load(); }
+    int32_t IndependantBackbufferHeight() const { return FIndependantBackbufferHeight.load(); }
+    int32_t IndependantBackbufferWidth() const { return FIndependantBackbufferWidth.load(); }
+    bool IsNVidia() const { return FIsNVidia; }
+    float LiveClockPositionS_ForCurrentFrame_Cos() const { return FLiveClockPositionS_ForCurrentFrame_Cos; }
+    float LiveClockPositionS_ForCurrentFrame_Sin() const { return FLiveClockPositionS_ForCurrentFrame_Sin; }
+    float LiveClockPositionS_ForCurrentFrame_ZeroToOne() const { return FLiveClockPositionS_ForCurrentFrame_ZeroToOne; }
+    float LogoFadeFactor() const { return FLogoFadeFactor.load(); }
+    bool NeedsMultihead_ForceCheckForRenderSettingsAdjustments() const {
+        return FNeedsMultihead_ForceCheckForRenderSettingsAdjustments.load();
+    }
+    bool NeedsTo_ReInitDXGI() const { return FNeedsTo_ReInitDXGI.load(); }
+    bool NeedsTo_ReloadObjects() const { return FNeedsTo_ReloadObjects.load(); }
+    HRESULT PresentResult() const { return FPresentResult; }
+    bool ReadyForEndFreezeScreenCommand() const { return FReadyForEndFreezeScreenCommand.load(); }
+    bool RenderBorders() const { return FRenderBorders; }
+    TQMX_D3D_RenderTimerThread* RenderThread() const { return FRenderThread.get(); }
+    bool Renderer_Initializing_UnloadALL() const { return FRenderer_Initializing_UnloadALL; }
+    int32_t ScreenFormClientWidth() const { return FScreenFormClientWidth; }
+    DXGI_FORMAT TextureFormat_ARGB_Compressed() const { return FTextureFormat_ARGB_Compressed; }
+    int32_t Used_HeadsX() const { return FUsed_HeadsX; }
+    int32_t Used_HeadsY() const { return FUsed_HeadsY; }
+    std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() { return FViewPortHeadToBackbuffer; }
+    const std::vector<TQMX_Renderer_Viewport>& ViewPortHeadToBackbuffer() const { return FViewPortHeadToBackbuffer; }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_TLAS() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_DXR_Global_Base() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base;
+    }
+    // Frames wait for incomplete objects too while the returned guard lives
+    // (the previous choice comes back with its end).
+    [[nodiscard]] auto AllowIncompleteFramesWhileAlive() {
+        const bool before = FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.exchange(true);
+        return qScopeGuard([this, before] { FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame.store(before); });
+    }
+    int64_t ActualPlayPosition() const { return FActualPlayPosition.load(); }
+    double AlphaOffset() const { return FAlphaOffset; }
+    bool AntialiasingProjectControlled() const { return FAntialiasingProjectControlled.load(); }
+    float AspectRatio_Screen() const { return FAspectRatio_Screen.load(); }
+    float AspectRatio_Screen_Corrected() const { return FAspectRatio_Screen_Corrected; }
+    float AspectRatio_World() const { return FAspectRatio_World.load(); }
+    bool AutoCalcAspectRatio() const { return FAutoCalcAspectRatio.load(); }
+    int32_t BackbufferAATechniqueToUse() const { return FBackbufferAATechniqueToUse.load(); }
+    void SetBackbufferAATechniqueToUse(int32_t Value) { FBackbufferAATechniqueToUse.store(Value); }
+    std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>>& Backbuffer_RenderTargetData() {
+        return FBackbuffer_RenderTargetData;
+    }
+    const std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>>& Backbuffer_RenderTargetData() const {
+        return FBackbuffer_RenderTargetData;
+    }
+    TQMX_Renderer_Texture& Backbuffer_RenderTargetTextureLayer2() { return FBackbuffer_RenderTargetTextureLayer2; }
+    const TQMX_Renderer_Texture& Backbuffer_RenderTargetTextureLayer2() const {
+        return FBackbuffer_RenderTargetTextureLayer2;
+    }
+    TQMX_Renderer_SurfaceDesc& Backbuffer_RenderTargetTexture_Desc() { return FBackbuffer_RenderTargetTexture_Desc; }
+    const TQMX_Renderer_SurfaceDesc& Backbuffer_RenderTargetTexture_Desc() const {
+        return FBackbuffer_RenderTargetTexture_Desc;
+    }
+    uint64_t Backbuffer_RenderTargetTexture_Size() const { return FBackbuffer_RenderTargetTexture_Size.load(); }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_BackbufferRendertarget() const {
+        return FBaseTechnique_BackbufferRendertarget.get();
+    }
+    TQMX_Renderer_BaseTechnique* BaseTechnique_Quad_Blur() const { return FBaseTechnique_Quad_Blur.get(); }
+    float BlendOutAlpha() const { return FBlendOutAlpha.load(); }
+    int32_t BlendOutDurationActual() const { return FBlendOutDurationActual.load(); }
+    int32_t BlendOutDurationDefault() const { return FBlendOutDurationDefault.load(); }
+    int32_t CollectorMaxNumObjectsBusy() const { return FCollectorMaxNumObjectsBusy.load(); }
+    int32_t CollectorMaxNumObjectsOutOfSync() const { return FCollectorMaxNumObjectsOutOfSync.load(); }
+    int32_t CurrentHead_ID() const { return FCurrentHead_ID; }
+    int32_t CurrentHead_Index() const { return FCurrentHead_Index; }
+    int32_t CurrentViewportNr() const { return FCurrentViewportNr; }
+    QString& D3D12_BaseShaderTechniques_FileName_Compute() { return FD3D12_BaseShaderTechniques_FileName_Compute; }
+    const QString& D3D12_BaseShaderTechniques_FileName_Compute() const {
+        return FD3D12_BaseShaderTechniques_FileName_Compute;
+    }
+    QString& D3D12_BaseShaderTechniques_FileName_Graphics() { return FD3D12_BaseShaderTechniques_FileName_Graphics; }
+    const QString& D3D12_BaseShaderTechniques_FileName_Graphics() const {
+        return FD3D12_BaseShaderTechniques_FileName_Graphics;
+    }
+    QString& D3D12_BaseShaderTechniques_TecName_Graphics() { return FD3D12_BaseShaderTechniques_TecName_Graphics; }
+    const QString& D3D12_BaseShaderTechniques_TecName_Graphics() const {
+        return FD3D12_BaseShaderTechniques_TecName_Graphics;
+    }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_LoaderThread_Compute() const {
+        return FD3D12_CommandManager_LoaderThread_Compute.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_CBV_SRV_UAV() const {
+        return FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_DSV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_DSV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_RTV_Master() const {
+        return FD3D12_DescriptorHeap_CPU_RTV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_CPU_SAMPLER_Master() const {
+        return FD3D12_DescriptorHeap_CPU_SAMPLER_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_SAMPLER_Objects() const {
+        return FD3D12_DescriptorHeap_CPU_SAMPLER_Objects;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master() const {
+        return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapMaster* D3D12_DescriptorHeap_GPU_SAMPLER_Master() const {
+        return FD3D12_DescriptorHeap_GPU_SAMPLER_Master.get();
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_GPU_SAMPLER_Objects() const {
+        return FD3D12_DescriptorHeap_GPU_SAMPLER_Objects;
+    }
+    bool D3D12_EnableValidation() const { return FD3D12_EnableValidation; }
+    int32_t D3D12_MSAA_SampleCount_Used() const { return FD3D12_MSAA_SampleCount_Used; }
+    uint32_t D3D12_MaxUAVs() const { return FD3D12_MaxUAVs; }
+    zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Buffer() {
+        return FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Buffer() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+    }
+    zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Tex2D() {
+        return FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_SRVDescriptorHandle12_Tex2D() const {
+        return FD3D12_NULL_SRVDescriptorHandle12_Tex2D;
+    }
+    TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Compute_ModelAnimation() {
+        return FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+    }
+    const TQMX_Renderer_D3D12_RootSignature& D3D12_RootSignature_Objects_Compute_ModelAnimation() const {
+        return FD3D12_RootSignature_Objects_Compute_ModelAnimation;
+    }
+    int32_t D3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs;
+    }
+    int32_t D3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs() const {
+        return FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
+    }
+    int32_t D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets() const {
+        return FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets;
+    }
+    DXGI_FORMAT D3D12_TextureFormat_BackbufferTexture_Wanted() const {
+        return FD3D12_TextureFormat_BackbufferTexture_Wanted;
+    }
+    DXGI_FORMAT D3D12_TextureFormat_DepthBuffer_Wanted() const { return FD3D12_TextureFormat_DepthBuffer_Wanted; }
+    TQMX_Renderer_VertexBuffer& D3D12_VertexData_Quad_Object() { return FD3D12_VertexData_Quad_Object; }
+    const TQMX_Renderer_VertexBuffer& D3D12_VertexData_Quad_Object() const { return FD3D12_VertexData_Quad_Object; }
+    zelgpu::TGpuSampleDesc& DXGI_SampleDesc_MSAA() { return FDXGI_SampleDesc_MSAA; }
+    const zelgpu::TGpuSampleDesc& DXGI_SampleDesc_MSAA() const { return FDXGI_SampleDesc_MSAA; }
+    zelgpu::TGpuSampleDesc& DXGI_SampleDesc_NoMSAA() { return FDXGI_SampleDesc_NoMSAA; }
+    const zelgpu::TGpuSampleDesc& DXGI_SampleDesc_NoMSAA() const { return FDXGI_SampleDesc_NoMSAA; }
+    bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime.load(); }
+    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime.store(Value); }
+    bool Draw_RenderTargetTextureLayer2() const { return FDraw_RenderTargetTextureLayer2; }
+    TQMX_Overlay_FrameCounters& FrameCounts() { return FFrameCounts; }
+    const TQMX_Overlay_FrameCounters& FrameCounts() const { return FFrameCounts; }
+    zelgpu::TGpuResourcePtr& FrameCurrent() { return FFrameCurrent; }
+    const zelgpu::TGpuResourcePtr& FrameCurrent() const { return FFrameCurrent; }
+    zelgpu::TGpuResourcePtr& FrameTarget() { return FFrameTarget; }
+    const zelgpu::TGpuResourcePtr& FrameTarget() const { return FFrameTarget; }
+    float FreezeScreenFactor() const { return FFreezeScreenFactor.load(); }
+    int32_t FreezeScreenFadeDurationMS() const { return FFreezeScreenFadeDurationMS.load(); }
+    bool FreezeScreenInProgress() const { return FFreezeScreenInProgress.load(); }
+    TQMX_RendererFreezeScreenMode FreezeScreenMode() const { return FFreezeScreenMode.load(); }
+    bool Fullscreen() const { return FFullscreen; }
+    double LiveClockPositionS_ForCurrentFrame() const { return FLiveClockPositionS_ForCurrentFrame; }
+    bool LocalScreen_PreviewMode() const { return FLocalScreen_PreviewMode.load(); }
+    void SetLocalScreen_PreviewMode(bool Value) { FLocalScreen_PreviewMode.store(Value); }
+    uint64_t MainThreadPictureTag() const { return FMainThreadPictureTag.load(); }
+    void SetMainThreadPictureTag(uint64_t Value) { FMainThreadPictureTag.store(Value); }
+    TQMX_D3D_ObjectLoaderThread* ObjectLoaderThread() const { return FObjectLoaderThread.get(); }
+    TQMX_PassTimer& PassTimer() { return FPassTimer; }
+    const TQMX_PassTimer& PassTimer() const { return FPassTimer; }
+    bool RenderFPS_LimitEnabled() const { return FRenderFPS_LimitEnabled.load(); }
+    int32_t RenderSleepTime_Always() const { return FRenderSleepTime_Always.load(); }
+    void SetRenderSleepTime_Always(int32_t Value) { FRenderSleepTime_Always.store(Value); }
+    bool RenderSleepTime_Always_ON() const { return FRenderSleepTime_Always_ON.load(); }
+    void SetRenderSleepTime_Always_ON(bool Value) { FRenderSleepTime_Always_ON.store(Value); }
+    bool RenderWindowSizeCheckPending() const { return FRenderWindowSizeCheckPending.load(); }
+    TSharedSize& ResultingScreen_Size() { return FResultingScreen_Size; }
+    const TSharedSize& ResultingScreen_Size() const { return FResultingScreen_Size; }
+    TQMX_RenderFrameStatistics& Statistics() { return FStatistics; }
+    const TQMX_RenderFrameStatistics& Statistics() const { return FStatistics; }
+    bool Stereo3D_EyeBoolIndex() const { return FStereo3D_EyeBoolIndex; }
+    int32_t SyncToRasterStatusOffset() const { return FSyncToRasterStatusOffset.load(); }
+    void SetSyncToRasterStatusOffset(int32_t Value) { FSyncToRasterStatusOffset.store(Value); }
+    DXGI_FORMAT TextureFormat_Wanted_ARGB() const { return FTextureFormat_Wanted_ARGB; }
+    DXGI_FORMAT TextureFormat_Wanted_ARGB_Compressed() const { return FTextureFormat_Wanted_ARGB_Compressed; }
+    DXGI_FORMAT TextureFormat_Wanted_RGB() const { return FTextureFormat_Wanted_RGB; }
+    DXGI_FORMAT TextureFormat_Wanted_RGB_Compressed() const { return FTextureFormat_Wanted_RGB_Compressed; }
+    DXGI_FORMAT TextureFormat_Wanted_RenderTargets() const { return FTextureFormat_Wanted_RenderTargets; }
+    bool TransferTexture_EnterCriticalSection_Rendering() const {
+        return FTransferTexture_EnterCriticalSection_Rendering.load();
+    }
+    void SetTransferTexture_EnterCriticalSection_Rendering(bool Value) {
+        FTransferTexture_EnterCriticalSection_Rendering.store(Value);
+    }
+    int32_t TransferTexture_SleepAfterTransferTime() const { return FTransferTexture_SleepAfterTransferTime.load(); }
+    void SetTransferTexture_SleepAfterTransferTime(int32_t Value) {
+        FTransferTexture_SleepAfterTransferTime.store(Value);
+    }
+    int32_t TransferTexture_WaitForIdleTime() const { return FTransferTexture_WaitForIdleTime.load(); }
+    void SetTransferTexture_WaitForIdleTime(int32_t Value) { FTransferTexture_WaitForIdleTime.store(Value); }
+    bool Triplebuffering() const { return FTriplebuffering; }
+    bool UseMultiheadMode() const { return FUseMultiheadMode.load(); }
+    int32_t Used_Viewports() const { return FUsed_Viewports; }
+    bool VSync() const { return FVSync; }
+    float ViewPortScalingFactor() const { return FViewPortScalingFactor; }
+    bool WindowedMultihead() const { return FWindowedMultihead.load(); }
+    DXGI_FORMAT ZBufferFormat_Wanted() const { return FZBufferFormat_Wanted; }
+    TZEL_OpenVR_Manager* ZEL_OpenVR_Manager() const { return FZEL_OpenVR_Manager.get(); }
 
 public:
     // --- 3D models (TQMX_Renderer_3DModel)

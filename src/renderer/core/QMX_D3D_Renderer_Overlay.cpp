@@ -58,7 +58,7 @@ void overlayOutline(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCpu
     if (!List || Rect.width() < 2 || Rect.height() < 2) return;
     const int32_t l = Rect.left(), t = Rect.top(), r = Rect.right() + 1, b = Rect.bottom() + 1;
     const TGpuRect edges[4] = {{l, t, r, t + 1}, {l, b - 1, r, b}, {l, t, l + 1, b}, {r - 1, t, r, b}};
-    TQMX_ComposeObjects* c = R.FComposeObjects.get();
+    TQMX_ComposeObjects* c = R.ComposeObjects();
     if (!c || !c->UnTextured) {
         const float color[4] = {White, White, White, 1};
         List->ClearRenderTargetView(TargetView, color, 4, edges);

@@ -9,8 +9,8 @@ namespace {
 
 TQMX_D3D12_ShaderTechnique_UserObject_Impl* softedgeWarpPassUser(TQMX_D3D_Renderer& R,
                                                                  const TQMX_SoftedgeWarpPass& Pass) {
-    return Pass.WarpVertex ? R.FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex.get()
-                           : R.FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex.get();
+    return Pass.WarpVertex ? R.D3D12_ShaderTechnique_SoftedgeWarp_WarpVertex()
+                           : R.D3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex();
 }
 
 void describeSoftedgeWarpPass(zelgpu::TGpuGraphicsPipelineStateDesc& G, const TQMX_SoftedgeWarpPass& Pass) {

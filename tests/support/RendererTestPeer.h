@@ -1,0 +1,74 @@
+#pragma once
+// The tests' access to the renderer's data they set up and inspect (the
+// renderer names this struct its friend; the program reads the accessors).
+
+#include "renderer/core/QMX_D3D_Renderer.h"
+
+struct TQMX_D3D_RendererTestPeer {
+    static auto& FActualPlayPosition(TQMX_D3D_Renderer& R) { return R.FActualPlayPosition; }
+    static auto& FAntialiasingMode_Wanted(TQMX_D3D_Renderer& R) { return R.FAntialiasingMode_Wanted; }
+    static auto& FAspectRatio_Screen(TQMX_D3D_Renderer& R) { return R.FAspectRatio_Screen; }
+    static auto& FAspectRatio_Screen_Corrected(TQMX_D3D_Renderer& R) { return R.FAspectRatio_Screen_Corrected; }
+    static auto& FAspectRatio_World(TQMX_D3D_Renderer& R) { return R.FAspectRatio_World; }
+    static auto& FAutoCalcAspectRatio(TQMX_D3D_Renderer& R) { return R.FAutoCalcAspectRatio; }
+    static auto& FBackbuffer_RenderTargetTexture_Enabled(TQMX_D3D_Renderer& R) {
+        return R.FBackbuffer_RenderTargetTexture_Enabled;
+    }
+    static auto& FBaseRootSignatures(TQMX_D3D_Renderer& R) { return R.FBaseRootSignatures; }
+    static auto& FCollectorMaxNumObjectsBusy(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsBusy; }
+    static auto& FCollectorMaxNumObjectsOutOfSync(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsOutOfSync; }
+    static auto& FD3D12_AllowRaytracing(TQMX_D3D_Renderer& R) { return R.FD3D12_AllowRaytracing; }
+    static auto& FD3D12_DebugMessageHook(TQMX_D3D_Renderer& R) { return R.FD3D12_DebugMessageHook; }
+    static auto& FD3D12_EnableValidation(TQMX_D3D_Renderer& R) { return R.FD3D12_EnableValidation; }
+    static auto& FD3D12_MSAA_SampleCount_Used(TQMX_D3D_Renderer& R) { return R.FD3D12_MSAA_SampleCount_Used; }
+    static auto& FD3D12_MSAA_SampleCount_Wanted(TQMX_D3D_Renderer& R) { return R.FD3D12_MSAA_SampleCount_Wanted; }
+    static auto& FD3D12_NULL_SRVDescriptorHandle12_TLAS(TQMX_D3D_Renderer& R) {
+        return R.FD3D12_NULL_SRVDescriptorHandle12_TLAS;
+    }
+    static auto& FD3D12_RootSignature_Objects_DXR_Global_Base(TQMX_D3D_Renderer& R) {
+        return R.FD3D12_RootSignature_Objects_DXR_Global_Base;
+    }
+    static auto& FD3D12_TextureFormat_DepthBuffer(TQMX_D3D_Renderer& R) { return R.FD3D12_TextureFormat_DepthBuffer; }
+    static auto& FDXGI_SampleDescS_MSAA_Supported(TQMX_D3D_Renderer& R) { return R.FDXGI_SampleDescS_MSAA_Supported; }
+    static auto& FDXGI_SampleDesc_MSAA(TQMX_D3D_Renderer& R) { return R.FDXGI_SampleDesc_MSAA; }
+    static auto& FDoDrawBackBufferRect_UntilTime(TQMX_D3D_Renderer& R) { return R.FDoDrawBackBufferRect_UntilTime; }
+    static auto& FDontLoadObjectsTime(TQMX_D3D_Renderer& R) { return R.FDontLoadObjectsTime; }
+    static auto& FDrawBackBufferRect_UntilTime(TQMX_D3D_Renderer& R) { return R.FDrawBackBufferRect_UntilTime; }
+    static auto& FDraw_RenderTargetTextureLayer2(TQMX_D3D_Renderer& R) { return R.FDraw_RenderTargetTextureLayer2; }
+    static auto& FEndedFreezeScreenByEndFreezeCommand(TQMX_D3D_Renderer& R) {
+        return R.FEndedFreezeScreenByEndFreezeCommand;
+    }
+    static auto& FExpandView(TQMX_D3D_Renderer& R) { return R.FExpandView; }
+    static auto& FFreezeScreenFadeDurationMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenFadeDurationMS; }
+    static auto& FFreezeScreenMode(TQMX_D3D_Renderer& R) { return R.FFreezeScreenMode; }
+    static auto& FFreezeScreenTimeOutMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenTimeOutMS; }
+    static auto& FFullscreen(TQMX_D3D_Renderer& R) { return R.FFullscreen; }
+    static auto& FFullscreen_FallbackToWindowedMode(TQMX_D3D_Renderer& R) {
+        return R.FFullscreen_FallbackToWindowedMode;
+    }
+    static auto& FLocalScreen_PreviewMode(TQMX_D3D_Renderer& R) { return R.FLocalScreen_PreviewMode; }
+    static auto& FMainThreadPictureTag(TQMX_D3D_Renderer& R) { return R.FMainThreadPictureTag; }
+    static auto& FMaxTextureSize(TQMX_D3D_Renderer& R) { return R.FMaxTextureSize; }
+    static auto& FNeedsAdjustGlobalViewPort(TQMX_D3D_Renderer& R) { return R.FNeedsAdjustGlobalViewPort; }
+    static auto& FNeedsTo_ReleaseDevice(TQMX_D3D_Renderer& R) { return R.FNeedsTo_ReleaseDevice; }
+    static auto& FRenderWindowClientHeight(TQMX_D3D_Renderer& R) { return R.FRenderWindowClientHeight; }
+    static auto& FRenderWindowClientWidth(TQMX_D3D_Renderer& R) { return R.FRenderWindowClientWidth; }
+    static auto& FResultingScreen_Size(TQMX_D3D_Renderer& R) { return R.FResultingScreen_Size; }
+    static auto& FStatistics(TQMX_D3D_Renderer& R) { return R.FStatistics; }
+    static auto& FStereo3D_EyeBoolIndex(TQMX_D3D_Renderer& R) { return R.FStereo3D_EyeBoolIndex; }
+    static auto& FTransferTexture_BlockSize(TQMX_D3D_Renderer& R) { return R.FTransferTexture_BlockSize; }
+    static auto& FUseMultiheadMode(TQMX_D3D_Renderer& R) { return R.FUseMultiheadMode; }
+    static auto& FVideo_AutoSyncToVideo_CPUUsagePercent(TQMX_D3D_Renderer& R) {
+        return R.FVideo_AutoSyncToVideo_CPUUsagePercent;
+    }
+    static auto& FVideo_AutoSyncToVideo_NumVideos(TQMX_D3D_Renderer& R) { return R.FVideo_AutoSyncToVideo_NumVideos; }
+    static auto& FVideo_AutoSyncToVideo_RenderTime(TQMX_D3D_Renderer& R) { return R.FVideo_AutoSyncToVideo_RenderTime; }
+    static auto& FVideo_FPSLimiter_Enabled(TQMX_D3D_Renderer& R) { return R.FVideo_FPSLimiter_Enabled; }
+    static auto& FVideo_FPSLimiter_FPS(TQMX_D3D_Renderer& R) { return R.FVideo_FPSLimiter_FPS; }
+    static auto& FViewPort(TQMX_D3D_Renderer& R) { return R.FViewPort; }
+    static auto& FViewPortScalingFactor(TQMX_D3D_Renderer& R) { return R.FViewPortScalingFactor; }
+    static auto& FWindowedMultihead(TQMX_D3D_Renderer& R) { return R.FWindowedMultihead; }
+    static auto& FZEL_OpenVR_Manager(TQMX_D3D_Renderer& R) { return R.FZEL_OpenVR_Manager; }
+};
+
+using RendererPeer = TQMX_D3D_RendererTestPeer;
