@@ -314,8 +314,9 @@ private:
     void Execute();
     // One pass of the clock loop; the milliseconds to sleep afterwards.
     int ClockThreadPass();
-    // 1 ms while the position moves or a pause ends at a set time, else
-    // cStandingPeriodMS.
+    // 1 ms while something is due at a set moment (a timed resume, a thread
+    // waiting for a play position or a system time), the position update
+    // period while the position moves otherwise, else cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
     // The standing transport's pass, timed by the main thread; the main
     // pass it makes due runs at once (FStandingPassDue, main thread only).

@@ -65,6 +65,8 @@ public:
     // How often the captions were worked out; the status pass skips that
     // while none of their inputs changed.
     int CaptionPasses() const { return FCaptionPasses; }
+    // How many command texts the paints laid out.
+    int CommandTextsLaidOut() const { return FCommandTextsLaidOut; }
 
 private:
     // Everything a channel caption and the comment field are worked out from.
@@ -85,6 +87,7 @@ private:
     TCaptionInputs FCaptionInputs;
     bool FCaptionInputsValid = false;
     int FCaptionPasses = 0;
+    int FCommandTextsLaidOut = 0;
     void InvalidateTrack();
     // The subtracks show the channels in use.
     void SyncChannelCounts();
