@@ -41,8 +41,10 @@ constexpr int cMovingPeriodMS = 5;
 // A standing transport that heard nothing from outside (no input, nothing
 // from the network, no queued remote command) for a while (ten seconds
 // unless a test sets it) dozes: its passes come every cDozingPeriodMS until
-// something reaches the program.
-constexpr int cDozingPeriodMS = 300;
+// something reaches the program (whose next pass then comes at once). What
+// such a pass still finds to do is the program's own slow work (gauges,
+// folder watches, background workers), which two passes a second serve.
+constexpr int cDozingPeriodMS = 500;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 

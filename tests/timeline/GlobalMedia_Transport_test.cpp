@@ -343,7 +343,7 @@ TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
     Idle();
     EXPECT_EQ(Manager->StandingPeriodMS(), 100);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
-    EXPECT_EQ(Manager->StandingPeriodMS(), 300);
+    EXPECT_EQ(Manager->StandingPeriodMS(), 500);
 
     // On the main thread (input, the network): the next pass is due at once.
     Manager->StandingActivity();
