@@ -67,15 +67,16 @@ protected:
         Control->SetMaxPosition(int64_t(kCommands) * 5 * PaintSec);
     }
 
-    // Paints the track with Seconds in view from From; the texts laid out.
+    // Shows Seconds from From and paints the track; the texts laid out
+    // meanwhile.
     int PaintView(int64_t From, int64_t Seconds, const QString& Picture) {
+        const int before = Track->CommandTextsLaidOut();
         Control->SetPositionBereich(From * PaintSec, Seconds * PaintSec);
         for (int i = 0; i < 3; ++i) {
             Window->IdleAction(nullptr, Now += 1000);
             Control->IdleAction(nullptr, 0);
             QCoreApplication::processEvents();
         }
-        const int before = Track->CommandTextsLaidOut();
         Track->repaint();
         const int laidOut = Track->CommandTextsLaidOut() - before;
         Image = Track->grab().toImage();
@@ -105,6 +106,25 @@ TEST_F(ControlTrackPaint, OnlyTextsWithRoomToShowAreLaidOut) {
     for (int x = 0; x < Image.width(); ++x)
         if (qGray(Image.pixel(x, rowY)) < 60) ++dark;
     EXPECT_GT(dark, 12) << "markers and texts of the commands in view";
+
+    // Painted again as it stands (the locator moved, the window was
+    // uncovered): the texts are drawn from their kept layouts, as before.
+    const QImage first = Image;
+    EXPECT_EQ(PaintView(600, 60, QStringLiteral("ControlTrackPaint_minute_again")), 0);
+    EXPECT_EQ(Image, first);
+    // A text that changed is laid out anew.
+    TControlCommand* shown = nullptr;
+    {
+        TCommandAccess access(Track->CommandListManager(), false);
+        TCommandList* list =
+            Track->CommandListManager()->GetCommandList(TControlCommand::Class(), Track->Address(), false);
+        ASSERT_NE(list, nullptr);
+        shown = dynamic_cast<TControlCommand*>(list->GetCommandsByChannel(0, 121));
+    }
+    ASSERT_NE(shown, nullptr);
+    shown->SetID(QStringLiteral("Renamed"));
+    EXPECT_EQ(PaintView(600, 60, QStringLiteral("ControlTrackPaint_minute_renamed")), 1);
+    EXPECT_NE(Image, first);
 }
 
 }  // namespace

@@ -382,8 +382,7 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                 const QStringList Lines = CommandTextLines(*C);
                 if (!Lines.isEmpty()) {
                     Graphics.setPen(Qt::black);
-                    ++FCommandTextsLaidOut;
-                    Graphics.drawText(TextRect, Qt::AlignLeft | Qt::AlignTop, Lines.join('\n'));
+                    FCommandTexts.Draw(Graphics, C, TextRect, Lines.join('\n'));
                 }
             }
         }
