@@ -22,7 +22,8 @@ QImage Canvas() {
 
 TEST(KeptTextLayouts, DrawAsThePaintersTextCallAndAreMadeOncePerText) {
     const QStringList texts{QStringLiteral("ID[C120] "), QStringLiteral("ID[C1] Comment\n> Start\n< Stop"),
-                            QStringLiteral("W go"), QStringLiteral("Tab\there"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd")};
+                            QStringLiteral("W go"), QStringLiteral("Tab\there"),
+                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd")};
     const QList<QRect> rects{QRect(3, 4, 1, 40), QRect(10, 2, 6, 3), QRect(10, 2, 40, 14), QRect(4, 6, 200, 60),
                              QRect(20, 30, 150, 2)};
     for (const QFont& font : {QGuiApplication::font(), QFont(QStringLiteral("Sans"), 13)}) {
@@ -45,8 +46,8 @@ TEST(KeptTextLayouts, DrawAsThePaintersTextCallAndAreMadeOncePerText) {
                     p.setPen(Qt::black);
                     kept.Draw(p, &rects + key, rect, text);
                     p.end();
-                    EXPECT_EQ(drawn, expected) << text.toStdString() << " in " << rect.width() << "x"
-                                               << rect.height() << (draw ? " (kept)" : "");
+                    EXPECT_EQ(drawn, expected) << text.toStdString() << " in " << rect.width() << "x" << rect.height()
+                                               << (draw ? " (kept)" : "");
                     if (key == 9 && draw == 1) drawn.save(zeltest::screenshotPath(QStringLiteral("KeptTextLayouts")));
                 }
             }
