@@ -174,7 +174,7 @@ wait_for_filter_scan
 # at its stopped-mode rate (1 a second) while the picture settles; after that
 # an unchanged picture is drawn again every 10 s only; ten seconds after the
 # last thing from outside (here: the window shown, the project opened) the
-# standing transport dozes, its passes about three a second. The idle
+# standing transport dozes, its passes two a second. The idle
 # figures are those of the show waiting after that.
 sleep 12
 measure "idle program" yes

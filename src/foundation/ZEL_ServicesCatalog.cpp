@@ -3,7 +3,9 @@
 #include "foundation/Global_Log.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,16 @@ struct TServicesCatalog {
 TServicesCatalog& servicesCatalog() {
     static TServicesCatalog catalog;
     return catalog;
+}
+
+// The addresses last looked up, one per slot: an unset entry called on a
+// periodic path (the main pass) finds itself here and costs one load, not a
+// search of the catalogue.
+constexpr size_t cLookedUpSlots = 64;
+std::array<std::atomic<const void*>, cLookedUpSlots> g_LookedUp{};
+
+std::atomic<const void*>& lookedUpSlot(const void* Address) {
+    return g_LookedUp[(reinterpret_cast<uintptr_t>(Address) >> 3) % cLookedUpSlots];
 }
 
 }  // namespace
@@ -60,8 +72,13 @@ void ZelServiceEntryCalledUnset(const void* Address) {
     // Before the catalogue is complete (and in tests, which register none)
     // nothing is known about the address.
     if (!c.Complete.load(std::memory_order_acquire)) return;
+    std::atomic<const void*>& slot = lookedUpSlot(Address);
+    if (slot.load(std::memory_order_relaxed) == Address) return;
     const auto it = std::lower_bound(c.Entries.begin(), c.Entries.end(), Address,
                                      [](const TCatalogEntry& e, const void* a) { return e.Address < a; });
+    // Whether logged now or not in the catalogue, later calls have nothing
+    // to say.
+    slot.store(Address, std::memory_order_relaxed);
     if (it == c.Entries.end() || it->Address != Address) return;
     // Read first: an unset entry on a hot path (the mixer, the render thread)
     // then only reads its flag after the first call.

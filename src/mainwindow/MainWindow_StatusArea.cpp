@@ -295,11 +295,16 @@ void TMainWindowStatusArea::Update_InfoSections() {
     if (FMixerLineIndex < 0 || FMixerLineIndex >= ComboBox_Informations->count()) {
         ComboBox_Informations->addItem(QString());
         FMixerLineIndex = ComboBox_Informations->count() - 1;
+        FMixerLineShown.reset();
     }
     // A line that reads as before is not written again: each write repaints
-    // the box.
-    if (ComboBox_Informations->itemText(FMixerLineIndex) != line)
-        ComboBox_Informations->setItemText(FMixerLineIndex, line);
+    // the box. The line last written is kept here: reading the box's item
+    // back goes through its model on every pass.
+    if (!FMixerLineShown || *FMixerLineShown != line) {
+        if (ComboBox_Informations->itemText(FMixerLineIndex) != line)
+            ComboBox_Informations->setItemText(FMixerLineIndex, line);
+        FMixerLineShown = line;
+    }
     if (FChosenInfoLine < ComboBox_Informations->count() && ComboBox_Informations->currentIndex() != FChosenInfoLine)
         ComboBox_Informations->setCurrentIndex(FChosenInfoLine);
 }

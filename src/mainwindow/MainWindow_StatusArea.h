@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <optional>
 
 class QComboBox;
 class TSystemVolumeSlider;
@@ -90,6 +91,8 @@ private:
     QString FTempHint;
     bool FStatusBarNeedsUpdate = false;
     int FMixerLineIndex = -1;
+    // The mixer line as last written into the box.
+    std::optional<QString> FMixerLineShown;
     int FChosenInfoLine = 0;
     bool FScheduledShown = false;
     // What the volume and speed displays show, and whether a "Tag" of theirs

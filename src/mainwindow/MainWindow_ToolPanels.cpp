@@ -562,10 +562,17 @@ void TSystemVolumeSlider::Refresh() {
     // While the user drags the slider it stays where the mouse puts it.
     const bool dragging = QGuiApplication::mouseButtons() & Qt::LeftButton;
     if (!dragging && SchiebeRegler_MasterVolume->Value() != value) SchiebeRegler_MasterVolume->UpdateValue(value);
+    // The texts last written are kept: most passes find them unchanged and
+    // write nothing (a tool tip set again sends its change event even when
+    // it is the same).
     const QString info = FTransport->ApplicationVolumeInfoStr();
-    if (Label_MasterVolInfo->text() != info) Label_MasterVolInfo->setText(info);
-    // A tool tip set again sends its change event even when it is the same.
+    if (!FInfoShown || *FInfoShown != info) {
+        FInfoShown = info;
+        if (Label_MasterVolInfo->text() != info) Label_MasterVolInfo->setText(info);
+    }
     const QString hint = FTransport->Action_ApplicationVolumeMuteTOGGLE->toolTip();
+    if (FHintShown && *FHintShown == hint) return;
+    FHintShown = hint;
     for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label_MasterVolInfo),
                             static_cast<QWidget*>(SchiebeRegler_MasterVolume)})
         if (widget->toolTip() != hint) widget->setToolTip(hint);

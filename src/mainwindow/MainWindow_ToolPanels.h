@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -216,4 +217,6 @@ public:
 
 private:
     TMainWindowTransport* FTransport;
+    std::optional<QString> FInfoShown;
+    std::optional<QString> FHintShown;
 };

@@ -35,11 +35,16 @@ const QString cLogSource = QStringLiteral("ZEL Global Media manager");
 // thread sleeps at most while the main thread times those passes.
 constexpr int cStandingPeriodMS = 100;
 constexpr int cParkedPeriodMS = 1000;
+// The tick of a moving transport whose position the clock thread does not
+// update (the render thread reads it on its own).
+constexpr int cMovingPeriodMS = 5;
 // A standing transport that heard nothing from outside (no input, nothing
 // from the network, no queued remote command) for a while (ten seconds
 // unless a test sets it) dozes: its passes come every cDozingPeriodMS until
-// something reaches the program.
-constexpr int cDozingPeriodMS = 300;
+// something reaches the program (whose next pass then comes at once). What
+// such a pass still finds to do is the program's own slow work (gauges,
+// folder watches, background workers), which two passes a second serve.
+constexpr int cDozingPeriodMS = 500;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 
@@ -371,15 +376,22 @@ void TGlobalMediaManager::StandingActivity() {
 }
 
 int TGlobalMediaManager::ClockThreadPeriodMS() const {
-    // The millisecond ticks serve a moving play position and a pause that
-    // ends at a set time. A transport that stands still otherwise ticks ten
-    // times a second, so the main pass still runs at that rate.
+    // The millisecond ticks serve what is due at a set moment: a pause or a
+    // jump's resume that ends at a set time, a thread that waits for a play
+    // position or a system time. A moving play position otherwise ticks with
+    // its updates, and the main pass follows each of them. A transport that
+    // stands still ticks ten times a second, so the main pass still runs at
+    // that rate.
+    const bool timed = FNextStartPlaybackTime.load() != 0;
     switch (FStatus.load()) {
         case msPlaying:
-        case msRecording:
-            return 1;
+        case msRecording: {
+            if (timed || PlaypositionSheduleEventCount() > 0 || SystemTimeSheduleEventWaiting()) return 1;
+            const int update = FUpdatePlayback_FreqeqncyMS.load();
+            return update > 0 ? update : cMovingPeriodMS;
+        }
         case msPaused:
-            return FNextStartPlaybackTime.load() != 0 ? 1 : cStandingPeriodMS;
+            return timed ? 1 : cStandingPeriodMS;
         default:
             return cStandingPeriodMS;
     }

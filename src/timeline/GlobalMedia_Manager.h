@@ -133,7 +133,7 @@ public:
     // passes at the full rate again, the next one at once. Any thread.
     void StandingActivity();
     // A transport standing for a while with nothing from outside runs its
-    // passes at the dozing rate (about three a second instead of ten).
+    // passes at the dozing rate (two a second instead of ten).
     bool StandingDozes() const { return FStandingDozes.load(); }
     // The standing passes' period now (0 while a wake-up's pass is due at
     // once, and while none are timed here, as while the position moves and
@@ -315,8 +315,9 @@ private:
     void Execute();
     // One pass of the clock loop; the milliseconds to sleep afterwards.
     int ClockThreadPass();
-    // 1 ms while the position moves or a pause ends at a set time, else
-    // cStandingPeriodMS.
+    // 1 ms while something is due at a set moment (a timed resume, a thread
+    // waiting for a play position or a system time), the position update
+    // period while the position moves otherwise, else cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
     // The standing transport's pass, timed by the main thread; the main
     // pass it makes due runs at once (FStandingPassDue, main thread only).

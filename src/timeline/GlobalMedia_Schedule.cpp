@@ -79,6 +79,8 @@ bool TGlobalMediaManager::WaitFor_PlayPositionForSheduleEvent(int64_t WakeUpTime
                 GivenEvent = event.release();
             }
         }
+        // A moving transport's clock thread ticks every millisecond from now.
+        FClock->Nudge();
         const TSheduleEventHandle handle = GivenEvent->TheEvent;
         if (!handle || WaitingTime < 0) return false;
         const bool signalled = handle->WaitFor(WaitingTime);
@@ -166,6 +168,7 @@ bool TGlobalMediaManager::WaitFor_SystemTimeForSheduleEvent(int64_t WakeUpTime, 
         FShedule.Mirevo_NextFrameTime = WakeUpTime;
         aEventHandle->ResetEvent();
     }
+    FClock->Nudge();
     return aEventHandle->WaitFor(WaitingTime);
 }
 

@@ -163,7 +163,44 @@ TEST_F(Transport, ClockThreadSleepsLongWhileStopped) {
     Manager->SetStatus(msPlaying);
     const uint64_t playingBefore = Clock->Sleeps();
     Clock->Advance(1000);
-    EXPECT_GE(Clock->Sleeps() - playingBefore, 900u);
+    EXPECT_GE(Clock->Sleeps() - playingBefore, 100u);
+}
+
+// A moving position ticks with its updates (every 5 ms); the millisecond
+// ticks come back while a thread waits for a system time or a play position,
+// and the position is updated as often as before.
+TEST_F(Transport, ClockThreadTicksWithThePositionUpdatesWhileNothingIsDue) {
+    Manager->SetStatus(msPlaying);
+    Clock->Advance(105);  // the stopped loop's last long sleep ends
+    const uint64_t playingBefore = Clock->Sleeps();
+    const size_t deadlinesBefore = Clock->Deadlines().size();
+    Clock->Advance(1000);
+    EXPECT_NEAR(double(Clock->Sleeps() - playingBefore), 200.0, 5.0);
+    const std::vector<int64_t> deadlines = Clock->Deadlines();
+    for (size_t i = deadlinesBefore + 1; i < deadlines.size(); ++i)
+        EXPECT_EQ(deadlines[i] - deadlines[i - 1], 5 * cMS) << i;
+    EXPECT_NEAR(double(Manager->PlayPosition()), double(1105 * cMS), double(6 * cMS));
+
+    const auto waiting = [this] { return Manager->SystemTimeSheduleEventWaiting(); };
+    auto systemTime = std::make_shared<TSheduleWaitEvent>();
+    EXPECT_FALSE(Manager->WaitFor_SystemTimeForSheduleEvent(Clock->TickCountMS() + 60000, 0, systemTime));
+    ASSERT_TRUE(waiting());
+    Clock->Advance(5);
+    const uint64_t dueBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_GE(Clock->Sleeps() - dueBefore, 900u);
+
+    MediaClockTimeMS.store(Clock->TickCountMS() + 60000);
+    Manager->CheckSystemTimeForSheduleEvents();
+    ASSERT_FALSE(waiting());
+    auto position = std::make_shared<TSheduleWaitEvent>();
+    TTimeSheduleEvent* given = nullptr;
+    EXPECT_FALSE(Manager->WaitFor_PlayPositionForSheduleEvent(3600 * cSecond, 0, -1, position, {}, given, true));
+    Clock->Advance(5);
+    const uint64_t positionBefore = Clock->Sleeps();
+    Clock->Advance(1000);
+    EXPECT_GE(Clock->Sleeps() - positionBefore, 900u);
+    Manager->RemoveAndFreePlayPositionSheduleEvent(given);
 }
 
 TEST_F(Transport, ClockThreadSleepsLongWhilePausedWithNothingDue) {
@@ -203,15 +240,16 @@ TEST(MasterMediaClock, NudgeEndsOneSleepEarly) {
 
 TEST_F(Transport, ClockThreadKeepsItsPeriodWhenItWakesLate) {
     // The thread sleeps to deadlines on a fixed grid: a late wake-up (here
-    // 1.5 ms at once) is made up, it does not shift the later ticks.
+    // 1.5 ms at once) is made up, it does not shift the later ticks (5 ms
+    // apart while the position moves).
     Manager->SetStatus(msPlaying);
     Clock->Advance(105);  // the stopped loop's last long sleep ends
     Clock->AdvanceRef(15000, 15000);
-    Clock->Advance(5);
+    Clock->Advance(60);
     const std::vector<int64_t> deadlines = Clock->Deadlines();
     ASSERT_GT(deadlines.size(), 10u);
     for (size_t i = 1; i < deadlines.size(); ++i) {
-        EXPECT_EQ((deadlines[i] - deadlines[0]) % 10000, 0) << i;
+        EXPECT_EQ((deadlines[i] - deadlines[0]) % (5 * cMS), 0) << i;
         EXPECT_GT(deadlines[i], deadlines[i - 1]) << i;
     }
 }
@@ -298,7 +336,7 @@ TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
     Idle();
     EXPECT_EQ(Manager->StandingPeriodMS(), 100);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
-    EXPECT_EQ(Manager->StandingPeriodMS(), 300);
+    EXPECT_EQ(Manager->StandingPeriodMS(), 500);
 
     // On the main thread (input, the network): the next pass is due at once.
     Manager->StandingActivity();

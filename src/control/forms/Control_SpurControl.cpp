@@ -338,16 +338,36 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
             // (laying them out is what a paint of many commands costs).
             if (Row.Top - 1 > SpurClipRect.bottom()) continue;
             const int N = L->GetCommandsByChannelCountForChannel(c);
-            for (int i = 0; i < N; ++i) {
+            // The channel's commands are in the order of their starts: the
+            // ones drawn begin about the last that starts at or before From
+            // (one before it is looked at too, as the loop below skips what
+            // ends before From).
+            int First = 0;
+            for (int Count = N; Count > 0;) {
+                const int Half = Count / 2;
+                TCustomCommand* M = L->GetCommandsByChannel(c, First + Half);
+                if (M && M->StartZeit() <= From) {
+                    First += Half + 1;
+                    Count -= Half + 1;
+                } else {
+                    Count = Half;
+                }
+            }
+            for (int i = std::max(First - 2, 0); i < N; ++i) {
                 TCustomCommand* C = L->GetCommandsByChannel(c, i);
                 if (!C) continue;
                 // A command is in force until the next one of its channel.
                 TCustomCommand* Next = i + 1 < N ? L->GetCommandsByChannel(c, i + 1) : nullptr;
                 const int64_t Start = C->StartZeit();
+                if (Start > To) break;
                 const int64_t End = Next ? Next->StartZeit() : std::max(To, Start);
-                if (End < From || Start > To) continue;
+                if (End < From) continue;
                 const int X1 = PositionToPixel(Start, true);
-                const int X2 = std::min(PositionToPixel(End, true), width());
+                const int XNext = PositionToPixel(End, true);
+                // The next command starts on the same pixel: its band and
+                // marker cover all of this one's.
+                if (Next && XNext == X1) continue;
+                const int X2 = std::min(XNext, width());
                 QColor Fill =
                     S == 0 ? ControlStoredColor(static_cast<TControlCommand*>(C)->IDColor(), ControlCommandDefaultColor)
                            : ControlStoredColor(static_cast<TZELWebControlStateCommand*>(C)->ControlStateColor(),
@@ -355,10 +375,14 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                 const QRect Band(X1, Row.Top, std::max(2, X2 - X1), std::max(1, Row.Height - 1));
                 Graphics.fillRect(Band, Fill);
                 Graphics.fillRect(QRect(X1, Row.Top - 1, 2, Row.Height + 1), C->Selected() ? Qt::red : Qt::black);
+                // The text is clipped to its rectangle: one with no width
+                // shows nothing (laying the text out is what costs).
+                const QRect TextRect = Band.adjusted(4, 0, 0, 0);
+                if (TextRect.width() <= 0) continue;
                 const QStringList Lines = CommandTextLines(*C);
                 if (!Lines.isEmpty()) {
                     Graphics.setPen(Qt::black);
-                    Graphics.drawText(Band.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, Lines.join('\n'));
+                    FCommandTexts.Draw(Graphics, C, TextRect, Lines.join('\n'));
                 }
             }
         }

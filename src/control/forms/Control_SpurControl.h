@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
+#include "timeline/forms/KeptTextLayouts.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -65,6 +66,8 @@ public:
     // How often the captions were worked out; the status pass skips that
     // while none of their inputs changed.
     int CaptionPasses() const { return FCaptionPasses; }
+    // How many command texts the paints laid out.
+    int CommandTextsLaidOut() const { return FCommandTexts.LaidOut(); }
 
 private:
     // Everything a channel caption and the comment field are worked out from.
@@ -85,6 +88,8 @@ private:
     TCaptionInputs FCaptionInputs;
     bool FCaptionInputsValid = false;
     int FCaptionPasses = 0;
+    // The commands' texts as laid out for their last paint.
+    TKeptTextLayouts FCommandTexts;
     void InvalidateTrack();
     // The subtracks show the channels in use.
     void SyncChannelCounts();
