@@ -249,6 +249,18 @@ TEST_F(ShaderUserObjectDraw, APassDrawsAndATouchedFileDrawsItsNewPipeline) {
     // Another target format: another array of the new technique.
     TQMX_Renderer_Texture& other =
         MakeTexture("Other", 16, 16, {}, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 1, GPU_FORMAT_B8G8R8A8_UNORM);
+    // Its states are built on the manager's thread: an attempt that does not
+    // wait for them meanwhile is not ready yet, no failure.
+    {
+        const int before = log.CountContaining("not ready yet"), failedBefore = log.CountContaining("FAILED");
+        TQMX_Renderer_Surface otherSurface;
+        other.GetSurfaceLevel(0, otherSurface);
+        if (!user.BeginUsage_IfValid(&otherSurface, nullptr, nullptr, 0, true))
+            EXPECT_EQ(log.CountContaining("not ready yet"), before + 1);
+        else
+            user.EndUsage();
+        EXPECT_EQ(log.CountContaining("FAILED"), failedBefore);
+    }
     ASSERT_TRUE(WaitReady(user, other));
     EXPECT_EQ(user.ShaderTechnique()->RenderStateArraysCount(), 2);
     EXPECT_EQ(user.GetRenderState_Pass(0)->StateDesc.Graphics.RTVFormats[0], GPU_FORMAT_B8G8R8A8_UNORM);

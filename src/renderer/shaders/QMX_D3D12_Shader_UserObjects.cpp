@@ -244,8 +244,10 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::perPassClonesMismatch() {
 }
 
 bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime,
-                                                                                  bool Reuse, bool FailIfNone) {
+                                                                                  bool Reuse, bool FailIfNone,
+                                                                                  bool* NotReady) {
     ActiveStates_Reset();
+    if (NotReady) *NotReady = false;
     bool result = false;
     TQMX_D3D12_Shader_Technique* technique = FShaderTechnique_I.get();
     const HRESULT compiled = technique ? technique->Technique_CompilationResult() : E_FAIL;
@@ -258,6 +260,7 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
         bool pending = false;
         TQMX_Renderer_D3D12_RenderState_Array* array =
             technique->GetRenderState_Array(this, pending, DontBuild, WaitingTime, Reuse, FailIfNone);
+        if (NotReady) *NotReady = pending || technique->Technique_CompilationResult() == E_PENDING;
         if (!pending && technique->IsValidAndEnlisted() && technique->Technique_CompilationResult() != E_PENDING &&
             array && array->IsNotNil()) {
             const int tag = technique->ChangedTAG();
@@ -277,6 +280,9 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::CheckGetOrUpdateRenderStateArra
             }
             result = technique->IsValidAndEnlisted() && technique->Technique_CompilationResult() != E_PENDING;
         }
+    } else if (NotReady && technique && !Failed(compiled)) {
+        // Its lock was busy (the manager's thread is changing its states).
+        *NotReady = true;
     }
     if (!result && FailIfNone && FRenderStates.IsNotNil()) result = true;
     return result;
@@ -312,17 +318,18 @@ bool TQMX_D3D12_ShaderTechnique_UserObject_Impl::beginUsageLoop(
             FActiveBaseData = FBaseData;
             reuse = false;
         }
-        bool ok = CheckGetOrUpdateRenderStateArray(false, 0, reuse, Fail_if_NO_Renderstates);
+        bool notReady = false;
+        bool ok = CheckGetOrUpdateRenderStateArray(false, 0, reuse, Fail_if_NO_Renderstates, &notReady);
         if (!ok && !Fail_if_NO_Renderstates) ok = FShaderTechnique_I && FShaderTechnique_I->IsValidAndEnlisted();
         if (ok) return true;
-        compiling = FShaderTechnique_I && FShaderTechnique_I->Technique_CompilationResult() == E_PENDING;
+        compiling = notReady || (FShaderTechnique_I && FShaderTechnique_I->Technique_CompilationResult() == E_PENDING);
         FLock.unlock();
         if (TimeToWaitFor == 0) break;
         if (TimeToWaitFor != cInfiniteWaitingTime && std::chrono::steady_clock::now() >= deadline) break;
     }
     countNotDrawn();
-    // A technique the compile thread has not finished yet is no failure: it
-    // is drawn once it is ready.
+    // A technique the compile thread has not finished yet, or whose states are
+    // still being built, is no failure: it is drawn once it is ready.
     RendererHintText(prefix + FUserObjectName +
                      (compiling ? QStringLiteral("]: not ready yet (still compiling)") : QStringLiteral("]: FAILED")));
     return false;

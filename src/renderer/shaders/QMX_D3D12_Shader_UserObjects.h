@@ -119,7 +119,10 @@ private:
                         TQMX_Renderer_D3D12_RootSignature* Used_RootSignature);
     bool clonesMismatch(TVariant Variant, bool Fail_if_NO_Renderstates);
     bool perPassClonesMismatch();
-    bool CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime, bool Reuse, bool FailIfNone);
+    // NotReady (optional) is set when the states are missing only for now: the
+    // technique compiles, its states are being built or its lock was busy.
+    bool CheckGetOrUpdateRenderStateArray(bool DontBuild, uint32_t WaitingTime, bool Reuse, bool FailIfNone,
+                                          bool* NotReady = nullptr);
     void countNotDrawn();
 
     // Guards the user object's technique, render states and ray-tracing state. Recursive:
