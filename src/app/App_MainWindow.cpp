@@ -598,10 +598,33 @@ void fillWindowEntries(TMainWindowServices& services) {
     };
 }
 
+// Where the start-up leaves the keyboard: the main window is the active
+// window (the splash, shown beside the start-up, never keeps the
+// activation), and its focus is not in a text field, which would keep the
+// typing keys from the dispatcher; it moves on along the focus chain to the
+// first control that takes no typing, as when the field was disabled.
+void activateMainWindowAfterStartup() {
+    TFormMehrspurEditor* window = MainWindow();
+    if (!window || !window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+    QWidget* focus = window->focusWidget();
+    if (focus && !TKeyDispatcher::IsTextInputControl(focus)) return;
+    QWidget* start = focus ? focus : window;
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            TKeyDispatcher::IsTextInputControl(w))
+            continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 }  // namespace
 
 void InstallMainWindowServices() {
     TMainWindowServices S = MainWindowServices();
+    S.ActivateMainWindowAfterStartup = &activateMainWindowAfterStartup;
     fillOutputWindowEntries(S);
     fillWindowEntries(S);
     fillProjectEntries(S);

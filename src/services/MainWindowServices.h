@@ -539,6 +539,11 @@ struct TMainWindowServices {
     // Closes the about box when it shows, once the transport has started
     // (filled by the splash; unset: nothing).
     std::function<void()> CloseAboutDialogIfShowing;
+    // Once the start-up has finished: the main window becomes the active
+    // window, with its focus on a control that leaves the keys to the key
+    // dispatcher, not in a text field the focus fell into while the window
+    // was built (filled by the main window; unset: nothing).
+    std::function<void()> ActivateMainWindowAfterStartup;
     // ---- Asked by the project model's command lists (App_CoreServices) -----
     // The active tab's multitrack control: repaint the tracks, or their
     // header panels, of a track class and address (unset: nothing).
