@@ -260,13 +260,7 @@ void installRendererPictureServices(TRendererServices& renderer) {
 
 TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
 
-void InstallRenderer(TStartupServices& Steps) {
-    const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
-    Steps.CreateGlobalMediaManager = [createTransport] {
-        CallIfSet(createTransport);
-        createRenderer();
-    };
-}
+void CreateProgramRenderer() { createRenderer(); }
 
 void FreeRenderer() {
     // The render thread lets go of the video players first. The renderer may
