@@ -599,15 +599,16 @@ void fillWindowEntries(TMainWindowServices& services) {
 }
 
 // Where the start-up leaves the keyboard: the main window is the active
-// window (the splash, shown beside the start-up, never keeps the
-// activation), and its focus is not in a text field, which would keep the
-// typing keys from the dispatcher; it moves on along the focus chain to the
-// first control that takes no typing, as when the field was disabled.
+// window unless another of the program's windows took the activation (the
+// splash, shown beside the start-up, never keeps it), and its focus is not
+// in a text field, which would keep the typing keys from the dispatcher; it
+// moves on along the focus chain to the first control that takes no typing,
+// as when the field was disabled. The stacking stays as the layout made it.
 void activateMainWindowAfterStartup() {
     TFormMehrspurEditor* window = MainWindow();
     if (!window || !window->isVisible()) return;
-    window->raise();
-    window->activateWindow();
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active->windowType() == Qt::SplashScreen) window->activateWindow();
     QWidget* focus = window->focusWidget();
     if (focus && !TKeyDispatcher::IsTextInputControl(focus)) return;
     QWidget* start = focus ? focus : window;

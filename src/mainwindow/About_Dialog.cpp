@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -238,22 +239,27 @@ void TForm_AboutDialog_Tarvix2::FadeIn(uint8_t Target) {
 }
 
 void TForm_AboutDialog_Tarvix2::FadeOut() {
-    // A fade-out asked for while the fade-in runs follows its end, so that
-    // the picture is seen as a whole also when the start-up is quicker.
+    // The close runs to its end before it returns, as it always did: what
+    // follows the start-up's end (or the box's close) finds the screen
+    // without it. A fade-in still running takes its remaining steps first,
+    // so that the picture is seen whole also when the start-up is quicker.
+    if (FFade == TFade::Out) return;
     if (FFade == TFade::In) {
         FFadeOutAfterFadeIn = true;
-        return;
-    }
-    if (FFade == TFade::Out) return;
-    if (!isVisible() || FormAlphaValue == 0) {
+    } else if (!isVisible() || FormAlphaValue == 0) {
         FadeOutAtOnce();
         return;
+    } else {
+        FadeSteps.clear();
+        FFade = TFade::Out;
+        FFadeClock.start();
+        FFadeStepTimer->start();
     }
-    FadeSteps.clear();
-    FFade = TFade::Out;
-    FFadeClock.start();
-    FFadeStepTimer->start();
-    AdvanceFade();
+    // Each step 10 ms after the one before, as the fades' clock says.
+    while (FFade != TFade::None) {
+        AdvanceFade();
+        if (FFade != TFade::None) QThread::msleep(1);
+    }
 }
 
 void TForm_AboutDialog_Tarvix2::AdvanceFade(bool Paint) {

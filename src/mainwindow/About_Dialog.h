@@ -38,8 +38,8 @@ public:
     // hint text, beside a start-up that runs without an event loop.
     void FadeIn(uint8_t Target);
     // Lowers the opacity in steps of 15 (10 ms apart), then hides the window
-    // and clears the hint line; asked for during a fade-in, it follows that
-    // fade's end. It returns at once, as the fade-in does.
+    // and clears the hint line; asked for during a fade-in, the fade-in's
+    // remaining steps come first. It returns once the window is hidden.
     void FadeOut();
     // Takes the fade's steps that are due; nothing when none runs.
     // Paint: the window is painted at once when a step was taken.

@@ -107,9 +107,9 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
 
     GlobalFinishedInitialization.store(true);
     GlobalAboutDialog->Close();
-    // The fade-out runs on, as the fade-in does, without holding the caller.
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !form->isVisible(); }));
+    // The close has ended when it returns: what follows finds the screen
+    // without the box.
+    EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
     ASSERT_GE(form->FadeSteps.size(), 2);
     EXPECT_EQ(form->FadeSteps.first(), 240);
@@ -129,7 +129,7 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
 }
 
 // A start-up quicker than the fade-in: the close it asks for at its end
-// follows the fade-in's end, so the picture is seen whole.
+// takes the fade-in's remaining steps first, so the picture is seen whole.
 TEST_F(Splash, AStartupEndingDuringTheFadeInClosesTheSplashAfterIt) {
     AboutDialog_Startup();
     TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
@@ -137,8 +137,7 @@ TEST_F(Splash, AStartupEndingDuringTheFadeInClosesTheSplashAfterIt) {
     ASSERT_LT(form->FormAlphaValue, 255);
     GlobalFinishedInitialization.store(true);
     GlobalAboutDialog->Close();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !form->isVisible(); }));
+    EXPECT_FALSE(form->isVisible());
     // The fade-out began at full opacity.
     ASSERT_FALSE(form->FadeSteps.isEmpty());
     EXPECT_EQ(form->FadeSteps.first(), 240);
