@@ -1,6 +1,5 @@
 #include "app/App_MainWindow.h"
 #include "app/App_ControlTrack.h"
-#include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
 #include "app/App_FileNotFound.h"
@@ -642,7 +641,6 @@ void InstallMainWindowServices() {
     FillExplorerEntries(S);
     FillEditModeEntries(S);
     FillMainWindowEntries(S);
-    FillCoreServicesEntries(S);
     FillProjectLifecycleEntries(S);
     FillFormsServicesEntries(S);
     FillSplashEntries(S);
@@ -719,7 +717,6 @@ void RegisterMainWindow() {
     InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
-    InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
 }
 

@@ -12,7 +12,7 @@ class TQMX_D3D_Renderer;
 // transport.
 void CreateProgramRenderer();
 // Fills the renderer's entries of TRendererServices, with the renderer-tools
-// library's and the result texts (App_CoreServices), sets the struct (the
+// library's and the result texts, sets the struct (the
 // only place that does) and adds its idle pass; each entry looks the renderer
 // up when it is called.
 void InstallRendererServices();

@@ -21,8 +21,7 @@ const TSubsystemStep* findStep(const TSubsystemList& Subsystems, const QString& 
 void checkTwice(const QStringList& Table, const char* TableName, QStringList& Lines) {
     QSet<QString> seen;
     for (const QString& name : Table) {
-        if (seen.contains(name))
-            Lines << QStringLiteral("%1 lists \"%2\" twice").arg(QLatin1String(TableName), name);
+        if (seen.contains(name)) Lines << QStringLiteral("%1 lists \"%2\" twice").arg(QLatin1String(TableName), name);
         seen.insert(name);
     }
 }

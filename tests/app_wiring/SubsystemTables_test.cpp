@@ -96,7 +96,8 @@ TEST(SubsystemTables, StepsRunInTheTablesOrderNotTheListsOrder) {
 }
 
 TSubsystem& transport(TSubsystemList& List) {
-    return *std::find_if(List.begin(), List.end(), [](const TSubsystem& S) { return QLatin1String(S.Name) == "transport"; });
+    return *std::find_if(List.begin(), List.end(),
+                         [](const TSubsystem& S) { return QLatin1String(S.Name) == "transport"; });
 }
 
 TEST(SubsystemTables, AListThatDoesNotMatchTheTablesIsReported) {
@@ -108,9 +109,15 @@ TEST(SubsystemTables, AListThatDoesNotMatchTheTablesIsReported) {
     const TCase cases[] = {
         {"a table's step missing", [](TSubsystemList& L) { transport(L).Start.clear(); }, "no start step"},
         {"a stop step missing", [](TSubsystemList& L) { transport(L).Stop.clear(); }, "no stop step"},
-        {"a step in no table", [](TSubsystemList& L) { transport(L).Stop.push_back({"unlisted", [] {}}); },
-         "the stop step \"" },
-        {"a start step in no table", [](TSubsystemList& L) { transport(L).Start.push_back({"unlisted", [] {}}); },
+        {"a step in no table",
+         [](TSubsystemList& L) {
+             transport(L).Stop.push_back({"unlisted", [] {}});
+         },
+         "the stop step \""},
+        {"a start step in no table",
+         [](TSubsystemList& L) {
+             transport(L).Start.push_back({"unlisted", [] {}});
+         },
          "the start step \""},
         {"a subsystem twice", [](TSubsystemList& L) { L.push_back(L.front()); }, "is listed twice"},
     };
