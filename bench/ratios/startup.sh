@@ -5,8 +5,8 @@
 # run (target <= 1.5x). Each figure is the median of the runs, on a data root
 # used before (its filter cache is read); bench/program_startup.py prints the
 # details. The second line is the start-up without the splash
-# (".SILENT_START"): the splash's fade-in holds the start-up for 26 steps of
-# 10 ms while it shows.
+# (".SILENT_START"): the splash's making and first showing (its fade-in's 26
+# steps of 10 ms run beside the start-up, on a timer and with its messages).
 #
 #   bench/ratios/startup.sh [runs]   (default 5; build folder: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail

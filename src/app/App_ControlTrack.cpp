@@ -1,7 +1,6 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_ControlTrackEditors.h"
 
-#include "app/App_CoreServices.h"
 #include "app/App_MainWindowStatus.h"
 #include "app/App_NETServer.h"
 #include "app/App_OpenFilesPoll.h"
@@ -97,10 +96,15 @@ void InstallControlTrackServices() {
     control.SetControlManagerEnabled = [](bool Value) {
         if (TControlManager* manager = GlobalControlManager()) manager->SetEnabled(Value);
     };
-    // The interpreter's entries the other units answer: the key dispatcher's
-    // typed parameter, the log window's switches, the link server's local
-    // user command.
-    FillCoreServicesEntries(control);
+    // The key dispatcher's Escape and Delete clear a typed parameter.
+    control.RemoteParameterPending = [] {
+        return ZEL_RemoteCommands_Manager && !ZEL_RemoteCommands_Manager->GetParameterString().isEmpty();
+    };
+    control.ClearRemoteParameter = [] {
+        if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->SetParameterString(QString());
+    };
+    // The interpreter's entries the other units answer: the log window's
+    // switches, the link server's local user command.
     FillMainWindowStatusEntries(control);
     FillNETServerEntries(control);
     SetControlTrackServices(control);

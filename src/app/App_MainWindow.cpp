@@ -1,6 +1,5 @@
 #include "app/App_MainWindow.h"
 #include "app/App_ControlTrack.h"
-#include "app/App_CoreServices.h"
 #include "app/App_EditModes.h"
 #include "app/App_Explorer.h"
 #include "app/App_FileNotFound.h"
@@ -598,10 +597,34 @@ void fillWindowEntries(TMainWindowServices& services) {
     };
 }
 
+// Where the start-up leaves the keyboard: the main window is the active
+// window unless another of the program's windows took the activation (the
+// splash, shown beside the start-up, never keeps it), and its focus is not
+// in a text field, which would keep the typing keys from the dispatcher; it
+// moves on along the focus chain to the first control that takes no typing,
+// as when the field was disabled. The stacking stays as the layout made it.
+void activateMainWindowAfterStartup() {
+    TFormMehrspurEditor* window = MainWindow();
+    if (!window || !window->isVisible()) return;
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active->windowType() == Qt::SplashScreen) window->activateWindow();
+    QWidget* focus = window->focusWidget();
+    if (focus && !TKeyDispatcher::IsTextInputControl(focus)) return;
+    QWidget* start = focus ? focus : window;
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+            TKeyDispatcher::IsTextInputControl(w))
+            continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 }  // namespace
 
 void InstallMainWindowServices() {
     TMainWindowServices S = MainWindowServices();
+    S.ActivateMainWindowAfterStartup = &activateMainWindowAfterStartup;
     fillOutputWindowEntries(S);
     fillWindowEntries(S);
     fillProjectEntries(S);
@@ -618,7 +641,6 @@ void InstallMainWindowServices() {
     FillExplorerEntries(S);
     FillEditModeEntries(S);
     FillMainWindowEntries(S);
-    FillCoreServicesEntries(S);
     FillProjectLifecycleEntries(S);
     FillFormsServicesEntries(S);
     FillSplashEntries(S);
@@ -695,7 +717,6 @@ void RegisterMainWindow() {
     InstallToolsContainer();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
-    InstallCoreServices(&MainWindow);
     InstallProjectLifecycle();
 }
 

@@ -37,7 +37,7 @@ const QString kMediaSourcesUnit = QStringLiteral("QMX_StreamingMEDIA_BaseClasses
 std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
 bool g_mediaSourcesUnitStarted = false;
 
-void CreateStreamingMediaManager() {
+void createStreamingMediaManager() {
     if (g_mediaSourcesUnitStarted) return;
     g_mediaSourcesUnitStarted = true;
     if (!StartupManager_Startup(kMediaSourcesUnit)) return;
@@ -100,6 +100,8 @@ private:
 
 }  // namespace
 
+void CreateStreamingMediaManager() { createStreamingMediaManager(); }
+
 void StartInitialisingMediaLibrary() {
     auto pluginsOpened = std::make_shared<std::promise<void>>();
     std::shared_future<void> opened = pluginsOpened->get_future().share();
@@ -154,14 +156,6 @@ TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManage
 TQMX_WarpConfiguration_Manager* WarpConfigurationManager() {
     TQMX_D3D_Renderer* renderer = GlobalRenderer.load();
     return renderer ? renderer->WarpManager() : nullptr;
-}
-
-void InstallMediaSources(TStartupServices& Steps) {
-    const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
-    Steps.CreateGlobalMediaManager = [createTransport] {
-        CreateStreamingMediaManager();
-        CallIfSet(createTransport);
-    };
 }
 
 void InstallMediaSourcesServices() {

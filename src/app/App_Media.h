@@ -3,15 +3,13 @@
 // categories, filter scan, default filters, the registry of data objects and
 // the graph-building serialiser) and the multi-head preset manager.
 
-struct TStartupServices;
 class TQMX_MultiAdapterPresentationConfiguration_Preset_Manager;
 class TQMX_WarpConfiguration_Manager;
 
-// Registers what the media sources need and hooks their creation into the
-// start-up: the streaming-media manager is created right before the
-// transport (which frees the data objects through it when it ends); the
-// renderer that owns the preset manager follows the transport (App_Renderer).
-void InstallMediaSources(TStartupServices& Steps);
+// The streaming-media manager, made by the transport's creation right
+// before the transport (which frees the data objects through it when it
+// ends); the renderer that owns the preset manager follows the transport.
+void CreateStreamingMediaManager();
 // Fills what the media sources answer to the layers below them; the entries
 // look the streaming-media manager up when they are called.
 void InstallMediaSourcesServices();

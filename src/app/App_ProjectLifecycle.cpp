@@ -1,6 +1,7 @@
 #include "app/App_ProjectLifecycle.h"
 
-#include "app/App_CoreServices.h"
+#include "platform/ZELPath.h"
+#include "project/CachedFile_Manager.h"
 
 #include "audio/WaveMixer.h"
 #include "foundation/forms/NewMPSettings_DLG.h"
@@ -98,7 +99,16 @@ void InstallSearchPathServices() {
     };
     // Stored class type IDs turn back into command classes through the registry.
     search.CommandClassFromID = &CommandClassFromID;
-    FillCoreServicesEntries(search);
+    // The kind of the drive the letter stands for in the drive table (a
+    // network drive is remote here, where the cached-file manager answers 0
+    // for any path on it); a letter without a drive has no root.
+    search.GetDriveType = [](const QString& DriveLetter) {
+        const auto drive = ZELPath::FindDrive(DriveLetter.left(1) + QLatin1Char(':'));
+        return int(drive ? drive->Type : ZELPath::TDriveType::dtNoRootDir);
+    };
+    search.GetDriveDescription = [](const QString& DriveLetter, bool WithVolumeName) {
+        return TCachedFileAccessManager::GetDriveDescription(DriveLetter, WithVolumeName);
+    };
     SetSearchPathServices(search);
 }
 

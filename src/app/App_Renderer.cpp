@@ -1,8 +1,8 @@
 #include "app/App_Renderer.h"
-#include "app/App_CoreServices.h"
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
+#include "renderer/foundation/QMX_DXErrors.h"
 
 #include "app/App_Logo.h"
 #include "app/App_RendererInputControllers.h"
@@ -40,6 +40,13 @@
 #include <memory>
 
 namespace {
+
+// A result code the renderer's table does not know is shown in hexadecimal.
+QString resultText(int32_t Result) {
+    const QString text = DXErrorText(Result);
+    if (!text.isEmpty()) return text;
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(quint32(Result), 8, 16, QLatin1Char('0')).toUpper();
+}
 
 std::unique_ptr<TQMX_D3D_Renderer> g_renderer;
 // The video objects manager lives as long as the renderer it draws for.
@@ -260,13 +267,7 @@ void installRendererPictureServices(TRendererServices& renderer) {
 
 TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
 
-void InstallRenderer(TStartupServices& Steps) {
-    const TStartupStep createTransport = Steps.CreateGlobalMediaManager;
-    Steps.CreateGlobalMediaManager = [createTransport] {
-        CallIfSet(createTransport);
-        createRenderer();
-    };
-}
+void CreateProgramRenderer() { createRenderer(); }
 
 void FreeRenderer() {
     // The render thread lets go of the video players first. The renderer may
@@ -524,7 +525,7 @@ void InstallRendererServices() {
     installRendererPictureServices(renderer);
     // The renderer-tools library's entries and the result texts.
     FillRendererToolsEntries(renderer);
-    FillCoreServicesEntries(renderer);
+    renderer.ResultToString = &resultText;
     SetRendererServices(renderer);
 
     // The renderer's idle pass runs with the windows' idle work of the main

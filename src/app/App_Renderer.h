@@ -4,15 +4,15 @@
 // transport, initialised from the main pass's idle work, and what it answers
 // to the layers below it.
 
-struct TStartupServices;
 class TQMX_D3D_Renderer;
 
 #include <memory>
 
-// Hooks the renderer's creation into the start-up, after the transport.
-void InstallRenderer(TStartupServices& Steps);
+// Makes the renderer; the transport's creation runs it right after the
+// transport.
+void CreateProgramRenderer();
 // Fills the renderer's entries of TRendererServices, with the renderer-tools
-// library's and the result texts (App_CoreServices), sets the struct (the
+// library's and the result texts, sets the struct (the
 // only place that does) and adds its idle pass; each entry looks the renderer
 // up when it is called.
 void InstallRendererServices();

@@ -1,4 +1,5 @@
 #include "app/App_StartupSteps.h"
+#include "app/App_Subsystems.h"
 
 #include "mainwindow/ProjektSettings_DLG.h"
 
@@ -76,6 +77,8 @@ void FreeSyncThreadAccessManager() {
     g_syncThreadAccessManager.reset();
 }
 
+}  // namespace
+
 void CreateMediaManager() {
     if (g_mediaManager) return;
     g_mediaManager = std::make_unique<TGlobalMediaManager>(false);
@@ -84,6 +87,8 @@ void CreateMediaManager() {
     CreateWaveformCacheWorker();
     CreateVideoThumbnailWorker();
 }
+
+namespace {
 
 // The program cannot show anything without the graphics system.
 void CheckSystemSettingsOrEnd() {
@@ -163,7 +168,8 @@ void RegisterStartupSteps() {
     steps.InstallExPopupList = &CreateGlobalPopupList;
     steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
     steps.LoadGlobalSettings = &LoadGlobalSettings;
-    steps.CreateGlobalMediaManager = &CreateMediaManager;
+    // The transport with what is made around it, in the table's order.
+    steps.CreateGlobalMediaManager = [] { RunSubsystemSteps(ProgramSubsystems(), TransportCreationOrder()); };
     steps.CreateProjektSettingsDialog = &CreateProjektSettingsDialog;
     steps.FreeProjektSettingsDialog = &FreeProjektSettingsDialog;
     // The renderer's global start-up and shutdown, and its unit's: the unit
@@ -198,11 +204,8 @@ void RegisterStartupSteps() {
     InstallShaderSteps(steps);
     // The file-information and thumbnail cache.
     InstallFileInformationCache(steps);
-    // The media sources around the transport's creation.
-    InstallMediaSources(steps);
-    // The renderer right after the transport.
-    InstallRenderer(steps);
-    // The visual output manager takes the renderer over and binds the output window.
+    // The visual output manager's devices made ahead, its image documents'
+    // list and the output window's binding.
     InstallVisualOutputSteps(steps);
     SetStartupServices(steps);
 }

@@ -10,7 +10,9 @@ struct TMainWindowServices;
 // (InstallMainWindowServices sets it).
 void FillStartupStepsEntries(TMainWindowServices& S);
 
-// Frees the transport created by the start-up step (at the ordered stop).
+// Makes the transport (the transport's creation) and frees it (at the
+// ordered stop).
+void CreateMediaManager();
 void FreeMediaManager();
 
 // The project-file manager, owned by the program like the transport.

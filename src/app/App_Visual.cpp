@@ -157,6 +157,19 @@ void DiscardVisualOutputDevicesMadeAhead() {
     if (ahead.valid()) ahead.get().reset();
 }
 
+void AdoptProgramRenderer() {
+    TMirevoManager* manager = visualManager();
+    if (!manager) return;
+    manager->AdoptRenderer(TakeProgramRenderer());
+    // The output draws the heads of the current preset (the one the
+    // multi-head page saved) from the start; without its file the rendered
+    // preset keeps what its own file holds.
+    TQMX_D3D_Renderer* renderer = manager->D3DRenderer();
+    TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets =
+        renderer ? renderer->AdapterConfigurator() : nullptr;
+    if (presets && QFileInfo::exists(presets->CurrentFileName())) renderer->UpdateCurrentMultiheadPreset();
+}
+
 void InstallVisualOutputSteps(TStartupServices& Steps) {
     // The manager's devices are made beside the steps from the renderer's
     // start-up to the transport's creation, while the main thread also waits
@@ -166,20 +179,6 @@ void InstallVisualOutputSteps(TStartupServices& Steps) {
     Steps.Renderer_GlobalStartup = [rendererStartup] {
         StartMakingVisualOutputDevices();
         CallIfSet(rendererStartup);
-    };
-    const TStartupStep createTransportAndRenderer = Steps.CreateGlobalMediaManager;
-    Steps.CreateGlobalMediaManager = [createTransportAndRenderer] {
-        CallIfSet(createTransportAndRenderer);
-        if (TMirevoManager* manager = visualManager()) {
-            manager->AdoptRenderer(TakeProgramRenderer());
-            // The output draws the heads of the current preset (the one the
-            // multi-head page saved) from the start; without its file the
-            // rendered preset keeps what its own file holds.
-            TQMX_D3D_Renderer* renderer = manager->D3DRenderer();
-            TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets =
-                renderer ? renderer->AdapterConfigurator() : nullptr;
-            if (presets && QFileInfo::exists(presets->CurrentFileName())) renderer->UpdateCurrentMultiheadPreset();
-        }
     };
     // The image documents' list lives from its start-up step to its end step.
     Steps.CreateGlobalImageFileManager = [] {

@@ -11,6 +11,9 @@ void InstallVisualOutput();
 // from its making on and frees it before itself; the output window is bound
 // to it in the start-up step SetOutputForm.
 void InstallVisualOutputSteps(TStartupServices& Steps);
+// The transport's creation, after the renderer's making: the visual output
+// manager (made by the transport) takes the renderer over.
+void AdoptProgramRenderer();
 // What the visual output manager answers (TVisualOutputServices), with the
 // renderer's and the scene objects' entries, and sets the struct (the only
 // place that does); each entry looks the manager up when it is called.

@@ -1,10 +1,12 @@
 #include "app/App_WindowServices.h"
-#include "app/App_CoreServices.h"
 #include "app/App_FormsServices.h"
 #include "app/App_NetworkServices.h"
 #include "app/App_ProjectLifecycle.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupSteps.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/forms/QMX_ControlUtils.h"
+#include "foundation/forms/SendInputHelper.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_Formatting.h"
@@ -179,7 +181,10 @@ void InstallWindowLayerServices() {
     FillSplashEntries(windows);
     FillStartupStepsEntries(windows);
     FillNetworkServicesEntries(windows);
-    FillCoreServicesEntries(windows);
+    // Searches run on the main thread; the Escape key is read there only:
+    // held, or pressed since the last question (which forgets the press).
+    windows.EscapeKeyDown = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) < 0; };
+    windows.EscapePressed = [] { return IsMainThread() && ComponentGetAsyncKeyState(VK_ESCAPE) != 0; };
     FillProjectLifecycleEntries(windows);
     SetWindowLayerServices(windows);
 }

@@ -24,6 +24,7 @@
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 #include "app/App_StartupSteps.h"
+#include "app/App_Subsystems.h"
 #include "app/App_TCPIPWindows.h"
 #include "app/App_TerminationSignals.h"
 #include "app/App_Transport.h"
@@ -70,6 +71,97 @@ int CheckDataRoot(const QStringList& Arguments) {
     return ReportFatalFailure(TFatalFailure(text, QStringLiteral("Program aborted")));
 }
 
+// The settings file that cannot be opened ends the program after its
+// message, through the same orderly stop as a normal end.
+void CheckSettingsFile() {
+    if (!GlobalIni_InitError().isEmpty())
+        EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
+                              QString::fromLatin1(GlobalIniInitFailedCaption));
+}
+
+// Exit commands and termination signals go through the main window's close
+// query and ordered shutdown. Whoever sent the signal waits for the end, not
+// for answers: the close's questions (save changes?) take their default at
+// once.
+void CloseOnTerminationSignals() {
+    TTerminationSignals::SetCloseHandler([] {
+        SetUnattendedUntilTheEnd();
+        return RequestMainWindowClose(false);
+    });
+}
+
+void TransportBeforeShutdown() {
+    if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
+}
+
+// The program's subsystems: name, registration, start steps, stop steps.
+const TSubsystemList& ProgramSubsystemList() {
+    static const TSubsystemList list{
+        {"window layer", &RegisterWindowLayer, {}, {{"window services", &FreeWindowServices}}},
+        {"command-line hand-over", &RegisterCommandLineHandOver, {}, {}},
+        {"instance-link client",
+         &RegisterInstanceLinkClient,
+         {{"client", &CreateNETClient}},
+         {{"client", &FreeNETClient}}},
+        {"web server", &RegisterWebServer, {{"server", &CreateWebServer}}, {{"server", &FreeWebServer}}},
+        {"network adapters",
+         &RegisterLanAdapter,
+         {{"manager", &CreateLanAdapterManager}},
+         {{"manager", &FreeLanAdapterManager}}},
+        {"main window",
+         &RegisterMainWindow,
+         {{"log window switches", &SyncLogWindowSwitches},
+          {"show", &ShowMainWindow},
+          {"close on termination signals", &CloseOnTerminationSignals}},
+         {{"closed flag", [] { ApplicationFormClosed.store(true); }}, {"close", &CloseMainWindow}}},
+        {"PJLink client", &RegisterPJLinkClient, {}, {{"client", &ClosePJLinkClient}}},
+        {"instance-link server", &RegisterInstanceLinkServer, {}, {{"server", &FreeNETServer}}},
+        {"TCP/IP windows", &RegisterTCPIPWindows, {}, {{"windows", &CloseTCPIPWindows}}},
+        {"transport",
+         &RegisterTransport,
+         {{"media manager", &CreateMediaManager}},
+         {{"before shutdown", &TransportBeforeShutdown}, {"media manager", &FreeMediaManager}}},
+        {"control track", &RegisterControlTrack, {}, {}},
+        {"interactivity", &RegisterInteractivity, {}, {{"interactivity", &FreeInteractivity}}},
+        {"media sources",
+         &RegisterMediaSources,
+         {{"streaming-media manager", &CreateStreamingMediaManager}},
+         {{"streaming-media manager", &FreeMediaSources}}},
+        // Opens the system mixer and logs what it found.
+        {"audio",
+         &RegisterAudio,
+         {{"wave-file manager", &CreateWaveDateiManager}},
+         {{"wave-file manager", &FreeWaveDateiManager}}},
+        {"multihead", &RegisterMultihead, {}, {}},
+        {"renderer", &RegisterRenderer, {{"renderer", &CreateProgramRenderer}}, {{"renderer", &FreeRenderer}}},
+        {"visual output",
+         &RegisterVisualOutput,
+         {{"renderer take-over", &AdoptProgramRenderer}},
+         {{"devices made ahead", &DiscardVisualOutputDevicesMadeAhead}}},
+        {"video", &RegisterVideo, {}, {}},
+        {"scene objects", &RegisterSceneObjects, {}, {}},
+        {"export", &RegisterExport, {}, {}},
+        {"command editors", &RegisterCommandEditors, {}, {{"editors", &FreeCommandEditors}}},
+        {"remote commands",
+         nullptr,
+         {{"manager", &CreateRemoteCommandsManager}},
+         {{"manager", &FreeRemoteCommandsManager}}},
+        {"project model",
+         nullptr,
+         {{"curve manager", &CreateCurveManager}, {"project-file manager", &CreateProjektDateiManager}},
+         {{"project-file manager", &FreeProjektDateiManager}, {"curve manager", &FreeCurveManager}}},
+        {"splash", nullptr, {}, {{"splash", &FreeSplash}}},
+        {"start-up gate",
+         nullptr,
+         {{"unit start steps", &PreStartInitialization},
+          {"settings check", &CheckSettingsFile},
+          {"windows", &CreateForms},
+          {"unit steps after the windows", &PostCreateInitialization}},
+         {{"unit stop steps", &ShutdownUnits}, {"windows", &FreeForms}}},
+    };
+    return list;
+}
+
 // The main block: a second instance hands its command line over and ends; the
 // first one starts, runs the event loop and stops in order.
 int RunApplication(QApplication& App, const QStringList& Arguments) {
@@ -92,91 +184,29 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // milliseconds, so no thread is made between the two.
     StartLoadingVulkanDriver();
 
-    // The subsystems register in this order: each fills its provider struct,
-    // adds its main-pass entries and hands what it adds to the main window to
-    // the extension registry (whose order is this list's: the Windows menu
-    // lists the client, the web server, the adapters and the server in it).
-    RegisterWindowLayer();
-    RegisterCommandLineHandOver();
-    RegisterInstanceLinkClient();
-    RegisterWebServer();
-    RegisterLanAdapter();
-    RegisterMainWindow();
-    RegisterPJLinkClient();
-    RegisterInstanceLinkServer();
-    RegisterTCPIPWindows();
-    RegisterTransport();
-    RegisterControlTrack();
-    RegisterInteractivity();
-    RegisterMediaSources();
-    // Opens the system mixer and logs what it found.
-    RegisterAudio();
-    RegisterMultihead();
-    RegisterRenderer();
-    RegisterVisualOutput();
-    RegisterVideo();
-    RegisterSceneObjects();
-    RegisterExport();
-    RegisterCommandEditors();
+    // The subsystems register in the list's order: each fills its provider
+    // structs, adds its main-pass entries and hands what it adds to the main
+    // window to the extension registry (whose order is this list's: the
+    // Windows menu lists the client, the web server, the adapters and the
+    // server in it). Their start and stop steps run in the order of the
+    // start, transport-creation and stop tables (App_Subsystems).
+    const TSubsystemList& subsystems = ProgramSubsystemList();
+    SetProgramSubsystems(&subsystems);
+    const auto forgetSubsystems = qScopeGuard([] { SetProgramSubsystems(nullptr); });
+    RegisterSubsystems(subsystems);
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
-    // The main window's ordered close: the transport stops before the units,
-    // the tabs close before the list of open projects goes. It also runs when
-    // the start-up ends with a failure.
-    const auto stop = qScopeGuard([] {
-        ApplicationFormClosed.store(true);
-        if (GlobalMediaManager) GlobalMediaManager->Before_ShutDown();
-        FreeCommandEditors();
-        CloseMainWindow();
-        FreeWebServer();
-        FreeNETClient();
-        FreeNETServer();
-        ClosePJLinkClient();
-        CloseTCPIPWindows();
-        FreeLanAdapterManager();
-        FreeRemoteCommandsManager();
-        FreeProjektDateiManager();
-        // The renderer goes while the transport it reads still exists.
-        FreeRenderer();
-        FreeMediaManager();
-        DiscardVisualOutputDevicesMadeAhead();
-        FreeInteractivity();
-        FreeMediaSources();
-
-        ShutdownUnits();
-        FreeForms();
-        FreeWaveDateiManager();
-        FreeSplash();
-        FreeCurveManager();
-        FreeWindowServices();
-    });
+    // The ordered stop: the transport stops before the units, the tabs close
+    // before the list of open projects goes. It also runs when the start-up
+    // ends with a failure.
+    const auto stop = qScopeGuard([&subsystems] { RunSubsystemSteps(subsystems, ProgramStopOrder(), true); });
     try {
-        PreStartInitialization();
-        // A settings file that cannot be opened ends the program after its
-        // message, through the same orderly stop as a normal end.
-        if (!GlobalIni_InitError().isEmpty())
-            EndProgramWithFailure(QString::fromLatin1(GlobalIniInitFailedText),
-                                  QString::fromLatin1(GlobalIniInitFailedCaption));
-        CreateCurveManager();
-        CreateProjektDateiManager();
-        CreateWaveDateiManager();
-        CreateForms();
-        PostCreateInitialization();
-        CreateRemoteCommandsManager();
-        CreateLanAdapterManager();
-        SyncLogWindowSwitches();
-        CreateNETClient();
-        CreateWebServer();
-        ShowMainWindow();
-        // Exit commands and termination signals go through the main window's
-        // close query and ordered shutdown.
-        // Whoever sent the signal waits for the end, not for answers: the close's
-        // questions (save changes?) take their default at once.
-        TTerminationSignals::SetCloseHandler([] {
-            SetUnattendedUntilTheEnd();
-            return RequestMainWindowClose(false);
-        });
+        if (const QString wrong = CheckSubsystemTables(subsystems); !wrong.isEmpty())
+            throw TFatalFailure(
+                QStringLiteral("The program's start and stop tables do not match its subsystems:\n") + wrong,
+                QStringLiteral("Program aborted"));
+        RunSubsystemSteps(subsystems, ProgramStartOrder());
         PassCommandLine(false, Arguments);
         ReportUnsetServices();
     } catch (const TFatalFailure& failure) {

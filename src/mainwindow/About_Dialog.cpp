@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -95,6 +95,13 @@ TForm_AboutDialog_Tarvix2::TForm_AboutDialog_Tarvix2(QWidget* Parent)
     Timer_FadeIn->setInterval(1);
     Timer_FadeIn->setSingleShot(true);
     connect(Timer_FadeIn, &QTimer::timeout, this, [this] { FadeIn(255); });
+    FFadeStepTimer = new QTimer(this);
+    FFadeStepTimer->setInterval(kFadeStepMs);
+    connect(FFadeStepTimer, &QTimer::timeout, this, [this] { AdvanceFade(); });
+    FPaintTimer = new QTimer(this);
+    FPaintTimer->setSingleShot(true);
+    FPaintTimer->setInterval(kFadeStepMs);
+    connect(FPaintTimer, &QTimer::timeout, this, [this] { PaintWhenDue(); });
 }
 
 TForm_AboutDialog_Tarvix2::~TForm_AboutDialog_Tarvix2() = default;
@@ -155,7 +162,7 @@ void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label
     }
 }
 
-void TForm_AboutDialog_Tarvix2::UpdateLayeredContent() {
+void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
     if (ApplicationIsShuttingDown.load()) {
         if (isVisible()) hide();
         return;
@@ -165,7 +172,8 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent() {
         // (every start-up message) only draws itself over a copy of it.
         const QString fixedTexts = Label_Version->text() + QChar(u'\n') + Label_Compilation->text();
         if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
-            if (FAlphaBitmap.isNull()) FAlphaBitmap = InformationPicture();
+            // Composed once the picture is there; the fade-in waits for it.
+            if (!PictureReady()) return;
             FBaseImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
             FBaseImage.fill(Qt::transparent);
             QPainter p(&FBaseImage);
@@ -183,11 +191,19 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent() {
         }
         NeedsUpdateLayeredContent = false;
     }
-    if (isVisible()) repaint();
+    if (Repaint && isVisible()) repaint();
+}
+
+bool TForm_AboutDialog_Tarvix2::PictureReady() {
+    if (!FAlphaBitmap.isNull()) return true;
+    if (!FPictureMaking.valid()) FPictureMaking = std::async(std::launch::async, &InformationPicture);
+    if (FPictureMaking.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    FAlphaBitmap = FPictureMaking.get();
+    return true;
 }
 
 void TForm_AboutDialog_Tarvix2::paintEvent(QPaintEvent*) {
-    if (FDrawImage.isNull() || NeedsUpdateLayeredContent) UpdateLayeredContent();
+    if (FDrawImage.isNull() || NeedsUpdateLayeredContent) UpdateLayeredContent(false);
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     if (FormAlphaValue == 255) {
@@ -201,41 +217,130 @@ void TForm_AboutDialog_Tarvix2::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0, FDrawImage);
 }
 
-void TForm_AboutDialog_Tarvix2::ApplyAlpha(int Value) {
+void TForm_AboutDialog_Tarvix2::ApplyAlpha(int Value, bool Repaint) {
     FormAlphaValue = uint8_t(std::clamp(Value, 0, 255));
     FadeSteps.append(FormAlphaValue);
-    if (isVisible()) repaint();
+    if (Repaint && isVisible()) repaint();
 }
 
 void TForm_AboutDialog_Tarvix2::FadeIn(uint8_t Target) {
-    if (FormAlphaValue != 0) return;
+    if (FormAlphaValue != 0 || FFade != TFade::None) return;
     FadeSteps.clear();
     NeedsUpdateLayeredContent = true;
     UpdateLayeredContent();
     show();
     raise();
-    // The start-up goes on without an event loop: until the window system has
-    // mapped the picture, what is painted into it is lost. On a busy machine
-    // that takes a while, and the splash would never be seen.
-    if (QWindow* window = windowHandle()) {
-        QDeadlineTimer mapped(1000);
-        while (!window->isExposed() && !mapped.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
-    while (FormAlphaValue < Target) {
-        ApplyAlpha(std::min(int(FormAlphaValue) + 10, int(Target)));
-        QThread::msleep(10);
-    }
+    FFade = TFade::In;
+    FFadeInTarget = std::max<uint8_t>(Target, 1);
+    FFadeShown.start();
+    FFadeClock.invalidate();
+    FFadeStepTimer->start();
+    AdvanceFade();
 }
 
 void TForm_AboutDialog_Tarvix2::FadeOut() {
-    if (isVisible() && FormAlphaValue > 0) {
+    // The close runs to its end before it returns, as it always did: what
+    // follows the start-up's end (or the box's close) finds the screen
+    // without it. A fade-in still running takes its remaining steps first,
+    // so that the picture is seen whole also when the start-up is quicker.
+    if (FFade == TFade::Out) return;
+    if (FFade == TFade::In) {
+        FFadeOutAfterFadeIn = true;
+    } else if (!isVisible() || FormAlphaValue == 0) {
+        FadeOutAtOnce();
+        return;
+    } else {
         FadeSteps.clear();
-        while (FormAlphaValue > 1) {
-            ApplyAlpha(std::max(int(FormAlphaValue) - 15, 0));
-            QThread::msleep(10);
+        FFade = TFade::Out;
+        FFadeClock.start();
+        FFadeStepTimer->start();
+    }
+    // Each step 10 ms after the one before, as the fades' clock says.
+    while (FFade != TFade::None) {
+        AdvanceFade();
+        if (FFade != TFade::None) QThread::msleep(1);
+    }
+}
+
+void TForm_AboutDialog_Tarvix2::AdvanceFade(bool Paint) {
+    if (FFade == TFade::None) return;
+    if (!isVisible()) {
+        FadeOutAtOnce();
+        return;
+    }
+    // Until the window system has mapped the picture, what is painted into
+    // it is lost: the fade-in's steps start once it shows (or after a
+    // second, on a platform that never says so).
+    if (FFade == TFade::In && !FFadeClock.isValid()) {
+        const QWindow* window = windowHandle();
+        if (window && !window->isExposed() && !FFetchingWindowEvents) {
+            // The start-up runs no event loop: the window system's word
+            // that the window shows is fetched here, without waiting.
+            FFetchingWindowEvents = true;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            FFetchingWindowEvents = false;
+        }
+        if (FFade != TFade::In) return;
+        if (window && !window->isExposed() && FFadeShown.elapsed() < 1000) return;
+        if (!PictureReady()) return;
+        NeedsUpdateLayeredContent = true;
+        UpdateLayeredContent(false);
+        FFadeClock.start();
+    }
+    // One step for every 10 ms since the first; steps the busy main thread
+    // could not take in time follow at its next chance.
+    const qint64 due = 1 + FFadeClock.elapsed() / kFadeStepMs;
+    const int stepsBefore = int(FadeSteps.size());
+    if (FFade == TFade::In) {
+        const int upTo = int(std::min<qint64>(FFadeInTarget, 10 * due));
+        while (FormAlphaValue < upTo) ApplyAlpha(std::min(int(FormAlphaValue) + 10, upTo), false);
+        if (FormAlphaValue >= FFadeInTarget) {
+            FFade = TFade::None;
+            FFadeStepTimer->stop();
+            if (FFadeOutAfterFadeIn) {
+                FFadeOutAfterFadeIn = false;
+                FadeOut();
+                return;
+            }
+        }
+    } else {
+        while (FormAlphaValue > 1 && FadeSteps.size() < due) ApplyAlpha(std::max(int(FormAlphaValue) - 15, 0), false);
+        if (FormAlphaValue <= 1) {
+            FadeOutAtOnce();
+            return;
         }
     }
+    if (FadeSteps.size() == stepsBefore) return;
+    if (Paint) PaintNow();
+}
+
+void TForm_AboutDialog_Tarvix2::PaintNow() {
+    FPaintTimer->stop();
+    FPainted.start();
+    if (!isVisible()) return;
+    if (NeedsUpdateLayeredContent) UpdateLayeredContent(false);
+    // Windows the start-up shows meanwhile (the main window) stay below it,
+    // also where no window manager keeps it on top.
+    raise();
+    repaint();
+}
+
+void TForm_AboutDialog_Tarvix2::PaintWhenDue() {
+    // The start-up's messages come faster than anyone reads them: the window
+    // is painted at most once a fade step, the last message at the latest
+    // one step after it came (with the next message, or on the timer once an
+    // event loop runs).
+    if (FPainted.isValid() && !FPainted.hasExpired(kFadeStepMs)) {
+        if (!FPaintTimer->isActive()) FPaintTimer->start(int(kFadeStepMs - FPainted.elapsed()));
+        return;
+    }
+    PaintNow();
+}
+
+void TForm_AboutDialog_Tarvix2::FadeOutAtOnce() {
+    FFade = TFade::None;
+    FFadeOutAfterFadeIn = false;
+    FFadeStepTimer->stop();
     FormAlphaValue = 0;
     hide();
     if (!Label_HintText->text().isEmpty()) {
@@ -255,7 +360,9 @@ void TForm_AboutDialog_Tarvix2::SetHintText(const QString& Text) {
     if (!isVisible()) return;
     Label_HintText->setText(Text);
     NeedsUpdateLayeredContent = true;
-    UpdateLayeredContent();
+    // The start-up runs without an event loop: its messages carry the fade.
+    AdvanceFade(false);
+    PaintWhenDue();
 }
 
 void TForm_AboutDialog_Tarvix2::mousePressEvent(QMouseEvent* Event) {
@@ -344,8 +451,7 @@ void TAboutTarvix2Dialog::HideAtOnce() {
     if (!FForm_Dialog) return;
     FForm_Dialog->Timer_FreeDLG->stop();
     FForm_Dialog->Timer_FadeIn->stop();
-    FForm_Dialog->FormAlphaValue = 0;
-    FForm_Dialog->hide();
+    FForm_Dialog->FadeOutAtOnce();
 }
 
 void TAboutTarvix2Dialog::UpdateHintText(const QString& HintText) {

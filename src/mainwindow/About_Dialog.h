@@ -8,12 +8,14 @@
 //
 // Main thread only.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 
 class QLabel;
@@ -31,24 +33,37 @@ public:
     ~TForm_AboutDialog_Tarvix2() override;
 
     // Makes the window visible at opacity 0 and raises the opacity in steps of
-    // 10 (10 ms apart) up to Target; only while the opacity is 0.
+    // 10 (10 ms apart) up to Target; only while the opacity is 0 and no fade
+    // runs. It returns at once: the steps follow on a timer and with each
+    // hint text, beside a start-up that runs without an event loop.
     void FadeIn(uint8_t Target);
-    // Lowers the opacity in steps of 15 (10 ms apart), hides the window and
-    // clears the hint line.
+    // Lowers the opacity in steps of 15 (10 ms apart), then hides the window
+    // and clears the hint line; asked for during a fade-in, the fade-in's
+    // remaining steps come first. It returns once the window is hidden.
     void FadeOut();
+    // Takes the fade's steps that are due; nothing when none runs.
+    // Paint: the window is painted at once when a step was taken.
+    void AdvanceFade(bool Paint = true);
+    // Hides the window at once and clears the hint line, ending a fade.
+    void FadeOutAtOnce();
     // Closes the box (fade-out) once start-up has finished, while it shows
     // and is not dragged; earlier requests are ignored.
     void ExitAboutDialog();
     // Composes the picture with the labels at the current opacity and
-    // repaints at once.
-    void UpdateLayeredContent();
-    // Sets the hint line (while the window shows) and recomposes at once.
+    // repaints at once (Repaint).
+    void UpdateLayeredContent(bool Repaint = true);
+    // Sets the hint line (while the window shows); the window shows it
+    // within a fade step.
     void SetHintText(const QString& Text);
 
     // The information picture without the texts.
     static QImage InformationPicture();
-    // The composed picture (premultiplied ARGB, the window's size).
-    const QImage& DrawImage() const { return FDrawImage; }
+    // The composed picture (premultiplied ARGB, the window's size), composed
+    // now when a text changed since.
+    const QImage& DrawImage() {
+        if (NeedsUpdateLayeredContent) UpdateLayeredContent(false);
+        return FDrawImage;
+    }
     // Where the hint line lies in the picture.
     QRect HintTextRect() const;
 
@@ -74,10 +89,33 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void ApplyAlpha(int Value);
+    void ApplyAlpha(int Value, bool Repaint = true);
+    // Paints the window now; PaintWhenDue paints it once a fade step has
+    // passed since the last paint (on a timer when sooner).
+    void PaintNow();
+    void PaintWhenDue();
+    QTimer* FPaintTimer = nullptr;
+    QElapsedTimer FPainted;
+
+    static constexpr int kFadeStepMs = 10;
+    enum class TFade { None, In, Out };
+    QTimer* FFadeStepTimer = nullptr;
+    // The fade that runs, the fade-in's goal, since when the window shows and
+    // since the fade's first step.
+    TFade FFade = TFade::None;
+    uint8_t FFadeInTarget = 0;
+    bool FFadeOutAfterFadeIn = false;
+    QElapsedTimer FFadeShown;
+    QElapsedTimer FFadeClock;
+    bool FFetchingWindowEvents = false;
     void DrawLabel(class QPainter& Painter, const QLabel* Label);
 
+    // Whether the information picture is there; it is drawn on a thread of
+    // its own, begun by the first fade-in (its fonts and gradients take
+    // milliseconds the start-up goes on beside).
+    bool PictureReady();
     QImage FAlphaBitmap;
+    std::future<QImage> FPictureMaking;
     // The picture with the version and compilation labels, and their texts.
     QImage FBaseImage;
     QString FBaseImageTexts;

@@ -296,7 +296,7 @@ struct TMainWindowServices {
     // --- asked by the media search paths ---
     // Replaces a project file name by the full name of an open tab's
     // project of that name and answers true (unset: false); filled by
-    // App_CoreServices.
+    // App_MainWindowEntries.
     std::function<bool(QString& AFileName)> GetFullProjectFileNameIfOpened;
 
     // --- asked by the list of open projects ---
@@ -310,7 +310,7 @@ struct TMainWindowServices {
     std::function<void()> ClearCanceledFilesList;
     std::function<bool(QString& FileName, bool CreateTheFile, bool SearchTheFile)> FileNotFoundDialog;
     // The absolute-connection mode is checked (unset: false); filled by
-    // App_CoreServices.
+    // App_MainWindowEntries.
     std::function<bool()> AbsoluteConnectionMode;
 
     // --- asked by macro files ---
@@ -539,7 +539,12 @@ struct TMainWindowServices {
     // Closes the about box when it shows, once the transport has started
     // (filled by the splash; unset: nothing).
     std::function<void()> CloseAboutDialogIfShowing;
-    // ---- Asked by the project model's command lists (App_CoreServices) -----
+    // Once the start-up has finished: the main window becomes the active
+    // window, with its focus on a control that leaves the keys to the key
+    // dispatcher, not in a text field the focus fell into while the window
+    // was built (filled by the main window; unset: nothing).
+    std::function<void()> ActivateMainWindowAfterStartup;
+    // ---- Asked by the project model's command lists (App_MainWindowEntries) -----
     // The active tab's multitrack control: repaint the tracks, or their
     // header panels, of a track class and address (unset: nothing).
     std::function<void(const TClassRef& SpurClass, int Address)> Invalidate_TracksOfClassAndAddress;

@@ -59,7 +59,7 @@ struct TWindowLayerServices {
 
     // --- asked by the media search paths ---
     // The Escape key is held, read on the main thread only (unset, or
-    // another thread: false); filled by App_CoreServices.
+    // another thread: false); filled by the window layer.
     std::function<bool()> EscapeKeyDown;
 
     // --- asked by the list of open projects ---
@@ -137,7 +137,7 @@ struct TWindowLayerServices {
     std::function<QStringList()> BrowseNetworkNeighbourhood;
     // ---- Asked by the open project, the drops and the wave references ------
     // Reads and clears the ESC key state: held, or pressed since the last
-    // question; main thread only (App_CoreServices; unset, or another
+    // question; main thread only (the window layer; unset, or another
     // thread: false).
     std::function<bool()> EscapePressed;
 };

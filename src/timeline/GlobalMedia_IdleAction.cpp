@@ -70,6 +70,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             Finished_Initialization();
             GlobalFinishedInitialization.store(true);
             CallIfSet(MainWindowServices().CloseAboutDialogIfShowing);
+            CallIfSet(MainWindowServices().ActivateMainWindowAfterStartup);
             CallIfSet(WindowLayerServices().AllFormsNeedShadowUpdate);
             Log(QStringLiteral("Starting global mediamanager... DONE"));
         }

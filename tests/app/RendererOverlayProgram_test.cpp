@@ -53,6 +53,10 @@ TEST_F(RendererOverlayProgram, ScreenInfosDrawTheViewportOutlineAndFreezeCommand
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Renderer_Initialize done: OK"))) << log.toStdString();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Creating forms...OK"))) << log.toStdString();
+    // The splash fades beside the start-up: the picture before is taken once
+    // the start-up's end has closed it.
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
+        << log.toStdString();
     const int before = WhiteInOutputArea();
 
     HandOver({QStringLiteral(".SCREENINFOS_ON")});

@@ -20,13 +20,15 @@ using apptest::kProgramTimeoutMs;
 // The splash is 480 x 300 pixels in the middle of the screen.
 QRect splashArea(const QImage& Screen) { return QRect(Screen.width() / 2 - 240, Screen.height() / 2 - 150, 480, 300); }
 
-// The blue band behind the program's name fills the picture's top.
+// The blue band behind the program's name fills the picture's top (seen
+// from about two thirds of the fade-in on: the start-up may end before the
+// fade-in, which then goes on into the fade-out).
 bool splashBandShown(const QImage& Screen) {
     const QRect area = splashArea(Screen);
     int blue = 0;
     for (int x = area.left() + 20; x < area.right() - 20; x += 10) {
         const QRgb c = Screen.pixel(x, area.top() + 100);
-        if (qBlue(c) > qRed(c) + 50 && qBlue(c) > 100) ++blue;
+        if (qBlue(c) > qRed(c) + 40 && qBlue(c) > 70) ++blue;
     }
     return blue > 30;
 }
@@ -43,19 +45,30 @@ int splashHintPixels(const QImage& Screen) {
 
 class StartupSplash : public apptest::VirtualScreenTest {
 protected:
-    // Watches the screen until the start-up has finished; answers whether the
+    // Watches the screen until the start-up has finished and the splash's
+    // fade-in, which runs beside it, has had its time; answers whether the
     // splash was seen with text on its hint line (the first such screen in
     // Seen).
     bool WatchStartup(QProcess& Program, QImage& Seen) {
         QString log;
         bool shown = false;
         QDeadlineTimer deadline(kProgramTimeoutMs);
-        while (!log.contains(QStringLiteral("Starting global mediamanager... DONE")) && !deadline.hasExpired() &&
+        QDeadlineTimer afterStartup;
+        const auto startupDone = [&] { return log.contains(QStringLiteral("Starting global mediamanager... DONE")); };
+        while (!(startupDone() && (shown || afterStartup.hasExpired())) && !deadline.hasExpired() &&
                Program.state() == QProcess::Running) {
-            Program.waitForReadyRead(50);
+            if (!startupDone()) afterStartup.setRemainingTime(zeltest::SlowWorkMs(1500));
+            // Often: the fade-in runs beside the start-up, and the picture is
+            // whole only for a moment on a quick machine.
+            Program.waitForReadyRead(5);
             log += QString::fromUtf8(Program.readAllStandardError());
-            const QImage screen = Screen();
-            if (!shown && !screen.isNull() && splashBandShown(screen) && splashHintPixels(screen) > 40) {
+            // One read of the frame buffer: the fades change it every 10 ms,
+            // so waiting for a steady picture would miss the whole one.
+            const QImage screen = apptest::ReadFrameBuffer(FFrameBuffers + QStringLiteral("/Xvfb_screen0"));
+            // Dark text on the light card; a card still dark from the fade
+            // has no text to tell.
+            const int hint = screen.isNull() ? 0 : splashHintPixels(screen);
+            if (!shown && splashBandShown(screen) && hint > 40 && hint < 4000) {
                 shown = true;
                 Seen = screen;
             }
@@ -72,11 +85,11 @@ TEST_F(StartupSplash, ShowsDuringTheStartupWithItsMessagesAndGoesAtItsEnd) {
     QImage seen;
     ASSERT_TRUE(WatchStartup(*program, seen));
     EXPECT_TRUE(seen.save(zeltest::screenshotPath(QStringLiteral("startup_splash_screen"))));
-    // Clear outside the picture: the empty screen's black shows through its
-    // rounded corners and all around it.
+    // Clear in its rounded corners (without a compositor the X server shows
+    // a clear pixel as black); around it the start-up may show the main
+    // window meanwhile.
     const QRect area = splashArea(seen);
-    for (const QPoint p : {area.topLeft() + QPoint(1, 1), area.bottomRight() - QPoint(1, 1),
-                           area.topLeft() - QPoint(20, 20), area.bottomRight() + QPoint(20, 20)})
+    for (const QPoint p : {area.topLeft() + QPoint(1, 1), area.bottomRight() - QPoint(1, 1)})
         EXPECT_EQ(seen.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
 
     // Hidden at the end of the start-up.

@@ -5,7 +5,10 @@
 // typed ID string cleared by Escape, a project file found among the open tabs,
 // the edit-parameter cursor of the track under the mouse and the result texts.
 
-#include "app/App_CoreServices.h"
+#include "app/App_ControlTrack.h"
+#include "app/App_MainWindowEntries.h"
+#include "app/App_ProjectLifecycle.h"
+#include "app/App_Renderer.h"
 
 #include "mainwindow/MainWindowTestFixture.h"
 
@@ -76,19 +79,15 @@ protected:
         // The output window as the program's main window wiring knows it.
         TMainWindowServices screen = MainWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
-        // The core services' own entries, as the main window's install sets
-        // them with its others.
-        FillCoreServicesEntries(screen);
+        // The main window's answers, as its registration sets them.
+        FillMainWindowEntries(screen);
         SetMainWindowServices(screen);
         g_coreTestWindow = Window.get();
-        InstallCoreServices(&coreTestWindow);
-        // The typed parameter, the result texts, the drives and the Escape
-        // key, as the control track's, the renderer's, the search paths' and
-        // the window layer's installs take them.
-        zeltest::ApplyFill(&FillCoreServicesEntries, &ControlTrackServices, &SetControlTrackServices);
-        zeltest::ApplyFill(&FillCoreServicesEntries, &RendererServices, &SetRendererServices);
-        zeltest::ApplyFill(&FillCoreServicesEntries, &SearchPathServices, &SetSearchPathServices);
-        zeltest::ApplyFill(&FillCoreServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
+        InstallMainWindowEntries(&coreTestWindow);
+        // The typed parameter and the drives, as the control track's and the
+        // search paths' installs set them.
+        InstallControlTrackServices();
+        InstallProjectLifecycle();
         Interpreter = std::make_unique<TQMX_RemoteCommands_Manager>();
         ZEL_RemoteCommands_Manager = Interpreter.get();
     }
@@ -316,6 +315,8 @@ TEST_F(CoreServices, DriveKindsComeFromTheDriveTable) {
 }
 
 TEST_F(CoreServices, ResultCodesReadAsTheRendererTableOrInHexadecimal) {
+    // The renderer's registration answers the result texts.
+    InstallRendererServices();
     const QString known = AudioResult::Text(0x80070057u);
     EXPECT_TRUE(known.contains(QStringLiteral("E_INVALIDARG"))) << known.toStdString();
     EXPECT_EQ(AudioResult::Text(0x12345678u), QStringLiteral("0x12345678"));

@@ -73,10 +73,11 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
         EXPECT_EQ(hintLine(), QString::fromLatin1(text));
     }
 
-    // The end of the start-up: the transport's first idle pass hides it.
+    // The end of the start-up: the transport's first idle pass hides it
+    // (after its fades, which run beside the program).
     GlobalFinishedInitialization.store(true);
     MainWindowServices().CloseAboutDialogIfShowing();
-    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    ASSERT_TRUE(zeltest::WaitUntil([] { return !TAboutTarvix2Dialog::Showing(); }));
     EXPECT_FALSE(MainWindowServices().SplashShowing());
     // Lines after the start-up no longer go to it.
     GlobalApplicationHintText(QStringLiteral("Idle"), true);

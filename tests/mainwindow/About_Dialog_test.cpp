@@ -51,9 +51,14 @@ TEST_F(Splash, ShowsEveryStartupMessageOnItsHintLineAndIsClearOutsideThePicture)
     TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(TAboutTarvix2Dialog::Showing());
-    EXPECT_EQ(form->FormAlphaValue, 255);
+    // The start-up goes on while the splash fades in: its steps follow on a
+    // timer and with the start-up's messages, not as sleeps that hold it.
+    EXPECT_LT(form->FormAlphaValue, 255);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return form->FormAlphaValue == 255; }));
     // The fade-in stepped its opacity by 10.
     ASSERT_FALSE(form->FadeSteps.isEmpty());
+    for (int i = 1; i < form->FadeSteps.size(); ++i)
+        EXPECT_EQ(form->FadeSteps[i], std::min(255, form->FadeSteps[i - 1] + 10)) << i;
     EXPECT_EQ(form->FadeSteps.first(), 10);
     EXPECT_EQ(form->FadeSteps.value(1), 20);
     EXPECT_EQ(form->FadeSteps.last(), 255);
@@ -92,6 +97,7 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
     TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
     ASSERT_NE(form, nullptr);
     GlobalAboutDialog->UpdateHintText(QStringLiteral("Creating forms..."));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return form->FormAlphaValue == 255; }));
 
     // A click, a key or a close request during the start-up does nothing.
     QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
@@ -101,6 +107,8 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
 
     GlobalFinishedInitialization.store(true);
     GlobalAboutDialog->Close();
+    // The close has ended when it returns: what follows finds the screen
+    // without the box.
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
     ASSERT_GE(form->FadeSteps.size(), 2);
@@ -117,7 +125,23 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
     GlobalAboutDialog->Execute();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return form->isVisible() && form->FormAlphaValue == 255; }));
     QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !form->isVisible(); }));
+}
+
+// A start-up quicker than the fade-in: the close it asks for at its end
+// takes the fade-in's remaining steps first, so the picture is seen whole.
+TEST_F(Splash, AStartupEndingDuringTheFadeInClosesTheSplashAfterIt) {
+    AboutDialog_Startup();
+    TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_LT(form->FormAlphaValue, 255);
+    GlobalFinishedInitialization.store(true);
+    GlobalAboutDialog->Close();
     EXPECT_FALSE(form->isVisible());
+    // The fade-out began at full opacity.
+    ASSERT_FALSE(form->FadeSteps.isEmpty());
+    EXPECT_EQ(form->FadeSteps.first(), 240);
+    EXPECT_EQ(form->FadeSteps.last(), 0);
 }
 
 TEST_F(Splash, SilentStartShowsNoSplashAndDropsItsMessages) {
@@ -136,6 +160,10 @@ TEST_F(Splash, HidingAtOnceWorksBeforeTheStartupHasFinished) {
     ASSERT_TRUE(TAboutTarvix2Dialog::Showing());
     GlobalAboutDialog->HideAtOnce();
     EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    // A fade-in that was still running ends with it.
+    QTest::qWait(60);
+    EXPECT_FALSE(TAboutTarvix2Dialog::Showing());
+    EXPECT_EQ(GlobalAboutDialog->Form()->FormAlphaValue, 0);
 }
 
 }  // namespace
