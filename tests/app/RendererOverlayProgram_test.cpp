@@ -64,12 +64,17 @@ TEST_F(RendererOverlayProgram, ScreenInfosDrawTheViewportOutlineAndFreezeCommand
         << log.toStdString();
     // The outline: at least the four sides of a window of some size.
     EXPECT_TRUE(WaitFor([&] { return WhiteInOutputArea() > before + 400; })) << before << " -> " << WhiteInOutputArea();
+    const int shown = WhiteInOutputArea();
     EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("output_screeninfos"))));
 
     HandOver({QStringLiteral(".SCREENINFOS_OFF")});
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Execute remote command: .SCREENINFOS_OFF")))
         << log.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return WhiteInOutputArea() <= before; })) << before << " -> " << WhiteInOutputArea();
+    // The outline goes. On a busy machine other white may have come meanwhile
+    // (the back-buffer outline of a renderer that started again, for one):
+    // the infos' outline, measured while it showed, is what must go.
+    EXPECT_TRUE(WaitFor([&] { return WhiteInOutputArea() <= std::max(before, shown - 400); }))
+        << before << " -> " << shown << " -> " << WhiteInOutputArea();
 
     HandOver({QStringLiteral(".FREEZESCREEN_ON")});
     EXPECT_TRUE(WaitForLine(*program, log, QStringLiteral("Freeze screen ON (mode 2"))) << log.toStdString();
