@@ -610,6 +610,13 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     HRESULT Result = S_OK;
     FPlayerReadyAndLoadedEvent.Reset();
     if (VideoInfoMode()) SetVideoInfoStr(QStringLiteral("[Unload]"));
+    if (FPlayerLoaded)
+        if (const auto R = VideoRenderer())
+            Log(FPlayerName + QStringLiteral(" Unload(") + FCurrentSourceNameDescr +
+                QStringLiteral("): %1 frames shown, %2 delivered, %3 dropped")
+                    .arg(R->FramesShown())
+                    .arg(R->FramesDelivered())
+                    .arg(R->FramesDropped()));
     FPlayerLoaded = false;
     try {
         // The reader's thread ends before the device goes.
