@@ -140,9 +140,8 @@ void WriteLine() {
         Total += double(Size);
     }
     std::vector<std::pair<VkDeviceSize, int>> List(Sizes.begin(), Sizes.end());
-    std::sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
-        return double(A.first) * A.second > double(B.first) * B.second;
-    });
+    std::sort(List.begin(), List.end(),
+              [](const auto& A, const auto& B) { return double(A.first) * A.second > double(B.first) * B.second; });
     std::fprintf(F, "memory t=%.3f allocations=%zu mb=%.1f sizes=", S, GMemory.size(), Total / 1048576.0);
     for (size_t i = 0; i < List.size() && i < 12; ++i)
         std::fprintf(F, "%s%.2fx%d", i ? "," : "", double(List[i].first) / 1048576.0, List[i].second);
