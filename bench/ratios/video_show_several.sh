@@ -141,10 +141,11 @@ pipelines_between "$home/count.txt" $(cat "$home/count.txt.window")
 # Each player's count over its whole play (from the start to the end of the
 # program; the start itself takes a moment): the frames its time held.
 echo "  frames of each video over its play of about $played s ($(awk -v s="$played" 'BEGIN { printf "%d", s * 25 }') frames at 25 a second):"
-grep -a "frames shown" "$home/log" | sed 's/.*\] //' | while read -r line; do
+grep -a " frames shown, " "$home/log" | sed 's/.*\[Video-engine\]: //' | while read -r line; do
     shown_frames=$(sed -n 's/.*: \([0-9]*\) frames shown.*/\1/p' <<<"$line")
     dropped=$(sed -n 's/.* \([0-9]*\) dropped.*/\1/p' <<<"$line")
-    printf "    %-70s shown %5s  dropped %s\n" "${line%%:*}" "$shown_frames" "$dropped"
+    file=$(sed -n 's/.*; Unload(\([^ ]*\).*/\1/p' <<<"$line")
+    printf "    %-28s %-16s shown %5s  dropped %s\n" "${line%%: *}" "$file" "$shown_frames" "$dropped"
 done
 s=$(per "$sc" "$sn"); g=$(per "$gc" "$gn")
 printf "%-44s %8s CPU-s   gst-launch compositor %s CPU-s   ratio %s (<= 1.5)\n" \

@@ -612,11 +612,12 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     if (VideoInfoMode()) SetVideoInfoStr(QStringLiteral("[Unload]"));
     if (FPlayerLoaded)
         if (const auto R = VideoRenderer())
-            Log(FPlayerName + QStringLiteral(" Unload(") + FCurrentSourceNameDescr +
-                QStringLiteral("): %1 frames shown, %2 delivered, %3 dropped")
+            Log(FPlayerName +
+                QStringLiteral(": %1 frames shown, %2 delivered, %3 dropped; Unload(")
                     .arg(R->FramesShown())
                     .arg(R->FramesDelivered())
-                    .arg(R->FramesDropped()));
+                    .arg(R->FramesDropped()) +
+                FCurrentSourceNameDescr + u')');
     FPlayerLoaded = false;
     try {
         // The reader's thread ends before the device goes.
