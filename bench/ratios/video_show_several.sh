@@ -141,7 +141,7 @@ pipelines_between "$home/count.txt" $(cat "$home/count.txt.window")
 # Each player's count over its whole play (from the start to the end of the
 # program; the start itself takes a moment): the frames its time held.
 echo "  frames of each video over its play of about $played s ($(awk -v s="$played" 'BEGIN { printf "%d", s * 25 }') frames at 25 a second):"
-grep -a " frames shown, " "$home/log" | sed 's/.*\[Video-engine\]: //' | while read -r line; do
+{ grep -a " frames shown, " "$home/log" || true; } | sed 's/.*\[Video-engine\]: //' | while read -r line; do
     shown_frames=$(sed -n 's/.*: \([0-9]*\) frames shown.*/\1/p' <<<"$line")
     dropped=$(sed -n 's/.* \([0-9]*\) dropped.*/\1/p' <<<"$line")
     file=$(sed -n 's/.*; Unload(\([^ ]*\).*/\1/p' <<<"$line")
