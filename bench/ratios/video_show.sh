@@ -124,9 +124,10 @@ show_round() {
         done
     fi
     [[ "$mode" == idle ]] || hand_over .START_0
-    # The standing picture is measured once the back buffer's outline of
-    # the last initialisation (3 s) is gone.
-    if [[ "$mode" == picture || "$mode" == idle ]]; then sleep 6; else sleep 3; fi
+    # The standing picture is measured once it stands: the back buffer's
+    # outline of the last initialisation (3 s) gone and the picture prepared
+    # (seconds on a busy machine).
+    if [[ "$mode" == picture || "$mode" == idle ]]; then sleep 12; else sleep 3; fi
     # The head's size, written before the measured line: the caller reads
     # it as soon as that line arrives, while this round still ends.
     sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
