@@ -3,18 +3,23 @@
 # picture on object tracks, played on a virtual X server (1920x1080), against
 # gst-launch-1.0 playing the same file through vulkanupload,
 # vulkancolorconvert and vulkansink in the same run on the same driver.
-#   - CPU-seconds per presented frame of the show with its output window
+#   - CPU-seconds per video frame shown by the show with its output window
 #     over the whole screen (1920x1080, the size of vulkansink's window: the
-#     video's) against gst-launch's (ratio; goal at most 1.5), and the cores
-#     both use (the show presents at the display's rate, also between
-#     video frames);
+#     video's) against gst-launch's (ratio; goal at most 1.0): the show's
+#     frames shown are its presents, at most the video's 25 a second (a
+#     frame that changes nothing is not presented; the shifted blend shows
+#     a blended picture between two video frames), gst-launch's its
+#     presents; also CPU-seconds per present and the cores both use;
 #   - presents per second of the show (goal: at least the video's 25 fps on
 #     a quiet machine), also with the output window of the standard layout;
+#   - the still picture: the picture alone played full screen against the
+#     same project open and standing (the idle program), in cores (goal at
+#     most 1.5);
 #   - passes, draws and pixels per present (a layer of our own counts them,
 #     bench/vk_count_layer);
-#   - resident memory of the playing show next to gst-launch's, and of the
-#     last round by kind (device memory, shared with the X server, heap and
-#     anonymous memory, files);
+#   - resident memory of the playing show next to gst-launch's (ratio; goal
+#     at most 2.0), and of the last round by kind (device memory, shared with
+#     the X server, heap and anonymous memory, files);
 #   - the pipelines the show's draws went through in the measured seconds
 #     of the last round (both window sizes: draws and Mpix per present, from
 #     the layer's table);
@@ -65,6 +70,8 @@ gst-launch-1.0 -q videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,width=1
     ! pngenc ! filesink location="$picture"
 python3 bench/ratios/video_show_project.py "$work" "$video" "$picture"
 project="$work/videoshow.ZEL_Project_mirevo_zuzezuvo"
+python3 bench/ratios/video_show_project.py "$work" - "$picture" 60 pictureshow
+picture_project="$work/pictureshow.ZEL_Project_mirevo_zuzezuvo"
 
 # The X server picks a free display (and keeps running between clients).
 mkfifo "$work/displayfd"
@@ -77,78 +84,17 @@ if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
 fi
 export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
 
-tck=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-rss_mb() { awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
-# Resident memory of process $1 by kind (MB): the driver's device memory,
-# images shared with the X server, heap and anonymous memory (malloc arenas,
-# thread stacks, the driver's JIT code and bins), code and data of files.
-rss_kinds() {
-    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6; for (i = 7; i <= NF; i++) name = name " " $i
-                                   k = "files"
-                                   if (name == "" || name ~ /^\[(heap|stack)/) k = "heap+anon"
-                                   else if (name ~ /memfd:xorg|SYSV|shm/) k = "shared with X"
-                                   else if (name ~ /memfd:/) k = "device memory"
-                                   else if (name ~ /^\[/) k = "other" }
-         /^Rss:/ { s[k] += $2 }
-         END { printf "device memory %.0f, shared with X %.0f, heap+anon %.0f, files %.0f MB", s["device memory"] / 1024,
-                      s["shared with X"] / 1024, s["heap+anon"] / 1024, (s["files"] + s["other"]) / 1024 }' "/proc/$1/smaps" 2>/dev/null
-}
-# The counts the layer wrote into $1 between the seconds $2 and $3 of the
-# process: "presents passes draws draw_mpix" over the window.
-counts_between() {
-    awk -v from="$2" -v to="$3" '
-        /^present/ { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-                     if (v["t"] >= from && !a) { a = 1; p0 = v["presents"]; s0 = v["passes"]; d0 = v["draws"]; m0 = v["draw_mpix"]; t0 = v["t"] }
-                     if (v["t"] <= to) { p1 = v["presents"]; s1 = v["passes"]; d1 = v["draws"]; m1 = v["draw_mpix"]; t1 = v["t"] } }
-        END { n = p1 - p0; if (n <= 0) n = 0
-              printf "%d %.3f %.1f %.1f %.2f\n", n, t1 - t0, n ? (s1 - s0) / n : 0, n ? (d1 - d0) / n : 0, n ? (m1 - m0) / n : 0 }' "$1"
-}
-# The pipelines the draws in the layer file $1 went through between the
-# seconds $2 and $3 of the process: name, draws and Mpix per present,
-# largest first (the layer writes its table of running totals a second).
-pipelines_between() {
-    awk -v from="$2" -v to="$3" '
-        function field(k,   r) { r = $0; sub(".* " k "=", "", r); sub(/ .*/, "", r); return r }
-        /^present/ { t = field("t"); n = field("presents")
-                     if (t >= from && !a) { a = 1; t0 = t; n0 = n }
-                     if (t <= to) { t1 = t; n1 = n } }
-        /^pipeline/ { t = field("t"); id = field("id")
-                      name = $0; sub(/.*name="/, "", name); sub(/"$/, "", name)
-                      if (match(name, /Technique\[[^]]*\]/)) name = substr(name, RSTART + 10, RLENGTH - 11)
-                      names[id] = name
-                      if (a && t == t0) { d0[id] = field("draws"); m0[id] = field("mpix") }
-                      if (a && t == t1) { d1[id] = field("draws"); m1[id] = field("mpix") } }
-        END { p = n1 - n0; if (p <= 0) exit
-              for (id in d1) { d = d1[id] - d0[id]; if (d > 0) printf "%8.2f %6.2f %s\n", (m1[id] - m0[id]) / p, d / p, names[id] } }' "$1" |
-        sort -rn | head -8 | awk '{ m = $1; d = $2; $1 = $2 = ""; sub(/^ +/, ""); printf "    %-28s %5.2f draws %5.2f Mpix per present\n", $0, d, m }'
-}
-# Measures process $1 (started at $2, seconds since the epoch) whose layer
-# file is $3 over $seconds: prints "cpu_s wall presents seconds passes draws mpix rss".
-measure() {
-    local pid="$1" started="$2" file="$3" c0 c1 w0 w1 rss
-    c0=$(cpu_ticks "$pid"); w0=$(date +%s.%N)
-    sleep "$seconds"
-    c1=$(cpu_ticks "$pid"); w1=$(date +%s.%N)
-    rss=$(rss_mb "$pid")
-    rss_kinds "$pid" >"$file.kinds"
-    sleep 1.2  # the layer writes its line a second
-    local from to
-    from=$(awk -v a="$w0" -v s="$started" 'BEGIN { print a - s }')
-    to=$(awk -v a="$w1" -v s="$started" 'BEGIN { print a - s }')
-    read -r n span passes draws mpix < <(counts_between "$file" "$from" "$to")
-    echo "$from $to" >"$file.window"
-    awk -v c0="$c0" -v c1="$c1" -v t="$tck" -v w0="$w0" -v w1="$w1" \
-        'BEGIN { printf "%.2f %.2f ", (c1 - c0) / t, w1 - w0 }'
-    echo "$n $span $passes $draws $mpix $rss"
-}
+. bench/ratios/video_show_common.sh
 
-# One run of the show: $1 = "full" (the output window over the screen) or
-# "window" (the standard layout's); prints measure's line.
+# One run of the show: $1 = "full" (the output window over the screen),
+# "window" (the standard layout's), "picture" (the picture alone, full
+# screen) or "idle" (as "picture", the transport standing); prints
+# measure's line.
 show_round() {
     # One data root per mode for all rounds: the first start's filter scan
     # fills its cache, later starts read it.
     local mode="$1" home="$work/show.$1" args=("$project")
+    [[ "$mode" == picture || "$mode" == idle ]] && args=("$picture_project")
     mkdir -p "$home/root" "$home/runtime" && chmod 700 "$home/runtime"
     rm -f "$home/count.txt"
     local started
@@ -167,7 +113,7 @@ show_round() {
         env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
             XDG_DATA_HOME="$home/data" VK_INSTANCE_LAYERS= "$program" "$@" 2>/dev/null
     }
-    if [[ "$mode" == full ]]; then
+    if [[ "$mode" != window ]]; then
         # The output window over the whole screen (no window manager here
         # to maximise it).
         hand_over .SCREEN_SETPOSITION=0,0
@@ -177,8 +123,11 @@ show_round() {
             sleep 0.1
         done
     fi
-    hand_over .START_0
-    sleep 3
+    [[ "$mode" == idle ]] || hand_over .START_0
+    # The standing picture is measured once it stands: the back buffer's
+    # outline of the last initialisation (3 s) gone and the picture prepared
+    # (seconds on a busy machine).
+    if [[ "$mode" == picture || "$mode" == idle ]]; then sleep 12; else sleep 3; fi
     # The head's size, written before the measured line: the caller reads
     # it as soon as that line arrives, while this round still ends.
     sed -n 's/.*ViewportSize(s) Head\[0\]: Full\[0, 0, \([0-9]*\), \([0-9]*\)\].*/\1x\2/p' "$home/log" | tail -1 >"$home/size.$2"
@@ -207,16 +156,20 @@ gst_round() {
     wait "$pid" 2>/dev/null || true
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print 0 }'; }
-per() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.3f", a / b }'; }
-
 printf "load average before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
 : >"$work/show_cpf" && : >"$work/gst_cpf" && : >"$work/show_fps" && : >"$work/window_fps" && : >"$work/gst_fps"
 : >"$work/show_rss" && : >"$work/gst_rss"
+: >"$work/show_cvf" && : >"$work/gst_cvf" && : >"$work/picture_cores" && : >"$work/idle_cores"
 for r in $(seq "$rounds"); do
     read -r sc sw sn ss spass sdraw smpix srss < <(show_round full "$r")
     read -r gc gw gn gs _ _ _ grss < <(gst_round "$r")
     read -r wc ww wn ws wpass wdraw wmpix wrss < <(show_round window "$r")
+    read -r pc pw pn ps _ _ _ prss < <(show_round picture "$r")
+    read -r ic iw _ _ _ _ _ irss < <(show_round idle "$r")
+    echo "$(per "$sc" "$(shown "$sn" "$ss")")" >>"$work/show_cvf"
+    echo "$(per "$gc" "$gn")" >>"$work/gst_cvf"
+    echo "$(per "$pc" "$pw")" >>"$work/picture_cores"
+    echo "$(per "$ic" "$iw")" >>"$work/idle_cores"
     size=$(cat "$work/show.full/size.$r"); wsize=$(cat "$work/show.window/size.$r")
     echo "$(per "$sc" "$sn")" >>"$work/show_cpf"
     echo "$(per "$gc" "$gn")" >>"$work/gst_cpf"
@@ -231,23 +184,34 @@ for r in $(seq "$rounds"); do
         "$wsize" "$(per "$wn" "$ws")" "$(per "$wc" "$wn")" "$(per "$wc" "$ww")" "$wpass" "$wdraw" "$wmpix" "$wrss"
     printf "  gst-launch vulkansink 1920x1080  %6.1f presents/s  %s CPU-s/present  %5.2f cores  RSS %s MB\n" \
         "$(per "$gn" "$gs")" "$(per "$gc" "$gn")" "$(per "$gc" "$gw")" "$grss"
+    printf "  picture alone, playing %6.1f presents/s  %5.2f cores  RSS %s MB;  standing %5.2f cores  RSS %s MB\n" \
+        "$(per "$pn" "$ps")" "$(per "$pc" "$pw")" "$prss" "$(per "$ic" "$iw")" "$irss"
 done
 for m in full window; do
     echo "  pipelines of the show ($(cat "$work/show.$m/size.$rounds"), last round):"
     pipelines_between "$work/show.$m/count.txt" $(cat "$work/show.$m/count.txt.window")
 done
+s=$(median <"$work/show_cvf"); g=$(median <"$work/gst_cvf")
+printf "%-44s %8s CPU-s   gst-launch vulkansink %s CPU-s   ratio %s (<= 1.0)\n" \
+    "video show CPU per video frame shown" "$s" "$g" "$(per "$s" "$g")"
+s=$(median <"$work/picture_cores"); g=$(median <"$work/idle_cores")
+printf "%-44s %8s cores   the idle program %s cores   ratio %s (<= 1.5)\n" \
+    "still picture show CPU (1920x1080)" "$s" "$g" "$(per "$s" "$g")"
 s=$(median <"$work/show_cpf"); g=$(median <"$work/gst_cpf")
-printf "%-44s %8s CPU-s   gst-launch vulkansink %s CPU-s   ratio %s (<= 1.5)\n" \
+printf "%-44s %8s CPU-s   gst-launch vulkansink %s CPU-s   ratio %s\n" \
     "video show CPU per present (1920x1080)" "$s" "$g" "$(per "$s" "$g")"
 printf "%-44s %8s fps     video 25 fps   ratio %s (>= 1.0)   (gst-launch %s fps)\n" \
     "video show presents per second (1920x1080)" "$(median <"$work/show_fps")" \
     "$(per "$(median <"$work/show_fps")" 25)" "$(median <"$work/gst_fps")"
 printf "%-44s %8s fps     video 25 fps   ratio %s\n" "video show presents per second (window)" \
     "$(median <"$work/window_fps")" "$(per "$(median <"$work/window_fps")" 25)"
-printf "%-44s %8s MB      gst-launch vulkansink %s MB\n" "video show resident memory (1920x1080)" \
-    "$(median <"$work/show_rss")" "$(median <"$work/gst_rss")"
+s=$(median <"$work/show_rss"); g=$(median <"$work/gst_rss")
+printf "%-44s %8s MB      gst-launch vulkansink %s MB   ratio %s (<= 2.0)\n" "video show resident memory (1920x1080)" \
+    "$s" "$g" "$(per "$s" "$g")"
 echo "  by kind, last round: show $(cat "$work/show.full/count.txt.kinds" 2>/dev/null)"
 echo "                 gst-launch $(cat "$work/gst.$rounds/count.txt.kinds" 2>/dev/null)"
+echo "  device memory allocated: show $(cat "$work/show.full/count.txt.device" 2>/dev/null)"
+echo "                     gst-launch $(cat "$work/gst.$rounds/count.txt.device" 2>/dev/null)"
 if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&
     [[ "$(cat /proc/sys/kernel/perf_event_paranoid 2>/dev/null || echo 3)" -le 2 ]]; then
     show_round full profile "$work/perf.data" >/dev/null

@@ -74,6 +74,8 @@ struct TDevice {
     PFN_vkQueuePresentKHR QueuePresentKHR = nullptr;
     PFN_vkCreateGraphicsPipelines CreateGraphicsPipelines = nullptr;
     PFN_vkSetDebugUtilsObjectNameEXT SetDebugUtilsObjectNameEXT = nullptr;
+    PFN_vkAllocateMemory AllocateMemory = nullptr;
+    PFN_vkFreeMemory FreeMemory = nullptr;
 };
 
 struct TCounts {
@@ -88,6 +90,8 @@ std::unordered_map<VkCommandBuffer, TCommandState> GCommands;
 std::unordered_map<uint64_t, TPipelineStats> GPipelines;
 std::unordered_map<uint64_t, std::string> GNames;
 TCounts GCounts;
+// The device memory the program holds: each allocation's size.
+std::unordered_map<uint64_t, VkDeviceSize> GMemory;
 Clock::time_point GStart = Clock::now(), GLastLine = GStart;
 FILE* GFile = nullptr;
 bool GFileTried = false;
@@ -128,6 +132,21 @@ void WriteLine() {
                  (unsigned long long)GCounts.Clears, (unsigned long long)GCounts.Barriers, GCounts.PassPixels / 1e6,
                  GCounts.DrawPixels / 1e6, GCounts.CopyPixels / 1e6);
     WritePipelines(S);
+    // The device memory held, with its allocations by size (MB), largest first.
+    std::unordered_map<VkDeviceSize, int> Sizes;
+    double Total = 0;
+    for (const auto& [Handle, Size] : GMemory) {
+        ++Sizes[Size];
+        Total += double(Size);
+    }
+    std::vector<std::pair<VkDeviceSize, int>> List(Sizes.begin(), Sizes.end());
+    std::sort(List.begin(), List.end(),
+              [](const auto& A, const auto& B) { return double(A.first) * A.second > double(B.first) * B.second; });
+    std::fprintf(F, "memory t=%.3f allocations=%zu mb=%.1f sizes=", S, GMemory.size(), Total / 1048576.0);
+    for (size_t i = 0; i < List.size() && i < 12; ++i)
+        std::fprintf(F, "%s%.2fx%d", i ? "," : "", double(List[i].first) / 1048576.0, List[i].second);
+    std::fprintf(F, "\n");
+    std::fflush(F);
 }
 
 TDevice* DeviceOf(void* Key) {
@@ -286,6 +305,31 @@ VKAPI_ATTR VkResult VKAPI_CALL QueueSubmit2(VkQueue Q, uint32_t N, const VkSubmi
     return CountSubmits(Q, N)->QueueSubmit2(Q, N, S, F);
 }
 
+VKAPI_ATTR VkResult VKAPI_CALL AllocateMemory(VkDevice Device, const VkMemoryAllocateInfo* Info,
+                                              const VkAllocationCallbacks* A, VkDeviceMemory* Memory) {
+    TDevice* Dev;
+    {
+        std::lock_guard Guard(GLock);
+        Dev = DeviceOf(DispatchKey(Device));
+    }
+    const VkResult R = Dev->AllocateMemory(Device, Info, A, Memory);
+    if (R == VK_SUCCESS) {
+        std::lock_guard Guard(GLock);
+        GMemory[uint64_t(*Memory)] = Info->allocationSize;
+    }
+    return R;
+}
+
+VKAPI_ATTR void VKAPI_CALL FreeMemory(VkDevice Device, VkDeviceMemory Memory, const VkAllocationCallbacks* A) {
+    TDevice* Dev;
+    {
+        std::lock_guard Guard(GLock);
+        Dev = DeviceOf(DispatchKey(Device));
+        GMemory.erase(uint64_t(Memory));
+    }
+    Dev->FreeMemory(Device, Memory, A);
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL QueuePresentKHR(VkQueue Q, const VkPresentInfoKHR* Info) {
     TDevice* Dev;
     {
@@ -388,6 +432,8 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice Physical, const VkD
     ZEL_NEXT(QueuePresentKHR, "vkQueuePresentKHR");
     ZEL_NEXT(CreateGraphicsPipelines, "vkCreateGraphicsPipelines");
     ZEL_NEXT(SetDebugUtilsObjectNameEXT, "vkSetDebugUtilsObjectNameEXT");
+    ZEL_NEXT(AllocateMemory, "vkAllocateMemory");
+    ZEL_NEXT(FreeMemory, "vkFreeMemory");
 #undef ZEL_NEXT
     std::lock_guard Guard(GLock);
     GDevices[DispatchKey(*Device)] = D;
@@ -451,6 +497,8 @@ PFN_vkVoidFunction DeviceFunction(const char* Name) {
     ZEL_OWN("vkQueuePresentKHR", QueuePresentKHR);
     ZEL_OWN("vkCreateGraphicsPipelines", CreateGraphicsPipelines);
     ZEL_OWN("vkSetDebugUtilsObjectNameEXT", SetDebugUtilsObjectNameEXT);
+    ZEL_OWN("vkAllocateMemory", AllocateMemory);
+    ZEL_OWN("vkFreeMemory", FreeMemory);
 #undef ZEL_OWN
     return nullptr;
 }

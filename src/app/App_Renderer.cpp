@@ -510,7 +510,11 @@ void InstallRendererServices() {
         return r && r->DeviceReadyForFrames() && r->PresentsIntoWindow();
     };
     renderer.RedrawStandingPicture = [] {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SlowSpeedRendering_Break();
+        TQMX_D3D_Renderer* r = liveRenderer();
+        if (!r) return;
+        // The exposed window shows no picture until the next present.
+        r->FScene_PresentedPictureLost.store(true);
+        r->SlowSpeedRendering_Break();
     };
     renderer.NullSRVDescriptorTex2D = [] {
         TQMX_D3D_Renderer* r = liveRenderer();

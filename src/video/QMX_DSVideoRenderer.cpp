@@ -1390,6 +1390,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                     std::function<void()> None;
                     Result = deliver(First, Next ? &Second : nullptr, None);
                     if (!Failed(Result)) {
+                        if (T != FLastDeliveredFrameTime.load()) FFramesShown.fetch_add(1);
                         FLastDeliveredFrameTime = T;
                         FLastDrawnBlendFactor = F;
                     }
@@ -1435,7 +1436,10 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
                 }
                 if (S) S->Release();
             }
-            if (!Failed(Result)) FLastDeliveredFrameTime = T;
+            if (!Failed(Result)) {
+                if (T != FLastDeliveredFrameTime.load()) FFramesShown.fetch_add(1);
+                FLastDeliveredFrameTime = T;
+            }
         }
     }
     if (!Failed(Result)) Destinations.SetFrameTime(FLastDeliveredFrameTime.load());

@@ -360,6 +360,9 @@ public:
     int64_t ShiftedStreamPosition() const { return FShiftedStreamPosition.load(); }
     int64_t FramesDelivered() const { return FFramesDelivered.load(); }
     int64_t FramesDropped() const { return FFramesDropped.load(); }
+    // Frames drawn into the destinations, each once (a blend of two counts
+    // as its earlier frame).
+    int64_t FramesShown() const { return FFramesShown.load(); }
     bool SampleReadyToRender() const { return FSampleReadyToRender.load(); }
     std::atomic<bool> DropNextVideoFrame{false};
     // Test hook: the next hand-off fails with this result (0: none).
@@ -393,7 +396,7 @@ private:
     std::atomic<int64_t> FShiftedStreamPosition{INT64_MIN};
     int FLastDrawTechnique = 6, FLastDrawStereo = 0;  // no blending, mono
     bool FLastDrawBottomUp = false;
-    std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0};
+    std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0}, FFramesShown{0};
     std::atomic<bool> FKeepLastFrame{true};
     std::atomic<bool> FUnlocked{false};
     TQMX_VideoRenderFilter() = default;

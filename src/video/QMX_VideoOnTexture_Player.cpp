@@ -610,6 +610,14 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     HRESULT Result = S_OK;
     FPlayerReadyAndLoadedEvent.Reset();
     if (VideoInfoMode()) SetVideoInfoStr(QStringLiteral("[Unload]"));
+    if (FPlayerLoaded)
+        if (const auto R = VideoRenderer())
+            Log(FPlayerName +
+                QStringLiteral(": %1 frames shown, %2 delivered, %3 dropped; Unload(")
+                    .arg(R->FramesShown())
+                    .arg(R->FramesDelivered())
+                    .arg(R->FramesDropped()) +
+                FCurrentSourceNameDescr + u')');
     FPlayerLoaded = false;
     try {
         // The reader's thread ends before the device goes.

@@ -548,6 +548,52 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
     FreeRenderer();
 }
 
+// A playing frame whose heads all keep their pictures and whose composition
+// is the presented one's is neither composed nor presented: the presented
+// picture stays the one read back before (no new read-back), and composing
+// it again, as when the shown picture may be gone, gives the same pixels. A
+// change of the composition's inputs (the blend-out) is composed at once,
+// and so is its end, back to the first picture.
+TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPresented) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    std::atomic<int> draws{0};
+    Renderer->EvRenderScene = [this, &draws](void*) {
+        ++draws;
+        DrawQuad();
+    };
+    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+        Key = 7;
+        Objects = 0;
+        return true;
+    };
+    QImage first;
+    DrawsWhile("first frames", draws, first);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(Near(first.pixel(2, 2), 255, 0, 0)) << Hex(first.pixel(2, 2));
+    const uint64_t unchanged = Renderer->FScene_FramesUnchanged.load();
+    QImage picture;
+    EXPECT_EQ(DrawsWhile("nothing changes", draws, picture), 0);
+    EXPECT_GE(Renderer->FScene_FramesUnchanged.load(), unchanged + 3);
+    EXPECT_EQ(picture.cacheKey(), first.cacheKey()) << "a frame that changed nothing was presented";
+    const auto composedAgain = [&](const char* Name) {
+        SCOPED_TRACE(Name);
+        const qint64 before = Renderer->PresentedPicture().cacheKey();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->PresentedPicture().cacheKey() != before; }));
+        return Renderer->PresentedPicture();
+    };
+    Renderer->FScene_PresentedPictureLost.store(true);
+    EXPECT_EQ(composedAgain("picture lost"), first);
+    Renderer->FBlendOutAlpha.store(0.5f);
+    picture = composedAgain("blend-out");
+    EXPECT_LT(qRed(picture.pixel(2, 2)), 200) << Hex(picture.pixel(2, 2));
+    EXPECT_EQ(DrawsWhile("blended out", draws, picture), 0);
+    const QImage blended = Renderer->PresentedPicture();
+    EXPECT_EQ(RunFrames().cacheKey(), blended.cacheKey()) << "an unchanged blend-out was presented again";
+    Renderer->FBlendOutAlpha.store(0.0f);
+    EXPECT_EQ(composedAgain("blend-out ended"), first);
+    FreeRenderer();
+}
+
 // A video player's frame written into its destination is an input of every
 // playing head: the head is drawn again in the frame of the write (the video
 // step runs before the scene), and a frame without a write leaves it as its

@@ -107,15 +107,19 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             // The drawing and the in-sync test work from the stream position,
             // also without the multibuffer.
             EXPECT_EQ(P->CachedActualStreamPosition_Shifted(), 80 * cVomMs);
-            // Drawn at an unchanged position, nothing is drawn again.
+            // Drawn at an unchanged position, nothing is drawn again (nor
+            // counted as shown: each of the positions above showed its frame).
             auto R = P->VideoRenderer();
             uint32_t Wait = 0;
             M.RenderNewVideoFrames(Wait, false);
             P->Copier().Flush(5000);
             const int64_t Delivered = R->FramesDelivered();
+            const int64_t Shown = R->FramesShown();
+            EXPECT_GE(Shown, 8);
             M.RenderNewVideoFrames(Wait, false);
             EXPECT_EQ(P->Copier().InFlight(), 0);
             EXPECT_EQ(R->FramesDelivered(), Delivered);
+            EXPECT_EQ(R->FramesShown(), Shown);
             EXPECT_TRUE(P->IsInSync());
             EXPECT_FALSE(M.AnyVideoOutOfSync(0));
             EXPECT_TRUE(M.AreAvailableVideoFramesRendered(0));
@@ -133,6 +137,10 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             EXPECT_FALSE(M.CurrentlySyncedPlayerDelayed());
             M.StopVideoOnTexturePlayer(P, true);
             EXPECT_EQ(P, nullptr);
+            // The unload tells how the player's frames went.
+            EXPECT_TRUE(Log.Texts().join('\n').contains(QRegularExpression(
+                QStringLiteral(R"(\]: \d+ frames shown, \d+ delivered, \d+ dropped; Unload\(coded\.webm)"))))
+                << Log.Texts().join('\n').toStdString();
             // Unloaded, nothing of the position stays.
             EXPECT_EQ(M.Player(0)->CachedActualStreamPosition_Shifted(), 0);
         }

@@ -1484,6 +1484,23 @@ private:
 
 public:
     uint64_t SceneHeadInputsKey(uint64_t SceneKey) const;
+    // Per head: this frame's inputs, taken before the first head is drawn.
+    std::vector<TQMX_HeadFrameInputs> FScene_HeadInputs;
+    // The frame's target as last presented, and whether this frame left it
+    // so (nothing composed, no present). The picture on the screen may be
+    // gone (an exposed window, a failed present): the next frame presents.
+    TQMX_FramePresentedPicture FScene_FramePresented;
+    bool FScene_FrameUnchanged = false;
+    std::atomic<bool> FScene_PresentedPictureLost{true};
+    // Frames that were neither composed nor presented.
+    std::atomic<uint64_t> FScene_FramesUnchanged{0};
+    // The head of pass FCurrentViewportNr; with Multihead its preset.
+    void SelectSceneHead(TQMX_MultiAdapterPresentationConfiguration_Preset*& Preset, bool& Multihead);
+    TQMX_HeadFrameInputs SceneHeadFrameInputs(bool HeadTexture);
+    // What the composition lays over the heads, mixed into Key: false while
+    // it may come out otherwise by itself (information, fades, freeze,
+    // texts, blur, VR, frames handed to a waiting caller).
+    bool SceneCompositionStillKey(uint64_t& Key);
     bool DrawnSoftedgeMasksThisFrame = false;
 
 private:

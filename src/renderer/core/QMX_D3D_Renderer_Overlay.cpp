@@ -391,6 +391,53 @@ QString Overlay_FreezeText(const TQMX_D3D_Renderer& R) {
     return text;
 }
 
+namespace {
+
+// The heads of the rendered multi-head preset the overlay draws over (one
+// without multi-head mode).
+struct TOverlayHeads {
+    TQMX_MultiAdapterPresentationConfiguration_Preset* Preset = nullptr;
+    bool Multihead = false;
+    int32_t Count = 1;
+    explicit TOverlayHeads(TQMX_D3D_Renderer& R) {
+        Preset = R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
+        Multihead = Preset && R.FUseMultiheadMode.load();
+        if (Multihead)
+            Count = std::max(1, std::min({R.FUsed_Viewports, Preset->GetAdaptersCount(),
+                                          int32_t(R.FViewPortHeadToBackbuffer.size())}));
+    }
+    // Each head's ID in its top left corner of a windowed output.
+    bool WindowedIDs(const TQMX_D3D_Renderer& R) const {
+        return Multihead && Count > 1 && !R.FFullscreen && R.ShowMultiheadBordersInWindowedMode;
+    }
+};
+
+}  // namespace
+
+bool Overlay_IsStill(TQMX_D3D_Renderer& R, uint64_t& Key) {
+    if (R.InfoMode() || !R.FBackbuffer_RenderTargetTexture_Enabled || R.FBackbuffer_RenderTargetData.empty())
+        return false;
+    if (!R.GetStatusStr().isEmpty() || !R.GetCommandParameterString().isEmpty()) return false;
+    const int64_t nowMS = R.FEnvironment.Clock.NowMS ? R.FEnvironment.Clock.NowMS() : 0;
+    const TMainWindowServices& mainWindow = MainWindowServices();
+    if ((mainWindow.OnScreenVolumeText && !mainWindow.OnScreenVolumeText(nowMS).isEmpty()) ||
+        (mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS)))
+        return false;
+    const TOverlayHeads heads(R);
+    if (heads.Multihead)
+        for (int32_t head = 0; head < heads.Count; ++head) {
+            const TQMX_SingleAdapterPresentationConfiguration* c = heads.Preset->GetAdapterConfig(head);
+            if (c && c->ShowHeadDescription) return false;
+        }
+    Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(heads.Preset)));
+    Key = QMX_MixPictureKey(
+        Key, uint64_t(heads.Count) << 8 | uint64_t(heads.Multihead) << 1 | uint64_t(heads.WindowedIDs(R)));
+    Key = QMX_MixPictureKey(Key, uint64_t(R.FWindowedMultihead.load()) << 2 |
+                                     uint64_t(R.NoMultiheadBordersIfMaximized) << 1 |
+                                     uint64_t(R.FRenderWindowMaximized.load()));
+    return true;
+}
+
 void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCpuDescriptorHandle TargetView,
                      uint32_t Width, uint32_t Height, TGpuFormat Format) {
     R.FOverlayTextsBuilding.clear();
@@ -405,13 +452,10 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
 
     // The heads of the rendered multi-head preset, each with its rectangle
     // in the target (one head: the whole target).
-    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
-        R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
-    const bool multihead = preset && R.FUseMultiheadMode.load();
-    int32_t heads = 1;
-    if (multihead)
-        heads = std::max(
-            1, std::min({R.FUsed_Viewports, preset->GetAdaptersCount(), int32_t(R.FViewPortHeadToBackbuffer.size())}));
+    const TOverlayHeads overlayHeads(R);
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset = overlayHeads.Preset;
+    const bool multihead = overlayHeads.Multihead;
+    const int32_t heads = overlayHeads.Count;
     const auto headRect = [&](int32_t Head) {
         if (heads < 2) return QRect(0, 0, w, h);
         const TQMX_Renderer_Viewport& v = R.FViewPortHeadToBackbuffer[size_t(Head)];
@@ -551,7 +595,7 @@ void Overlay_Compose(TQMX_D3D_Renderer& R, TGpuGraphicsCommandList* List, TGpuCp
         }
     }
     // Windowed multi-head: each head's ID in its top left corner.
-    const bool windowedHeads = multihead && heads > 1 && !R.FFullscreen && R.ShowMultiheadBordersInWindowedMode;
+    const bool windowedHeads = overlayHeads.WindowedIDs(R);
     if (!info && !R.WaitFor_UpdatedAndWaiting_Event() && windowedHeads)
         for (int32_t head = 0; head < heads; ++head) {
             useHead(head);

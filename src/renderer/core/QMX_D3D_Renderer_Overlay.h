@@ -77,6 +77,12 @@ public:
 void Overlay_Compose(TQMX_D3D_Renderer& R, zelgpu::TGpuGraphicsCommandList* List,
                      zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height,
                      zelgpu::TGpuFormat Format = zelgpu::GPU_FORMAT_UNKNOWN);
+// Whether the overlay Overlay_Compose would draw now stays as it is while
+// the mixed-in Key stays (the heads' IDs and borders of a windowed
+// multi-head output); false when it may change by itself (information mode,
+// status, parameter, volume and speed texts, a head's blinking description,
+// the logo fade).
+bool Overlay_IsStill(TQMX_D3D_Renderer& R, uint64_t& Key);
 // The overlay's freeze text for the information block (empty while no
 // freeze is in progress).
 QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);

@@ -247,6 +247,7 @@ void TQMX_D3D_RenderTimerThread::IdleOrBlocked(bool Blocked) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     // Shown again or unblocked, the picture is drawn afresh.
     FStoppedFrameDrawn = false;
+    R->FScene_PresentedPictureLost.store(true);
     FinishRenderFrame();
     R->RendererIsIdle_Event.Set();
     FRenderTimerIsInactive_Event.Set();

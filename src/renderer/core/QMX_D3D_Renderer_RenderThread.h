@@ -112,6 +112,31 @@ inline void QMX_HeadPictureDrawn(TQMX_HeadStillPicture& Last, bool KeyKnown, uin
     Last.Triangles = Triangles;
     Last.Textures = Textures;
 }
+// A head's inputs in this frame, taken before any head is drawn: Tracked
+// for a plain head texture while the show plays (the others are drawn every
+// frame), Known when the visual output knows all it reads (Key), with the
+// number of objects it would draw.
+struct TQMX_HeadFrameInputs {
+    bool Tracked = false;
+    bool Known = false;
+    uint64_t Key = 0;
+    int32_t Objects = 0;
+};
+
+// The frame's target as last presented: the key of its heads' pictures and
+// of what the composition laid over them, when all of them were known.
+struct TQMX_FramePresentedPicture {
+    bool Valid = false;
+    uint64_t Key = 0;
+};
+// A frame whose every head is shown as its texture holds it, composed as
+// the presented one was (Key), changes nothing on the screen: it is neither
+// composed nor presented, unless the presented picture may be gone (a
+// window exposed, a present that failed).
+inline bool QMX_FrameUnchanged(const TQMX_FramePresentedPicture& Presented, bool AllHeadsStill, bool CompositionKnown,
+                               uint64_t Key, bool PresentedPictureLost) {
+    return AllHeadsStill && CompositionKnown && !PresentedPictureLost && Presented.Valid && Presented.Key == Key;
+}
 
 // The frame statistics of the renderer, in microseconds of the
 // high-performance timer.

@@ -145,6 +145,7 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
         return E_FAIL;
     }
     FFrameRecording = true;
+    FScene_FrameUnchanged = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
     TGpuResourceTransitionBarrier barrier;
     barrier.pResource = FFrameCurrent.get();
@@ -188,7 +189,26 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     // background.
     FrameTargetClearIfPending(list, FFrameCurrent.get(), FFrameTargetState);
     // Composition step (freeze screen, black screen, overlay) until the
-    // scene pass composes the heads itself.
+    // scene pass composes the heads itself; a frame that changes nothing
+    // leaves the target (and the offscreen picture) as it is.
+    if (FScene_FrameUnchanged) {
+        TGpuResourceTransitionBarrier barrier;
+        barrier.pResource = FFrameCurrent.get();
+        barrier.StateBefore = FFrameTargetState;
+        barrier.StateAfter = FDXGI_SwapChain ? GPU_RESOURCE_STATE_PRESENT : GPU_RESOURCE_STATE_COMMON;
+        list->ResourceBarrier(1, &barrier);
+        FFrameTargetState = barrier.StateAfter;
+        FFrameCurrent.reset();
+        HRESULT hr = E_FAIL;
+        try {
+            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+        } catch (...) {
+            hr = E_FAIL;
+        }
+        if (Failed(hr))
+            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        return;
+    }
     {
         TGpuCpuDescriptorHandle view = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
         if (FDXGI_SwapChain)
@@ -292,7 +312,14 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
         PaceOffscreenFrame();
         return S_OK;
     }
+    // The screen shows this frame's picture already. Without v-sync the next
+    // frame is looked at a moment later, not at once.
+    if (std::exchange(FScene_FrameUnchanged, false)) {
+        if (!vsync) FEnvironment.Clock.SleepMS(1);
+        return S_OK;
+    }
     const HRESULT hr = FDXGI_SwapChain->Present(vsync ? 1 : 0, 0);
+    if (Failed(hr)) FScene_PresentedPictureLost.store(true);
     // A window whose size changed refuses the old buffers: a new swap chain
     // of its size comes with the next initialisation.
     if (hr == GPU_ERROR_SWAPCHAIN_OUT_OF_DATE)

@@ -14,6 +14,8 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
 #include "services/TransportServices.h"
 
 #include <QScopeGuard>
@@ -65,10 +67,57 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     // waited for.
     FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
     const int32_t heads = std::max(1, FUsed_Viewports);
+    // Every head's inputs before the first is drawn: a frame whose heads all
+    // hold their pictures and whose composition is the presented one's
+    // leaves the screen as it is.
+    uint64_t frameKey = 0;
+    const bool compositionKnown = SceneCompositionStillKey(frameKey);
+    bool allStill = true;
+    FScene_HeadInputs.assign(size_t(heads), TQMX_HeadFrameInputs{});
+    if (FScene_HeadStill.size() < size_t(heads)) FScene_HeadStill.resize(size_t(heads));
     for (int32_t vp = 0; vp < heads; ++vp) {
         FCurrentViewportNr = vp;
-        RenderScene();
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset = nullptr;
+        bool multihead = false;
+        SelectSceneHead(preset, multihead);
+        QString label;
+        GetActualBackbuffer(label);
+        const bool bt =
+            FBackbuffer_RenderTargetTexture_Enabled && size_t(FCurrentViewportNr) < FBackbuffer_RenderTargetData.size();
+        const TQMX_HeadFrameInputs in = SceneHeadFrameInputs(bt);
+        FScene_HeadInputs[size_t(vp)] = in;
+        allStill = allStill && in.Tracked && QMX_HeadPictureStill(FScene_HeadStill[size_t(vp)], in.Known, in.Key);
+        frameKey = QMX_MixPictureKey(frameKey, in.Key);
     }
+    Actual_Backbuffer = nullptr;
+    Actual_Depthbuffer = nullptr;
+    FScene_FrameUnchanged = QMX_FrameUnchanged(FScene_FramePresented, allStill, compositionKnown, frameKey,
+                                               FScene_PresentedPictureLost.load());
+    if (FScene_FrameUnchanged) {
+        // The frame's counts as the heads' draws left them.
+        for (int32_t vp = 0; vp < heads; ++vp) {
+            const TQMX_HeadStillPicture& still = FScene_HeadStill[size_t(vp)];
+            FFrameCounts.Objects.fetch_add(still.Objects, std::memory_order_relaxed);
+            FFrameCounts.Triangles.fetch_add(still.Triangles, std::memory_order_relaxed);
+            FFrameCounts.Textures.fetch_add(still.Textures, std::memory_order_relaxed);
+        }
+        FFrameClearPending = false;
+        FScene_FramesUnchanged.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        FScene_PresentedPictureLost.store(false);
+        for (int32_t vp = 0; vp < heads; ++vp) {
+            FCurrentViewportNr = vp;
+            RenderScene();
+        }
+        // What the target holds now, once presented: known when every head
+        // was drawn completely (or kept) and nothing was laid into the text
+        // layer.
+        bool known = compositionKnown && !FScene_Layer2Drawn;
+        for (int32_t vp = 0; vp < heads && known; ++vp)
+            known = FScene_HeadInputs[size_t(vp)].Tracked && FScene_HeadStill[size_t(vp)].Valid;
+        FScene_FramePresented = TQMX_FramePresentedPicture{known, frameKey};
+    }
+    FScene_HeadInputs.clear();
     // The frame backend ends the frame from the state the pass left; the
     // record lets the target go with the frame (a swap chain's buffer must
     // not outlive its swap chain).
@@ -182,6 +231,67 @@ uint64_t TQMX_D3D_Renderer::SceneHeadInputsKey(uint64_t SceneKey) const {
     return QMX_MixPictureKey(key, uint64_t(uint32_t(FUsed_Viewports)));
 }
 
+void TQMX_D3D_Renderer::SelectSceneHead(TQMX_MultiAdapterPresentationConfiguration_Preset*& Preset, bool& Multihead) {
+    Preset = FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+    Multihead = Preset && ActuallyUsingMultiheadMode();
+    FCurrentHead_Index = Multihead ? std::min(FCurrentViewportNr, std::max(0, FUsed_Viewports - 1)) : 0;
+    FCurrentViewport_Index = FCurrentHead_Index;
+    if (Multihead && FCurrentHead_Index < Preset->GetAdaptersCount()) {
+        const TQMX_SingleAdapterPresentationConfiguration* head = Preset->GetAdapterConfig(FCurrentHead_Index);
+        FCurrentHead_ID = head ? head->HeadID : FCurrentHead_Index;
+        FStereo3D_EyeBoolIndex = Preset->GetEyeType(FCurrentHead_Index) == etStereo3DRightEye;
+    } else {
+        FCurrentHead_ID = FCurrentHead_Index;
+        FStereo3D_EyeBoolIndex = false;
+    }
+}
+
+TQMX_HeadFrameInputs TQMX_D3D_Renderer::SceneHeadFrameInputs(bool HeadTexture) {
+    // A plain head texture (not multisampled) of a playing show; the head
+    // and its target are selected.
+    TQMX_HeadFrameInputs in;
+    const size_t vp = size_t(FCurrentViewportNr);
+    in.Tracked = HeadTexture && Actual_Backbuffer && vp < FBackbuffer_RenderTargetData.size() &&
+                 FBackbuffer_RenderTargetData[vp] &&
+                 Actual_Backbuffer == &FBackbuffer_RenderTargetData[vp]->RenderTargetSurface &&
+                 CallOr(TransportServices().TransportStatus, msStopped) == msPlaying;
+    if (!in.Tracked) return in;
+    try {
+        in.Known = EvSceneStillKey && EvSceneStillKey(this, in.Key, in.Objects);
+    } catch (...) {
+        in.Known = false;
+    }
+    if (in.Known) in.Key = SceneHeadInputsKey(in.Key);
+    return in;
+}
+
+bool TQMX_D3D_Renderer::SceneCompositionStillKey(uint64_t& Key) {
+    if (!FBackbuffer_RenderTargetTexture_Enabled || !FFrameCurrent || WaitFor_UpdatedAndWaiting_Event() ||
+        (FZEL_OpenVR_Manager && FZEL_OpenVR_Manager->Active()))
+        return false;
+    // Freeze, fades and the back buffer's outline after a start move on by
+    // themselves; so does a motion blur's history.
+    if (FFreezeScreenRequested.load() || FFreezeScreenInProgress.load() || FBlendOutScreenToggled.load() ||
+        FBlendStartTime.load() != 0 || FDrawBackBufferRect_UntilTime != 0)
+        return false;
+    if (FGlobal_Status && QMX_GlobalDeviceValues(*FGlobal_Status).DrawBackBufferTextureToBackBuffer_BlurFactor != 0)
+        return false;
+    if (!Overlay_IsStill(*this, Key)) return false;
+    const TGpuResourceDesc desc = FFrameCurrent->GetDesc();
+    Key = QMX_MixPictureKey(Key, uint64_t(desc.Width) << 32 | desc.Height);
+    Key = QMX_MixPictureKey(Key, uint64_t(desc.Format));
+    Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(FDXGI_SwapChain.get())));
+    Key = QMX_MixPictureKey(Key, uint64_t(uint32_t(FBackbufferAATechniqueToUse.load())));
+    const float blendOut = BlendOutAlpha_Shown();
+    Key = QMX_MixPictureKeyBytes(Key, &blendOut, sizeof blendOut);
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+        FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
+    if (preset && ActuallyUsingMultiheadMode())
+        for (int32_t head = 0; head < std::max(1, FUsed_Viewports); ++head)
+            Key = QMX_MixPictureKey(Key, uint64_t(preset->GetBlackHead(head)));
+    return true;
+}
+
 bool TQMX_D3D_Renderer::RenderScene() {
     if (!RendererInitialized() || NeedsToInitialize() || !FD3D12_Device) return true;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
@@ -190,19 +300,9 @@ bool TQMX_D3D_Renderer::RenderScene() {
     bool recording = false;
     try {
         // Step 2: the head of this pass.
-        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
-            FAdapterConfigurator ? FAdapterConfigurator->CurrentPreset_Rendered() : nullptr;
-        const bool multihead = preset && ActuallyUsingMultiheadMode();
-        FCurrentHead_Index = multihead ? std::min(FCurrentViewportNr, std::max(0, FUsed_Viewports - 1)) : 0;
-        FCurrentViewport_Index = FCurrentHead_Index;
-        if (multihead && FCurrentHead_Index < preset->GetAdaptersCount()) {
-            const TQMX_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(FCurrentHead_Index);
-            FCurrentHead_ID = head ? head->HeadID : FCurrentHead_Index;
-            FStereo3D_EyeBoolIndex = preset->GetEyeType(FCurrentHead_Index) == etStereo3DRightEye;
-        } else {
-            FCurrentHead_ID = FCurrentHead_Index;
-            FStereo3D_EyeBoolIndex = false;
-        }
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset = nullptr;
+        bool multihead = false;
+        SelectSceneHead(preset, multihead);
         // Step 3: no NVIDIA stereo driver on this platform: every eye mono.
         // Steps 4 and 5: the target.
         const bool bt =
@@ -229,25 +329,16 @@ bool TQMX_D3D_Renderer::RenderScene() {
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         // A head texture (plain, not multisampled) that holds the picture
         // of this frame's inputs already is composed as it is.
-        TQMX_HeadStillPicture* still = nullptr;
-        uint64_t stillKey = 0;
-        int32_t stillObjects = 0;
-        bool stillKnown = false;
-        if (bt && FBackbuffer_RenderTargetData[size_t(FCurrentViewportNr)] &&
-            Actual_Backbuffer == &FBackbuffer_RenderTargetData[size_t(FCurrentViewportNr)]->RenderTargetSurface &&
-            CallOr(TransportServices().TransportStatus, msStopped) == msPlaying) {
-            if (FScene_HeadStill.size() < size_t(FCurrentViewportNr) + 1)
-                FScene_HeadStill.resize(size_t(FCurrentViewportNr) + 1);
-            still = &FScene_HeadStill[size_t(FCurrentViewportNr)];
-            try {
-                stillKnown = EvSceneStillKey && EvSceneStillKey(this, stillKey, stillObjects);
-            } catch (...) {
-                stillKnown = false;
-            }
-            if (stillKnown) stillKey = SceneHeadInputsKey(stillKey);
-        } else if (size_t(FCurrentViewportNr) < FScene_HeadStill.size()) {
-            FScene_HeadStill[size_t(FCurrentViewportNr)].Valid = false;
-        }
+        const TQMX_HeadFrameInputs in = size_t(FCurrentViewportNr) < FScene_HeadInputs.size()
+                                            ? FScene_HeadInputs[size_t(FCurrentViewportNr)]
+                                            : SceneHeadFrameInputs(bt);
+        if (FScene_HeadStill.size() < size_t(FCurrentViewportNr) + 1)
+            FScene_HeadStill.resize(size_t(FCurrentViewportNr) + 1);
+        TQMX_HeadStillPicture* still = in.Tracked ? &FScene_HeadStill[size_t(FCurrentViewportNr)] : nullptr;
+        if (!still) FScene_HeadStill[size_t(FCurrentViewportNr)].Valid = false;
+        const uint64_t stillKey = in.Key;
+        const int32_t stillObjects = in.Objects;
+        bool stillKnown = in.Known;
         const bool reuse = still && QMX_HeadPictureStill(*still, stillKnown, stillKey);
         // Until this head's draw has run to its end, its texture holds no
         // known picture.
