@@ -583,13 +583,13 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
     };
     Renderer->FScene_PresentedPictureLost.store(true);
     EXPECT_EQ(composedAgain("picture lost"), first);
-    Renderer->FBlendOutAlpha.store(0.5f);
+    TQMX_D3D_RendererTestPeer::FBlendOutAlpha(*Renderer).store(0.5f);
     picture = composedAgain("blend-out");
     EXPECT_LT(qRed(picture.pixel(2, 2)), 200) << Hex(picture.pixel(2, 2));
     EXPECT_EQ(DrawsWhile("blended out", draws, picture), 0);
     const QImage blended = Renderer->PresentedPicture();
     EXPECT_EQ(RunFrames().cacheKey(), blended.cacheKey()) << "an unchanged blend-out was presented again";
-    Renderer->FBlendOutAlpha.store(0.0f);
+    TQMX_D3D_RendererTestPeer::FBlendOutAlpha(*Renderer).store(0.0f);
     EXPECT_EQ(composedAgain("blend-out ended"), first);
     FreeRenderer();
 }

@@ -15,6 +15,7 @@ struct TQMX_D3D_RendererTestPeer {
         return R.FBackbuffer_RenderTargetTexture_Enabled;
     }
     static auto& FBaseRootSignatures(TQMX_D3D_Renderer& R) { return R.FBaseRootSignatures; }
+    static auto& FBlendOutAlpha(TQMX_D3D_Renderer& R) { return R.FBlendOutAlpha; }
     static auto& FCollectorMaxNumObjectsBusy(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsBusy; }
     static auto& FCollectorMaxNumObjectsOutOfSync(TQMX_D3D_Renderer& R) { return R.FCollectorMaxNumObjectsOutOfSync; }
     static auto& FD3D12_AllowRaytracing(TQMX_D3D_Renderer& R) { return R.FD3D12_AllowRaytracing; }

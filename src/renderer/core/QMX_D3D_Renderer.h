@@ -1629,6 +1629,7 @@ private:
                                 zelgpu::TGpuCpuDescriptorHandle TargetView, uint32_t Width, uint32_t Height,
                                 zelgpu::TGpuFormat Format);
     friend QString Overlay_FreezeText(const TQMX_D3D_Renderer& R);
+    friend bool Overlay_IsStill(TQMX_D3D_Renderer& R, uint64_t& Key);
     void Teardown();
     // Stops (true) or allows again (false) the model checks of the renderer-tools
     // library.

@@ -401,14 +401,14 @@ struct TOverlayHeads {
     int32_t Count = 1;
     explicit TOverlayHeads(TQMX_D3D_Renderer& R) {
         Preset = R.AdapterConfigurator() ? R.AdapterConfigurator()->CurrentPreset_Rendered() : nullptr;
-        Multihead = Preset && R.FUseMultiheadMode.load();
+        Multihead = Preset && R.UseMultiheadMode();
         if (Multihead)
-            Count = std::max(1, std::min({R.FUsed_Viewports, Preset->GetAdaptersCount(),
-                                          int32_t(R.FViewPortHeadToBackbuffer.size())}));
+            Count = std::max(1, std::min({R.Used_Viewports(), Preset->GetAdaptersCount(),
+                                          int32_t(R.ViewPortHeadToBackbuffer().size())}));
     }
     // Each head's ID in its top left corner of a windowed output.
     bool WindowedIDs(const TQMX_D3D_Renderer& R) const {
-        return Multihead && Count > 1 && !R.FFullscreen && R.ShowMultiheadBordersInWindowedMode;
+        return Multihead && Count > 1 && !R.Fullscreen() && R.ShowMultiheadBordersInWindowedMode;
     }
 };
 
