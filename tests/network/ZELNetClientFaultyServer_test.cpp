@@ -217,7 +217,6 @@ TEST_F(NetClient, AFloodingServerIsReadABudgetAtATime) {
     const qsizetype Answered = Server.Received.count(QStringLiteral("^SendPing=")) - Before;
     EXPECT_LE(Answered, Windows * (cZELNetClientReadBytesPerWindow + cZELNetClientMaxReadPerEvent) / (One.size() * 2))
         << Clock.elapsed() << " ms";
-    EXPECT_TRUE(
-        Run([&] { return Server.Received.contains(QStringLiteral(";last") + cEnd); }, zeltest::SlowWorkMs(15000)));
+    EXPECT_TRUE(Run([&] { return Server.Received.contains(QStringLiteral(";last") + cEnd); }, 15000));
     EXPECT_TRUE(Client->CommandSocket()->Connected());
 }
