@@ -29,7 +29,9 @@ public:
     TLeakCheckPause() { __lsan_disable(); }
     ~TLeakCheckPause() { __lsan_enable(); }
 #else
-    TLeakCheckPause() = default;
+    // Not trivial, so that a pause held for its scope is no unused variable.
+    TLeakCheckPause() {}   // NOLINT(modernize-use-equals-default)
+    ~TLeakCheckPause() {}  // NOLINT(modernize-use-equals-default)
 #endif
     TLeakCheckPause(const TLeakCheckPause&) = delete;
     TLeakCheckPause& operator=(const TLeakCheckPause&) = delete;
