@@ -13,6 +13,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
+#include "platform/PlatformLeakCheck.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 
@@ -940,6 +941,9 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
         auto T = std::chrono::steady_clock::now();
         TDSFilterRef F;
         try {
+            // Every installed plug-in's set-up runs here once; what some of
+            // them keep of it is theirs (see TLeakCheckPause).
+            const TLeakCheckPause ForeignSetUp;
             F = CreateFilter(i);
         } catch (const std::exception& E) {
             StreamingMediaHintText(QString("GetBaseFilter(%1, [%2]) Exception[%3]: Added to \"Unused filters\"...")

@@ -106,10 +106,10 @@ TEST_F(DamagedProjectProgram, ASignalEndsAModifiedIncompleteProjectAtOnce) {
     QElapsedTimer ending;
     ending.start();
     ::kill(pid_t(program->processId()), SIGTERM);
-    const bool ended = program->waitForFinished(10000);
+    const bool ended = program->waitForFinished(2 * apptest::kProgramEndMs);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_TRUE(ended) << log.right(4000).toStdString();
-    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_LT(ending.elapsed(), apptest::kProgramEndMs);
     if (!ended) {
         program->kill();
         program->waitForFinished(kProgramTimeoutMs);

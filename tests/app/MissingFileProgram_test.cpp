@@ -90,7 +90,7 @@ TEST_F(MissingFileProgram, AMissingFileBesideALargeTreeHoldsNeitherTheOpenNorThe
     ending.start();
     ::kill(pid_t(program->processId()), SIGTERM);
     ASSERT_TRUE(program->waitForFinished(apptest::kProgramTimeoutMs));
-    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_LT(ending.elapsed(), apptest::kProgramEndMs);
     EXPECT_EQ(program->exitCode(), 0);
 }
 

@@ -453,7 +453,7 @@ TEST_F(ModelObjectProgram, SigtermDuringTheCheckOfADamagedModelEndsTheProgramAtO
     ending.start();
     Terminate(*program);
     log += QString::fromUtf8(program->readAllStandardError());
-    EXPECT_LT(ending.elapsed(), 5000) << log.right(6000).toStdString();
+    EXPECT_LT(ending.elapsed(), apptest::kProgramEndMs) << log.right(6000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(".Load error: the model check was stopped: the program is ending")))
         << log.right(6000).toStdString();
 }

@@ -23,6 +23,10 @@ namespace apptest {
 // they look for, so only a hung or very slow program meets this; a loaded
 // machine (CI on two cores, parallel tests) scans the media filters slowly.
 constexpr int kProgramTimeoutMs = zeltest::SanitizerScaledMs(120000);
+// How soon the program ends after SIGTERM: within seconds; six times that
+// under a sanitizer, whose run time is slower and checks the whole heap for
+// leaks as the process ends.
+constexpr int kProgramEndMs = zeltest::SanitizerScaledMs(5000);
 
 class ProgramProcessTest : public ::testing::Test {
 protected:

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 using apptest::kProgramTimeoutMs;
@@ -82,12 +84,14 @@ protected:
             WaitForLine(*FProgramProcess, FLog, QStringLiteral(".Draw: drawn through technique \"Forever_Image\"")))
             << FLog.right(6000).toStdString();
     }
-    // SIGTERM ends the program within 2 s.
+    // SIGTERM ends the program within 2 s (six times that under a sanitizer,
+    // whose run time checks the heap as the program ends).
     void TerminateWithinTwoSeconds() {
+        const int limit = zeltest::SanitizerScaledMs(2000);
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(FProgramProcess->processId()), SIGTERM);
-        const bool ended = FProgramProcess->waitForFinished(10000);
+        const bool ended = FProgramProcess->waitForFinished(std::max(10000, 2 * limit));
         const qint64 took = clock.elapsed();
         if (!ended) {
             FProgramProcess->kill();
@@ -95,7 +99,7 @@ protected:
         }
         FLog += QString::fromUtf8(FProgramProcess->readAllStandardError());
         EXPECT_TRUE(ended) << FLog.right(6000).toStdString();
-        EXPECT_LT(took, 2000) << FLog.right(6000).toStdString();
+        EXPECT_LT(took, limit) << FLog.right(6000).toStdString();
     }
     QString FEffect;
     std::unique_ptr<QProcess> FProgramProcess;

@@ -5,6 +5,7 @@
 // of memory is refused with a reason while the caller goes on.
 #include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
+#include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"
 
 #include <assimp/scene.h>
@@ -232,6 +233,10 @@ TEST_F(RendererToolsModel, DamagedAndHostileFilesAreRefusedWithAReasonAndTheCall
         ASSERT_NE(ZEL_Renderer_Tools_3DModel_LastError, nullptr);
         const std::string reason = ZEL_Renderer_Tools_3DModel_LastError();
         EXPECT_FALSE(reason.empty()) << model.Name;
+        // A sanitizer reserves far more address space than the check's
+        // memory bound, so under one the check runs without that bound and
+        // the file is refused for what the importer finds in it.
+        if (zeltest::kSanitizerBuild && std::string(model.Reason) == "the memory bound of the model check") continue;
         EXPECT_NE(reason.find(model.Reason), std::string::npos) << model.Name << ": " << reason;
     }
     // A good model imports right after them, and the reason is cleared.

@@ -1,6 +1,8 @@
 // Leaks one object of its own through GLib or GStreamer, or only runs what
 // those libraries keep for the process, so that the leak suppressions can be
 // checked: each leak must be reported, the library's own keeping must not.
+#include "platform/media/PlatformMedia.h"
+
 #include <gst/gst.h>
 
 #include <cstring>
@@ -8,8 +10,11 @@
 namespace {
 
 // Where the libraries keep what they make once: the registry, type classes,
-// interned strings, a pipeline's plug-ins.
+// interned strings, a pipeline's plug-ins; and where the plug-ins keep what
+// our device probe made them allocate (the sound server's provider, when no
+// server answers).
 void RunWhatLibrariesKeep() {
+    (void)DShow::EnumerateCaptureDevices(false);
     GstElement* Pipeline = gst_parse_launch("audiotestsrc num-buffers=3 ! audioconvert ! fakesink", nullptr);
     if (!Pipeline) return;
     gst_element_set_state(Pipeline, GST_STATE_PLAYING);

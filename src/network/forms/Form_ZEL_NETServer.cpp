@@ -643,6 +643,10 @@ void TForm_ZEL_NETServer::setVisible(bool Visible) {
 
 TForm_ZEL_NETServer::~TForm_ZEL_NETServer() {
     if (FServer) FServer->Clients().OnEntriesRemoved = nullptr;
+    // A field with the focus finishes its editing when the window closes in
+    // QWidget's destructor, after this form's part is gone: its handlers must
+    // not run then.
+    for (QObject* Child : findChildren<QObject*>()) QObject::disconnect(Child, nullptr, this, nullptr);
 }
 
 void TForm_ZEL_NETServer::FillAddresses() {

@@ -536,8 +536,12 @@ bool PrepareDraw(TListImpl& L) {
         VkBuffer b = r->Impl()->Buffer;
         const VkDeviceSize o = offset;
         const VkDeviceSize stride = L.VertexBuffers[i].StrideInBytes;
-        const VkDeviceSize size = L.VertexBuffers[i].SizeInBytes;
-        vkCmdBindVertexBuffers2(L.Buffer, i, 1, &b, &o, &size, &stride);
+        // Bound to the buffer's end, not to the view's size: the CPU driver
+        // makes a buffer object of its own for every binding with a size
+        // short of the end and never frees the last one a command list
+        // leaves bound (some 500 bytes for every list it runs). The draws
+        // read only the vertices they are given, which lie inside the view.
+        vkCmdBindVertexBuffers2(L.Buffer, i, 1, &b, &o, nullptr, &stride);
     }
     L.VertexBuffersDirty = false;
     if (L.Graphics.Dirty || L.Graphics.ConstantsDirty) PushBindings(L, L.Graphics, VK_PIPELINE_BIND_POINT_GRAPHICS);

@@ -1,5 +1,6 @@
 #include "platform/media/PlatformMedia.h"
 
+#include "platform/PlatformLeakCheck.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
+#include <gst/video/gstvideoencoder.h>
 
 #include <algorithm>
 #include <atomic>
@@ -159,12 +161,48 @@ QString ErrorText(HRESULT hr) {
     return It == cTexts.end() ? QString() : QString::fromLatin1(It->second);
 }
 
+#ifdef ZEL_LEAK_CHECK
+namespace {
+// The MPEG-2 encoder element takes a reference of its own to each input
+// format it is given and never gives the last one back, not even when it is
+// freed. The format is made in the video library's stripped base class, on a
+// streaming thread, through the same functions as every other element's:
+// no suppression could name it alone. In a sanitizer build the element's
+// class hands each format it is given to the leak check as the element's.
+gboolean (*g_EncoderSetFormat)(GstVideoEncoder*, GstVideoCodecState*) = nullptr;
+
+gboolean SetFormatTheEncoderKeeps(GstVideoEncoder* Encoder, GstVideoCodecState* State) {
+    LeakCheckIgnore(State);
+    return g_EncoderSetFormat(Encoder, State);
+}
+
+void LeaveKeptEncoderFormatsOutOfLeakCheck() {
+    GstElementFactory* Factory = gst_element_factory_find("mpeg2enc");
+    if (!Factory) return;
+    GstPluginFeature* Loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(Factory));
+    gst_object_unref(Factory);
+    if (!Loaded) return;
+    const GType Type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(Loaded));
+    gst_object_unref(Loaded);
+    if (!Type || !g_type_is_a(Type, GST_TYPE_VIDEO_ENCODER)) return;
+    // The class stays referenced: it lives as long as the process.
+    auto* Class = static_cast<GstVideoEncoderClass*>(g_type_class_ref(Type));
+    if (!Class->set_format || Class->set_format == SetFormatTheEncoderKeeps) return;
+    g_EncoderSetFormat = Class->set_format;
+    Class->set_format = SetFormatTheEncoderKeeps;
+}
+}  // namespace
+#endif
+
 bool InitPlatformMedia() {
     static std::once_flag Once;
     static bool Ok = false;
     std::call_once(Once, [] {
         Ok = gst_init_check(nullptr, nullptr, nullptr);
         if (Ok) TDSVideoRendererSink::Register();
+#ifdef ZEL_LEAK_CHECK
+        if (Ok) LeaveKeptEncoderFormatsOutOfLeakCheck();
+#endif
     });
     return Ok;
 }

@@ -1,5 +1,7 @@
 #include "platform/media/PlatformMedia.h"
 
+#include "platform/PlatformLeakCheck.h"
+
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -131,7 +133,13 @@ void ForEachMonitoredDevice(const char* Classes, TEach&& Each) {
     GstDeviceMonitor* Monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(Monitor, Classes, nullptr);
     if (gst_device_monitor_start(Monitor)) {
-        GList* Devices = gst_device_monitor_get_devices(Monitor);
+        GList* Devices = nullptr;
+        {
+            // The providers that could not start are probed here; the sound
+            // server's provider keeps its connection when no server answers.
+            const TLeakCheckPause ForeignProbe;
+            Devices = gst_device_monitor_get_devices(Monitor);
+        }
         for (GList* L = Devices; L; L = L->next) Each(GST_DEVICE(L->data));
         g_list_free_full(Devices, gst_object_unref);
         gst_device_monitor_stop(Monitor);
