@@ -18,21 +18,24 @@ using apptest::kProgramTimeoutMs;
 
 class RendererOverlayGlyphsProgram : public apptest::VirtualScreenTest {
 protected:
-    // The viewport's outline: the rows and columns of the upper right
-    // quarter (the output window's place) with at least 100 pixels that
-    // turned white since Before; null when there are none.
+    // The viewport's outline: the rows and columns of the output window
+    // (Area; the upper right quarter, its place, when it was not found) with
+    // at least 100 pixels that turned white since Before; null when there are
+    // none. The log window below it scrolls white text meanwhile.
     static bool LetterPixel(QRgb P) { return qRed(P) >= 0xE0 && qGreen(P) >= 0xE0 && qBlue(P) >= 0xE0; }
-    QRect Outline(const QImage& Before, const QImage& Now) const {
-        const int x0 = Now.width() / 2, h = Now.height() / 2;
-        std::vector<int> rows(size_t(h), 0), columns(size_t(Now.width() - x0), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = x0; x < Now.width(); ++x)
+    QRect Outline(const QImage& Before, const QImage& Now, QRect Area) const {
+        const QRect quarter(Now.width() / 2, 0, Now.width() - Now.width() / 2, Now.height() / 2);
+        Area = Area.isValid() ? Area.intersected(Now.rect()) : quarter;
+        const int x0 = Area.left(), h = Area.bottom() + 1;
+        std::vector<int> rows(size_t(h), 0), columns(size_t(Area.right() + 1 - x0), 0);
+        for (int y = Area.top(); y < h; ++y)
+            for (int x = x0; x <= Area.right(); ++x)
                 if ((Now.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF && (Before.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
                     ++rows[size_t(y)];
                     ++columns[size_t(x - x0)];
                 }
         QRect box;
-        for (int y = 0; y < h; ++y)
+        for (int y = Area.top(); y < h; ++y)
             if (rows[size_t(y)] >= 100) box |= QRect(x0 + 0, y, 1, 1);
         int left = -1, right = -1;
         for (int x = 0; x < int(columns.size()); ++x)
@@ -62,6 +65,7 @@ TEST_F(RendererOverlayGlyphsProgram, ScreenInfosWriteTheInformationBlockInLetter
         << log.toStdString();
     EXPECT_EQ(log.indexOf(QStringLiteral("2DFont.InitDeviceObjects")), -1) << log.toStdString();
     const QImage before = Screen();
+    const QRect output = WindowNamed(QStringLiteral("^Screen$"));
 
     auto second = Start({QStringLiteral(".SCREENINFOS_ON")});
     ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
@@ -74,7 +78,7 @@ TEST_F(RendererOverlayGlyphsProgram, ScreenInfosWriteTheInformationBlockInLetter
     QDeadlineTimer deadline(kProgramTimeoutMs);
     while (!deadline.hasExpired()) {
         screen = Screen();
-        box = Outline(before, screen);
+        box = Outline(before, screen, output);
         letters = 0;
         if (box.width() > 100 && box.height() > 100)
             for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
