@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-TZeitFormat GlobalZeitFormat = ZeitFormatHMSHS;
+std::atomic<TZeitFormat> GlobalZeitFormat{ZeitFormatHMSHS};
 int VKMouseLeft = 1;
 int VKMouseRight = 2;
 TColor GlobalHighlightColor = 0;

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -29,7 +30,9 @@ using TColor = int32_t;
 // ---------------------------------------------------------------------------
 
 // How positions are shown everywhere ("TimeFormat" of the global settings).
-extern TZeitFormat GlobalZeitFormat;
+// Atomic: the settings dialog sets it on the main thread while the renderer's
+// overlay and the link's windows format positions on their own threads.
+extern std::atomic<TZeitFormat> GlobalZeitFormat;
 
 // Key codes of the logical left and right mouse button for key-state tests.
 extern int VKMouseLeft;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -222,3 +224,18 @@ TEST(ValueFormatting, WindowRectHook) {
 }
 
 }  // namespace
+
+// The settings dialog sets the time format on the main thread while other
+// threads (the renderer's overlay, the link's windows) format positions with
+// it: a race ThreadSanitizer reports unless the setting is atomic.
+TEST(ValueFormatting, TheTimeFormatMayBeSetWhileAnotherThreadFormats) {
+    const TZeitFormat saved = GlobalZeitFormat;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) EXPECT_FALSE(PositionToStr(12345678, 10000000, GlobalZeitFormat, false).isEmpty());
+    });
+    for (int i = 0; i < 2000; ++i) GlobalZeitFormat = i % 2 ? ZeitFormatMS : ZeitFormatHMSHS;
+    done = true;
+    reader.join();
+    GlobalZeitFormat = saved;
+}
