@@ -44,22 +44,8 @@ program="$build/src/mirevo_zuzezuvo"
 layer="$build/bench/vk_count_layer"
 seconds="${SHOW_SECONDS:-10}"
 rounds="${ROUNDS:-3}"
-for f in "$program" "$layer/VkLayer_zel_count.json"; do
-    [[ -e "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }
-done
-for t in gst-launch-1.0 Xvfb; do
-    command -v "$t" >/dev/null || { echo "$t missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-gst-inspect-1.0 vulkansink >/dev/null 2>&1 || { echo "vulkansink missing (gstreamer1.0-plugins-bad)" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/ratios/video_show_common.sh
+show_bench_prepare vulkansink
 
 video="$work/1080p25.webm"
 picture="$work/picture.png"
@@ -74,17 +60,7 @@ python3 bench/ratios/video_show_project.py "$work" - "$picture" 60 pictureshow
 picture_project="$work/pictureshow.ZEL_Project_mirevo_zuzezuvo"
 
 # The X server picks a free display (and keeps running between clients).
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=("$!")
-read -r display <"$work/displayfd"
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
-    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
-fi
-export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
-
-. bench/ratios/video_show_common.sh
+show_bench_screen 1920x1080
 
 # One run of the show: $1 = "full" (the output window over the screen),
 # "window" (the standard layout's), "picture" (the picture alone, full

@@ -5,6 +5,43 @@
 # shellcheck shell=bash
 
 tck=$(getconf CLK_TCK)
+
+# Stops unless the program ($program), the counting layer ($layer),
+# gst-launch, Xvfb and the GStreamer elements named ($@) are there; then
+# makes the work folder ($work) and ends the processes started ($pids) and
+# removes it on exit.
+show_bench_prepare() {
+    for f in "$program" "$layer/VkLayer_zel_count.json"; do
+        [[ -e "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }
+    done
+    for t in gst-launch-1.0 Xvfb; do
+        command -v "$t" >/dev/null || { echo "$t missing (scripts/install-deps.sh)" >&2; exit 1; }
+    done
+    for e in "$@"; do
+        gst-inspect-1.0 "$e" >/dev/null 2>&1 || { echo "$e missing (gstreamer1.0-plugins-bad/-base)" >&2; exit 1; }
+    done
+    work="$(mktemp -d)"
+    pids=()
+    trap show_bench_cleanup EXIT
+}
+show_bench_cleanup() {
+    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+# Starts an X server of screen size $1 (WxH) on a free display and points the
+# program's clients at it, with the counting layer and a silent sound driver.
+show_bench_screen() {
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
+    pids+=("$!")
+    read -r display <"$work/displayfd"
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+    if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
+        export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+    fi
+    export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
+}
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_mb() { awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 # Resident memory of process $1 by kind (MB): the driver's device memory,

@@ -21,24 +21,8 @@ build="$(cd "$build" && pwd)"
 program="$build/src/mirevo_zuzezuvo"
 layer="$build/bench/vk_count_layer"
 seconds="${SHOW_SECONDS:-60}"
-for f in "$program" "$layer/VkLayer_zel_count.json"; do
-    [[ -e "$f" ]] || { echo "missing $f: build the release preset first" >&2; exit 1; }
-done
-for t in gst-launch-1.0 Xvfb; do
-    command -v "$t" >/dev/null || { echo "$t missing (scripts/install-deps.sh)" >&2; exit 1; }
-done
-for e in vulkansink compositor; do
-    gst-inspect-1.0 "$e" >/dev/null 2>&1 || { echo "$e missing (gstreamer1.0-plugins-bad/-base)" >&2; exit 1; }
-done
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. bench/ratios/video_show_common.sh
+show_bench_prepare vulkansink compositor
 
 # One encoding, four files: each player and each of gst-launch's branches
 # decodes a file of its own.
@@ -64,17 +48,7 @@ printf '[Global Settings]\nSoftware-Version=600\n[Mirevo_Manager]\nKeepAspectRat
 printf '[MAPCP_GlobalSettings]\nName=Two heads\nAdaptersCount=2\nNumHeads_Y=1\nMode=0\nAspectratio_Screen=3.55555558204651\nAspectratio_Head=1.77777779102325\nAspectratio_CorrectionFactor=1\nExpandView=1\nExpandView_From_Project=0\n[AdapterSettings0]\nHeadDescription=Left\nOffset_ViewPlanePositionX=-0.5\n[AdapterSettings1]\nHeadDescription=Right\nOffset_ViewPlanePositionX=0.5\n' \
     >"$root/Presets/Multihead/Current.ZEL_MultiHeadPreset"
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
-pids+=("$!")
-read -r display <"$work/displayfd"
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-if [[ -z "${SDL_AUDIODRIVER:-}" ]]; then
-    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
-fi
-export VK_LAYER_PATH="$layer" VK_INSTANCE_LAYERS=VK_LAYER_ZEL_count
-
-. bench/ratios/video_show_common.sh
+show_bench_screen 3840x1080
 
 show_env=(env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
     XDG_DATA_HOME="$home/data")

@@ -931,10 +931,7 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
             return;
         }
         const QString N = DevEnum.FilterName(i);
-        {
-            std::lock_guard Step(FDSAccessCS);
-            FSavedFilterNames << N;
-        }
+        FSavedFilterNames << N;  // the scan's own, under the lists' lock
         if (N.isEmpty() || !IsNotForbiddenFilter(N, false)) continue;
         StreamingMediaHintText("Scanning filters [" + N + "]...");
         AddToUnusedFilters(N, true);

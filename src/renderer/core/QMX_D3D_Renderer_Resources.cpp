@@ -185,6 +185,18 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     if (!FFrameRecording || !graphics) return;
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
+    // Ends the frame's recording and runs it; a failure is reported.
+    const auto execute = [&] {
+        HRESULT hr = E_FAIL;
+        try {
+            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+        } catch (...) {
+            hr = E_FAIL;
+        }
+        if (Failed(hr))
+            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        return hr;
+    };
     // Nothing of this frame went into the target yet: it shows the
     // background.
     FrameTargetClearIfPending(list, FFrameCurrent.get(), FFrameTargetState);
@@ -199,14 +211,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         list->ResourceBarrier(1, &barrier);
         FFrameTargetState = barrier.StateAfter;
         FFrameCurrent.reset();
-        HRESULT hr = E_FAIL;
-        try {
-            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-        } catch (...) {
-            hr = E_FAIL;
-        }
-        if (Failed(hr))
-            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
+        execute();
         return;
     }
     {
@@ -229,16 +234,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
         const DXGI_FORMAT format = DXGI_FORMAT(FFrameCurrent->GetDesc().Format);
         FFrameCurrent.reset();
-        HRESULT hr = E_FAIL;
-        try {
-            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-        } catch (...) {
-            hr = E_FAIL;
-        }
-        if (Failed(hr))
-            DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
-        else if (readBack)
-            SwapChainReadback_Take(format);
+        if (!Failed(execute()) && readBack) SwapChainReadback_Take(format);
         return;
     }
     barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
@@ -264,16 +260,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     barrier.StateAfter = GPU_RESOURCE_STATE_COMMON;
     list->ResourceBarrier(1, &barrier);
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
-    HRESULT hr = E_FAIL;
-    try {
-        hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-    } catch (...) {
-        hr = E_FAIL;
-    }
-    if (Failed(hr)) {
-        DXCheckResult(hr, false, false, QStringLiteral("Render frame: CommandList_EndRecordingAndExecute()"));
-        return;
-    }
+    if (Failed(execute())) return;
     void* data = nullptr;
     if (Failed(FFrameReadback->Map(0, nullptr, &data)) || !data) return;
     QImage picture = opaqueReadback(static_cast<const uint8_t*>(data), FFrameReadbackPitch, uint32_t(desc.Width),
