@@ -68,7 +68,7 @@ void TLockedFile::Close() {
     FHandle = -1;
 }
 
-QString TLockedFile::ErrorText() const { return FileErrorText(FError); }
+QString TLockedFile::ErrorText() const { return FileErrorText(Error()); }
 
 int64_t TLockedFile::WriteAt(const void* Buffer, int64_t Count, int64_t Offset) {
     const char* data = static_cast<const char*>(Buffer);
@@ -122,8 +122,10 @@ int TLockedFile::SyncWrittenData() const {
     return errno == EINVAL || errno == EROFS ? 0 : errno;
 }
 
-void TLockedFile::StartWriteBack(int64_t Offset, int64_t Count) {
-    if (FHandle >= 0 && Count > 0) ::sync_file_range(FHandle, Offset, Count, SYNC_FILE_RANGE_WRITE);
+int TLockedFile::StartWriteBack(int64_t Offset, int64_t Count) {
+    if (FHandle < 0 || Count <= 0 || ::sync_file_range(FHandle, Offset, Count, SYNC_FILE_RANGE_WRITE) == 0) return 0;
+    // As Sync: what cannot be synced needs no start.
+    return errno == EINVAL || errno == ESPIPE || errno == EROFS ? 0 : errno;
 }
 
 QString FileErrorText(int Errno) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <cstdint>
 
 enum class TFileAccess {
@@ -36,7 +38,7 @@ public:
     int Handle() const { return FHandle; }
 
     // The system error number of the last failed call (0: none) and its text.
-    int Error() const { return FError; }
+    int Error() const { return FError.load(std::memory_order_relaxed); }
     QString ErrorText() const;
 
     // Write all of Count bytes / read up to Count bytes at Offset, retrying
@@ -50,9 +52,11 @@ public:
     bool Truncate(int64_t Length);
     // Waits until the data written is on the disk.
     bool Sync();
-    // Starts writing Count bytes at Offset to the disk without waiting, so
-    // that a later Sync has less left to wait for; failures show at Sync.
-    void StartWriteBack(int64_t Offset, int64_t Count);
+    // Starts writing Count bytes at Offset to the disk without waiting for
+    // them, so that a later Sync has less left to wait for; failures show at
+    // Sync too. It may run on another thread than the owner's, as
+    // SyncWrittenData: it answers 0 or the system error number.
+    int StartWriteBack(int64_t Offset, int64_t Count);
     // Waits until the data written so far is on the disk (the size and times
     // are left to Sync). It may run on another thread than the owner's, while
     // the owner writes on: it answers 0 or the system error number and notes
@@ -63,7 +67,8 @@ private:
     bool Fail(int Errno);
 
     int FHandle = -1;
-    int FError = 0;
+    // Atomic: a stream writing behind its owner writes from two threads.
+    std::atomic<int> FError{0};
 };
 
 // The text for a system error number; a full disk is "disk full", a held

@@ -90,20 +90,23 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
 }
 
 // The writer thread of a stream that writes behind its caller: it takes the
-// blocks in the order they were handed over, writes each at its offset and
-// starts its write-back. Up to kBlocks of them wait for it, so that the
-// caller, filling the next, waits only when the disk falls that far behind,
-// not each time one write of the file system takes longer than filling a
-// block. Once kSyncAheadBytes were written since the last sync began, a
-// second thread syncs what was written while the caller goes on, one sync
-// after the other: the disk takes about as long again as the writing to make
-// a large file durable, and begun early most of that passes while the caller
-// still writes, so the owner's last sync waits only for what came after the
-// last of these. Each of the three waits on a condition of its own, so that
-// a block handed over or written wakes only the thread it concerns.
+// blocks in the order they were handed over and writes each at its offset,
+// nothing else, so that it keeps ahead of the caller filling the next. Up to
+// kBlocks of them wait for it, so that the caller waits only when the writer
+// falls that far behind, not each time one write of the file system takes
+// longer than filling a block. Once kSyncAheadBytes were written since the
+// last start, a second thread starts the disk writes of what was written,
+// one start after the other: the disk takes about as long again as the
+// writing to make a large file durable, and begun early most of that passes
+// while the caller still writes, so the owner's sync waits only for what came
+// after the last start and for the file system's own record. The writer
+// starts no disk writes itself: a start may wait for the disk's queue or for
+// the file system's journal, and a writer that waits there holds up the
+// caller. Each of the three waits on a condition of its own, so that a block
+// handed over or written wakes only the thread it concerns.
 struct TQMXFileStream::TWriteBehindThread {
     static constexpr int64_t kSyncAheadBytes = int64_t(1) << 20;
-    static constexpr size_t kBlocks = 4;
+    static constexpr size_t kBlocks = 8;
 
     std::mutex M;
     // The writer waits for a block or Quit, the owner for a block written,
@@ -133,10 +136,13 @@ struct TQMXFileStream::TWriteBehindThread {
     int64_t FailedWritten = 0;
     int64_t FailedCount = 0;
     int Errno = 0;
-    // The syncs ahead: the bytes written since the last one began, whether
+    // The starts ahead: the bytes written since the last one began, the end
+    // of the furthest block written and where the last start ended, whether
     // the next one is asked for and whether one runs, and the first failure.
     std::thread Syncer;
     int64_t Unsynced = 0;
+    int64_t WrittenTo = 0;
+    int64_t StartedTo = 0;
     bool SyncAsked = false;
     bool Syncing = false;
     int SyncErrno = 0;
@@ -156,7 +162,6 @@ struct TQMXFileStream::TWriteBehindThread {
             if (write) {
                 written = File.WriteAt(B.Data.get(), B.Count, B.Start);
                 error = written == B.Count ? 0 : File.Error();
-                if (error == 0 && written == B.Count) File.StartWriteBack(B.Start, B.Count);
             }
             lock.lock();
             if (write && (error != 0 || written != B.Count)) {
@@ -168,13 +173,29 @@ struct TQMXFileStream::TWriteBehindThread {
             Spare.push_back(std::move(B.Data));
             Head = (Head + 1) % kBlocks;
             --Queued;
-            if (!Stopped) AskSyncAhead(File, written);
+            if (!Stopped) NoteWritten(File, B.Start, written);
             BlockWritten.notify_one();
         }
     }
 
+    // With M held: whether Count bytes at Start overlap none of the blocks
+    // waiting to be written.
+    bool ApartFromQueued(int64_t Start, int64_t Count) const {
+        for (size_t i = 0; i < Queued; ++i) {
+            const TBlock& B = Queue[(Head + i) % kBlocks];
+            if (Start < B.Start + B.Count && B.Start < Start + Count) return false;
+        }
+        return true;
+    }
+
+    // With M held: Bytes were written at Start, for the starts ahead.
+    void NoteWritten(TLockedFile& File, int64_t Start, int64_t Bytes) {
+        WrittenTo = std::max(WrittenTo, Start + Bytes);
+        AskSyncAhead(File, Bytes);
+    }
+
     // With M held.
-    void AskSyncAhead(const TLockedFile& File, int64_t Bytes) {
+    void AskSyncAhead(TLockedFile& File, int64_t Bytes) {
         Unsynced += Bytes;
         if (Unsynced < kSyncAheadBytes || NoSyncer) return;
         if (!Syncer.joinable()) {
@@ -189,7 +210,9 @@ struct TQMXFileStream::TWriteBehindThread {
         SyncChanged.notify_all();
     }
 
-    void RunSyncs(const TLockedFile& File) {
+    // Starts the disk writes of what was written since the last start (a
+    // block written again behind it is left to the owner's sync).
+    void RunSyncs(TLockedFile& File) {
         std::unique_lock<std::mutex> lock(M);
         for (;;) {
             SyncChanged.wait(lock, [this] { return SyncAsked || Quit; });
@@ -197,8 +220,10 @@ struct TQMXFileStream::TWriteBehindThread {
             SyncAsked = false;
             Unsynced = 0;
             Syncing = true;
+            const int64_t From = StartedTo;
+            const int64_t To = StartedTo = WrittenTo;
             lock.unlock();
-            const int error = File.SyncWrittenData();
+            const int error = File.StartWriteBack(From, To - From);
             lock.lock();
             Syncing = false;
             if (SyncErrno == 0) SyncErrno = error;
@@ -206,7 +231,7 @@ struct TQMXFileStream::TWriteBehindThread {
         }
     }
 
-    // The first failure of a sync ahead (0: none), once none runs; none
+    // The first failure of a start ahead (0: none), once none runs; none
     // asked for is begun any more.
     int EndSyncsAhead() {
         std::unique_lock<std::mutex> lock(M);
@@ -279,17 +304,23 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
     }
     TWriteBehindThread& W = *FWriteBehind;
     bool failed = false;
+    bool here = false;
     int64_t written = 0;
     int64_t count = 0;
     int error = 0;
     {
         std::unique_lock<std::mutex> lock(W.M);
-        W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
+        // A writer behind by all its blocks (its write waits, or the system
+        // gave its processor to others) is not waited for: the caller writes
+        // this block itself, unless it overlaps one still waiting, which has
+        // to reach the file first.
+        here = W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
+        if (!here) W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
         failed = std::exchange(W.Failed, false);
         written = W.FailedWritten;
         count = W.FailedCount;
         error = W.Errno;
-        if (!failed && FWriteError == 0) {
+        if (!failed && FWriteError == 0 && !here) {
             TWriteBehindThread::TBlock& B = W.Queue[(W.Head + W.Queued) % TWriteBehindThread::kBlocks];
             B.Data = std::move(FBuffer);
             B.Start = Start;
@@ -303,6 +334,15 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         }
     }
     if (failed) NoteWriteFailure(written, count, error);
+    if (here && FWriteError == 0) {
+        const int64_t done = FFile.WriteAt(FBuffer.get(), Count, Start);
+        if (done != Count) {
+            NoteWriteFailure(done, Count, FFile.Error());
+        } else {
+            const std::lock_guard<std::mutex> lock(W.M);
+            W.NoteWritten(FFile, Start, done);
+        }
+    }
     if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return true;
 }
@@ -382,7 +422,7 @@ bool TQMXFileStream::Flush() {
 
 bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
-    // A failure a sync ahead met may be told to no later sync of the file.
+    // A failure a start ahead met may be told to no later sync of the file.
     const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
     if (aheadError == 0 && FFile.Sync()) return true;
     FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;

@@ -93,13 +93,12 @@ public:
     // or the sync failed.
     bool Sync();
     // For a buffered file that will be synced: each full block is handed to
-    // the file system by a writer thread of the stream, which also starts it
-    // on its way to the disk, while the caller fills the next block; the sync
-    // then waits only for the rest; a large file is also synced on the way,
-    // beside the writing, so that Sync waits only for the last stretch. A
-    // failure of such a write shows at the next block, Flush, Sync or Close
-    // (reads, sizes and the position wait for the block in flight); that of
-    // a sync on the way at Sync.
+    // the file system by a writer thread of the stream while the caller fills
+    // the next block, and a second thread starts what was written on its way
+    // to the disk every megabyte, beside the writing, so that Sync waits only
+    // for the last stretch. A failure of such a write shows at the next
+    // block, Flush, Sync or Close (reads, sizes and the position wait for the
+    // blocks in flight); that of a start on the way at Sync.
     void SetStartsWriteBack(bool Value) { FStartsWriteBack = Value; }
     // The system error number of the first failed write since the stream
     // was opened (0: none), and its text ("disk full" for a full disk).
