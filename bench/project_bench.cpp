@@ -6,8 +6,9 @@
 //   project_bench [tracks] [commands]      (default: 200 50000)
 //
 // The last line repeats the figures for scripts:
-//   "result save_s=<best of the two saves> open_s=<open> bytes=<file size>
-//   plain_write_s=<the same bytes written to a new file with fsync, best of two>".
+//   "result save_s=<best of the saves> open_s=<open> bytes=<file size>
+//   plain_write_s=<the same bytes written to a new file with fsync, best of
+//   as many, each right after a save>".
 
 #include "../tests/project/ServicesEdit.h"
 #include "BenchPrograms.h"
@@ -156,9 +157,17 @@ int Main(int argc, char** argv) {
         Projekt.SetProjektLength(int64_t(Commands / Tracks + 10) * 20000000);
 
         std::printf("resident with the project in memory: %ld KiB\n", CurrentKB());
-        // ZEL_BENCH_SAVE_ROUNDS=<n> saves n times (for a profile of the save).
+        // Each save is followed by the baseline: the same bytes written to a
+        // new file and synced. Taken in turns, both meet the same moments of
+        // a busy machine. The first save makes a new file, the others write
+        // over it and rotate its backups (from the fifth on, the oldest
+        // backup is dropped, as in every save of a project saved often).
+        // ZEL_BENCH_SAVE_ROUNDS=<n> saves n times (at least 2; for a profile
+        // of the save, many).
         const char* RoundsText = std::getenv("ZEL_BENCH_SAVE_ROUNDS");
-        const int SaveRounds = std::max(2, RoundsText ? std::atoi(RoundsText) : 2);
+        const int SaveRounds = std::max(2, RoundsText ? std::atoi(RoundsText) : 5);
+        QByteArray Bytes;
+        const std::string Plain = (FileName + QStringLiteral(".plain")).toStdString();
         for (int Round = 1; Round <= SaveRounds; ++Round) {
             ResetPeak();
             const long Base = CurrentKB();
@@ -175,23 +184,23 @@ int Main(int argc, char** argv) {
                 std::printf("save FAILED\n");
                 return 1;
             }
-        }
-        FileBytes = QFileInfo(FileName).size();
-        std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
-        // The baseline: the same bytes written to a new file and synced.
-        QFile Saved(FileName);
-        if (!Saved.open(QIODevice::ReadOnly)) return 1;
-        const QByteArray Bytes = Saved.readAll();
-        const std::string Plain = (FileName + QStringLiteral(".plain")).toStdString();
-        for (int Round = 1; Round <= 2; ++Round) {
-            const auto Start = std::chrono::steady_clock::now();
+            if (Round == 1) {
+                QFile Saved(FileName);
+                if (!Saved.open(QIODevice::ReadOnly)) return 1;
+                Bytes = Saved.readAll();
+            }
+            ::unlink(Plain.c_str());
+            const auto PlainStart = std::chrono::steady_clock::now();
             const int Fd = ::open(Plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (Fd < 0 || ::write(Fd, Bytes.constData(), size_t(Bytes.size())) != Bytes.size() || ::fsync(Fd) != 0)
                 return 1;
             ::close(Fd);
-            const double Elapsed = Seconds(Start);
-            PlainWriteSeconds = Round == 1 ? Elapsed : std::min(PlainWriteSeconds, Elapsed);
+            const double PlainElapsed = Seconds(PlainStart);
+            PlainWriteSeconds = Round == 1 ? PlainElapsed : std::min(PlainWriteSeconds, PlainElapsed);
+            std::printf("  plain write and sync of the same bytes %.3f s\n", PlainElapsed);
         }
+        FileBytes = QFileInfo(FileName).size();
+        std::printf("file size %.1f MiB\n", FileBytes / 1048576.0);
         ::unlink(Plain.c_str());
     }
     if (std::getenv("ZEL_BENCH_KEEP")) {

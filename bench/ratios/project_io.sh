@@ -6,8 +6,10 @@
 #   open of 200,000 commands                         vs  open of 50,000 commands
 # Targets: save <= 1.0x json, save <= 1.2x plain write, open <= 1.0x, 200k/50k open <= 4.5x. Each figure is
 # the best of five runs (the Python baseline takes the best of three itself); the save against the plain
-# write is also shown for each of the five runs (each run's own save and write), and its worst has the
-# same target: the save has to stay within it in every run, not only in the best one.
+# write is also shown for each of the five runs (each run's own best save and best plain write: a run saves
+# five times, each save followed by the plain write of its bytes, so that both meet the same moments of a
+# busy machine), and its worst has the same target: the save has to stay within it in every run, not only
+# in the best one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${ZEL_BUILD_DIR:-$PWD/build/release}"

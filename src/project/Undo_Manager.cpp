@@ -18,11 +18,14 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -590,6 +593,25 @@ void TVersions_Manager::TPendingBackup::Hold() {
         UndoManagerLog(QStringLiteral("Backup of ") + FFileName + QStringLiteral(" not possible: no backup this time"));
 }
 
+namespace {
+
+// Removes the backup a rotation drops. Once its last name is gone, the file's
+// cached pages are freed when its last descriptor closes (some milliseconds
+// for a large project): a descriptor held across the removal is closed on a
+// thread of its own, so that the save does not wait for that.
+void RemoveDroppedBackup(const QString& FileName) {
+    const int Handle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
+    QFile::remove(FileName);
+    if (Handle < 0) return;
+    try {
+        std::thread([Handle] { ::close(Handle); }).detach();
+    } catch (const std::system_error&) {
+        ::close(Handle);
+    }
+}
+
+}  // namespace
+
 bool TVersions_Manager::TPendingBackup::ShiftAndPlaceHeld() {
     // Each step is one delete or rename and loses nothing that is to be
     // kept: a stop between two steps leaves a missing number, which the next
@@ -598,7 +620,7 @@ bool TVersions_Manager::TPendingBackup::ShiftAndPlaceHeld() {
     while (Free <= FMaxVersions && QFileInfo::exists(NumberedBackupFileName(FFileName, Free))) ++Free;
     if (Free > FMaxVersions) {
         Free = FMaxVersions;
-        QFile::remove(NumberedBackupFileName(FFileName, Free));
+        RemoveDroppedBackup(NumberedBackupFileName(FFileName, Free));
     }
     for (int n = Free; n >= 1; --n)
         QFile::rename(NumberedBackupFileName(FFileName, n - 1), NumberedBackupFileName(FFileName, n));
