@@ -523,8 +523,7 @@ template <bool Detect>
                                                                   const TFadeValuesRequest& R) {
     const int Last = R.First + R.Count - 1;
     if (overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
-    const bool Moved = holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last);
-    if constexpr (Detect) *R.Changed |= Moved;
+    if (holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last)) *R.Changed = true;
     return E.Command;
 }
 
@@ -536,9 +535,8 @@ template <bool Detect>
     const int Last = R.First + R.Count - 1;
     if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
         return fadeLeafPlain(E, Position, R);
-    const bool Moved =
-        fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor(E, Position), R.First, Last);
-    if constexpr (Detect) *R.Changed |= Moved;
+    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor(E, Position), R.First, Last))
+        *R.Changed = true;
     return E.Command;
 }
 #endif
