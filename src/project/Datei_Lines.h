@@ -148,7 +148,9 @@ struct TDigitPairs {
 inline constexpr TDigitPairs kDigitPairs;
 
 // Writes the Digits decimal digits of V as UTF-16LE ending just before End,
-// two at a time from the back.
+// from the back: two at a time, four once the rest fits into 32 bits (one
+// division by 10000 and the two pairs of its remainder, which need no
+// dependent division of their own).
 [[gnu::always_inline]] inline void PutDigitsLE(char* End, uint64_t V, int Digits) {
     // Narrower arithmetic once the rest fits into 32 bits.
     for (; V > UINT32_MAX; Digits -= 2, V /= 100) {
@@ -156,9 +158,17 @@ inline constexpr TDigitPairs kDigitPairs;
         std::memcpy(End, kDigitPairs.Bytes + (V % 100) * 4, 4);
     }
     uint32_t v = uint32_t(V);
-    for (; Digits >= 2; Digits -= 2, v /= 100) {
+    for (; Digits >= 4; Digits -= 4, v /= 10000) {
+        const uint32_t rest = v % 10000;
+        End -= 8;
+        std::memcpy(End, kDigitPairs.Bytes + (rest / 100) * 4, 4);
+        std::memcpy(End + 4, kDigitPairs.Bytes + (rest % 100) * 4, 4);
+    }
+    if (Digits >= 2) {
         End -= 4;
         std::memcpy(End, kDigitPairs.Bytes + (v % 100) * 4, 4);
+        v /= 100;
+        Digits -= 2;
     }
     if (Digits == 1) PutUnitLE(End - 2, char16_t(u'0' + v));
 }
