@@ -124,8 +124,9 @@ int TLockedFile::SyncWrittenData() const {
 
 int TLockedFile::StartWriteBack(int64_t Offset, int64_t Count) {
     if (FHandle < 0 || Count <= 0 || ::sync_file_range(FHandle, Offset, Count, SYNC_FILE_RANGE_WRITE) == 0) return 0;
-    // As Sync: what cannot be synced needs no start.
-    return errno == EINVAL || errno == ESPIPE || errno == EROFS ? 0 : errno;
+    // As Sync: what cannot be synced needs no start; a start the system had
+    // no memory for is left to Sync.
+    return errno == EINVAL || errno == ESPIPE || errno == EROFS || errno == ENOMEM ? 0 : errno;
 }
 
 QString FileErrorText(int Errno) {
