@@ -1016,7 +1016,10 @@ HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
         FActualEndTime = End;
         FLastRenderedPosition = Start;
     }
-    if (FKeepLastFrame || FKeepFrameHashes) {
+    if (!FKeepLastFrame && !FKeepFrameHashes) {
+        std::lock_guard Guard(FLastFrameLock);
+        FLastFrameStart = Start;
+    } else {
         // The visible rows, for the frame's users and checks.
         QByteArray Bytes;
         for (int p = 0; p < Frame.Planes && p < 4; ++p)
