@@ -326,6 +326,11 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
                         ")");
                     break;
                 }
+                // A source replaced during the pause is not continued with.
+                if (source.FrameSize() != FVideoSize || source.Duration() != length) {
+                    Log("Building VideoGraphicData[" + FGraphicDataFileName + "] ERROR: the source changed");
+                    break;
+                }
             }
             if (FParentManager) FParentManager->SetInfo(info, previous, length);
             QImage frame;

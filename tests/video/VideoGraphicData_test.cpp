@@ -189,6 +189,34 @@ TEST_F(VideoGraphicDataTest, APauseGivesTheDecoderBackAndTheBuildGoesOnAfterItsL
     m->ReleaseVideoGraphicDataStream(r, nullptr);
 }
 
+// A source replaced by another clip while its build was paused: the build
+// does not go on with the other clip's frames, and no file is kept.
+TEST_F(VideoGraphicDataTest, ASourceReplacedDuringAPauseEndsTheBuild) {
+    auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
+    TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
+    m->FrameStoredHook = [Manager](int Frames) {
+        if (Frames == 10) Manager->SetPause(true);
+    };
+    zeltest::LogCapture log;
+    TQMX_VideoGraphicDataStreamReader* r = nullptr;
+    ASSERT_TRUE(m->AddOrUpdateVideoGraphicDataStream(r, Source, nullptr, 0));
+    bool Paused = false;
+    for (int i = 0; i < 400 && !Paused; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Paused = m->Info_ActualInfoStr().startsWith("Paused by user");
+    }
+    ASSERT_TRUE(Paused);
+    ASSERT_TRUE(QFile::remove(Source));
+    ASSERT_TRUE(videotest::MakeVp8Clip(Source, 50));
+    m->SetPause(false);
+    ASSERT_TRUE(m->WaitIdle(60000));
+    EXPECT_EQ(log.CountContaining("the source changed"), 1) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining("FINISHED(True)"), 0);
+    EXPECT_FALSE(r->DataAvailable());
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
+    m->ReleaseVideoGraphicDataStream(r, nullptr);
+}
+
 // Every check deletes the file with its reason; the worker then builds it
 // again.
 TEST_F(VideoGraphicDataTest, DamagedFilesAreDeletedWithTheirReasonAndRebuilt) {
