@@ -111,7 +111,7 @@ show_round() {
         # The profile round: perf over all the show's threads.
         perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
     else
-        measure "$pid" "$started" "$home/count.txt"
+        measure "$pid" "$started" "$home/count.txt" "$home/log"
     fi
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
@@ -123,11 +123,11 @@ gst_round() {
     local started
     started=$(date +%s.%N)
     ZEL_VK_COUNT_FILE="$home/count.txt" gst-launch-1.0 -q filesrc location="$video" ! decodebin ! videoconvert \
-        ! video/x-raw,format=NV12 ! vulkanupload ! vulkancolorconvert ! vulkansink >/dev/null 2>&1 &
+        ! video/x-raw,format=NV12 ! vulkanupload ! vulkancolorconvert ! vulkansink >"$home/log" 2>&1 &
     local pid=$!
     pids+=("$pid")
     sleep 3
-    measure "$pid" "$started" "$home/count.txt"
+    measure "$pid" "$started" "$home/count.txt" "$home/log"
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
 }

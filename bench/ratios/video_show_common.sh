@@ -98,12 +98,21 @@ device_memory() {
 # Measures process $1 (started at $2, seconds since the epoch) whose layer
 # file is $3 over $seconds: prints "cpu_s wall presents seconds passes draws mpix rss"
 # (and writes the kinds of its memory to $3.kinds, the device memory the
-# layer saw held to $3.device).
+# layer saw held to $3.device). A process that ends before the stretch does
+# is named on standard error with the end of its log $4 (if given), and
+# nothing is printed.
 measure() {
-    local pid="$1" started="$2" file="$3" c0 c1 w0 w1 rss
-    c0=$(cpu_ticks "$pid"); w0=$(date +%s.%N)
+    local pid="$1" started="$2" file="$3" log="${4:-}" c0 c1 w0 w1 rss
+    ended() {
+        echo "the measured process $pid ended within the measured seconds${log:+; the end of its log $log:}" >&2
+        [[ -n "$log" ]] && tail -5 "$log" >&2
+        return 1
+    }
+    c0=$(cpu_ticks "$pid" 2>/dev/null) || { ended; return 1; }
+    w0=$(date +%s.%N)
     sleep "$seconds"
-    c1=$(cpu_ticks "$pid"); w1=$(date +%s.%N)
+    c1=$(cpu_ticks "$pid" 2>/dev/null) || { ended; return 1; }
+    w1=$(date +%s.%N)
     rss=$(rss_mb "$pid")
     rss_kinds "$pid" >"$file.kinds"
     sleep 1.2  # the layer writes its line a second

@@ -76,7 +76,7 @@ heads=$(grep -oE "Head\[[0-9]\]: Full\[[0-9, ]*\]" "$home/log" | tail -2 | tr '\
 hand_over .START_0
 play_from=$(date +%s.%N)
 sleep 3
-read -r sc sw sn ss _ sdraw smpix srss < <(measure "$pid" "$started" "$home/count.txt")
+read -r sc sw sn ss _ sdraw smpix srss < <(measure "$pid" "$started" "$home/count.txt" "$home/log")
 played=$(awk -v a="$play_from" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null || true
@@ -97,11 +97,11 @@ started=$(date +%s.%N)
 # shellcheck disable=SC2086
 ZEL_VK_COUNT_FILE="$gst/count.txt" gst-launch-1.0 -q $compositor ! video/x-raw,width=3840,height=1080,framerate=25/1 \
     ! videoconvert ! video/x-raw,format=NV12 ! vulkanupload ! vulkancolorconvert ! vulkansink \
-    "${branches[@]}" >/dev/null 2>&1 &
+    "${branches[@]}" >"$gst/log" 2>&1 &
 gpid=$!
 pids+=("$gpid")
 sleep 3
-read -r gc gw gn gs _ _ _ grss < <(measure "$gpid" "$started" "$gst/count.txt")
+read -r gc gw gn gs _ _ _ grss < <(measure "$gpid" "$started" "$gst/count.txt" "$gst/log")
 kill -TERM "$gpid"
 wait "$gpid" 2>/dev/null || true
 

@@ -338,10 +338,19 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(const TAllocatorProperties& Requ
             Result = E_UNEXPECTED;
             return;
         }
+        // One frame in aligned rows: the texels of the rows the frame's
+        // texture stacks (the planes of a planar frame one below the other,
+        // each row rounded up), at least the bitmap's own rows (packed
+        // formats whose texels are narrower than their pixels).
         const TQMX_VideoRendererInputPinConnectionData& D = Pin->FData;
-        const int64_t Stride =
-            AlignToMultiple(int64_t(D.FVideoWidth) * P.FbmiHeader->biBitCount / 8, cUploadRowAlignment);
-        int64_t Size = std::max<int64_t>(Stride * D.FVideoHeightIn, Request.cbBuffer);
+        const int64_t Texels =
+            AlignToMultiple(int64_t(std::ceil(D.FVideoWidthIn * D3DFormatBytesPerPixel(D.FVideoTextureFormat))),
+                            cUploadRowAlignment) *
+            D.FVideoHeightIn;
+        const int64_t Bitmap =
+            AlignToMultiple(int64_t(D.FVideoWidth) * P.FbmiHeader->biBitCount / 8, cUploadRowAlignment) *
+            D.FVideoHeight;
+        int64_t Size = std::max({Texels, Bitmap, int64_t(Request.cbBuffer)});
         const int64_t Align = std::max(1, Request.cbAlign);
         Size = (Size + m_lPrefix + Align - 1) / Align * Align - m_lPrefix;
         m_lSize = int32_t(Size);
@@ -1007,7 +1016,10 @@ HRESULT TQMX_VideoRenderFilter::Receive(const DShow::TDSVideoFrame& Frame) {
         FActualEndTime = End;
         FLastRenderedPosition = Start;
     }
-    if (FKeepLastFrame || FKeepFrameHashes) {
+    if (!FKeepLastFrame && !FKeepFrameHashes) {
+        std::lock_guard Guard(FLastFrameLock);
+        FLastFrameStart = Start;
+    } else {
         // The visible rows, for the frame's users and checks.
         QByteArray Bytes;
         for (int p = 0; p < Frame.Planes && p < 4; ++p)

@@ -342,7 +342,9 @@ public:
     void SetUseMultibufferEngine(bool Value);
     bool UseMultibufferEngine() const { return FUseMultibufferEngine; }
     TQMX_DS_MultibufferSampleList* Multibuffer() const { return FMultibuffer.get(); }
-    // Keeps a host copy of the last frame (checks, probes; on by default).
+    // Keeps a host copy of the last frame (checks; off by default: a
+    // playing renderer hands its frames on in upload memory and copies none).
+    // The last frame's start is kept either way.
     void SetKeepLastFrame(bool Keep) { FKeepLastFrame = Keep; }
     // Draws the due frame into the destination textures: S_OK when it
     // copied one, S_FALSE when nothing had to be drawn, a failure else
@@ -397,7 +399,7 @@ private:
     int FLastDrawTechnique = 6, FLastDrawStereo = 0;  // no blending, mono
     bool FLastDrawBottomUp = false;
     std::atomic<int64_t> FFramesDelivered{0}, FFramesDropped{0}, FFramesShown{0};
-    std::atomic<bool> FKeepLastFrame{true};
+    std::atomic<bool> FKeepLastFrame{false};
     std::atomic<bool> FUnlocked{false};
     TQMX_VideoRenderFilter() = default;
     DShow::TDSFilterRef FFilter;

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -25,7 +26,14 @@ QSize VideoGraphicDataFrameSize(QSize SourceSize, double DisplayAspectRatio, int
     return QSize(w, h);
 }
 
+namespace {
+std::atomic<int> g_openSources{0};
+}
+
 struct TVideoGraphicDataFrameSource::TPipeline {
+    TPipeline() { ++g_openSources; }
+    TPipeline(const TPipeline&) = delete;
+    TPipeline& operator=(const TPipeline&) = delete;
     GstElement* Pipe = nullptr;
     GstElement* Sink = nullptr;
     GstElement* Filter = nullptr;
@@ -44,6 +52,7 @@ struct TVideoGraphicDataFrameSource::TPipeline {
             gst_element_set_state(Pipe, GST_STATE_NULL);
             gst_object_unref(Pipe);
         }
+        --g_openSources;
     }
 
     // The first error on the bus, if any (without waiting).
@@ -121,6 +130,16 @@ TVideoGraphicDataFrameSource::TVideoGraphicDataFrameSource() = default;
 TVideoGraphicDataFrameSource::~TVideoGraphicDataFrameSource() { Close(); }
 
 void TVideoGraphicDataFrameSource::Close() { FPipe.reset(); }
+
+int TVideoGraphicDataFrameSource::OpenCount() { return g_openSources.load(); }
+
+bool TVideoGraphicDataFrameSource::SeekTo(int64_t Position) {
+    if (!FPipe || !FPipe->Pipe) return false;
+    return gst_element_seek_simple(
+        FPipe->Pipe, GST_FORMAT_TIME,
+        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
+        gint64(std::max<int64_t>(0, Position)) * 100);
+}
 
 TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& FileName, int StreamIndex, int MaxHeight,
                                                                int TimeOutMS, QString* Error) {

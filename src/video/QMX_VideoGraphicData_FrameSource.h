@@ -51,7 +51,13 @@ public:
     // empty slice and ends the wait as TimedOut when it answers true.
     TFrameResult NextFrame(QImage& Frame, int64_t& Position, int TimeOutMS, int SliceMS,
                            const std::function<bool()>& Stop, QString* Error);
+    // Starts the frames again at the key frame before Position (100-ns
+    // units); the frames before Position follow too.
+    bool SeekTo(int64_t Position);
+    bool IsOpen() const { return FPipe != nullptr; }
     void Close();
+    // The sources of the process whose decoding pipeline exists.
+    static int OpenCount();
 
 private:
     struct TPipeline;

@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 TCachedFileAccessManager* GlobalVideoGraphicDataCachedFiles = nullptr;
 std::atomic<TQMX_VideoGraphicDataStreamReaderManager*> GlobalVideoGraphicDataManager{nullptr};
 
@@ -286,6 +290,8 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
         TVideoGraphicDataStreamSingleFrameData frameData(this);
         bool finished = false;
         int64_t previous = 0;
+        // Frames at or before this position were stored before a pause.
+        int64_t storedUpTo = -1;
         for (int32_t i = 0; !Stopping();) {
             const int todo = FParentManager ? FParentManager->Info_FilesToDo() : 0;
             const QString info = "Building VideoGraphicData[" + shortName + "] " + vgdTimeText(previous) + " of " +
@@ -297,8 +303,34 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
                 if (FParentManager)
                     FParentManager->SetInfo((userPause ? "Paused by user: " : "Paused while playback/loading: ") + info,
                                             previous, length);
+                // A pause gives the decoder and its frames back (a show plays
+                // meanwhile); the build goes on after the last stored frame.
+                if (source.IsOpen()) {
+                    source.Close();
+                    storedUpTo = i > 0 ? previous : -1;
+#ifdef __GLIBC__
+                    // The decoder's frames were freed on its own threads'
+                    // heaps, which keep the pages otherwise.
+                    malloc_trim(0);
+#endif
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 continue;
+            }
+            if (!source.IsOpen()) {
+                if (source.Open(FFileName, FUsedStreamIndex, height,
+                                FParentManager ? FParentManager->OpenTimeOutMS : 20000,
+                                &error) != TVideoGraphicDataOpenResult::Opened ||
+                    (storedUpTo >= 0 && !source.SeekTo(storedUpTo))) {
+                    Log("Building VideoGraphicData[" + FGraphicDataFileName + "] ERROR: reopening failed (" + error +
+                        ")");
+                    break;
+                }
+                // A source replaced during the pause is not continued with.
+                if (source.FrameSize() != FVideoSize || source.Duration() != length) {
+                    Log("Building VideoGraphicData[" + FGraphicDataFileName + "] ERROR: the source changed");
+                    break;
+                }
             }
             if (FParentManager) FParentManager->SetInfo(info, previous, length);
             QImage frame;
@@ -318,6 +350,12 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
                 Log("Building VideoGraphicData[" + FGraphicDataFileName + "] ERROR: " + error);
                 break;
             }
+            if (storedUpTo >= 0) {
+                // The seek starts at the key frame before: what was stored
+                // already is not stored again.
+                if (current >= 0 && current <= storedUpTo) continue;
+                storedUpTo = -1;
+            }
             if (i > 0 && previous >= current) {
                 Log("Building VideoGraphicData[" + FGraphicDataFileName +
                     "] warning: Streamtimes may be corrupted?!?  (#" + QString::number(i) + " " + vgdTimeText(current) +
@@ -334,8 +372,12 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
             entries.push_back(entry);
             previous = current;
             ++i;
-            if (FParentManager) FParentManager->FInfo_ActualFilePosition = current;
+            if (FParentManager) {
+                FParentManager->FInfo_ActualFilePosition = current;
+                if (FParentManager->FrameStoredHook) FParentManager->FrameStoredHook(i);
+            }
         }
+        source.Close();
         bool saved = false;
         if (finished && !Stopping()) {
             TVideoGraphicDataStreamHeaderInfos h;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -151,6 +152,9 @@ public:
     // Limits of one build: the open, and the wait for each frame.
     int OpenTimeOutMS = 20000;
     int FrameTimeOutMS = 30000;
+    // Called on the worker with the count of frames a build stored so far
+    // (checks pause a build at a frame of their choice).
+    std::function<void(int Frames)> FrameStoredHook;
 
 private:
     friend class TQMX_VideoGraphicDataStreamReader;

@@ -98,6 +98,31 @@ TEST_F(VideoAllocatorTest, CountsAreClampedAlignmentFixedAndSizeFromTheConnectio
     EXPECT_EQ(Allocator->SetProperties(Req, Act), VFW_E_ALREADY_COMMITTED);
 }
 
+// A sample holds one frame in rows of 256 bytes, each plane's rows rounded
+// up on their own: no more (a 1080p YV12 frame is 3.16 MB, not one and a
+// half times that), no less.
+TEST_F(VideoAllocatorTest, SamplesHoldOneFrameInAlignedRows) {
+    const struct {
+        uint32_t FourCC;
+        int W, H;
+        uint16_t Bits;
+        int Bytes;
+    } Cases[] = {
+        // 2048-byte luma rows and two chroma planes of 1024-byte rows.
+        {MakeFourCC('Y', 'V', '1', '2'), 1920, 1080, 12, 2048 * 1080 + 2 * 1024 * 540},
+        {MakeFourCC('N', 'V', '1', '2'), 1920, 1080, 12, 2048 * 1080 + 2048 * 540},
+        // Narrow: the luma row alone rounds up to 512 bytes.
+        {MakeFourCC('N', 'V', '1', '2'), 320, 240, 12, 512 * 360},
+        {MakeFourCC('Y', 'U', 'Y', '2'), 1920, 1080, 16, 3840 * 1080},
+        // 10-bit 4:2:2 packed: four bytes a pixel in 16-bit texels.
+        {MakeFourCC('Y', '2', '1', '0'), 1920, 1080, 32, 7680 * 1080},
+    };
+    for (const auto& C : Cases) {
+        Connect(FourCCGuid(C.FourCC), C.W, C.H, C.Bits);
+        EXPECT_EQ(Ask(2, 1).cbBuffer, C.Bytes) << C.FourCC << " " << C.W << "x" << C.H;
+    }
+}
+
 TEST_F(VideoAllocatorTest, SamplesCycleThroughTheFreeListInUploadMemory) {
     Connect(FourCCGuid(MakeFourCC('N', 'V', '1', '2')), 320, 240, 12);
     Ask(2, 1);

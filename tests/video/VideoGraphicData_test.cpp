@@ -22,7 +22,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "video/VideoTestClips.h"
 
@@ -152,6 +154,66 @@ TEST_F(VideoGraphicDataTest, FindsTheFrameOfAPosition) {
         EXPECT_EQ(r->FindVGD_ActualFrame_StreamPositionData().VideoFrameNr(), C.Expected);
     }
     r->UnLock();
+    m->ReleaseVideoGraphicDataStream(r, nullptr);
+}
+
+// A build paused midway (as while a show plays) holds no decoder; resumed,
+// it stores every frame after the last one it had, once and in order.
+TEST_F(VideoGraphicDataTest, APauseGivesTheDecoderBackAndTheBuildGoesOnAfterItsLastFrame) {
+    auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
+    TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
+    m->FrameStoredHook = [Manager](int Frames) {
+        if (Frames == 10) Manager->SetPause(true);
+    };
+    zeltest::LogCapture log;
+    TQMX_VideoGraphicDataStreamReader* r = nullptr;
+    ASSERT_TRUE(m->AddOrUpdateVideoGraphicDataStream(r, Source, nullptr, 0));
+    bool Released = false;
+    for (int i = 0; i < 400 && !Released; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Released =
+            m->Info_ActualInfoStr().startsWith("Paused by user") && TVideoGraphicDataFrameSource::OpenCount() == 0;
+    }
+    EXPECT_TRUE(Released) << m->Info_ActualInfoStr().toStdString() << ", open sources "
+                          << TVideoGraphicDataFrameSource::OpenCount();
+    m->SetPause(false);
+    ASSERT_TRUE(m->WaitIdle(60000));
+    ASSERT_TRUE(r->DataAvailable()) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining("FINISHED(True)"), 1);
+    ASSERT_EQ(r->VideoFramesCount(), 25);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(r->ReadGraphicDataImage(i));
+        EXPECT_EQ(r->ActualFrame_StreamPositionData().VideoFrameNr(), i);
+        EXPECT_NEAR(double(r->ActualFrame_StreamPositionData().VideoFramePosition()), i * 400000.0, 10000.0) << i;
+    }
+    m->ReleaseVideoGraphicDataStream(r, nullptr);
+}
+
+// A source replaced by another clip while its build was paused: the build
+// does not go on with the other clip's frames, and no file is kept.
+TEST_F(VideoGraphicDataTest, ASourceReplacedDuringAPauseEndsTheBuild) {
+    auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
+    TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
+    m->FrameStoredHook = [Manager](int Frames) {
+        if (Frames == 10) Manager->SetPause(true);
+    };
+    zeltest::LogCapture log;
+    TQMX_VideoGraphicDataStreamReader* r = nullptr;
+    ASSERT_TRUE(m->AddOrUpdateVideoGraphicDataStream(r, Source, nullptr, 0));
+    bool Paused = false;
+    for (int i = 0; i < 400 && !Paused; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Paused = m->Info_ActualInfoStr().startsWith("Paused by user");
+    }
+    ASSERT_TRUE(Paused);
+    ASSERT_TRUE(QFile::remove(Source));
+    ASSERT_TRUE(videotest::MakeVp8Clip(Source, 50));
+    m->SetPause(false);
+    ASSERT_TRUE(m->WaitIdle(60000));
+    EXPECT_EQ(log.CountContaining("the source changed"), 1) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining("FINISHED(True)"), 0);
+    EXPECT_FALSE(r->DataAvailable());
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
     m->ReleaseVideoGraphicDataStream(r, nullptr);
 }
 

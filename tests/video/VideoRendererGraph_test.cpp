@@ -122,6 +122,27 @@ TEST_F(VideoGraphTest, FramesLandInUploadMemoryEqualToAPlainDecode) {
     EXPECT_EQ(R->ReceivedFrameHashes(), Plain);
 }
 
+// A renderer hands its frames on in upload memory and keeps no host copy of
+// them unless asked: only the last frame's start.
+TEST_F(VideoGraphTest, FramesAreCopiedToTheHostOnlyWhenAskedFor) {
+    for (const bool Keep : {false, true}) {
+        SCOPED_TRACE(Keep ? "kept" : "not kept");
+        HRESULT hr = E_FAIL;
+        auto R = TQMX_VideoRenderFilter::Create(hr);
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+        if (Keep) R->SetKeepLastFrame(true);
+        ASSERT_NO_FATAL_FAILURE(PlayIntoRenderer(Clip, *R));
+        EXPECT_EQ(R->FramesReceived(), cClipFrames);
+        int64_t Start = -1;
+        const QByteArray Bytes = R->LastFrameBytes(&Start);
+        // The last of the clip's frames at 25 a second.
+        EXPECT_NEAR(double(Start), (cClipFrames - 1) * 400000.0, 10000.0);
+        // 160 x 120 luma and two 80 x 60 chroma planes.
+        EXPECT_EQ(Bytes.size(), Keep ? 160 * 120 * 3 / 2 : 0);
+    }
+}
+
 // A red clip (Y 81, U 90, V 240) decoded as I420 reaches the renderer
 // without a converter, handed on as YV12: V before U.
 TEST_F(VideoGraphTest, AnI420DecoderConnectsDirectlyWithItsChromaPlanesInYV12Order) {
@@ -388,6 +409,8 @@ TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged
     ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
     ASSERT_TRUE(P.ReaderActive());
     auto R = P.VideoRenderer();
+    ASSERT_TRUE(R);
+    R->SetKeepLastFrame(true);
     ASSERT_TRUE(WaitFor([&] { return P.ReaderCurrentFrameTime() >= 0; }, 10000));
     // Every free buffer taken by the test.
     const QByteArray Plane(160 * 120, '\x7f');
