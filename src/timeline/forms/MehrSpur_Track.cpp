@@ -338,7 +338,7 @@ void TCustomSpurControl::PaintGridLines(QPainter& Graphics) {
     Graphics.setPen(TrackGridPen ? *TrackGridPen : QPen(QColor(128, 128, 128)));
     for (double P = From; P <= To; P += Length) {
         const int X = PositionToPixel(P, true);
-        Graphics.drawLine(X, 2, X, height() - 2);
+        DrawColumnLine(Graphics, X, 2, height() - 2);
     }
 }
 
