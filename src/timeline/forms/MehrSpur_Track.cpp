@@ -298,6 +298,16 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
             if (Access && Access->Granted()) {
                 PaintContents(Graphics);
                 Access.reset();
+                // A repaint that waited for the command lists (asked while
+                // they were locked) is done when this paint covered it: the
+                // idle pass does not paint the track a second time.
+                if (FNeedsInvalidateTrack || !FUpdateRect.isEmpty()) {
+                    const QRegion Pending(FNeedsInvalidateTrack ? rect() : FUpdateRect);
+                    if ((Pending - Event->region()).isEmpty()) {
+                        FNeedsInvalidateTrack = false;
+                        FUpdateRect = QRect();
+                    }
+                }
             } else {
                 FUpdateRect = FUpdateRect.united(SpurClipRect);
                 ForceInvalidateInIdleAction();
