@@ -93,6 +93,9 @@ public:
     // which then replaces it; a failed write leaves the file as it was. False
     // when it failed (logged), or when the object only reads.
     bool UpdateFile();
+    // A value, key or section differs from the file's text as read or last
+    // written (a file that did not exist counts as changed).
+    bool Changed() const { return FChanged; }
 
 private:
     struct TEntry {

@@ -477,13 +477,17 @@ void TMainProcessingPass::SystemInformation() {
     setUp(GaugeUPS.data(), FGaugeUPSSetUp, QStringLiteral(" /s"), QStringLiteral(" UPS"));
 
     const bool windowVisible = CallOr(MainWindowServices().MainWindowVisible, false);
-    if (FCPU_Infos_Thread) {
-        const auto shown = [](const TQMXMultiValueInformator* Gauge) { return Gauge && Gauge->isVisible(); };
+    // A gauge is shown when some of it can be seen: one clipped away in its
+    // tool bar is neither fed by the thread nor repainted (an update of it
+    // posts a repaint that paints nothing).
+    const auto shown = [](const TQMXMultiValueInformator* Gauge) {
+        return Gauge && Gauge->isVisible() && !Gauge->visibleRegion().isEmpty();
+    };
+    if (FCPU_Infos_Thread)
         FCPU_Infos_Thread->SetGaugesShown(windowVisible && (shown(GaugeFPS.data()) || shown(GaugeUPS.data())));
-    }
     if (windowVisible) {
-        const auto paint = [](TQMXMultiValueInformator* Gauge, const QString& Hint) {
-            if (!Gauge || !Gauge->isVisible() || !Gauge->NeedsRedraw()) return;
+        const auto paint = [&shown](TQMXMultiValueInformator* Gauge, const QString& Hint) {
+            if (!Gauge || !Gauge->NeedsRedraw() || !shown(Gauge)) return;
             Gauge->SetNeedsRedraw(false);
             // A tool tip set again sends its change event even when it reads
             // as before, and the hint's figures move on every update: it is

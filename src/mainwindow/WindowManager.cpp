@@ -397,8 +397,9 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
         }
         QDir().mkpath(QFileInfo(fileName).absolutePath());
         QFile::remove(newFileName);
-        if (QFileInfo::exists(fileName) && !QFile::copy(fileName, newFileName))
-            throw std::runtime_error("cannot copy the layout file");
+        const bool existed = QFileInfo::exists(fileName);
+        if (existed && !QFile::copy(fileName, newFileName)) throw std::runtime_error("cannot copy the layout file");
+        bool unchanged = false;
         {
             TQMXIniFile ini(newFileName);
             const QString section = wmSection(Nr);
@@ -433,11 +434,18 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
             }
             ini.WriteInteger(section, QStringLiteral("FormZELToolsContainerActivePage"),
                              CallOr(MainWindowServices().ToolsContainerActivePage, 0));
-            if (!ini.UpdateFile()) throw std::runtime_error("the layout file cannot be written");
+            // The windows stand as the file has them (a save right after
+            // they were restored): nothing is written and flushed to disk.
+            unchanged = existed && !ini.Changed();
+            if (!unchanged && !ini.UpdateFile()) throw std::runtime_error("the layout file cannot be written");
         }
-        std::error_code error;
-        std::filesystem::rename(newFileName.toStdString(), fileName.toStdString(), error);
-        if (error) throw std::runtime_error(error.message());
+        if (unchanged) {
+            QFile::remove(newFileName);
+        } else {
+            std::error_code error;
+            std::filesystem::rename(newFileName.toStdString(), fileName.toStdString(), error);
+            if (error) throw std::runtime_error(error.message());
+        }
         // The user layout counts as stored only once its file is in place.
         if (Nr > 0) {
             GlobalIni_WriteBool(wmSection(Nr), QStringLiteral("Stored"), true);

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,53 @@ TEST_F(FormInfoTest, TheViewShowsTheNewestLinesAtMostEveryHalfSecond) {
         EXPECT_EQ(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry %1").arg(entry)), step.Refreshed)
             << step.What;
     }
+}
+
+// A refresh keeps the lines the view already shows (their blocks and their
+// layout) and changes only the ends: the oldest lines past the limit go, the
+// new ones come. The view always reads as the memory text.
+TEST_F(FormInfoTest, ARefreshAddsTheNewLinesAndDropsTheOldestWithoutRebuildingTheRest) {
+    TFormInfos form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    for (int i = 1; i <= 60; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(i));
+    int64_t idle = 1000;
+    form.IdleAction(nullptr, idle);
+    const auto viewOfMemory = [] {
+        QString text = GlobalInfosLog().MemoryText();
+        text.remove(QLatin1Char('\r'));
+        text.chop(1);
+        return text;
+    };
+    ASSERT_EQ(form.RichEdit_Log->toPlainText(), viewOfMemory());
+    const auto markLine = [&](const QString& Ending) {
+        for (QTextBlock b = form.RichEdit_Log->document()->begin(); b.isValid(); b = b.next())
+            if (b.text().endsWith(Ending)) b.setUserState(7);
+    };
+    const auto lineMarked = [&](const QString& Ending) {
+        for (QTextBlock b = form.RichEdit_Log->document()->begin(); b.isValid(); b = b.next())
+            if (b.text().endsWith(Ending)) return b.userState() == 7;
+        return false;
+    };
+    struct TStep {
+        const char* What;
+        int Added;
+        const char* KeptLine;
+    };
+    // Up to the limit of 100 lines, then past it (the first lines go).
+    const TStep steps[] = {{"below the limit", 20, ": entry 60"}, {"past the limit", 50, ": entry 80"}};
+    int entry = 60;
+    for (const TStep& step : steps) {
+        markLine(QString::fromLatin1(step.KeptLine));
+        for (int i = 0; i < step.Added; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(++entry));
+        idle += 500;
+        form.IdleAction(nullptr, idle);
+        EXPECT_EQ(form.RichEdit_Log->toPlainText(), viewOfMemory()) << step.What;
+        EXPECT_TRUE(lineMarked(QString::fromLatin1(step.KeptLine))) << step.What << ": the shown line was rebuilt";
+        EXPECT_EQ(form.RichEdit_Log->document()->blockCount(), GlobalInfosLog().LineCount()) << step.What;
+    }
+    EXPECT_TRUE(form.RichEdit_Log->textCursor().atEnd());
 }
 
 TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {

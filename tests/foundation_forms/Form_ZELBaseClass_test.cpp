@@ -542,8 +542,9 @@ TEST_F(FormBase, MovesOfALayoutWindowMarkTheLayoutChanged) {
         } form(c.usesWindowManager);
         g_layoutRecordable = c.recordable;
         WindowLayoutState = 0;
+        // The place the window was made at is no change of the layout.
         form.IdleAction(nullptr, now());
-        WindowLayoutState = 0;
+        EXPECT_EQ(WindowLayoutState.load(), 0) << "first pass " << c.usesWindowManager << c.recordable;
         form.setGeometry(5, 5, 120, 80);
         form.IdleAction(nullptr, now());
         EXPECT_EQ(WindowLayoutState.load(), c.expected) << c.usesWindowManager << c.recordable;

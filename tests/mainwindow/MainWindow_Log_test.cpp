@@ -21,6 +21,7 @@
 
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 #include <mutex>
@@ -239,6 +240,55 @@ TEST(SysInfos, GaugeHintIsSetOnlyWhileThePointerIsOverTheGauge) {
         runPass();
         return gauge->toolTip().startsWith(QStringLiteral("UPS"));
     })) << gauge->toolTip().toStdString();
+    pass.reset();
+}
+
+// A gauge clipped away in its host (its tool bar scrolled or rolled up) is
+// not seen: the thread gives it no figures until a part of it can be seen.
+TEST(SysInfos, AGaugeClippedAwayIsNotFed) {
+    const bool closed = ApplicationFormClosed.exchange(false);
+    const bool infos = ShowCPUInfos;
+    const TMainWindowServices saved = MainWindowServices();
+    const auto restore = qScopeGuard([&] {
+        ApplicationFormClosed = closed;
+        ShowCPUInfos = infos;
+        SetMainWindowServices(saved);
+    });
+    TMainWindowServices window = saved;
+    window.MainWindowVisible = [] { return true; };
+    SetMainWindowServices(window);
+    ShowCPUInfos = true;
+    QWidget host;
+    host.setGeometry(400, 400, 200, 100);
+    auto* gauge = new TQMXMultiValueInformator(&host);
+    gauge->SetNumValues(1);
+    gauge->setGeometry(300, 10, 110, 18);  // outside the host
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(gauge->isVisible());
+    auto pass = std::make_unique<TMainProcessingPass>();
+    int64_t now = 1000;
+    pass->TickSource = [&now] { return now; };
+    pass->GaugeUPS = gauge;
+    const auto runPass = [&] {
+        now += 250;
+        bool done = false;
+        pass->Application_UpdateMainProcessing(nullptr, done);
+    };
+    const auto fed = [&] {
+        return gauge->GetValueInformator(0) && !gauge->GetValueInformator(0)->ValueStr().isEmpty();
+    };
+    for (int i = 0; i < 12; ++i) {
+        runPass();
+        zeltest::RunEventsFor(100);  // more than two of the thread's cycles in all
+    }
+    EXPECT_FALSE(fed()) << "the clipped gauge was fed";
+
+    gauge->move(10, 10);
+    EXPECT_TRUE(zeltest::WaitUntil([&] {
+        runPass();
+        return fed();
+    }));
     pass.reset();
 }
 

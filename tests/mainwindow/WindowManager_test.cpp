@@ -14,6 +14,8 @@
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -118,6 +120,34 @@ TEST_F(WindowLayouts, StandardArrangementRoundTripsThroughTheAutomaticLayout) {
     WindowLayoutState.store(4);
     EXPECT_FALSE(Manager->WindowManager_RestoreWindowSettings(-1));
     EXPECT_FALSE(Manager->WindowManager_SaveWindowSettings(-1));
+}
+
+// A save of windows that stand as the file has them (the save that follows
+// the start-up's restore) leaves the file as it is: nothing is written and
+// flushed to disk. A moved window is written.
+TEST_F(WindowLayouts, ASaveOfUnchangedWindowsLeavesTheFileAsItIs) {
+    Manager->WindowManager_ArrangeWindows_Zuzezuvo();
+    WindowLayoutState.store(0);
+    ASSERT_TRUE(Manager->WindowManager_SaveWindowSettings(-1));
+    const QString file = TWindowManager::LayoutFileName(-1);
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+
+    ASSERT_TRUE(Manager->WindowManager_SaveWindowSettings(-1));
+    EXPECT_EQ(inode(), first) << "the unchanged layout was written again";
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".new")));
+
+    Main->setGeometry(Main->geometry().translated(40, 0));
+    ASSERT_TRUE(Manager->WindowManager_SaveWindowSettings(-1));
+    EXPECT_NE(inode(), first);
+    TQMXIniFile ini(file);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(ini.ReadFloat(QStringLiteral("WindowSettingsNr-1"), QStringLiteral("FormMehrspurEditorLeft"), -1),
+                double(Main->frameGeometry().left() - work.left()) / work.width(), 1e-6);
 }
 
 TEST_F(WindowLayouts, AMissingOrDamagedLayoutFallsBackToTheStandardArrangement) {

@@ -145,6 +145,36 @@ TEST(TimelinePaint, RepaintWhileCommandsAreLockedWaitsForTheIdlePass) {
     EXPECT_FALSE(Track->NeedsInvalidateTrack());
 }
 
+// A repaint asked while the command lists were locked (an open) and then
+// done by a full paint of the track once they are free is not done again by
+// the idle pass; a paint of a part only leaves the rest waiting.
+TEST(TimelinePaint, AWaitingRepaintThatAFullPaintCoveredIsNotRepeated) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(1);
+    Shot(T);
+    TCustomSpurControl* Track = T.Control->GetTrackCtrl(0);
+    TCommandListmanager* M = T.Projekt->CommandListManager();
+    struct TCase {
+        const char* What;
+        QRect Painted;  // empty: the whole track
+        bool StillWaiting;
+    };
+    const TCase Cases[] = {{"a full paint", QRect(), false}, {"a paint of a part", QRect(0, 0, 20, 10), true}};
+    for (const TCase& C : Cases) {
+        M->SetUpdateCommands_Mode(false);
+        Track->Invalidate();
+        M->SetUpdateCommands_Mode(true);
+        ASSERT_TRUE(Track->NeedsInvalidateTrack()) << C.What;
+        Track->repaint(C.Painted.isEmpty() ? Track->rect() : C.Painted);
+        EXPECT_EQ(Track->NeedsInvalidateTrack(), C.StillWaiting) << C.What;
+        const int Before = Track->PaintCount();
+        T.Control->IdleAction(nullptr, 0);
+        EXPECT_EQ(Track->PaintCount() - Before, C.StillWaiting ? 1 : 0) << C.What;
+        EXPECT_FALSE(Track->NeedsInvalidateTrack()) << C.What;
+    }
+}
+
 // A worker thread (a finished waveform build) asks for a repaint: it touches
 // no track itself; the request reaches the tracks on the main thread, whose
 // idle pass repaints them.

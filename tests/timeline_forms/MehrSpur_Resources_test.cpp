@@ -10,8 +10,12 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace tltest;
 
@@ -219,4 +223,86 @@ TEST(TrackDialogs, NameDialogEnterStoresEscapeKeeps) {
     EXPECT_TRUE(SelectTrackNameDLG().Execute(Track));
     EXPECT_EQ(Track->GetTrackNameField()->text(), "");
     SelectTrackNameDLG().OnShowForm = nullptr;
+}
+
+namespace {
+
+// Paints the same lines with drawLine and with the row and column routines.
+struct TLineCase {
+    const char* Name;
+    QPen Pen;
+    QPoint Offset;
+    bool Antialiased;
+};
+
+void paintLines(QImage& Canvas, const TLineCase& C, bool Routines) {
+    Canvas.fill(QColor(40, 50, 60));
+    QPainter P(&Canvas);
+    P.translate(C.Offset);
+    P.setRenderHint(QPainter::Antialiasing, C.Antialiased);
+    P.setPen(C.Pen);
+    for (int Y = 0; Y < 150; Y += 7) {
+        if (Routines)
+            DrawRowLine(P, Y % 2 ? 3 : 290, Y % 2 ? 290 : 3, Y);
+        else
+            P.drawLine(Y % 2 ? 3 : 290, Y, Y % 2 ? 290 : 3, Y);
+    }
+    for (int X = 0; X < 300; X += 13) {
+        if (Routines)
+            DrawColumnLine(P, X, X % 2 ? 2 : 190, X % 2 ? 190 : 2);
+        else
+            P.drawLine(X, X % 2 ? 2 : 190, X, X % 2 ? 190 : 2);
+    }
+}
+
+}  // namespace
+
+TEST(TrackPaintResources, RowAndColumnLinesSetTheSamePixelsAsDrawLine) {
+    const QColor Translucent(200, 220, 240, 0x30);
+    QPen Dashed(QColor(255, 0, 255), 1);
+    Dashed.setDashPattern({4, 2});
+    const TLineCase Cases[] = {
+        {"translucent", QPen(Translucent, 1), QPoint(0, 0), false},
+        {"opaque, translated", QPen(QColor(255, 0, 255), 1), QPoint(3, 7), false},
+        {"translucent, width 0", QPen(Translucent, 0), QPoint(-2, 5), false},
+        {"antialiased (stroked)", QPen(Translucent, 1), QPoint(0, 0), true},
+        {"dashed (stroked)", Dashed, QPoint(1, 1), false},
+    };
+    for (const TLineCase& C : Cases) {
+        QImage Lines(300, 200, QImage::Format_ARGB32_Premultiplied), Routines = Lines;
+        paintLines(Lines, C, false);
+        paintLines(Routines, C, true);
+        EXPECT_TRUE(Lines == Routines) << C.Name;
+    }
+}
+
+// The raster engine blends translucent drawLine pixels one span each and
+// hands long runs to the global thread pool. The routines must not: with the
+// pool's only thread held, a paint that used it would wait for the hold to
+// time out.
+TEST(TrackPaintResources, TranslucentLinesArePaintedWithoutTheThreadPool) {
+    QThreadPool* Pool = QThreadPool::globalInstance();
+    const int SavedMax = Pool->maxThreadCount();
+    Pool->setMaxThreadCount(1);
+    QSemaphore Held, Released;
+    std::atomic<bool> TimedOut{false};
+    Pool->start([&] {
+        Held.release();
+        TimedOut.store(!Released.tryAcquire(1, 5000));
+    });
+    ASSERT_TRUE(Held.tryAcquire(1, 20000));
+    QImage Canvas(1200, 400, QImage::Format_ARGB32_Premultiplied);
+    Canvas.fill(Qt::black);
+    {
+        QPainter P(&Canvas);
+        P.setPen(QPen(QColor(200, 220, 240, 0x30), 1));
+        DrawRowLine(P, 0, 1100, 10);
+        DrawColumnLine(P, 20, 0, 390);
+    }
+    Released.release();
+    Pool->waitForDone();
+    Pool->setMaxThreadCount(SavedMax);
+    EXPECT_FALSE(TimedOut.load()) << "the lines waited for the held thread pool";
+    EXPECT_NE(Canvas.pixel(500, 10), QColor(Qt::black).rgb());
+    EXPECT_NE(Canvas.pixel(20, 300), QColor(Qt::black).rgb());
 }

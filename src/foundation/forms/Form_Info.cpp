@@ -147,6 +147,7 @@ void TFormInfos::Clearmessages1Click() {
     // The view keeps its text until the next entry is shown.
     GlobalInfosLog().ClearMessages();
     FShownText.clear();
+    FViewText.clear();
 }
 
 void TFormInfos::MI_OpenLogFileClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(InfosLogFileName())); }
@@ -191,16 +192,57 @@ void TFormInfos::RefreshView(int64_t IdleTime) {
     if (!GlobalInfosLog().TakeChangedText(FShownText, lineCount) || FShownText.isEmpty()) return;
     // The text is not replaced under the user's mouse.
     if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
-        // One paragraph a line; the last line's end opens no empty one.
-        QString view = FShownText;
-        view.remove(QLatin1Char('\r'));
-        if (view.endsWith(QLatin1Char('\n'))) view.chop(1);
-        RichEdit_Log->setPlainText(view);
+        ShowText(FShownText);
         RichEdit_Log->moveCursor(QTextCursor::End);
         RichEdit_Log->verticalScrollBar()->setValue(RichEdit_Log->verticalScrollBar()->maximum());
     }
     Panel_UpdateInfo->setText(QLatin1Char('[') + QString::number(lineCount) + QLatin1Char(']'));
     FLastViewUpdate = IdleTime;
+}
+
+namespace {
+
+// One paragraph a line; the last line's end opens no empty one.
+QString ViewLines(QStringView Text) {
+    QString View = Text.toString();
+    View.remove(QLatin1Char('\r'));
+    if (View.endsWith(QLatin1Char('\n'))) View.chop(1);
+    return View;
+}
+
+// Where the shown text Old goes on in Text: the length of Old's start that
+// Text dropped (whole lines) and the length of Text's start that repeats the
+// rest of Old. False when Text does not go on from Old.
+bool ContinuedText(const QString& Old, const QString& Text, qsizetype& Dropped, qsizetype& Kept) {
+    if (!Old.endsWith(QLatin1Char('\n'))) return false;
+    // The last line is numbered: it stands in Text once at most.
+    const qsizetype LastStart = Old.lastIndexOf(QLatin1Char('\n'), Old.size() - 2) + 1;
+    const QStringView LastLine = QStringView(Old).mid(LastStart);
+    const qsizetype At = Text.indexOf(LastLine);
+    if (At < 0) return false;
+    Kept = At + LastLine.size();
+    Dropped = Old.size() - Kept;
+    if (Dropped < 0 || (Dropped > 0 && Old.at(Dropped - 1) != QLatin1Char('\n'))) return false;
+    return QStringView(Old).mid(Dropped) == QStringView(Text).left(Kept);
+}
+
+}  // namespace
+
+void TFormInfos::ShowText(const QString& Text) {
+    qsizetype Dropped = 0, Kept = 0;
+    if (FViewText.isEmpty() || !ContinuedText(FViewText, Text, Dropped, Kept)) {
+        RichEdit_Log->setPlainText(ViewLines(Text));
+    } else {
+        if (Dropped > 0) {
+            QTextCursor Cursor(RichEdit_Log->document());
+            Cursor.movePosition(QTextCursor::Start);
+            Cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                                int(QStringView(FViewText).left(Dropped).count(QLatin1Char('\n'))));
+            Cursor.removeSelectedText();
+        }
+        if (Kept < Text.size()) RichEdit_Log->appendPlainText(ViewLines(QStringView(Text).mid(Kept)));
+    }
+    FViewText = Text;
 }
 
 #include "moc_Form_Info.cpp"

@@ -59,7 +59,13 @@ private:
     // The view may be rebuilt now (shown, not minimised, not being read).
     bool ViewCanBeRefreshed() const;
     void RefreshView(int64_t IdleTime);
+    // Shows the memory text Text: the lines it dropped at its start since the
+    // view last showed it go, the new ones are added, and only those are laid
+    // out; a text that does not go on from the shown one replaces it.
+    void ShowText(const QString& Text);
 
     QString FShownText;
+    // The memory text the view shows.
+    QString FViewText;
     int64_t FLastViewUpdate = 0;
 };

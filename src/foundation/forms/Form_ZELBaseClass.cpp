@@ -278,8 +278,11 @@ void TFormZELBaseClass::IdleAction(QObject*, int64_t IdleTime) {
         }
 
         if (geometry() != mBoundsRect) {
+            // The first place seen is the one the window was made or restored
+            // at: only a later move changes the layout.
+            const bool FirstSeen = !mBoundsRect.isValid();
             mBoundsRect = geometry();
-            if (!ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
+            if (!FirstSeen && !ApplicationFormClosed && FUsesWindowManager && WindowLayoutState == 0 &&
                 CallOr(VisualOutputServices().LayoutChangeMayBeRecorded, false, this))
                 WindowLayoutState = 1;
         }

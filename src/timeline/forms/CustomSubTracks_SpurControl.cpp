@@ -382,12 +382,12 @@ void TCustomSubTracksSpurControl::PaintSubTrackLines(QPainter& Graphics, int Fro
     for (int i = 0; i < S->SubTracks_Total(); ++i) {
         if (!S->SubTrackVisible(i)) continue;
         const int Top = S->SubTrackY(i);
-        if (!PreviousFixed) Graphics.drawLine(FromX, Top, ToX, Top);
+        if (!PreviousFixed) DrawRowLine(Graphics, FromX, ToX, Top);
         const int N = S->SubTrackChannelCount(i);
         const int H = S->SubTrackHeight(i);
         for (int c = 1; c < N; ++c) {
             const int Y = Top + int(double(H) * c / N) - 1;
-            Graphics.drawLine(FromX, Y, ToX, Y);
+            DrawRowLine(Graphics, FromX, ToX, Y);
         }
         PreviousFixed = S->SubTrackFixedHeight(i);
     }

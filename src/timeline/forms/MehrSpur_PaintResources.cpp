@@ -9,7 +9,9 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 std::array<std::unique_ptr<QImage>, BackgroundTypeCount> TrackBackgroundImages;
 std::unique_ptr<QImage> TrackTopStripImage;
@@ -303,6 +305,44 @@ QRect* TAnfasserArray::Anfasser_PRect(int Index) {
 QRect TAnfasserArray::Anfasser_Get(int Index) {
     QRect* R = Anfasser_PRect(Index);
     return R ? *R : QRect();
+}
+
+namespace {
+
+// Fewer rows than the raster engine hands to its thread pool in one blend.
+constexpr int cColumnPieceRows = 64;
+
+// The pen's colour when the line may be filled instead of stroked.
+bool FillableLine(const QPainter& Graphics, QColor& Color) {
+    const QPen& Pen = Graphics.pen();
+    if (Pen.style() != Qt::SolidLine || Pen.brush().style() != Qt::SolidPattern || Pen.widthF() > 1.0) return false;
+    if (Graphics.testRenderHint(QPainter::Antialiasing) || Graphics.transform().type() > QTransform::TxTranslate)
+        return false;
+    Color = Pen.color();
+    return true;
+}
+
+}  // namespace
+
+void DrawRowLine(QPainter& Graphics, int X1, int X2, int Y) {
+    QColor Color;
+    if (!FillableLine(Graphics, Color)) {
+        Graphics.drawLine(X1, Y, X2, Y);
+        return;
+    }
+    if (X2 < X1) std::swap(X1, X2);
+    Graphics.fillRect(QRect(X1, Y, X2 - X1 + 1, 1), Color);
+}
+
+void DrawColumnLine(QPainter& Graphics, int X, int Y1, int Y2) {
+    QColor Color;
+    if (!FillableLine(Graphics, Color)) {
+        Graphics.drawLine(X, Y1, X, Y2);
+        return;
+    }
+    if (Y2 < Y1) std::swap(Y1, Y2);
+    for (int Y = Y1; Y <= Y2; Y += cColumnPieceRows)
+        Graphics.fillRect(QRect(X, Y, 1, std::min(cColumnPieceRows, Y2 - Y + 1)), Color);
 }
 
 void TAnfasserArray::Anfasser_Set(int Index, const QRect& R) {

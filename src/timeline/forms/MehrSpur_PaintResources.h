@@ -118,6 +118,16 @@ void DrawAnfasser(QPainter& Canvas, int X, int Y, int AlignMethod, const QImage*
 void DrawAnfasser(QPainter& Canvas, const QRect& R, const QImage* Bitmap, QRect* Rect);
 // An image stretched into (Left, Top)..(Right, Bottom).
 void DrawGPImageIntoRect(QPainter& Graphics, const QImage* Image, int Left, int Top, int Right, int Bottom);
+// A line one pixel wide along a row (X1..X2 at Y) or a column (X at Y1..Y2),
+// both ends included, with the pixels QPainter::drawLine sets for a solid pen
+// of width 1 without antialiasing. A translucent line is blended one pixel at
+// a time by drawLine, and the raster engine spreads each blend of about a
+// hundred spans over its thread pool and waits for it: a round trip per line
+// that costs far more than its pixels. A filled row is one span; a column is
+// filled in pieces short enough to be blended on the painting thread. A
+// painter that scales or antialiases draws the line with its pen.
+void DrawRowLine(QPainter& Graphics, int X1, int X2, int Y);
+void DrawColumnLine(QPainter& Graphics, int X, int Y1, int Y2);
 
 // The handle rectangles a command remembers while painting, for hit tests.
 struct TAnfasser {

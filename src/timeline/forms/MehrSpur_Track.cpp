@@ -298,6 +298,16 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
             if (Access && Access->Granted()) {
                 PaintContents(Graphics);
                 Access.reset();
+                // A repaint that waited for the command lists (asked while
+                // they were locked) is done when this paint covered it: the
+                // idle pass does not paint the track a second time.
+                if (FNeedsInvalidateTrack || !FUpdateRect.isEmpty()) {
+                    const QRegion Pending(FNeedsInvalidateTrack ? rect() : FUpdateRect);
+                    if ((Pending - Event->region()).isEmpty()) {
+                        FNeedsInvalidateTrack = false;
+                        FUpdateRect = QRect();
+                    }
+                }
             } else {
                 FUpdateRect = FUpdateRect.united(SpurClipRect);
                 ForceInvalidateInIdleAction();
@@ -338,7 +348,7 @@ void TCustomSpurControl::PaintGridLines(QPainter& Graphics) {
     Graphics.setPen(TrackGridPen ? *TrackGridPen : QPen(QColor(128, 128, 128)));
     for (double P = From; P <= To; P += Length) {
         const int X = PositionToPixel(P, true);
-        Graphics.drawLine(X, 2, X, height() - 2);
+        DrawColumnLine(Graphics, X, 2, height() - 2);
     }
 }
 
