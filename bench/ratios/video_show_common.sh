@@ -59,12 +59,14 @@ rss_kinds() {
                       s["shared with X"] / 1024, s["heap+anon"] / 1024, (s["files"] + s["other"]) / 1024 }' "/proc/$1/smaps" 2>/dev/null
 }
 # The counts the layer wrote into $1 between the seconds $2 and $3 of the
-# process: "presents passes draws draw_mpix" over the window.
+# process: "presents passes draws draw_mpix" over the window (none when no
+# line of the layer falls into it: the layer writes only after a present,
+# so the last line before the window holds the presents before it).
 counts_between() {
     awk -v from="$2" -v to="$3" '
         /^present/ { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
                      if (v["t"] >= from && !a) { a = 1; p0 = v["presents"]; s0 = v["passes"]; d0 = v["draws"]; m0 = v["draw_mpix"]; t0 = v["t"] }
-                     if (v["t"] <= to) { p1 = v["presents"]; s1 = v["passes"]; d1 = v["draws"]; m1 = v["draw_mpix"]; t1 = v["t"] } }
+                     if (a && v["t"] <= to) { p1 = v["presents"]; s1 = v["passes"]; d1 = v["draws"]; m1 = v["draw_mpix"]; t1 = v["t"] } }
         END { n = p1 - p0; if (n <= 0) n = 0
               printf "%d %.3f %.1f %.1f %.2f\n", n, t1 - t0, n ? (s1 - s0) / n : 0, n ? (d1 - d0) / n : 0, n ? (m1 - m0) / n : 0 }' "$1"
 }
@@ -76,7 +78,7 @@ pipelines_between() {
         function field(k,   r) { r = $0; sub(".* " k "=", "", r); sub(/ .*/, "", r); return r }
         /^present/ { t = field("t"); n = field("presents")
                      if (t >= from && !a) { a = 1; t0 = t; n0 = n }
-                     if (t <= to) { t1 = t; n1 = n } }
+                     if (a && t <= to) { t1 = t; n1 = n } }
         /^pipeline/ { t = field("t"); id = field("id")
                       name = $0; sub(/.*name="/, "", name); sub(/"$/, "", name)
                       if (match(name, /Technique\[[^]]*\]/)) name = substr(name, RSTART + 10, RLENGTH - 11)

@@ -3,6 +3,7 @@
 // frame-rate limit.
 
 #include "platform/PlatformThreads.h"
+#include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,60 @@ TEST(RenderPacing, FrameRateLimitWaitsUntilOneIntervalAfterTheFrameBegan) {
     EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, false, 33, false), -1);
     // A frame handed to an updated-and-waiting caller is not limited.
     EXPECT_EQ(QMX_FrameRateLimitTarget(1000000, true, 33, true), -1);
+}
+
+// The waits for the next refresh, the raster and the frame-rate limit: one
+// sleep wakes the thread once, shortly before the target, and yields end
+// it exactly; no sleep is left when little time is (a thread waking every
+// millisecond until then woke some sixty times more a second).
+TEST(RenderPacing, AWaitForAMicrosecondSleepsOnceAndYieldsOnlyItsLastMoment) {
+    struct Case {
+        const char* Text;
+        int64_t Wait;  // µs from now
+        bool Micros;   // the clock sleeps in microseconds
+        bool Stop;
+        int Sleeps;
+    };
+    const Case cases[] = {
+        {"one refresh interval", 16667, true, false, 1},
+        {"a long frame-rate limit", 100000, true, false, 1},
+        {"less than the yielded moment", 200, true, false, 0},
+        {"whole milliseconds only", 16667, false, false, 1},
+        {"stopped", 16667, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t now = 5000000;
+        int sleeps = 0, yields = 0;
+        TQMX_RendererClock clock;
+        clock.NowMicros = [&] { return now; };
+        // A sleeper wakes 40 µs late.
+        if (c.Micros)
+            clock.SleepMicros = [&](int64_t Micros) {
+                ++sleeps;
+                now += Micros + 40;
+            };
+        clock.SleepMS = [&](uint32_t MS) {
+            ++sleeps;
+            now += int64_t(MS) * 1000 + 40;
+        };
+        clock.YieldThread = [&] {
+            ++yields;
+            now += 10;
+        };
+        const std::atomic<bool> stop{c.Stop};
+        const int64_t target = now + c.Wait;
+        clock.WaitUntilMicros(target, stop);
+        EXPECT_EQ(sleeps, c.Sleeps) << c.Text;
+        if (c.Stop) {
+            EXPECT_EQ(yields, 0) << c.Text;
+            continue;
+        }
+        EXPECT_GE(now, target) << c.Text;
+        EXPECT_LT(now, target + 50) << c.Text;
+        // Only the last moment is yielded (whole milliseconds leave up to
+        // one more).
+        EXPECT_LE(yields, c.Micros ? 26 : 126) << c.Text;
+    }
 }
 
 // The raster wait without a scan line from the display: the next blank of

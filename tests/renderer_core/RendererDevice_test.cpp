@@ -371,7 +371,9 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
 TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThreeSeconds) {
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    Renderer->SetD3D12_TextureFormat_BackbufferTexture(87);
+    // Ten bits a channel: a format of the frame's channels in the other byte
+    // order would take the frame's (SceneCompose_test).
+    Renderer->SetD3D12_TextureFormat_BackbufferTexture(24);
     Renderer->SetD3D12_TextureFormat_DepthBuffer(45);
     RendererPeer::FDoDrawBackBufferRect_UntilTime(*Renderer).store(true);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
@@ -384,10 +386,11 @@ TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThr
         zeltest::LogCapture::CountContaining(QStringLiteral("DepthBuffer format ") + DXGI_FormatToString(45, true) +
                                              QStringLiteral(" not offered by the device")),
         d24 ? 0 : 1);
-    EXPECT_EQ(Renderer->D3D12_TextureFormat_BackbufferTexture(), DXGI_FORMAT(87));
+    EXPECT_EQ(Renderer->D3D12_TextureFormat_BackbufferTexture(), DXGI_FORMAT(24));
     const std::vector<DXGI_FORMAT> colours = Renderer->D3D12_DXGI_Formats_Supported_RenderTargets();
     EXPECT_EQ(colours.front(), DXGI_FORMAT(28));
     EXPECT_NE(std::find(colours.begin(), colours.end(), DXGI_FORMAT(87)), colours.end());
+    EXPECT_NE(std::find(colours.begin(), colours.end(), DXGI_FORMAT(24)), colours.end());
 
     const auto stopped = [&](const std::function<void()>& Look) {
         Renderer->SetRenderer_TimerEnabled(false);
@@ -400,7 +403,7 @@ TEST_F(RendererDeviceTest, TheChosenTargetFormatsAreUsedAndTheOutlineShowsForThr
     stopped([&] {
         ASSERT_FALSE(Renderer->Backbuffer_RenderTargetData().empty());
         const TBackbuffer_RenderTargetData& head = *Renderer->Backbuffer_RenderTargetData()[0];
-        EXPECT_EQ(head.RenderTargetTexture.Texture12->GPUResource->GetDesc().Format, zelgpu::TGpuFormat(87));
+        EXPECT_EQ(head.RenderTargetTexture.Texture12->GPUResource->GetDesc().Format, zelgpu::TGpuFormat(24));
         EXPECT_EQ(head.RenderTargetDepthBuffer.DepthSurface.Surface12->GPUResource->GetDesc().Format,
                   zelgpu::TGpuFormat(d24 ? 45 : 40));
         const QImage picture = Renderer->PresentedPicture();

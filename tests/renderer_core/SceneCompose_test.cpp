@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "support/RendererTestPeer.h"
 
@@ -299,6 +300,36 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     // A head covering the whole back buffer is copied into it once the
     // composition technique would draw it unchanged.
     EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+}
+
+// Heads chosen in the frame's format with the other byte order (BGRA8 for
+// the offscreen RGBA8 target, as RGBA8 for a window's BGRA8 buffers) take
+// the frame's: a head over the whole frame is copied (with the base effect
+// files' composition), and the picture is the one of heads in the frame's
+// own format, pixel for pixel.
+TEST_P(SceneComposeDrawTest, HeadsChosenInTheFramesOtherByteOrderAreCopiedAsTheSamePicture) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    Renderer->SetD3D12_TextureFormat_BackbufferTexture(28);
+    const QImage own = RunFrames();
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+    Renderer->SetD3D12_TextureFormat_BackbufferTexture(87);
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    const QImage twin = RunFrames();
+    EXPECT_EQ(Renderer->D3D12_TextureFormat_BackbufferTexture(), DXGI_FORMAT(87));
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetTexture_Desc().Desc12.Format, GPU_FORMAT_R8G8B8A8_UNORM);
+    ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(twin, own);
+    // A format of other channels stays the heads' own.
+    for (const auto& [chosen, frame, heads] : {std::tuple{87u, GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_R8G8B8A8_UNORM},
+                                               std::tuple{28u, GPU_FORMAT_B8G8R8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM},
+                                               std::tuple{24u, GPU_FORMAT_B8G8R8A8_UNORM, TGpuFormat(24)},
+                                               std::tuple{0u, GPU_FORMAT_B8G8R8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM},
+                                               std::tuple{28u, GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_R8G8B8A8_UNORM}})
+        EXPECT_EQ(QMX_HeadTextureFormat(chosen, frame), heads) << chosen << " in " << uint32_t(frame);
+    twin.save(Shot("scene_twin_format_head"));
 }
 
 TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {

@@ -43,7 +43,22 @@ TQMX_RendererClock TQMX_RendererClock::System() {
     clock.NowMicros = [] { return GlobalGetMikroseconds(); };
     clock.SleepMS = [](uint32_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); };
     clock.YieldThread = [] { std::this_thread::yield(); };
+    clock.SleepMicros = [](int64_t Micros) { std::this_thread::sleep_for(std::chrono::microseconds(Micros)); };
     return clock;
+}
+
+void TQMX_RendererClock::WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop) const {
+    // The scheduler wakes a sleeper within a few tens of microseconds; the
+    // rest of the wait is yielded away so that the end is exact.
+    constexpr int64_t cYieldedMicros = 250;
+    const int64_t sleep = Target - NowMicros() - cYieldedMicros;
+    if (sleep > 0 && !Stop.load()) {
+        if (SleepMicros)
+            SleepMicros(sleep);
+        else if (sleep >= 1000 && SleepMS)
+            SleepMS(uint32_t(sleep / 1000));
+    }
+    while (NowMicros() < Target && !Stop.load()) YieldThread();
 }
 
 void TQMX_D3D_Renderer::SetLiveClockPositionForCurrentFrame(int64_t Position) {

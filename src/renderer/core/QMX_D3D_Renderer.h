@@ -68,7 +68,13 @@ struct TQMX_RendererClock {
     std::function<int64_t()> NowMicros;
     std::function<void(uint32_t MS)> SleepMS;
     std::function<void()> YieldThread;
+    // Unset: SleepMS in whole milliseconds.
+    std::function<void(int64_t Micros)> SleepMicros;
     static TQMX_RendererClock System();
+    // Until NowMicros reaches Target (or Stop is set): one sleep to shortly
+    // before it, then yields for a precise end; a sleep wakes the thread
+    // once, the yields keep it running.
+    void WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop) const;
 };
 
 // The GPU side of a frame. Device, command managers and swap chain come

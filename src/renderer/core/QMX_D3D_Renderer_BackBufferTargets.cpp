@@ -17,6 +17,15 @@
 
 using namespace zelgpu;
 
+TGpuFormat QMX_HeadTextureFormat(uint32_t Chosen, TGpuFormat Frame) {
+    if (Chosen == 0) return Frame;
+    const auto twin = [](uint32_t A, uint32_t B) {
+        return (A == GPU_FORMAT_R8G8B8A8_UNORM && B == GPU_FORMAT_B8G8R8A8_UNORM) ||
+               (A == GPU_FORMAT_B8G8R8A8_UNORM && B == GPU_FORMAT_R8G8B8A8_UNORM);
+    };
+    return twin(Chosen, uint32_t(Frame)) ? Frame : TGpuFormat(Chosen);
+}
+
 void TBackbuffer_RenderTargetData::ReleaseAll() {
     UsedRenderTargetTexturePtr = nullptr;
     UsedRenderTargetSurfacePtr = nullptr;
@@ -87,8 +96,8 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         // Step 2: the frame's format (swap chain or offscreen target).
         const DXGI_FORMAT frameFormat =
             FDXGI_SwapChain ? DXGI_FORMAT(FDXGI_SwapChainDESC1_Actual.Format) : DXGI_FORMAT(GPU_FORMAT_R8G8B8A8_UNORM);
-        const TGpuFormat format = TGpuFormat(
-            FD3D12_TextureFormat_BackbufferTexture != 0 ? FD3D12_TextureFormat_BackbufferTexture : frameFormat);
+        const TGpuFormat format =
+            QMX_HeadTextureFormat(uint32_t(FD3D12_TextureFormat_BackbufferTexture), TGpuFormat(frameFormat));
         FBackbuffer_RenderTargetTexture_Desc.Reset();
         FBackbuffer_RenderTargetTexture_Desc.Desc12 =
             TGpuResourceDesc::Tex2D(format, uint64_t(std::max(1, used.GetWidth() + 2 * ViewportOffsetPixels)),

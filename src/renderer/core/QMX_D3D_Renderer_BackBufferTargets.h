@@ -15,6 +15,12 @@
 #include <atomic>
 #include <cstdint>
 
+// The format of the heads' textures: the chosen one (unset: the frame's). A
+// chosen format that differs from the frame's in its byte order only (RGBA8
+// and BGRA8, both UNORM) takes the frame's: a head's picture is the same in
+// both, and a head over the whole frame is copied into it, not drawn.
+zelgpu::TGpuFormat QMX_HeadTextureFormat(uint32_t Chosen, zelgpu::TGpuFormat Frame);
+
 // The vertex stride of the built-in passes' quad (position and one texture
 // coordinate pair).
 constexpr uint32_t cBuiltinQuadStride = 20;

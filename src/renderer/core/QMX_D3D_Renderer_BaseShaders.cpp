@@ -292,12 +292,13 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
         {&FD3D12_ShaderTechnique_BackbufferRendertarget_Effect, "FD3D12_ShaderTechnique_BackbufferRendertarget",
          fInternal, "Basic_BackbufferTexture", &rs.Backbuffer_RenderTarget_Rendering, l2D, tri, true, true, 0, false},
     };
-    const TGpuFormat content = FD3D12_TextureFormat_BackbufferTexture > 0
-                                   ? TGpuFormat(FD3D12_TextureFormat_BackbufferTexture)
-                                   : GPU_FORMAT_R8G8B8A8_UNORM;
-    const TGpuFormat screen = FDXGI_SwapChain && FDXGI_SwapChainDESC1_Actual.Format != GPU_FORMAT_UNKNOWN
-                                  ? FDXGI_SwapChainDESC1_Actual.Format
-                                  : content;
+    // The heads' textures (QMX_HeadTextureFormat, as their targets are made)
+    // and the frame's target.
+    const TGpuFormat frame = FDXGI_SwapChain && FDXGI_SwapChainDESC1_Actual.Format != GPU_FORMAT_UNKNOWN
+                                 ? FDXGI_SwapChainDESC1_Actual.Format
+                                 : GPU_FORMAT_R8G8B8A8_UNORM;
+    const TGpuFormat content = QMX_HeadTextureFormat(uint32_t(FD3D12_TextureFormat_BackbufferTexture), frame);
+    const TGpuFormat screen = frame;
     // Techniques described for other target formats or samples (the
     // settings changed them) are described again.
     const std::array<uint32_t, 4> formats = {uint32_t(content), uint32_t(screen), uint32_t(DepthBufferFormatInUse()),

@@ -389,12 +389,7 @@ void TQMX_D3D_RenderTimerThread::SleepUntilNextRefresh() {
     const int64_t target = S.RenderTime_FrameBegin + interval + offset;
     // A frame that came late starts at once.
     if (target <= start || target > start + interval) return;
-    while (clock.NowMicros() < target && !Terminate_Signal.load()) {
-        if (target - clock.NowMicros() > 2000)
-            clock.SleepMS(1);
-        else
-            clock.YieldThread();
-    }
+    clock.WaitUntilMicros(target, Terminate_Signal);
 }
 
 void TQMX_D3D_RenderTimerThread::WaitForVerticalBlank() {
@@ -420,12 +415,7 @@ void TQMX_D3D_RenderTimerThread::WaitForVerticalBlank() {
     if (FRasterAnchor <= 0) FRasterAnchor = now;
     const int64_t target =
         QMX_NextRasterTime(now, FRasterAnchor, interval, R->FSyncToRasterStatusOffset.load(), mode.Height);
-    while (clock.NowMicros() < target && !Terminate_Signal.load()) {
-        if (target - clock.NowMicros() > 2000)
-            clock.SleepMS(1);
-        else
-            clock.YieldThread();
-    }
+    clock.WaitUntilMicros(target, Terminate_Signal);
 }
 
 void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {
@@ -445,8 +435,7 @@ void TQMX_D3D_RenderTimerThread::PresentAndStatistics() {
     const int64_t target = QMX_FrameRateLimitTarget(S.RenderTime_FrameBegin, R->FRenderFPS_LimitEnabled.load(),
                                                     R->RenderFPS_LimitIntervall(), WaitedForUpdate);
     R->TimeToWaitForNextFrame = target;
-    if (target >= 0)
-        while (clock.NowMicros() < target && !Terminate_Signal.load()) clock.YieldThread();
+    if (target >= 0) clock.WaitUntilMicros(target, Terminate_Signal);
 }
 
 void TQMX_D3D_RenderTimerThread::CheckPriority() {

@@ -186,10 +186,10 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
     // Ends the frame's recording and runs it; a failure is reported.
-    const auto execute = [&] {
+    const auto execute = [&](bool Wait) {
         HRESULT hr = E_FAIL;
         try {
-            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
+            hr = D3D12_CommandManager_EndExecuteAndLeave(graphics, Wait);
         } catch (...) {
             hr = E_FAIL;
         }
@@ -211,7 +211,10 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         list->ResourceBarrier(1, &barrier);
         FFrameTargetState = barrier.StateAfter;
         FFrameCurrent.reset();
-        execute();
+        // Its list holds the target's barriers only: the render thread does
+        // not sleep until the GPU has run them (the next frame's list runs
+        // after them on the same queue).
+        execute(false);
         return;
     }
     {
@@ -234,7 +237,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         FFrameTargetState = GPU_RESOURCE_STATE_PRESENT;
         const DXGI_FORMAT format = DXGI_FORMAT(FFrameCurrent->GetDesc().Format);
         FFrameCurrent.reset();
-        if (!Failed(execute()) && readBack) SwapChainReadback_Take(format);
+        if (!Failed(execute(true)) && readBack) SwapChainReadback_Take(format);
         return;
     }
     barrier.StateAfter = GPU_RESOURCE_STATE_COPY_SOURCE;
@@ -260,7 +263,7 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
     barrier.StateAfter = GPU_RESOURCE_STATE_COMMON;
     list->ResourceBarrier(1, &barrier);
     FFrameTargetState = GPU_RESOURCE_STATE_COMMON;
-    if (Failed(execute())) return;
+    if (Failed(execute(true))) return;
     void* data = nullptr;
     if (Failed(FFrameReadback->Map(0, nullptr, &data)) || !data) return;
     QImage picture = opaqueReadback(static_cast<const uint8_t*>(data), FFrameReadbackPitch, uint32_t(desc.Width),
