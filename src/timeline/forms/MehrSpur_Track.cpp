@@ -296,11 +296,10 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
             std::optional<TCommandAccess> Access;
             if (Manager->AllowCommandsAccess_Mode()) Access.emplace(Manager, false, 0);
             if (Access && Access->Granted()) {
-                PaintContents(Graphics);
-                Access.reset();
                 // A repaint that waited for the command lists (asked while
-                // they were locked) is done when this paint covered it: the
-                // idle pass does not paint the track a second time.
+                // they were locked) is done when this paint covers it: the
+                // idle pass does not paint the track a second time. One the
+                // contents ask for while they paint (a file still busy) stays.
                 if (FNeedsInvalidateTrack || !FUpdateRect.isEmpty()) {
                     const QRegion Pending(FNeedsInvalidateTrack ? rect() : FUpdateRect);
                     if ((Pending - Event->region()).isEmpty()) {
@@ -308,6 +307,8 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
                         FUpdateRect = QRect();
                     }
                 }
+                PaintContents(Graphics);
+                Access.reset();
             } else {
                 FUpdateRect = FUpdateRect.united(SpurClipRect);
                 ForceInvalidateInIdleAction();
