@@ -63,8 +63,7 @@ TEST_F(ProgramProcessFixture, EveryWaitEndsAtOnceWhenTheProgramDiedAndTellsHow) 
              QDeadlineTimer deadline(kProgramTimeoutMs);
              while (Screen().isNull() && !deadline.hasExpired()) QThread::msleep(20);
          }},
-        {"for an event",
-         [](QProcess&) { zeltest::WaitUntil([] { return false; }, kProgramTimeoutMs); }},
+        {"for an event", [](QProcess&) { zeltest::WaitUntil([] { return false; }, kProgramTimeoutMs); }},
     };
     for (const Ending& death : kDeaths)
         for (const Wait& wait : waits) {
