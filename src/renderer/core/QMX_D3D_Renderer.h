@@ -416,7 +416,9 @@ public:
     std::atomic<bool> EnumerationMode{false};
 
 private:
-    bool FFullscreen = false;
+    // Set on the main thread (the output's settings), read on the render
+    // thread.
+    std::atomic<bool> FFullscreen{false};
 
 public:
 private:
