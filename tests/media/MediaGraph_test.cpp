@@ -17,9 +17,11 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "media/MediaTestPipeline.h"
 
@@ -329,6 +331,63 @@ TEST_F(MediaGraph, StoredFormsRoundTrip) {
     EXPECT_EQ(FromBin.SourceName(), File("clip.webm"));
     EXPECT_EQ(FromBin.MediaStreamCount(), 2);
     EXPECT_EQ(FromBin.UsedFiltersCount_Source(), 2);
+}
+
+// The render thread, the object loader and a video player read one clip's
+// stream infos at the same time: reading them changes nothing. Stored forms
+// read back give the same infos as the probe, for every stream.
+TEST_F(MediaGraph, StreamInfosAreReadFromSeveralThreadsAtOnceAndComeBackFromTheStoredForms) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    ASSERT_EQ(Inf.MediaStreamCount(), 2);
+    const auto infosOf = [](TQMX_MediaInformator& From, int Index) {
+        const TQMX_MediaStreamInfos* S = From.GetMediaStreamInfos(Index);
+        return std::tuple(S->FIsVideo, S->FIsAudio, S->FVideoRight, S->FVideoBottom, S->FFrameRate, S->FAudioChannels);
+    };
+    const auto first = infosOf(Inf, 0), second = infosOf(Inf, 1);
+    std::atomic<int> changed{0};
+    {
+        const auto read = [&] {
+            for (int n = 0; n < 200; ++n)
+                if (infosOf(Inf, n % 2) != (n % 2 ? second : first)) ++changed;
+        };
+        TQMX_MediaInformator Copy(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        std::jthread render(read), loader(read);
+        std::jthread player([&] {
+            for (int n = 0; n < 20; ++n) Copy.CopyDataFrom(&Inf, false, true, true);
+        });
+    }
+    EXPECT_EQ(changed.load(), 0);
+
+    const QString Keyed = File("streams.prj");
+    {
+        TSectionItemDatei W;
+        W.SetDateiName(Keyed);
+        ASSERT_TRUE(W.PrepareWriting());
+        Inf.WriteData(W, "Media");
+    }
+    TQMX_MediaInformator Back(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    {
+        TSectionItemDatei R;
+        R.SetDateiName(Keyed);
+        ASSERT_TRUE(R.PrepareReading());
+        Back.LoadData(R, "Media");
+    }
+    const QString Bin = File("streams.bin");
+    {
+        TQMXFileStream W(Bin, fmCreate);
+        Inf.BinaryWriteData(W);
+    }
+    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    {
+        TQMXFileStream R(Bin, fmOpenRead);
+        FromBin.BinaryReadData(R);
+    }
+    for (TQMX_MediaInformator* Read : {&Back, &FromBin}) {
+        ASSERT_EQ(Read->MediaStreamCount(), 2);
+        EXPECT_EQ(infosOf(*Read, 0), first);
+        EXPECT_EQ(infosOf(*Read, 1), second);
+    }
 }
 
 TEST_F(MediaGraph, ConnectPinToFilterAppendsReplacesOrLeavesTakenTargets) {
