@@ -290,7 +290,7 @@ private:
     // when it died).
     static constexpr const char* kReadTail = "zeltestReadTail";
     static constexpr const char* kEndSeen = "zeltestEndSeen";
-    static constexpr qsizetype kTailBytes = 20000;
+    static constexpr qsizetype kTailBytes = 60000;
 
     // The programs this test started (null once the test let them go).
     std::vector<QPointer<QProcess>> FStarted;
