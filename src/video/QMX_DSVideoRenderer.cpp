@@ -475,6 +475,7 @@ HRESULT TQMX_SurfaceMemAllocator::GetBuffer(TBCMediaSample** Sample, const int64
             Pin->Renderer() && Pin->Renderer()->Player() ? Pin->Renderer()->Player()->VideoRendererPlayerName()
                                                          : QString(),
             [](const TQMX_VideoConnectionType&) { return true; }, Force);
+        Pin->PublishTextureWidth();
         if (Failed(hr)) return Fail(hr);
         FForceSetMediaTypeOnNextMediaSample = Force;
     }
@@ -495,6 +496,7 @@ void TQMX_SurfaceMemAllocator::ResetAdjustedStride() {
         Pin->FData.FAdjustedStride_Buffersize = 0;
         Pin->FData.FAdjustedStride_Width_VideoTexture = 0;
         Pin->FData.FAdjustedStride_Buffersize_VideoTexture = 0;
+        Pin->PublishTextureWidth();
     }
     FActualTextureWidthForGetSamples = 0;
 }
@@ -887,6 +889,7 @@ HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaTy
             D.FAdjustedStride_Width_VideoTexture = Old.FAdjustedStride_Width_VideoTexture;
             D.FAdjustedStride_Buffersize_VideoTexture = Old.FAdjustedStride_Buffersize_VideoTexture;
             FQMXInputPin->FData = D;
+            FQMXInputPin->PublishTextureWidth();
         }
         return S_OK;
     } catch (...) {
@@ -899,6 +902,7 @@ void TQMX_VideoRenderFilter::ResetDataForLoading(bool ResetData) {
     if (FQMXInputPin) {
         if (FQMXInputPin->FQMXAllocator) FQMXInputPin->FQMXAllocator->ResetAdjustedStride();
         FQMXInputPin->FData = TQMX_VideoRendererInputPinConnectionData();
+        FQMXInputPin->PublishTextureWidth();
     }
     FFrameNrSinceLoading = 0;
     FFramesFromOwnAllocator = 0;

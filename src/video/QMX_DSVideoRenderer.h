@@ -215,9 +215,17 @@ public:
     TQMX_VideoRendererInputPinConnectionData FData;
     TQMX_VideoConnectionType Fmt_AdjustedStride;
     std::shared_ptr<TQMX_SurfaceMemAllocator> FQMXAllocator;
+    // The texture's width as FData gives it (the adjusted stride's when it
+    // is wider), for the render thread: the streaming thread adjusts the
+    // stride at a buffer's request while the render thread reads it.
+    void PublishTextureWidth() {
+        FTextureWidth = std::max(FData.FVideoTextureWidth, FData.FAdjustedStride_Width_VideoTexture);
+    }
+    int32_t TextureWidth() const { return FTextureWidth; }
 
 private:
     friend class TQMX_VideoRenderFilter;
+    std::atomic<int32_t> FTextureWidth{0};
     QString FName;
     TQMX_VideoRenderFilter* FQMXRenderer = nullptr;
     TQMX_VideoConnectionType Fmt;
@@ -276,9 +284,7 @@ public:
     bool VideoBottomUp() const { return FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp; }
     int32_t VideoWidth() const { return FQMXInputPin->FData.FVideoWidth; }
     int32_t VideoHeight() const { return FQMXInputPin->FData.FVideoHeight; }
-    int32_t VideoTextureWidth() const {
-        return std::max(FQMXInputPin->FData.FVideoTextureWidth, FQMXInputPin->FData.FAdjustedStride_Width_VideoTexture);
-    }
+    int32_t VideoTextureWidth() const { return FQMXInputPin->TextureWidth(); }
 
     // The last frame received: its visible rows, plane after plane, without
     // the row padding (for checks and thumbnails).
