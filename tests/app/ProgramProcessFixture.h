@@ -79,9 +79,20 @@ protected:
 
     std::unique_ptr<QProcess> Start(const QStringList& Arguments) {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(FEnvironment);
+        // A sanitizer writes its reports into a file of this test's folder
+        // (its name ends in the process id), so that a report is at hand
+        // whole also when the test has read the program's log itself.
+        const QString reports = FHome.filePath(QStringLiteral("sanitizer"));
+        QProcessEnvironment environment = FEnvironment;
+        for (const char* options : {"TSAN_OPTIONS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString name = QString::fromLatin1(options);
+            if (environment.contains(name))
+                environment.insert(name, environment.value(name) + QStringLiteral(" log_path=") + reports);
+        }
+        process->setProcessEnvironment(environment);
         process->start(FProgram, Arguments);
         EXPECT_TRUE(process->waitForStarted(kProgramTimeoutMs));
+        process->setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(process->processId()));
         FStarted.emplace_back(process.get());
         return process;
     }
@@ -103,7 +114,11 @@ protected:
         Process.setReadChannel(QProcess::StandardError);
         const QByteArray unread = Process.peek(Process.bytesAvailable());
         Process.setReadChannel(channel);
-        return QString::fromUtf8((Process.property(kReadTail).toByteArray() + unread).right(kTailBytes));
+        QString output = QString::fromUtf8((Process.property(kReadTail).toByteArray() + unread).right(kTailBytes));
+        QFile reports(Process.property(kReportFile).toString());
+        if (reports.open(QIODevice::ReadOnly))
+            output += QStringLiteral("\nits sanitizer's reports:\n") + QString::fromUtf8(reports.read(kTailBytes));
+        return output;
     }
 
     // How Process ended ("it crashed (signal 11)", "it ended with exit code
@@ -286,9 +301,10 @@ private:
     // uses itself).
     static constexpr int kThreadSanitizerExitCode = 66;
     // The properties that keep, on each started process, the last lines the
-    // fixture read from it and whether its end was looked at (and told of,
-    // when it died).
+    // fixture read from it, its sanitizer's report file and whether its end
+    // was looked at (and told of, when it died).
     static constexpr const char* kReadTail = "zeltestReadTail";
+    static constexpr const char* kReportFile = "zeltestReportFile";
     static constexpr const char* kEndSeen = "zeltestEndSeen";
     static constexpr qsizetype kTailBytes = 60000;
 

@@ -17,9 +17,12 @@ using apptest::ProgramGone;
 
 class ProgramProcessFixture : public apptest::VirtualScreenTest {
 protected:
-    // Starts a shell that runs Script.
+    // Starts a shell that runs Script, with the sanitizer's options that a
+    // sanitizer build's tests have.
     std::unique_ptr<QProcess> StartShell(const QString& Script) {
         FProgram = QStringLiteral("/bin/sh");
+        if (!FEnvironment.contains(QStringLiteral("TSAN_OPTIONS")))
+            FEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), QStringLiteral("halt_on_error=1"));
         return Start({QStringLiteral("-c"), Script});
     }
 };
@@ -37,6 +40,11 @@ const Ending kDeaths[] = {
     {"a use-after-free report", "echo '==7==ERROR: AddressSanitizer: heap-use-after-free' >&2; exit 1",
      "it ended with exit code 1", "heap-use-after-free"},
     {"a crash", "echo 'last words' >&2; kill -SEGV $$", "it crashed (signal 11)", "last words"},
+    // The sanitizer writes its report into the file its options name, not
+    // into the log the test reads.
+    {"a race report in its file",
+     "echo 'SUMMARY: ThreadSanitizer: data race in h' > \"${TSAN_OPTIONS##*log_path=}.$$\"; exit 66",
+     "it ended with exit code 66", "data race in h"},
 };
 
 // The fixture's ways of waiting, each for what never comes.
