@@ -19,9 +19,11 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "media/MediaTestPipeline.h"
 
@@ -124,6 +126,37 @@ protected:
         SetGlobalLogCallback(nullptr);
     }
     static QString File(const char* Name) { return Dir->filePath(Name); }
+    // Inf's stored forms, written into the test's folder (Name with ".prj"
+    // and ".bin") and read back into informators of the same source: the
+    // keyed form's, then the binary one's.
+    static std::pair<std::unique_ptr<TQMX_MediaInformator>, std::unique_ptr<TQMX_MediaInformator>> ReadBackStoredForms(
+        TQMX_MediaInformator& Inf, const QString& Name) {
+        auto keyed = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        auto binary = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        const QString Keyed = Dir->filePath(Name + ".prj");
+        {
+            TSectionItemDatei W;
+            W.SetDateiName(Keyed);
+            EXPECT_TRUE(W.PrepareWriting());
+            Inf.WriteData(W, "Media");
+        }
+        {
+            TSectionItemDatei R;
+            R.SetDateiName(Keyed);
+            EXPECT_TRUE(R.PrepareReading());
+            keyed->LoadData(R, "Media");
+        }
+        const QString Bin = Dir->filePath(Name + ".bin");
+        {
+            TQMXFileStream W(Bin, fmCreate);
+            Inf.BinaryWriteData(W);
+        }
+        {
+            TQMXFileStream R(Bin, fmOpenRead);
+            binary->BinaryReadData(R);
+        }
+        return {std::move(keyed), std::move(binary)};
+    }
     static QTemporaryDir* Dir;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Manager;
 };
@@ -299,38 +332,14 @@ TEST_F(MediaGraph, CheckUpdateDataProbesOnceAndSetsAspectRatio) {
 TEST_F(MediaGraph, StoredFormsRoundTrip) {
     TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
     ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
-    const QString Keyed = File("informator.prj");
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Keyed);
-        ASSERT_TRUE(W.PrepareWriting());
-        Inf.WriteData(W, "Media");
-    }
-    TQMX_MediaInformator Back(nullptr, smstFileNameURL, File("clip.webm"), -1);
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Keyed);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, "Media");
-    }
-    EXPECT_EQ(Back.MediaStreamCount(), 2);
-    EXPECT_EQ(Back.UsedFiltersCount_Video(), Inf.UsedFiltersCount_Video());
-    EXPECT_TRUE(Back.SameDataAs(&Inf, false, true, true));
-
-    const QString Bin = File("informator.bin");
-    {
-        TQMXFileStream W(Bin, fmCreate);
-        Inf.BinaryWriteData(W);
-    }
+    const auto [Back, FromBin] = ReadBackStoredForms(Inf, "informator");
+    EXPECT_EQ(Back->MediaStreamCount(), 2);
+    EXPECT_EQ(Back->UsedFiltersCount_Video(), Inf.UsedFiltersCount_Video());
+    EXPECT_TRUE(Back->SameDataAs(&Inf, false, true, true));
     // Read into an informator of the same source: what was stored stays.
-    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, File("clip.webm"), -1);
-    {
-        TQMXFileStream R(Bin, fmOpenRead);
-        FromBin.BinaryReadData(R);
-    }
-    EXPECT_EQ(FromBin.SourceName(), File("clip.webm"));
-    EXPECT_EQ(FromBin.MediaStreamCount(), 2);
-    EXPECT_EQ(FromBin.UsedFiltersCount_Source(), 2);
+    EXPECT_EQ(FromBin->SourceName(), File("clip.webm"));
+    EXPECT_EQ(FromBin->MediaStreamCount(), 2);
+    EXPECT_EQ(FromBin->UsedFiltersCount_Source(), 2);
 }
 
 // The render thread, the object loader and a video player read one clip's
@@ -359,31 +368,8 @@ TEST_F(MediaGraph, StreamInfosAreReadFromSeveralThreadsAtOnceAndComeBackFromTheS
     }
     EXPECT_EQ(changed.load(), 0);
 
-    const QString Keyed = File("streams.prj");
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Keyed);
-        ASSERT_TRUE(W.PrepareWriting());
-        Inf.WriteData(W, "Media");
-    }
-    TQMX_MediaInformator Back(nullptr, smstFileNameURL, File("clip.webm"), -1);
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Keyed);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, "Media");
-    }
-    const QString Bin = File("streams.bin");
-    {
-        TQMXFileStream W(Bin, fmCreate);
-        Inf.BinaryWriteData(W);
-    }
-    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, File("clip.webm"), -1);
-    {
-        TQMXFileStream R(Bin, fmOpenRead);
-        FromBin.BinaryReadData(R);
-    }
-    for (TQMX_MediaInformator* Read : {&Back, &FromBin}) {
+    const auto [Back, FromBin] = ReadBackStoredForms(Inf, "streams");
+    for (TQMX_MediaInformator* Read : {Back.get(), FromBin.get()}) {
         ASSERT_EQ(Read->MediaStreamCount(), 2);
         EXPECT_EQ(infosOf(*Read, 0), first);
         EXPECT_EQ(infosOf(*Read, 1), second);
