@@ -1168,6 +1168,7 @@ void TQMX_VideoRenderFilter::ResetDelivery() {
     FFrameShifting.Reset();
     FShiftedStreamPosition = INT64_MIN;
     *FDelivery = TQMX_VideoDeliveryState();
+    FLastDrawingIdled = false;
 }
 
 HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source, uint32_t WaitMS,
@@ -1260,9 +1261,11 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     const bool Ready = FSampleReadyToRender.load();
     if (VideoDeliveryIsIdle(*FDelivery, Ready, FullRepaint, PositionSoll, Tag)) {
         FDelivery->Last_ActualStreamFrameIdledOK = true;
+        FLastDrawingIdled = true;
         return S_FALSE;
     }
     FDelivery->Last_ActualStreamFrameIdledOK = false;
+    FLastDrawingIdled = false;
     FRenderedNewFrame = true;
     std::vector<zelgpu::TGpuResourcePtr> Textures, RightEye;
     HRESULT Result = S_FALSE;
@@ -1452,7 +1455,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     return Result;
 }
 
-bool TQMX_VideoRenderFilter::LastDrawingIdled() const { return FDelivery && FDelivery->Last_ActualStreamFrameIdledOK; }
+bool TQMX_VideoRenderFilter::LastDrawingIdled() const { return FLastDrawingIdled.load(); }
 
 QString TQMX_VideoRenderFilter::NextFrameDistanceInfoStr() const {
     const int64_t N = FNextFrameDistanceMS.load();

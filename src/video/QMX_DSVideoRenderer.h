@@ -229,7 +229,8 @@ private:
     QString FName;
     TQMX_VideoRenderFilter* FQMXRenderer = nullptr;
     TQMX_VideoConnectionType Fmt;
-    bool FConnected = false;
+    // Set by the streaming thread's connection; the render info reads it.
+    std::atomic<bool> FConnected{false};
     bool FReadOnly = false;
 };
 
@@ -393,6 +394,9 @@ private:
     mutable std::mutex FLayoutLock;
     TQMX_VideoFrameLayout FMultibufferLayout;
     std::atomic<bool> FSampleReadyToRender{false};
+    // Whether the last drawing found nothing new (the delivery state's mark,
+    // which a reset on the player's thread clears), for the render info.
+    std::atomic<bool> FLastDrawingIdled{false};
     // Counts the resets: a frame received before one is not handed on.
     std::atomic<uint64_t> FDeliveryGeneration{0};
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};
