@@ -141,9 +141,9 @@ TQMX_MediaStreamInfos* TQMX_MediaInformator::GetMediaStreamInfos(int Index) {
     TQMXReadAccessGuard G(FAccessCS);
     if (!G.OwnsLock() || Index < 0 || FMediaStreamInfos.empty()) return Global_EmptyMediaStreamInfos;
     if (Index >= int(FMediaStreamInfos.size())) Index = 0;
-    auto* S = FMediaStreamInfos[size_t(Index)];
-    S->CheckStreamInfos();
-    return S;
+    // The infos are derived from the media type where it is set (the graph's
+    // build, the stored forms' reading): under the read lock this only reads.
+    return FMediaStreamInfos[size_t(Index)];
 }
 
 TQMX_MediaStreamInfos* TQMX_MediaInformator::GetAudioStreamInfos(int Index) {

@@ -423,6 +423,7 @@ void TQMX_MediaStreamInfos::LoadData(TSectionItemDatei& F, const QString& S, con
     if (!Caps.isEmpty()) FMediaType = MediaTypeFromCaps(Caps, false);
     FDuration = int64_t(FDurationS * 10000000.0);
     FDurationMS = uint32_t(FDuration / 10000);
+    CheckStreamInfos();
 }
 
 void TQMX_MediaStreamInfos::WriteData(TSectionItemDatei& F, const QString& S, const QString& B) const {
@@ -454,6 +455,7 @@ void TQMX_MediaStreamInfos::BinaryReadData(TQMXFileStream& F) {
     if (!Caps.isEmpty()) FMediaType = MediaTypeFromCaps(Caps, false);
     FDuration = int64_t(FDurationS * 10000000.0);
     FDurationMS = uint32_t(FDuration / 10000);
+    CheckStreamInfos();
 }
 
 void TQMX_MediaStreamInfos::BinaryWriteData(TQMXFileStream& F) const {

@@ -124,8 +124,7 @@ void TQMX_StreamingMediaDataObject::PopulateStringsWithAudioStreamInfos(QStringL
     if (!I) return;
     const int N = I->AudioStreamCount();
     for (int i = 0; i < N; ++i) {
-        TQMX_MediaStreamInfos* S = I->GetAudioStreamInfos(i);
-        S->CheckStreamInfos();
+        const TQMX_MediaStreamInfos* S = I->GetAudioStreamInfos(i);
         const auto& T = S->FMediaType;
         QString L = QString::number(i + 1) + ". " + S->FStreamDescription + " " + descrMSText(S->FDurationMS) + "  " +
                     descrSubTypeText(T) + "  " + descrKHzText(T.SampleRate) + "kHz" + "  " +
@@ -145,8 +144,7 @@ void TQMX_StreamingMediaDataObject::PopulateStringsWithVideoStreamInfos(QStringL
     if (!I) return;
     const int N = I->VideoStreamCount();
     for (int i = 0; i < N; ++i) {
-        TQMX_MediaStreamInfos* S = I->GetVideoStreamInfos(i);
-        S->CheckStreamInfos();
+        const TQMX_MediaStreamInfos* S = I->GetVideoStreamInfos(i);
         const auto& T = S->FMediaType;
         QString L = QString::number(i + 1) + ". " + S->FStreamDescription + " " + descrMSText(S->FDurationMS) + "  " +
                     QString::number(S->FFrameRate, 'f', 2) + "fps" + "  (" + QString::number(S->FVideoRight) + "x" +

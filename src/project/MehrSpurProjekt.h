@@ -250,7 +250,9 @@ private:
     int FProjectID;
     std::unique_ptr<TUndo_Manager> FUndoManager;
     std::unique_ptr<TVersions_Manager> FVersionsManager;
-    bool FWithinUndoRestore = false;
+    // Set on the main thread while an undo step restores the project; the
+    // renderer's threads ask through the transport whether it is loading.
+    std::atomic<bool> FWithinUndoRestore{false};
     bool FUndoRestoreCSAccessGranted = false;
     bool FUndoRestoreSearchPathsDisabled = false;
     std::optional<TSuspendCommandUpdates> FUndoRestoreSuspension;

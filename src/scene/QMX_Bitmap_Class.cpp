@@ -236,6 +236,7 @@ bool TQMX_Bitmap::LoadSourceImage(QImage& Target, const QString& Name, bool IsAl
             FStreamData.OriginalWidth = original.width();
             FStreamData.OriginalHeight = original.height();
             FStreamData.OriginalAspectRatio = double(original.width()) / double(std::max(1, original.height()));
+            FOriginalAspectRatio = FStreamData.OriginalAspectRatio;
             FOriginalWidth = original.width();
             FOriginalHeight = original.height();
         }
@@ -411,6 +412,7 @@ void TQMX_Bitmap::AssignImage(const TQMX_BitmapProperties& InfosIn) {
         FWidth = TotalWidth() - 2;
         FHeight = TotalHeight() - 2;
         FStreamData.AspectRatio = double(FWidth) / double(std::max(1, FHeight.load()));
+        FAspectRatio = FStreamData.AspectRatio;
         QImage alpha;
         if (!FProperties.AlphaFileName.isEmpty()) {
             if (!LoadSourceImage(alpha, FProperties.AlphaFileName, true)) {
@@ -563,6 +565,8 @@ bool TQMX_Bitmap::OpenReadBitmapStreamBasics() {
         return false;
     }
     FStreamData = d;
+    FAspectRatio = d.AspectRatio;
+    FOriginalAspectRatio = d.OriginalAspectRatio;
     FOriginalWidth = d.OriginalWidth;
     FOriginalHeight = d.OriginalHeight;
     FWidth = d.TotalWidth - 2;

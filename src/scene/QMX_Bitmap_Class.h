@@ -170,8 +170,8 @@ public:
     int32_t TotalHeight() const { return FStreamData.TotalHeight; }
     int32_t OriginalWidth() const { return FOriginalWidth; }
     int32_t OriginalHeight() const { return FOriginalHeight; }
-    double OriginalAspectRatio() const { return FStreamData.OriginalAspectRatio; }
-    double AspectRatio() const { return FStreamData.AspectRatio; }
+    double OriginalAspectRatio() const { return FOriginalAspectRatio; }
+    double AspectRatio() const { return FAspectRatio; }
     int32_t HighMipLevel() const { return FStreamData.HighMipIndex; }
     int32_t ThumbnailSize() const { return FThumbnailSize; }
     const QRect& ThumbRect() const { return FThumbRect; }
@@ -238,6 +238,8 @@ private:
     std::atomic<int32_t> FHeight{0}, FWidth{0};
     // The source's size as the stream record holds it, for the same readers.
     std::atomic<int32_t> FOriginalHeight{0}, FOriginalWidth{0};
+    // The record's aspect ratios, for the renderer's preparing threads.
+    std::atomic<double> FAspectRatio{0}, FOriginalAspectRatio{0};
     std::atomic<bool> FReady{false};
     uint32_t FTag = 0;
     std::atomic<bool> FNeedsToReBuild{false};

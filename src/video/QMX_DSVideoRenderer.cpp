@@ -484,6 +484,7 @@ HRESULT TQMX_SurfaceMemAllocator::GetBuffer(TBCMediaSample** Sample, const int64
             Pin->Renderer() && Pin->Renderer()->Player() ? Pin->Renderer()->Player()->VideoRendererPlayerName()
                                                          : QString(),
             [](const TQMX_VideoConnectionType&) { return true; }, Force);
+        Pin->PublishTextureWidth();
         if (Failed(hr)) return Fail(hr);
         FForceSetMediaTypeOnNextMediaSample = Force;
     }
@@ -504,6 +505,7 @@ void TQMX_SurfaceMemAllocator::ResetAdjustedStride() {
         Pin->FData.FAdjustedStride_Buffersize = 0;
         Pin->FData.FAdjustedStride_Width_VideoTexture = 0;
         Pin->FData.FAdjustedStride_Buffersize_VideoTexture = 0;
+        Pin->PublishTextureWidth();
     }
     FActualTextureWidthForGetSamples = 0;
 }
@@ -896,6 +898,7 @@ HRESULT TQMX_VideoRenderFilter::CheckMediaTypeData(const TQMX_MediaType* MediaTy
             D.FAdjustedStride_Width_VideoTexture = Old.FAdjustedStride_Width_VideoTexture;
             D.FAdjustedStride_Buffersize_VideoTexture = Old.FAdjustedStride_Buffersize_VideoTexture;
             FQMXInputPin->FData = D;
+            FQMXInputPin->PublishTextureWidth();
         }
         return S_OK;
     } catch (...) {
@@ -908,6 +911,7 @@ void TQMX_VideoRenderFilter::ResetDataForLoading(bool ResetData) {
     if (FQMXInputPin) {
         if (FQMXInputPin->FQMXAllocator) FQMXInputPin->FQMXAllocator->ResetAdjustedStride();
         FQMXInputPin->FData = TQMX_VideoRendererInputPinConnectionData();
+        FQMXInputPin->PublishTextureWidth();
     }
     FFrameNrSinceLoading = 0;
     FFramesFromOwnAllocator = 0;
@@ -1176,6 +1180,7 @@ void TQMX_VideoRenderFilter::ResetDelivery() {
     FFrameShifting.Reset();
     FShiftedStreamPosition = INT64_MIN;
     *FDelivery = TQMX_VideoDeliveryState();
+    FLastDrawingIdled = false;
 }
 
 HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source, uint32_t WaitMS,
@@ -1268,9 +1273,11 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     const bool Ready = FSampleReadyToRender.load();
     if (VideoDeliveryIsIdle(*FDelivery, Ready, FullRepaint, PositionSoll, Tag)) {
         FDelivery->Last_ActualStreamFrameIdledOK = true;
+        FLastDrawingIdled = true;
         return S_FALSE;
     }
     FDelivery->Last_ActualStreamFrameIdledOK = false;
+    FLastDrawingIdled = false;
     FRenderedNewFrame = true;
     std::vector<zelgpu::TGpuResourcePtr> Textures, RightEye;
     HRESULT Result = S_FALSE;
@@ -1460,7 +1467,7 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     return Result;
 }
 
-bool TQMX_VideoRenderFilter::LastDrawingIdled() const { return FDelivery && FDelivery->Last_ActualStreamFrameIdledOK; }
+bool TQMX_VideoRenderFilter::LastDrawingIdled() const { return FLastDrawingIdled.load(); }
 
 QString TQMX_VideoRenderFilter::NextFrameDistanceInfoStr() const {
     const int64_t N = FNextFrameDistanceMS.load();

@@ -215,13 +215,22 @@ public:
     TQMX_VideoRendererInputPinConnectionData FData;
     TQMX_VideoConnectionType Fmt_AdjustedStride;
     std::shared_ptr<TQMX_SurfaceMemAllocator> FQMXAllocator;
+    // The texture's width as FData gives it (the adjusted stride's when it
+    // is wider), for the render thread: the streaming thread adjusts the
+    // stride at a buffer's request while the render thread reads it.
+    void PublishTextureWidth() {
+        FTextureWidth = std::max(FData.FVideoTextureWidth, FData.FAdjustedStride_Width_VideoTexture);
+    }
+    int32_t TextureWidth() const { return FTextureWidth; }
 
 private:
     friend class TQMX_VideoRenderFilter;
+    std::atomic<int32_t> FTextureWidth{0};
     QString FName;
     TQMX_VideoRenderFilter* FQMXRenderer = nullptr;
     TQMX_VideoConnectionType Fmt;
-    bool FConnected = false;
+    // Set by the streaming thread's connection; the render info reads it.
+    std::atomic<bool> FConnected{false};
     bool FReadOnly = false;
 };
 
@@ -276,9 +285,7 @@ public:
     bool VideoBottomUp() const { return FQMXInputPin && FQMXInputPin->FData.FVideoBottomUp; }
     int32_t VideoWidth() const { return FQMXInputPin->FData.FVideoWidth; }
     int32_t VideoHeight() const { return FQMXInputPin->FData.FVideoHeight; }
-    int32_t VideoTextureWidth() const {
-        return std::max(FQMXInputPin->FData.FVideoTextureWidth, FQMXInputPin->FData.FAdjustedStride_Width_VideoTexture);
-    }
+    int32_t VideoTextureWidth() const { return FQMXInputPin->TextureWidth(); }
 
     // The last frame received: its visible rows, plane after plane, without
     // the row padding (for checks and thumbnails).
@@ -389,6 +396,9 @@ private:
     mutable std::mutex FLayoutLock;
     TQMX_VideoFrameLayout FMultibufferLayout;
     std::atomic<bool> FSampleReadyToRender{false};
+    // Whether the last drawing found nothing new (the delivery state's mark,
+    // which a reset on the player's thread clears), for the render info.
+    std::atomic<bool> FLastDrawingIdled{false};
     // Counts the resets: a frame received before one is not handed on.
     std::atomic<uint64_t> FDeliveryGeneration{0};
     std::atomic<int64_t> FLastDeliveredFrameTime{-1};

@@ -526,6 +526,15 @@ TMirevoManager::~TMirevoManager() {
             // The modifier-image servers with them.
             for (auto& d : FModifierDevices)
                 if (d) d->FreeModifierImageKeeper();
+            // Nor does its render thread call into this manager while the
+            // renderer ends (the calls read FRenderer, which its release
+            // below changes).
+            FRenderer->EvPrepareScene = nullptr;
+            FRenderer->EvRenderShadowMaps = nullptr;
+            FRenderer->EvRenderScene = nullptr;
+            FRenderer->EvSceneStillKey = nullptr;
+            FRenderer->EvFinishedRendering = nullptr;
+            FRenderer->EvObjectSelection = nullptr;
         }
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();

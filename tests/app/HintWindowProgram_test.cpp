@@ -81,14 +81,6 @@ protected:
              &ids);
         return !ids.trimmed().isEmpty();
     }
-
-    static void Pause(QProcess& Program, int Ms) {
-        QDeadlineTimer deadline(Ms);
-        while (!deadline.hasExpired()) {
-            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            Program.readAllStandardError();
-        }
-    }
 };
 
 TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {

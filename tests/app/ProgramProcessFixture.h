@@ -3,6 +3,7 @@
 // runtime folders below a temporary folder, and reads its log (stderr).
 
 #include "support/SanitizerBuild.h"
+#include "support/TestEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <exception>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace apptest {
 
@@ -28,8 +34,23 @@ constexpr int kProgramTimeoutMs = zeltest::SanitizerScaledMs(120000);
 // leaks as the process ends.
 constexpr int kProgramEndMs = zeltest::SanitizerScaledMs(5000);
 
+// Thrown by a wait when the program it waits on is gone: nothing it waits for
+// can come any more. Its text says how the program ended and what it wrote
+// last (a sanitizer's report, say); the test fails with it at once.
+class ProgramGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class ProgramProcessTest : public ::testing::Test {
 protected:
+    ProgramProcessTest() {
+        // Every wait of the event loop (zeltest::WaitUntil) ends once a
+        // program this test started has died.
+        zeltest::WaitStepCheck() = [this] { ThrowIfAProgramDied(); };
+    }
+    ~ProgramProcessTest() override { zeltest::WaitStepCheck() = nullptr; }
+
     void SetUp() override {
         // The build tree: ZEL_BUILD_DIR, else the parent of this test's folder.
         QString buildDir = qEnvironmentVariable("ZEL_BUILD_DIR");
@@ -58,25 +79,132 @@ protected:
 
     std::unique_ptr<QProcess> Start(const QStringList& Arguments) {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(FEnvironment);
+        // A sanitizer writes its reports into a file of this test's folder
+        // (its name ends in the process id), so that a report is at hand
+        // whole also when the test has read the program's log itself.
+        const QString reports = FHome.filePath(QStringLiteral("sanitizer"));
+        QProcessEnvironment environment = FEnvironment;
+        for (const char* options : {"TSAN_OPTIONS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString name = QString::fromLatin1(options);
+            if (environment.contains(name))
+                environment.insert(name, environment.value(name) + QStringLiteral(" log_path=") + reports);
+        }
+        process->setProcessEnvironment(environment);
         process->start(FProgram, Arguments);
         EXPECT_TRUE(process->waitForStarted(kProgramTimeoutMs));
+        process->setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(process->processId()));
+        FStarted.emplace_back(process.get());
         return process;
     }
 
+    // What Process wrote to its log (stderr) since the last read. The
+    // fixture's waits read through here, which keeps the last lines for
+    // telling why a program died.
+    static QString ReadProgramLog(QProcess& Process) {
+        const QByteArray read = Process.readAllStandardError();
+        if (!read.isEmpty())
+            Process.setProperty(kReadTail, (Process.property(kReadTail).toByteArray() + read).right(kTailBytes));
+        return QString::fromUtf8(read);
+    }
+
+    // The last lines Process wrote: what the fixture's waits read last, then
+    // what nobody has read yet (left for the test to read).
+    static QString LastOutput(QProcess& Process) {
+        const QProcess::ProcessChannel channel = Process.readChannel();
+        Process.setReadChannel(QProcess::StandardError);
+        const QByteArray unread = Process.peek(Process.bytesAvailable());
+        Process.setReadChannel(channel);
+        QString output = QString::fromUtf8((Process.property(kReadTail).toByteArray() + unread).right(kTailBytes));
+        QFile reports(Process.property(kReportFile).toString());
+        if (reports.open(QIODevice::ReadOnly))
+            output += QStringLiteral("\nits sanitizer's reports:\n") + QString::fromUtf8(reports.read(kTailBytes));
+        return output;
+    }
+
+    // How Process ended ("it crashed (signal 11)", "it ended with exit code
+    // 1"); empty while it runs.
+    static QString HowItEnded(const QProcess& Process) {
+        if (Process.state() != QProcess::NotRunning) return {};
+        if (Process.exitStatus() == QProcess::NormalExit)
+            return QStringLiteral("it ended with exit code %1").arg(Process.exitCode());
+        const int signal = Process.exitCode();
+        return signal == SIGKILL || signal == SIGTERM ? QStringLiteral("it was ended by signal %1").arg(signal)
+                                                      : QStringLiteral("it crashed (signal %1)").arg(signal);
+    }
+
+    // How Process ended when it died: a crash (a signal other than the ones
+    // a test ends a program with), or a sanitizer's report, which ends it
+    // with an error code. Empty while it runs and when it ended otherwise.
+    static QString HowItDied(QProcess& Process) {
+        if (Process.state() != QProcess::NotRunning) return {};
+        if (Process.exitStatus() == QProcess::CrashExit) {
+            const int signal = Process.exitCode();
+            return signal == SIGKILL || signal == SIGTERM ? QString() : HowItEnded(Process);
+        }
+        const QString output = LastOutput(Process);
+        const bool report =
+            output.contains(QStringLiteral("Sanitizer: ")) || output.contains(QStringLiteral(": runtime error: "));
+        const bool died = Process.exitCode() == kThreadSanitizerExitCode || (report && Process.exitCode() != 0);
+        return died ? HowItEnded(Process) : QString();
+    }
+
+    // Ends the wait on Process, which has ended (How), with ProgramGone: how
+    // it ended and what it wrote last. Not while the stack unwinds (a scope
+    // guard that waits, say), where it answers.
+    static void ThrowGone(QProcess& Process, const QString& How) {
+        Process.setProperty(kEndSeen, true);
+        if (std::uncaught_exceptions() > 0) return;
+        throw ProgramGone((QStringLiteral("the program ended while the test waited: %1; its last output:\n").arg(How) +
+                           LastOutput(Process))
+                              .toStdString());
+    }
+
+    // Throws ProgramGone when a program this test started has died (once for
+    // each): every wait of the fixture checks this, so a wait for a picture
+    // or an event ends with the report instead of at its time-out.
+    void ThrowIfAProgramDied() const {
+        for (const QPointer<QProcess>& process : FStarted) {
+            if (!process || process->property(kEndSeen).toBool()) continue;
+            // Takes note of an end that no wait on this process saw yet.
+            if (process->state() != QProcess::NotRunning) process->waitForFinished(0);
+            if (process->state() != QProcess::NotRunning) continue;
+            // An end that is no death is the test's to look at.
+            process->setProperty(kEndSeen, true);
+            const QString how = HowItDied(*process);
+            if (!how.isEmpty()) ThrowGone(*process, how);
+        }
+    }
+
     // Reads the program's log until Line has appeared; the log read so far is
-    // kept in Log, also the last lines of a process that has ended.
+    // kept in Log, also the last lines of a process that has ended. Answers
+    // false at once when the program ended without the line; throws
+    // ProgramGone when it died.
     static bool WaitForLine(QProcess& Process, QString& Log, const QString& Line) {
         QDeadlineTimer deadline(kProgramTimeoutMs);
         while (!Log.contains(Line)) {
             if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
-                Log += QString::fromUtf8(Process.readAllStandardError());
-                return Log.contains(Line);
+                Log += ReadProgramLog(Process);
+                if (Log.contains(Line)) return true;
+                ThrowIfDied(Process);
+                return false;
             }
             Process.waitForReadyRead(100);
-            Log += QString::fromUtf8(Process.readAllStandardError());
+            Log += ReadProgramLog(Process);
         }
         return true;
+    }
+
+    // Waits Ms, reading what the program logs meanwhile (so that it never
+    // blocks on a full pipe; the lines read are dropped). Throws ProgramGone
+    // once the program has ended, however it ended: whatever the test waits
+    // for can no longer come.
+    static void Pause(QProcess& Program, int Ms) {
+        QDeadlineTimer deadline(Ms);
+        while (!deadline.hasExpired()) {
+            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            ReadProgramLog(Program);
+            if (Program.state() == QProcess::NotRunning) return ThrowGone(Program, HowItEnded(Program));
+        }
     }
 
     // The heads' layout for the project the program opened: the output
@@ -95,21 +223,26 @@ protected:
         QDeadlineTimer deadline(kProgramTimeoutMs);
         while (ProjectLayout(Log).isEmpty()) {
             if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
-                Log += QString::fromUtf8(Process.readAllStandardError());
-                return !ProjectLayout(Log).isEmpty();
+                Log += ReadProgramLog(Process);
+                if (!ProjectLayout(Log).isEmpty()) return true;
+                ThrowIfDied(Process);
+                return false;
             }
             Process.waitForReadyRead(100);
-            Log += QString::fromUtf8(Process.readAllStandardError());
+            Log += ReadProgramLog(Process);
         }
         return true;
     }
 
     static void Terminate(QProcess& Process) {
-        ::kill(pid_t(Process.processId()), SIGTERM);
+        // A process that has ended has no id any more: a signal to id 0
+        // would go to the test's whole process group.
+        if (Process.state() != QProcess::NotRunning) ::kill(pid_t(Process.processId()), SIGTERM);
         ASSERT_TRUE(Process.waitForFinished(kProgramTimeoutMs));
+        Process.setProperty(kEndSeen, true);
         // What the program wrote last tells why it did not end cleanly (a
         // sanitizer's report, say).
-        const auto lastOutput = [&Process] { return Process.readAllStandardError().right(20000).toStdString(); };
+        const auto lastOutput = [&Process] { return LastOutput(Process).toStdString(); };
         EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << lastOutput();
         EXPECT_EQ(Process.exitCode(), 0) << lastOutput();
     }
@@ -157,6 +290,26 @@ protected:
     QTemporaryDir FHome;
     QString FProgram;
     QProcessEnvironment FEnvironment;
+
+private:
+    static void ThrowIfDied(QProcess& Process) {
+        const QString how = HowItDied(Process);
+        if (!how.isEmpty()) ThrowGone(Process, how);
+    }
+
+    // ThreadSanitizer's exit code after a report (which the program never
+    // uses itself).
+    static constexpr int kThreadSanitizerExitCode = 66;
+    // The properties that keep, on each started process, the last lines the
+    // fixture read from it, its sanitizer's report file and whether its end
+    // was looked at (and told of, when it died).
+    static constexpr const char* kReadTail = "zeltestReadTail";
+    static constexpr const char* kReportFile = "zeltestReportFile";
+    static constexpr const char* kEndSeen = "zeltestEndSeen";
+    static constexpr qsizetype kTailBytes = 60000;
+
+    // The programs this test started (null once the test let them go).
+    std::vector<QPointer<QProcess>> FStarted;
 };
 
 }  // namespace apptest

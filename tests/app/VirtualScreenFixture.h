@@ -136,8 +136,10 @@ protected:
     // reading it, and such a torn read holds the old frame's upper rows and
     // the new one's lower rows (a picture fading in looked cut off at its
     // top). Two reads in a row that agree are whole; a screen that changes
-    // faster than it can be read twice gives its last read.
+    // faster than it can be read twice gives its last read. A test that
+    // waits for a picture ends here once a program it started has died.
     QImage Screen() const {
+        ThrowIfAProgramDied();
         const QString file = FFrameBuffers + QStringLiteral("/Xvfb_screen0");
         QImage last = ReadFrameBuffer(file);
         for (int attempt = 0; attempt < 20 && !last.isNull(); ++attempt) {
@@ -161,16 +163,6 @@ protected:
         Manager.setProcessEnvironment(FEnvironment);
         Manager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
         return Manager.waitForStarted(kProgramTimeoutMs);
-    }
-
-    // Waits Ms, reading what the program logs meanwhile (so that it never
-    // blocks on a full pipe; the lines read are dropped).
-    static void Pause(QProcess& Program, int Ms) {
-        QDeadlineTimer deadline(Ms);
-        while (!deadline.hasExpired()) {
-            Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            Program.readAllStandardError();
-        }
     }
 
     // Runs xdotool on this test's X server (or on Display); Output takes

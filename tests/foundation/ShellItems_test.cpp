@@ -185,7 +185,8 @@ TEST(ShellItems, NetworkNeighborhood) {
 // running.
 struct FakeDnsSd : TPlatformDnsSd {
     QStringList hosts;
-    bool running = true;
+    // Set by the test while a browse runs on the browser's thread.
+    std::atomic<bool> running{true};
     std::atomic<int> browses{0};
     QStringList askedTypes;
     bool BrowseHosts(const QStringList& Types, int, QStringList& Hosts, QString& Error) override {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -215,8 +216,9 @@ TEST(SysInfos, GaugeHintIsSetOnlyWhileThePointerIsOverTheGauge) {
     gauge->SetNumValues(1);
     host.show();
     auto pass = std::make_unique<TMainProcessingPass>();
-    int64_t now = 1000;
-    pass->TickSource = [&now] { return now; };
+    // The system-information thread reads the clock while the passes move it.
+    std::atomic<int64_t> now{1000};
+    pass->TickSource = [&now] { return now.load(); };
     pass->GaugeUPS = gauge;
     const auto runPass = [&] {
         now += 250;

@@ -17,9 +17,13 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "media/MediaTestPipeline.h"
 
@@ -122,6 +126,37 @@ protected:
         SetGlobalLogCallback(nullptr);
     }
     static QString File(const char* Name) { return Dir->filePath(Name); }
+    // Inf's stored forms, written into the test's folder (Name with ".prj"
+    // and ".bin") and read back into informators of the same source: the
+    // keyed form's, then the binary one's.
+    static std::pair<std::unique_ptr<TQMX_MediaInformator>, std::unique_ptr<TQMX_MediaInformator>> ReadBackStoredForms(
+        TQMX_MediaInformator& Inf, const QString& Name) {
+        auto keyed = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        auto binary = std::make_unique<TQMX_MediaInformator>(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        const QString Keyed = Dir->filePath(Name + ".prj");
+        {
+            TSectionItemDatei W;
+            W.SetDateiName(Keyed);
+            EXPECT_TRUE(W.PrepareWriting());
+            Inf.WriteData(W, "Media");
+        }
+        {
+            TSectionItemDatei R;
+            R.SetDateiName(Keyed);
+            EXPECT_TRUE(R.PrepareReading());
+            keyed->LoadData(R, "Media");
+        }
+        const QString Bin = Dir->filePath(Name + ".bin");
+        {
+            TQMXFileStream W(Bin, fmCreate);
+            Inf.BinaryWriteData(W);
+        }
+        {
+            TQMXFileStream R(Bin, fmOpenRead);
+            binary->BinaryReadData(R);
+        }
+        return {std::move(keyed), std::move(binary)};
+    }
     static QTemporaryDir* Dir;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Manager;
 };
@@ -297,38 +332,48 @@ TEST_F(MediaGraph, CheckUpdateDataProbesOnceAndSetsAspectRatio) {
 TEST_F(MediaGraph, StoredFormsRoundTrip) {
     TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
     ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
-    const QString Keyed = File("informator.prj");
-    {
-        TSectionItemDatei W;
-        W.SetDateiName(Keyed);
-        ASSERT_TRUE(W.PrepareWriting());
-        Inf.WriteData(W, "Media");
-    }
-    TQMX_MediaInformator Back(nullptr, smstFileNameURL, File("clip.webm"), -1);
-    {
-        TSectionItemDatei R;
-        R.SetDateiName(Keyed);
-        ASSERT_TRUE(R.PrepareReading());
-        Back.LoadData(R, "Media");
-    }
-    EXPECT_EQ(Back.MediaStreamCount(), 2);
-    EXPECT_EQ(Back.UsedFiltersCount_Video(), Inf.UsedFiltersCount_Video());
-    EXPECT_TRUE(Back.SameDataAs(&Inf, false, true, true));
-
-    const QString Bin = File("informator.bin");
-    {
-        TQMXFileStream W(Bin, fmCreate);
-        Inf.BinaryWriteData(W);
-    }
+    const auto [Back, FromBin] = ReadBackStoredForms(Inf, "informator");
+    EXPECT_EQ(Back->MediaStreamCount(), 2);
+    EXPECT_EQ(Back->UsedFiltersCount_Video(), Inf.UsedFiltersCount_Video());
+    EXPECT_TRUE(Back->SameDataAs(&Inf, false, true, true));
     // Read into an informator of the same source: what was stored stays.
-    TQMX_MediaInformator FromBin(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    EXPECT_EQ(FromBin->SourceName(), File("clip.webm"));
+    EXPECT_EQ(FromBin->MediaStreamCount(), 2);
+    EXPECT_EQ(FromBin->UsedFiltersCount_Source(), 2);
+}
+
+// The render thread, the object loader and a video player read one clip's
+// stream infos at the same time: reading them changes nothing. Stored forms
+// read back give the same infos as the probe, for every stream.
+TEST_F(MediaGraph, StreamInfosAreReadFromSeveralThreadsAtOnceAndComeBackFromTheStoredForms) {
+    TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File("clip.webm"), -1);
+    ASSERT_GE(Inf.BuildRenderGraph(nullptr, true, true, false, true), 0);
+    ASSERT_EQ(Inf.MediaStreamCount(), 2);
+    const auto infosOf = [](TQMX_MediaInformator& From, int Index) {
+        const TQMX_MediaStreamInfos* S = From.GetMediaStreamInfos(Index);
+        return std::tuple(S->FIsVideo, S->FIsAudio, S->FVideoRight, S->FVideoBottom, S->FFrameRate, S->FAudioChannels);
+    };
+    const auto first = infosOf(Inf, 0), second = infosOf(Inf, 1);
+    std::atomic<int> changed{0};
     {
-        TQMXFileStream R(Bin, fmOpenRead);
-        FromBin.BinaryReadData(R);
+        const auto read = [&] {
+            for (int n = 0; n < 200; ++n)
+                if (infosOf(Inf, n % 2) != (n % 2 ? second : first)) ++changed;
+        };
+        TQMX_MediaInformator Copy(nullptr, smstFileNameURL, File("clip.webm"), -1);
+        std::jthread render(read), loader(read);
+        std::jthread player([&] {
+            for (int n = 0; n < 20; ++n) Copy.CopyDataFrom(&Inf, false, true, true);
+        });
     }
-    EXPECT_EQ(FromBin.SourceName(), File("clip.webm"));
-    EXPECT_EQ(FromBin.MediaStreamCount(), 2);
-    EXPECT_EQ(FromBin.UsedFiltersCount_Source(), 2);
+    EXPECT_EQ(changed.load(), 0);
+
+    const auto [Back, FromBin] = ReadBackStoredForms(Inf, "streams");
+    for (TQMX_MediaInformator* Read : {Back.get(), FromBin.get()}) {
+        ASSERT_EQ(Read->MediaStreamCount(), 2);
+        EXPECT_EQ(infosOf(*Read, 0), first);
+        EXPECT_EQ(infosOf(*Read, 1), second);
+    }
 }
 
 TEST_F(MediaGraph, ConnectPinToFilterAppendsReplacesOrLeavesTakenTargets) {

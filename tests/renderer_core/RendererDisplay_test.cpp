@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+
+#include <atomic>
 #include "support/RendererTestPeer.h"
 
 using rendertest::RendererTest;
@@ -116,20 +118,28 @@ TEST(RendererDisplay, InformationLine) {
 // A running renderer with a shown render window.
 class RendererResetTest : public RendererTest {
 protected:
+    // The window's handle is answered through the services, installed before
+    // the renderer's threads read them.
+    void SetUp() override {
+        RendererTest::SetUp();
+        TMainWindowServices mainWindow = MainWindowServices();
+        mainWindow.OutputWindowHandle = [this] { return FShown.load(); };
+        SetMainWindowServices(mainWindow);
+    }
     void ShowWindow() {
         Window = std::make_unique<QWindow>();
         Window->resize(320, 180);
         Window->show();
         ASSERT_TRUE(zeltest::WaitUntil([&] { return Window->isExposed() || Window->isVisible(); }));
-        TMainWindowServices mainWindow = MainWindowServices();
-        mainWindow.OutputWindowHandle = [this] { return Window.get(); };
-        SetMainWindowServices(mainWindow);
+        FShown = Window.get();
     }
     void TearDown() override {
         RendererTest::TearDown();
+        FShown = nullptr;
         Window.reset();
     }
     std::unique_ptr<QWindow> Window;
+    std::atomic<QWindow*> FShown{nullptr};
 };
 
 TEST_F(RendererResetTest, AResetKeepsTheDeviceAndTheAdapterListsAndHoldsOffLoadingAndTheNextInitialisation) {

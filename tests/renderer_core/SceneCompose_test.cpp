@@ -462,8 +462,11 @@ TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFr
     const QImage blur = Renderer->PresentedPicture();
     ASSERT_TRUE(head.MotionBlurTexture.IsNotNil());
     EXPECT_FALSE(head.MotionBlurTargetFailed);
-    const TGpuResourceDesc history = head.MotionBlurTexture.Texture12->GPUResource_Desc;
-    const TGpuResourceDesc colour = head.RenderTargetTexture.Texture12->GPUResource_Desc;
+    // The resources' own descriptions: the render thread refreshes the
+    // records' copies of them while it draws.
+    ASSERT_TRUE(head.MotionBlurTexture.Texture12->GPUResource && head.RenderTargetTexture.Texture12->GPUResource);
+    const TGpuResourceDesc history = head.MotionBlurTexture.Texture12->GPUResource->GetDesc();
+    const TGpuResourceDesc colour = head.RenderTargetTexture.Texture12->GPUResource->GetDesc();
     EXPECT_EQ(history.Width, colour.Width);
     EXPECT_EQ(history.Height, colour.Height);
     EXPECT_EQ(history.Format, colour.Format);

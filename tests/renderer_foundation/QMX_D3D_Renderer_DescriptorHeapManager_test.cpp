@@ -3,7 +3,12 @@
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 using namespace zelgpu;
 using zeltest::RendererGpuTest;
@@ -140,6 +145,34 @@ TEST_F(DescriptorHeapTest, NextHandOutEndsAtTheRange) {
     EXPECT_FALSE(s->CheckSetDescriptorHandle_UAV(uav, false));
     EXPECT_EQ(s->DescriptorHandle_First().ptr, s->DescriptorHandle(0).ptr);
     EXPECT_EQ(s->DescriptorHandle_Next(&index).ptr, s->DescriptorHandle(0).ptr);
+}
+
+// The object loader's thread and the render thread place views in one
+// range at the same time: each descriptor goes to one of them only.
+TEST_F(DescriptorHeapTest, TwoThreadsTakingDescriptorsAtOnceGetDifferentOnes) {
+    Slave* s = nullptr;
+    ASSERT_EQ(Range(64, &s), 0);
+    std::vector<int32_t> taken[2];
+    {
+        std::atomic<bool> go{false};
+        const auto take = [&](std::vector<int32_t>& Into) {
+            while (!go) std::this_thread::yield();
+            for (int n = 0; n < 32; ++n) {
+                int32_t index = -1;
+                s->DescriptorHandle_Next(&index);
+                Into.push_back(index);
+            }
+        };
+        std::jthread loader(take, std::ref(taken[0]));
+        std::jthread render(take, std::ref(taken[1]));
+        go = true;
+    }
+    std::vector<int32_t> all = taken[0];
+    all.insert(all.end(), taken[1].begin(), taken[1].end());
+    std::sort(all.begin(), all.end());
+    std::vector<int32_t> each(64);
+    std::iota(each.begin(), each.end(), 0);
+    EXPECT_EQ(all, each);
 }
 
 TEST_F(DescriptorHeapTest, ShaderResourceViewPlacement) {

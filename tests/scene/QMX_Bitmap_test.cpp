@@ -274,7 +274,9 @@ TEST_F(QMX_BitmapTest, TheThumbnailFillsARectangleWithWholeSquares) {
     EXPECT_EQ(qAlpha(canvas.pixel(80, 15)), 0);
 }
 
-TEST_F(QMX_BitmapTest, TheDescriptionIsReadWhileAThreadOpensTheData) {
+// The renderer's preparing threads read the aspect ratios while the loader
+// opens the cache file.
+TEST_F(QMX_BitmapTest, TheDescriptionAndTheAspectRatiosAreReadWhileAThreadOpensTheData) {
     TQMX_BitmapProperties p = Props(MakeSource(QStringLiteral("Opened.png"), 50, 25));
     p.MaxWidth = 40;
     TQMX_Bitmap b;
@@ -292,7 +294,9 @@ TEST_F(QMX_BitmapTest, TheDescriptionIsReadWhileAThreadOpensTheData) {
     });
     int wrong = 0;
     while (!done)
-        if (b.ImageDescr(true, QStringLiteral("|")) != description) ++wrong;
+        if (b.ImageDescr(true, QStringLiteral("|")) != description || b.AspectRatio() != 2.0 ||
+            b.OriginalAspectRatio() != 2.0)
+            ++wrong;
     loader.join();
     EXPECT_EQ(opened.load(), 50);
     EXPECT_EQ(wrong, 0);

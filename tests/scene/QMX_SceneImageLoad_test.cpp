@@ -1185,7 +1185,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     const uint32_t builds = image->FDXR_BottomLevelBuilds.load();
     EXPECT_GE(builds, 1u);
     for (int frame = 0; frame < 2; ++frame) {
-        ++Renderer->RenderFrameNr;
+        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
         p = DrawObject(W, H, 1.0f, drawn);
         int hits = 0, misses = 0;
         for (uint32_t y = 1; y + 1 < H; ++y)
@@ -1314,7 +1314,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         // once, then its place) and joins the scene before the scene draws.
         const uint32_t builds = other->FDXR_BottomLevelBuilds.load();
         for (int frame = 0; frame < 3; ++frame) {
-            ++Renderer->RenderFrameNr;
+            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
             connected->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
@@ -1331,7 +1331,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
         // Unloaded, it is left out.
         other->UnloadObject(true);
-        ++Renderer->RenderFrameNr;
+        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
         connected->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
@@ -1446,7 +1446,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
         std::vector<uint8_t> shown;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                ++Renderer->RenderFrameNr;
+                std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
                 shown = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -1459,7 +1459,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
                   1)
             << log.Texts().join(u'\n').toStdString();
         // Once more, now that the technique is known to be ready.
-        ++Renderer->RenderFrameNr;
+        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
         shown = DrawObject(W, H, 1.0f, drawn);
         sceneImageWritePng(shown, W, H,
                            layout == mrvltText ? QStringLiteral("scene_traced_text_shown")
@@ -1577,7 +1577,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
             this);
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
         for (int frame = 0; frame < 2; ++frame) {
-            ++Renderer->RenderFrameNr;
+            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
             text->PrepareDrawing();
             model->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
@@ -1590,7 +1590,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         textImage->UnloadObject(true);
         modelImage->UnloadObject(true);
         EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
-        ++Renderer->RenderFrameNr;
+        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
         text->PrepareDrawing();
         model->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
@@ -3444,7 +3444,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         std::vector<uint8_t> p;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                ++R.RenderFrameNr;
+                std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
                 p = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -3524,7 +3524,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     std::vector<uint8_t> p;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
-            ++Renderer->RenderFrameNr;
+            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
             p = DrawObject(W, H, 1.0f, drawn);
             return image->FTechniqueDrawLogged.load();
         },
@@ -3537,7 +3537,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     const TGpuResourceStates before = depth->DepthTexture->Texture12->GPUResource_State;
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
-        ++Renderer->RenderFrameNr;
+        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(depth->DepthTexture->Texture12->GPUResource_State, before);
         ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());

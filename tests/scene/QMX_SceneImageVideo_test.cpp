@@ -38,7 +38,16 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         FClip = FDir.filePath(QStringLiteral("coded.webm"));
         ASSERT_TRUE(videotest::MakeColourCodedClip(FClip, 25));
+        // The players' clock and device (the test main puts the services
+        // back), set before the renderer's threads read the services.
+        TTransportServices transport = TransportServices();
+        transport.PlayPosition = [this] { return FPosition.load(); };
+        SetTransportServices(transport);
+        TRendererServices renderer = RendererServices();
+        renderer.RendererGpuDevice = [this] { return FDevice.load(); };
+        SetRendererServices(renderer);
         MakeGpuRenderer();
+        FDevice = Renderer->FD3D12_Device;
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
@@ -47,14 +56,6 @@ protected:
         // Drawn in the picture's own colours.
         FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
         FDrawer = std::make_unique<TQMX_Object_Drawer>(Renderer.get(), 8, &FObjectStatus, &FSceneStatus);
-        // The players' clock and device (the test main puts the services
-        // back).
-        TTransportServices transport = TransportServices();
-        transport.PlayPosition = [this] { return FPosition.load(); };
-        SetTransportServices(transport);
-        TRendererServices renderer = RendererServices();
-        renderer.RendererGpuDevice = [this] { return Renderer->FD3D12_Device; };
-        SetRendererServices(renderer);
         FVideos = std::make_unique<TGlobal_VideoObjectsManager>();
         FVideos->SetUseMultibufferVideoEngineByDefault(true);
         Renderer->SetVideoObjectsManager(FVideos.get());
@@ -128,6 +129,7 @@ protected:
     QTemporaryDir FDir;
     QString FClip;
     std::atomic<int64_t> FPosition{0};
+    std::atomic<zelgpu::TGpuDevicePtr> FDevice;
     std::unique_ptr<TGlobal_VideoObjectsManager> FVideos;
     TQMX_StreamingMediaDataObject FMedia;
     TMirevo_CompleteObjectDeviceStatus FObjectStatus{};

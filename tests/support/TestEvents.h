@@ -24,6 +24,14 @@ inline void ProcessEventsAndWait(int MaxWaitMs = 2) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Run at each step of WaitUntil and RunEventsFor when set: a fixture that
+// started a program sets it to end every wait, by an exception, once that
+// program has died (app/ProgramProcessFixture.h). Unset by default.
+inline std::function<void()>& WaitStepCheck() {
+    static std::function<void()> Check;
+    return Check;
+}
+
 // Runs the event loop until Condition holds (true) or the deadline passed
 // (false): TimeoutMs on an idle machine (by default 5 s, longer under a
 // sanitizer), longer on a busy one (MachineLoadFactor), never longer than
@@ -34,6 +42,7 @@ inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = Sa
     while (!Condition()) {
         if (Deadline.hasExpired()) return false;
         ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
+        if (WaitStepCheck()) WaitStepCheck()();
     }
     return true;
 }
@@ -41,7 +50,10 @@ inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = Sa
 // Runs the event loop for about Ms milliseconds.
 inline void RunEventsFor(int Ms) {
     const QDeadlineTimer Deadline(std::max(0, Ms));
-    while (!Deadline.hasExpired()) ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
+    while (!Deadline.hasExpired()) {
+        ProcessEventsAndWait(int(std::min<qint64>(2, Deadline.remainingTime())));
+        if (WaitStepCheck()) WaitStepCheck()();
+    }
 }
 
 }  // namespace zeltest

@@ -68,9 +68,8 @@ protected:
         transport.HasCurrentProject = [] { return true; };
         transport.UpdatePlayPosition = [] { return int64_t{0}; };
         SetTransportServices(transport);
-        Manager = std::make_unique<TMirevoManager>(0);
-        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
-        // The output window's part of the switches.
+        // The output window's part of the switches, set before the renderer's
+        // threads read the services.
         TMainWindowServices window = MainWindowServices();
         window.OutputWindowEnterFullscreen = [this](int Screen) {
             WindowCalls.push_back(QStringLiteral("enter ") + QString::number(Screen));
@@ -79,6 +78,8 @@ protected:
         window.OutputWindowShowCursor = [this] { WindowCalls.push_back(QStringLiteral("cursor")); };
         window.OutputWindowPicture = [this] { return WindowImage; };
         SetMainWindowServices(window);
+        Manager = std::make_unique<TMirevoManager>(0);
+        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
         Manager->SetOutputForm(&OutputForm);
     }
 

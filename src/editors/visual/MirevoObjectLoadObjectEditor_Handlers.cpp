@@ -1209,9 +1209,8 @@ void TForm_MirevoObjectLoadObjectCommandEditor::MouseUpDownEdit_MaskAspectRatioC
 
 void TForm_MirevoObjectLoadObjectCommandEditor::SpeedButton_SetImageSizeClick() {
     if (New_ImageData[0].VideoPlayback && New_StreamingMediaData) {
-        TQMX_MediaStreamInfos* stream = New_StreamingMediaData->VideoSourceStreamInfos();
+        const TQMX_MediaStreamInfos* stream = New_StreamingMediaData->VideoSourceStreamInfos();
         if (stream && stream != Global_EmptyMediaStreamInfos) {
-            stream->CheckStreamInfos();
             if (stream->FVideoRight > 0 && stream->FVideoBottom > 0) {
                 MouseUpDownEdit_MaxImageWidth->setText(QString::number(stream->FVideoRight));
                 MouseUpDownEdit_MaxImageHeight->setText(QString::number(stream->FVideoBottom));

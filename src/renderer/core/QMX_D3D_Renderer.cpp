@@ -94,7 +94,7 @@ TQMX_D3D_Renderer::TQMX_D3D_Renderer(TMirevo_CompleteGlobalDeviceStatus* aGlobal
         FEnumeration = std::make_unique<TQMX_D3D_Renderer_Enumeration>();
         FDLSS_Manager = std::make_unique<TZEL_Renderer_DLSS_Manager>();  // DLSS
         FZEL_OpenVR_Manager = std::make_unique<TZEL_OpenVR_Manager>();   // OpenVR
-        FEnumeration->FullScreen = [this] { return FFullscreen; };
+        FEnumeration->FullScreen = [this] { return FFullscreen.load(); };
         FEnumeration->Initialized = [this] { return RendererInitialized(); };
         FEnumeration->ForceReInitialize = [this](const QString& Reason) {
             ForceReInitialize(Reason, false, false, false, 0);

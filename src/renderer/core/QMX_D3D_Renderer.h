@@ -422,7 +422,9 @@ public:
     std::atomic<bool> EnumerationMode{false};
 
 private:
-    bool FFullscreen = false;
+    // Set on the main thread (the output's settings), read on the render
+    // thread.
+    std::atomic<bool> FFullscreen{false};
 
 public:
 private:
@@ -961,10 +963,12 @@ private:
 public:
     // Written by the visual output manager, read by the video engine.
     std::atomic<bool> Video_UseMultibufferVideoEngineByDefault{true};
-    int64_t Video_Multibuffer_TotalLength = 100 * 10000;
-    int64_t Video_Multibuffer_PositionOffset = 30 * 10000;
-    int32_t Video_Multibuffer_KeepRAMFreeMB = 500;
-    int32_t Video_FrameBlendingTechnique = 1;  // fbtShiftedLinearBlend
+    // Set on the main thread from the project's settings; read by whichever
+    // thread makes a streaming-media object (a linked client's download).
+    std::atomic<int64_t> Video_Multibuffer_TotalLength{100 * 10000};
+    std::atomic<int64_t> Video_Multibuffer_PositionOffset{30 * 10000};
+    std::atomic<int32_t> Video_Multibuffer_KeepRAMFreeMB{500};
+    std::atomic<int32_t> Video_FrameBlendingTechnique{1};  // fbtShiftedLinearBlend
     bool ShowMultiheadBordersInWindowedMode = true;
     bool NoMultiheadBordersIfMaximized = true;
 

@@ -388,20 +388,22 @@ TGpuCpuDescriptorHandle TQMX_Renderer_D3D12_DescriptorHeapSlave::DescriptorHandl
         if (pIndex) *pIndex = NumDescriptorsInHeapBy_DescriptorHandle_Next - 1;
         return h;
     }
-    int32_t i = NumDescriptorsInHeapBy_DescriptorHandle_Next;
-    if (i <= FHeap_First_Next_Descriptor_BaseIndex) {
-        i = FHeap_First_Next_Descriptor_BaseIndex;
-    } else if (i >= int32_t(NumDescriptors())) {
-        // Every descriptor of this pass is handed out; starting again at the
-        // base would overwrite views still in use. DescriptorHandle_First
-        // begins a new pass.
-        DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave(") + FDebugName +
-                             QStringLiteral(").DescriptorHandle_Next ERROR: Index overflow[") + QString::number(i) +
-                             QStringLiteral("], range full"));
-        if (pIndex) *pIndex = -1;
-        return {};
-    }
-    NumDescriptorsInHeapBy_DescriptorHandle_Next = i + 1;
+    // Two threads that take a descriptor at once get one each.
+    int32_t next = NumDescriptorsInHeapBy_DescriptorHandle_Next.load();
+    int32_t i = 0;
+    do {
+        i = std::max(next, FHeap_First_Next_Descriptor_BaseIndex);
+        if (next > FHeap_First_Next_Descriptor_BaseIndex && i >= int32_t(NumDescriptors())) {
+            // Every descriptor of this pass is handed out; starting again at
+            // the base would overwrite views still in use.
+            // DescriptorHandle_First begins a new pass.
+            DescriptorGlobalLine(QStringLiteral("TQMX_Renderer_D3D12_DescriptorHeapSlave(") + FDebugName +
+                                 QStringLiteral(").DescriptorHandle_Next ERROR: Index overflow[") + QString::number(i) +
+                                 QStringLiteral("], range full"));
+            if (pIndex) *pIndex = -1;
+            return {};
+        }
+    } while (!NumDescriptorsInHeapBy_DescriptorHandle_Next.compare_exchange_weak(next, i + 1));
     if (pIndex) *pIndex = i;
     return DescriptorHandle(i);
 }
@@ -459,16 +461,21 @@ bool TQMX_Renderer_D3D12_DescriptorHeapSlave::CheckSetDescriptorHandle_UAV(TQMX_
 
 bool TQMX_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMX_Renderer_SRV_Data& SRVData) {
     const int32_t base = FHeap_First_Next_Descriptor_BaseIndex;
-    const int32_t next = NumDescriptorsInHeapBy_DescriptorHandle_Next;
+    int32_t next = NumDescriptorsInHeapBy_DescriptorHandle_Next;
     // Placed in this pass (below the next index): written again in place.
-    if (SRVData.SRVDescriptorHeapPtr == this && SRVData.SRVDescriptorHeapUniqueID == FHeapUniqueID &&
-        SRVData.SRVDescriptorHeapIndex >= base && SRVData.SRVDescriptorHeapIndex < next)
-        return SetDescriptorHandle_SRV(SRVData, SRVData.SRVDescriptorHeapIndex,
-                                       &NumDescriptorsInHeapBy_DescriptorHandle_Next);
-    SRVData.SRVDescriptorHeapPtr = this;
-    SRVData.SRVDescriptorHeapUniqueID = FHeapUniqueID;
-    SRVData.SRVDescriptorHeapIndex = -1;
-    return SetDescriptorHandle_SRV(SRVData, next, &NumDescriptorsInHeapBy_DescriptorHandle_Next);
+    const bool inPlace = SRVData.SRVDescriptorHeapPtr == this && SRVData.SRVDescriptorHeapUniqueID == FHeapUniqueID &&
+                         SRVData.SRVDescriptorHeapIndex >= base && SRVData.SRVDescriptorHeapIndex < next;
+    if (!inPlace) {
+        SRVData.SRVDescriptorHeapPtr = this;
+        SRVData.SRVDescriptorHeapUniqueID = FHeapUniqueID;
+        SRVData.SRVDescriptorHeapIndex = -1;
+    }
+    const bool placed = SetDescriptorHandle_SRV(SRVData, inPlace ? SRVData.SRVDescriptorHeapIndex : next, &next);
+    // The hand-out position only ever grows within a pass.
+    int32_t now = NumDescriptorsInHeapBy_DescriptorHandle_Next;
+    while (now < next && !NumDescriptorsInHeapBy_DescriptorHandle_Next.compare_exchange_weak(now, next)) {
+    }
+    return placed;
 }
 
 bool TQMX_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMX_Renderer_SRV_Data& SRVData, int32_t d,

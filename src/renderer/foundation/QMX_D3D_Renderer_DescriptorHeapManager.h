@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -160,8 +161,11 @@ public:
     zelgpu::TGpuGpuDescriptorHandle FHeap_BaseDescriptorHandle_GPU;
     zelgpu::TGpuDevice* FHeap_D3D12DevicePtr = nullptr;
     int32_t FHeapUniqueID_Master = NewHeapUniqueID();
-    int32_t FHeapUniqueID = NewHeapUniqueID();
+    // The pass's id and hand-out position are atomic: the object loader's
+    // thread places views in the render-target range while the render
+    // thread does.
+    std::atomic<int32_t> FHeapUniqueID{NewHeapUniqueID()};
     QString FDebugName;
     zelgpu::TGpuClearValue OptimizedClearValue;
-    int32_t NumDescriptorsInHeapBy_DescriptorHandle_Next = 0;
+    std::atomic<int32_t> NumDescriptorsInHeapBy_DescriptorHandle_Next{0};
 };

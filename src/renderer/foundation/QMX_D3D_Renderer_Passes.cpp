@@ -131,7 +131,7 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_DrawTexturedQuadOnTexture(
             TTechniqueUse use{t};
             if (!t->Activate_Pass(m, 0, 0)) return E_ACCESSDENIED;
             TQMX_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV;
-            const int32_t base = range ? range->NumDescriptorsInHeapBy_DescriptorHandle_Next : -1;
+            const int32_t base = range ? range->NumDescriptorsInHeapBy_DescriptorHandle_Next.load() : -1;
             // Four descriptors inside the range, or no conversion.
             if (!range || base < 0 || uint32_t(base) + 4 > range->NumDescriptors()) return E_FAIL;
             const TGpuCpuDescriptorHandle* nullUav = &FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
