@@ -290,14 +290,13 @@ QString BuildSourceFolder() {
 // One frame of the scene pass as the render thread draws it, on the
 // bench's own thread.
 void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
-    R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
+    const TQMX_RenderingLock rendering(&R);
     TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
     R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
     R.FrameCurrent() = R.FrameTarget();
     R.RenderScene_AllHeads();
     R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
     std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-    R.LeaveCriticalSection_Rendering();
 }
 
 // A renderer on its own device drawing the quads through the scene pass and
@@ -343,7 +342,7 @@ public:
                                                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
                                                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
                                                pixels.data(), pixels.size(), uint64_t(cTex) * 4);
-        R.EvRenderScene = [this](void*) { DrawQuads(); };
+        RendererPeer::EvRenderScene(R) = [this](void*) { DrawQuads(); };
         Frame();
         // Drawn with the effect files once their techniques are in use.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -355,7 +354,7 @@ public:
     }
     ~TScenePassBench() {
         if (FRenderer) {
-            FRenderer->EvRenderScene = nullptr;
+            RendererPeer::EvRenderScene(*FRenderer) = nullptr;
             FSource.Release();
         }
         FRenderer.reset();
@@ -398,12 +397,13 @@ public:
     // bottom-right texel.
     bool Drawn() {
         TQMX_D3D_Renderer& R = *FRenderer;
-        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        if (Succeeded(R.DeviceFrameBegin())) {
-            R.RenderScene_AllHeads();
-            R.DeviceFrameEnd();
+        {
+            const TQMX_RenderingLock rendering(&R);
+            if (Succeeded(R.DeviceFrameBegin())) {
+                R.RenderScene_AllHeads();
+                R.DeviceFrameEnd();
+            }
         }
-        R.LeaveCriticalSection_Rendering();
         const QImage picture = R.PresentedPicture();
         const QRgb px = picture.isNull() ? 0 : picture.pixel(int(cWidth) - 2, int(cHeight) - 2);
         return qRed(px) >= 200 && qGreen(px) >= 200;
@@ -555,8 +555,8 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // objects that did not load go, or the loader would try them again
         // through every frame measured.
         {
-            R.RendererRenderedNextFrame_Event.Set();
-            R.EnterCriticalSection_Complete();
+            RendererPeer::RendererRenderedNextFrame_Event(R).Set();
+            const TQMX_CompleteLock complete(&R);
             std::erase_if(drawers, [](const std::unique_ptr<TQMX_Object_Drawer>& d) {
                 TQMX_D3D_Image* image = d->ScreenImage();
                 if (!image->Enter_ObjectAccessArea(0)) return true;
@@ -564,12 +564,11 @@ double ImageObjectsFps(int Frames, int Rounds) {
                 image->Leave_ObjectAccessArea();
                 return !ready;
             });
-            R.LeaveCriticalSection_Complete();
             loaded = int(drawers.size());
         }
         TQMX_ImageObjectDrawKit kit;
         int drawn = 0;
-        R.EvRenderScene = [&](void*) {
+        RendererPeer::EvRenderScene(R) = [&](void*) {
             // Preparation, then the draws into the bound head.
             for (auto& d : drawers) {
                 d->DrawObject.store(true);
@@ -600,10 +599,10 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // take turns so that the machine's load falls on all alike.
         {
             int selected = 0;
-            R.EvObjectSelection = [&selected](int32_t Address) { return Address < selected ? 1 : 0; };
+            RendererPeer::EvObjectSelection(R) = [&selected](int32_t Address) { return Address < selected ? 1 : 0; };
             std::vector<double> off, one, all;
             const auto timed = [&](int Selected, std::vector<double>& Rounds) {
-                R.ShowObjectStatusInformations.store(Selected >= 0);
+                R.SetObjectStatusShown(Selected >= 0);
                 selected = Selected;
                 frame();
                 const auto t = std::chrono::steady_clock::now();
@@ -615,20 +614,21 @@ double ImageObjectsFps(int Frames, int Rounds) {
                 timed(1, one);
                 timed(cObjects, all);
             }
-            R.ShowObjectStatusInformations.store(false);
-            R.EvObjectSelection = nullptr;
+            R.SetObjectStatusShown(false);
+            RendererPeer::EvObjectSelection(R) = nullptr;
             HighlightFps[0] = Median(off);
             HighlightFps[1] = Median(one);
             HighlightFps[2] = Median(all);
         }
         // The frames really drew the loaded objects: the first cell's
         // bottom-right pixel shows the picture's bottom-right texel.
-        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        if (Succeeded(R.DeviceFrameBegin())) {
-            R.RenderScene_AllHeads();
-            R.DeviceFrameEnd();
+        {
+            const TQMX_RenderingLock rendering(&R);
+            if (Succeeded(R.DeviceFrameBegin())) {
+                R.RenderScene_AllHeads();
+                R.DeviceFrameEnd();
+            }
         }
-        R.LeaveCriticalSection_Rendering();
         const QImage shown = R.PresentedPicture();
         const QRgb px = shown.isNull() ? 0 : shown.pixel(int(cWidth / cCols) - 3, int(cHeight / cRows) - 3);
         if (loaded == 0 || drawn != loaded || qRed(px) < 150 || qGreen(px) < 150) {
@@ -639,14 +639,15 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // Each object's own GPU set takes descriptor ranges of the
         // renderer's heaps; the heaps hold that many objects.
         LoadedImageObjects = loaded;
-        R.EvRenderScene = nullptr;
+        RendererPeer::EvRenderScene(R) = nullptr;
         kit.Release(&R);
         // The objects go while the loader stands still; their unloads need
         // no frame.
-        R.RendererRenderedNextFrame_Event.Set();
-        R.EnterCriticalSection_Complete();
-        drawers.clear();
-        R.LeaveCriticalSection_Complete();
+        RendererPeer::RendererRenderedNextFrame_Event(R).Set();
+        {
+            const TQMX_CompleteLock complete(&R);
+            drawers.clear();
+        }
         GlobalRenderer.store(nullptr);
     } else {
         std::fprintf(stderr, "image objects: the renderer did not initialise\n");

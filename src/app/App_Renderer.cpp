@@ -252,14 +252,15 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.VideoUseMultibufferEngineByDefault = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return !r || r->Video_UseMultibufferVideoEngineByDefault.load();
+        return !r || r->VideoSettings().UseMultibufferEngineByDefault;
     };
     renderer.VideoMultibufferDefaults = [](int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique) {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
-        TotalLength = r->Video_Multibuffer_TotalLength;
-        PositionOffset = r->Video_Multibuffer_PositionOffset;
-        BlendingTechnique = r->Video_FrameBlendingTechnique;
+        const TQMX_RendererVideoSettings v = r->VideoSettings();
+        TotalLength = v.Multibuffer_TotalLength;
+        PositionOffset = v.Multibuffer_PositionOffset;
+        BlendingTechnique = v.FrameBlendingTechnique;
     };
 }
 
@@ -327,7 +328,7 @@ void InstallRendererServices() {
                Form == static_cast<const TFormZELBaseClass*>(TFormMirevoOutput::Instance());
     };
     renderer.SetEditingUnlocked = [](bool Value) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->ShowObjectStatusInformations.store(Value);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetObjectStatusShown(Value);
     };
     renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
     // The headset bridge: active only with a started OpenVR runtime; the
@@ -499,7 +500,7 @@ void InstallRendererServices() {
     };
     renderer.ViewportOffsetPixels = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? int(r->ViewportOffsetPixels) : 0;
+        return r ? int(r->ViewportOffset()) : 0;
     };
     renderer.MaxTextureSize = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
@@ -513,7 +514,7 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The exposed window shows no picture until the next present.
-        r->FScene_PresentedPictureLost.store(true);
+        r->MarkPresentedPictureLost();
         r->SlowSpeedRendering_Break();
     };
     renderer.NullSRVDescriptorTex2D = [] {

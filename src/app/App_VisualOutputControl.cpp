@@ -158,11 +158,7 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
         if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->SetCommandParameterString(Text);
     };
     s.DelayRendererReinitialization = [](int64_t NotBeforeMS) {
-        TQMX_D3D_Renderer* r = outputControlRenderer();
-        if (!r) return;
-        int64_t current = r->NextTimeAllowedToInitialize.load();
-        while (current < NotBeforeMS && !r->NextTimeAllowedToInitialize.compare_exchange_weak(current, NotBeforeMS)) {
-        }
+        if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->PostponeInitialization(NotBeforeMS);
     };
     s.RendererFrameStats = &outputFrameStats;
     s.ResetRendererCollectorCounts = [] {

@@ -128,8 +128,7 @@ public:
         if (!r || !r->WaitForRendererUpdated(uint32_t(std::max(1, TimeOutMS)), false)) return TWait::NotReady;
         const uint64_t nr = r->FrameNr();
         const int64_t actual = r->ActualPlayPosition();
-        if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position ||
-            !r->FrameWillBeComplete.load())
+        if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position || !r->FrameComplete())
             return TWait::NotReady;
         Frame = r->PresentedPicture();
         if (Frame.isNull()) return TWait::NoPicture;

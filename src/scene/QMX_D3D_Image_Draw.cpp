@@ -460,11 +460,9 @@ bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_
     WillDraw = false;
     if (FLayoutType != mrvltImage) return false;
     // The selection highlight (drawSelectionHighlight) pulses.
-    if (R.ShowObjectStatusInformations.load()) {
+    if (R.ObjectStatusShown()) {
         const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
-        if (address >= 0 &&
-            ((R.EvObjectSelection && R.EvObjectSelection(address) > 0) || R.PickActualAddress() == address))
-            return false;
+        if (address >= 0 && (R.ObjectSelection(address) > 0 || R.PickActualAddress() == address)) return false;
     }
     const TQMX_ObjectReadAccess access(*this, 0);
     if (!access) return false;
@@ -620,12 +618,12 @@ bool QMX_ProjectedPixelRect(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count
 
 void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
-    if (!R || !R->ShowObjectStatusInformations.load()) return;
+    if (!R || !R->ObjectStatusShown()) return;
     TQMX_Renderer_Surface* target = R->Actual_Backbuffer;
     if (!target || target->IsNil() || !target->Surface12) return;
     const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     if (address < 0) return;
-    const int32_t selection = R->EvObjectSelection ? R->EvObjectSelection(address) : 0;
+    const int32_t selection = R->ObjectSelection(address);
     if (selection <= 0 && R->PickActualAddress() != address) return;
     TGpuViewport head = Kit.Viewport();
     if (head.Width <= 0 || head.Height <= 0) {

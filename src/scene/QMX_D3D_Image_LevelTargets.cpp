@@ -701,9 +701,8 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
             }
             BlendIntoMotionBlurSurface(R, l, Status.S.DrawRenderTarget_BlurFactor, *LevelTexture(l), false,
                                        l == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[%1]").arg(l));
-            R.AddTextToInfoString(R.STR_Rendertargets_Blurred,
-                                  QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
-                                      u'.' + QString::number(l) + u' ');
+            R.AddBlurredTargetInfo(QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
+                                   u'.' + QString::number(l) + u' ');
         }
     }
     levelTargetsMipmaps(R);

@@ -61,7 +61,7 @@ uint64_t techniqueAddress(const TQMX_Renderer_ConstantBuffer_GPU& B) {
 // sample count; else none.
 TQMX_Renderer_Surface* techniqueMotionVectors(TQMX_D3D_Renderer& R, const TQMX_Renderer_Surface* Final,
                                               bool IntoTarget) {
-    TQMX_Renderer_Surface* mv = R.Actual_MVBuffer;
+    TQMX_Renderer_Surface* mv = R.MotionVectorBuffer();
     if (IntoTarget || !mv || !mv->Surface12 || !mv->Surface12->GPUResource || !mv->RTVDescriptorHandle12.ptr ||
         !Final || !Final->Surface12)
         return nullptr;

@@ -142,11 +142,11 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
     EXPECT_TRUE(r->GetCommandParameterString().isEmpty());
 
     // Postponing only ever moves the earliest re-initialisation later.
-    r->NextTimeAllowedToInitialize.store(1000);
+    RendererPeer::NextTimeAllowedToInitialize(*r).store(1000);
     S.DelayRendererReinitialization(5000);
-    EXPECT_EQ(r->NextTimeAllowedToInitialize.load(), 5000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*r).load(), 5000);
     S.DelayRendererReinitialization(2000);
-    EXPECT_EQ(r->NextTimeAllowedToInitialize.load(), 5000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*r).load(), 5000);
 
     // Without multi-head presets the kept ratio is the screen's; a ratio
     // taken from the window is not kept.

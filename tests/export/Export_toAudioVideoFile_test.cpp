@@ -28,6 +28,7 @@
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/RenderWindowStandIn.h"
+#include "support/RendererTestPeer.h"
 #include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -305,7 +306,7 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         renderWindow.SetClientSize(inWindow ? QSize(400, 300) : QSize(64, 48));
         if (inWindow) renderWindow.SetXcb(window.Connection(), window.Window());
         // The scene: the head's left half blue.
-        renderer->EvRenderScene = [r = renderer.get()](void*) {
+        RendererPeer::EvRenderScene(*renderer) = [r = renderer.get()](void*) {
             TQMX_Renderer_Surface* head = r->Actual_Backbuffer;
             TQMX_Renderer_SurfaceDesc desc;
             if (!head || head->IsNil() || head->GetDesc(desc) < 0) return;

@@ -141,7 +141,7 @@ TEST_F(RendererResetTest, AResetKeepsTheDeviceAndTheAdapterListsAndHoldsOffLoadi
     EXPECT_FALSE(Renderer->RendererInitialized());
     EXPECT_FALSE(Renderer->GetRenderer_TimerEnabled());
     EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), -1);
-    EXPECT_GE(Renderer->NextTimeAllowedToInitialize.load(), now + 1000);
+    EXPECT_GE(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), now + 1000);
     EXPECT_TRUE(Renderer->Enumeration()->FDXGI_FactoryReady);
     EXPECT_FALSE(Renderer->UnloadAll());
     EXPECT_FALSE(Renderer->CompleteLockHeld());
@@ -192,7 +192,7 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     // Past 2^32 ms of the master clock.
     FClock.Micros.store(((int64_t(1) << 32) + 5000) * 1000);
     const auto now = [&] { return FClock.Clock().NowMS(); };
-    Renderer->NextTimeAllowedToInitialize.store(0);
+    RendererPeer::NextTimeAllowedToInitialize(*Renderer).store(0);
 
     bool mouseDown = true;
     TWindowLayerServices windows = WindowLayerServices();
@@ -200,9 +200,9 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     SetWindowLayerServices(windows);
     Renderer->IdleAction(cRendererIdleTime_Now);
     EXPECT_EQ(Renderer->GlobalInitializationsCount(), 0);
-    EXPECT_EQ(Renderer->RendererTime_LastPass_IdleAction.load(), now());
+    EXPECT_EQ(RendererPeer::RendererTime_LastPass_IdleAction(*Renderer).load(), now());
     EXPECT_EQ(Renderer->ScreenFormClientWidth(), Window->width());
-    EXPECT_EQ(Renderer->TimeNextCheckFor_MainthreadThings, now() + 50);
+    EXPECT_EQ(RendererPeer::TimeNextCheckFor_MainthreadThings(*Renderer), now() + 50);
 
     // Periodic checks once per 50 ms.
     Window->resize(400, 200);
@@ -225,7 +225,7 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     EXPECT_TRUE(Renderer->RendererInitialized());
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("IdleAction: Renderer initialize...")));
     // The next attempt no earlier than 250 ms on.
-    EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), pass + 250);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), pass + 250);
     EXPECT_FALSE(RendererIdleActionActive.load());
 }
 
@@ -256,7 +256,7 @@ TEST_F(RendererResetTest, AdapterEnumerationLeavesAWindowedRendererWindowedAndMa
     ShowWindow();
     Renderer->Renderer_EnumerateD3DAdapter(true);
     EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
-    EXPECT_FALSE(Renderer->EnumerationMode.load());
+    EXPECT_FALSE(RendererPeer::EnumerationMode(*Renderer).load());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     EXPECT_GT(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     for (const char* line :

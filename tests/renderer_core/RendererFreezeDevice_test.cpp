@@ -59,9 +59,8 @@ protected:
     }
     // Under the rendering lock: the render thread reads the colour.
     void SetBackground(float R, float G, float B) {
-        if (Renderer) Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        const TQMX_RenderingLock rendering(Renderer.get());
         FStatus.S.Background_Color = TD3DCOLORVALUE{R, G, B, 1.0f};
-        if (Renderer) Renderer->LeaveCriticalSection_Rendering();
     }
     // Waits for two frames begun after now.
     bool NextFrames() {

@@ -63,7 +63,7 @@ protected:
             messages->Texts.push_back(Text);
         };
         RenderWindow.SetClientSize(Size);
-        Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
+        RendererPeer::EvRenderScene(*Renderer) = [this](void*) { DrawQuad(); };
         Renderer->UseOwnDeviceBackend();
     }
     // The preset manager reads and writes its files in a folder of the test.
@@ -520,11 +520,11 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
     std::atomic<int> draws{0};
     std::atomic<uint64_t> key{1};
     std::atomic<bool> known{true};
-    Renderer->EvRenderScene = [this, &draws](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [this, &draws](void*) {
         ++draws;
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [&](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [&](void*, uint64_t& Key, int32_t& Objects) {
         Key = key.load();
         Objects = 0;
         return known.load();
@@ -557,11 +557,11 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
 TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPresented) {
     MakeSceneRenderer(QSize(64, 48), 1);
     std::atomic<int> draws{0};
-    Renderer->EvRenderScene = [this, &draws](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [this, &draws](void*) {
         ++draws;
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [](void*, uint64_t& Key, int32_t& Objects) {
         Key = 7;
         Objects = 0;
         return true;
@@ -570,10 +570,10 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
     DrawsWhile("first frames", draws, first);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(Near(first.pixel(2, 2), 255, 0, 0)) << Hex(first.pixel(2, 2));
-    const uint64_t unchanged = Renderer->FScene_FramesUnchanged.load();
+    const uint64_t unchanged = RendererPeer::FScene_FramesUnchanged(*Renderer).load();
     QImage picture;
     EXPECT_EQ(DrawsWhile("nothing changes", draws, picture), 0);
-    EXPECT_GE(Renderer->FScene_FramesUnchanged.load(), unchanged + 3);
+    EXPECT_GE(RendererPeer::FScene_FramesUnchanged(*Renderer).load(), unchanged + 3);
     EXPECT_EQ(picture.cacheKey(), first.cacheKey()) << "a frame that changed nothing was presented";
     const auto composedAgain = [&](const char* Name) {
         SCOPED_TRACE(Name);
@@ -581,7 +581,7 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
         EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->PresentedPicture().cacheKey() != before; }));
         return Renderer->PresentedPicture();
     };
-    Renderer->FScene_PresentedPictureLost.store(true);
+    RendererPeer::FScene_PresentedPictureLost(*Renderer).store(true);
     EXPECT_EQ(composedAgain("picture lost"), first);
     TQMX_D3D_RendererTestPeer::FBlendOutAlpha(*Renderer).store(0.5f);
     picture = composedAgain("blend-out");
@@ -631,13 +631,13 @@ TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHead
         FreeRenderer();
         videos.OnWrite = nullptr;
     });
-    Renderer->EvRenderScene = [&](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [&](void*) {
         const int n = ++draws;
         drawFrame = Renderer->FrameNr();
         if (countFrom.load() >= 0 && n == countFrom.load() + 3) thirdDrawFrame = drawFrame.load();
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [](void*, uint64_t& Key, int32_t& Objects) {
         Key = 5;
         Objects = 0;
         return true;
@@ -673,18 +673,20 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     // the clock reaches it (a 32-bit time would read as long past).
     FClock.Micros.store(int64_t(5000000000) * 1000);
     const int64_t until = int64_t(5000000000) + 3000;
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
-    Renderer->LeaveCriticalSection_Rendering();
+    // Read and set under the rendering lock: the render thread keeps it.
+    const auto untilTime = [&] {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        return RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer);
+    };
+    {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
+    }
     RunFrames();
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), until);
-    Renderer->LeaveCriticalSection_Rendering();
+    EXPECT_EQ(untilTime(), until);
     FClock.AdvanceMS(3001);
     RunFrames();
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), 0);
-    Renderer->LeaveCriticalSection_Rendering();
+    EXPECT_EQ(untilTime(), 0);
 }
 
 // A window that sizes itself to a new screen ratio holds the heads' layout

@@ -436,7 +436,7 @@ TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccu
     c = levelTargetPixel(p, 16, 8, 8);
     EXPECT_NEAR(c.G, 143, 3);
     EXPECT_NEAR(c.B, 112, 3);
-    EXPECT_TRUE(Renderer->STR_Rendertargets_Blurred.contains(QStringLiteral("8.0")));
+    EXPECT_TRUE(RendererPeer::STR_Rendertargets_Blurred(*Renderer).contains(QStringLiteral("8.0")));
     image->UnloadObject(true);
     EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
 }

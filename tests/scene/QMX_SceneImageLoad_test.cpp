@@ -273,10 +273,9 @@ TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequ
     picture.fill(QColor(10, 200, 10));
     TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Green"));
     TQMX_D3D_Image* image = Image();
-    Renderer->EnterCriticalSection_Complete();
+    const TQMX_CompleteLock complete(Renderer.get());
     image->SetNext_Values(ValuesOf(bitmap, 16, 1.0f));
     EXPECT_EQ(image->LoadTickCountStamp.load(), Renderer->Environment().Clock.NowMS());
-    Renderer->LeaveCriticalSection_Complete();
 }
 
 // A picture that cannot be decoded fails the object's load; the loader takes
@@ -2971,7 +2970,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
     TQMX_D3D_Renderer& R = *Renderer;
     int32_t selection = 0;
-    R.EvObjectSelection = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
+    RendererPeer::EvObjectSelection(R) = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
     struct Case {
         const char* Name;
         bool Show;
@@ -2991,7 +2990,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     const uint32_t W = 64, H = 32;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        R.ShowObjectStatusInformations.store(c.Show);
+        R.SetObjectStatusShown(c.Show);
         selection = c.Selection;
         R.SetPickActualAddress(c.Picked);
         RendererPeer::FStatistics(R).RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
@@ -3022,7 +3021,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     // A framed object and the one after it in the same head: the next draws
     // with its own pass again over the frame (the picture covers the frame
     // of the first; the second frames it anew).
-    R.ShowObjectStatusInformations.store(true);
+    R.SetObjectStatusShown(true);
     selection = 1;
     R.SetPickActualAddress(-1);
     int drawn = 0;
@@ -3030,8 +3029,8 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     EXPECT_EQ(drawn, 2);
     EXPECT_NEAR(sceneImagePixel(twice, W, 16, 16).R, 128, 2);
     EXPECT_GT(sceneImagePixel(twice, W, 20, 12).B, 240);
-    R.ShowObjectStatusInformations.store(false);
-    R.EvObjectSelection = nullptr;
+    R.SetObjectStatusShown(false);
+    RendererPeer::EvObjectSelection(R) = nullptr;
 }
 
 // The key of what an image's draw reads: the same while nothing it draws by
@@ -3090,12 +3089,12 @@ TEST_F(SceneImageGpuTest, TheStillKeyOfAnImageFollowsWhatItsDrawReads) {
 
     // Selected or picked while the status display is on: its frame pulses.
     TQMX_D3D_Renderer& R = *Renderer;
-    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
-    R.ShowObjectStatusInformations.store(true);
+    RendererPeer::EvObjectSelection(R) = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    R.SetObjectStatusShown(true);
     EXPECT_FALSE(key().has_value());
-    R.ShowObjectStatusInformations.store(false);
+    R.SetObjectStatusShown(false);
     EXPECT_EQ(key(), first);
-    R.EvObjectSelection = nullptr;
+    RendererPeer::EvObjectSelection(R) = nullptr;
 
     // Another picture: other tiles.
     QImage red(32, 16, QImage::Format_ARGB32);
@@ -3144,13 +3143,13 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTech
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     TQMX_D3D_Renderer& R = *Renderer;
-    R.ShowObjectStatusInformations.store(true);
-    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    R.SetObjectStatusShown(true);
+    RendererPeer::EvObjectSelection(R) = [](int32_t Address) { return Address == 8 ? 1 : 0; };
     const uint32_t W = 64, H = 32;
     int drawn = 0;
     std::vector<uint8_t> p;
     ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p));
-    R.EvObjectSelection = nullptr;
+    RendererPeer::EvObjectSelection(R) = nullptr;
     EXPECT_EQ(drawn, 1);
     EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
     EXPECT_NEAR(sceneImagePixel(p, W, 32, 23).G, 128, 2);
@@ -3437,8 +3436,8 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
     for (const bool uav : {true, false}) {
         SCOPED_TRACE(uav ? "unordered access" : "no unordered access");
         TQMX_Renderer_Texture& motion = motionBuffer(uav ? "MotionUAV" : "Motion", uav);
-        R.Actual_MVBuffer = &SurfaceOf(motion);
-        const auto reset = qScopeGuard([&] { R.Actual_MVBuffer = nullptr; });
+        RendererPeer::Actual_MVBuffer(R) = &SurfaceOf(motion);
+        const auto reset = qScopeGuard([&] { RendererPeer::Actual_MVBuffer(R) = nullptr; });
         const TGpuResourceStates before = motion.Texture12->GPUResource_State;
         int drawn = 0;
         std::vector<uint8_t> p;

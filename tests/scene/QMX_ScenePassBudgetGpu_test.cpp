@@ -103,7 +103,7 @@ protected:
             messages->Texts.push_back(Text);
         };
         RenderWindow.SetClientSize(Size);
-        Renderer->EvRenderScene = [this](void*) { DrawObjects(); };
+        RendererPeer::EvRenderScene(*Renderer) = [this](void*) { DrawObjects(); };
         Renderer->UseOwnDeviceBackend();
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         GlobalRenderer.store(Renderer.get());

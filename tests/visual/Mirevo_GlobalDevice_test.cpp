@@ -174,7 +174,7 @@ TEST_F(GlobalDeviceTest, AProjectsSettingsReachTheRenderer) {
     EXPECT_TRUE(RendererPeer::FAutoCalcAspectRatio(*renderer).load());
     EXPECT_TRUE(RendererPeer::FVideo_FPSLimiter_Enabled(*renderer).load());
     EXPECT_EQ(RendererPeer::FVideo_FPSLimiter_FPS(*renderer).load(), 24);
-    EXPECT_EQ(renderer->Video_Multibuffer_TotalLength, 2000000);
+    EXPECT_EQ(renderer->VideoSettings().Multibuffer_TotalLength, 2000000);
 }
 
 }  // namespace

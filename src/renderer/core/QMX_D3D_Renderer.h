@@ -162,6 +162,7 @@ public:
     TQMX_D3D_Renderer_Enumeration* Enumeration() const { return FEnumeration.get(); }
     QScreen* RenderWindowScreen() const;
 
+private:
     std::atomic<int64_t> RendererTime_LastPass_IdleAction{0};
     int64_t TimeNextCheckFor_MainthreadThings = 0;
 
@@ -412,7 +413,6 @@ public:
 private:
     std::atomic<bool> FRenderingBlocked{false};
 
-public:
     std::atomic<bool> EnumerationMode{false};
 
 private:
@@ -422,7 +422,6 @@ public:
 private:
     double FAlphaOffset = 0.007;
 
-public:
     std::atomic<int64_t> NextTimeAllowedToInitialize{0};
     std::atomic<int32_t> Complete_CS_Counter{0};
     std::atomic<int64_t> TimeForSlowSpeedRendering{0};
@@ -433,7 +432,6 @@ private:
     std::atomic<TThreadPriority> FObjectLoaderPriority{tpHigher};
     std::atomic<TThreadPriority> FActualPriority{tpNormal};
 
-public:
     std::thread::id MainThreadHandle;
 
 private:
@@ -453,7 +451,6 @@ private:
     int32_t FRenderSleepTime_MaxWFG = -1;
     std::atomic<int32_t> FPickActualAddress{-1};
 
-public:
     // The object status display (the selection highlight) is shown: set
     // by the track edit mode while editing is unlocked.
     std::atomic<bool> ShowObjectStatusInformations{false};
@@ -476,7 +473,6 @@ public:
 private:
     std::atomic<int32_t> FUnloadAllCount{0};
 
-public:
     std::atomic<uint32_t> TransferedBytes{0};
     std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
     std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
@@ -491,7 +487,6 @@ public:
 private:
     std::atomic<bool> FAnyObjectLoadingOrBusy_Cached{true};
 
-public:
     std::atomic<bool> QuerysAvailable{false};
 
 private:
@@ -508,7 +503,6 @@ private:
     std::atomic<float> FRenderMinFPS{0};
     std::atomic<float> FRenderMaxFPS{0};
 
-public:
     int64_t TimeToWaitForNextFrame = -1;
 
 private:
@@ -535,14 +529,12 @@ public:
 private:
     HRESULT FPresentResult = 0;
 
-public:
     std::atomic<bool> FrameWillBeComplete{false};
 
 private:
     // Events of Part "renderer object".
     TQMX_ManualResetEvent FCriticalSectionCompleteAvailable_Event{true};
 
-public:
     TQMX_ManualResetEvent RendererIsIdle_Event{true};
     TQMX_ManualResetEvent RendererRenderedNextFrame_Event{false};
     TQMX_ManualResetEvent RendereringBlocked_Event{false};
@@ -554,7 +546,6 @@ private:
     TQMX_ManualResetEvent FSlowSpeedRendering_BreakEvent{false, true};
     TQMX_ManualResetEvent FFreezeScreenInitiatedEvent{false, true};
 
-public:
     // The visual output manager's handlers (thread as sender).
     std::function<void(void* Sender)> EvPrepareScene;
     std::function<void(void* Sender)> EvRenderShadowMaps;
@@ -952,16 +943,13 @@ public:
 private:
     std::atomic<bool> FAntialiasingProjectControlled{true};
 
-public:
     // Written by the visual output manager, read by the video engine.
-    std::atomic<bool> Video_UseMultibufferVideoEngineByDefault{true};
-    int64_t Video_Multibuffer_TotalLength = 100 * 10000;
-    int64_t Video_Multibuffer_PositionOffset = 30 * 10000;
-    int32_t Video_Multibuffer_KeepRAMFreeMB = 500;
-    int32_t Video_FrameBlendingTechnique = 1;  // fbtShiftedLinearBlend
+    TQMX_RendererVideoSettings FVideoSettings;
+    mutable std::mutex FVideoSettings_CS;
     bool ShowMultiheadBordersInWindowedMode = true;
     bool NoMultiheadBordersIfMaximized = true;
 
+public:
     // Anti-aliasing: the program's mode table as this device offers it.
     // Marks every mode available (and visible) that the device's sample
     // counts and DLSS allow, then applies the wanted mode.
@@ -1070,6 +1058,8 @@ public:
     // Check_and_Initialize_Helper_Surfaces and deleted with the device
     // objects. Main thread, before the device is initialised.
     void SetInfoFont(std::unique_ptr<TQMX_Renderer_InfoFont> Font);
+
+private:
     std::unique_ptr<TQMX_Renderer_InfoFont> InfoStr_QMXFont;
 
 private:
@@ -1084,10 +1074,11 @@ public:
 private:
     std::atomic<bool> FInfoMode{false};
 
-public:
     // The play status and busy texts on the output; set from the transport
     // and the frame's preparation through the setters (any thread).
     QString BusyLoadingStr, StatusStr;
+
+public:
     void SetStatusStr(const QString& Value);
     QString GetStatusStr();
     void SetBusyLoadingStr(const QString& Value);
@@ -1097,7 +1088,6 @@ private:
     // Guards BusyLoadingStr and StatusStr.
     std::mutex FStatusStr_CS;
 
-public:
     QPoint InfoStr_TextOutPos;
     uint32_t ClearSurfaceTransferQuaderSize = 1024;
     std::vector<float> CoordCrossVertexes;  // 3 axes x 501 vertices x 13 floats
@@ -1117,20 +1107,27 @@ public:
     // is initialised), and its 256 x 256 texture "Logo", made and filled by
     // Check_and_Initialize_Helper_Surfaces and released with the device.
     void SetLogoBitmap(std::unique_ptr<TQMX_Renderer_LogoBitmap> Bitmap);
+
+private:
     std::unique_ptr<TQMX_Renderer_LogoBitmap> LogoBitmap;
     TQMX_Renderer_Texture Logo_Texture;
     QRect Logo_SourceRect;
+
+public:
     // Makes the logo texture when missing and fills it from the bitmap;
     // failures are logged ("BuildLogo() Exception: ...").
     void BuildLogo();
     // The memory figures of information mode; the device reports none, so
     // the memory text stays empty (false).
     bool UpdateTexMemInfos();
+
+private:
     uint32_t AvailableTextureMemory = 0;
     QString TexMemInfoDescr;
     // The stereo driver's state text (empty: no stereo driver).
     QString NvAPI_InfoString;
 
+public:
     // Device loss: a device-removed, hung or reset result asks for a
     // re-initialisation that releases the device; true when it was (or had
     // been) such a result.
@@ -1218,9 +1215,13 @@ public:
                                                  bool Forced = false, int32_t ShaderPassIndex = 0);
     bool TargetView_Check(TQMX_Renderer_Surface* Target);
     void TargetInfo_Add(const QString& InfoString);
+
+private:
     // The render thread's lists of this frame's bindings (for the overlay).
     QString STR_Rendertargets_Set;
     QString STR_DrawOrderList;
+
+public:
     // Copies one level (-1: the image) of the bitmap into Dest in blocks of
     // FTransferTexture_BlockSize on the loader's copy list (recording);
     // true when every block was recorded.
@@ -1440,7 +1441,6 @@ private:
     TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;
     int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
 
-public:
     int32_t ViewportOffsetPixels = 0;
 
 private:
@@ -1464,7 +1464,6 @@ private:
 
     bool FStereo3D_EyeBoolIndex = false;
 
-public:
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
 
@@ -1484,6 +1483,8 @@ private:
 
 public:
     uint64_t SceneHeadInputsKey(uint64_t SceneKey) const;
+
+private:
     // Per head: this frame's inputs, taken before the first head is drawn.
     std::vector<TQMX_HeadFrameInputs> FScene_HeadInputs;
     // The frame's target as last presented, and whether this frame left it
@@ -1494,6 +1495,8 @@ public:
     std::atomic<bool> FScene_PresentedPictureLost{true};
     // Frames that were neither composed nor presented.
     std::atomic<uint64_t> FScene_FramesUnchanged{0};
+
+public:
     // The head of pass FCurrentViewportNr; with Multihead its preset.
     void SelectSceneHead(TQMX_MultiAdapterPresentationConfiguration_Preset*& Preset, bool& Multihead);
     TQMX_HeadFrameInputs SceneHeadFrameInputs(bool HeadTexture);
@@ -1501,6 +1504,8 @@ public:
     // it may come out otherwise by itself (information, fades, freeze,
     // texts, blur, VR, frames handed to a waiting caller).
     bool SceneCompositionStillKey(uint64_t& Key);
+
+private:
     bool DrawnSoftedgeMasksThisFrame = false;
 
 private:
@@ -1510,7 +1515,6 @@ private:
     uint64_t FMainThreadRenderingFinished_FenceValue = 0;
     TQMX_D3D12_Renderer_CommandAllocator* FMainThreadRenderingFinished_FenceAllocatorPTR = nullptr;
 
-public:
     QString STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
 
 private:
@@ -1600,6 +1604,8 @@ public:
     float Update_InputController(int32_t Controller, int32_t TimeStep);
     TQMXInputController InputController(int32_t Controller);
     TQMXInputController* InputControllerPtr(int32_t Controller);
+
+private:
     TQMXInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
         RotationZ_Input;
 
@@ -1697,6 +1703,33 @@ public:
     // the output's state, the frame's head and eye, the freeze and blend-out
     // state, and the resources the scene objects bind
     TQMX_RendererSettings Settings() const;
+    // The video engine's defaults, set by the visual output manager.
+    TQMX_RendererVideoSettings VideoSettings() const;
+    void SetVideoSettings(const TQMX_RendererVideoSettings& Value);
+    // The visual output manager's handlers of each frame (render thread).
+    void SetSceneHandlers(TQMX_RendererSceneHandlers Handlers);
+    // How the object device of Address is selected (0 without a handler).
+    int32_t ObjectSelection(int32_t Address) const { return EvObjectSelection ? EvObjectSelection(Address) : 0; }
+    bool ObjectStatusShown() const { return ShowObjectStatusInformations.load(); }
+    void SetObjectStatusShown(bool Value) { ShowObjectStatusInformations.store(Value); }
+    bool MultiheadBordersInWindowedMode() const { return ShowMultiheadBordersInWindowedMode; }
+    void SetMultiheadBordersInWindowedMode(bool Value) { ShowMultiheadBordersInWindowedMode = Value; }
+    int32_t ViewportOffset() const { return ViewportOffsetPixels; }
+    // Adds Text to this frame's list of the blurred targets (overlay).
+    void AddBlurredTargetInfo(const QString& Text) { AddTextToInfoString(STR_Rendertargets_Blurred, Text); }
+    // The motion-vector target of this pass (null: none).
+    TQMX_Renderer_Surface* MotionVectorBuffer() const { return Actual_MVBuffer; }
+    // The frame just rendered carries every object (the export waits for it).
+    bool FrameComplete() const { return FrameWillBeComplete.load(); }
+    // The next frame presents even when its picture is unchanged.
+    void MarkPresentedPictureLost() { FScene_PresentedPictureLost.store(true); }
+    // No re-initialisation starts before NotBeforeMS (master clock); a later
+    // time already set stays.
+    void PostponeInitialization(int64_t NotBeforeMS) {
+        int64_t current = NextTimeAllowedToInitialize.load();
+        while (current < NotBeforeMS && !NextTimeAllowedToInitialize.compare_exchange_weak(current, NotBeforeMS)) {
+        }
+    }
     void AdjustSyncToRasterStatusOffset(int32_t Delta) { FSyncToRasterStatusOffset.fetch_add(Delta); }
     void SetGlobalStatus(TMirevo_CompleteGlobalDeviceStatus* Status) { FGlobal_Status = Status; }
     QSize RenderWindowClientSize() const { return QSize(FRenderWindowClientWidth, FRenderWindowClientHeight); }

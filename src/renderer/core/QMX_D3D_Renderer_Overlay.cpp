@@ -408,7 +408,7 @@ struct TOverlayHeads {
     }
     // Each head's ID in its top left corner of a windowed output.
     bool WindowedIDs(const TQMX_D3D_Renderer& R) const {
-        return Multihead && Count > 1 && !R.Fullscreen() && R.ShowMultiheadBordersInWindowedMode;
+        return Multihead && Count > 1 && !R.Fullscreen() && R.MultiheadBordersInWindowedMode();
     }
 };
 

@@ -24,3 +24,22 @@ TQMX_RendererSettings TQMX_D3D_Renderer::Settings() const {
     s.DoDrawBackBufferRect_UntilTime = FDoDrawBackBufferRect_UntilTime.load();
     return s;
 }
+
+TQMX_RendererVideoSettings TQMX_D3D_Renderer::VideoSettings() const {
+    std::lock_guard<std::mutex> lock(FVideoSettings_CS);
+    return FVideoSettings;
+}
+
+void TQMX_D3D_Renderer::SetVideoSettings(const TQMX_RendererVideoSettings& Value) {
+    std::lock_guard<std::mutex> lock(FVideoSettings_CS);
+    FVideoSettings = Value;
+}
+
+void TQMX_D3D_Renderer::SetSceneHandlers(TQMX_RendererSceneHandlers Handlers) {
+    EvPrepareScene = std::move(Handlers.PrepareScene);
+    EvRenderShadowMaps = std::move(Handlers.RenderShadowMaps);
+    EvRenderScene = std::move(Handlers.RenderScene);
+    EvSceneStillKey = std::move(Handlers.SceneStillKey);
+    EvFinishedRendering = std::move(Handlers.FinishedRendering);
+    EvObjectSelection = std::move(Handlers.ObjectSelection);
+}

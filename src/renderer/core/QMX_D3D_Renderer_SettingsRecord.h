@@ -6,6 +6,7 @@
 #include "renderer/foundation/QMX_Renderer_Formats.h"
 
 #include <cstdint>
+#include <functional>
 
 struct TQMX_RendererSettings {
     // The formats wanted (0: the first one offered).
@@ -31,4 +32,30 @@ struct TQMX_RendererSettings {
     bool RenderSleepTime_Always_ON = true;
     int32_t RenderSleepTime_Always = -1;
     bool DoDrawBackBufferRect_UntilTime = false;
+};
+
+// What the video engine's players start with unless a media item says
+// otherwise (times in 100-ns units).
+struct TQMX_RendererVideoSettings {
+    bool UseMultibufferEngineByDefault = true;
+    int64_t Multibuffer_TotalLength = 100 * 10000;
+    int64_t Multibuffer_PositionOffset = 30 * 10000;
+    int32_t Multibuffer_KeepRAMFreeMB = 500;
+    int32_t FrameBlendingTechnique = 1;  // fbtShiftedLinearBlend
+};
+
+// The visual output manager's part of each frame, called on the render
+// thread with the thread as sender; unset handlers are skipped.
+struct TQMX_RendererSceneHandlers {
+    std::function<void(void* Sender)> PrepareScene;
+    std::function<void(void* Sender)> RenderShadowMaps;
+    std::function<void(void* Sender)> RenderScene;
+    // What RenderScene would read for the current head, mixed into Key, with
+    // the number of objects it would draw: false when the head's picture may
+    // come out otherwise by itself (then it is drawn).
+    std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> SceneStillKey;
+    std::function<void(void* Sender)> FinishedRendering;
+    // How the object device of an address is selected: 0 not, 1 its track is
+    // selected, 2 it is the selected object device.
+    std::function<int32_t(int32_t Address)> ObjectSelection;
 };
