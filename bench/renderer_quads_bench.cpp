@@ -161,16 +161,16 @@ struct TRendererSetup {
         Quads->Init(32, 0);
         Yuv->Init(64, 0);
         Device->CreateUnorderedAccessView(nullptr, nullptr, Cpu->DescriptorHandle(0));
-        R.FD3D12_NULL_UAVDescriptorHandle12_Tex2D = Cpu->DescriptorHandle(0);
-        R.FD3D12_Device = Device;
-        R.FRenderer_Initialized = true;
-        R.RenderThreadId = std::this_thread::get_id();
-        R.FD3D12_CommandManager_Graphics = &Graphics;
-        R.FD3D12_CommandManager_Copy = &Copy;
-        R.FD3D12_CommandManager_LoaderThread_Copy = &Copy;
-        R.FD3D12_DescriptorHeap_CPU_RTV_RTs = Rtv.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = Quads.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = Yuv.get();
+        FoundationPeer::FD3D12_NULL_UAVDescriptorHandle12_Tex2D(R) = Cpu->DescriptorHandle(0);
+        FoundationPeer::FD3D12_Device(R) = Device;
+        FoundationPeer::FRenderer_Initialized(R) = true;
+        R.RenderThreadID() = std::this_thread::get_id();
+        FoundationPeer::FD3D12_CommandManager_Graphics(R) = &Graphics;
+        FoundationPeer::FD3D12_CommandManager_Copy(R) = &Copy;
+        FoundationPeer::FD3D12_CommandManager_LoaderThread_Copy(R) = &Copy;
+        FoundationPeer::FD3D12_DescriptorHeap_CPU_RTV_RTs(R) = Rtv.get();
+        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV(R) = Quads.get();
+        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV(R) = Yuv.get();
         return Succeeded(Passes.Init(R, &Copy));
     }
 
@@ -208,7 +208,7 @@ public:
     }
     void Frame() {
         TRendererSetup& S = FS;
-        TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.D3D12_ShaderTechnique_Quad_Blur();
         S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
         TQMX_D3D12_Renderer_CommandList* list = S.Graphics.Renderer_CommandList();
         S.R.SetRendertargetAndDepthStencilBuffer(&FSurface, nullptr, QString(), &S.Graphics, true);
@@ -223,7 +223,7 @@ public:
             for (float& c : cb.cColor) c = 1.0f;
             list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
             list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            list->CommandList->IASetVertexBuffers(0, 1, &S.R.FD3D12_VertexData_Quad.VertexBufferView12);
+            list->CommandList->IASetVertexBuffers(0, 1, &S.R.D3D12_VertexData_Quad().VertexBufferView12);
             const float w = float(cWidth) / cCols, h = float(cHeight) / cRows;
             for (uint32_t q = 0; q < cCols * cRows; ++q) {
                 list->SetViewport12({float(q % cCols) * w, float(q / cCols) * h, w, h, 0, 1});
@@ -291,12 +291,12 @@ QString BuildSourceFolder() {
 // bench's own thread.
 void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
     const TQMX_RenderingLock rendering(&R);
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
     R.FrameCurrent() = R.FrameTarget();
     R.RenderScene_AllHeads();
     R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-    std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+    std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(R)).fetch_add(1);
 }
 
 // A renderer on its own device drawing the quads through the scene pass and
@@ -340,7 +340,7 @@ public:
         TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, cTex, cTex, 1, 1, 0);
         R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &FSource, d, {}, TGpuHeapType::Default,
                                                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
-                                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
+                                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.D3D12_CommandManager_Copy(),
                                                pixels.data(), pixels.size(), uint64_t(cTex) * 4);
         RendererPeer::EvRenderScene(R) = [this](void*) { DrawQuads(); };
         Frame();
@@ -412,16 +412,16 @@ public:
 private:
     void DrawQuads() {
         TQMX_D3D_Renderer& R = *FRenderer;
-        TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
         auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
-        TQMX_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R.D3D12_ShaderTechnique_Quad_Blur();
         if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
         t->Activate_Pass(graphics, 0, 0);
         R.D3D12_ResourceBarrier(list, FSource.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        const int32_t i = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.D3D12_DescriptorHeap_GPU_CBV_SRV_UAV();
+        const int32_t i = FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(R)++;
         range->CopyDescriptorHandle(uint32_t(i), &FSource.SRVData.SRVDescriptorHandle12, false);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);
@@ -430,7 +430,7 @@ private:
         for (float& c : cb.cColor) c = 1.0f;
         list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
         list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-        list->CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+        list->CommandList->IASetVertexBuffers(0, 1, &R.D3D12_VertexData_Quad().VertexBufferView12);
         const TGpuViewport head = list->LastSetViewport12;
         const float w = head.Width / cCols, h = head.Height / cRows;
         for (uint32_t q = 0; q < cCols * cRows; ++q) {
@@ -1322,7 +1322,7 @@ int Main(int argc, char** argv) {
         if (!sceneRatioOnly) {
             setup.Device->WaitIdle();
             setup.Passes.Release();
-            setup.R.FD3D12_VertexData_Quad.Release();
+            FoundationPeer::FD3D12_VertexData_Quad(setup.R).Release();
         }
     }
     if (quadsAlone) return 0;

@@ -504,7 +504,7 @@ void InstallRendererServices() {
     };
     renderer.MaxTextureSize = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
+        return r && r->D3D12_Device() ? int(r->MaxTextureSize()) : 0;
     };
     renderer.PresentsIntoOutputWindow = [] {
         TQMX_D3D_Renderer* r = liveRenderer();

@@ -1,7 +1,6 @@
-#include "project/Datei_SectionItem.h"
 #include "project/Datei_Lines.h"
+#include "project/Datei_SectionItem.h"
 #include "project/Datei_SectionItem_Shared.h"
-
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"

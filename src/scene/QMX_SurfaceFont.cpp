@@ -322,7 +322,7 @@ HRESULT TQMX_SurfaceFont::InitDeviceObjects(TQMX_D3D_Renderer& Renderer, const Q
     HRESULT result = E_FAIL;
     try {
         result = BuildAlphabet(Letters, Renderer.MaxTextureSize());
-        if (result == S_OK && !Renderer.FD3D12_Device) result = E_FAIL;
+        if (result == S_OK && !Renderer.D3D12_Device()) result = E_FAIL;
         if (result == S_OK) {
             FRenderer = &Renderer;
             FInitialized = true;

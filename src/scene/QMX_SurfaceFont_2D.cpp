@@ -85,7 +85,7 @@ void TQMX_SurfaceFont::DeleteDeviceObjectsLocked() {
 }
 
 HRESULT TQMX_SurfaceFont::MakeGpuObjects(const TQMX_Renderer_TextTarget& Target) {
-    TGpuDevice* device = FRenderer ? FRenderer->FD3D12_Device.get() : nullptr;
+    TGpuDevice* device = FRenderer ? FRenderer->D3D12_Device().get() : nullptr;
     if (!device || FAlphabet.isNull()) return E_FAIL;
     if (FGpu && FGpu->Device == device && FGpu->Format == Target.Format) return S_OK;
     if (FGpu) FGpu->Release(FRenderer);

@@ -87,7 +87,7 @@ HRESULT TQMX_Text3D_Drawer::Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Rendere
                                  TQMX_SurfaceFont& Font, const std::vector<TQMX_Text3D_Placement>& Placements,
                                  const QMatrix4x4& ObjectToClip, const float Color[4],
                                  const TGpuRenderTargetBlendDesc* Blend) {
-    TGpuDevice* device = Renderer.FD3D12_Device.get();
+    TGpuDevice* device = Renderer.D3D12_Device().get();
     if (!device || !Target.List || Target.Format == GPU_FORMAT_UNKNOWN) return E_FAIL;
     const std::vector<float> triangles = ClipTriangles(Font, Placements, ObjectToClip);
     if (triangles.empty()) return S_FALSE;

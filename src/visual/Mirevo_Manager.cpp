@@ -1245,7 +1245,7 @@ void TMirevoManager::ForceUnloadObjects() {
 }
 
 int TMirevoManager::DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List) {
-    TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!rendererList) return 0;
     if (!FRenderTargetDrawKit) FRenderTargetDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();

@@ -307,11 +307,11 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         if (inWindow) renderWindow.SetXcb(window.Connection(), window.Window());
         // The scene: the head's left half blue.
         RendererPeer::EvRenderScene(*renderer) = [r = renderer.get()](void*) {
-            TQMX_Renderer_Surface* head = r->Actual_Backbuffer;
+            TQMX_Renderer_Surface* head = r->ActualBackbuffer();
             TQMX_Renderer_SurfaceDesc desc;
             if (!head || head->IsNil() || head->GetDesc(desc) < 0) return;
             const zelgpu::TGpuRect left{0, 0, int32_t(desc.GetWidth() / 2), int32_t(desc.GetHeight())};
-            r->D3D12_ClearRendertargetRect(head, D3DCOLORVALUE{0, 0, 1, 1}, &left, r->FD3D12_CommandManager_Graphics,
+            r->D3D12_ClearRendertargetRect(head, D3DCOLORVALUE{0, 0, 1, 1}, &left, r->D3D12_CommandManager_Graphics(),
                                            true);
         };
         renderer->UseOwnDeviceBackend();

@@ -73,7 +73,7 @@ protected:
         if (!Window->Usable()) return false;
         MakeGpuRenderer();
         if (HasFatalFailure()) return false;
-        if (!Renderer->FD3D12_Device->SupportsPresentation()) return false;
+        if (!Renderer->D3D12_Device()->SupportsPresentation()) return false;
         ConnectRenderer();
         return true;
     }

@@ -167,11 +167,11 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return object.FObjectLoaded.load(); }));
 
-    Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR = true;
+    FoundationPeer::FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(*Renderer) = true;
     EXPECT_EQ(Renderer->Renderer_Reset(false, false), S_OK);
     EXPECT_FALSE(object.FObjectLoaded.load());
     EXPECT_GE(object.Unloads.load(), 1);
-    EXPECT_FALSE(Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR);
+    EXPECT_FALSE(Renderer->DeviceRemovedError());
     EXPECT_FALSE(Renderer->Enumeration()->FDXGI_FactoryReady);
     EXPECT_EQ(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     // Loading may go on once the next initialisation allows it.

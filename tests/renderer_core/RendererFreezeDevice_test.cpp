@@ -200,7 +200,7 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
     SetRendererServices(services);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
-    const zelgpu::TGpuDevicePtr before = Renderer->FD3D12_Device;
+    const zelgpu::TGpuDevicePtr before = Renderer->D3D12_Device();
     const int32_t runs = Renderer->GlobalInitializationsCount();
 
     before->SimulateDeviceRemoved();
@@ -219,13 +219,13 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
         [&] {
             FClock.AdvanceMS(3000);
             Renderer->IdleAction(cRendererIdleTime_Now);
-            return Renderer->RendererInitialized() && Renderer->FD3D12_Device != before;
+            return Renderer->RendererInitialized() && Renderer->D3D12_Device() != before;
         },
         20000);
     ASSERT_TRUE(rebuilt) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_GT(Renderer->GlobalInitializationsCount(), runs);
     EXPECT_FALSE(Renderer->DeviceRemovedError());
-    EXPECT_EQ(Renderer->FD3D12_Device->GetDeviceRemovedReason(), 0);
+    EXPECT_EQ(Renderer->D3D12_Device()->GetDeviceRemovedReason(), 0);
     // The picture returns and follows the scene.
     SetBackground(0.0f, 1.0f, 0.0f);
     EXPECT_TRUE(zeltest::WaitUntil(

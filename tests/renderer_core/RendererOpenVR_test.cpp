@@ -90,7 +90,7 @@ protected:
         RenderWindow.SetClientSize(QSize(64, 32));
         RendererPeer::EvRenderScene(*Renderer) = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
-            TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+            TQMX_D3D12_Renderer_CommandManager* graphics = R->D3D12_CommandManager_Graphics();
             auto* target =
                 static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
             const D3DCOLORVALUE color =

@@ -52,7 +52,7 @@ TEST_F(RendererTargetsTest, ARepeatedBindingIsSkippedAndAFailedOneIsNeverTakenAs
     TQMX_Renderer_Surface& target = SurfaceOf(MakeTexture("Target", 8, 8, {}, true));
     TQMX_Renderer_DepthStencilSurface& small = MakeDepth("SmallDepth", 4, 4);
     TQMX_Renderer_DepthStencilSurface& large = MakeDepth("LargeDepth", 16, 16);
-    TQMX_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* m = R.D3D12_CommandManager_Graphics();
     const QString mismatch = QStringLiteral("SetRendertargetAndDepthStencilBuffer(") + target.DebugName +
                              QStringLiteral(") error: RT-DB SampleCount/Dimension/Size mismatch");
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
@@ -100,7 +100,7 @@ TEST_F(RendererTargetsTest, MultipleTargetsBindByCountAndMustMatchTheFirst) {
     TQMX_Renderer_Surface& wide = SurfaceOf(MakeTexture("Wide", 16, 8, {}, true));
     TQMX_Renderer_DepthStencilSurface& depth = MakeDepth("Depth", 8, 8);
     TQMX_Renderer_DepthStencilSurface& small = MakeDepth("Small", 4, 8);
-    TQMX_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* m = R.D3D12_CommandManager_Graphics();
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
         TQMX_Renderer_Surface* nine[9] = {&a, &b};
         EXPECT_EQ(R.SetRendertargetAndDepthStencilBuffer(9, nine, 9, nullptr, QString(), m), E_UNEXPECTED);
@@ -295,11 +295,11 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     TQMX_D3D_Renderer& R = *Renderer;
     TQMX_Renderer_Texture& dest = MakeTexture("Dest", 8, 8, std::vector<uint8_t>(8 * 8 * 4, 0), false);
     TQMX_Renderer_Surface& surface = SurfaceOf(dest);
-    TestTransferBitmap bitmap(*R.FD3D12_Device, 8, 8, 5, 6);
+    TestTransferBitmap bitmap(*R.D3D12_Device(), 8, 8, 5, 6);
     RendererPeer::FTransferTexture_BlockSize(R) = 4;
     RendererPeer::LoadingObjects_NumTexturesUpdated(R) = 0;
     RendererPeer::LoadingObjects_BytesTransferred(R) = 0;
-    TQMX_D3D12_Renderer_CommandManager* copy = R.FD3D12_CommandManager_LoaderThread_Copy;
+    TQMX_D3D12_Renderer_CommandManager* copy = R.D3D12_CommandManager_LoaderThread_Copy();
     ASSERT_EQ(R.D3D12_CommandManager_EnterBeginRecording(copy, false), S_OK);
     EXPECT_TRUE(R.TransferSurfaceRegion(&surface, &bitmap, 0, 0, -1, 0, 0, true));
     ASSERT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(copy, true), S_OK);

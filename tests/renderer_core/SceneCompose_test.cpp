@@ -116,7 +116,7 @@ protected:
     // green one keeps the picture that green frame presented.
     void DrawQuad() {
         TQMX_D3D_Renderer* R = Renderer.get();
-        TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandManager* graphics = R->D3D12_CommandManager_Graphics();
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         const bool green = TurnGreen;
         if (green && FGreenFrames++ == 1) {
@@ -137,13 +137,13 @@ protected:
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
                           QStringLiteral("Default_Image"), texture.get(), desc, TGpuShaderResourceViewDesc{},
                           TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
-                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
+                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->D3D12_CommandManager_Copy(), pixels.data(),
                           pixels.size(), 8),
                       0);
         }
         auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
         auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
-        TQMX_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R->D3D12_ShaderTechnique_Quad_Blur();
         ASSERT_NE(t, nullptr);
         if (!t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) {
             ++FTechniqueRefused;
@@ -151,8 +151,8 @@ protected:
         }
         t->Activate_Pass(graphics, 0, 0);
         R->D3D12_ResourceBarrier(list, texture->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        const int32_t i = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV();
+        const int32_t i = FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(*R)++;
         range->CopyDescriptorHandle(uint32_t(i), &texture->SRVData.SRVDescriptorHandle12, false);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);
@@ -161,7 +161,7 @@ protected:
         for (float& c : cb.cColor) c = 1.0f;
         list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
         list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-        list->CommandList->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad.VertexBufferView12);
+        list->CommandList->IASetVertexBuffers(0, 1, &R->D3D12_VertexData_Quad().VertexBufferView12);
         list->CommandList->DrawInstanced(4, 1, 0, 0);
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);

@@ -127,7 +127,7 @@ protected:
     void TearDown() override {
         TQMX_D3D12_ShaderTechnique_UserObject_Impl::OnObjectNotDrawnYet() = nullptr;
         if (Device) Device->WaitIdle();
-        R.FD3D12_ShaderTechnique_Quad_UnTextured = Passes.Quad_UnTextured.get();
+        FoundationPeer::FD3D12_ShaderTechnique_Quad_UnTextured(R) = Passes.Quad_UnTextured.get();
         Users.clear();
         Manager.reset();
         Path_Shaders = FSavedShaders;
@@ -160,7 +160,7 @@ protected:
     // Draws through the renderer's untextured quad pass with the user
     // object as its technique and returns the target's first pixel (RGBA).
     uint32_t DrawWith(TQMX_D3D12_ShaderTechnique_UserObject_Impl& User, TQMX_Renderer_Texture& Target) {
-        R.FD3D12_ShaderTechnique_Quad_UnTextured = &User;
+        FoundationPeer::FD3D12_ShaderTechnique_Quad_UnTextured(R) = &User;
         TQMX_Renderer_Surface surface;
         Target.GetSurfaceLevel(0, surface);
         Record([&](TQMX_D3D12_Renderer_CommandList& L) {

@@ -150,12 +150,12 @@ protected:
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
             L.SetViewport12(viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
-            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
-            R.Actual_Backbuffer = &surface;
+            TQMX_Renderer_Surface* before = R.ActualBackbuffer();
+            FoundationPeer::Actual_Backbuffer(R) = &surface;
             if (kit.BeginHead(R))
                 for (int i = 0; i < Times; ++i)
                     if (FDrawer->DrawInHead(kit, Head, Alpha)) Drawn = kit.DrawCount;
-            R.Actual_Backbuffer = before;
+            FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);
@@ -1184,7 +1184,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     const uint32_t builds = image->FDXR_BottomLevelBuilds.load();
     EXPECT_GE(builds, 1u);
     for (int frame = 0; frame < 2; ++frame) {
-        ++Renderer->RenderFrameNr;
+        ++FoundationPeer::RenderFrameNr(*Renderer);
         p = DrawObject(W, H, 1.0f, drawn);
         int hits = 0, misses = 0;
         for (uint32_t y = 1; y + 1 < H; ++y)
@@ -1313,7 +1313,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         // once, then its place) and joins the scene before the scene draws.
         const uint32_t builds = other->FDXR_BottomLevelBuilds.load();
         for (int frame = 0; frame < 3; ++frame) {
-            ++Renderer->RenderFrameNr;
+            ++FoundationPeer::RenderFrameNr(*Renderer);
             connected->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
@@ -1330,7 +1330,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
         // Unloaded, it is left out.
         other->UnloadObject(true);
-        ++Renderer->RenderFrameNr;
+        ++FoundationPeer::RenderFrameNr(*Renderer);
         connected->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
@@ -1445,7 +1445,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
         std::vector<uint8_t> shown;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                ++Renderer->RenderFrameNr;
+                ++FoundationPeer::RenderFrameNr(*Renderer);
                 shown = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -1458,7 +1458,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
                   1)
             << log.Texts().join(u'\n').toStdString();
         // Once more, now that the technique is known to be ready.
-        ++Renderer->RenderFrameNr;
+        ++FoundationPeer::RenderFrameNr(*Renderer);
         shown = DrawObject(W, H, 1.0f, drawn);
         sceneImageWritePng(shown, W, H,
                            layout == mrvltText ? QStringLiteral("scene_traced_text_shown")
@@ -1576,7 +1576,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
             this);
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
         for (int frame = 0; frame < 2; ++frame) {
-            ++Renderer->RenderFrameNr;
+            ++FoundationPeer::RenderFrameNr(*Renderer);
             text->PrepareDrawing();
             model->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
@@ -1589,7 +1589,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         textImage->UnloadObject(true);
         modelImage->UnloadObject(true);
         EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
-        ++Renderer->RenderFrameNr;
+        ++FoundationPeer::RenderFrameNr(*Renderer);
         text->PrepareDrawing();
         model->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
@@ -3427,8 +3427,8 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
         EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
-                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
+                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.D3D12_DescriptorHeap_CPU_RTV_RTs(),
+                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.D3D12_CommandManager_Copy(), zeros.data(),
                       zeros.size(), uint64_t(W) * 4),
                   0);
         return t;
@@ -3443,7 +3443,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         std::vector<uint8_t> p;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                ++R.RenderFrameNr;
+                ++FoundationPeer::RenderFrameNr(R);
                 p = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -3523,7 +3523,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     std::vector<uint8_t> p;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
-            ++Renderer->RenderFrameNr;
+            ++FoundationPeer::RenderFrameNr(*Renderer);
             p = DrawObject(W, H, 1.0f, drawn);
             return image->FTechniqueDrawLogged.load();
         },
@@ -3536,7 +3536,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     const TGpuResourceStates before = depth->DepthTexture->Texture12->GPUResource_State;
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
-        ++Renderer->RenderFrameNr;
+        ++FoundationPeer::RenderFrameNr(*Renderer);
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(depth->DepthTexture->Texture12->GPUResource_State, before);
         ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override {
         FDrawer.reset();
-        if (Renderer && Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+        if (Renderer && Renderer->D3D12_Device()) Renderer->D3D12_Device()->WaitIdle();
         rendertest::RendererGpuTest::TearDown();
         ZEL_Renderer_Tools_Dll_Unload();
     }

@@ -3,8 +3,9 @@
 // renderer names this struct its friend; the program reads the accessors).
 
 #include "renderer/core/QMX_D3D_Renderer.h"
+#include "support/RendererFoundationTestPeer.h"
 
-struct TQMX_D3D_RendererTestPeer {
+struct TQMX_D3D_RendererTestPeer : TQMX_D3D_Renderer_FoundationTestPeer {
     static auto& Actual_MVBuffer(TQMX_D3D_Renderer& R) { return R.Actual_MVBuffer; }
     static auto& ClearSurfaceTransferQuaderSize(TQMX_D3D_Renderer& R) { return R.ClearSurfaceTransferQuaderSize; }
     static auto& Complete_CS_Counter(TQMX_D3D_Renderer& R) { return R.Complete_CS_Counter; }

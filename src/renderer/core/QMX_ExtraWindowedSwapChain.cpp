@@ -216,7 +216,7 @@ HRESULT TQMX_ExtraWindowedSwapChain::Prepare(bool Clear) {
                                                                  FCommandManager.get(), true);
         if (Failed(result)) return result;
         list->SetViewport12(FViewPort);
-        list->CommandList->RSSetScissorRects(1, &FRenderer->FD3D12_ScissorRect);
+        list->CommandList->RSSetScissorRects(1, &FRenderer->D3D12_ScissorRect());
         if (Clear || created) {
             const float transparent[4] = {0, 0, 0, 0};
             list->CommandList->ClearRenderTargetView(FCurrentBackbufferPtr->RTVDescriptorHandle12, transparent, 0,

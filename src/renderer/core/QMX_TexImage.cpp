@@ -164,7 +164,7 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromResource(const QString& 
 std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer,
                                                                    TQMX_Renderer_Texture& Texture) {
     auto t = std::make_unique<TQMX_TexImage>();
-    if (!Texture.Texture12 || !Texture.Texture12->GPUResource || !Renderer.FD3D12_Device) {
+    if (!Texture.Texture12 || !Texture.Texture12->GPUResource || !Renderer.D3D12_Device()) {
         t->FLastResult = E_POINTER;
         return t;
     }
@@ -174,13 +174,13 @@ std::unique_ptr<TQMX_TexImage> TQMX_TexImage::CreateFromD3DTexture(TQMX_D3D_Rend
     TGpuPlacedSubresourceFootprint fp;
     uint32_t rows = 0;
     uint64_t rowBytes = 0, total = 0;
-    Renderer.FD3D12_Device->GetCopyableFootprints(desc, 0, 1, 0, &fp, &rows, &rowBytes, &total);
+    Renderer.D3D12_Device()->GetCopyableFootprints(desc, 0, 1, 0, &fp, &rows, &rowBytes, &total);
     TGpuResourcePtr buffer;
     TGpuHeapProperties heap;
     heap.Type = TGpuHeapType::Readback;
-    HRESULT hr = Renderer.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
-                                                                 GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer);
-    TQMX_D3D12_Renderer_CommandManager* m = Renderer.FD3D12_CommandManager_Graphics;
+    HRESULT hr = Renderer.D3D12_Device()->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                                  GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer);
+    TQMX_D3D12_Renderer_CommandManager* m = Renderer.D3D12_CommandManager_Graphics();
     if (Succeeded(hr) && !m) hr = E_NOINTERFACE;
     if (Succeeded(hr)) hr = Renderer.D3D12_CommandManager_EnterBeginRecording(m, false);
     if (Succeeded(hr)) {
@@ -325,11 +325,11 @@ HRESULT TQMX_TexImage::ReadToD3DTexture(TQMX_D3D_Renderer_Foundation& Renderer, 
     if (mips) desc.Flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     HRESULT hr = Renderer.D3D12_CreateOrUpdate_Texture_WaitFor(
         FSource_FromFile_FileName, &Texture, desc, srv, TGpuHeapType::Default, UsedDescriptorHeap_SRV, nullptr,
-        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, Renderer.FD3D12_CommandManager_Copy, FImage.constBits(),
+        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, Renderer.D3D12_CommandManager_Copy(), FImage.constBits(),
         FImage.sizeInBytes(), uint64_t(FImage.bytesPerLine()));
     if (Failed(hr) || !Texture.Texture12 || !Texture.Texture12->GPUResource) return Failed(hr) ? hr : E_FAIL;
     if (Texture.Texture12->GPUResource_Desc.MipLevels <= 1) return S_OK;
-    TQMX_D3D12_Renderer_CommandManager* m = Renderer.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* m = Renderer.D3D12_CommandManager_Graphics();
     hr = Renderer.D3D12_CommandManager_EnterBeginRecording(m, false);
     if (Failed(hr)) return hr;
     const HRESULT mipResult = Renderer.D3D12_Mipmaps_Generate(Texture, m, nullptr, true,

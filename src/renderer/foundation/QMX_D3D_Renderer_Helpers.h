@@ -339,6 +339,81 @@ public:
         TQMX_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
         bool ResetDescriptorIndex, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime);
 
+public:
+    // --- what the other layers read of the device and its frame (the renderer
+    // core sets them; the tests set them through their peer)
+    const zelgpu::TGpuDevicePtr& D3D12_Device() const { return FD3D12_Device; }
+    TQMX_RenderAPI RenderAPI() const { return FRenderAPI; }
+    bool Renderer_Initialized() const { return FRenderer_Initialized; }
+    uint64_t RenderFrameNumber() const { return RenderFrameNr; }
+    std::thread::id RenderThreadID() const { return RenderThreadId; }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Graphics() const { return FD3D12_CommandManager_Graphics; }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Copy() const { return FD3D12_CommandManager_Copy; }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Video() const { return FD3D12_CommandManager_Video; }
+    TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_LoaderThread_Copy() const {
+        return FD3D12_CommandManager_LoaderThread_Copy;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_RTV_RTs() const {
+        return FD3D12_DescriptorHeap_CPU_RTV_RTs;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_DSV() const {
+        return FD3D12_DescriptorHeap_CPU_DSV;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_CPU_RTV_Backbuffers() const {
+        return FD3D12_DescriptorHeap_CPU_RTV_Backbuffers;
+    }
+    const zelgpu::TGpuSwapChainPtr& DXGI_SwapChain() const { return FDXGI_SwapChain; }
+    uint32_t DXGI_BackbufferCount() const { return FDXGI_BackbufferCount; }
+    uint32_t DXGI_BackbufferIndex() const { return FDXGI_BackbufferIndex; }
+    const zelgpu::TGpuSwapChainDesc& DXGI_SwapChainDESC1_Actual() const { return FDXGI_SwapChainDESC1_Actual; }
+    const std::vector<TQMX_Renderer_Surface>& D3D12_SwapChainRenderTargets() const {
+        return FD3D12_SwapChainRenderTargets;
+    }
+    TQMX_Renderer_Surface* ActualBackbuffer() const { return Actual_Backbuffer; }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_GPU_CBV_SRV_UAV() const {
+        return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+    }
+    int32_t D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index() const { return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index; }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV() const {
+        return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV;
+    }
+    TQMX_Renderer_D3D12_DescriptorHeapSlave* D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator() const {
+        return FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator;
+    }
+    const zelgpu::TGpuCpuDescriptorHandle& D3D12_NULL_UAVDescriptorHandle12_Tex2D() const {
+        return FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
+    }
+    TQMX_Renderer_D3D12_RootSignature* D3D12_RootSignature_Compute_MSAADepthResolve() const {
+        return FD3D12_RootSignature_Compute_MSAADepthResolve;
+    }
+    TQMX_Renderer_D3D12_RootSignature* D3D12_RootSignature_Compute_RGB_to_YUV() const {
+        return FD3D12_RootSignature_Compute_RGB_to_YUV;
+    }
+    TQMX_Renderer_D3D12_RootSignature* D3D12_RootSignature_Compute_MipmapGenerator() const {
+        return FD3D12_RootSignature_Compute_MipmapGenerator;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject* D3D12_ShaderTechnique_Quad_UnTextured() const {
+        return FD3D12_ShaderTechnique_Quad_UnTextured;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject* D3D12_ShaderTechnique_Quad_Blur() const {
+        return FD3D12_ShaderTechnique_Quad_Blur;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject* D3D12_ShaderTechnique_Compute_MSAAResolve() const {
+        return FD3D12_ShaderTechnique_Compute_MSAAResolve;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject* D3D12_ShaderTechnique_Compute_RGB_to_YUV() const {
+        return FD3D12_ShaderTechnique_Compute_RGB_to_YUV;
+    }
+    TQMX_D3D12_ShaderTechnique_UserObject* D3D12_ShaderTechnique_Compute_MipmapGenerator() const {
+        return FD3D12_ShaderTechnique_Compute_MipmapGenerator;
+    }
+    const TQMX_Renderer_VertexBuffer& D3D12_VertexData_Quad() const { return FD3D12_VertexData_Quad; }
+    const zelgpu::TGpuRect& D3D12_ScissorRect() const { return FD3D12_ScissorRect; }
+    const TQMX_Renderer_ConstantBuffer_Basics& D3D12_ConstantBuffer_Basics() const {
+        return FD3D12_ConstantBuffer_Basics;
+    }
+
+protected:
     // --- fields the renderer core fills
     zelgpu::TGpuDevicePtr FD3D12_Device;
     TQMX_RenderAPI FRenderAPI = rAPI_Direct3D12;
@@ -390,6 +465,10 @@ public:
     std::mutex FD3D12_ConstantBuffer_Basics_Lock;
 
 private:
+    friend struct TQMX_D3D_Renderer_FoundationTestPeer;
+    // The built-in passes fill the quad techniques, their root signatures and
+    // the quad's vertices of a device without base effect files.
+    friend class TQMX_Renderer_BuiltinPasses;
     // Process-local shared handles (handle -> resource).
     std::mutex FSharedHandlesLock;
     uint64_t FNextSharedHandle = 1;
