@@ -161,16 +161,8 @@ struct TRendererSetup {
         Quads->Init(32, 0);
         Yuv->Init(64, 0);
         Device->CreateUnorderedAccessView(nullptr, nullptr, Cpu->DescriptorHandle(0));
-        FoundationPeer::FD3D12_NULL_UAVDescriptorHandle12_Tex2D(R) = Cpu->DescriptorHandle(0);
-        FoundationPeer::FD3D12_Device(R) = Device;
-        FoundationPeer::FRenderer_Initialized(R) = true;
-        R.RenderThreadID() = std::this_thread::get_id();
-        FoundationPeer::FD3D12_CommandManager_Graphics(R) = &Graphics;
-        FoundationPeer::FD3D12_CommandManager_Copy(R) = &Copy;
-        FoundationPeer::FD3D12_CommandManager_LoaderThread_Copy(R) = &Copy;
-        FoundationPeer::FD3D12_DescriptorHeap_CPU_RTV_RTs(R) = Rtv.get();
-        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV(R) = Quads.get();
-        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV(R) = Yuv.get();
+        FoundationPeer::StandUp(R, Device, &Graphics, &Copy, Rtv.get(), Quads.get(), Yuv.get(),
+                                Cpu->DescriptorHandle(0));
         return Succeeded(Passes.Init(R, &Copy));
     }
 

@@ -41,8 +41,9 @@ TEST(TestDataRoot, EachTestHasARootOfItsOwnBelowOneNamedFromOutside) {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=TestDataRoot.ASettingSavedByOneTest:TestDataRoot.IsNotThereForTheNext")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=TestDataRoot.ASettingSavedByOneTest:TestDataRoot.IsNotThereForTheNext")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

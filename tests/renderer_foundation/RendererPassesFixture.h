@@ -54,17 +54,8 @@ protected:
         ASSERT_EQ(MipRange->Init(64, 0), S_OK);
         // Index 0 of the view range: the null UAV.
         Device->CreateUnorderedAccessView(nullptr, nullptr, CpuRange->DescriptorHandle(0));
-        FoundationPeer::FD3D12_NULL_UAVDescriptorHandle12_Tex2D(R) = CpuRange->DescriptorHandle(0);
-
-        FoundationPeer::FD3D12_Device(R) = Device;
-        FoundationPeer::FRenderer_Initialized(R) = true;
-        R.RenderThreadID() = std::this_thread::get_id();
-        FoundationPeer::FD3D12_CommandManager_Graphics(R) = &Graphics;
-        FoundationPeer::FD3D12_CommandManager_Copy(R) = &Copy;
-        FoundationPeer::FD3D12_CommandManager_LoaderThread_Copy(R) = &Copy;
-        FoundationPeer::FD3D12_DescriptorHeap_CPU_RTV_RTs(R) = RtvRange.get();
-        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV(R) = QuadRange.get();
-        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV(R) = YuvRange.get();
+        FoundationPeer::StandUp(R, Device, &Graphics, &Copy, RtvRange.get(), QuadRange.get(), YuvRange.get(),
+                                CpuRange->DescriptorHandle(0));
         FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator(R) = MipRange.get();
         ASSERT_EQ(Passes.Init(R, &Copy), S_OK);
     }

@@ -346,7 +346,6 @@ public:
     TQMX_RenderAPI RenderAPI() const { return FRenderAPI; }
     bool Renderer_Initialized() const { return FRenderer_Initialized; }
     uint64_t RenderFrameNumber() const { return RenderFrameNr; }
-    std::thread::id RenderThreadID() const { return RenderThreadId; }
     TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Graphics() const { return FD3D12_CommandManager_Graphics; }
     TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Copy() const { return FD3D12_CommandManager_Copy; }
     TQMX_D3D12_Renderer_CommandManager* D3D12_CommandManager_Video() const { return FD3D12_CommandManager_Video; }
