@@ -6,7 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/SendInputHelper.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"

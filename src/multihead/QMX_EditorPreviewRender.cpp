@@ -1,7 +1,7 @@
 #include "multihead/QMX_EditorPreviewRender.h"
 
 #include "foundation/ZEL_Services.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
 #include <QImage>

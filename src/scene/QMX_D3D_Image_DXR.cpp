@@ -1,6 +1,6 @@
 #include "scene/QMX_D3D_Image_DXR.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_Text.h"
 #include "scene/QMX_D3D_Object.h"

@@ -1,10 +1,10 @@
 // The image object's per-frame preparation and its draw into a head: the
 // head's world-view-projection as root constants, the mesh of each tile with
 // the tile's view, alpha-blended over what the head holds.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"

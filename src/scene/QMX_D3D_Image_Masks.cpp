@@ -3,9 +3,9 @@
 // from a prepared bitmap (its 1-pixel border left out) or a file loaded
 // directly. A bitmap that cannot be provided aborts the load; the aborted
 // flag of a load only ever goes from clear to set.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/core/QMX_TexImage.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_TexImage.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"

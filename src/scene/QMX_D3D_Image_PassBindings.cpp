@@ -3,10 +3,10 @@
 // addressing, comparison and anisotropy and the stage's mask configuration
 // (border colour, LOD bias and range); and the shader render targets the
 // pass writes as unordered-access views.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_D3D_Image_Passes.h"
 

@@ -2,13 +2,13 @@
 // object's user of it, taken at the load, with the object's shader render
 // targets and texture table; the choice of every pass's render targets and
 // depth buffer for the head being drawn, and the draw through the passes.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"

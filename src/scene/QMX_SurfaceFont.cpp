@@ -4,7 +4,7 @@
 #include "scene/QMX_SurfaceFont.h"
 
 #include "foundation/Global_Log.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -6,9 +6,9 @@
 
 #include "scene/QMX_SurfaceFont.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
-#include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_foundation/shaders/Quad_Textured_PS.spv.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "scene/QMX_Text3D_Drawer.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
-#include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_foundation/shaders/Quad_UnTextured_PS.spv.h"
+#include "renderer_foundation/shaders/Quad_VS.spv.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "support/TestEvents.h"
 
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
 
 #include <future>
 

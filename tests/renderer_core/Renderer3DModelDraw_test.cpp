@@ -4,9 +4,9 @@
 // back: the silhouette and the four texture colours of the front face.
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_Renderer_3DModel.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_Renderer_3DModel.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "support/ToolsShaderCompile.h"
 
 #include <QImage>
@@ -22,7 +22,7 @@ using rendertest::RendererGpuTest;
 
 std::vector<uint32_t> compileModelShader(const char* Entry, const char* Profile, std::string& Errors) {
     const QString file = QDir::cleanPath(zeltest::testDataDir() +
-                                         QStringLiteral("/../../src/renderer/shaders/QMX_Renderer_3DModel.hlsl"));
+                                         QStringLiteral("/../../src/renderer_shaders/QMX_Renderer_3DModel.hlsl"));
     return zeltest::CompileWithTools(std::string(), file, Entry, Profile, Errors);
 }
 

@@ -9,9 +9,9 @@
 
 #include "RendererGpuFixture.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 

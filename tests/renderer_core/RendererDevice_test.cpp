@@ -11,10 +11,10 @@
 #include "support/TestSupport.h"
 
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_D3D_Renderer_Device.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_core/QMX_D3D_Renderer_Device.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/WindowLayerServices.h"
 
 #include <QDir>

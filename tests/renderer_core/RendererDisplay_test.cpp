@@ -5,7 +5,7 @@
 #include "RendererCoreFixture.h"
 
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"

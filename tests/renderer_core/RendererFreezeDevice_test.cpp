@@ -9,9 +9,9 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
-#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer_DLSS.h"
+#include "renderer_core/QMX_D3D_Renderer_Freeze.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 

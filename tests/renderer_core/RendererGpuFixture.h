@@ -7,8 +7,8 @@
 #include "RendererCoreFixture.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "services/ShaderServices.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // controllers.
 #include "RendererCoreFixture.h"
 
-#include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
+#include "renderer_core/QMX_D3D_Renderer_ObjectMatrixes.h"
 
 #include <cmath>
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
 
 #include <QThread>
 #include "support/RendererTestPeer.h"

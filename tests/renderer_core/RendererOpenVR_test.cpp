@@ -10,7 +10,7 @@
 
 #include "multihead/QMX_MultiheadPreset.h"
 #include "platform/gpu/ZelGpuNative.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <QTemporaryDir>
 

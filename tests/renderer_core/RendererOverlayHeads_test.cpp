@@ -14,8 +14,8 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 // and hit-group contributions; and the skipped path on the real device.
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_D3D12_DXRState.h"
-#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
-#include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_core/QMX_D3D12_DXRState.h"
+#include "renderer_core/QMX_D3D12_DXR_RASSBT_Manager.h"
+#include "renderer_core/QMX_D3D12_DXR_ShaderBindingTable.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>

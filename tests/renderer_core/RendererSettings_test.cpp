@@ -7,8 +7,8 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
-#include "renderer/core/QMX_D3D_Renderer_Settings.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Settings.h"
 
 #include "foundation/Global_DataFolders.h"
 

@@ -8,8 +8,8 @@
 
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Targets.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_core/QMX_D3D_Renderer_Targets.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
 #include "services/RendererServices.h"
 
 #include <gtest/gtest.h>

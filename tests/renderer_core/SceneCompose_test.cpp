@@ -15,11 +15,11 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 
 #include "multihead/QMX_WarpConfiguration.h"
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MultiheadServices.h"
 
 #include <functional>

@@ -5,8 +5,8 @@
 // techniques. Read-back helpers return the bytes of a texture level.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
-#include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/RendererFoundationTestPeer.h"
 

@@ -4,7 +4,7 @@
 #include "renderer_core/RendererGpuFixture.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
 #include "scene/QMX_Bitmap_Class.h"
 
 #include <QTemporaryDir>

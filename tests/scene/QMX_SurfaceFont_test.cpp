@@ -6,7 +6,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_Text3D_Drawer.h"
 

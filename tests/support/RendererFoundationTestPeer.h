@@ -3,7 +3,7 @@
 // set up (the foundation names this struct its friend; the program reads the
 // accessors).
 
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 // The tests' access to the renderer's data they set up and inspect (the
 // renderer names this struct its friend; the program reads the accessors).
 
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "support/RendererFoundationTestPeer.h"
 
 struct TQMX_D3D_RendererTestPeer : TQMX_D3D_Renderer_FoundationTestPeer {

@@ -5,7 +5,7 @@
 #include "visual/VisualTestSupport.h"
 
 #include "control/QMX_CaptureInputCommands.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_CaptureCommands.h"

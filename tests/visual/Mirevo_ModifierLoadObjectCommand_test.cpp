@@ -7,7 +7,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"

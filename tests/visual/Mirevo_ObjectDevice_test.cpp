@@ -2,7 +2,7 @@
 
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/TransportServices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
