@@ -10,7 +10,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 
 #include <QDir>
 #include <QFile>

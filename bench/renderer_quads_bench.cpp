@@ -56,13 +56,13 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
-#include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_BuiltinTechniques.h"
+#include "renderer_foundation/shaders/Quad_Textured_PS.spv.h"
+#include "renderer_foundation/shaders/Quad_VS.spv.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -161,16 +161,8 @@ struct TRendererSetup {
         Quads->Init(32, 0);
         Yuv->Init(64, 0);
         Device->CreateUnorderedAccessView(nullptr, nullptr, Cpu->DescriptorHandle(0));
-        R.FD3D12_NULL_UAVDescriptorHandle12_Tex2D = Cpu->DescriptorHandle(0);
-        R.FD3D12_Device = Device;
-        R.FRenderer_Initialized = true;
-        R.RenderThreadId = std::this_thread::get_id();
-        R.FD3D12_CommandManager_Graphics = &Graphics;
-        R.FD3D12_CommandManager_Copy = &Copy;
-        R.FD3D12_CommandManager_LoaderThread_Copy = &Copy;
-        R.FD3D12_DescriptorHeap_CPU_RTV_RTs = Rtv.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = Quads.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = Yuv.get();
+        FoundationPeer::StandUp(R, Device, &Graphics, &Copy, Rtv.get(), Quads.get(), Yuv.get(),
+                                Cpu->DescriptorHandle(0));
         return Succeeded(Passes.Init(R, &Copy));
     }
 
@@ -208,7 +200,7 @@ public:
     }
     void Frame() {
         TRendererSetup& S = FS;
-        TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = S.R.D3D12_ShaderTechnique_Quad_Blur();
         S.R.D3D12_CommandManager_EnterBeginRecording(&S.Graphics, true);
         TQMX_D3D12_Renderer_CommandList* list = S.Graphics.Renderer_CommandList();
         S.R.SetRendertargetAndDepthStencilBuffer(&FSurface, nullptr, QString(), &S.Graphics, true);
@@ -223,7 +215,7 @@ public:
             for (float& c : cb.cColor) c = 1.0f;
             list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
             list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            list->CommandList->IASetVertexBuffers(0, 1, &S.R.FD3D12_VertexData_Quad.VertexBufferView12);
+            list->CommandList->IASetVertexBuffers(0, 1, &S.R.D3D12_VertexData_Quad().VertexBufferView12);
             const float w = float(cWidth) / cCols, h = float(cHeight) / cRows;
             for (uint32_t q = 0; q < cCols * cRows; ++q) {
                 list->SetViewport12({float(q % cCols) * w, float(q / cCols) * h, w, h, 0, 1});
@@ -290,14 +282,13 @@ QString BuildSourceFolder() {
 // One frame of the scene pass as the render thread draws it, on the
 // bench's own thread.
 void quadsBenchSceneFrame(TQMX_D3D_Renderer& R) {
-    R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    const TQMX_RenderingLock rendering(&R);
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     R.D3D12_CommandManager_EnterBeginRecording(graphics, true);
     R.FrameCurrent() = R.FrameTarget();
     R.RenderScene_AllHeads();
     R.D3D12_CommandManager_EndExecuteAndLeave(graphics, true);
-    std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
-    R.LeaveCriticalSection_Rendering();
+    std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(R)).fetch_add(1);
 }
 
 // A renderer on its own device drawing the quads through the scene pass and
@@ -341,9 +332,9 @@ public:
         TGpuResourceDesc d = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, cTex, cTex, 1, 1, 0);
         R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Bench"), &FSource, d, {}, TGpuHeapType::Default,
                                                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
-                                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
+                                               GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.D3D12_CommandManager_Copy(),
                                                pixels.data(), pixels.size(), uint64_t(cTex) * 4);
-        R.EvRenderScene = [this](void*) { DrawQuads(); };
+        RendererPeer::EvRenderScene(R) = [this](void*) { DrawQuads(); };
         Frame();
         // Drawn with the effect files once their techniques are in use.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -355,7 +346,7 @@ public:
     }
     ~TScenePassBench() {
         if (FRenderer) {
-            FRenderer->EvRenderScene = nullptr;
+            RendererPeer::EvRenderScene(*FRenderer) = nullptr;
             FSource.Release();
         }
         FRenderer.reset();
@@ -398,12 +389,13 @@ public:
     // bottom-right texel.
     bool Drawn() {
         TQMX_D3D_Renderer& R = *FRenderer;
-        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        if (Succeeded(R.DeviceFrameBegin())) {
-            R.RenderScene_AllHeads();
-            R.DeviceFrameEnd();
+        {
+            const TQMX_RenderingLock rendering(&R);
+            if (Succeeded(R.DeviceFrameBegin())) {
+                R.RenderScene_AllHeads();
+                R.DeviceFrameEnd();
+            }
         }
-        R.LeaveCriticalSection_Rendering();
         const QImage picture = R.PresentedPicture();
         const QRgb px = picture.isNull() ? 0 : picture.pixel(int(cWidth) - 2, int(cHeight) - 2);
         return qRed(px) >= 200 && qGreen(px) >= 200;
@@ -412,16 +404,16 @@ public:
 private:
     void DrawQuads() {
         TQMX_D3D_Renderer& R = *FRenderer;
-        TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
         auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
-        TQMX_D3D12_ShaderTechnique_UserObject* t = R.FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R.D3D12_ShaderTechnique_Quad_Blur();
         if (!t || !t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) return;
         t->Activate_Pass(graphics, 0, 0);
         R.D3D12_ResourceBarrier(list, FSource.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        const int32_t i = R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R.D3D12_DescriptorHeap_GPU_CBV_SRV_UAV();
+        const int32_t i = FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(R)++;
         range->CopyDescriptorHandle(uint32_t(i), &FSource.SRVData.SRVDescriptorHandle12, false);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);
@@ -430,7 +422,7 @@ private:
         for (float& c : cb.cColor) c = 1.0f;
         list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
         list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-        list->CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+        list->CommandList->IASetVertexBuffers(0, 1, &R.D3D12_VertexData_Quad().VertexBufferView12);
         const TGpuViewport head = list->LastSetViewport12;
         const float w = head.Width / cCols, h = head.Height / cRows;
         for (uint32_t q = 0; q < cCols * cRows; ++q) {
@@ -555,8 +547,8 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // objects that did not load go, or the loader would try them again
         // through every frame measured.
         {
-            R.RendererRenderedNextFrame_Event.Set();
-            R.EnterCriticalSection_Complete();
+            RendererPeer::RendererRenderedNextFrame_Event(R).Set();
+            const TQMX_CompleteLock complete(&R);
             std::erase_if(drawers, [](const std::unique_ptr<TQMX_Object_Drawer>& d) {
                 TQMX_D3D_Image* image = d->ScreenImage();
                 if (!image->Enter_ObjectAccessArea(0)) return true;
@@ -564,12 +556,11 @@ double ImageObjectsFps(int Frames, int Rounds) {
                 image->Leave_ObjectAccessArea();
                 return !ready;
             });
-            R.LeaveCriticalSection_Complete();
             loaded = int(drawers.size());
         }
         TQMX_ImageObjectDrawKit kit;
         int drawn = 0;
-        R.EvRenderScene = [&](void*) {
+        RendererPeer::EvRenderScene(R) = [&](void*) {
             // Preparation, then the draws into the bound head.
             for (auto& d : drawers) {
                 d->DrawObject.store(true);
@@ -600,10 +591,10 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // take turns so that the machine's load falls on all alike.
         {
             int selected = 0;
-            R.EvObjectSelection = [&selected](int32_t Address) { return Address < selected ? 1 : 0; };
+            RendererPeer::EvObjectSelection(R) = [&selected](int32_t Address) { return Address < selected ? 1 : 0; };
             std::vector<double> off, one, all;
             const auto timed = [&](int Selected, std::vector<double>& Rounds) {
-                R.ShowObjectStatusInformations.store(Selected >= 0);
+                R.SetObjectStatusShown(Selected >= 0);
                 selected = Selected;
                 frame();
                 const auto t = std::chrono::steady_clock::now();
@@ -615,20 +606,21 @@ double ImageObjectsFps(int Frames, int Rounds) {
                 timed(1, one);
                 timed(cObjects, all);
             }
-            R.ShowObjectStatusInformations.store(false);
-            R.EvObjectSelection = nullptr;
+            R.SetObjectStatusShown(false);
+            RendererPeer::EvObjectSelection(R) = nullptr;
             HighlightFps[0] = Median(off);
             HighlightFps[1] = Median(one);
             HighlightFps[2] = Median(all);
         }
         // The frames really drew the loaded objects: the first cell's
         // bottom-right pixel shows the picture's bottom-right texel.
-        R.EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        if (Succeeded(R.DeviceFrameBegin())) {
-            R.RenderScene_AllHeads();
-            R.DeviceFrameEnd();
+        {
+            const TQMX_RenderingLock rendering(&R);
+            if (Succeeded(R.DeviceFrameBegin())) {
+                R.RenderScene_AllHeads();
+                R.DeviceFrameEnd();
+            }
         }
-        R.LeaveCriticalSection_Rendering();
         const QImage shown = R.PresentedPicture();
         const QRgb px = shown.isNull() ? 0 : shown.pixel(int(cWidth / cCols) - 3, int(cHeight / cRows) - 3);
         if (loaded == 0 || drawn != loaded || qRed(px) < 150 || qGreen(px) < 150) {
@@ -639,14 +631,15 @@ double ImageObjectsFps(int Frames, int Rounds) {
         // Each object's own GPU set takes descriptor ranges of the
         // renderer's heaps; the heaps hold that many objects.
         LoadedImageObjects = loaded;
-        R.EvRenderScene = nullptr;
+        RendererPeer::EvRenderScene(R) = nullptr;
         kit.Release(&R);
         // The objects go while the loader stands still; their unloads need
         // no frame.
-        R.RendererRenderedNextFrame_Event.Set();
-        R.EnterCriticalSection_Complete();
-        drawers.clear();
-        R.LeaveCriticalSection_Complete();
+        RendererPeer::RendererRenderedNextFrame_Event(R).Set();
+        {
+            const TQMX_CompleteLock complete(&R);
+            drawers.clear();
+        }
         GlobalRenderer.store(nullptr);
     } else {
         std::fprintf(stderr, "image objects: the renderer did not initialise\n");
@@ -1321,7 +1314,7 @@ int Main(int argc, char** argv) {
         if (!sceneRatioOnly) {
             setup.Device->WaitIdle();
             setup.Passes.Release();
-            setup.R.FD3D12_VertexData_Quad.Release();
+            FoundationPeer::FD3D12_VertexData_Quad(setup.R).Release();
         }
     }
     if (quadsAlone) return 0;

@@ -16,9 +16,9 @@
 #include "foundation/Global_StartupManager.h"
 #include "multihead/QMX_WarpConfiguration.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
 

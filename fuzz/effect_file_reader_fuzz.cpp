@@ -4,10 +4,10 @@
 // presets, and the file object prepares itself from it.
 
 #include "FuzzInputFile.h"
-#include "renderer/shaders/QMX_D3D12_Shader_File.h"
-#include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Settings.h"
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_shaders/QMX_D3D12_Shader_File.h"
+#include "renderer_shaders/QMX_D3D12_Shader_FileReader.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Settings.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 
 #include <QScopeGuard>
 

@@ -132,7 +132,7 @@ def make_bad_files(d):
                                b"VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
                                b"PixelShader = compile ps_5_1 PS_Cycle();\n")
     write(path("Cycle.hlsl"), b"#include \"Cycle.hlsl\"\nfloat4 PS_Cycle() : SV_Target { return float4(0, 1, 0, 1); }\n")
-    shutil.copy(os.path.join(REPO, "src/renderer/core/shaders/mirevo_Objects.hlsli"), path("mirevo_Objects.hlsli"))
+    shutil.copy(os.path.join(REPO, "src/renderer_core/shaders/mirevo_Objects.hlsli"), path("mirevo_Objects.hlsli"))
     write(path("Slow.zelfx"), b"#include \"Slow.hlsl\"\ntechnique Slow\npass Loop\nZEL_Pass_3D\n"
                               b"VertexShader = compile vs_5_1 VS_ObjectMesh();\n"
                               b"PixelShader = compile ps_5_1 PS_Slow();\n")

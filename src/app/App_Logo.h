@@ -4,7 +4,7 @@
 // drawn by app/logo/make_logo.py), handed to the renderer, which uploads it
 // into its "Logo" texture after each device initialisation.
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_Bitmap_Preparation.h"
 
 #include <memory>

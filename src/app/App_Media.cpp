@@ -15,7 +15,7 @@
 #include "platform/ZELPath.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "timeline/GlobalMedia_Engines.h"

@@ -1,7 +1,7 @@
 #include "app/App_MultiheadPreview.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
 
 #include <QGuiApplication>
 #include <QPointer>

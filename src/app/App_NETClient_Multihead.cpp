@@ -8,7 +8,7 @@
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/InstanceLinkTypes.h"
 #include "services/MultiheadServices.h"
 

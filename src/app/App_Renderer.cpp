@@ -2,7 +2,7 @@
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
-#include "renderer/foundation/QMX_DXErrors.h"
+#include "renderer_foundation/QMX_DXErrors.h"
 
 #include "app/App_Logo.h"
 #include "app/App_RendererInputControllers.h"
@@ -17,13 +17,13 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
-#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
-#include "renderer/core/QMX_D3D_Renderer_Settings.h"
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer_core/QMX_D3D_Renderer_Settings.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
@@ -252,14 +252,15 @@ void installRendererPictureServices(TRendererServices& renderer) {
     };
     renderer.VideoUseMultibufferEngineByDefault = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return !r || r->Video_UseMultibufferVideoEngineByDefault.load();
+        return !r || r->VideoSettings().UseMultibufferEngineByDefault;
     };
     renderer.VideoMultibufferDefaults = [](int64_t& TotalLength, int64_t& PositionOffset, int& BlendingTechnique) {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
-        TotalLength = r->Video_Multibuffer_TotalLength;
-        PositionOffset = r->Video_Multibuffer_PositionOffset;
-        BlendingTechnique = r->Video_FrameBlendingTechnique;
+        const TQMX_RendererVideoSettings v = r->VideoSettings();
+        TotalLength = v.Multibuffer_TotalLength;
+        PositionOffset = v.Multibuffer_PositionOffset;
+        BlendingTechnique = v.FrameBlendingTechnique;
     };
 }
 
@@ -327,7 +328,7 @@ void InstallRendererServices() {
                Form == static_cast<const TFormZELBaseClass*>(TFormMirevoOutput::Instance());
     };
     renderer.SetEditingUnlocked = [](bool Value) {
-        if (TQMX_D3D_Renderer* r = liveRenderer()) r->ShowObjectStatusInformations.store(Value);
+        if (TQMX_D3D_Renderer* r = liveRenderer()) r->SetObjectStatusShown(Value);
     };
     renderer.RendererHintText = [](const QString& Text) { RendererHintText(Text); };
     // The headset bridge: active only with a started OpenVR runtime; the
@@ -499,11 +500,11 @@ void InstallRendererServices() {
     };
     renderer.ViewportOffsetPixels = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r ? int(r->ViewportOffsetPixels) : 0;
+        return r ? int(r->ViewportOffset()) : 0;
     };
     renderer.MaxTextureSize = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
-        return r && r->FD3D12_Device ? int(r->MaxTextureSize()) : 0;
+        return r && r->D3D12_Device() ? int(r->MaxTextureSize()) : 0;
     };
     renderer.PresentsIntoOutputWindow = [] {
         TQMX_D3D_Renderer* r = liveRenderer();
@@ -513,7 +514,7 @@ void InstallRendererServices() {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The exposed window shows no picture until the next present.
-        r->FScene_PresentedPictureLost.store(true);
+        r->MarkPresentedPictureLost();
         r->SlowSpeedRendering_Break();
     };
     renderer.NullSRVDescriptorTex2D = [] {

@@ -1,6 +1,6 @@
 #include "app/App_RendererInputControllers.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/RendererServices.h"
 
 void FillRendererInputControllerEntries(TRendererServices& Services) {

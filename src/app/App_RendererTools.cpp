@@ -1,6 +1,6 @@
 #include "app/App_RendererTools.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/RendererServices.h"
 
 #include <QCoreApplication>

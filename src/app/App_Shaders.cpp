@@ -1,8 +1,8 @@
 #include "app/App_Shaders.h"
 
 #include "foundation/Global_StartupManager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Types.h"
 #include "services/ShaderServices.h"
 
 void InstallShaderSteps(TStartupServices& Steps) {

@@ -20,8 +20,8 @@
 
 #include "project/CachedFile_Manager.h"
 #include "project/SearchPath_Manager.h"
-#include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_foundation/QMX_D3D_Renderer_AdapterCheck.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"

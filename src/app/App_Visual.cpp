@@ -12,7 +12,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"

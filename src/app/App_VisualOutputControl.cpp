@@ -4,8 +4,8 @@
 #include "foundation/forms/Global_MenuHelpers.h"
 #include "mainwindow/Form_MirevoOutput.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "visual/Mirevo_Manager.h"
@@ -158,11 +158,7 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
         if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->SetCommandParameterString(Text);
     };
     s.DelayRendererReinitialization = [](int64_t NotBeforeMS) {
-        TQMX_D3D_Renderer* r = outputControlRenderer();
-        if (!r) return;
-        int64_t current = r->NextTimeAllowedToInitialize.load();
-        while (current < NotBeforeMS && !r->NextTimeAllowedToInitialize.compare_exchange_weak(current, NotBeforeMS)) {
-        }
+        if (TQMX_D3D_Renderer* r = outputControlRenderer()) r->PostponeInitialization(NotBeforeMS);
     };
     s.RendererFrameStats = &outputFrameStats;
     s.ResetRendererCollectorCounts = [] {

@@ -6,7 +6,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "foundation/forms/SendInputHelper.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -128,8 +128,7 @@ public:
         if (!r || !r->WaitForRendererUpdated(uint32_t(std::max(1, TimeOutMS)), false)) return TWait::NotReady;
         const uint64_t nr = r->FrameNr();
         const int64_t actual = r->ActualPlayPosition();
-        if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position ||
-            !r->FrameWillBeComplete.load())
+        if ((FHasFrame && nr <= FLastFrameNr) || actual <= FLastPosition || actual != Position || !r->FrameComplete())
             return TWait::NotReady;
         Frame = r->PresentedPicture();
         if (Frame.isNull()) return TWait::NoPicture;

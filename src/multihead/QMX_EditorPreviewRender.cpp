@@ -1,7 +1,7 @@
 #include "multihead/QMX_EditorPreviewRender.h"
 
 #include "foundation/ZEL_Services.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
 #include <QImage>
@@ -119,7 +119,7 @@ HRESULT TQMX_EditorPreviewDrawing::LoadHandles() {
             Result = F.D3D12_CreateOrUpdate_Texture_WaitFor(
                 FName + QLatin1Char('.') + Resource, &T, Desc, zelgpu::TGpuShaderResourceViewDesc{},
                 zelgpu::TGpuHeapType::Default, FMesh.DescriptorHeap_CPU_SRV.get(), nullptr,
-                zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, F.FD3D12_CommandManager_Copy, Bitmap.constBits(),
+                zelgpu::GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, F.D3D12_CommandManager_Copy(), Bitmap.constBits(),
                 uint64_t(Bitmap.sizeInBytes()), uint64_t(Bitmap.bytesPerLine()));
         }
         // The slot is kept when the load failed, so retries take no further

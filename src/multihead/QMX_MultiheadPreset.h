@@ -4,8 +4,8 @@
 // the rendered and the listed presets.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 #include "services/WindowLayerServices.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 
@@ -251,8 +251,8 @@ bool TQMX_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_
     // asking for it cannot change the renderer's mode: re-initialising for it
     // would repeat at every idle pass.
     const TMultiheadRendererObjects Objects = MultiheadRendererObjects(M->Assigned_Renderer());
-    if (VREnabled && Objects.Foundation && Objects.Foundation->FRenderAPI == rAPI_Direct3D12 &&
-        !Objects.Foundation->FD3D12_Device) {
+    if (VREnabled && Objects.Foundation && Objects.Foundation->RenderAPI() == rAPI_Direct3D12 &&
+        !Objects.Foundation->D3D12_Device()) {
         CallIfSet(RendererServices().ForceReInitialize, QStringLiteral("VR enabled with missing Direct3D12 device"));
         return true;
     }

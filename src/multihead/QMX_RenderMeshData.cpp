@@ -2,7 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/ZEL_Services.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 #include "services/RendererServices.h"
 

@@ -4,11 +4,11 @@
 // soft-edge/warp techniques, and what the multi-head layer asks of the
 // renderer to build meshes and mask textures.
 
-#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
-#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
-#include "renderer/foundation/QMX_Renderer_VertexBufferArrayArray.h"
+#include "renderer_foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer_foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_VertexBufferArrayArray.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 #include "foundation/ZEL_Services.h"
 #include "multihead/QMX_ConfigurationBase.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
 #include <QDir>

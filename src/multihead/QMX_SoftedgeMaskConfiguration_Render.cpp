@@ -6,7 +6,7 @@
 #include "foundation/ZEL_Services.h"
 #include "multihead/QMX_EditorPreviewRender.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
 #include <vector>

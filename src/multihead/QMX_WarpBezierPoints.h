@@ -7,7 +7,7 @@
 // top to bottom; screen (x, y) is factor (x + 0.5, 0.5 - y)) and texture
 // space (u 0..1 left to right, v 0..1 top to bottom).
 
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 
 #include <array>
 #include <cstdint>

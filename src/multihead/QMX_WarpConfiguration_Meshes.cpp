@@ -6,7 +6,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
 #include "services/MultiheadServices.h"
 
 #include "foundation/Global_Log.h"

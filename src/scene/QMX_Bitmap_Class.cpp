@@ -3,8 +3,8 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/WindowLayerServices.h"
 
 #include <QCoreApplication>

@@ -15,8 +15,8 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/gpu/ZelGpu.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
 #include "scene/QMX_Bitmap_Preparation.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "scene/QMX_Bitmap_Class.h"
 
 #include "foundation/Global_Log.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/MainWindowServices.h"
 
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/QMX_ValueFormatting.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_Bitmap_Class.h"
 
 #include <QTime>

@@ -5,10 +5,10 @@
 
 #include "foundation/Global_Formatting.h"
 #include "foundation/Global_IniFile.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
-#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "scene/shaders/Model3D_CSNode.spv.h"
@@ -190,12 +190,12 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
     using namespace zelgpu;
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Renderer_3DModel* model = F3DModel_Object.get();
-    if (!R || !model || !R->FD3D12_Device) return false;
+    if (!R || !model || !R->D3D12_Device()) return false;
     const bool skinning = model->HasBonesAndWeights();
     // A pass that could not be made on this device is not tried again
     // before the next load (its failure was logged).
-    if (!FModelComputePipeline && FModelComputeDevice == R->FD3D12_Device.get()) return false;
-    if (!FModelComputePipeline || FModelComputeDevice != R->FD3D12_Device.get()) {
+    if (!FModelComputePipeline && FModelComputeDevice == R->D3D12_Device().get()) return false;
+    if (!FModelComputePipeline || FModelComputeDevice != R->D3D12_Device().get()) {
         R->ReleaseAndNil_Interface(FModelComputePipeline);
         R->ReleaseAndNil_Interface(FModelComputeRootSignature);
         // Root constants, t0..t6 (components, indexes, weights, poses) and
@@ -211,13 +211,13 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
         rootDesc.NumParameters = 9;
         rootDesc.pParameters = params;
         std::string errors;
-        HRESULT hr = R->FD3D12_Device->CreateRootSignature(rootDesc, FModelComputeRootSignature, &errors);
+        HRESULT hr = R->D3D12_Device()->CreateRootSignature(rootDesc, FModelComputeRootSignature, &errors);
         if (Succeeded(hr)) {
             TGpuComputePipelineStateDesc desc;
             desc.pRootSignature = FModelComputeRootSignature.get();
             desc.CS = skinning ? TGpuShaderBytecode{QMX_SPV_Model3D_CSSkin, sizeof(QMX_SPV_Model3D_CSSkin)}
                                : TGpuShaderBytecode{QMX_SPV_Model3D_CSNode, sizeof(QMX_SPV_Model3D_CSNode)};
-            hr = R->FD3D12_Device->CreateComputePipelineState(desc, FModelComputePipeline);
+            hr = R->D3D12_Device()->CreateComputePipelineState(desc, FModelComputePipeline);
         }
         if (Failed(hr)) {
             RendererLogOrHintText(FBasicObjectName + QStringLiteral(" error: 3DModel animation FAILED (") +
@@ -225,12 +225,12 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
                                   true, false);
             FModelComputePipeline.reset();
             FModelComputeRootSignature.reset();
-            FModelComputeDevice = R->FD3D12_Device.get();
+            FModelComputeDevice = R->D3D12_Device().get();
             FModelDeformPending = false;
             F3DModel_Object_AnimationChanged = 0;
             return false;
         }
-        FModelComputeDevice = R->FD3D12_Device.get();
+        FModelComputeDevice = R->D3D12_Device().get();
     }
     TQMX_Renderer_VertexBuffer* const inputs[7] = {
         model->VB_PositionsPtr(),
@@ -246,7 +246,7 @@ bool TQMX_D3D_Image::record3DModelDeformPass(zelgpu::TGpuGraphicsCommandList& Li
         if (!b || b->IsNil()) return false;
     TQMX_ModelObjectConstants constants;
     constants.NumVertices = model->VertexDataCount_Used();
-    TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* rendererList = R->D3D12_CommandManager_Graphics()->Renderer_CommandList();
     R->D3D12_ResourceBarrier(rendererList, vertices->VertexBuffer12.get(), 0, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
     List.SetPipelineState(FModelComputePipeline.get());
     List.SetComputeRootSignature(FModelComputeRootSignature.get());
@@ -291,5 +291,5 @@ bool TQMX_D3D_Image::draw3DModelInHead(TQMX_ImageObjectDrawKit& Kit, const TD3DX
         1, FModelTextureRange->DescriptorHandleGPU(texture ? texture->SRVData.SRVDescriptorHeapIndex : 0));
     // A root view: its parameter's type (a shader resource at t8) decides the binding.
     list->SetGraphicsRootConstantBufferView(2, FModelMaterialColours.VertexBufferView12.BufferLocation);
-    return F3DModel_Object->Render(R->FD3D12_CommandManager_Graphics) >= 0;
+    return F3DModel_Object->Render(R->D3D12_CommandManager_Graphics()) >= 0;
 }

@@ -4,11 +4,11 @@
 // texture stages, the camera, the live clock and the object's address.
 #include "scene/QMX_D3D_Image_Constants.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "timeline/LiveClock_Streams.h"

@@ -5,8 +5,8 @@
 
 #include "foundation/Global_Log.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
@@ -83,9 +83,9 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         DXCheckResult(Hr, false, true, prefix + QString::fromLatin1(Text));
     };
     try {
-        if (!R || !R->FD3D12_Device) check(E_UNEXPECTED, "D3D12_Initialize(no device)");
-        TGpuDevice* device = R->FD3D12_Device.get();
-        const int32_t backBuffers = std::max<int32_t>(int32_t(R->FDXGI_BackbufferCount), 1);
+        if (!R || !R->D3D12_Device()) check(E_UNEXPECTED, "D3D12_Initialize(no device)");
+        TGpuDevice* device = R->D3D12_Device().get();
+        const int32_t backBuffers = std::max<int32_t>(int32_t(R->DXGI_BackbufferCount()), 1);
         TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
             R->AdapterConfigurator() ? R->AdapterConfigurator()->CurrentPreset() : nullptr;
         const int32_t heads = std::max(preset ? preset->GetAdaptersCount() : 0, 1);
@@ -233,7 +233,7 @@ TQMX_Renderer_D3D12_DescriptorHeapSlave* TQMX_D3D_Image::D3D12_RangeAtFirstUse(T
             break;
         case dhsGPU_CBV_SRV_UAV_MipmapGenerator:
             count = 512;
-            fill = R ? &R->FD3D12_NULL_UAVDescriptorHandle12_Tex2D : nullptr;
+            fill = R ? &R->D3D12_NULL_UAVDescriptorHandle12_Tex2D() : nullptr;
             text = "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.Init()";
             break;
         default:

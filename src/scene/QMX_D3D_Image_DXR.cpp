@@ -1,6 +1,6 @@
 #include "scene/QMX_D3D_Image_DXR.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_Text.h"
 #include "scene/QMX_D3D_Object.h"
@@ -219,11 +219,11 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
                                           TQMX_Renderer_ConstantBuffer_Object_RootSig& RootConstants, QString& Why) {
     TQMX_D3D12_ShaderTechnique_UserObject_Impl* user = FD3D12Obj_ShaderTechnique_Graphics.get();
     auto* part = user ? dynamic_cast<TQMX_D3D12_DXR_UserObjectPart*>(user->GetDXR_RASSBT_Manager()) : nullptr;
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* table = DescriptorHeap(dhsGPU_CBV_SRV_UAV_DXR_Global);
     TQMX_Renderer_D3D12_DescriptorHeapSlave* cpu = DescriptorHeap(dhsCPU_CBV_SRV_UAV);
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = DescriptorHeap(dhsGPU_SAMPLER);
-    if (!part || !graphics || !R.FD3D12_Device) {
+    if (!part || !graphics || !R.D3D12_Device()) {
         Why = QStringLiteral("has no ray-tracing manager");
         return E_NOINTERFACE;
     }
@@ -282,7 +282,7 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
             return record;
         },
         [&entered](TQMX_D3D_Image& Other) { entered.push_back(&Other); });
-    const bool built = m.Generate_RAS(graphics, cpu, R.FD3D12_Device.get());
+    const bool built = m.Generate_RAS(graphics, cpu, R.D3D12_Device().get());
     m.FindObjectRASSBT = nullptr;
     if (!built) {
         m.Generate_Done();
@@ -343,14 +343,14 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         if (depth) written.push_back({depth, views.Depth, depth->GPUResource_State});
         if (motion) written.push_back({motion, views.MV, motion->GPUResource_State});
         for (int32_t k = 1; k < 3; ++k)
-            R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
-                                                       table->DescriptorHandle(uavBase + views.Output + k));
+            R.D3D12_Device()->CreateUnorderedAccessView(nullptr, nullptr,
+                                                        table->DescriptorHandle(uavBase + views.Output + k));
         for (const TWritten& w : written) {
             if (w.Resource->GPUResource_State != GPU_RESOURCE_STATE_UNORDERED_ACCESS)
                 R.D3D12_ResourceBarrier(rendererList, w.Resource, w.Resource->GPUResource_State,
                                         GPU_RESOURCE_STATE_UNORDERED_ACCESS);
-            R.FD3D12_Device->CreateUnorderedAccessView(w.Resource->GPUResource.get(), nullptr,
-                                                       table->DescriptorHandle(uavBase + w.Index));
+            R.D3D12_Device()->CreateUnorderedAccessView(w.Resource->GPUResource.get(), nullptr,
+                                                        table->DescriptorHandle(uavBase + w.Index));
         }
         if (const TGpuCpuDescriptorHandle* tlas = user->GetDXR_TLAS_SRV_DescriptorHandle())
             table->CopyDescriptorHandle(uint32_t(srvBase), tlas, true);
@@ -389,7 +389,7 @@ HRESULT TQMX_D3D_Image::drawRaytracedPass(TQMX_D3D_Renderer& R, TGpuGraphicsComm
         for (const TWritten& w : written) resources.push_back(w.Resource);
         R.D3D12_UAVBarrier(rendererList, resources.data(), resources.size(), int32_t(resources.size()));
         for (const TWritten& w : written) {
-            R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, table->DescriptorHandle(uavBase + w.Index));
+            R.D3D12_Device()->CreateUnorderedAccessView(nullptr, nullptr, table->DescriptorHandle(uavBase + w.Index));
             R.D3D12_ResourceBarrier(rendererList, w.Resource, w.Resource->GPUResource_State, w.Before);
         }
     }
@@ -434,7 +434,7 @@ bool TQMX_D3D_Image::dxrUpdateGeometry(TQMX_D3D_Renderer& R, TQMX_D3D12_DXR_RASS
             }
         TQMX_D3D12_Renderer_CommandManager* build = FD3D12Obj_CommandManager_Graphics.get();
         if (!build ||
-            !bottom->ComputeAndGenerate(R, FBasicObjectName, R.FD3D12_Device.get(), cpu, false, build, true, false,
+            !bottom->ComputeAndGenerate(R, FBasicObjectName, R.D3D12_Device().get(), cpu, false, build, true, false,
                                         nullptr) ||
             !instances.AddInstanceFrom(bottom, &World, 0, 0, 0)) {
             instances.Reset(true, false);

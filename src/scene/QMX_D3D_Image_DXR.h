@@ -4,8 +4,8 @@
 // frame; the ray-tracing object's own pass takes three UAV slots per draw.
 // Devices without ray tracing (tier 0) skip the passes.
 
-#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D12_DXR_RASSBT_Manager.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 // The image object's per-frame preparation and its draw into a head: the
 // head's world-view-projection as root constants, the mesh of each tile with
 // the tile's view, alpha-blended over what the head holds.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -166,11 +166,11 @@ void TQMX_ImageObjectDrawKit::Release(TQMX_D3D_Renderer* Renderer) {
 
 bool TQMX_ImageObjectDrawKit::BeginHead(TQMX_D3D_Renderer& R) {
     FIntoRenderTarget = false;
-    TQMX_Renderer_Surface* target = R.Actual_Backbuffer;
+    TQMX_Renderer_Surface* target = R.ActualBackbuffer();
     // The depth buffer of the head whose target is bound (none: the objects
     // draw in their order only).
     if (!begin(R, target, target ? R.DepthbufferOfHeadTarget(target) : nullptr)) return false;
-    FViewport = R.FD3D12_CommandManager_Graphics->Renderer_CommandList()->LastSetViewport12;
+    FViewport = R.D3D12_CommandManager_Graphics()->Renderer_CommandList()->LastSetViewport12;
     return true;
 }
 
@@ -180,7 +180,7 @@ bool TQMX_ImageObjectDrawKit::BeginTarget(TQMX_D3D_Renderer& R, TQMX_Renderer_Su
     if (!begin(R, Target, Depth)) return false;
     const TGpuResourceDesc& d = Target->Surface12->GPUResource_Desc;
     FViewport = TGpuViewport{0, 0, float(d.Width), float(d.Height), 0, 1};
-    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* list = R.D3D12_CommandManager_Graphics()->Renderer_CommandList();
     list->SetViewport12(FViewport);
     const TGpuRect scissor{0, 0, int32_t(d.Width), int32_t(d.Height)};
     list->CommandList->RSSetScissorRects(1, &scissor);
@@ -197,8 +197,8 @@ bool TQMX_ImageObjectDrawKit::begin(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface*
     FTargetDepth = nullptr;
     FLaterDrawsReadDepth = true;
     DrawCount = 0;
-    TGpuDevice* device = R.FD3D12_Device.get();
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TGpuDevice* device = R.D3D12_Device().get();
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     if (!device || !graphics || !target || target->IsNil() || !target->Surface12 || !graphics->Renderer_CommandList())
         return false;
     TGpuGraphicsCommandList* list = graphics->Renderer_CommandList()->CommandList.get();
@@ -460,11 +460,9 @@ bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_
     WillDraw = false;
     if (FLayoutType != mrvltImage) return false;
     // The selection highlight (drawSelectionHighlight) pulses.
-    if (R.ShowObjectStatusInformations.load()) {
+    if (R.ObjectStatusShown()) {
         const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
-        if (address >= 0 &&
-            ((R.EvObjectSelection && R.EvObjectSelection(address) > 0) || R.PickActualAddress() == address))
-            return false;
+        if (address >= 0 && (R.ObjectSelection(address) > 0 || R.PickActualAddress() == address)) return false;
     }
     const TQMX_ObjectReadAccess access(*this, 0);
     if (!access) return false;
@@ -531,7 +529,7 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
     TGpuGraphicsCommandList* list = Kit.List();
     TQMX_D3D_Renderer* R = Kit.Renderer();
     {
-        TQMX_D3D12_Renderer_CommandList* rendererList = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
+        TQMX_D3D12_Renderer_CommandList* rendererList = R->D3D12_CommandManager_Graphics()->Renderer_CommandList();
         // The tiles and masks leave the state of their upload at their first
         // draw (a video's tile is its player's).
         const auto toShader = [&](TQMX_Renderer_Texture* T) {
@@ -620,12 +618,12 @@ bool QMX_ProjectedPixelRect(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count
 
 void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj) {
     TQMX_D3D_Renderer* R = Kit.Renderer();
-    if (!R || !R->ShowObjectStatusInformations.load()) return;
-    TQMX_Renderer_Surface* target = R->Actual_Backbuffer;
+    if (!R || !R->ObjectStatusShown()) return;
+    TQMX_Renderer_Surface* target = R->ActualBackbuffer();
     if (!target || target->IsNil() || !target->Surface12) return;
     const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
     if (address < 0) return;
-    const int32_t selection = R->EvObjectSelection ? R->EvObjectSelection(address) : 0;
+    const int32_t selection = R->ObjectSelection(address);
     if (selection <= 0 && R->PickActualAddress() != address) return;
     TGpuViewport head = Kit.Viewport();
     if (head.Width <= 0 || head.Height <= 0) {
@@ -636,11 +634,11 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
     if (FMesh.Triangles.empty() ||
         !QMX_ProjectedPixelRect(FMesh.Triangles.front().data(), FMesh.Triangles.size() * 3, WorldViewProj, head, rect))
         return;
-    TQMX_D3D12_ShaderTechnique_UserObject* quad = R->FD3D12_ShaderTechnique_Quad_UnTextured;
-    TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_ShaderTechnique_UserObject* quad = R->D3D12_ShaderTechnique_Quad_UnTextured();
+    TQMX_D3D12_Renderer_CommandManager* graphics = R->D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
     TGpuGraphicsCommandList* list = rendererList ? rendererList->CommandList.get() : nullptr;
-    if (!quad || !list || R->FD3D12_VertexData_Quad.IsNil()) return;
+    if (!quad || !list || R->D3D12_VertexData_Quad().IsNil()) return;
     // Over the head's picture, never hidden: the quad pass neither tests nor
     // writes depth. While the mesh pass's binding of the head (with its depth
     // buffer) is current it stays, so the list's rendering of the head goes on.
@@ -661,7 +659,7 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
                                int32_t(head.TopLeftY + head.Height)};
         list->RSSetScissorRects(1, &scissor);
         list->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-        list->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad.VertexBufferView12);
+        list->IASetVertexBuffers(0, 1, &R->D3D12_VertexData_Quad().VertexBufferView12);
         // Two pixels inside the covered rectangle, each edge its own quad.
         const float l = rect[0], t = rect[1], r = rect[2], b = rect[3];
         const float tw = std::min(2.0f, r - l), th = std::min(2.0f, b - t);
@@ -671,7 +669,7 @@ void TQMX_D3D_Image::drawSelectionHighlight(TQMX_ImageObjectDrawKit& Kit, const 
                                        {r - tw, t, tw, b - t, 0, 1}};
         for (const TGpuViewport& edge : edges) {
             rendererList->SetViewport12(edge);
-            list->DrawInstanced(uint32_t(R->FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+            list->DrawInstanced(uint32_t(R->D3D12_VertexData_Quad().nElements), 1, 0, 0);
         }
         rendererList->SetViewport12(head);
     }

@@ -7,8 +7,8 @@
 // whoever runs the scene pass (the visual output manager).
 
 #include "platform/gpu/ZelGpu.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 
 #include <cstdint>
 #include <map>

@@ -11,9 +11,9 @@
 // mip chains of the targets changed in the frame (again after the object's
 // own passes drew into them, so the chain shows what they drew).
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -185,7 +185,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FO
     // Passes may also write the target as unordered-access view where the
     // device can write its format so.
     uint32_t flags = GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    if (mips != 1 || R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(format)))
+    if (mips != 1 || R->D3D12_Device()->SupportsUnorderedAccess(TGpuFormat(format)))
         flags |= GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
     auto texture = std::make_unique<TQMX_Renderer_Texture>();
     texture->Prepare();
@@ -193,7 +193,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FO
                                                     uint32_t(std::max(Height, 1)), 1, uint16_t(mips), flags);
     const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
         FBasicObjectName + Name, texture.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-        R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+        R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R->D3D12_DescriptorHeap_CPU_RTV_RTs(),
         GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
     if (Failed(hr) || !texture->Texture12 || !texture->Texture12->GPUResource ||
         texture->RTVDescriptorHandle12.ptr == 0) {
@@ -210,7 +210,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeTargetTexture(DXGI_FO
 
 bool TQMX_D3D_Image::loadRendertargetLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    TGpuDevice* device = R->FD3D12_Device.get();
+    TGpuDevice* device = R->D3D12_Device().get();
     if (!device) return false;
     if (!R->RendererInitialized() || loadOutdated()) {
         Aborted = true;
@@ -329,7 +329,7 @@ void TQMX_D3D_Image::maskTargetSize(const TQMX_D3D_ImageValues& V, int32_t Squar
 
 void TQMX_D3D_Image::clearShaderMaskTargets(TQMX_D3D_Renderer& R) {
     TQMX_D3D12_Renderer_CommandList* list =
-        R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
+        R.D3D12_CommandManager_Graphics() ? R.D3D12_CommandManager_Graphics()->Renderer_CommandList() : nullptr;
     if (!list) return;
     for (size_t k = 0; k < FShaderMask_Surface_Cleared.size() && k < FShaderMask_Texture.size(); ++k) {
         TQMX_Renderer_Texture* t = FShaderMask_Texture[k].get();
@@ -363,14 +363,14 @@ TQMX_Renderer_Texture* TQMX_D3D_Image::UsedLevelTexture(int Level) const {
 void TQMX_D3D_Image::placeLevelBlurViews() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    if (!R || !R->FD3D12_Device || !range || range->IsNil()) return;
+    if (!R || !R->D3D12_Device() || !range || range->IsNil()) return;
     const int32_t base = R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     for (int l = 0; l < 3; ++l) {
         TQMX_Renderer_Texture* used = UsedLevelTexture(l);
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
         if (!used || used == LevelTexture(l) || at < 0) continue;
-        R->FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
-                                                   range->DescriptorHandle(base + at));
+        R->D3D12_Device()->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                    range->DescriptorHandle(base + at));
         used->SRVData.SRVTexIndexCB = at;
     }
 }
@@ -415,8 +415,8 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
         if (!Failed(hr) && made->Surface12 && made->Surface12->GPUResource && views &&
             made->CheckSetDescriptorHandle_RTV(views, true)) {
             TGpuRenderTargetViewDesc rtv = made->RTViewDesc12;
-            R->FD3D12_Device->CreateRenderTargetView(made->Surface12->GPUResource.get(), &rtv,
-                                                     made->RTVDescriptorHandle12);
+            R->D3D12_Device()->CreateRenderTargetView(made->Surface12->GPUResource.get(), &rtv,
+                                                      made->RTVDescriptorHandle12);
             made->NoMSAASurfacePtr = plain;
             plain->MSAASurfacePtr = made.get();
             twin = made.get();
@@ -448,7 +448,7 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
             const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
                 FBasicObjectName + Name, t.get(), desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
                 R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(),
-                (Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ? R->FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
+                (Flags & GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ? R->D3D12_DescriptorHeap_CPU_RTV_RTs() : nullptr,
                 GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
             if (Failed(hr) || !t->Texture12 || !t->Texture12->GPUResource) {
                 if (t->Texture12) R->ReleaseAndNil_Interface(t->Texture12);
@@ -465,12 +465,12 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
         heap.NumDescriptors = 2;
         heap.Flags = GPU_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
         if (blur && history && blur->RTVDescriptorHandle12.ptr && blur->GetSurfaceLevel(0, *blurSurface) >= 0 &&
-            R->FD3D12_Device->CreateDescriptorHeap(heap, views) >= 0 && views) {
+            R->D3D12_Device()->CreateDescriptorHeap(heap, views) >= 0 && views) {
             FObjectTextureCountTotal_Created += 2;
             TGpuCpuDescriptorHandle view = views->GetCPUDescriptorHandleForHeapStart();
-            R->FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr, view);
-            view.ptr += R->FD3D12_Device->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
-            R->FD3D12_Device->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
+            R->D3D12_Device()->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr, view);
+            view.ptr += R->D3D12_Device()->GetDescriptorHandleIncrementSize(TGpuDescriptorHeapType::CbvSrvUav);
+            R->D3D12_Device()->CreateShaderResourceView(history->Texture12->GPUResource.get(), nullptr, view);
             blurSurface->DebugName = FBasicObjectName + name;
             FImageOrMaskTextureRTMotionBlurTexture[i] = std::move(blur);
             FImageOrMaskTextureRTMotionBlurSurface[i] = std::move(blurSurface);
@@ -500,8 +500,8 @@ bool TQMX_D3D_Image::createLevelRendertarget(const TQMX_D3D_ImageValues& V, int 
         if (!Failed(hr) && depth->DepthSurface.Surface12 && depth->DepthSurface.Surface12->GPUResource && views &&
             depth->CheckSetDescriptorHandle_DSV(views, true)) {
             depth->DSViewDesc12.Format = TGpuFormat(depthFormat);
-            R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
-                                                     &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
+            R->D3D12_Device()->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
+                                                      &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
             FImageOrMaskTextureRTDepthBuffer[i] = std::move(depth);
         } else {
             RendererLogOrHintText(
@@ -598,8 +598,8 @@ void TQMX_D3D_Image::levelTargetsChooseEyes(TQMX_D3D_Renderer& R) {
         TQMX_Renderer_Texture* used = UsedLevelTexture(l);
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
         if (!used || !used->Texture12 || !used->Texture12->GPUResource || at < 0 || !range || range->IsNil()) continue;
-        R.FD3D12_Device->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
-                                                  range->DescriptorHandle(base + at));
+        R.D3D12_Device()->CreateShaderResourceView(used->Texture12->GPUResource.get(), nullptr,
+                                                   range->DescriptorHandle(base + at));
         used->SRVData.SRVTexIndexCB = at;
     }
     writeTileViews(0);
@@ -628,7 +628,7 @@ bool TQMX_D3D_Image::LevelTargetNeedsClear(const TQMX_Renderer_D3D12_Resource& R
 }
 
 bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_CompleteObjectDeviceStatus& Status) {
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!list) return true;
     const uint64_t frame = R.FrameNr();
@@ -701,9 +701,8 @@ bool TQMX_D3D_Image::levelTargetsUpkeep(TQMX_D3D_Renderer& R, const TMirevo_Comp
             }
             BlendIntoMotionBlurSurface(R, l, Status.S.DrawRenderTarget_BlurFactor, *LevelTexture(l), false,
                                        l == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[%1]").arg(l));
-            R.AddTextToInfoString(R.STR_Rendertargets_Blurred,
-                                  QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
-                                      u'.' + QString::number(l) + u' ');
+            R.AddBlurredTargetInfo(QString::number(FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1) +
+                                   u'.' + QString::number(l) + u' ');
         }
     }
     levelTargetsMipmaps(R);
@@ -730,20 +729,20 @@ void TQMX_D3D_Image::levelTargetsMipmaps(TQMX_D3D_Renderer& R) {
             continue;
         if (!range) range = D3D12_RangeAtFirstUse(dhsGPU_CBV_SRV_UAV_MipmapGenerator);
         if (!range) return;
-        const HRESULT hr = R.D3D12_Mipmaps_Generate(*t, R.FD3D12_CommandManager_Graphics, range, true,
+        const HRESULT hr = R.D3D12_Mipmaps_Generate(*t, R.D3D12_CommandManager_Graphics(), range, true,
                                                     FBasicObjectName + QStringLiteral(": D3D12_Mipmaps_Generate(RT[") +
                                                         QString::number(l) + QStringLiteral("])"),
                                                     0);
         if (hr == S_OK) {
             FLevelMipsBuilt[levelIndex(l)] = {stamps->RenderFrameNr_SetAsRT, stamps->RenderFrameNr_Cleared};
-            TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+            TQMX_D3D12_Renderer_CommandList* list = R.D3D12_CommandManager_Graphics()->Renderer_CommandList();
             levelTargetToState(R, list, &r, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         }
     }
 }
 
 void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_PassTargetState& State, bool Before) {
-    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* list = R.D3D12_CommandManager_Graphics()->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
     const int32_t base = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const uint64_t frame = R.FrameNr();
@@ -767,8 +766,8 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
         } else {
             levelTargetToState(R, list, surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
             if (range && at >= 0 && texture && texture->Texture12 && texture == UsedLevelTexture(l))
-                R.FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
-                                                          range->DescriptorHandle(base + at));
+                R.D3D12_Device()->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
+                                                           range->DescriptorHandle(base + at));
         }
     }
     // The level's depth buffer: in the write state, cleared at its first
@@ -790,9 +789,9 @@ void TQMX_D3D_Image::levelTargetsAroundPass(TQMX_D3D_Renderer& R, const TQMX_Pas
 std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, const std::vector<TQMX_PassUAV>& UAVs,
                                                       const TQMX_PassTargetState& State, int32_t Base, uint32_t Room) {
     std::vector<int> bound;
-    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* list = R.D3D12_CommandManager_Graphics()->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    if (!list || !range || range->IsNil() || !R.FD3D12_Device) return bound;
+    if (!list || !range || range->IsNil() || !R.D3D12_Device()) return bound;
     const int32_t table = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const int32_t n = std::clamp(State.NumRTs, 0, int32_t(QMX_Shader_MaxRTs));
     for (int l = 0; l < 3; ++l) {
@@ -827,8 +826,8 @@ std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, cons
         view.Format = res->GPUResource_Desc.Format;
         view.ViewDimension = TGpuViewDimension::Texture2D;
         view.MipSlice = 0;
-        R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), &view,
-                                                   range->DescriptorHandle(Base + place));
+        R.D3D12_Device()->CreateUnorderedAccessView(res->GPUResource.get(), &view,
+                                                    range->DescriptorHandle(Base + place));
         levelTargetStampSet(surface, R.FrameNr());
         // The pass does not read what it writes.
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
@@ -842,22 +841,22 @@ std::vector<int> TQMX_D3D_Image::levelTargetUAVsBegin(TQMX_D3D_Renderer& R, cons
 void TQMX_D3D_Image::levelTargetUAVsEnd(TQMX_D3D_Renderer& R, const std::vector<int>& Bound, int32_t Base,
                                         uint32_t Room) {
     if (Bound.empty()) return;
-    TQMX_D3D12_Renderer_CommandList* list = R.FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* list = R.D3D12_CommandManager_Graphics()->Renderer_CommandList();
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    if (!list || !range || !R.FD3D12_Device) return;
+    if (!list || !range || !R.D3D12_Device()) return;
     const int32_t table = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     for (int l : Bound) {
         TQMX_Renderer_Texture* texture = LevelTexture(l);
-        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr,
-                                                   range->DescriptorHandle(Base + LevelTargetUAVPlace(Room, l)));
+        R.D3D12_Device()->CreateUnorderedAccessView(nullptr, nullptr,
+                                                    range->DescriptorHandle(Base + LevelTargetUAVPlace(Room, l)));
         if (!texture || !texture->Texture12) continue;
         TQMX_Renderer_D3D12_Resource* const one[] = {texture->Texture12.get()};
         R.D3D12_UAVBarrier(list, one, 1, 1);
         levelTargetToState(R, list, texture->Texture12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         const int32_t at = l == 0 ? TextureTableIndexOfTile(0) : FTextureTable_Mask[l - 1];
         if (at >= 0 && texture == UsedLevelTexture(l))
-            R.FD3D12_Device->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
-                                                      range->DescriptorHandle(table + at));
+            R.D3D12_Device()->CreateShaderResourceView(texture->Texture12->GPUResource.get(), nullptr,
+                                                       range->DescriptorHandle(table + at));
     }
     levelTargetsMipmaps(R);
 }
@@ -877,7 +876,7 @@ bool TQMX_D3D_Image::levelTargetsBeforeDraw(TQMX_ImageObjectDrawKit& Kit,
     const bool kept = levelTargetsUpkeep(*R, Status);
     // The clears, the blend and the mip generator bound targets, pipelines
     // and heaps of their own.
-    TQMX_D3D12_Renderer_CommandList* list = R->FD3D12_CommandManager_Graphics->Renderer_CommandList();
+    TQMX_D3D12_Renderer_CommandList* list = R->D3D12_CommandManager_Graphics()->Renderer_CommandList();
     const TGpuViewport& v = Kit.Viewport();
     if (v.Width > 0 && v.Height > 0) {
         list->SetViewport12(v);
@@ -895,7 +894,7 @@ bool TQMX_D3D_Image::BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level,
     Surface = nullptr;
     Depth = nullptr;
     if (Level < 0 || Level > 2 || !FObjectLoaded.load()) return false;
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!list) return false;
     const size_t i = size_t(R.Stereo3D_EyeBoolIndex() ? 3 : 0) + size_t(Level);
@@ -933,7 +932,7 @@ bool TQMX_D3D_Image::BeginOtherObjectsDraw(TQMX_D3D_Renderer& R, int Level,
 
 void TQMX_D3D_Image::EndOtherObjectsDraw(TQMX_D3D_Renderer& R, TQMX_Renderer_Surface* Surface) {
     if (!Surface || !Surface->Surface12 || Surface->NoMSAASurfacePtr) return;
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (list) levelTargetToState(R, list, Surface->Surface12.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
@@ -975,17 +974,17 @@ bool TQMX_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {
 HRESULT TQMX_D3D_Image::BlendIntoMotionBlurSurface(TQMX_D3D_Renderer& R, int Level, float BlurFactor,
                                                    TQMX_Renderer_Texture& Source, bool ClearFirst,
                                                    const QString& InfoText) {
-    if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.FD3D12_Device || R.FRenderAPI != rAPI_Direct3D12)
+    if (!Source.Texture12 || !Source.Texture12->GPUResource || !R.D3D12_Device() || R.RenderAPI() != rAPI_Direct3D12)
         return E_FAIL;
     const size_t l = Level >= 0 && Level < 3 ? levelIndex(Level) : 0;
     TQMX_Renderer_Surface* blurSurface =
         Level >= 0 && Level < 3 ? FImageOrMaskTextureRTMotionBlurSurface[l].get() : nullptr;
     TQMX_Renderer_Texture* history = blurSurface ? FLevelBlurHistory[l].get() : nullptr;
     if (!blurSurface || !blurSurface->Surface12 || !history || !FLevelBlurViews[l]) return E_FAIL;
-    TQMX_D3D12_Renderer_CommandManager* graphics = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = R.D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!list) return E_FAIL;
-    TGpuDevice* device = R.FD3D12_Device.get();
+    TGpuDevice* device = R.D3D12_Device().get();
     TQMX_Renderer_D3D12_Resource& blur = *blurSurface->Surface12;
     // The blend: one root signature for the object, one pipeline per level
     // (its accumulation's format).

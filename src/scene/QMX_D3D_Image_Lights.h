@@ -4,9 +4,9 @@
 // (one for spot and directional lights, six cube faces for point lights),
 // and the lights constant buffer the object's shaders read.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 
 #include <array>
 #include <atomic>

@@ -9,10 +9,10 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -494,7 +494,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     if (loadIsRendertarget(V)) return loadRendertargetLevel0(V, Aborted);
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Bitmap* bitmap = V.Image[0];
-    TGpuDevice* device = R->FD3D12_Device.get();
+    TGpuDevice* device = R->D3D12_Device().get();
     if (!bitmap || !device) return false;
     // The bitmap's data for the transfer; one that cannot be provided aborts.
     const TQMX_BitmapAccess bitmapAccess(*bitmap, true);
@@ -543,7 +543,7 @@ bool TQMX_D3D_Image::loadLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     }
     FMesh.T = 0;
     FImage_Textures.resize(size_t(count));
-    TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
+    TQMX_D3D12_Renderer_CommandManager* copy = R->D3D12_CommandManager_LoaderThread_Copy();
     if (!copy) throw std::runtime_error("no loader copy list");
     DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
                   FBasicObjectName + QStringLiteral(".LoaderCopy.BeginRecording()"));
@@ -676,7 +676,7 @@ void TQMX_D3D_Image::loadMeshScale(const TQMX_D3D_ImageValues& V, double& SX, do
 
 bool TQMX_D3D_Image::loadVertexBuffer() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    if (!R || !R->FD3D12_Device) return false;
+    if (!R || !R->D3D12_Device()) return false;
     const uint64_t vertices = uint64_t(FMesh.Triangles.size()) * 3;
     const uint64_t size = vertices * sizeof(TQMX_3DMesh_Vertex_NTB);
     if (vertices == 0) return false;

@@ -3,9 +3,9 @@
 // from a prepared bitmap (its 1-pixel border left out) or a file loaded
 // directly. A bitmap that cannot be provided aborts the load; the aborted
 // flag of a load only ever goes from clear to set.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/core/QMX_TexImage.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_TexImage.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -21,7 +21,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
                                                                        const QString& Name, int32_t MipLevels,
                                                                        bool& Aborted) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    TGpuDevice* device = R ? R->FD3D12_Device.get() : nullptr;
+    TGpuDevice* device = R ? R->D3D12_Device().get() : nullptr;
     if (!device) return nullptr;
     if (!Direct.isEmpty()) {
         auto texture = std::make_unique<TQMX_Renderer_Texture>();
@@ -52,7 +52,7 @@ std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::loadMaskTexture(TQMX_Bitm
     }
     // The bitmap's picture; its border is the first row and column of its data.
     const int32_t width = std::max(Bitmap->Width(), 1), height = std::max(Bitmap->Height(), 1);
-    TQMX_D3D12_Renderer_CommandManager* copy = R->FD3D12_CommandManager_LoaderThread_Copy;
+    TQMX_D3D12_Renderer_CommandManager* copy = R->D3D12_CommandManager_LoaderThread_Copy();
     if (!copy) throw std::runtime_error("no loader copy list");
     DXCheckResult(R->D3D12_CommandManager_EnterBeginRecording(copy, false), false, true,
                   FBasicObjectName + QStringLiteral(".LoaderCopy.BeginRecording()"));
@@ -185,7 +185,7 @@ void TQMX_D3D_Image::loadShaderMasks(TQMX_D3D_ImageValues& V, bool& Aborted) {
 }
 
 void TQMX_D3D_Image::writeTileViews(int32_t N) {
-    TGpuDevice* device = FAssigned_Renderer ? FAssigned_Renderer->FD3D12_Device.get() : nullptr;
+    TGpuDevice* device = FAssigned_Renderer ? FAssigned_Renderer->D3D12_Device().get() : nullptr;
     if (!device || !FTileViewHeap || N < 0 || size_t(N) >= FImage_Textures.size() || !FImage_Textures[size_t(N)])
         return;
     // A level read from its motion-blur accumulation shows that.
@@ -225,12 +225,12 @@ std::array<bool, 3> TQMX_D3D_Image::borrowedTexturesViews(TQMX_D3D_Renderer& R, 
         source = FBorrowedSource;
         level = FBorrowedSourceLevel;
     }
-    TGpuDevice* device = R.FD3D12_Device.get();
+    TGpuDevice* device = R.D3D12_Device().get();
     if (!device) return borrowed;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
     const int32_t base = R.D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     TQMX_D3D12_Renderer_CommandList* list =
-        R.FD3D12_CommandManager_Graphics ? R.FD3D12_CommandManager_Graphics->Renderer_CommandList() : nullptr;
+        R.D3D12_CommandManager_Graphics() ? R.D3D12_CommandManager_Graphics()->Renderer_CommandList() : nullptr;
     for (int l = 0; l < 3; ++l) {
         TQMX_D3D_Image* other = source[size_t(l)];
         if (!other || other == this) continue;

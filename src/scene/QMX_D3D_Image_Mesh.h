@@ -8,9 +8,9 @@
 // tangent and bitangent vectors follow from the finished grid. Plain data and
 // functions, so the mesh is built and checked without a device.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "scene/QMX_D3D_Image_Modifiers.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Object.h"

@@ -7,8 +7,8 @@
 // its work items claimed through an atomic counter so that several threads
 // may run one slot together.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 
 #include <array>
 #include <atomic>

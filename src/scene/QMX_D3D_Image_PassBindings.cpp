@@ -3,10 +3,10 @@
 // addressing, comparison and anisotropy and the stage's mask configuration
 // (border colour, LOD bias and range); and the shader render targets the
 // pass writes as unordered-access views.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_D3D_Image_Passes.h"
 
@@ -254,7 +254,7 @@ std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_
                                       std::vector<bool>& Cleared) {
     std::vector<size_t> bound;
     TGpuGraphicsCommandList* list = List ? List->CommandList.get() : nullptr;
-    if (!list || !R.FD3D12_Device) return bound;
+    if (!list || !R.D3D12_Device()) return bound;
     for (const TQMX_PassUAV& u : UAVs)
         for (size_t j = 0; j < Textures.size() && j < MaxUAVs; ++j) {
             TQMX_Renderer_Texture* t = Textures[j].get();
@@ -274,8 +274,8 @@ std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_
             }
             if (res->GPUResource_State != GPU_RESOURCE_STATE_UNORDERED_ACCESS)
                 R.D3D12_ResourceBarrier(List, res, res->GPUResource_State, GPU_RESOURCE_STATE_UNORDERED_ACCESS);
-            R.FD3D12_Device->CreateUnorderedAccessView(res->GPUResource.get(), nullptr,
-                                                       Range.DescriptorHandle(Base + int32_t(j)));
+            R.D3D12_Device()->CreateUnorderedAccessView(res->GPUResource.get(), nullptr,
+                                                        Range.DescriptorHandle(Base + int32_t(j)));
             // Drawn into in this frame (for its mip-maps and its readers).
             t->SetRenderFrameNr_SetAsRT();
             bound.push_back(j);
@@ -286,11 +286,11 @@ std::vector<size_t> QMX_BeginPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_
 void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List,
                      const std::vector<std::unique_ptr<TQMX_Renderer_Texture>>& Textures,
                      TQMX_Renderer_D3D12_DescriptorHeapSlave& Range, int32_t Base, const std::vector<size_t>& Bound) {
-    if (!R.FD3D12_Device) return;
+    if (!R.D3D12_Device()) return;
     for (size_t j : Bound) {
         // A view of nothing again: a storage view is only valid while its
         // image is in the unordered-access state.
-        R.FD3D12_Device->CreateUnorderedAccessView(nullptr, nullptr, Range.DescriptorHandle(Base + int32_t(j)));
+        R.D3D12_Device()->CreateUnorderedAccessView(nullptr, nullptr, Range.DescriptorHandle(Base + int32_t(j)));
         TQMX_Renderer_Texture* t = j < Textures.size() ? Textures[j].get() : nullptr;
         if (!t || !t->Texture12) continue;
         TQMX_Renderer_D3D12_Resource* res = t->Texture12.get();
@@ -304,7 +304,7 @@ void QMX_EndPassUAVs(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_CommandList* List
 
 HRESULT QMX_MakeShaderDepthTexture(TQMX_D3D_Renderer& R, const QString& Name, TQMX_Renderer_DepthStencilSurface& Depth,
                                    IQMX_Renderer_D3D12_Resource& Staging) {
-    TGpuDevice* device = R.FD3D12_Device.get();
+    TGpuDevice* device = R.D3D12_Device().get();
     TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
     if (!device || !d || !d->GPUResource) return E_FAIL;
     const TGpuResourceDesc& dd = d->GPUResource_Desc;
@@ -363,7 +363,7 @@ void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_Comman
     TGpuGraphicsCommandList* list = List ? List->CommandList.get() : nullptr;
     TQMX_Renderer_D3D12_Resource* d = Depth.DepthSurface.Surface12.get();
     TQMX_Renderer_D3D12_Resource* t = Depth.DepthTexture ? Depth.DepthTexture->Texture12.get() : nullptr;
-    if (!list || !R.FD3D12_Device || !d || !d->GPUResource || !t || !t->GPUResource || !Staging ||
+    if (!list || !R.D3D12_Device() || !d || !d->GPUResource || !t || !t->GPUResource || !Staging ||
         !Staging->GPUResource)
         return;
     const auto to = [&](TQMX_Renderer_D3D12_Resource* Res, TGpuResourceStates State) {
@@ -372,7 +372,7 @@ void QMX_CopyShaderDepthTexture(TQMX_D3D_Renderer& R, TQMX_D3D12_Renderer_Comman
     // Depth images copy into buffers only: the depth goes through the
     // staging buffer into the copy's float texels.
     TGpuPlacedSubresourceFootprint fp;
-    R.FD3D12_Device->GetCopyableFootprints(t->GPUResource_Desc, 0, 1, 0, &fp, nullptr, nullptr, nullptr);
+    R.D3D12_Device()->GetCopyableFootprints(t->GPUResource_Desc, 0, 1, 0, &fp, nullptr, nullptr, nullptr);
     to(d, GPU_RESOURCE_STATE_COPY_SOURCE);
     to(Staging, GPU_RESOURCE_STATE_COPY_DEST);
     TGpuTextureCopyLocation image, buffer;

@@ -1,7 +1,7 @@
 #include "scene/QMX_D3D_Image_Passes.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // with the pass's depth buffer, and the per-pass table the pipeline states take
 // their formats from.
 
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Types.h"
 
 #include <QSize>
 #include <QString>

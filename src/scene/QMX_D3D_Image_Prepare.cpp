@@ -1,7 +1,7 @@
 // The lights, modifiers and 3D-model steps of an image object's frame preparation.
 #include "scene/QMX_D3D_Image.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_Object_Drawer.h"
 
 #include <algorithm>

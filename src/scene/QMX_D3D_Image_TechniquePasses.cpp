@@ -2,13 +2,13 @@
 // object's user of it, taken at the load, with the object's shader render
 // targets and texture table; the choice of every pass's render targets and
 // depth buffer for the head being drawn, and the draw through the passes.
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -61,7 +61,7 @@ uint64_t techniqueAddress(const TQMX_Renderer_ConstantBuffer_GPU& B) {
 // sample count; else none.
 TQMX_Renderer_Surface* techniqueMotionVectors(TQMX_D3D_Renderer& R, const TQMX_Renderer_Surface* Final,
                                               bool IntoTarget) {
-    TQMX_Renderer_Surface* mv = R.Actual_MVBuffer;
+    TQMX_Renderer_Surface* mv = R.MotionVectorBuffer();
     if (IntoTarget || !mv || !mv->Surface12 || !mv->Surface12->GPUResource || !mv->RTVDescriptorHandle12.ptr ||
         !Final || !Final->Surface12)
         return nullptr;
@@ -255,7 +255,7 @@ void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSi
         view.MipLevels = 1;
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + Name, &Texture, desc, view, TGpuHeapType::Default,
-            R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), Layers > 1 ? nullptr : R->FD3D12_DescriptorHeap_CPU_RTV_RTs,
+            R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), Layers > 1 ? nullptr : R->D3D12_DescriptorHeap_CPU_RTV_RTs(),
             GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0, false);
         if (Failed(hr) || !Texture.Texture12 || !Texture.Texture12->GPUResource) {
             failed(Name, hr);
@@ -279,12 +279,12 @@ void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSi
             face.DebugName =
                 FBasicObjectName + QStringLiteral(".ShaderLightShadowMap_Surface[") + QString::number(f) + u']';
             face.RTViewDesc12 = TGpuRenderTargetViewDesc{colour, TGpuViewDimension::Texture2DArray, 0, uint32_t(f)};
-            if (!face.CheckSetDescriptorHandle_RTV(R->FD3D12_DescriptorHeap_CPU_RTV_RTs, false)) {
+            if (!face.CheckSetDescriptorHandle_RTV(R->D3D12_DescriptorHeap_CPU_RTV_RTs(), false)) {
                 failed(face.DebugName, E_OUTOFMEMORY);
                 return;
             }
-            R->FD3D12_Device->CreateRenderTargetView(cube.Texture12->GPUResource.get(), &face.RTViewDesc12,
-                                                     face.RTVDescriptorHandle12);
+            R->D3D12_Device()->CreateRenderTargetView(cube.Texture12->GPUResource.get(), &face.RTViewDesc12,
+                                                      face.RTVDescriptorHandle12);
         }
     }
     TQMX_Renderer_DepthStencilSurface& d = M.FShaderLightShadowMap_DepthSurface;
@@ -300,8 +300,8 @@ void TQMX_D3D_Image::createShaderLightShadowMaps(const TQMX_ShaderRendertargetSi
         return;
     }
     d.DSViewDesc12.Format = depth;
-    R->FD3D12_Device->CreateDepthStencilView(d.DepthSurface.Surface12->GPUResource.get(), &d.DSViewDesc12,
-                                             d.DSVDescriptorHandle12);
+    R->D3D12_Device()->CreateDepthStencilView(d.DepthSurface.Surface12->GPUResource.get(), &d.DSViewDesc12,
+                                              d.DSVDescriptorHandle12);
     M.ClearFrameFlags();
 }
 
@@ -384,7 +384,7 @@ void TQMX_D3D_Image::createShaderMultisampled(int32_t I, bool Wanted) {
         return;
     }
     TGpuRenderTargetViewDesc rtv = twin->RTViewDesc12;
-    R->FD3D12_Device->CreateRenderTargetView(twin->Surface12->GPUResource.get(), &rtv, twin->RTVDescriptorHandle12);
+    R->D3D12_Device()->CreateRenderTargetView(twin->Surface12->GPUResource.get(), &rtv, twin->RTVDescriptorHandle12);
     twin->NoMSAASurfacePtr = plain;
     plain->MSAASurfacePtr = twin.get();
 }
@@ -438,8 +438,8 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
             continue;
         }
         depth->DSViewDesc12.Format = format;
-        R->FD3D12_Device->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(), &depth->DSViewDesc12,
-                                                 depth->DSVDescriptorHandle12);
+        R->D3D12_Device()->CreateDepthStencilView(depth->DepthSurface.Surface12->GPUResource.get(),
+                                                  &depth->DSViewDesc12, depth->DSVDescriptorHandle12);
         // What later passes read of it (without it they read none).
         const HRESULT readable = QMX_MakeShaderDepthTexture(*R, name, *depth, FShaderRendertarget_DepthCopy[size_t(i)]);
         if (readable != S_OK)
@@ -455,7 +455,7 @@ void TQMX_D3D_Image::createShaderDepthbuffers(const TQMX_D3D12_Shader_Technique_
 void TQMX_D3D_Image::CreateShaderRendertargets() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TQMX_Renderer_D3D12_DescriptorHeapSlave* range = DescriptorHeap(dhsGPU_CBV_SRV_UAV);
-    if (!R || !R->FD3D12_Device) return;
+    if (!R || !R->D3D12_Device()) return;
     TQMX_D3D12_Shader_Technique_Settings T;
     {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);
@@ -526,12 +526,12 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
         TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(
             TGpuFormat(tf), uint32_t(tw), uint32_t(th), 1, 1,
             GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET |
-                (R->FD3D12_Device->SupportsUnorderedAccess(TGpuFormat(tf)) ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
-                                                                           : GPU_RESOURCE_FLAG_NONE));
+                (R->D3D12_Device()->SupportsUnorderedAccess(TGpuFormat(tf)) ? GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
+                                                                            : GPU_RESOURCE_FLAG_NONE));
         const HRESULT hr = R->D3D12_CreateOrUpdate_Texture(
             FBasicObjectName + QStringLiteral(".SRT[") + QString::number(i) + u']', texture.get(), desc,
             TGpuShaderResourceViewDesc{}, TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(),
-            R->FD3D12_DescriptorHeap_CPU_RTV_RTs, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0,
+            R->D3D12_DescriptorHeap_CPU_RTV_RTs(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0,
             false);
         surface = std::make_unique<TQMX_Renderer_Surface>();
         if (hr < 0 || !texture->Texture12 || !texture->Texture12->GPUResource ||
@@ -565,7 +565,7 @@ void TQMX_D3D_Image::CreateShaderRendertargets() {
     if (!range || range->IsNil()) return;
     const int32_t base = R->D3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures();
     const int32_t room = std::min(int32_t(QMX_ImageObjectTechniqueTextures), int32_t(range->NumDescriptors()) - base);
-    TGpuDevice* device = R->FD3D12_Device.get();
+    TGpuDevice* device = R->D3D12_Device().get();
     const auto place = [&](TQMX_Renderer_Texture* Texture, int32_t At) {
         if (!Texture || !Texture->Texture12 || !Texture->Texture12->GPUResource || At < 0 || At >= room) return -1;
         device->CreateShaderResourceView(Texture->Texture12->GPUResource.get(), nullptr,
@@ -614,9 +614,9 @@ void techniqueSources(TQMX_D3D_Renderer& R, TQMX_PassTargetSources& S, const QSt
     }
     S.SRT_Index = Index;
     // Another object's render target the draw goes into, else the head.
-    S.FinalRendertarget = IntoTarget                                               ? IntoTarget
-                          : R.Actual_Backbuffer && R.Actual_Backbuffer->IsNotNil() ? R.Actual_Backbuffer
-                                                                                   : nullptr;
+    S.FinalRendertarget = IntoTarget                                                 ? IntoTarget
+                          : R.ActualBackbuffer() && R.ActualBackbuffer()->IsNotNil() ? R.ActualBackbuffer()
+                                                                                     : nullptr;
     TQMX_Renderer_DepthStencilSurface* depth = IntoTarget            ? IntoTargetDepth
                                                : S.FinalRendertarget ? R.DepthbufferOfHeadTarget(S.FinalRendertarget)
                                                                      : nullptr;
@@ -870,7 +870,7 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     const TMirevo_CompleteObjectDeviceStatus& Status = D.Status;
     TQMX_Renderer_ConstantBuffer_Object_RootSig& rc = D.rc;
     TQMX_PassTargetSources& S = D.S;
-    D.graphics = R->FD3D12_CommandManager_Graphics;
+    D.graphics = R->D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* rendererList = D.rendererList = D.graphics->Renderer_CommandList();
     // The object's textures wait for the shaders in the shader-resource state.
     if (!FTilesInShaderState) {
@@ -910,7 +910,7 @@ void TQMX_D3D_Image::beginTechniqueDraw(TQMX_TechniqueDraw& D, const TD3DXMATRIX
     TQMX_Renderer_D3D12_DescriptorHeapSlave* samplers = D.samplers = DescriptorHeap(dhsGPU_SAMPLER);
     D.footprint = techniqueTileFootprint(D, View, Projection);
     if (samplers && !samplers->IsNil())
-        QMX_WriteImageObjectSamplers(*R->FD3D12_Device, *samplers, Status.S.SetParametersStatus,
+        QMX_WriteImageObjectSamplers(*R->D3D12_Device(), *samplers, Status.S.SetParametersStatus,
                                      Status.S.FadeParametersStatus, D.footprint);
     const int32_t uavBase = D.uavBase = R->D3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets();
     D.uavRoom = uint32_t(std::clamp<int64_t>(
@@ -1033,7 +1033,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
                         range->CopyDescriptorHandle(uint32_t(base + t->SRVData.SRVTexIndexCB),
                                                     &R->D3D12_NULL_SRVDescriptorHandle12_Tex2D(), true);
                     else
-                        R->FD3D12_Device->CreateShaderResourceView(
+                        R->D3D12_Device()->CreateShaderResourceView(
                             t->Texture12->GPUResource.get(), nullptr,
                             range->DescriptorHandle(base + t->SRVData.SRVTexIndexCB));
                 }

@@ -7,8 +7,8 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Log.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -114,7 +114,7 @@ bool TQMX_D3D_Image::videoTextureOutgrown() const {
 
 bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    TGpuDevice* device = R->FD3D12_Device.get();
+    TGpuDevice* device = R->D3D12_Device().get();
     if (!device) return false;
     if (!R->RendererInitialized() || loadOutdated()) {
         Aborted = true;
@@ -161,7 +161,7 @@ bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
 std::unique_ptr<TQMX_Renderer_Texture> TQMX_D3D_Image::makeVideoTexture(int32_t Width, int32_t Height,
                                                                         const QString& Name) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
-    if (!R || !R->FD3D12_Device) return nullptr;
+    if (!R || !R->D3D12_Device()) return nullptr;
     if (Width > R->MaxTextureSize() || Height > R->MaxTextureSize()) {
         RendererLogOrHintText(FBasicObjectName + Name + QStringLiteral(" video texture size ") +
                                   QString::number(Width) + u'x' + QString::number(Height) +

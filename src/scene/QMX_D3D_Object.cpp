@@ -1,7 +1,7 @@
 #include "scene/QMX_D3D_Object.h"
 
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/VisualOutputServices.h"
 
 void QMX_SetObjectDeviceNeedsUpdate(int32_t Address, bool CompleteStatus, bool Device, bool Object) {

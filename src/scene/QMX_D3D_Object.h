@@ -12,8 +12,8 @@
 // during a load leaves the IDs different and causes another load.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/core/QMX_D3D_Renderer_ObjectLoader.h"
-#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer_core/QMX_D3D_Renderer_ObjectLoader.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "timeline/LiveClock_Streams.h"
 
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 
 #include <algorithm>

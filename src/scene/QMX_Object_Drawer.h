@@ -7,9 +7,9 @@
 // anti-aliasing jitter is not active here (no upscaler), so the projection
 // keeps its original.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Object.h"
 

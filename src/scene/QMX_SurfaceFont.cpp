@@ -4,7 +4,7 @@
 #include "scene/QMX_SurfaceFont.h"
 
 #include "foundation/Global_Log.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -322,7 +322,7 @@ HRESULT TQMX_SurfaceFont::InitDeviceObjects(TQMX_D3D_Renderer& Renderer, const Q
     HRESULT result = E_FAIL;
     try {
         result = BuildAlphabet(Letters, Renderer.MaxTextureSize());
-        if (result == S_OK && !Renderer.FD3D12_Device) result = E_FAIL;
+        if (result == S_OK && !Renderer.D3D12_Device()) result = E_FAIL;
         if (result == S_OK) {
             FRenderer = &Renderer;
             FInitialized = true;

@@ -11,8 +11,8 @@
 // one); the alphabet is painted with QPainter into a QImage of the
 // B, G, R, A byte order the texture takes.
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_SurfaceFont_Tags.h"
 

@@ -6,9 +6,9 @@
 
 #include "scene/QMX_SurfaceFont.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
-#include "renderer/foundation/shaders/Quad_Textured_PS.spv.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_foundation/shaders/Quad_Textured_PS.spv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +85,7 @@ void TQMX_SurfaceFont::DeleteDeviceObjectsLocked() {
 }
 
 HRESULT TQMX_SurfaceFont::MakeGpuObjects(const TQMX_Renderer_TextTarget& Target) {
-    TGpuDevice* device = FRenderer ? FRenderer->FD3D12_Device.get() : nullptr;
+    TGpuDevice* device = FRenderer ? FRenderer->D3D12_Device().get() : nullptr;
     if (!device || FAlphabet.isNull()) return E_FAIL;
     if (FGpu && FGpu->Device == device && FGpu->Format == Target.Format) return S_OK;
     if (FGpu) FGpu->Release(FRenderer);

@@ -1,9 +1,9 @@
 #include "scene/QMX_Text3D_Drawer.h"
 
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_QuadPipeline.h"
-#include "renderer/foundation/shaders/Quad_UnTextured_PS.spv.h"
-#include "renderer/foundation/shaders/Quad_VS.spv.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_QuadPipeline.h"
+#include "renderer_foundation/shaders/Quad_UnTextured_PS.spv.h"
+#include "renderer_foundation/shaders/Quad_VS.spv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +87,7 @@ HRESULT TQMX_Text3D_Drawer::Draw(TQMX_D3D_Renderer& Renderer, const TQMX_Rendere
                                  TQMX_SurfaceFont& Font, const std::vector<TQMX_Text3D_Placement>& Placements,
                                  const QMatrix4x4& ObjectToClip, const float Color[4],
                                  const TGpuRenderTargetBlendDesc* Blend) {
-    TGpuDevice* device = Renderer.FD3D12_Device.get();
+    TGpuDevice* device = Renderer.D3D12_Device().get();
     if (!device || !Target.List || Target.Format == GPU_FORMAT_UNKNOWN) return E_FAIL;
     const std::vector<float> triangles = ClipTriangles(Font, Placements, ObjectToClip);
     if (triangles.empty()) return S_FALSE;

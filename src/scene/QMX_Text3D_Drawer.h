@@ -6,7 +6,7 @@
 // foundation's quad pipeline, alpha-blended. Until the object effect files
 // shade text, this is how a text shows its letters.
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_SurfaceFont.h"
 
 #include <QMatrix4x4>

@@ -6,8 +6,8 @@
 // free list refuses duplicates, and a buffer request that asks not to wait
 // is honoured only while the allocator allows it.
 
-#include "renderer/foundation/QMX_Renderer_MediaTypes.h"
-#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer_foundation/QMX_Renderer_MediaTypes.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
 
 #include <QString>
 

@@ -12,8 +12,8 @@
 
 #include "platform/gpu/ZelGpu.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
-#include "renderer/foundation/QMX_Renderer_MediaTypes.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_MediaTypes.h"
 #include "video/QMX_DSBaseRenderer.h"
 #include "video/QMX_VideoFrameShifting.h"
 

@@ -7,7 +7,7 @@
 // -1 = none): copying a record duplicates them, so each record closes only
 // its own and no handle is closed twice.
 
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
 
 #include <array>
 #include <cstdint>

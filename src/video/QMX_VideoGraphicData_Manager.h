@@ -7,7 +7,7 @@
 // the same file and stream; the last user's leave frees it.
 
 #include "project/GraphicDataStreamList.h"
-#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer_foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "video/QMX_VideoGraphicData_File.h"
 
 #include <QImage>

@@ -13,7 +13,7 @@
 // the manager's memory-pressure call, the size of a frame) comes through
 // TQMX_MultibufferOwner, so tests run it without a renderer.
 
-#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
 #include "video/QMX_DSVideoRenderer.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "foundation/Global_Log.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"

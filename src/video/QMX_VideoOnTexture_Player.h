@@ -12,7 +12,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/gpu/ZelGpu.h"
 #include "platform/media/PlatformMedia_SourceReader.h"
-#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer_foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "timeline/GlobalMedia_Types.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_VideoFrameDelivery.h"

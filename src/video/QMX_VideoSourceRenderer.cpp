@@ -1,12 +1,12 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
-#include "renderer/foundation/shaders/VideoConvertBlendFrameBuffer_PS.spv.h"
-#include "renderer/foundation/shaders/VideoConvertBlend_PS.spv.h"
-#include "renderer/foundation/shaders/VideoConvertColour_PS.spv.h"
-#include "renderer/foundation/shaders/VideoConvertFrameBuffer_PS.spv.h"
-#include "renderer/foundation/shaders/VideoConvert_PS.spv.h"
-#include "renderer/foundation/shaders/VideoSource_PS.spv.h"
-#include "renderer/foundation/shaders/VideoSource_VS.spv.h"
+#include "renderer_foundation/shaders/VideoConvertBlendFrameBuffer_PS.spv.h"
+#include "renderer_foundation/shaders/VideoConvertBlend_PS.spv.h"
+#include "renderer_foundation/shaders/VideoConvertColour_PS.spv.h"
+#include "renderer_foundation/shaders/VideoConvertFrameBuffer_PS.spv.h"
+#include "renderer_foundation/shaders/VideoConvert_PS.spv.h"
+#include "renderer_foundation/shaders/VideoSource_PS.spv.h"
+#include "renderer_foundation/shaders/VideoSource_VS.spv.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "project/CommandList.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "timeline/CustomSubTrack_FadeValues.h"

@@ -7,8 +7,8 @@
 // duration, then held. Every update runs at most once per frame, whichever
 // thread asks first.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "scene/QMX_D3D_Image_Lights.h"
 #include "scene/QMX_D3D_Image_Modifiers.h"

@@ -13,7 +13,7 @@
 // that name each other in a ring are cut open at the object that comes
 // first by the other rules.
 
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 
 #include <cstdint>
 #include <vector>

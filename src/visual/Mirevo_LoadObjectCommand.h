@@ -7,8 +7,8 @@
 // address hands it to the output each frame.
 
 #include "foundation/Global_Helpers.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "scene/QMX_Bitmap_Preparation.h"
 #include "scene/QMX_D3D_ImageValues.h"
 #include "visual/Mirevo_Commands.h"

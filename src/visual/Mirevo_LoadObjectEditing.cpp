@@ -18,7 +18,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/CustomSubTrack_Command.h"

@@ -12,9 +12,9 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CachedFileInfos_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Types.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
 

@@ -8,9 +8,9 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -233,7 +233,7 @@ void TMirevoManager::ApplyIniSettingsToRenderer() {
     r.SetTransferTexture_SleepAfterTransferTime(v.TransferTexture_SleepAfterTransferTime);
     r.SetRenderSleepTime_Always_ON(v.RenderSleepTime_Always_ON);
     r.SetRenderSleepTime_Always(v.RenderSleepTime_Always);
-    r.ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
+    r.SetMultiheadBordersInWindowedMode(v.ShowMultiheadBordersInWindowedMode);
     r.SetDoDrawBackBufferRect_UntilTime(v.DoDrawBackBufferRect_UntilTime);
     r.SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     r.SetObjectLoaderPriority(TThreadPriority(std::clamp(v.ObjectLoaderPriority & 0xFF, 1, 6)));
@@ -423,7 +423,7 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
     else if (Key == QLatin1String("TransferTexture_SleepAfterTransferTime"))
         r->SetTransferTexture_SleepAfterTransferTime(v.TransferTexture_SleepAfterTransferTime);
     else if (Key == QLatin1String("ShowMultiheadBordersInWindowedMode"))
-        r->ShowMultiheadBordersInWindowedMode = v.ShowMultiheadBordersInWindowedMode;
+        r->SetMultiheadBordersInWindowedMode(v.ShowMultiheadBordersInWindowedMode);
     else if (Key == QLatin1String("RenderPriority"))
         r->SetRenderPriority(TThreadPriority(std::clamp(v.RenderPriority & 0xFF, 3, 6)));
     else if (Key == QLatin1String("ObjectLoaderPriority"))
@@ -487,17 +487,19 @@ void TMirevoManager::AdoptRenderer(std::unique_ptr<TQMX_D3D_Renderer> Renderer) 
 
 void TMirevoManager::BindRenderer() {
     if (!FRenderer) return;
-    FRenderer->EvPrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
-    FRenderer->EvRenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
-    FRenderer->EvRenderScene = [this](void* Sender) { DoRenderScene(Sender); };
-    FRenderer->EvSceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
-    FRenderer->EvFinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
-    FRenderer->EvObjectSelection = [this](int32_t Address) -> int32_t {
+    TQMX_RendererSceneHandlers handlers;
+    handlers.PrepareScene = [this](void* Sender) { DoPrepareScene(Sender); };
+    handlers.RenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
+    handlers.RenderScene = [this](void* Sender) { DoRenderScene(Sender); };
+    handlers.SceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
+    handlers.FinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
+    handlers.ObjectSelection = [this](int32_t Address) -> int32_t {
         const TMirevo_ObjectDevice* d = ObjectDevice(Address);
         if (!d) return 0;
         if (FActually_Selected_ObjectDevice.load() == d) return 2;
         return d->Selected() ? 1 : 0;
     };
+    FRenderer->SetSceneHandlers(std::move(handlers));
     ApplyIniSettingsToRenderer();
 }
 
@@ -798,11 +800,13 @@ void TMirevoManager::ActivateGlobalDeviceSettings() {
     renderer->SetVideo_AutoSyncToVideo_NumVideos(s->FVideo_AutoSyncToVideo_NumVideos);
     renderer->SetVideo_FPSLimiter_Enabled(s->FVideo_FPSLimiter_Enabled);
     renderer->SetVideo_FPSLimiter_FPS(s->FVideo_FPSLimiter_FPS);
-    renderer->Video_UseMultibufferVideoEngineByDefault = s->FVideo_Multibuffer_EnabledByDefault;
-    renderer->Video_Multibuffer_TotalLength = s->FVideo_Multibuffer_TotalLength;
-    renderer->Video_Multibuffer_PositionOffset = s->FVideo_Multibuffer_PositionOffset;
-    renderer->Video_FrameBlendingTechnique = s->FVideo_FrameBlendingTechnique;
-    renderer->Video_Multibuffer_KeepRAMFreeMB = s->FVideo_Multibuffer_KeepRAMFreeMB;
+    TQMX_RendererVideoSettings video;
+    video.UseMultibufferEngineByDefault = s->FVideo_Multibuffer_EnabledByDefault;
+    video.Multibuffer_TotalLength = s->FVideo_Multibuffer_TotalLength;
+    video.Multibuffer_PositionOffset = s->FVideo_Multibuffer_PositionOffset;
+    video.FrameBlendingTechnique = s->FVideo_FrameBlendingTechnique;
+    video.Multibuffer_KeepRAMFreeMB = s->FVideo_Multibuffer_KeepRAMFreeMB;
+    renderer->SetVideoSettings(video);
 }
 
 void TMirevoManager::SaveValues(TSectionItemDatei& ProjektDatei) {
@@ -1250,7 +1254,7 @@ void TMirevoManager::ForceUnloadObjects() {
 }
 
 int TMirevoManager::DrawIntoRenderTargets(const std::vector<TMirevo_ObjectDevice*>& List) {
-    TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FRenderer->D3D12_CommandManager_Graphics();
     TQMX_D3D12_Renderer_CommandList* rendererList = graphics ? graphics->Renderer_CommandList() : nullptr;
     if (!rendererList) return 0;
     if (!FRenderTargetDrawKit) FRenderTargetDrawKit = std::make_unique<TQMX_ImageObjectDrawKit>();

@@ -5,7 +5,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/SearchPath_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/InstanceLinkServices.h"
 #include "visual/Mirevo_Devices.h"

@@ -5,7 +5,7 @@
 // each vertex, with an addressing mode outside the picture. The modifier
 // device of its address takes the command under the play position each frame.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "visual/Mirevo_Commands.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "visual/Mirevo_Devices.h"
 
 #include "media/QMX_StreamingMediaDataObject.h"
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_ImageFiles.h"

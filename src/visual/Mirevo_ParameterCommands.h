@@ -22,7 +22,7 @@
 // TMirevoLightSetParametersCommand ("Light: Mode") holds the light's type,
 // whether it casts shadows, and the object it is connected to.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "visual/Mirevo_Commands.h"
 
 #include <QByteArray>

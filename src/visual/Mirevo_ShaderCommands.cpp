@@ -3,7 +3,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/Datei_SectionItem.h"
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <cmath>

@@ -6,8 +6,8 @@
 // variable's description is read from the technique's effect file and kept
 // until the commands or the reference change.
 
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
 #include "visual/Mirevo_Commands.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 // The parameter tree of the shader fade-all-values command.
 
 #include "foundation/QMX_ValueFormatting.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "services/CommandEditorServices.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ShaderCommands.h"

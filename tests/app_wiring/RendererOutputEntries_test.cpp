@@ -12,8 +12,8 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/MainPass_Services.h"
 #include "project/CommandModelFixture.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -142,11 +142,11 @@ TEST_F(OutputRendererEntries, TheManagersEntriesReachItsRenderer) {
     EXPECT_TRUE(r->GetCommandParameterString().isEmpty());
 
     // Postponing only ever moves the earliest re-initialisation later.
-    r->NextTimeAllowedToInitialize.store(1000);
+    RendererPeer::NextTimeAllowedToInitialize(*r).store(1000);
     S.DelayRendererReinitialization(5000);
-    EXPECT_EQ(r->NextTimeAllowedToInitialize.load(), 5000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*r).load(), 5000);
     S.DelayRendererReinitialization(2000);
-    EXPECT_EQ(r->NextTimeAllowedToInitialize.load(), 5000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*r).load(), 5000);
 
     // Without multi-head presets the kept ratio is the screen's; a ratio
     // taken from the window is not kept.

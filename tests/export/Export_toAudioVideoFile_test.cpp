@@ -21,13 +21,14 @@
 #include "foundation/forms/Progress_Dlg.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "project/CommandList_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/ExportServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/RenderWindowStandIn.h"
+#include "support/RendererTestPeer.h"
 #include "support/ServicesFill.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -305,12 +306,12 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
         renderWindow.SetClientSize(inWindow ? QSize(400, 300) : QSize(64, 48));
         if (inWindow) renderWindow.SetXcb(window.Connection(), window.Window());
         // The scene: the head's left half blue.
-        renderer->EvRenderScene = [r = renderer.get()](void*) {
-            TQMX_Renderer_Surface* head = r->Actual_Backbuffer;
+        RendererPeer::EvRenderScene(*renderer) = [r = renderer.get()](void*) {
+            TQMX_Renderer_Surface* head = r->ActualBackbuffer();
             TQMX_Renderer_SurfaceDesc desc;
             if (!head || head->IsNil() || head->GetDesc(desc) < 0) return;
             const zelgpu::TGpuRect left{0, 0, int32_t(desc.GetWidth() / 2), int32_t(desc.GetHeight())};
-            r->D3D12_ClearRendertargetRect(head, D3DCOLORVALUE{0, 0, 1, 1}, &left, r->FD3D12_CommandManager_Graphics,
+            r->D3D12_ClearRendertargetRect(head, D3DCOLORVALUE{0, 0, 1, 1}, &left, r->D3D12_CommandManager_Graphics(),
                                            true);
         };
         renderer->UseOwnDeviceBackend();

@@ -21,7 +21,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Types.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"

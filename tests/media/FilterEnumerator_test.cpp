@@ -8,6 +8,7 @@
 
 #include <gst/gst.h>
 
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 
@@ -82,6 +83,15 @@ void zel_test_camera_provider_class_init(TTestCameraProviderClass* Class) {
 }
 void zel_test_camera_provider_init(TTestCameraProvider*) {}
 
+// Takes a factory a test registered out of the registry again, so that the
+// tests after it (and a repeat of it) meet the registry without it.
+void RemoveFromRegistry(const char* Name) {
+    if (GstPluginFeature* F = gst_registry_lookup_feature(gst_registry_get(), Name)) {
+        gst_registry_remove_feature(gst_registry_get(), F);
+        gst_object_unref(F);
+    }
+}
+
 QStringList TestCameras(const TDSFilterEnumerator& E) {
     QStringList Names;
     for (int i = 0; i < E.CountFilters(); ++i)
@@ -129,6 +139,7 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
     const QString Added = QStringLiteral("zelfilterlistingtestbin");
     EXPECT_FALSE(EnumeratorLists(All, Added));
     ASSERT_TRUE(gst_element_register(nullptr, Added.toUtf8().constData(), GST_RANK_NONE, GST_TYPE_BIN));
+    const auto removeAdded = qScopeGuard([&Added] { RemoveFromRegistry(Added.toUtf8().constData()); });
     const TDSFilterEnumerator After(CLSID_LegacyAmFilterCategory);
     EXPECT_EQ(After.CountFilters(), All.CountFilters() + 1);
     const int At = After.IndexOfCLSID(GuidFromName("filter:" + Added));
@@ -144,8 +155,10 @@ TEST(FilterEnumerator, ListingReadAheadMatchesTheRegistryAndFollowsItsChanges) {
 // taken late.
 TEST(FilterEnumerator, CaptureDevicesProbedAheadServeTheFirstEnumerationOnly) {
     if (!InitPlatformMedia()) GTEST_SKIP() << "no media library";
+    g_cameraProbes.store(0);
     ASSERT_TRUE(
         gst_device_provider_register(nullptr, "zeltestcameras", GST_RANK_PRIMARY, zel_test_camera_provider_get_type()));
+    const auto removeCameras = qScopeGuard([] { RemoveFromRegistry("zeltestcameras"); });
     std::thread Ahead([] { PrepareCaptureDeviceListing(); });
     Ahead.join();
     ASSERT_EQ(g_cameraProbes.load(), 1);

@@ -6,7 +6,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "services/MultiheadServices.h"
 
 #include <QTemporaryDir>

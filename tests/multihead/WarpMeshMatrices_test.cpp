@@ -3,7 +3,7 @@
 
 #include "multihead/QMX_SoftedgeMaskConfiguration.h"
 #include "multihead/QMX_WarpConfiguration.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ResourceManager.h"
 
 #include "foundation/Global_DataFolders.h"
 

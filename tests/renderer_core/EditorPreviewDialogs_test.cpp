@@ -15,8 +15,8 @@
 #include "multihead/forms/QMX_SoftedgeMask_Editor_Dialog.h"
 #include "multihead/forms/QMX_Warp_Editor_Dialog.h"
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MultiheadServices.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ protected:
         if (!Window->Usable()) return false;
         MakeGpuRenderer();
         if (HasFatalFailure()) return false;
-        if (!Renderer->FD3D12_Device->SupportsPresentation()) return false;
+        if (!Renderer->D3D12_Device()->SupportsPresentation()) return false;
         ConnectRenderer();
         return true;
     }

@@ -8,7 +8,7 @@
 #include "support/TestEvents.h"
 
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
 
 #include <future>
 
@@ -61,7 +61,8 @@ TEST_F(ExtraWindowedSwapChainTest, ThePreviewIsClearedDrawnAndFollowsTheWindowSi
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     MakeGpuRenderer();
     if (HasFatalFailure()) return;
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     SetBackground(window, 0xFF0000);
     ASSERT_TRUE(Shows(window, 10, 10, qRgb(255, 0, 0)));
     QSize client(64, 48);
@@ -164,7 +165,8 @@ TEST_F(ExtraWindowedSwapChainTest, AnObjectFreedWithItsFrameOpenGivesTheLockBack
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     MakeGpuRenderer();
     if (HasFatalFailure()) return;
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     {
         TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
                                           {[&window] {

@@ -32,10 +32,11 @@ TEST_F(RendererTest, TheLoaderLoadsOneObjectPerPassInLoadOrder) {
     const int64_t big = int64_t(1) << 33;
     TestObject a(QStringLiteral("a"), big + 5, 2, &order, &lock), b(QStringLiteral("b"), big + 5, 1, &order, &lock),
         c(QStringLiteral("c"), 3, 9, &order, &lock);
-    Renderer->EnterCriticalSection_Complete();
-    for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Add(o);
-    Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
-    Renderer->LeaveCriticalSection_Complete();
+    {
+        const TQMX_CompleteLock complete(Renderer.get());
+        for (TestObject* o : {&a, &b, &c}) Renderer->Reference_Add(o);
+        Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
+    }
     ASSERT_TRUE(zeltest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
         return order.size() == 3;

@@ -7,7 +7,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <dlfcn.h>
 

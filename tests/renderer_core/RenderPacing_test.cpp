@@ -3,8 +3,8 @@
 // frame-rate limit.
 
 #include "platform/PlatformThreads.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/QMX_D3D_Renderer_RenderThread.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer_RenderThread.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // back: the silhouette and the four texture colours of the front face.
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_Renderer_3DModel.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_Renderer_3DModel.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "support/ToolsShaderCompile.h"
 
 #include <QImage>
@@ -22,7 +22,7 @@ using rendertest::RendererGpuTest;
 
 std::vector<uint32_t> compileModelShader(const char* Entry, const char* Profile, std::string& Errors) {
     const QString file = QDir::cleanPath(zeltest::testDataDir() +
-                                         QStringLiteral("/../../src/renderer/shaders/QMX_Renderer_3DModel.hlsl"));
+                                         QStringLiteral("/../../src/renderer_shaders/QMX_Renderer_3DModel.hlsl"));
     return zeltest::CompileWithTools(std::string(), file, Entry, Profile, Errors);
 }
 
@@ -35,7 +35,7 @@ protected:
             << text.toStdString();
     }
     void TearDown() override {
-        if (Renderer && Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+        if (Renderer && Renderer->D3D12_Device()) Renderer->D3D12_Device()->WaitIdle();
         FModel.reset();
         FGpuRange.reset();
         RendererGpuTest::TearDown();
@@ -62,7 +62,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     EXPECT_TRUE(model.VB_NodePosesPtr()->IsNotNil());
     EXPECT_TRUE(model.VB_BonePosesPtr()->IsNil()) << "no bones";
     ASSERT_TRUE(model.Animate(0, 0, false));
-    EXPECT_GE(model.UpdateD3DPosesData(R.FD3D12_CommandManager_Copy), 0) << "the pose buffer updated in place";
+    EXPECT_GE(model.UpdateD3DPosesData(R.D3D12_CommandManager_Copy()), 0) << "the pose buffer updated in place";
 
     // The texture's view goes into a shader-visible range of the test's.
     FGpuRange = std::make_unique<TQMX_Renderer_D3D12_DescriptorHeapSlave>(
@@ -116,7 +116,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     rootDesc.pStaticSamplers = &sampler;
     rootDesc.Flags = GPU_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
     TGpuRootSignaturePtr root;
-    ASSERT_EQ(R.FD3D12_Device->CreateRootSignature(rootDesc, root, &errors), S_OK) << errors;
+    ASSERT_EQ(R.D3D12_Device()->CreateRootSignature(rootDesc, root, &errors), S_OK) << errors;
     TGpuGraphicsPipelineStateDesc desc;
     desc.pRootSignature = root.get();
     desc.VS = {vs.data(), vs.size() * 4};
@@ -127,7 +127,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
     desc.DepthEnable = desc.DepthWrite = true;
     desc.DSVFormat = GPU_FORMAT_D32_FLOAT;
     TGpuPipelineStatePtr pipeline;
-    ASSERT_EQ(R.FD3D12_Device->CreateGraphicsPipelineState(desc, pipeline), S_OK);
+    ASSERT_EQ(R.D3D12_Device()->CreateGraphicsPipelineState(desc, pipeline), S_OK);
 
     constexpr uint32_t W = 64, H = 64;
     TQMX_Renderer_Texture& target = MakeTexture("ModelTarget", W, H, {}, true);
@@ -161,7 +161,7 @@ TEST_F(Renderer3DModelDrawTest, TheTexturedCubeIsDrawnWithItsSilhouetteAndTextur
             1, FGpuRange->DescriptorHandleGPU(textures[0]->SRVData.SRVDescriptorHeapIndex));
         L.CommandList->SetGraphicsRootConstantBufferView(2, colours.VertexBufferView12.BufferLocation);
         L.CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleList);
-        EXPECT_EQ(model.Render(R.FD3D12_CommandManager_Graphics), S_OK);
+        EXPECT_EQ(model.Render(R.D3D12_CommandManager_Graphics()), S_OK);
         R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     });
     EXPECT_EQ(uint32_t(TQMX_Renderer_3DModel::TotalTrianglesCount.load()) - trianglesBefore, 12u);
@@ -204,7 +204,7 @@ TEST_F(Renderer3DModelDrawTest, TheSkinningPassMovesTheStripWithItsBones) {
     ASSERT_EQ(model.PrepareD3DRenderData(), S_OK);
     EXPECT_TRUE(model.VB_VertexNodePoseIndexesPtr()->IsNil()) << "skinned: no node poses";
     ASSERT_TRUE(model.Animate(1.0, 0, false));
-    ASSERT_GE(model.UpdateD3DPosesData(R.FD3D12_CommandManager_Copy), 0);
+    ASSERT_GE(model.UpdateD3DPosesData(R.D3D12_CommandManager_Copy()), 0);
 
     // t0..t6 the component, index, weight and pose buffers, u0 the vertices:
     // root views (the GPU layer's tables hold images only).
@@ -227,20 +227,20 @@ TEST_F(Renderer3DModelDrawTest, TheSkinningPassMovesTheStripWithItsBones) {
     rootDesc.NumParameters = 9;
     rootDesc.pParameters = params;
     TGpuRootSignaturePtr root;
-    ASSERT_EQ(R.FD3D12_Device->CreateRootSignature(rootDesc, root, &errors), S_OK) << errors;
+    ASSERT_EQ(R.D3D12_Device()->CreateRootSignature(rootDesc, root, &errors), S_OK) << errors;
     TGpuComputePipelineStateDesc desc;
     desc.pRootSignature = root.get();
     desc.CS = {cs.data(), cs.size() * 4};
     TGpuPipelineStatePtr pipeline;
-    ASSERT_EQ(R.FD3D12_Device->CreateComputePipelineState(desc, pipeline), S_OK);
+    ASSERT_EQ(R.D3D12_Device()->CreateComputePipelineState(desc, pipeline), S_OK);
 
     const uint32_t count = model.VertexDataCount_Used();
     const uint64_t size = uint64_t(count) * 76;
     TGpuResourcePtr readback;
     TGpuHeapProperties heap;
     heap.Type = TGpuHeapType::Readback;
-    ASSERT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(size),
-                                                       GPU_RESOURCE_STATE_COPY_DEST, nullptr, readback),
+    ASSERT_EQ(R.D3D12_Device()->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(size),
+                                                        GPU_RESOURCE_STATE_COPY_DEST, nullptr, readback),
               S_OK);
     uint32_t constants[24] = {};
     constants[20] = count;
@@ -293,7 +293,7 @@ TEST_F(Renderer3DModelDrawTest, AModelWithoutTrianglesIsNeverPrepared) {
     EXPECT_EQ(FModel->IndexDataCount_Used(), 0u);
     EXPECT_LT(FModel->PrepareD3DRenderData(), 0);
     EXPECT_FALSE(FModel->LoadedAndPrepared());
-    EXPECT_EQ(FModel->Render(R.FD3D12_CommandManager_Graphics), E_FAIL);
+    EXPECT_EQ(FModel->Render(R.D3D12_CommandManager_Graphics()), E_FAIL);
     EXPECT_EQ(FModel->Unload(), S_OK);
 }
 

@@ -2,8 +2,8 @@
 // and bones of the fixture files (tests/data/3dmodels, written by its
 // make_fixtures.py), poses at chosen animation times, material properties,
 // the material constant records and damaged files.
-#include "renderer/core/QMX_Renderer_3DModel.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_Renderer_3DModel.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "support/TestLog.h"
 #include "support/TestSupport.h"

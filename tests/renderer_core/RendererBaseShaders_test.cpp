@@ -9,9 +9,9 @@
 
 #include "RendererGpuFixture.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 
@@ -41,8 +41,8 @@ protected:
     }
     void TearDown() override {
         if (Renderer && FDefaultImage) {
-            if (Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
-            Renderer->FD3D12_ShaderTechnique_Quad_Blur = Renderer->BaseTechnique_Quad_Blur();
+            if (Renderer->D3D12_Device()) Renderer->D3D12_Device()->WaitIdle();
+            FoundationPeer::FD3D12_ShaderTechnique_Quad_Blur(*Renderer) = Renderer->BaseTechnique_Quad_Blur();
         }
         FDefaultImage.reset();
         RendererGpuTest::TearDown();
@@ -78,7 +78,7 @@ protected:
         HRESULT hr = E_FAIL;
         TQMX_Renderer_Surface& surface = SurfaceOf(Target);
         RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
-            Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+            FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(*Renderer) = 0;
             hr = Renderer->D3D12_DrawTexturedQuadOnSurface(surface, 1.0f, Source, true, QString(), 0, false, false);
         });
         return hr;
@@ -143,7 +143,7 @@ TEST_F(RendererBaseShadersTest, EveryBaseTechniqueCompilesAndAUserOfTheQuadTechn
         ASSERT_TRUE(FDefaultImage->BeginUsage_IfValid(&surface, nullptr, nullptr, 20000, true));
         FDefaultImage->EndUsage();
     }
-    R.FD3D12_ShaderTechnique_Quad_Blur = FDefaultImage.get();
+    FoundationPeer::FD3D12_ShaderTechnique_Quad_Blur(R) = FDefaultImage.get();
     ASSERT_EQ(DrawTextured(target, source), S_OK);
     ExpectFourColours(target);
 }
@@ -242,7 +242,7 @@ TEST_F(RendererBaseShadersTest, TheEffectFilesMipGeneratorAveragesTheLevelsOfEve
         ASSERT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QStringLiteral("Board"), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
                       R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                      R.FD3D12_CommandManager_Copy, pixels.data(), pixels.size(), uint64_t(8) * c.Bytes),
+                      R.D3D12_CommandManager_Copy(), pixels.data(), pixels.size(), uint64_t(8) * c.Bytes),
                   0);
         ASSERT_EQ(t.Texture12->GPUResource_Desc.MipLevels, 4);
         // The fixed pass switches to the effect's technique once it is usable.

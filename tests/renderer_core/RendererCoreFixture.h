@@ -4,7 +4,7 @@
 // frame-rate limit) or when a test moves it, so frame times are exact.
 
 #include "foundation/Global_StartupManager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/TransportServices.h"
 #include "support/RenderWindowStandIn.h"
 #include "support/TestLog.h"

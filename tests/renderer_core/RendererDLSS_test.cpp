@@ -6,8 +6,8 @@
 #include "RendererCoreFixture.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_D3D_Renderer_DLSS.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include <QStringList>
 

@@ -11,10 +11,10 @@
 #include "support/TestSupport.h"
 
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_D3D_Renderer_Device.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_core/QMX_D3D_Renderer_Device.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/WindowLayerServices.h"
 
 #include <QDir>
@@ -67,21 +67,21 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     MakeDeviceRenderer();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(Renderer->RendererInitialized());
-    EXPECT_TRUE(Renderer->FD3D12_Device);
+    EXPECT_TRUE(Renderer->D3D12_Device());
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")));
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("Renderer_Initialize done: OK")));
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Renderer_Initialize: D3D12-Device Max.UAVs:")), 1);
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("D3D12-Device highest Feature Level: ")), 1);
     for (TQMX_D3D12_Renderer_CommandManager* m :
-         {Renderer->FD3D12_CommandManager_Graphics, Renderer->FD3D12_CommandManager_Copy,
-          Renderer->FD3D12_CommandManager_Video, Renderer->FD3D12_CommandManager_LoaderThread_Copy,
+         {Renderer->D3D12_CommandManager_Graphics(), Renderer->D3D12_CommandManager_Copy(),
+          Renderer->D3D12_CommandManager_Video(), Renderer->D3D12_CommandManager_LoaderThread_Copy(),
           Renderer->D3D12_CommandManager_VideoGraphicsDataEngine(),
           Renderer->D3D12_CommandManager_LoaderThread_Compute(), Renderer->D3D12_CommandManager_ShaderManager_Copy(),
           Renderer->D3D12_CommandManager_Readback()}) {
         ASSERT_NE(m, nullptr);
         EXPECT_TRUE(m->IsNotNil()) << m->DebugName().toStdString();
     }
-    EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->NumAllocators(), 2);
+    EXPECT_EQ(Renderer->D3D12_CommandManager_Graphics()->NumAllocators(), 2);
     EXPECT_EQ(Renderer->TextureFormat_ARGB_Compressed(), 77);
     EXPECT_EQ(RendererPeer::FD3D12_MSAA_SampleCount_Used(*Renderer), 1);
     // The device's sample counts of the swap chain's format, each logged.
@@ -106,24 +106,24 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     EXPECT_EQ(Renderer->D3D12_DescriptorHeapRanges().size(), 15u);
     EXPECT_EQ(Renderer->D3D12_DescriptorHeap_GPU_SAMPLER_Objects()->NumDescriptors(), 16u);
     EXPECT_EQ(Renderer->D3D12_DescriptorHeap_CPU_SAMPLER_Objects()->NumDescriptors(), 16u);
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptors(), 2u);
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->NumDescriptors(), 512u);
-    EXPECT_NE(Renderer->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0).ptr, 0u);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeap_CPU_RTV_Backbuffers()->NumDescriptors(), 2u);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV()->NumDescriptors(), 512u);
+    EXPECT_NE(Renderer->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV()->DescriptorHandleGPU(0).ptr, 0u);
     EXPECT_NE(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr, 0u);
-    EXPECT_NE(Renderer->FD3D12_NULL_UAVDescriptorHandle12_Tex2D.ptr, 0u);
+    EXPECT_NE(Renderer->D3D12_NULL_UAVDescriptorHandle12_Tex2D().ptr, 0u);
     EXPECT_EQ(RendererPeer::FD3D12_NULL_SRVDescriptorHandle12_TLAS(*Renderer).ptr, 0u);
     const auto* nullSlot =
         reinterpret_cast<const zelgpu::TGpuDescriptorSlot*>(Renderer->D3D12_NULL_SRVDescriptorHandle12_Tex2D().ptr);
     EXPECT_EQ(nullSlot->Kind, zelgpu::TGpuDescriptorKind::Null);
-    EXPECT_TRUE(Renderer->FD3D12_VertexData_Quad.IsNotNil());
+    EXPECT_TRUE(Renderer->D3D12_VertexData_Quad().IsNotNil());
     EXPECT_TRUE(Renderer->D3D12_VertexData_Quad_Object().IsNotNil());
-    const size_t rangeStart = Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr;
+    const size_t rangeStart = Renderer->D3D12_DescriptorHeap_CPU_RTV_RTs()->DescriptorHandle(0).ptr;
 
     // The root signatures: all, the five of ray tracing where the device
     // has it; the objects' range offsets, the foundation's compute pointers.
     const bool raytracing = Renderer->D3D12_FeatureDataSet().Options5.RaytracingTier != 0;
-    ASSERT_TRUE(Renderer->FD3D12_Device);
-    EXPECT_EQ(raytracing, Renderer->FD3D12_Device->SupportsRaytracing());
+    ASSERT_TRUE(Renderer->D3D12_Device());
+    EXPECT_EQ(raytracing, Renderer->D3D12_Device()->SupportsRaytracing());
     const std::vector<TQMX_Renderer_D3D12_RootSignature*> roots = Renderer->D3D12_RootSignatureRecords();
     ASSERT_EQ(roots.size(), 16u);
     for (size_t i = 0; i < roots.size(); ++i)
@@ -145,7 +145,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     const int32_t textures = 5 + int32_t(Renderer->D3D12_MaxUAVs());
     EXPECT_EQ(std::vector<int32_t>(std::begin(offsets), std::end(offsets)),
               (std::vector<int32_t>{0, 3, 4, 5, textures, 0}));
-    EXPECT_EQ(Renderer->FD3D12_RootSignature_Compute_MipmapGenerator,
+    EXPECT_EQ(Renderer->D3D12_RootSignature_Compute_MipmapGenerator(),
               &Renderer->D3D12_RootSignature_Compute_MipmapGenerator_Own());
     const auto objectsRoot = Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature;
 
@@ -157,13 +157,13 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
         EXPECT_TRUE(IsClearColour(picture.pixel(p))) << std::hex << picture.pixel(p);
 
     // A second run with nothing released keeps the device and its managers.
-    const auto device = Renderer->FD3D12_Device;
-    auto* queue = Renderer->FD3D12_CommandManager_Graphics->CommandQueue();
+    const auto device = Renderer->D3D12_Device();
+    auto* queue = Renderer->D3D12_CommandManager_Graphics()->CommandQueue();
     Renderer->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize());
-    EXPECT_EQ(Renderer->FD3D12_Device, device);
-    EXPECT_EQ(Renderer->FD3D12_CommandManager_Graphics->CommandQueue(), queue);
-    EXPECT_EQ(Renderer->FD3D12_DescriptorHeap_CPU_RTV_RTs->DescriptorHandle(0).ptr, rangeStart);
+    EXPECT_EQ(Renderer->D3D12_Device(), device);
+    EXPECT_EQ(Renderer->D3D12_CommandManager_Graphics()->CommandQueue(), queue);
+    EXPECT_EQ(Renderer->D3D12_DescriptorHeap_CPU_RTV_RTs()->DescriptorHandle(0).ptr, rangeStart);
     EXPECT_EQ(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature, objectsRoot) << "kept";
     Renderer->PresentedPicture();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= 2; }));
@@ -171,7 +171,7 @@ TEST_F(RendererDeviceTest, TheInitialisationMakesTheDeviceAndTheFramesShowTheCle
     // A forced release makes a new device, and frames go on.
     Renderer->ForceReInitialize(QStringLiteral("test release"), true, true, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize());
-    EXPECT_TRUE(Renderer->FD3D12_Device);
+    EXPECT_TRUE(Renderer->D3D12_Device());
     ASSERT_TRUE(Renderer->D3D12_RootSignature_Objects_Graphics().IsNotNil());
     EXPECT_NE(Renderer->D3D12_RootSignature_Objects_Graphics().RootSignature, objectsRoot) << "made anew";
     const uint64_t frame = Renderer->FrameNr();
@@ -236,16 +236,17 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+    if (!Renderer->Renderer_Initialize() && !Renderer->D3D12_Device())
         FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     // The window comes with the next initialisation.
     RenderWindow.SetXcb(window.Connection(), window.Window());
     Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(Renderer->PresentsIntoWindow());
-    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 64u);
-    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 48u);
+    EXPECT_EQ(Renderer->DXGI_SwapChainDESC1_Actual().Width, 64u);
+    EXPECT_EQ(Renderer->DXGI_SwapChainDESC1_Actual().Height, 48u);
     // The window's pixels on the server's frame buffer show the clear colour.
     QImage screen;
     const auto shown = [&] {
@@ -269,8 +270,8 @@ TEST_F(RendererDeviceTest, WithAnXWindowTheFramesArePresentedIntoItsSwapChain) {
     EXPECT_TRUE(Renderer->CheckRenderWindowSize() || Renderer->NeedsToInitialize());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     ASSERT_TRUE(Renderer->Renderer_Initialize());
-    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
-    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Height, 30u);
+    EXPECT_EQ(Renderer->DXGI_SwapChainDESC1_Actual().Width, 40u);
+    EXPECT_EQ(Renderer->DXGI_SwapChainDESC1_Actual().Height, 30u);
     const uint64_t resizedFrame = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resizedFrame + 1; }));
 
@@ -292,9 +293,10 @@ TEST_F(RendererDeviceTest, TheChosenSwapChainFormatIsTheWindowsWhenItOffersIt) {
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+    if (!Renderer->Renderer_Initialize() && !Renderer->D3D12_Device())
         FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     RenderWindow.SetXcb(window.Connection(), window.Window());
     const TQMX_D3D_Renderer_Enumeration* e = Renderer->Enumeration();
     ASSERT_EQ(e->GetDXGI_SwapchainFormatCount(), 4);
@@ -305,7 +307,7 @@ TEST_F(RendererDeviceTest, TheChosenSwapChainFormatIsTheWindowsWhenItOffersIt) {
         Renderer->ForceReInitialize(QStringLiteral("test format"), false, false, false, 0);
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         ASSERT_TRUE(Renderer->PresentsIntoWindow());
-        const DXGI_FORMAT used = DXGI_FORMAT(Renderer->FDXGI_SwapChainDESC1_Actual.Format);
+        const DXGI_FORMAT used = DXGI_FORMAT(Renderer->DXGI_SwapChainDESC1_Actual().Format);
         const QString refused =
             QStringLiteral("the render window offers no swap chain of ") + DXGI_FormatToString(chosen, true);
         if (used != chosen) {
@@ -331,9 +333,10 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     zeltest::LogCapture log;
     MakeDeviceRenderer();
-    if (!Renderer->Renderer_Initialize() && !Renderer->FD3D12_Device)
+    if (!Renderer->Renderer_Initialize() && !Renderer->D3D12_Device())
         FAIL() << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     RenderWindow.SetXcb(window.Connection(), window.Window());
     Renderer->ForceReInitialize(QStringLiteral("test window"), false, false, false, 0);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
@@ -359,7 +362,7 @@ TEST_F(RendererDeviceTest, APresentThatMeetsAResizedWindowAsksForANewSwapChainWi
     EXPECT_LT(FClock.LongestSleepMS.load(), 1000);
     RenderWindow.SetClientSize(QSize(40, 30));
     ASSERT_TRUE(Renderer->Renderer_Initialize());
-    EXPECT_EQ(Renderer->FDXGI_SwapChainDESC1_Actual.Width, 40u);
+    EXPECT_EQ(Renderer->DXGI_SwapChainDESC1_Actual().Width, 40u);
     const uint64_t resized = Renderer->FrameNr();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() > resized + 1; }));
     Renderer.reset();
@@ -463,8 +466,8 @@ TEST_F(RendererDeviceTest, TheChosenListEntryOpensItsOwnDeviceNotTheDeviceAtItsP
         ASSERT_EQ(e->GetDXGI_AdapterInfos(0)->Description(), QStringLiteral("Missing GPU"));
         e->FDXGI_AdapterIndex_Device = c.Chosen;
         EXPECT_EQ(Renderer->D3D12_CreateDeviceAndProbe(), S_OK);
-        ASSERT_TRUE(Renderer->FD3D12_Device);
-        EXPECT_EQ(Renderer->FD3D12_Device->GetAdapterIndex(), 0);
+        ASSERT_TRUE(Renderer->D3D12_Device());
+        EXPECT_EQ(Renderer->D3D12_Device()->GetAdapterIndex(), 0);
         EXPECT_EQ(zeltest::LogCapture::CountContaining(c.Line), 1) << log.Texts().join(u'\n').toStdString();
         EXPECT_EQ(Renderer->IsNVidia(), c.NVidia);
         Renderer.reset();

@@ -5,7 +5,7 @@
 #include "RendererCoreFixture.h"
 
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
@@ -151,7 +151,7 @@ TEST_F(RendererResetTest, AResetKeepsTheDeviceAndTheAdapterListsAndHoldsOffLoadi
     EXPECT_FALSE(Renderer->RendererInitialized());
     EXPECT_FALSE(Renderer->GetRenderer_TimerEnabled());
     EXPECT_EQ(RendererPeer::FDontLoadObjectsTime(*Renderer).load(), -1);
-    EXPECT_GE(Renderer->NextTimeAllowedToInitialize.load(), now + 1000);
+    EXPECT_GE(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), now + 1000);
     EXPECT_TRUE(Renderer->Enumeration()->FDXGI_FactoryReady);
     EXPECT_FALSE(Renderer->UnloadAll());
     EXPECT_FALSE(Renderer->CompleteLockHeld());
@@ -177,11 +177,11 @@ TEST_F(RendererResetTest, AfterADeviceErrorTheResetReleasesTheDeviceAndTheAdapte
     Renderer->ObjectLoaderThread()->FEnabled_Event.Set();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return object.FObjectLoaded.load(); }));
 
-    Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR = true;
+    FoundationPeer::FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR(*Renderer) = true;
     EXPECT_EQ(Renderer->Renderer_Reset(false, false), S_OK);
     EXPECT_FALSE(object.FObjectLoaded.load());
     EXPECT_GE(object.Unloads.load(), 1);
-    EXPECT_FALSE(Renderer->FDXGI_DEVICE_REMOVED_HUNG_RESET_ERROR);
+    EXPECT_FALSE(Renderer->DeviceRemovedError());
     EXPECT_FALSE(Renderer->Enumeration()->FDXGI_FactoryReady);
     EXPECT_EQ(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     // Loading may go on once the next initialisation allows it.
@@ -202,7 +202,7 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     // Past 2^32 ms of the master clock.
     FClock.Micros.store(((int64_t(1) << 32) + 5000) * 1000);
     const auto now = [&] { return FClock.Clock().NowMS(); };
-    Renderer->NextTimeAllowedToInitialize.store(0);
+    RendererPeer::NextTimeAllowedToInitialize(*Renderer).store(0);
 
     bool mouseDown = true;
     TWindowLayerServices windows = WindowLayerServices();
@@ -210,9 +210,9 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     SetWindowLayerServices(windows);
     Renderer->IdleAction(cRendererIdleTime_Now);
     EXPECT_EQ(Renderer->GlobalInitializationsCount(), 0);
-    EXPECT_EQ(Renderer->RendererTime_LastPass_IdleAction.load(), now());
+    EXPECT_EQ(RendererPeer::RendererTime_LastPass_IdleAction(*Renderer).load(), now());
     EXPECT_EQ(Renderer->ScreenFormClientWidth(), Window->width());
-    EXPECT_EQ(Renderer->TimeNextCheckFor_MainthreadThings, now() + 50);
+    EXPECT_EQ(RendererPeer::TimeNextCheckFor_MainthreadThings(*Renderer), now() + 50);
 
     // Periodic checks once per 50 ms.
     Window->resize(400, 200);
@@ -235,7 +235,7 @@ TEST_F(RendererResetTest, TheIdlePassRunsOnSixtyFourBitTimesAndWaitsForTheWindow
     EXPECT_TRUE(Renderer->RendererInitialized());
     EXPECT_TRUE(zeltest::LogCapture::Contains(QStringLiteral("IdleAction: Renderer initialize...")));
     // The next attempt no earlier than 250 ms on.
-    EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), pass + 250);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), pass + 250);
     EXPECT_FALSE(RendererIdleActionActive.load());
 }
 
@@ -266,7 +266,7 @@ TEST_F(RendererResetTest, AdapterEnumerationLeavesAWindowedRendererWindowedAndMa
     ShowWindow();
     Renderer->Renderer_EnumerateD3DAdapter(true);
     EXPECT_FALSE(RendererPeer::FFullscreen(*Renderer));
-    EXPECT_FALSE(Renderer->EnumerationMode.load());
+    EXPECT_FALSE(RendererPeer::EnumerationMode(*Renderer).load());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
     EXPECT_GT(Renderer->Enumeration()->GetFullscreenModesCount(), 0);
     for (const char* line :

@@ -4,7 +4,7 @@
 // lists, the accessors' fall-backs, the "w h rate" reader and the
 // re-enumeration when the screens change.
 
-#include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
+#include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/RendererServices.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The renderer's events: auto reset, pulse and the wait for either of two.
 
-#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer_foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "support/TestEvents.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_DLSS.h"
-#include "renderer/core/QMX_D3D_Renderer_Freeze.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer_DLSS.h"
+#include "renderer_core/QMX_D3D_Renderer_Freeze.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "services/InstanceLinkServices.h"
 #include "services/RendererServices.h"
 
@@ -59,9 +59,8 @@ protected:
     }
     // Under the rendering lock: the render thread reads the colour.
     void SetBackground(float R, float G, float B) {
-        if (Renderer) Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        const TQMX_RenderingLock rendering(Renderer.get());
         FStatus.S.Background_Color = TD3DCOLORVALUE{R, G, B, 1.0f};
-        if (Renderer) Renderer->LeaveCriticalSection_Rendering();
     }
     // Waits for two frames begun after now.
     bool NextFrames() {
@@ -201,7 +200,7 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
     SetRendererServices(services);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
-    const zelgpu::TGpuDevicePtr before = Renderer->FD3D12_Device;
+    const zelgpu::TGpuDevicePtr before = Renderer->D3D12_Device();
     const int32_t runs = Renderer->GlobalInitializationsCount();
 
     before->SimulateDeviceRemoved();
@@ -220,13 +219,13 @@ TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAn
         [&] {
             FClock.AdvanceMS(3000);
             Renderer->IdleAction(cRendererIdleTime_Now);
-            return Renderer->RendererInitialized() && Renderer->FD3D12_Device != before;
+            return Renderer->RendererInitialized() && Renderer->D3D12_Device() != before;
         },
         20000);
     ASSERT_TRUE(rebuilt) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_GT(Renderer->GlobalInitializationsCount(), runs);
     EXPECT_FALSE(Renderer->DeviceRemovedError());
-    EXPECT_EQ(Renderer->FD3D12_Device->GetDeviceRemovedReason(), 0);
+    EXPECT_EQ(Renderer->D3D12_Device()->GetDeviceRemovedReason(), 0);
     // The picture returns and follows the scene.
     SetBackground(0.0f, 1.0f, 0.0f);
     EXPECT_TRUE(zeltest::WaitUntil(

@@ -7,8 +7,8 @@
 #include "RendererCoreFixture.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "services/ShaderServices.h"
 #include "support/TestSupport.h"
 
@@ -84,8 +84,8 @@ protected:
         EXPECT_GE(
             R.D3D12_CreateOrUpdate_Texture_WaitFor(
                 QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), RenderTarget ? R.FD3D12_DescriptorHeap_CPU_RTV_RTs : nullptr,
-                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy,
+                R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), RenderTarget ? R.D3D12_DescriptorHeap_CPU_RTV_RTs() : nullptr,
+                GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.D3D12_CommandManager_Copy(),
                 Pixels.empty() ? nullptr : Pixels.data(), Pixels.size(), uint64_t(Width) * 4),
             0);
         return t;
@@ -109,21 +109,21 @@ protected:
         heap.Type = TGpuHeapType::Default;
         TGpuClearValue clear;
         clear.Format = GPU_FORMAT_D32_FLOAT;
-        EXPECT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, desc, GPU_RESOURCE_STATE_COMMON, &clear, resource),
+        EXPECT_EQ(R.D3D12_Device()->CreateCommittedResource(heap, 0, desc, GPU_RESOURCE_STATE_COMMON, &clear, resource),
                   S_OK);
         CheckCreate_IQMX_Renderer_D3D12_Resource(d.DepthSurface.Surface12, QString::fromLatin1(Name));
         d.DepthSurface.Surface12->GPUResource = resource;
         d.DepthSurface.Surface12->GPUResource_Desc = desc;
         d.DepthSurface.Surface12->DebugName_GPU = QString::fromLatin1(Name);
         d.DepthSurface.DebugName = QString::fromLatin1(Name);
-        EXPECT_TRUE(d.CheckSetDescriptorHandle_DSV(R.FD3D12_DescriptorHeap_CPU_DSV, false));
-        R.FD3D12_Device->CreateDepthStencilView(resource.get(), nullptr, d.DSVDescriptorHandle12);
+        EXPECT_TRUE(d.CheckSetDescriptorHandle_DSV(R.D3D12_DescriptorHeap_CPU_DSV(), false));
+        R.D3D12_Device()->CreateDepthStencilView(resource.get(), nullptr, d.DSVDescriptorHandle12);
         return d;
     }
     // Records on the graphics list (opened and executed around Body).
     template <class F>
     void RecordGraphics(F Body) {
-        TQMX_D3D12_Renderer_CommandManager* m = Renderer->FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandManager* m = Renderer->D3D12_CommandManager_Graphics();
         ASSERT_EQ(Renderer->D3D12_CommandManager_EnterBeginRecording(m, false), S_OK);
         Body(*m->Renderer_CommandList());
         m->Renderer_CommandList()->ResetActiveRendertargets();
@@ -139,12 +139,12 @@ protected:
         TGpuPlacedSubresourceFootprint fp;
         uint32_t rows = 0;
         uint64_t rowBytes = 0, total = 0;
-        R.FD3D12_Device->GetCopyableFootprints(desc, Subresource, 1, 0, &fp, &rows, &rowBytes, &total);
+        R.D3D12_Device()->GetCopyableFootprints(desc, Subresource, 1, 0, &fp, &rows, &rowBytes, &total);
         TGpuResourcePtr buffer;
         TGpuHeapProperties heap;
         heap.Type = TGpuHeapType::Readback;
-        EXPECT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
-                                                           GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
+        EXPECT_EQ(R.D3D12_Device()->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                            GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
                   S_OK);
         RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
             R.D3D12_ResourceBarrier(&L, &r, 0, GPU_RESOURCE_STATE_COPY_SOURCE);

@@ -2,7 +2,7 @@
 // controllers.
 #include "RendererCoreFixture.h"
 
-#include "renderer/core/QMX_D3D_Renderer_ObjectMatrixes.h"
+#include "renderer_core/QMX_D3D_Renderer_ObjectMatrixes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -137,7 +137,7 @@ TEST_F(RendererTest, TheRendererKeepsSixControllersAndResetsThemAll) {
     MakeRenderer(false);
     for (int32_t i = 0; i < 6; ++i) Renderer->Init_InputController(i, float(i + 1), 100, 1, 1, 0);
     Renderer->Init_InputController(6, 1, 1, 1, 1, 0);  // no such controller: ignored
-    EXPECT_EQ(Renderer->RotationZ_Input.VDestination, 6.0f);
+    EXPECT_EQ(RendererPeer::RotationZ_Input(*Renderer).VDestination, 6.0f);
     EXPECT_FLOAT_EQ(Renderer->Update_InputController(1, 1000), 2.0f);
     EXPECT_EQ(Renderer->Update_InputController(6, 1000), 0.0f);
     Renderer->Reset_AllInputControllers();
@@ -145,7 +145,7 @@ TEST_F(RendererTest, TheRendererKeepsSixControllersAndResetsThemAll) {
     // A controller at rest gets a target from a key alone (times still 0):
     // it moves at once, never by a division by zero.
     Renderer->Init_InputController(0, 0);
-    Renderer->PositionX_Input.VMax = 10;
+    RendererPeer::PositionX_Input(*Renderer).VMax = 10;
     Renderer->Init_InputController(0, 5);
     const float moved = Renderer->Update_InputController(0, 100);
     EXPECT_FLOAT_EQ(moved, 0.5f);

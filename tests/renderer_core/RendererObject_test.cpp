@@ -7,7 +7,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
 
 #include <QThread>
 #include "support/RendererTestPeer.h"
@@ -70,7 +70,7 @@ TEST_F(RendererTest, ASuccessfulInitialisationEnablesTheRenderTimerAndTheLoader)
     EXPECT_FALSE(Renderer->RendererInitialized());
     EXPECT_FALSE(Renderer->GetRenderer_TimerEnabled());
     EXPECT_TRUE(Renderer->NeedsToInitialize());
-    EXPECT_GE(Renderer->NextTimeAllowedToInitialize.load(), before + 2000);
+    EXPECT_GE(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), before + 2000);
 }
 
 TEST_F(RendererTest, EachFrameTakesTheLiveClockOfStreamZeroInSeconds) {
@@ -121,11 +121,11 @@ TEST_F(RendererTest, ForceReInitializeAddsFlagsAndMovesTheEarliestTimeOnlyLater)
     EXPECT_TRUE(RendererPeer::FNeedsTo_ReleaseDevice(*Renderer).load());
     EXPECT_TRUE(Renderer->NeedsTo_ReInitDXGI());
     EXPECT_FALSE(Renderer->NeedsTo_ReloadObjects());
-    EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 500);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), now + 500);
     Renderer->ForceReInitialize(QStringLiteral("c"), false, false, true, 3000);
-    EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 3000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), now + 3000);
     Renderer->ForceReInitialize(QStringLiteral("d"), false, false, false, 0);
-    EXPECT_EQ(Renderer->NextTimeAllowedToInitialize.load(), now + 3000);
+    EXPECT_EQ(RendererPeer::NextTimeAllowedToInitialize(*Renderer).load(), now + 3000);
     Renderer->SetNeedsToInitialize(false);
     EXPECT_TRUE(Renderer->ForceReInitialize(QStringLiteral("e"), false, false, false, 0));
 }
@@ -139,7 +139,7 @@ TEST_F(RendererTest, TheCompleteLockParksBothThreadsAndStopsFramesAndLoads) {
 
     Renderer->EnterCriticalSection_Complete();
     Renderer->EnterCriticalSection_Complete();
-    EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 2);
+    EXPECT_EQ(RendererPeer::Complete_CS_Counter(*Renderer).load(), 2);
     EXPECT_TRUE(Renderer->RenderThread()->InActive_Because_CriticalSection_Complete_Event.IsSet());
     EXPECT_TRUE(Renderer->ObjectLoaderThread()->InActive_Because_CriticalSection_Complete_Event.IsSet());
     Renderer->Reference_Add(&object);
@@ -168,7 +168,7 @@ TEST_F(RendererTest, TheCompleteLockIsRefusedOffTheMainThread) {
         Renderer->LeaveCriticalSection_Complete();
     });
     other.join();
-    EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 0);
+    EXPECT_EQ(RendererPeer::Complete_CS_Counter(*Renderer).load(), 0);
     EXPECT_FALSE(Renderer->CompleteLockHeld());
     EXPECT_TRUE(zeltest::LogCapture::Contains(
         QStringLiteral("TQMX_D3D_Renderer.EnterCriticalSection_Complete error: Called from foreign thread")));
@@ -194,13 +194,13 @@ TEST_F(RendererTest, AStoppedTransportThrottlesTheRenderThreadAndABreakReleasesI
     FTransport.Status.store(msStopped);
     FTransport.LastStatusChangedMS.store(FClock.Clock().NowMS() - 10000);
     // Stopped mode: one frame each second of the break wait.
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->TimeForSlowSpeedRendering.load() != 0; }));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return RendererPeer::TimeForSlowSpeedRendering(*Renderer).load() != 0; }));
     const size_t frames = Scenes();
     Renderer->SlowSpeedRendering_Break();
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
     // Playing again ends the throttle.
     FTransport.Status.store(msPlaying);
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->TimeForSlowSpeedRendering.load() == 0; }));
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return RendererPeer::TimeForSlowSpeedRendering(*Renderer).load() == 0; }));
 }
 
 TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
@@ -213,7 +213,7 @@ TEST_F(RendererTest, AStandingPictureIsDrawnAgainOnlyWhenItsInputsChange) {
     FTransport.Moving.store(false);
     FTransport.Status.store(msStopped);
     FTransport.LastStatusChangedMS.store(FClock.Clock().NowMS() - 10000);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->TimeForSlowSpeedRendering.load() != 0; }));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return RendererPeer::TimeForSlowSpeedRendering(*Renderer).load() != 0; }));
     // The frames after the change settle, then the picture stands.
     size_t frames = Scenes();
     for (int settling = 0; settling < 100; ++settling) {
@@ -283,7 +283,7 @@ TEST_F(RendererTest, BlockingRenderingReportsBlockedOnlyOnceTheFrameInFlightHasE
     const size_t frames = Scenes();
     zeltest::RunEventsFor(100);
     EXPECT_EQ(Scenes(), frames);
-    EXPECT_TRUE(Renderer->RendereringBlocked_Event.IsSet());
+    EXPECT_TRUE(RendererPeer::RendereringBlocked_Event(*Renderer).IsSet());
     Renderer->SetRenderingBlocked(false);
     EXPECT_TRUE(zeltest::WaitUntil([&] { return Scenes() > frames; }));
 }
@@ -471,17 +471,17 @@ TEST_F(RendererTest, TheLockGuardsGiveTheirLockBackOnEveryWayOutAndOnlyWhatTheyT
     try {
         const TQMX_CompleteLock outer(Renderer.get());
         const TQMX_CompleteLock inner(Renderer.get());
-        EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 2);
+        EXPECT_EQ(RendererPeer::Complete_CS_Counter(*Renderer).load(), 2);
         throw 1;
     } catch (int) {
     }
-    EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 0);
+    EXPECT_EQ(RendererPeer::Complete_CS_Counter(*Renderer).load(), 0);
     EXPECT_FALSE(Renderer->CompleteLockHeld());
     // Off the main thread it owns nothing and gives nothing back.
     {
         const TQMX_CompleteLock held(Renderer.get());
         std::thread([this] { EXPECT_FALSE(TQMX_CompleteLock(Renderer.get()).OwnsLock()); }).join();
-        EXPECT_EQ(Renderer->Complete_CS_Counter.load(), 1);
+        EXPECT_EQ(RendererPeer::Complete_CS_Counter(*Renderer).load(), 1);
     }
     EXPECT_FALSE(Renderer->CompleteLockHeld());
 }

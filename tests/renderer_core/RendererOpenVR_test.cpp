@@ -10,7 +10,7 @@
 
 #include "multihead/QMX_MultiheadPreset.h"
 #include "platform/gpu/ZelGpuNative.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <QTemporaryDir>
 
@@ -88,9 +88,9 @@ protected:
         };
         RendererPeer::FAutoCalcAspectRatio(*Renderer).store(true);
         RenderWindow.SetClientSize(QSize(64, 32));
-        Renderer->EvRenderScene = [this](void*) {
+        RendererPeer::EvRenderScene(*Renderer) = [this](void*) {
             TQMX_D3D_Renderer* R = Renderer.get();
-            TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+            TQMX_D3D12_Renderer_CommandManager* graphics = R->D3D12_CommandManager_Graphics();
             auto* target =
                 static_cast<TQMX_Renderer_Surface*>(graphics->Renderer_CommandList()->ActiveRenderTargets[0]);
             const D3DCOLORVALUE color =
@@ -128,9 +128,10 @@ TEST_F(RendererOpenVRTest, EachFrameSubmitsBothHeadsEyeImagesHoldingTheirPicture
     Renderer->SetRenderer_TimerEnabled(false);
     ASSERT_TRUE(Renderer->WaitForIdleEvent(2000, false));
     // Read once the render thread stands.
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(Renderer->PresentResult(), S_OK);
-    Renderer->LeaveCriticalSection_Rendering();
+    {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        EXPECT_EQ(Renderer->PresentResult(), S_OK);
+    }
 
     // Two heads, each with an eye image of its texture's size in the frame's
     // format; the stand-in saw those two images, left then right.
@@ -186,10 +187,11 @@ TEST_F(RendererOpenVRTest, OpenVRThatQuitStartsAgainOnlyWhenThePresetStillAsksFo
     TZEL_OpenVR_Manager* vr = RendererPeer::FZEL_OpenVR_Manager(*Renderer).get();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
     const auto quit = [&] {
-        Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-        vr->Release_VR(true);
-        Renderer->SetNeedsAdjustGlobalViewPort(true);
-        Renderer->LeaveCriticalSection_Rendering();
+        {
+            const TQMX_RenderingLock rendering(Renderer.get());
+            vr->Release_VR(true);
+            Renderer->SetNeedsAdjustGlobalViewPort(true);
+        }
         ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->NeedsAdjustGlobalViewPort(); }));
         EXPECT_FALSE(vr->Active());
         EXPECT_TRUE(vr->OpenVRQuited());
@@ -200,9 +202,10 @@ TEST_F(RendererOpenVRTest, OpenVRThatQuitStartsAgainOnlyWhenThePresetStillAsksFo
     EXPECT_TRUE(zeltest::WaitUntil([&] { return vr->Active(); }));
 
     quit();
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    Renderer->AdapterConfigurator()->CurrentPreset_Rendered()->FVR_Enabled = false;
-    Renderer->LeaveCriticalSection_Rendering();
+    {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        Renderer->AdapterConfigurator()->CurrentPreset_Rendered()->FVR_Enabled = false;
+    }
     Renderer->VR_CheckForReInit();
     EXPECT_TRUE(vr->OpenVRQuited());
     EXPECT_FALSE(vr->Active());

@@ -14,8 +14,8 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -350,9 +350,9 @@ TEST_F(RendererOverlayHeadsTest, WindowedHeadsShowTheirIDsTheBlockUnderTheirHead
     }
     // The render thread writes these with each frame: read between frames.
     WhilePaused([&] {
-        EXPECT_TRUE(Renderer->NvAPI_InfoString.isEmpty());
+        EXPECT_TRUE(RendererPeer::NvAPI_InfoString(*Renderer).isEmpty());
         EXPECT_FALSE(Renderer->UpdateTexMemInfos());
-        EXPECT_TRUE(Renderer->TexMemInfoDescr.isEmpty());
+        EXPECT_TRUE(RendererPeer::TexMemInfoDescr(*Renderer).isEmpty());
     });
     // The block's first line from (2, 0) of each head: head 1's starts at
     // x 82, and nothing of head 0's block reaches into head 1.
@@ -364,7 +364,7 @@ TEST_F(RendererOverlayHeadsTest, WindowedHeadsShowTheirIDsTheBlockUnderTheirHead
 
 TEST_F(RendererOverlayHeadsTest, AHeadShowingItsDescriptionBlinksItsOutlineOnTheClock) {
     MakeTwoHeadRenderer();
-    Renderer->ShowMultiheadBordersInWindowedMode = false;
+    Renderer->SetMultiheadBordersInWindowedMode(false);
     Preset->GetAdapterConfig(1)->ShowHeadDescription = true;
     QImage picture = RunFrames();
     EXPECT_EQ(Texts(), QStringLiteral("[ID: 7]\r\nStage left"));

@@ -2,7 +2,7 @@
 // in three frames in a row (or once holding the GPU for a second) leaves it
 // out with one log line; it is tried again after a pause that doubles with
 // every relapse, and a frame within the budget ends a streak or a trial.
-#include "renderer/core/QMX_D3D_Renderer_PassTiming.h"
+#include "renderer_core/QMX_D3D_Renderer_PassTiming.h"
 
 #include <gtest/gtest.h>
 

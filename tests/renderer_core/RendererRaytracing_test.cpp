@@ -5,11 +5,11 @@
 // and hit-group contributions; and the skipped path on the real device.
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_D3D12_DXRState.h"
-#include "renderer/core/QMX_D3D12_DXR_RASSBT_Manager.h"
-#include "renderer/core/QMX_D3D12_DXR_ShaderBindingTable.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_core/QMX_D3D12_DXRState.h"
+#include "renderer_core/QMX_D3D12_DXR_RASSBT_Manager.h"
+#include "renderer_core/QMX_D3D12_DXR_ShaderBindingTable.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -480,7 +480,7 @@ TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTh
     {
         TQMX_D3D12_DXR_RASSBT_Manager m(QStringLiteral("Tech"), 0);
         FillRecord(*m.OwnRASSBTptr(), 1, 0x1000, R.FrameNr());
-        EXPECT_FALSE(m.Generate_RAS(R.FD3D12_CommandManager_Copy, nullptr));
+        EXPECT_FALSE(m.Generate_RAS(R.D3D12_CommandManager_Copy(), nullptr));
         EXPECT_EQ(log.CountContaining(QStringLiteral(
                       "TechRASSBT_Manager.Generate_RAS().ComputeASBufferSizes(TLAS_Scratch_DataSizeInBytes) error: "
                       "Size = 0")),
@@ -501,7 +501,7 @@ TEST_F(RaytracingGpuTest, TheDeviceRefusesRayTracingAndTheStructuresAreBuiltOnTh
     FillRecord(*w.Manager.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
     FillRecord(w.Other(7), 3, 0x8000, ManagerWorld::Frame);
     w.Manager.AddressToUse_Add(7, 1);
-    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    TQMX_D3D12_Renderer_CommandManager* cm = R.D3D12_CommandManager_Copy();
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
     EXPECT_TRUE(w.Manager.Generate_RAS(cm, nullptr));
@@ -570,7 +570,7 @@ TEST_F(RaytracingGpuTest, APendingReinitialisationLeavesNoFrameWithoutItsStructu
     m.CurrentFrameNr = [&frame] { return frame; };
     m.BuildAccelerationStructure = [](TGpuGraphicsCommandList*, const TGpuRaytracingASInputs&, uint64_t, uint64_t,
                                       uint64_t) { return HRESULT(0); };
-    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    TQMX_D3D12_Renderer_CommandManager* cm = R.D3D12_CommandManager_Copy();
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
     {
@@ -581,7 +581,7 @@ TEST_F(RaytracingGpuTest, APendingReinitialisationLeavesNoFrameWithoutItsStructu
     }
     ++frame;
     FillRecord(*m.OwnRASSBTptr(), 1, 0x1000, frame);
-    EXPECT_TRUE(m.Generate_RAS(cm, nullptr, R.FD3D12_Device.get()));
+    EXPECT_TRUE(m.Generate_RAS(cm, nullptr, R.D3D12_Device().get()));
     EXPECT_GE(cm->CommandList_EndRecordingAndExecute(true, false, nullptr), 0);
     cm->Unlock();
 }
@@ -618,7 +618,7 @@ TEST_F(RaytracingGpuTest, AUserObjectPreparesBuildsAndReleasesItsBindingTablesTh
     m.BuildAccelerationStructure = [](TGpuGraphicsCommandList*, const TGpuRaytracingASInputs&, uint64_t, uint64_t,
                                       uint64_t) { return HRESULT(0); };
     FillRecord(*m.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
-    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Copy;
+    TQMX_D3D12_Renderer_CommandManager* cm = R.D3D12_CommandManager_Copy();
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
     EXPECT_TRUE(m.Generate_RAS(cm, nullptr));
@@ -681,7 +681,7 @@ TEST_F(RaytracingGpuTest, TheFramesTopLevelIsBuiltOnADeviceWithRayTracing) {
     FillRecord(*w.Manager.OwnRASSBTptr(), 2, 0x1000, ManagerWorld::Frame);
     FillRecord(w.Other(7), 3, 0x8000, ManagerWorld::Frame);
     w.Manager.AddressToUse_Add(7, 1);
-    TQMX_D3D12_Renderer_CommandManager* cm = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* cm = R.D3D12_CommandManager_Graphics();
     ASSERT_TRUE(cm->Lock(0xFFFFFFFF));
     ASSERT_EQ(cm->CommandList_BeginRecording(), S_OK);
     EXPECT_TRUE(w.Manager.Generate_RAS(cm, R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV()))
@@ -799,7 +799,7 @@ TEST_F(RaytracingEffectTest, AnEffectFilesRayTracedPassWritesItsHitAndMissColour
     ASSERT_NE(props.GetShaderIdentifier("MS"), nullptr);
     ASSERT_NE(props.GetShaderIdentifier("HitGroup0"), nullptr);
 
-    TGpuDevice& device = *R.FD3D12_Device;
+    TGpuDevice& device = *R.D3D12_Device();
     const auto buffer = [&](TGpuHeapType Type, uint64_t Bytes, TGpuResourceStates State) {
         TGpuHeapProperties heap;
         heap.Type = Type;

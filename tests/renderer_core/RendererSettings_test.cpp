@@ -7,8 +7,8 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
-#include "renderer/core/QMX_D3D_Renderer_Settings.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Settings.h"
 
 #include "foundation/Global_DataFolders.h"
 
@@ -211,18 +211,18 @@ TEST_F(RendererTest, TextsGoLineUnderLineAndTheCoordinateCrossSpansItsAxes) {
     MakeRenderer(false);
     TQMX_D3D_Renderer& r = *Renderer;
     r.ASCII_TextOut(QStringLiteral("one"), false, 2, 10, 0xFFFFFFFFu, 0);
-    const int first = r.InfoStr_TextOutPos.y();
+    const int first = RendererPeer::InfoStr_TextOutPos(r).y();
     r.ASCII_TextOut(QStringLiteral("two"), false, -1, -1, 0xFFFFFFFFu, 0);
     r.ASCII_TextOut(QStringLiteral("three"), false, -1, -1, 0xFFFFFFFFu, 0);
     EXPECT_GT(first, 10);
-    EXPECT_EQ(r.InfoStr_TextOutPos.y() - first, 2 * (first - 10));
-    EXPECT_EQ(r.InfoStr_TextOutPos.x(), 2);
+    EXPECT_EQ(RendererPeer::InfoStr_TextOutPos(r).y() - first, 2 * (first - 10));
+    EXPECT_EQ(RendererPeer::InfoStr_TextOutPos(r).x(), 2);
 
     r.SetTransferTexture_BlockSize(4096);
     r.Check_and_Initialize_Helper_Surfaces();
-    EXPECT_EQ(r.ClearSurfaceTransferQuaderSize, 1024u);
+    EXPECT_EQ(RendererPeer::ClearSurfaceTransferQuaderSize(r), 1024u);
     const auto coordinate = [&](int Axis, int Vertex) {
-        return r.CoordCrossVertexes[size_t((Axis * 501 + Vertex) * 13 + Axis)];
+        return RendererPeer::CoordCrossVertexes(r)[size_t((Axis * 501 + Vertex) * 13 + Axis)];
     };
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_NEAR(coordinate(axis, 250), 0.0f, 1e-4f);

@@ -8,8 +8,8 @@
 
 #include "RendererGpuFixture.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Targets.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_core/QMX_D3D_Renderer_Targets.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
 #include "services/RendererServices.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST_F(RendererTargetsTest, ARepeatedBindingIsSkippedAndAFailedOneIsNeverTakenAs
     TQMX_Renderer_Surface& target = SurfaceOf(MakeTexture("Target", 8, 8, {}, true));
     TQMX_Renderer_DepthStencilSurface& small = MakeDepth("SmallDepth", 4, 4);
     TQMX_Renderer_DepthStencilSurface& large = MakeDepth("LargeDepth", 16, 16);
-    TQMX_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* m = R.D3D12_CommandManager_Graphics();
     const QString mismatch = QStringLiteral("SetRendertargetAndDepthStencilBuffer(") + target.DebugName +
                              QStringLiteral(") error: RT-DB SampleCount/Dimension/Size mismatch");
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
@@ -100,7 +100,7 @@ TEST_F(RendererTargetsTest, MultipleTargetsBindByCountAndMustMatchTheFirst) {
     TQMX_Renderer_Surface& wide = SurfaceOf(MakeTexture("Wide", 16, 8, {}, true));
     TQMX_Renderer_DepthStencilSurface& depth = MakeDepth("Depth", 8, 8);
     TQMX_Renderer_DepthStencilSurface& small = MakeDepth("Small", 4, 8);
-    TQMX_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandManager* m = R.D3D12_CommandManager_Graphics();
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
         TQMX_Renderer_Surface* nine[9] = {&a, &b};
         EXPECT_EQ(R.SetRendertargetAndDepthStencilBuffer(9, nine, 9, nullptr, QString(), m), E_UNEXPECTED);
@@ -295,11 +295,11 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     TQMX_D3D_Renderer& R = *Renderer;
     TQMX_Renderer_Texture& dest = MakeTexture("Dest", 8, 8, std::vector<uint8_t>(8 * 8 * 4, 0), false);
     TQMX_Renderer_Surface& surface = SurfaceOf(dest);
-    TestTransferBitmap bitmap(*R.FD3D12_Device, 8, 8, 5, 6);
+    TestTransferBitmap bitmap(*R.D3D12_Device(), 8, 8, 5, 6);
     RendererPeer::FTransferTexture_BlockSize(R) = 4;
-    R.LoadingObjects_NumTexturesUpdated = 0;
-    R.LoadingObjects_BytesTransferred = 0;
-    TQMX_D3D12_Renderer_CommandManager* copy = R.FD3D12_CommandManager_LoaderThread_Copy;
+    RendererPeer::LoadingObjects_NumTexturesUpdated(R) = 0;
+    RendererPeer::LoadingObjects_BytesTransferred(R) = 0;
+    TQMX_D3D12_Renderer_CommandManager* copy = R.D3D12_CommandManager_LoaderThread_Copy();
     ASSERT_EQ(R.D3D12_CommandManager_EnterBeginRecording(copy, false), S_OK);
     EXPECT_TRUE(R.TransferSurfaceRegion(&surface, &bitmap, 0, 0, -1, 0, 0, true));
     ASSERT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(copy, true), S_OK);
@@ -307,8 +307,8 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     const std::vector<std::pair<int32_t, int32_t>> asked = {{0, 0}, {5, 6}, {5, 0}, {0, 6}};
     EXPECT_EQ(bitmap.Requests, asked);
     // Blocks of at most 4 x 4: 5 x 6 gives 4, 3 x 6 gives 2, 5 x 2 gives 2, 3 x 2 gives 1.
-    EXPECT_EQ(R.LoadingObjects_NumTexturesUpdated.load(), 9u);
-    EXPECT_EQ(R.LoadingObjects_BytesTransferred.load(), 8u * 8u * 4u);
+    EXPECT_EQ(RendererPeer::LoadingObjects_NumTexturesUpdated(R).load(), 9u);
+    EXPECT_EQ(RendererPeer::LoadingObjects_BytesTransferred(R).load(), 8u * 8u * 4u);
     const std::vector<uint8_t> pixels = ReadBack(dest);
     for (uint32_t y = 0; y < 8; ++y)
         for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(PixelAt(pixels, 8, x, y), x | y << 8 | 0xFFu << 24) << x << "," << y;
@@ -320,7 +320,7 @@ TEST_F(RendererTargetsTest, ARegionIsAssembledFromItsTileAndTheNeighbouringOnes)
     EXPECT_FALSE(R.TransferSurfaceRegion(&surface, &bitmap, 0, 0, -1, 0, 0, true));
     RendererPeer::FMaxTextureSize(R) = 16384;
     ASSERT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(copy, true), S_OK);
-    EXPECT_EQ(R.LoadingObjects_NumTexturesUpdated.load(), 9u);
+    EXPECT_EQ(RendererPeer::LoadingObjects_NumTexturesUpdated(R).load(), 9u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // rendered monitors, colour conversions and the graphics-version check.
 
 #include "project/Datei_SectionItem.h"
-#include "renderer/core/QMX_D3D_Renderer_Unit.h"
+#include "renderer_core/QMX_D3D_Renderer_Unit.h"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,11 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <QDir>
@@ -64,7 +64,7 @@ protected:
             messages->Texts.push_back(Text);
         };
         RenderWindow.SetClientSize(Size);
-        Renderer->EvRenderScene = [this](void*) { DrawQuad(); };
+        RendererPeer::EvRenderScene(*Renderer) = [this](void*) { DrawQuad(); };
         Renderer->UseOwnDeviceBackend();
     }
     // The preset manager reads and writes its files in a folder of the test.
@@ -117,7 +117,7 @@ protected:
     // green one keeps the picture that green frame presented.
     void DrawQuad() {
         TQMX_D3D_Renderer* R = Renderer.get();
-        TQMX_D3D12_Renderer_CommandManager* graphics = R->FD3D12_CommandManager_Graphics;
+        TQMX_D3D12_Renderer_CommandManager* graphics = R->D3D12_CommandManager_Graphics();
         TQMX_D3D12_Renderer_CommandList* list = graphics->Renderer_CommandList();
         const bool green = TurnGreen;
         if (green && FGreenFrames++ == 1) {
@@ -138,13 +138,13 @@ protected:
             ASSERT_GE(R->D3D12_CreateOrUpdate_Texture_WaitFor(
                           QStringLiteral("Default_Image"), texture.get(), desc, TGpuShaderResourceViewDesc{},
                           TGpuHeapType::Default, R->D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), nullptr,
-                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->FD3D12_CommandManager_Copy, pixels.data(),
+                          GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R->D3D12_CommandManager_Copy(), pixels.data(),
                           pixels.size(), 8),
                       0);
         }
         auto* target = static_cast<TQMX_Renderer_Surface*>(list->ActiveRenderTargets[0]);
         auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
-        TQMX_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_Quad_Blur;
+        TQMX_D3D12_ShaderTechnique_UserObject* t = R->D3D12_ShaderTechnique_Quad_Blur();
         ASSERT_NE(t, nullptr);
         if (!t->BeginUsage_IfValid(target, depth, nullptr, 0, true)) {
             ++FTechniqueRefused;
@@ -152,8 +152,8 @@ protected:
         }
         t->Activate_Pass(graphics, 0, 0);
         R->D3D12_ResourceBarrier(list, texture->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        const int32_t i = R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+        TQMX_Renderer_D3D12_DescriptorHeapSlave* range = R->D3D12_DescriptorHeap_GPU_CBV_SRV_UAV();
+        const int32_t i = FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(*R)++;
         range->CopyDescriptorHandle(uint32_t(i), &texture->SRVData.SRVDescriptorHandle12, false);
         TGpuDescriptorHeap* heap = range->Heap().get();
         list->CommandList->SetDescriptorHeaps(1, &heap);
@@ -162,7 +162,7 @@ protected:
         for (float& c : cb.cColor) c = 1.0f;
         list->CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
         list->CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-        list->CommandList->IASetVertexBuffers(0, 1, &R->FD3D12_VertexData_Quad.VertexBufferView12);
+        list->CommandList->IASetVertexBuffers(0, 1, &R->D3D12_VertexData_Quad().VertexBufferView12);
         list->CommandList->DrawInstanced(4, 1, 0, 0);
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);
@@ -554,11 +554,11 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
     std::atomic<int> draws{0};
     std::atomic<uint64_t> key{1};
     std::atomic<bool> known{true};
-    Renderer->EvRenderScene = [this, &draws](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [this, &draws](void*) {
         ++draws;
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [&](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [&](void*, uint64_t& Key, int32_t& Objects) {
         Key = key.load();
         Objects = 0;
         return known.load();
@@ -591,11 +591,11 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
 TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPresented) {
     MakeSceneRenderer(QSize(64, 48), 1);
     std::atomic<int> draws{0};
-    Renderer->EvRenderScene = [this, &draws](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [this, &draws](void*) {
         ++draws;
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [](void*, uint64_t& Key, int32_t& Objects) {
         Key = 7;
         Objects = 0;
         return true;
@@ -604,10 +604,10 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
     DrawsWhile("first frames", draws, first);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(Near(first.pixel(2, 2), 255, 0, 0)) << Hex(first.pixel(2, 2));
-    const uint64_t unchanged = Renderer->FScene_FramesUnchanged.load();
+    const uint64_t unchanged = RendererPeer::FScene_FramesUnchanged(*Renderer).load();
     QImage picture;
     EXPECT_EQ(DrawsWhile("nothing changes", draws, picture), 0);
-    EXPECT_GE(Renderer->FScene_FramesUnchanged.load(), unchanged + 3);
+    EXPECT_GE(RendererPeer::FScene_FramesUnchanged(*Renderer).load(), unchanged + 3);
     EXPECT_EQ(picture.cacheKey(), first.cacheKey()) << "a frame that changed nothing was presented";
     const auto composedAgain = [&](const char* Name) {
         SCOPED_TRACE(Name);
@@ -615,7 +615,7 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
         EXPECT_TRUE(zeltest::WaitUntil([&] { return Renderer->PresentedPicture().cacheKey() != before; }));
         return Renderer->PresentedPicture();
     };
-    Renderer->FScene_PresentedPictureLost.store(true);
+    RendererPeer::FScene_PresentedPictureLost(*Renderer).store(true);
     EXPECT_EQ(composedAgain("picture lost"), first);
     TQMX_D3D_RendererTestPeer::FBlendOutAlpha(*Renderer).store(0.5f);
     picture = composedAgain("blend-out");
@@ -665,13 +665,13 @@ TEST_F(SceneComposeTest, AVideoFrameWrittenIntoItsDestinationDrawsThePlayingHead
         FreeRenderer();
         videos.OnWrite = nullptr;
     });
-    Renderer->EvRenderScene = [&](void*) {
+    RendererPeer::EvRenderScene(*Renderer) = [&](void*) {
         const int n = ++draws;
         drawFrame = Renderer->FrameNr();
         if (countFrom.load() >= 0 && n == countFrom.load() + 3) thirdDrawFrame = drawFrame.load();
         DrawQuad();
     };
-    Renderer->EvSceneStillKey = [](void*, uint64_t& Key, int32_t& Objects) {
+    RendererPeer::EvSceneStillKey(*Renderer) = [](void*, uint64_t& Key, int32_t& Objects) {
         Key = 5;
         Objects = 0;
         return true;
@@ -707,18 +707,20 @@ TEST_F(SceneComposeTest, TheOutlinesUntilTimeHoldsPastFortyNineDaysOfClock) {
     // the clock reaches it (a 32-bit time would read as long past).
     FClock.Micros.store(int64_t(5000000000) * 1000);
     const int64_t until = int64_t(5000000000) + 3000;
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
-    Renderer->LeaveCriticalSection_Rendering();
+    // Read and set under the rendering lock: the render thread keeps it.
+    const auto untilTime = [&] {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        return RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer);
+    };
+    {
+        const TQMX_RenderingLock rendering(Renderer.get());
+        RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer) = until;
+    }
     RunFrames();
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), until);
-    Renderer->LeaveCriticalSection_Rendering();
+    EXPECT_EQ(untilTime(), until);
     FClock.AdvanceMS(3001);
     RunFrames();
-    Renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
-    EXPECT_EQ(RendererPeer::FDrawBackBufferRect_UntilTime(*Renderer), 0);
-    Renderer->LeaveCriticalSection_Rendering();
+    EXPECT_EQ(untilTime(), 0);
 }
 
 // A window that sizes itself to a new screen ratio holds the heads' layout

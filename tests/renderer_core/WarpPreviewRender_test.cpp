@@ -9,8 +9,8 @@
 
 #include "multihead/QMX_WarpConfiguration.h"
 #include "platform_gpu/XcbTestWindow.h"
-#include "renderer/core/QMX_ExtraWindowedSwapChain.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_ExtraWindowedSwapChain.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MultiheadServices.h"
 
 #include <functional>
@@ -85,7 +85,8 @@ TEST_F(WarpPreviewRenderTest, TheGridAndTheSourceRectangleAreDrawnIntoTheEditors
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     MakeGpuRenderer();
     if (HasFatalFailure()) return;
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     ConnectRenderer(true);
     Warp->SetGridResolutionX(4);
     Warp->SetGridResolutionY(4);
@@ -157,7 +158,8 @@ TEST_F(WarpPreviewRenderTest, InnerPointAreasAndAMovedTextureCornerAreDrawn) {
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     MakeGpuRenderer();
     if (HasFatalFailure()) return;
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     ConnectRenderer(true);
     Warp->Editor_GridMaterial = {0, 0, 0, 1};
     TQMX_ExtraWindowedSwapChain chain(Renderer.get(),
@@ -203,7 +205,8 @@ TEST_F(WarpPreviewRenderTest, TheHeadsPictureIsDrawnThroughTheWarpAtTheContentBr
     if (!window.Usable()) GTEST_SKIP() << "no virtual X server (Xvfb) could be started";
     MakeGpuRenderer();
     if (HasFatalFailure()) return;
-    if (!Renderer->FD3D12_Device->SupportsPresentation()) GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
+    if (!Renderer->D3D12_Device()->SupportsPresentation())
+        GTEST_SKIP() << "the Vulkan driver offers no window surfaces";
     ConnectRenderer(true);
     // A red head picture (the renderer's head target in the program).
     std::vector<uint8_t> red(16 * 16 * 4);

@@ -1,5 +1,5 @@
 // The graphics version probe.
-#include "renderer/foundation/GetDXVerUnit.h"
+#include "renderer_foundation/GetDXVerUnit.h"
 
 #include <QMap>
 

@@ -1,5 +1,5 @@
 // Text form of the channel mixing matrix.
-#include "renderer/foundation/QMX_AudioChannelMixerFactors.h"
+#include "renderer_foundation/QMX_AudioChannelMixerFactors.h"
 
 #include <QStringList>
 

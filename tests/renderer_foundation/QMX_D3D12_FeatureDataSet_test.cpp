@@ -1,6 +1,6 @@
 // The device feature record, filled from a real (lavapipe) device.
 
-#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer_foundation/QMX_Renderer_BufferRecords.h"
 #include "renderer_foundation/RendererGpuTest.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The adapter, output and fullscreen-mode index check.
-#include "renderer/foundation/QMX_D3D_Renderer_AdapterCheck.h"
+#include "renderer_foundation/QMX_D3D_Renderer_AdapterCheck.h"
 #include "services/RendererServices.h"
 #include "support/TestLog.h"
 

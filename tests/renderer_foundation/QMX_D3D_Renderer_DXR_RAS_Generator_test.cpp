@@ -1,6 +1,6 @@
 // Acceleration-structure generators: sizes, instance descriptors and the
 // refusal on a device without ray tracing.
-#include "renderer/foundation/QMX_D3D_Renderer_DXR_RAS_Generator.h"
+#include "renderer_foundation/QMX_D3D_Renderer_DXR_RAS_Generator.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 

@@ -1,5 +1,5 @@
 // The descriptor-heap allocator on a real (validated) device.
-#include "renderer/foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
+#include "renderer_foundation/QMX_D3D_Renderer_DescriptorHeapManager.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 

@@ -83,7 +83,7 @@ TEST_F(RendererPassesTest, ClearsAreSkippedUntilTheTargetIsDrawnAgain) {
     TQMX_Renderer_Surface s;
     t.GetSurfaceLevel(0, s);
     const D3DCOLORVALUE red{1, 0, 0, 1}, blue{0, 0, 1, 1};
-    R.RenderFrameNr = 5;
+    FoundationPeer::RenderFrameNr(R) = 5;
     TRendererServices services = RendererServices();
     services.RendererState = [] {
         TRendererLogState st;
@@ -265,7 +265,7 @@ TEST_F(RendererPassesTest, DrawFromMemoryUsesTheNextRingBuffer) {
         const D3DCOLORVALUE black{0, 0, 0, 1};
         R.ClearRendertargetAndDepthStencilBuffer(&s, &Graphics, &black, nullptr, 1, nullptr);
         ASSERT_EQ(R.SetRendertargetAndDepthStencilBuffer(&s, nullptr, QString(), &Graphics), S_OK);
-        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.FD3D12_ShaderTechnique_Quad_UnTextured;
+        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.D3D12_ShaderTechnique_Quad_UnTextured();
         ASSERT_TRUE(tech->BeginUsage_IfValid(&s, nullptr, nullptr, 0, true));
         ASSERT_TRUE(tech->Activate_Pass(&Graphics, 0, 0));
         TQMX_Renderer_ConstantBuffer_Basics cb;
@@ -294,11 +294,11 @@ TEST_F(RendererPassesTest, MultisampledSurfacesResolveOncePerFrame) {
     TRendererServices services = RendererServices();
     services.RendererState = [this] {
         TRendererLogState st;
-        st.RenderFrameNr = R.RenderFrameNr;
+        st.RenderFrameNr = R.RenderFrameNumber();
         return st;
     };
     SetRendererServices(services);
-    R.RenderFrameNr = 7;
+    FoundationPeer::RenderFrameNr(R) = 7;
     TQMX_Renderer_SurfaceDesc desc;
     desc.Desc12 = TGpuResourceDesc::Tex2D(GPU_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     desc.SetMultiSampleType(4);

@@ -1,5 +1,5 @@
 // The deferred releaser against a frame counter the test moves.
-#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer_foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
 #include "support/TestLog.h"
 
 #include <QDir>

@@ -51,7 +51,7 @@ TEST_F(RendererPassesTest, TexturedQuadMatchesItsSource) {
             R.D3D12_DrawTexturedQuadOnTexture(target, 1.0f, source, false, QStringLiteral("test"), 0, false, false),
             S_OK);
     });
-    EXPECT_EQ(R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index, 1);
+    EXPECT_EQ(R.D3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(), 1);
     std::vector<uint8_t> pixels = ReadBack(target);
     ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
     QImage image(pixels.data(), 64, 64, 64 * 4, QImage::Format_RGBA8888);
@@ -63,11 +63,11 @@ TEST_F(RendererPassesTest, TexturedQuadMatchesItsSource) {
     EXPECT_EQ(at(56, 56), 0xFFFFFFu);
 
     // Flipped and at half weight.
-    R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index(R) = 0;
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
         EXPECT_EQ(R.D3D12_DrawTexturedQuadOnTexture(target, 0.5f, source, false, QString(), 0, true, false), S_OK);
     });
-    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.bFlipImage, -1);
+    EXPECT_EQ(R.D3D12_ConstantBuffer_Basics().bFlipImage, -1);
     pixels = ReadBack(target);
     QImage flipped(pixels.data(), 64, 64, 64 * 4, QImage::Format_RGBA8888);
     EXPECT_NEAR(qBlue(flipped.pixel(8, 8)), 128, 1);
@@ -86,7 +86,7 @@ TEST_F(RendererPassesTest, UntexturedQuadFillsWithTheBlendFactor) {
     const std::vector<uint8_t> pixels = ReadBack(target);
     for (size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(pixels[i], 64, 1) << i;
 
-    R.FRenderAPI = rAPI_Direct3D9_Ex;
+    FoundationPeer::FRenderAPI(R) = rAPI_Direct3D9_Ex;
     EXPECT_EQ(R.D3D12_DrawQuadOnSurface(surface, 1.0f, false, false, QString()), E_FAIL);
 }
 
@@ -100,13 +100,13 @@ TEST_F(RendererPassesTest, DrawsInARowTakeEachViewportScissorAndTopology) {
         const D3DCOLORVALUE black{0, 0, 0, 1};
         R.ClearRendertargetAndDepthStencilBuffer(&surface, &Graphics, &black, nullptr, 1, nullptr);
         ASSERT_EQ(R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &Graphics), S_OK);
-        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.FD3D12_ShaderTechnique_Quad_UnTextured;
+        TQMX_D3D12_ShaderTechnique_UserObject* tech = R.D3D12_ShaderTechnique_Quad_UnTextured();
         ASSERT_TRUE(tech->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
         ASSERT_TRUE(tech->Activate_Pass(&Graphics, 0, 0));
         TQMX_Renderer_ConstantBuffer_Basics cb;
         for (float& c : cb.cColor) c = 1.0f;
         L.CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
-        L.CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+        L.CommandList->IASetVertexBuffers(0, 1, &R.D3D12_VertexData_Quad().VertexBufferView12);
         const auto draw = [&](TGpuViewport Viewport, TGpuRect Scissor, TGpuPrimitiveTopology Topology,
                               uint32_t Vertices) {
             L.SetViewport12(Viewport);
@@ -277,16 +277,16 @@ TEST_F(RendererPassesTest, MipmapsOfEveryTargetFormatAverageTheirLevelBefore) {
 }
 
 TEST_F(RendererPassesTest, MipmapGenerationKeepsTheQuadsConstants) {
-    R.FD3D12_ConstantBuffer_Basics.iMipLevel = 77;
-    R.FD3D12_ConstantBuffer_Basics.sViewport.Width = 640;
+    FoundationPeer::FD3D12_ConstantBuffer_Basics(R).iMipLevel = 77;
+    FoundationPeer::FD3D12_ConstantBuffer_Basics(R).sViewport.Width = 640;
     const auto board = [](uint32_t x, uint32_t y) { return ((x + y) % 2) ? 0xFFFFFFFFu : 0x000000FFu; };
     TQMX_Renderer_Texture& t =
         MakeTexture("Board", 8, 8, PassesImage(8, 8, board), GPU_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS, 0);
     Record([&](TQMX_D3D12_Renderer_CommandList&) {
         EXPECT_EQ(R.D3D12_Mipmaps_Generate(t, &Graphics, MipRange.get(), true, QString(), 0), S_OK);
     });
-    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.iMipLevel, 77) << "the loader's pass fills a record of its own";
-    EXPECT_EQ(R.FD3D12_ConstantBuffer_Basics.sViewport.Width, 640.0f);
+    EXPECT_EQ(R.D3D12_ConstantBuffer_Basics().iMipLevel, 77) << "the loader's pass fills a record of its own";
+    EXPECT_EQ(R.D3D12_ConstantBuffer_Basics().sViewport.Width, 640.0f);
 }
 
 // Quads of one list, each with its own texture, weight and cell, and a quad
@@ -314,7 +314,7 @@ TEST_F(RendererPassesTest, QuadsOfOneListKeepTheirOwnTexturesWeightsAndCells) {
         R.SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), &Graphics, true);
         for (size_t i = 0; i < std::size(cells); ++i) {
             TQMX_D3D12_ShaderTechnique_UserObject* t =
-                cells[i].Texture < 0 ? R.FD3D12_ShaderTechnique_Quad_UnTextured : R.FD3D12_ShaderTechnique_Quad_Blur;
+                cells[i].Texture < 0 ? R.D3D12_ShaderTechnique_Quad_UnTextured() : R.D3D12_ShaderTechnique_Quad_Blur();
             ASSERT_TRUE(t->BeginUsage_IfValid(&surface, nullptr, nullptr, 0, true));
             ASSERT_TRUE(t->Activate_Pass(&Graphics, 0, 0));
             TGpuDescriptorHeap* heap = QuadRange->Heap().get();
@@ -327,7 +327,7 @@ TEST_F(RendererPassesTest, QuadsOfOneListKeepTheirOwnTexturesWeightsAndCells) {
             cb.cColor[3] = 1;
             L.CommandList->SetGraphicsRoot32BitConstants(0, 14, &cb, 0);
             L.CommandList->IASetPrimitiveTopology(TGpuPrimitiveTopology::TriangleStrip);
-            L.CommandList->IASetVertexBuffers(0, 1, &R.FD3D12_VertexData_Quad.VertexBufferView12);
+            L.CommandList->IASetVertexBuffers(0, 1, &R.D3D12_VertexData_Quad().VertexBufferView12);
             L.SetViewport12({float(i) * 16, 0, 16, 16, 0, 1});
             L.CommandList->DrawInstanced(4, 1, 0, 0);
             t->EndUsage();

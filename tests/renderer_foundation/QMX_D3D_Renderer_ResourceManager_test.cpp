@@ -1,6 +1,6 @@
 // Command managers and the GPU resource wrapper on the machine's Vulkan
 // driver, validation layer on.
-#include "renderer/foundation/QMX_D3D_Renderer_ResourceManager.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ResourceManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"

@@ -22,11 +22,11 @@ protected:
                   S_OK);
         BackbufferRange = std::make_unique<Slave>(QStringLiteral("Backbuffers"), &BackbufferHeap);
         ASSERT_EQ(BackbufferRange->Init(8, 0), S_OK);
-        R.FD3D12_DescriptorHeap_CPU_RTV_Backbuffers = BackbufferRange.get();
+        FoundationPeer::FD3D12_DescriptorHeap_CPU_RTV_Backbuffers(R) = BackbufferRange.get();
     }
     void TearDown() override {
         R.D3D12_SwapChainRenderTargets_Release();
-        R.FDXGI_SwapChain.reset();
+        FoundationPeer::FDXGI_SwapChain(R).reset();
         if (BackbufferRange) BackbufferRange->SetToNil();
         BackbufferHeap.Reset();
         RendererPassesTest::TearDown();
@@ -43,17 +43,17 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
     TGpuSwapChainDesc desc;
     desc.BufferCount = 3;
     ASSERT_EQ(Device->CreateSwapChainForXcbWindow(Graphics.CommandQueue(), {window.Connection(), window.Window()}, desc,
-                                                  R.FDXGI_SwapChain),
+                                                  FoundationPeer::FDXGI_SwapChain(R)),
               S_OK);
-    R.FDXGI_SwapChainDESC1_Actual = R.FDXGI_SwapChain->GetDesc();
-    R.FDXGI_SwapChainDESC1_Actual.Format = GPU_FORMAT_UNKNOWN;
-    R.FDXGI_BackbufferCount = R.FDXGI_SwapChain->GetDesc().BufferCount;
-    ASSERT_EQ(R.FDXGI_BackbufferCount, 3u);
+    FoundationPeer::FDXGI_SwapChainDESC1_Actual(R) = FoundationPeer::FDXGI_SwapChain(R)->GetDesc();
+    FoundationPeer::FDXGI_SwapChainDESC1_Actual(R).Format = GPU_FORMAT_UNKNOWN;
+    FoundationPeer::FDXGI_BackbufferCount(R) = FoundationPeer::FDXGI_SwapChain(R)->GetDesc().BufferCount;
+    ASSERT_EQ(R.DXGI_BackbufferCount(), 3u);
 
     EXPECT_EQ(R.D3D12_SwapChainRenderTargets_Create(), S_OK);
-    ASSERT_EQ(R.FD3D12_SwapChainRenderTargets.size(), 3u);
+    ASSERT_EQ(R.D3D12_SwapChainRenderTargets().size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
-        const TQMX_Renderer_Surface& s = R.FD3D12_SwapChainRenderTargets[i];
+        const TQMX_Renderer_Surface& s = R.D3D12_SwapChainRenderTargets()[i];
         const QString name = QStringLiteral("SwapChainSurface[%1]").arg(i);
         EXPECT_EQ(s.DebugName, name);
         ASSERT_TRUE(s.Surface12 && s.Surface12->GPUResource);
@@ -63,12 +63,13 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
         EXPECT_EQ(s.RTViewDesc12.ViewDimension, TGpuViewDimension::Texture2D);
         EXPECT_EQ(s.RTViewDesc12.Format, GPU_FORMAT_B8G8R8A8_UNORM);
     }
-    EXPECT_EQ(R.FDXGI_SwapChainDESC1_Actual.Format, GPU_FORMAT_B8G8R8A8_UNORM);
-    EXPECT_EQ(R.FDXGI_BackbufferIndex, R.FDXGI_SwapChain->GetCurrentBackBufferIndex());
+    EXPECT_EQ(R.DXGI_SwapChainDESC1_Actual().Format, GPU_FORMAT_B8G8R8A8_UNORM);
+    EXPECT_EQ(R.DXGI_BackbufferIndex(), R.DXGI_SwapChain()->GetCurrentBackBufferIndex());
 
     // Clear the current back buffer through its record and show it.
-    TQMX_Renderer_Surface& current = R.FD3D12_SwapChainRenderTargets[R.FDXGI_BackbufferIndex];
-    R.Actual_Backbuffer = &current;
+    TQMX_Renderer_Surface& current =
+        FoundationPeer::FD3D12_SwapChainRenderTargets(R)[FoundationPeer::FDXGI_BackbufferIndex(R)];
+    FoundationPeer::Actual_Backbuffer(R) = &current;
     const float colour[4] = {0.0f, 0.2f, 1.0f, 1.0f};
     Record([&](TQMX_D3D12_Renderer_CommandList& L) {
         R.D3D12_ResourceBarrier(&L, current.Surface12.get(), GPU_RESOURCE_STATE_PRESENT,
@@ -77,7 +78,7 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
         R.D3D12_ResourceBarrier(&L, current.Surface12.get(), GPU_RESOURCE_STATE_RENDER_TARGET,
                                 GPU_RESOURCE_STATE_PRESENT);
     });
-    ASSERT_EQ(R.FDXGI_SwapChain->Present(1, 0), S_OK);
+    ASSERT_EQ(R.DXGI_SwapChain()->Present(1, 0), S_OK);
     const QRgb wanted = qRgb(0, 51, 255);
     QImage screen;
     QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
@@ -94,32 +95,32 @@ TEST_F(SwapChainRenderTargets, BackBuffersAreNamedViewedClearedAndReleased) {
     // Release drops the records' references at once: the swap chain holds
     // the only ones left.
     EXPECT_EQ(R.D3D12_SwapChainRenderTargets_Release(), S_OK);
-    EXPECT_TRUE(R.FD3D12_SwapChainRenderTargets.empty());
-    EXPECT_EQ(R.Actual_Backbuffer, nullptr);
+    EXPECT_TRUE(R.D3D12_SwapChainRenderTargets().empty());
+    EXPECT_EQ(R.ActualBackbuffer(), nullptr);
     TGpuResourcePtr buffer;
-    ASSERT_EQ(R.FDXGI_SwapChain->GetBuffer(0, buffer), S_OK);
+    ASSERT_EQ(R.DXGI_SwapChain()->GetBuffer(0, buffer), S_OK);
     EXPECT_EQ(buffer.use_count(), 2);
     // The swap chain goes before its window and the window's X connection.
     buffer.reset();
-    R.FDXGI_SwapChain.reset();
+    FoundationPeer::FDXGI_SwapChain(R).reset();
 }
 
 TEST_F(SwapChainRenderTargets, MissingBuffersAreLoggedAndLeftWithoutResource) {
     // No swap chain: every GetBuffer fails; the records exist, hold nothing,
     // and the call still succeeds. A second call with fewer buffers resizes.
-    R.FDXGI_BackbufferCount = 2;
+    FoundationPeer::FDXGI_BackbufferCount(R) = 2;
     EXPECT_EQ(R.D3D12_SwapChainRenderTargets_Create(), S_OK);
-    ASSERT_EQ(R.FD3D12_SwapChainRenderTargets.size(), 2u);
-    for (const TQMX_Renderer_Surface& s : R.FD3D12_SwapChainRenderTargets) {
+    ASSERT_EQ(R.D3D12_SwapChainRenderTargets().size(), 2u);
+    for (const TQMX_Renderer_Surface& s : R.D3D12_SwapChainRenderTargets()) {
         ASSERT_TRUE(s.Surface12);
         EXPECT_FALSE(s.Surface12->GPUResource);
         EXPECT_EQ(s.RTVDescriptorHandle12.ptr, 0u);
     }
-    R.FDXGI_BackbufferCount = 1;
-    R.Actual_Backbuffer = &R.FD3D12_SwapChainRenderTargets[1];
+    FoundationPeer::FDXGI_BackbufferCount(R) = 1;
+    FoundationPeer::Actual_Backbuffer(R) = &FoundationPeer::FD3D12_SwapChainRenderTargets(R)[1];
     EXPECT_EQ(R.D3D12_SwapChainRenderTargets_Create(), S_OK);
-    EXPECT_EQ(R.FD3D12_SwapChainRenderTargets.size(), 1u);
-    EXPECT_EQ(R.Actual_Backbuffer, nullptr);
+    EXPECT_EQ(R.D3D12_SwapChainRenderTargets().size(), 1u);
+    EXPECT_EQ(R.ActualBackbuffer(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Buffer value records: the constant-buffer ring on a real device, buffer
 // locks and the root-signature offset lookup.
-#include "renderer/foundation/QMX_Renderer_BufferRecords.h"
+#include "renderer_foundation/QMX_Renderer_BufferRecords.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 

@@ -1,6 +1,6 @@
 // Pixel-format names, sizes, conversions and the Vulkan counterparts; shader
 // variable names and descriptions.
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The renderer's global start-up and shutdown: tables, defaults and the
 // renderer-tools library check.
-#include "renderer/foundation/QMX_Renderer_GlobalStartup.h"
+#include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/RendererServices.h"
 
 #include <gtest/gtest.h>

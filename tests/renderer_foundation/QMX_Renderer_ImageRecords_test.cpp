@@ -1,6 +1,6 @@
 // Image value records: lifecycle, surfaces made from textures, view
 // placement, surface descriptions, viewports and render-target tables.
-#include "renderer/foundation/QMX_Renderer_ImageRecords.h"
+#include "renderer_foundation/QMX_Renderer_ImageRecords.h"
 #include "renderer_foundation/RendererGpuTest.h"
 #include "support/TestLog.h"
 

@@ -1,5 +1,5 @@
 // Vector, matrix and colour math against hand-computed values.
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 
 #include <gtest/gtest.h>
 

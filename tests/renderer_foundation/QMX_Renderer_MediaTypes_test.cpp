@@ -1,5 +1,5 @@
 // Media type and subtype names and the format-block views.
-#include "renderer/foundation/QMX_Renderer_MediaTypes.h"
+#include "renderer_foundation/QMX_Renderer_MediaTypes.h"
 
 #include <gtest/gtest.h>
 

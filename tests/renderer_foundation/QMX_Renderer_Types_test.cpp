@@ -1,6 +1,6 @@
 // Result-code table, renderer log source and the one result check.
-#include "renderer/foundation/QMX_Renderer_Types.h"
-#include "renderer/foundation/QMX_DXErrors.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
+#include "renderer_foundation/QMX_DXErrors.h"
 #include "support/TestLog.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The per-frame vertex-buffer ring and the two mesh vertex layouts.
-#include "renderer/foundation/QMX_Renderer_VertexBufferArrayArray.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_foundation/QMX_Renderer_VertexBufferArrayArray.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 
 #include <assimp/mesh.h>
 #include <gtest/gtest.h>

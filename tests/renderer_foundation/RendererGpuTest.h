@@ -3,8 +3,8 @@
 // a deferred releaser driven by a frame counter the test moves.
 
 #include "platform_gpu/GpuTestDevice.h"
-#include "renderer/foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
-#include "renderer/foundation/QMX_Renderer_Types.h"
+#include "renderer_foundation/QMX_D3D_Renderer_InterfacesToReleaseList.h"
+#include "renderer_foundation/QMX_Renderer_Types.h"
 
 #include <atomic>
 #include <memory>

@@ -5,9 +5,10 @@
 // techniques. Read-back helpers return the bytes of a texture level.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
-#include "renderer/foundation/QMX_D3D_Renderer_Helpers.h"
-#include "renderer/foundation/QMX_Renderer_BuiltinTechniques.h"
+#include "renderer_foundation/QMX_D3D_Renderer_Helpers.h"
+#include "renderer_foundation/QMX_Renderer_BuiltinTechniques.h"
 #include "renderer_foundation/RendererGpuTest.h"
+#include "support/RendererFoundationTestPeer.h"
 
 #include <cstring>
 #include <memory>
@@ -53,26 +54,17 @@ protected:
         ASSERT_EQ(MipRange->Init(64, 0), S_OK);
         // Index 0 of the view range: the null UAV.
         Device->CreateUnorderedAccessView(nullptr, nullptr, CpuRange->DescriptorHandle(0));
-        R.FD3D12_NULL_UAVDescriptorHandle12_Tex2D = CpuRange->DescriptorHandle(0);
-
-        R.FD3D12_Device = Device;
-        R.FRenderer_Initialized = true;
-        R.RenderThreadId = std::this_thread::get_id();
-        R.FD3D12_CommandManager_Graphics = &Graphics;
-        R.FD3D12_CommandManager_Copy = &Copy;
-        R.FD3D12_CommandManager_LoaderThread_Copy = &Copy;
-        R.FD3D12_DescriptorHeap_CPU_RTV_RTs = RtvRange.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = QuadRange.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = YuvRange.get();
-        R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator = MipRange.get();
+        FoundationPeer::StandUp(R, Device, &Graphics, &Copy, RtvRange.get(), QuadRange.get(), YuvRange.get(),
+                                CpuRange->DescriptorHandle(0));
+        FoundationPeer::FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator(R) = MipRange.get();
         ASSERT_EQ(Passes.Init(R, &Copy), S_OK);
     }
 
     void TearDown() override {
         if (Device) Device->WaitIdle();
         Passes.Release();
-        R.FD3D12_VertexData_Quad.Release();
-        R.FD3D12_Device.reset();
+        FoundationPeer::FD3D12_VertexData_Quad(R).Release();
+        FoundationPeer::FD3D12_Device(R).reset();
         Textures.clear();
         for (Slave* s : {RtvRange.get(), CpuRange.get(), QuadRange.get(), YuvRange.get(), MipRange.get()})
             if (s) s->SetToNil();

@@ -2,7 +2,7 @@
 // first include, the passes and shader-function statements of a technique,
 // the include and define collectors and the compiled-in effects.
 
-#include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
+#include "renderer_shaders/QMX_D3D12_Shader_FileReader.h"
 #include "services/SearchPathServices.h"
 #include "support/TestLog.h"
 

@@ -4,10 +4,10 @@
 // effect files by name, change detection and the compile-error query.
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/shaders/QMX_D3D12_Shader_File.h"
-#include "renderer/shaders/QMX_D3D12_Shader_FileReader.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_shaders/QMX_D3D12_Shader_File.h"
+#include "renderer_shaders/QMX_D3D12_Shader_FileReader.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 

@@ -8,13 +8,13 @@
 // whose include is missing fails alone.
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
-#include "renderer/shaders/QMX_D3D12_Shader_File.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Manager.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Technique.h"
-#include "renderer/shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "renderer_foundation/RendererPassesFixture.h"
+#include "renderer_shaders/QMX_D3D12_Shader_File.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
+#include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -127,7 +127,7 @@ protected:
     void TearDown() override {
         TQMX_D3D12_ShaderTechnique_UserObject_Impl::OnObjectNotDrawnYet() = nullptr;
         if (Device) Device->WaitIdle();
-        R.FD3D12_ShaderTechnique_Quad_UnTextured = Passes.Quad_UnTextured.get();
+        FoundationPeer::FD3D12_ShaderTechnique_Quad_UnTextured(R) = Passes.Quad_UnTextured.get();
         Users.clear();
         Manager.reset();
         Path_Shaders = FSavedShaders;
@@ -160,7 +160,7 @@ protected:
     // Draws through the renderer's untextured quad pass with the user
     // object as its technique and returns the target's first pixel (RGBA).
     uint32_t DrawWith(TQMX_D3D12_ShaderTechnique_UserObject_Impl& User, TQMX_Renderer_Texture& Target) {
-        R.FD3D12_ShaderTechnique_Quad_UnTextured = &User;
+        FoundationPeer::FD3D12_ShaderTechnique_Quad_UnTextured(R) = &User;
         TQMX_Renderer_Surface surface;
         Target.GetSurfaceLevel(0, surface);
         Record([&](TQMX_D3D12_Renderer_CommandList& L) {

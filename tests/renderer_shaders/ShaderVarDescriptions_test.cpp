@@ -2,7 +2,7 @@
 // resolution of variable indexes through #define names (a cycle is reported)
 // and the base values of a technique.
 
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 
 #include "ShaderTestFiles.h"
 

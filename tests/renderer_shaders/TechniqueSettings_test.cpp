@@ -1,7 +1,7 @@
 // The annotations of techniques and passes, the automatic slot assignment
 // and the parser report.
 
-#include "renderer/shaders/QMX_D3D12_Shader_Settings.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Settings.h"
 
 #include "ShaderTestFiles.h"
 

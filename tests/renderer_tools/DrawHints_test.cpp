@@ -6,7 +6,7 @@
 // depth that nothing reads is not written, and a test that cannot reject is
 // left out, while a test that can still rejects. Shaders compiled by the
 // library, validation layer on.
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"

@@ -4,7 +4,7 @@
 // descriptors) and dispatched (descriptor sets), with the validation layer
 // on. Shaders reaching past the root signature are refused with the reason
 // before anything is recorded.
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"

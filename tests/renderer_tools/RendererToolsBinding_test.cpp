@@ -2,7 +2,7 @@
 // beside the program binds all fourteen exports, one lacking its last export
 // does not, a folder without it reports the load failure; and the library's
 // flag and bytes-per-pixel exports answer through the bound entry points.
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "support/TestLog.h"
 #include "support/TestSupport.h"

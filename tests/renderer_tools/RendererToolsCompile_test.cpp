@@ -5,7 +5,7 @@
 // file is read with its includes and wins over the source text; a file that
 // includes itself, or files that include each other, fail with the cycle
 // named instead of nesting for good.
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
 #include "platform_gpu/RayTracingPipeline.h"

@@ -3,7 +3,7 @@
 // library; a file the importer cannot read leaves the caller's scene empty,
 // and a damaged file on which the importer itself aborts, loops or runs out
 // of memory is refused with a reason while the caller goes on.
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "support/SanitizerBuild.h"
 #include "support/TestSupport.h"

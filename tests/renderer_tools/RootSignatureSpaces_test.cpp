@@ -4,7 +4,7 @@
 // layout's flag where they would fit), a constant buffer of
 // register space 1 through a table beside an unbounded texture range, and
 // writes into a root UAV; the values arrive (validation layer on).
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "support/ToolsShaderCompile.h"
 
 #include "platform_gpu/GpuTestDevice.h"

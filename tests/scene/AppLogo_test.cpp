@@ -38,13 +38,13 @@ protected:
 TEST_F(AppLogoTest, TheLogoTextureHoldsThePreparedLogo) {
     InitialiseWithLogo(MakeLogoBitmap());
     TQMX_D3D_Renderer& R = *Renderer;
-    ASSERT_TRUE(R.Logo_Texture.IsNotNil()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    EXPECT_EQ(R.Logo_Texture.Texture12->DebugName_GPU, QStringLiteral("Tex[GPU][Logo]"));
-    const zelgpu::TGpuResourceDesc desc = R.Logo_Texture.Texture12->GPUResource->GetDesc();
+    ASSERT_TRUE(RendererPeer::Logo_Texture(R).IsNotNil()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    EXPECT_EQ(RendererPeer::Logo_Texture(R).Texture12->DebugName_GPU, QStringLiteral("Tex[GPU][Logo]"));
+    const zelgpu::TGpuResourceDesc desc = RendererPeer::Logo_Texture(R).Texture12->GPUResource->GetDesc();
     EXPECT_EQ(desc.Width, 256u);
     EXPECT_EQ(desc.Height, 256u);
     EXPECT_EQ(desc.Format, zelgpu::TGpuFormat(87));
-    EXPECT_EQ(R.Logo_SourceRect, QRect(0, 0, 254, 254));
+    EXPECT_EQ(RendererPeer::Logo_SourceRect(R), QRect(0, 0, 254, 254));
 
     // The reference: the same preparation read in memory.
     TQMX_Bitmap reference;
@@ -52,7 +52,7 @@ TEST_F(AppLogoTest, TheLogoTextureHoldsThePreparedLogo) {
     ASSERT_TRUE(reference.Ready());
     ASSERT_EQ(reference.TotalWidth(), 256);
     ASSERT_TRUE(reference.EnterImageAccessArea(false));
-    const std::vector<uint8_t> pixels = ReadBack(R.Logo_Texture);
+    const std::vector<uint8_t> pixels = ReadBack(RendererPeer::Logo_Texture(R));
     int mismatches = 0, white = 0, field = 0, clear = 0;
     for (uint32_t y = 0; y < 256; ++y)
         for (uint32_t x = 0; x < 256; ++x) {
@@ -73,15 +73,15 @@ TEST_F(AppLogoTest, TheLogoTextureHoldsThePreparedLogo) {
 
     // A re-initialisation keeps the texture's pixels (the bitmap stays prepared).
     ASSERT_TRUE(R.Renderer_Initialize());
-    ASSERT_TRUE(R.Logo_Texture.IsNotNil());
-    EXPECT_EQ(PixelAt(ReadBack(R.Logo_Texture), 256, 128, 20), 0xFF1848A0u);
+    ASSERT_TRUE(RendererPeer::Logo_Texture(R).IsNotNil());
+    EXPECT_EQ(PixelAt(ReadBack(RendererPeer::Logo_Texture(R)), 256, 128, 20), 0xFF1848A0u);
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("BuildLogo() Exception")), 0);
 }
 
 TEST_F(AppLogoTest, AMissingLogoResourceIsLoggedAndTheRendererRuns) {
     InitialiseWithLogo(MakeLogoBitmap(QStringLiteral("BM_NO_SUCH_LOGO")));
     TQMX_D3D_Renderer& R = *Renderer;
-    EXPECT_TRUE(R.Logo_Texture.IsNil());
+    EXPECT_TRUE(RendererPeer::Logo_Texture(R).IsNil());
     EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("BuildLogo() Exception: ")), 1)
         << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     EXPECT_TRUE(R.RendererInitialized());
@@ -90,7 +90,7 @@ TEST_F(AppLogoTest, AMissingLogoResourceIsLoggedAndTheRendererRuns) {
     R.SetLogoBitmap(nullptr);
     ASSERT_TRUE(R.Renderer_Initialize());
     EXPECT_TRUE(R.RendererInitialized());
-    EXPECT_TRUE(R.Logo_Texture.IsNil());
+    EXPECT_TRUE(RendererPeer::Logo_Texture(R).IsNil());
 }
 
 }  // namespace

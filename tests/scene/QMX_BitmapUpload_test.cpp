@@ -4,7 +4,7 @@
 #include "renderer_core/RendererGpuFixture.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/core/QMX_D3D_Renderer_Upload.h"
+#include "renderer_core/QMX_D3D_Renderer_Upload.h"
 #include "scene/QMX_Bitmap_Class.h"
 
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ TEST_F(QMX_BitmapUploadTest, BlocksOfAnOddSizedImageCoverEachPixelOnce) {
     // The renderer's upload assembles a W x H texture from the blocks.
     TQMX_Renderer_Texture& dest = MakeTexture("Dest", uint32_t(W), uint32_t(H), {}, false);
     TQMX_Renderer_Surface& surface = SurfaceOf(dest);
-    TQMX_D3D12_Renderer_CommandManager* copy = R.FD3D12_CommandManager_LoaderThread_Copy;
+    TQMX_D3D12_Renderer_CommandManager* copy = R.D3D12_CommandManager_LoaderThread_Copy();
     ASSERT_EQ(R.D3D12_CommandManager_EnterBeginRecording(copy, false), S_OK);
     EXPECT_TRUE(R.TransferSurfaceRegion(&surface, bitmap.TransferSource(), 0, 0, -1, 0, 0, true));
     ASSERT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(copy, true), S_OK);

@@ -9,8 +9,8 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -99,7 +99,7 @@ protected:
     std::vector<uint8_t> DrawFrame(int& Drawn) {
         TQMX_D3D_Renderer& R = *Renderer;
         // The releaser thread reads the frame number while the test counts it.
-        std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(R)).fetch_add(1);
         RendererPeer::FAspectRatio_Screen_Corrected(R) = 1.0f;
         RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
@@ -117,10 +117,10 @@ protected:
             L.SetViewport12(TGpuViewport{0, 0, 16, 16, 0, 1});
             const TGpuRect scissor{0, 0, 16, 16};
             L.CommandList->RSSetScissorRects(1, &scissor);
-            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
-            R.Actual_Backbuffer = &surface;
+            TQMX_Renderer_Surface* before = R.ActualBackbuffer();
+            FoundationPeer::Actual_Backbuffer(R) = &surface;
             if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
-            R.Actual_Backbuffer = before;
+            FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);
@@ -134,12 +134,12 @@ protected:
         TGpuPlacedSubresourceFootprint fp;
         uint32_t rows = 0;
         uint64_t rowBytes = 0, total = 0;
-        R.FD3D12_Device->GetCopyableFootprints(desc, Mip, 1, 0, &fp, &rows, &rowBytes, &total);
+        R.D3D12_Device()->GetCopyableFootprints(desc, Mip, 1, 0, &fp, &rows, &rowBytes, &total);
         TGpuResourcePtr buffer;
         TGpuHeapProperties heap;
         heap.Type = TGpuHeapType::Readback;
-        EXPECT_EQ(R.FD3D12_Device->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
-                                                           GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
+        EXPECT_EQ(R.D3D12_Device()->CreateCommittedResource(heap, 0, TGpuResourceDesc::Buffer(total),
+                                                            GPU_RESOURCE_STATE_COPY_DEST, nullptr, buffer),
                   S_OK);
         RecordGraphics([&](TQMX_D3D12_Renderer_CommandList& L) {
             R.D3D12_ResourceBarrier(&L, &r, 0, GPU_RESOURCE_STATE_COPY_SOURCE);
@@ -364,7 +364,8 @@ TEST_F(LevelTargetsGpuTest, AMultisampledLevelIsResolvedWhenDrawnAndReloadsWhenT
 
     // Another drawer fills the twin with red in the coming frame.
     RecordGraphics([&](TQMX_D3D12_Renderer_CommandList&) {
-        R.D3D12_ClearRendertargetRect(twin, D3DCOLORVALUE{1, 0, 0, 1}, nullptr, R.FD3D12_CommandManager_Graphics, true);
+        R.D3D12_ClearRendertargetRect(twin, D3DCOLORVALUE{1, 0, 0, 1}, nullptr, R.D3D12_CommandManager_Graphics(),
+                                      true);
     });
     twin->Surface12->RenderFrameNr_SetAsRT = R.FrameNr() + 1;
     FObjectStatus.S.DrawRenderTarget_Color = TD3DCOLORVALUE{0, 1, 0, 1};
@@ -436,7 +437,7 @@ TEST_F(LevelTargetsGpuTest, AMotionBlurTargetShowsTheBlendOfEachFrameIntoItsAccu
     c = levelTargetPixel(p, 16, 8, 8);
     EXPECT_NEAR(c.G, 143, 3);
     EXPECT_NEAR(c.B, 112, 3);
-    EXPECT_TRUE(Renderer->STR_Rendertargets_Blurred.contains(QStringLiteral("8.0")));
+    EXPECT_TRUE(RendererPeer::STR_Rendertargets_Blurred(*Renderer).contains(QStringLiteral("8.0")));
     image->UnloadObject(true);
     EXPECT_EQ(image->FImageOrMaskTextureRTMotionBlurTexture[0], nullptr);
 }

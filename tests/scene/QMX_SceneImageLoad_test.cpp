@@ -12,9 +12,9 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_VertexLayouts.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
@@ -150,12 +150,12 @@ protected:
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
             L.SetViewport12(viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
-            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
-            R.Actual_Backbuffer = &surface;
+            TQMX_Renderer_Surface* before = R.ActualBackbuffer();
+            FoundationPeer::Actual_Backbuffer(R) = &surface;
             if (kit.BeginHead(R))
                 for (int i = 0; i < Times; ++i)
                     if (FDrawer->DrawInHead(kit, Head, Alpha)) Drawn = kit.DrawCount;
-            R.Actual_Backbuffer = before;
+            FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);
@@ -273,10 +273,9 @@ TEST_F(SceneImageGpuTest, ValuesHandedOverUnderTheCompleteLockStampTheirLoadRequ
     picture.fill(QColor(10, 200, 10));
     TQMX_Bitmap* bitmap = Bitmap(picture, QStringLiteral("Green"));
     TQMX_D3D_Image* image = Image();
-    Renderer->EnterCriticalSection_Complete();
+    const TQMX_CompleteLock complete(Renderer.get());
     image->SetNext_Values(ValuesOf(bitmap, 16, 1.0f));
     EXPECT_EQ(image->LoadTickCountStamp.load(), Renderer->Environment().Clock.NowMS());
-    Renderer->LeaveCriticalSection_Complete();
 }
 
 // A picture that cannot be decoded fails the object's load; the loader takes
@@ -1185,7 +1184,7 @@ TEST_F(SceneImageGpuTest, ARayTracedPassTracesTheObjectsMeshAndTheNextPassShowsI
     const uint32_t builds = image->FDXR_BottomLevelBuilds.load();
     EXPECT_GE(builds, 1u);
     for (int frame = 0; frame < 2; ++frame) {
-        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
         p = DrawObject(W, H, 1.0f, drawn);
         int hits = 0, misses = 0;
         for (uint32_t y = 1; y + 1 < H; ++y)
@@ -1314,7 +1313,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         // once, then its place) and joins the scene before the scene draws.
         const uint32_t builds = other->FDXR_BottomLevelBuilds.load();
         for (int frame = 0; frame < 3; ++frame) {
-            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+            std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
             connected->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
             EXPECT_EQ(tracedOver(p, true), inside) << "frame " << frame;
@@ -1331,7 +1330,7 @@ TEST_F(SceneImageGpuTest, AnObjectConnectedToTheScenesObjectIsTracedAtItsPlace) 
         EXPECT_TRUE(centre.R > 200 && centre.B < 60);
         // Unloaded, it is left out.
         other->UnloadObject(true);
-        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
         connected->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(tracedOver(p, false), inside);
@@ -1446,7 +1445,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
         std::vector<uint8_t> shown;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+                std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
                 shown = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -1459,7 +1458,7 @@ TEST_F(SceneImageGpuTest, ATextsAndAModelsRayTracedPassTracesTheirLettersAndMesh
                   1)
             << log.Texts().join(u'\n').toStdString();
         // Once more, now that the technique is known to be ready.
-        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
         shown = DrawObject(W, H, 1.0f, drawn);
         sceneImageWritePng(shown, W, H,
                            layout == mrvltText ? QStringLiteral("scene_traced_text_shown")
@@ -1577,7 +1576,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
             this);
         const auto clear = qScopeGuard([this] { QMX_DXR_ClearDrawerAt(this); });
         for (int frame = 0; frame < 2; ++frame) {
-            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+            std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
             text->PrepareDrawing();
             model->PrepareDrawing();
             p = DrawObject(W, H, 1.0f, drawn);
@@ -1590,7 +1589,7 @@ TEST_F(SceneImageGpuTest, ATextAndAModelConnectedToTheScenesObjectAreTracedAtThe
         textImage->UnloadObject(true);
         modelImage->UnloadObject(true);
         EXPECT_TRUE(textImage->FDXR_OwnRecord.RAS_Generator_TLAS.IsEmpty());
-        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
         text->PrepareDrawing();
         model->PrepareDrawing();
         p = DrawObject(W, H, 1.0f, drawn);
@@ -2971,7 +2970,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     FObjectStatus.Actual_WorldMatrix = D3D_MatrixScaling(0.5f, 0.5f, 1);
     TQMX_D3D_Renderer& R = *Renderer;
     int32_t selection = 0;
-    R.EvObjectSelection = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
+    RendererPeer::EvObjectSelection(R) = [&selection](int32_t Address) { return Address == 8 ? selection : 0; };
     struct Case {
         const char* Name;
         bool Show;
@@ -2991,7 +2990,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     const uint32_t W = 64, H = 32;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        R.ShowObjectStatusInformations.store(c.Show);
+        R.SetObjectStatusShown(c.Show);
         selection = c.Selection;
         R.SetPickActualAddress(c.Picked);
         RendererPeer::FStatistics(R).RenderTime_FrameBegin.store(c.FrameBeginMS * 1000);
@@ -3022,7 +3021,7 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     // A framed object and the one after it in the same head: the next draws
     // with its own pass again over the frame (the picture covers the frame
     // of the first; the second frames it anew).
-    R.ShowObjectStatusInformations.store(true);
+    R.SetObjectStatusShown(true);
     selection = 1;
     R.SetPickActualAddress(-1);
     int drawn = 0;
@@ -3030,8 +3029,8 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesASelectedOrPickedObjectOnly
     EXPECT_EQ(drawn, 2);
     EXPECT_NEAR(sceneImagePixel(twice, W, 16, 16).R, 128, 2);
     EXPECT_GT(sceneImagePixel(twice, W, 20, 12).B, 240);
-    R.ShowObjectStatusInformations.store(false);
-    R.EvObjectSelection = nullptr;
+    R.SetObjectStatusShown(false);
+    RendererPeer::EvObjectSelection(R) = nullptr;
 }
 
 // The key of what an image's draw reads: the same while nothing it draws by
@@ -3090,12 +3089,12 @@ TEST_F(SceneImageGpuTest, TheStillKeyOfAnImageFollowsWhatItsDrawReads) {
 
     // Selected or picked while the status display is on: its frame pulses.
     TQMX_D3D_Renderer& R = *Renderer;
-    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
-    R.ShowObjectStatusInformations.store(true);
+    RendererPeer::EvObjectSelection(R) = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    R.SetObjectStatusShown(true);
     EXPECT_FALSE(key().has_value());
-    R.ShowObjectStatusInformations.store(false);
+    R.SetObjectStatusShown(false);
     EXPECT_EQ(key(), first);
-    R.EvObjectSelection = nullptr;
+    RendererPeer::EvObjectSelection(R) = nullptr;
 
     // Another picture: other tiles.
     QImage red(32, 16, QImage::Format_ARGB32);
@@ -3144,13 +3143,13 @@ TEST_F(SceneImageGpuTest, TheSelectionHighlightFramesAnObjectDrawnThroughItsTech
     image->SetNext_Values(v);
     ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
     TQMX_D3D_Renderer& R = *Renderer;
-    R.ShowObjectStatusInformations.store(true);
-    R.EvObjectSelection = [](int32_t Address) { return Address == 8 ? 1 : 0; };
+    R.SetObjectStatusShown(true);
+    RendererPeer::EvObjectSelection(R) = [](int32_t Address) { return Address == 8 ? 1 : 0; };
     const uint32_t W = 64, H = 32;
     int drawn = 0;
     std::vector<uint8_t> p;
     ASSERT_TRUE(DrawUntilTechniqueDrawn(*image, W, H, drawn, p));
-    R.EvObjectSelection = nullptr;
+    RendererPeer::EvObjectSelection(R) = nullptr;
     EXPECT_EQ(drawn, 1);
     EXPECT_NEAR(sceneImagePixel(p, W, 16, 16).R, 128, 2);
     EXPECT_NEAR(sceneImagePixel(p, W, 32, 23).G, 128, 2);
@@ -3428,8 +3427,8 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
         const std::vector<uint8_t> zeros(size_t(W) * H * 4, 0);
         EXPECT_GE(R.D3D12_CreateOrUpdate_Texture_WaitFor(
                       QString::fromLatin1(Name), &t, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.FD3D12_DescriptorHeap_CPU_RTV_RTs,
-                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.FD3D12_CommandManager_Copy, zeros.data(),
+                      R.D3D12_DescriptorHeap_CPU_CBV_SRV_UAV(), R.D3D12_DescriptorHeap_CPU_RTV_RTs(),
+                      GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, R.D3D12_CommandManager_Copy(), zeros.data(),
                       zeros.size(), uint64_t(W) * 4),
                   0);
         return t;
@@ -3437,14 +3436,14 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesTheDrawsMotionVectorBufferWhereI
     for (const bool uav : {true, false}) {
         SCOPED_TRACE(uav ? "unordered access" : "no unordered access");
         TQMX_Renderer_Texture& motion = motionBuffer(uav ? "MotionUAV" : "Motion", uav);
-        R.Actual_MVBuffer = &SurfaceOf(motion);
-        const auto reset = qScopeGuard([&] { R.Actual_MVBuffer = nullptr; });
+        RendererPeer::Actual_MVBuffer(R) = &SurfaceOf(motion);
+        const auto reset = qScopeGuard([&] { RendererPeer::Actual_MVBuffer(R) = nullptr; });
         const TGpuResourceStates before = motion.Texture12->GPUResource_State;
         int drawn = 0;
         std::vector<uint8_t> p;
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
-                std::atomic_ref<uint64_t>(R.RenderFrameNr).fetch_add(1);
+                std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(R)).fetch_add(1);
                 p = DrawObject(W, H, 1.0f, drawn);
                 return image->FTechniqueDrawLogged.load();
             },
@@ -3524,7 +3523,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     std::vector<uint8_t> p;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
-            std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+            std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
             p = DrawObject(W, H, 1.0f, drawn);
             return image->FTechniqueDrawLogged.load();
         },
@@ -3537,7 +3536,7 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     const TGpuResourceStates before = depth->DepthTexture->Texture12->GPUResource_State;
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
-        std::atomic_ref<uint64_t>(Renderer->RenderFrameNr).fetch_add(1);
+        std::atomic_ref<uint64_t>(FoundationPeer::RenderFrameNr(*Renderer)).fetch_add(1);
         p = DrawObject(W, H, 1.0f, drawn);
         EXPECT_EQ(depth->DepthTexture->Texture12->GPUResource_State, before);
         ASSERT_FALSE(image->FShaderRendertarget_Texture.empty());

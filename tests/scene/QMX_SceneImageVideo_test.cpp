@@ -116,10 +116,10 @@ protected:
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
             L.CommandList->RSSetViewports(1, &viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
-            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
-            R.Actual_Backbuffer = &surface;
+            TQMX_Renderer_Surface* before = R.ActualBackbuffer();
+            FoundationPeer::Actual_Backbuffer(R) = &surface;
             if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
-            R.Actual_Backbuffer = before;
+            FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);

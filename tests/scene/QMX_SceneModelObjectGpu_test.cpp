@@ -9,7 +9,7 @@
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -34,7 +34,7 @@ protected:
     void TearDown() override {
         FDrawer.reset();
         GlobalRenderer.store(nullptr);
-        if (Renderer && Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+        if (Renderer && Renderer->D3D12_Device()) Renderer->D3D12_Device()->WaitIdle();
         rendertest::RendererGpuTest::TearDown();
         ZEL_Renderer_Tools_Dll_Unload();
     }
@@ -74,10 +74,10 @@ protected:
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
             L.CommandList->RSSetViewports(1, &viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
-            TQMX_Renderer_Surface* before = R.Actual_Backbuffer;
-            R.Actual_Backbuffer = &surface;
+            TQMX_Renderer_Surface* before = R.ActualBackbuffer();
+            FoundationPeer::Actual_Backbuffer(R) = &surface;
             if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
-            R.Actual_Backbuffer = before;
+            FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);

@@ -7,7 +7,7 @@
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestEvents.h"
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DXR.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override {
         FDrawer.reset();
-        if (Renderer && Renderer->FD3D12_Device) Renderer->FD3D12_Device->WaitIdle();
+        if (Renderer && Renderer->D3D12_Device()) Renderer->D3D12_Device()->WaitIdle();
         rendertest::RendererGpuTest::TearDown();
         ZEL_Renderer_Tools_Dll_Unload();
     }

@@ -12,9 +12,9 @@
 #include "support/TestSupport.h"
 
 #include "foundation/Global_DataFolders.h"
-#include "renderer/core/QMX_D3D_Renderer_BaseShaders.h"
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_core/QMX_D3D_Renderer_BaseShaders.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
@@ -103,7 +103,7 @@ protected:
             messages->Texts.push_back(Text);
         };
         RenderWindow.SetClientSize(Size);
-        Renderer->EvRenderScene = [this](void*) { DrawObjects(); };
+        RendererPeer::EvRenderScene(*Renderer) = [this](void*) { DrawObjects(); };
         Renderer->UseOwnDeviceBackend();
         ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
         GlobalRenderer.store(Renderer.get());

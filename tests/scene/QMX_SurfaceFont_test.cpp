@@ -6,7 +6,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_D3D_Renderer_Overlay.h"
+#include "renderer_core/QMX_D3D_Renderer_Overlay.h"
 #include "scene/QMX_SurfaceFont.h"
 #include "scene/QMX_Text3D_Drawer.h"
 
@@ -301,9 +301,9 @@ TEST_F(QMX_SurfaceFontOverlayTest, TheRenderersStatusLineShowsGlyphs) {
     RenderWindow.SetClientSize(QSize(200, 80));
     Renderer->UseOwnDeviceBackend();
     Renderer->SetInfoFont(makeFont(9));
-    Renderer->StatusStr = QStringLiteral("STATUS 123");
+    Renderer->SetStatusStr(QStringLiteral("STATUS 123"));
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
-    ASSERT_TRUE(Renderer->InfoStr_QMXFont->Initialized());
+    ASSERT_TRUE(RendererPeer::InfoStr_QMXFont(*Renderer)->Initialized());
     const uint64_t frame = Renderer->FrameNr();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Renderer->FrameNr() >= frame + 3; }, 20000));
     const QImage picture = Renderer->PresentedPicture();

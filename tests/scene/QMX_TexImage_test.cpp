@@ -7,7 +7,7 @@
 #include "renderer_core/RendererGpuFixture.h"
 #include "support/TestLog.h"
 
-#include "renderer/core/QMX_TexImage.h"
+#include "renderer_core/QMX_TexImage.h"
 
 #include <QBuffer>
 #include <QFile>

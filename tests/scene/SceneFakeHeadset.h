@@ -8,8 +8,8 @@
 #include "openvr_bridge/FakeOpenVRRuntime.h"
 
 #include "multihead/QMX_MultiheadPreset.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
-#include "renderer/core/ZEL_OpenVR_Manager_Binding.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 
 #include <QFile>
 

@@ -2,9 +2,37 @@
 // The tests' access to the renderer's data they set up and inspect (the
 // renderer names this struct its friend; the program reads the accessors).
 
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
+#include "support/RendererFoundationTestPeer.h"
 
-struct TQMX_D3D_RendererTestPeer {
+struct TQMX_D3D_RendererTestPeer : TQMX_D3D_Renderer_FoundationTestPeer {
+    static auto& Actual_MVBuffer(TQMX_D3D_Renderer& R) { return R.Actual_MVBuffer; }
+    static auto& ClearSurfaceTransferQuaderSize(TQMX_D3D_Renderer& R) { return R.ClearSurfaceTransferQuaderSize; }
+    static auto& Complete_CS_Counter(TQMX_D3D_Renderer& R) { return R.Complete_CS_Counter; }
+    static auto& CoordCrossVertexes(TQMX_D3D_Renderer& R) { return R.CoordCrossVertexes; }
+    static auto& EnumerationMode(TQMX_D3D_Renderer& R) { return R.EnumerationMode; }
+    static auto& EvObjectSelection(TQMX_D3D_Renderer& R) { return R.EvObjectSelection; }
+    static auto& EvRenderScene(TQMX_D3D_Renderer& R) { return R.EvRenderScene; }
+    static auto& EvSceneStillKey(TQMX_D3D_Renderer& R) { return R.EvSceneStillKey; }
+    static auto& FScene_FramesUnchanged(TQMX_D3D_Renderer& R) { return R.FScene_FramesUnchanged; }
+    static auto& FScene_PresentedPictureLost(TQMX_D3D_Renderer& R) { return R.FScene_PresentedPictureLost; }
+    static auto& InfoStr_QMXFont(TQMX_D3D_Renderer& R) { return R.InfoStr_QMXFont; }
+    static auto& InfoStr_TextOutPos(TQMX_D3D_Renderer& R) { return R.InfoStr_TextOutPos; }
+    static auto& LoadingObjects_BytesTransferred(TQMX_D3D_Renderer& R) { return R.LoadingObjects_BytesTransferred; }
+    static auto& LoadingObjects_NumTexturesUpdated(TQMX_D3D_Renderer& R) { return R.LoadingObjects_NumTexturesUpdated; }
+    static auto& Logo_SourceRect(TQMX_D3D_Renderer& R) { return R.Logo_SourceRect; }
+    static auto& Logo_Texture(TQMX_D3D_Renderer& R) { return R.Logo_Texture; }
+    static auto& NextTimeAllowedToInitialize(TQMX_D3D_Renderer& R) { return R.NextTimeAllowedToInitialize; }
+    static auto& NvAPI_InfoString(TQMX_D3D_Renderer& R) { return R.NvAPI_InfoString; }
+    static auto& PositionX_Input(TQMX_D3D_Renderer& R) { return R.PositionX_Input; }
+    static auto& RendererRenderedNextFrame_Event(TQMX_D3D_Renderer& R) { return R.RendererRenderedNextFrame_Event; }
+    static auto& RendererTime_LastPass_IdleAction(TQMX_D3D_Renderer& R) { return R.RendererTime_LastPass_IdleAction; }
+    static auto& RendereringBlocked_Event(TQMX_D3D_Renderer& R) { return R.RendereringBlocked_Event; }
+    static auto& RotationZ_Input(TQMX_D3D_Renderer& R) { return R.RotationZ_Input; }
+    static auto& STR_Rendertargets_Blurred(TQMX_D3D_Renderer& R) { return R.STR_Rendertargets_Blurred; }
+    static auto& TexMemInfoDescr(TQMX_D3D_Renderer& R) { return R.TexMemInfoDescr; }
+    static auto& TimeForSlowSpeedRendering(TQMX_D3D_Renderer& R) { return R.TimeForSlowSpeedRendering; }
+    static auto& TimeNextCheckFor_MainthreadThings(TQMX_D3D_Renderer& R) { return R.TimeNextCheckFor_MainthreadThings; }
     static auto& FActualPlayPosition(TQMX_D3D_Renderer& R) { return R.FActualPlayPosition; }
     static auto& FAntialiasingMode_Wanted(TQMX_D3D_Renderer& R) { return R.FAntialiasingMode_Wanted; }
     static auto& FAspectRatio_Screen(TQMX_D3D_Renderer& R) { return R.FAspectRatio_Screen; }

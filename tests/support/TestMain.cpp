@@ -131,18 +131,18 @@ int main(int argc, char** argv) {
     // to a folder of this process, never into the real user's data folder,
     // so parallel test processes cannot see or delete each other's files.
     // Each test gets a folder of its own, as it does when ctest runs it in a
-    // process of its own; a root given from outside stays for all.
+    // process of its own; a root given from outside holds those folders (a
+    // root shared by the tests would hand one test's settings to the next).
+    const QString outsideRoot = qEnvironmentVariable("MIREVO_DATA_ROOT");
     std::optional<zeltest::ScopedDataRoot> dataRoot;
-    if (qEnvironmentVariableIsEmpty("MIREVO_DATA_ROOT")) {
-        dataRoot.emplace();
-        zeltest::RegisterGlobalStateGuard({{},
-                                           [&dataRoot] {
-                                               dataRoot.reset();
-                                               dataRoot.emplace();
-                                           },
-                                           {},
-                                           {}});
-    }
+    dataRoot.emplace(outsideRoot);
+    zeltest::RegisterGlobalStateGuard({{},
+                                       [&dataRoot, &outsideRoot] {
+                                           dataRoot.reset();
+                                           dataRoot.emplace(outsideRoot);
+                                       },
+                                       {},
+                                       {}});
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     zeltest::InstallGlobalStateGuards();

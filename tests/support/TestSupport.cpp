@@ -17,7 +17,17 @@
 
 namespace zeltest {
 
-ScopedDataRoot::ScopedDataRoot() {
+namespace {
+
+QTemporaryDir dataRootFolder(const QString& Parent) {
+    if (Parent.isEmpty()) return QTemporaryDir();
+    QDir().mkpath(Parent);
+    return QTemporaryDir(QDir(Parent).filePath(QStringLiteral("test-root-XXXXXX")));
+}
+
+}  // namespace
+
+ScopedDataRoot::ScopedDataRoot(const QString& Parent) : m_dir(dataRootFolder(Parent)) {
     m_hadPrevious = qEnvironmentVariableIsSet("MIREVO_DATA_ROOT");
     if (m_hadPrevious) m_previous = qgetenv("MIREVO_DATA_ROOT");
     qputenv("MIREVO_DATA_ROOT", m_dir.path().toUtf8());

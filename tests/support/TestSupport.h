@@ -9,9 +9,11 @@ namespace zeltest {
 
 // A fresh per-user data root for one test: MIREVO_DATA_ROOT points at a new
 // temporary folder for the lifetime of the object and is restored afterwards.
+// With Parent the folder is made below it (the test main's root named from
+// outside), else in the system's temporary folder.
 class ScopedDataRoot {
 public:
-    ScopedDataRoot();
+    explicit ScopedDataRoot(const QString& Parent = QString());
     ~ScopedDataRoot();
     ScopedDataRoot(const ScopedDataRoot&) = delete;
     ScopedDataRoot& operator=(const ScopedDataRoot&) = delete;

@@ -2,7 +2,7 @@
 // its SPIR-V words, empty on failure, and the compiler's messages in Errors.
 #pragma once
 
-#include "renderer/foundation/QMX_D3D_Renderer_ToolsBinding.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "visual/VisualTestSupport.h"
 
 #include "control/QMX_CaptureInputCommands.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_CaptureCommands.h"
@@ -174,7 +174,7 @@ TEST_F(GlobalDeviceTest, AProjectsSettingsReachTheRenderer) {
     EXPECT_TRUE(RendererPeer::FAutoCalcAspectRatio(*renderer).load());
     EXPECT_TRUE(RendererPeer::FVideo_FPSLimiter_Enabled(*renderer).load());
     EXPECT_EQ(RendererPeer::FVideo_FPSLimiter_FPS(*renderer).load(), 24);
-    EXPECT_EQ(renderer->Video_Multibuffer_TotalLength, 2000000);
+    EXPECT_EQ(renderer->VideoSettings().Multibuffer_TotalLength, 2000000);
 }
 
 }  // namespace

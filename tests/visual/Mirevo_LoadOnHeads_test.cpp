@@ -5,7 +5,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_FileTypes.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "support/TestSupport.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "visual/Mirevo_LoadObjectCommand.h"

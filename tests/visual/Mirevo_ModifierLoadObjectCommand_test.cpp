@@ -7,7 +7,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
@@ -247,11 +247,11 @@ TEST_F(ModifierLoadObjectCommandTest, TheReloadWaitsForTheRenderingLock) {
 
     std::atomic<bool> held{false}, release{false}, released{false};
     std::thread holder([&] {
-        renderer->EnterCriticalSection_Rendering(0xFFFFFFFFu);
+        TQMX_RenderingLock rendering(renderer);
         held = true;
         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         released = true;
-        renderer->LeaveCriticalSection_Rendering();
+        rendering.Unlock();
     });
     ASSERT_TRUE(zeltest::WaitUntil([&] { return held.load(); }));
     modifier->NeedsUpdate_Object.store(false);

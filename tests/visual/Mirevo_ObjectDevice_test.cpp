@@ -2,7 +2,7 @@
 
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/TransportServices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
@@ -564,10 +564,10 @@ TEST_F(ObjectDeviceValuesTest, TheRendererLearnsWhichObjectDevicesAreSelected) {
     Manager = std::make_unique<TMirevoManager>(0);
     Manager->AdoptRenderer(makeStandInRenderer(&Manager->GetMirevo_GlobalDevice(0)->Status));
     TQMX_D3D_Renderer* R = Manager->D3DRenderer();
-    ASSERT_TRUE(R && R->EvObjectSelection);
+    ASSERT_TRUE(R);
     const auto answers = [&] {
-        return std::vector<int32_t>{R->EvObjectSelection(4), R->EvObjectSelection(5), R->EvObjectSelection(6),
-                                    R->EvObjectSelection(-1), R->EvObjectSelection(300)};
+        return std::vector<int32_t>{R->ObjectSelection(4), R->ObjectSelection(5), R->ObjectSelection(6),
+                                    R->ObjectSelection(-1), R->ObjectSelection(300)};
     };
     EXPECT_EQ(answers(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
     Manager->ObjectDevice(4)->SetSelected(true);

@@ -12,7 +12,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "project/Datei_SectionItem.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/InteractivityServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"

@@ -3,7 +3,7 @@
 // commands of Commands at the positions a test hands to PrepareFrame.
 
 #include "project/CommandModelFixture.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/TransportServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"

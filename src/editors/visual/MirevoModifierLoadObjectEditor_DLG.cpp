@@ -2,7 +2,7 @@
 #include "editors/CommandEditorOf_Impl.h"
 
 #include "foundation/Global_FileTypes.h"
-#include "renderer/core/QMX_D3D_Renderer.h"
+#include "renderer_core/QMX_D3D_Renderer.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"

@@ -10,9 +10,9 @@
 // media or only marks its device for an update.
 
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
-#include "renderer/shaders/QMX_D3D12_Shader_Types.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_shaders/QMX_D3D12_Shader_Types.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <QString>

@@ -15,8 +15,8 @@
 #include "media/forms/Frame_QMX_DSFilterConfiguration_FileSource.h"
 #include "project/CustomCommand.h"
 #include "project/ProjectServices.h"
-#include "renderer/core/QMX_D3D_Renderer_Settings.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_core/QMX_D3D_Renderer_Settings.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -18,7 +18,7 @@
 #include "media/forms/QMX_AudioChannelMixerGrids.h"
 #include "platform/media/PlatformMedia.h"
 #include "project/ProjectServices.h"
-#include "renderer/core/QMX_D3D_Renderer_Settings.h"
+#include "renderer_core/QMX_D3D_Renderer_Settings.h"
 #include "services/AudioServices.h"
 #include "services/SoundDevicesServices.h"
 #include "services/VideoServices.h"

@@ -11,7 +11,7 @@
 // written in one transfer pass.
 
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
 #include <QStringList>

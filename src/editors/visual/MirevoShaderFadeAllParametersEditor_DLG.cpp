@@ -6,7 +6,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
-#include "renderer/foundation/QMX_Renderer_Formats.h"
+#include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_ShaderCommands.h"
 

@@ -8,8 +8,8 @@
 // stores no after step.
 
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
-#include "renderer/foundation/QMX_Renderer_ShaderVarDescr.h"
-#include "renderer/shaders/QMX_D3D12_Shader_VarDescriptions.h"
+#include "renderer_foundation/QMX_Renderer_ShaderVarDescr.h"
+#include "renderer_shaders/QMX_D3D12_Shader_VarDescriptions.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 // a parameter update.
 
 #include "editors/CustomSubtrackCommandEditor_DLG.h"
-#include "renderer/foundation/QMX_Renderer_DeviceStatus.h"
+#include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // of the configuration or of one of its points, read and written through the
 // configuration.
 
-#include "renderer/foundation/QMX_Renderer_Math.h"
+#include "renderer_foundation/QMX_Renderer_Math.h"
 
 #include <functional>
 #include <vector>

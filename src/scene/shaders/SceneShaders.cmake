@@ -27,7 +27,7 @@ target_include_directories(scene PRIVATE "${_zel_scene_shader_out}")
 
 # The 3D-model objects' drawing and deforming: the model shader's VS_Draw,
 # PS_Draw, CS_Skinning and CS_NodeMeshing entries
-# (renderer/shaders/QMX_Renderer_3DModel.hlsl), renamed to main.
+# (renderer_shaders/QMX_Renderer_3DModel.hlsl), renamed to main.
 set(_zel_scene_shader_headers "")
 foreach(_entry Model3D_VS:vert:VS_Draw Model3D_PS:frag:PS_Draw Model3D_CSSkin:comp:CS_Skinning
                Model3D_CSNode:comp:CS_NodeMeshing)
@@ -35,7 +35,7 @@ foreach(_entry Model3D_VS:vert:VS_Draw Model3D_PS:frag:PS_Draw Model3D_CSSkin:co
   list(GET _parts 0 _name)
   list(GET _parts 1 _stage)
   list(GET _parts 2 _source_entry)
-  set(_model_source "${_zel_scene_shader_dir}/../../renderer/shaders/QMX_Renderer_3DModel.hlsl")
+  set(_model_source "${_zel_scene_shader_dir}/../../renderer_shaders/QMX_Renderer_3DModel.hlsl")
   set(_header "${_zel_scene_shader_out}/scene/shaders/${_name}.spv.h")
   add_custom_command(
     OUTPUT "${_header}"

@@ -1,0 +1,662 @@
+#include "project/Datei_Lines.h"
+#include "project/Datei_SectionItem.h"
+#include "project/Datei_SectionItem_Shared.h"
+
+#include "foundation/Global_Helpers.h"
+#include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
+#include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ZEL_Services.h"
+#include "platform/FileAccess.h"
+#include "platform/PlatformFileStamp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Equal ignoring ASCII letter case, as section names are compared.
+bool SameAsciiNoCase(QStringView A, QStringView B) {
+    if (A.size() != B.size()) return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a == b) continue;
+        if (a >= u'a' && a <= u'z') a -= 32;
+        if (b >= u'a' && b <= u'z') b -= 32;
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// SameTextNoCase (ASCII letters without case) for section names, from their
+// ends: numbered sections mostly differ only in their last characters.
+bool SameSectionName(const QString& A, const QString& B) {
+    const qsizetype n = A.size();
+    if (n != B.size()) return false;
+    const char16_t* a = reinterpret_cast<const char16_t*>(A.constData());
+    const char16_t* b = reinterpret_cast<const char16_t*>(B.constData());
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y) continue;
+        if (x >= u'a' && x <= u'z') x -= 32;
+        if (y >= u'a' && y <= u'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The section headers of a long stretch of a wide file, found by threads of
+// their own, a part of the stretch each: what the reader's skip to the next
+// line starting with "[" and its read of that line give, header by header.
+// A part stops at a header line holding a zero unit, one longer than the
+// finder takes or a failed read; the reader goes on from there itself.
+class TSectionHeaderScan {
+public:
+    struct THeader {
+        // Behind the header line's text; the line in its part's Lines.
+        int64_t Behind;
+        uint32_t LineStart;
+        uint32_t LineLength;
+    };
+    struct TPart {
+        std::vector<THeader> Headers;
+        std::u16string Lines;
+        // Every header of the part is held (else those up to the first the
+        // finder does not take).
+        bool Complete = false;
+    };
+
+    // From: behind a line's text (bytes, even); Size: the file's (even).
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size)
+        : FFileName(FileName), FHandle(Handle) {
+        const int64_t first = From / 2 + 1;
+        const int64_t end = Size / 2;
+        const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
+        // The parts are taken in order, and a thread finds a part's headers
+        // in about twice the time the reader takes them: the first part is
+        // short, so the reader begins soon, and each later one half as long
+        // again as the one before, so it is found while the reader takes
+        // those in front of it.
+        double weights = 0;
+        for (int64_t k = 0; k < threads; ++k) weights += std::pow(kPartGrowth, double(k));
+        const double units = double(end - first);
+        for (int64_t b = first, k = 0; b < end; ++k) {
+            const int64_t partUnits =
+                k == threads - 1
+                    ? end - b
+                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+            FBounds.emplace_back(b, std::min(end, b + partUnits));
+            b += partUnits;
+        }
+        FParts.resize(FBounds.size());
+        FEndUnits = end;
+        try {
+            for (size_t i = 0; i < FBounds.size(); ++i) FThreads.emplace_back([this, i] { Find(i); });
+        } catch (...) {
+            FStop.store(true, std::memory_order_relaxed);
+            for (std::thread& t : FThreads) t.join();
+            throw;
+        }
+    }
+    ~TSectionHeaderScan() {
+        FStop.store(true, std::memory_order_relaxed);
+        for (std::thread& t : FThreads)
+            if (t.joinable()) t.join();
+    }
+    TSectionHeaderScan(const TSectionHeaderScan&) = delete;
+    TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
+
+    size_t Parts() const { return FParts.size(); }
+    // The headers of the whole stretch, as many as FirstPartHeaders in the
+    // first part promise (and a tenth more).
+    size_t Estimate(size_t FirstPartHeaders) const {
+        const double share = double(FEndUnits - FBounds.front().first) /
+                             double(std::max<int64_t>(1, FBounds.front().second - FBounds.front().first));
+        return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
+    }
+    // Part Index, once its thread is done.
+    const TPart& Part(size_t Index) {
+        if (FThreads[Index].joinable()) FThreads[Index].join();
+        return FParts[Index];
+    }
+
+private:
+    static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    static constexpr double kPartGrowth = 1.5;
+    // Header lines are short; a longer one is left to the reader.
+    static constexpr int64_t kLongestHeaderUnits = 32768;
+
+    void Find(size_t Index) {
+        try {
+            FindIn(FBounds[Index].first, FBounds[Index].second, FParts[Index]);
+        } catch (...) {
+            // The part stays incomplete: the reader goes on from its last header.
+        }
+    }
+
+    // The headers whose "[" lies at a unit in [First, End), the unit in
+    // front of it being CR or LF.
+    void FindIn(int64_t First, int64_t End, TPart& Part) {
+        QFile file(FFileName);
+        // The reader's own file, not one put in its place since it was opened.
+        if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
+        std::vector<char16_t> window;
+        for (int64_t piece = First; piece < End; piece += kPieceUnits) {
+            if (FStop.load(std::memory_order_relaxed)) return;
+            const int64_t pieceEnd = std::min(End, piece + kPieceUnits);
+            // From the unit in front of the piece to a header line's end behind it.
+            const int64_t readFrom = piece - 1;
+            const int64_t readTo = std::min(FEndUnits, pieceEnd + kLongestHeaderUnits + 1);
+            const int64_t units = readTo - readFrom;
+            window.resize(size_t(units));
+            if (!file.seek(readFrom * 2) || file.read(reinterpret_cast<char*>(window.data()), units * 2) != units * 2)
+                return;
+            const char16_t* u = window.data();
+            const int64_t stop = pieceEnd - readFrom;
+            for (int64_t i = 1; i < stop; ++i) {
+                i = datei_lines::UnitIndex(u, i, stop, u'[');
+                if (i >= stop) break;
+                if (u[i - 1] != kCR && u[i - 1] != kLF) continue;
+                const int64_t e = datei_lines::LineEndIndex(u, i, units);
+                if ((e == units && readTo < FEndUnits) || (e < units && u[e] == 0)) return;
+                Part.Headers.push_back({(readFrom + e) * 2, uint32_t(Part.Lines.size()), uint32_t(e - i)});
+                Part.Lines.append(u + i, size_t(e - i));
+            }
+        }
+        Part.Complete = true;
+    }
+
+    const QString FFileName;
+    const int FHandle;
+    std::vector<std::pair<int64_t, int64_t>> FBounds;
+    int64_t FEndUnits = 0;
+    std::vector<TPart> FParts;
+    std::atomic<bool> FStop{false};
+    std::vector<std::thread> FThreads;
+};
+
+// The section headers of a whole large wide file, found ahead of its reader
+// while the program does other work (an open's freeze and new tab), and
+// filed in a section table of their own as a scan from the file's start
+// files them. The reader whose first scan passes over all of them takes the
+// table in place of that scan.
+class TSectionHeadersAhead {
+public:
+    explicit TSectionHeadersAhead(const QString& FileName) : FFileName(FileName), FFile(FileName) {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TSectionHeadersAhead() {
+        FStop.store(true, std::memory_order_relaxed);
+        if (FThread.joinable()) FThread.join();
+    }
+    TSectionHeadersAhead(const TSectionHeadersAhead&) = delete;
+    TSectionHeadersAhead& operator=(const TSectionHeadersAhead&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+    // Waits for the finder: whether it found and filed every header of the
+    // file that Handle reads, Size bytes long and unchanged since it began.
+    bool FinishedFor(int Handle, int64_t Size) {
+        if (FThread.joinable()) FThread.join();
+        return FComplete && Size == FStamp.Size && SameOpenFile(FFile.handle(), Handle) &&
+               PlatformFileStamp(FFileName) == FStamp;
+    }
+
+    // The headers in file order (after FinishedFor).
+    struct THeaderAt {
+        const TSectionHeaderScan::THeader* Header;
+        const char16_t* Lines;
+        QStringView Line() const { return QStringView(Lines + Header->LineStart, qsizetype(Header->LineLength)); }
+        QStringView Name() const {
+            const QStringView line = Line();
+            return line.mid(1, line.size() - 2);
+        }
+    };
+    const std::vector<THeaderAt>& Headers() const { return FHeaders; }
+    // The header whose line's text ends at Behind; the count when none does.
+    size_t EndingAt(int64_t Behind) const {
+        const auto it = std::partition_point(FHeaders.begin(), FHeaders.end(),
+                                             [Behind](const THeaderAt& H) { return H.Header->Behind < Behind; });
+        return it != FHeaders.end() && it->Header->Behind == Behind ? size_t(it - FHeaders.begin()) : FHeaders.size();
+    }
+    TSectionOffsets& Table() { return FTable; }
+
+private:
+    void Run() noexcept {
+        try {
+            if constexpr (std::endian::native != std::endian::little) return;
+            if (!FFile.open(QIODevice::ReadOnly)) return;
+            FStamp = PlatformFileStamp(FFileName);
+            if (!FStamp.IsFile || !FileStillNamed(FFile.handle(), FFileName)) return;
+            if (FStamp.Size < TSectionItemDatei::ParseAheadFileSize || (FStamp.Size & 1) != 0) return;
+            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
+            for (size_t p = 0; p < FScan->Parts(); ++p) {
+                if (FStop.load(std::memory_order_relaxed)) return;
+                const TSectionHeaderScan::TPart& part = FScan->Part(p);
+                // The table made large enough at once for as many headers
+                // as the first part's share promises, not grown step by step.
+                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
+                for (const TSectionHeaderScan::THeader& h : part.Headers) {
+                    const THeaderAt& at = FHeaders.emplace_back(THeaderAt{&h, part.Lines.data()});
+                    // Filed as the reader's scan files a header it passes.
+                    FTable.Add(at.Name(), h.Behind);
+                }
+                if (!part.Complete) return;
+            }
+            FComplete = true;
+        } catch (...) {
+            // Not complete: the reader scans itself.
+        }
+    }
+
+    const QString FFileName;
+    QFile FFile;
+    TPlatformFileStamp FStamp;
+    std::optional<TSectionHeaderScan> FScan;
+    std::vector<THeaderAt> FHeaders;
+    TSectionOffsets FTable;
+    bool FComplete = false;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// The headers found ahead for the file an open is about to read (one open
+// runs at a time).
+std::mutex HeadersAheadLock;
+std::unique_ptr<TSectionHeadersAhead> HeadersAhead;
+
+std::unique_ptr<TSectionHeadersAhead> ExchangeHeadersAhead(std::unique_ptr<TSectionHeadersAhead> Next) {
+    const std::lock_guard<std::mutex> lock(HeadersAheadLock);
+    return std::exchange(HeadersAhead, std::move(Next));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Sections passed over
+// ---------------------------------------------------------------------------
+
+void TSectionOffsets::Clear() {
+    FEntryBlocks.clear();
+    FEntryBlocks.shrink_to_fit();
+    FEntryCount = 0;
+    FSlots = {};
+    FNameBlocks.clear();
+    FNameBlocks.shrink_to_fit();
+    FNameFree = nullptr;
+    FNameRoom = 0;
+    FNextTake = 0;
+    FPendingCount = 0;
+}
+
+uint64_t TSectionOffsets::HashOf(QStringView Name) {
+    // FNV-1a over the UTF-16 units.
+    uint64_t h = 14695981039346656037ull;
+    for (const QChar c : Name) h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
+}
+
+namespace {
+constexpr uint64_t kSlotIndexMask = 0xffffffffull;
+}  // namespace
+
+size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
+    const size_t mask = FSlots.size() - 1;
+    const uint64_t tag = Hash & ~kSlotIndexMask;
+    for (size_t slot = size_t(uint32_t(Hash)) & mask;; slot = (slot + 1) & mask) {
+        const uint64_t held = FSlots[slot];
+        if (held == 0) return slot;
+        if ((held & ~kSlotIndexMask) == tag && Holds(Entry((held & kSlotIndexMask) - 1), Name)) return slot;
+    }
+}
+
+void TSectionOffsets::Reserve(size_t Count) {
+    if (!Empty() || Count > kSlotIndexMask / 4) return;
+    size_t slotCount = 64;
+    while (slotCount < Count * 2) slotCount *= 2;
+    if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
+}
+
+void TSectionOffsets::Grow() {
+    FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = 0; i < FEntryCount; ++i) {
+        const uint64_t hash = Entry(i).Hash;
+        size_t slot = size_t(uint32_t(hash)) & mask;
+        while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+        FSlots[slot] = (hash & ~kSlotIndexMask) | (i + 1);
+    }
+}
+
+const char16_t* TSectionOffsets::KeepName(QStringView Name) {
+    const size_t length = size_t(Name.size());
+    if (length > FNameRoom) {
+        const size_t units = std::max(kNameBlockUnits, length);
+        FNameBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
+        FNameFree = FNameBlocks.back().get();
+        FNameRoom = units;
+    }
+    char16_t* kept = FNameFree;
+    if (length > 0) std::memcpy(kept, Name.utf16(), length * sizeof(char16_t));
+    FNameFree += length;
+    FNameRoom -= length;
+    return kept;
+}
+
+void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
+    const uint64_t hash = HashOf(Name);
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(hash)) & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {KeepName(Name), Offset, hash, uint32_t(Name.size())};
+    if (FPendingCount == kPendingMax) EnterPending();
+}
+
+void TSectionOffsets::EnterPending() {
+    const size_t count = std::exchange(FPendingCount, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const TEntry& p = FPending[i];
+        // Entry numbers must fit the low half of a slot.
+        if (FEntryCount >= kSlotIndexMask - 1) return;
+        if ((FEntryCount + 1) * 2 > FSlots.size()) Grow();
+        const QStringView name(p.Name, qsizetype(p.NameLength));
+        const size_t slot = SlotOf(name, p.Hash);
+        if (FSlots[slot] != 0) {
+            // A name held already: its kept text stays unused.
+            TEntry& e = Entry((FSlots[slot] & kSlotIndexMask) - 1);
+            if (e.Offset < 0) e.Offset = p.Offset;
+            continue;
+        }
+        if (FEntryCount % kEntryBlock == 0)
+            FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
+        Entry(FEntryCount++) = p;
+        FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
+    }
+}
+
+int64_t TSectionOffsets::Take(QStringView Name) {
+    if (FPendingCount > 0) EnterPending();
+    // Every name has one entry, so the next one in order, when it has the
+    // name, is the one the table would find.
+    size_t index = FNextTake;
+    if (index >= FEntryCount || !Holds(Entry(index), Name)) {
+        if (FSlots.empty()) return -1;
+        const uint64_t held = FSlots[SlotOf(Name, HashOf(Name))];
+        if (held == 0) return -1;
+        index = (held & kSlotIndexMask) - 1;
+    }
+    FNextTake = index + 1;
+    TEntry& e = Entry(index);
+    const int64_t offset = e.Offset;
+    e.Offset = -1;
+    return offset;
+}
+
+// ---------------------------------------------------------------------------
+// Finding sections
+// ---------------------------------------------------------------------------
+
+// Headers a scan passes over itself before it has the threads find the rest:
+// most sections are found by a scan within a few headers.
+constexpr uint32_t kHeadersBeforeParts = 4096;
+
+bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLimit, uint32_t LineLengthLimit) {
+    FileStream->SetPosition(MaxSectionFilePosition);
+    FSearchRangeLines = 0;
+    const int64_t size = FileStream->Size();
+    // Without limits only the header lines matter: after the first line the
+    // stream skips straight to the next one.
+    const bool skipToHeaders = FWideStringMode && LinesLimit == SectionItemNoLimit &&
+                               (LineLengthLimit == SectionItemNoLimit || LineLengthLimit == 0);
+    bool firstLine = true;
+    bool partsTried = false;
+    while (FileStream->Position() < size && FSearchRangeLines < LinesLimit) {
+        if (skipToHeaders && !firstLine) {
+            // A scan that passed over many headers and has a long stretch
+            // left has the rest of its headers found by threads, part by part.
+            if (!partsTried && FSearchRangeLines >= kHeadersBeforeParts &&
+                size - FileStream->Position() >= ParseAheadFileSize) {
+                partsTried = true;
+                const TScanInParts result = ScanHeadersInParts(Section);
+                if (result == TScanInParts::Found) return true;
+                if (result == TScanInParts::Ended) break;
+                continue;
+            }
+            if (FileStream->SkipToLineStartingWithW(u'[') == TQMXStringFileStream::TSkipResult::End) break;
+        }
+        firstLine = false;
+        const int64_t before = FileStream->Position();
+        QStringView line = ReadOneLine(LineLengthLimit);
+        const int64_t behind = FileStream->Position();
+        if (behind == before) break;  // only a stray odd byte is left
+        // Editors often put a byte-order mark in front of the first line.
+        if (before == 0 && FWideStringMode && line.startsWith(QChar(0xFEFF))) line = line.sliced(1);
+        if (line.startsWith(QLatin1Char('['))) {
+            if (skipToHeaders && FSearchRangeLines == 0 && TakeHeadersFoundAhead(line, behind, Section)) return false;
+            if (TakeSectionHeader(line, behind, Section)) return true;
+        }
+        ++FSearchRangeLines;
+    }
+    MaxSectionFilePosition = size;
+    return false;
+}
+
+void TSectionItemDatei::BeginFindingHeaders(const QString& FileName) {
+    // What the last large file's reader let go of is freed before the next
+    // one is read.
+    ReaderRelease().Wait();
+    std::unique_ptr<TSectionHeadersAhead> ahead;
+    try {
+        ahead = std::make_unique<TSectionHeadersAhead>(FileName);
+    } catch (const std::exception&) {
+        // No thread: the reader scans itself.
+    }
+    // Headers left from an earlier open go (outside the lock: they may wait
+    // for their threads).
+    ExchangeHeadersAhead(std::move(ahead));
+}
+
+void TSectionItemDatei::EndFindingHeaders() { ExchangeHeadersAhead(nullptr); }
+
+bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, const QString& Section) {
+    // The table of the headers found holds every one of them: only a scan
+    // that files each one from this on, into a table still empty, leaves
+    // the same.
+    if (!SectionList.Empty() || SameAsciiNoCase(Line.mid(1, Line.size() - 2), Section)) return false;
+    std::unique_ptr<TSectionHeadersAhead> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(HeadersAheadLock);
+        if (!HeadersAhead || HeadersAhead->FileName() != FDateiName) return false;
+        ahead = std::move(HeadersAhead);
+    }
+    const int64_t size = FileStream->Size();
+    if (!ahead->FinishedFor(FileStream->Handle(), size)) return false;
+    const std::vector<TSectionHeadersAhead::THeaderAt>& headers = ahead->Headers();
+    // The line the scan met is a header found (the whole line).
+    const size_t first = ahead->EndingAt(Behind);
+    if (first == headers.size() || headers[first].Header->LineLength != size_t(Line.size())) return false;
+    // A scan that meets its section stops there.
+    for (size_t i = first + 1; i < headers.size(); ++i)
+        if (SameAsciiNoCase(headers[i].Name(), Section)) return false;
+    // The headers in front are none of the scan's: they are taken out of the
+    // table, unless a later header has the name (the table filed the first).
+    constexpr size_t kMostHeadersInFront = 64;
+    if (first > kMostHeadersInFront) return false;
+    for (size_t k = 0; k < first; ++k) {
+        const QStringView name = headers[k].Name();
+        for (size_t i = first; i < headers.size(); ++i)
+            if (headers[i].Name() == name) return false;
+    }
+    TSectionOffsets& table = ahead->Table();
+    for (size_t k = 0; k < first; ++k) table.Take(headers[k].Name());
+    // The progress window as the scan tells it, at its first header and its last.
+    const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
+        FileStream->SetPosition(At.Header->Behind);
+        if (ProgressWanted())
+            ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                         At.Name().toString() + QStringLiteral("] to cache)"));
+    };
+    tellProgress(headers[first]);
+    if (headers.size() - first > 1) tellProgress(headers.back());
+    SectionList = std::move(table);
+    FSearchRangeLines = uint32_t(std::min<size_t>(headers.size() - first, SectionItemNoLimit));
+    FileStream->SetPosition(size);
+    MaxSectionFilePosition = size;
+    return true;
+}
+
+bool TSectionItemDatei::TakeSectionHeader(QStringView Line, int64_t Behind, const QString& Section) {
+    if (Behind > MaxSectionFilePosition) MaxSectionFilePosition = Behind;
+    const QStringView name = Line.mid(1, Line.size() - 2);
+    if (SameAsciiNoCase(name, Section)) {
+        if (ProgressWanted()) ShowProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+        ActualSection = Section;
+        ActualSectionFilePosition = Behind;
+        LoadActualItems();
+        return true;
+    }
+    if (ProgressWanted())
+        ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                     name.toString() + QStringLiteral("] to cache)"));
+    SectionList.Add(name, Behind);
+    return false;
+}
+
+TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QString& Section) {
+    const int64_t from = FileStream->Position();
+    const int64_t size = FileStream->Size();
+    if constexpr (std::endian::native != std::endian::little) return TScanInParts::Serial;
+    if (((from | size) & 1) != 0) return TScanInParts::Serial;
+    std::optional<TSectionHeaderScan> scan;
+    try {
+        scan.emplace(FDateiName, FileStream->Handle(), from, size);
+    } catch (const std::exception&) {
+        return TScanInParts::Serial;
+    }
+    // Each header as the skip and the line read would give it.
+    int64_t last = from;
+    for (size_t p = 0; p < scan->Parts(); ++p) {
+        const TSectionHeaderScan::TPart& part = scan->Part(p);
+        for (const TSectionHeaderScan::THeader& header : part.Headers) {
+            const int64_t behind = header.Behind;
+            FileStream->SetPosition(behind);
+            last = behind;
+            const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
+            if (TakeSectionHeader(line, behind, Section)) return TScanInParts::Found;
+            ++FSearchRangeLines;
+        }
+        if (!part.Complete) {
+            // The reader goes on behind the last header taken.
+            FileStream->SetPosition(last);
+            return TScanInParts::Serial;
+        }
+    }
+    FileStream->SetPosition(size);
+    return TScanInParts::Ended;
+}
+
+bool TSectionItemDatei::IsOtherSection(const QString& Section) const {
+    if (Section.size() != ActualSection.size()) return true;
+    if (Section.constData() == ActualSection.constData() ||
+        SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar)))
+        return false;
+    return !SameSectionName(Section, ActualSection);
+}
+
+void TSectionItemDatei::StartWrittenSection(const QString& Section, TQMXStringFileStream::TLineRun* Lines) {
+    if (!(Lines ? Lines->SectionLine(Section) : FileStream && FileStream->WriteSectionLineW(Section)))
+        FWriteFailed = true;
+    // A copy of the characters, not a share of the caller's string: a
+    // caller that builds each section name in one string of its own (the
+    // numbered command sections) would otherwise reallocate it per name.
+    if (ActualSection.size() != Section.size()) ActualSection.resize(Section.size());
+    if (!Section.isEmpty())
+        std::memcpy(ActualSection.data(), Section.constData(), size_t(Section.size()) * sizeof(QChar));
+    if (ProgressWanted()) {
+        if (Lines) Lines->Commit();
+        ShowProgress(QStringLiteral("Writing Section[") + Section + QStringLiteral("]"));
+    }
+}
+
+bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
+                                    uint32_t SearchRangeLineLengthLimit) {
+    if (FMode == pdmIdle) return false;
+    // The current section is mostly asked for by the very string it was set from.
+    if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        SameSectionName(Section, ActualSection))
+        return true;
+    if (FMode == pdmWriting) {
+        StartWrittenSection(Section, nullptr);
+        return false;
+    }
+    const int64_t cached = SectionList.Take(Section);
+    if (cached >= 0) {
+        if (ProgressWanted())
+            ShowProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
+        ActualSection = Section;
+        ActualSectionFilePosition = cached;
+        LoadActualItems();
+        return true;
+    }
+    return ScanForSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+}
+
+// Inlined into its two callers: the integer reader is the most frequent
+// one, and a call of its own costs a good part of a lookup.
+[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindItem(
+    const QString& Section, QStringView Item, uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+    if (FMode != pdmReading) return nullptr;
+    // The current section is mostly asked for by the very string it was set
+    // from: that needs no call.
+    if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
+        !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+        return nullptr;
+    const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
+    const uint64_t bit = uint64_t(1) << bitIndex;
+    if (!(FItemNames & bit)) return nullptr;
+    size_t found = FItemCount;
+    // Names are compared in place (most are 8 to 32 bytes), not by a call.
+    const auto named = [this, Item](const TItem& I) {
+        return I.First && I.NameLength == Item.size() &&
+               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
+                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
+    };
+    // The first item of the name's bit, the earliest that may have the name;
+    // when no other item has the bit, no other item has the name.
+    const size_t first = FItemOfBit[bitIndex];
+    if (named(FItems[first])) {
+        found = first;
+    } else if (!(FItemBitsShared & bit)) {
+        return nullptr;
+    } else if (FNextItem < FItemCount && named(FItems[FNextItem])) {
+        // Items are mostly read in the order they were written.
+        found = FNextItem;
+    } else if (FItemCount > kIndexedSection) {
+        found = size_t(FItemIndex.value(Item, qsizetype(FItemCount)));
+    } else {
+        for (size_t i = 0; i < FItemCount; ++i)
+            if (named(FItems[i])) {
+                found = i;
+                break;
+            }
+    }
+    if (found >= FItemCount) return nullptr;
+    FNextItem = found + 1;
+    return &FItems[found];
+}
