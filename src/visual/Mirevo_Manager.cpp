@@ -531,12 +531,7 @@ TMirevoManager::~TMirevoManager() {
             // Nor does its render thread call into this manager while the
             // renderer ends (the calls read FRenderer, which its release
             // below changes).
-            FRenderer->EvPrepareScene = nullptr;
-            FRenderer->EvRenderShadowMaps = nullptr;
-            FRenderer->EvRenderScene = nullptr;
-            FRenderer->EvSceneStillKey = nullptr;
-            FRenderer->EvFinishedRendering = nullptr;
-            FRenderer->EvObjectSelection = nullptr;
+            FRenderer->SetSceneHandlers({});
         }
         if (FImageObjectDrawKit) FImageObjectDrawKit->Release(FRenderer.get());
         FImageObjectDrawKit.reset();

@@ -47,7 +47,7 @@ protected:
         renderer.RendererGpuDevice = [this] { return FDevice.load(); };
         SetRendererServices(renderer);
         MakeGpuRenderer();
-        FDevice = Renderer->FD3D12_Device;
+        FDevice = Renderer->D3D12_Device();
         GlobalRenderer.store(Renderer.get());
         FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
         FSceneStatus.S.Camera.Camera.Pos = {0, 0, -2.0053904f};
