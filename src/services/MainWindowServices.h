@@ -90,6 +90,7 @@ enum class TScreenWindowState { Normal, Minimized, Maximized };
 enum class TMuteAction { On, Off, Toggle };
 
 // Provider: 4 main window
+// Filled by: main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
     // painting, no questions asked on close).

@@ -40,6 +40,20 @@ QSet<QString> ReadLedger(QString& Error) {
     return entries;
 }
 
+// The lines the catalogue script prints with Option, or a failure.
+::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
+    QProcess catalogue;
+    catalogue.start(
+        QStringLiteral("python3"),
+        {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});
+    if (!catalogue.waitForFinished(zeltest::SlowWorkMs(30000)))
+        return ::testing::AssertionFailure() << "the catalogue script did not finish";
+    if (catalogue.exitCode() != 0)
+        return ::testing::AssertionFailure() << catalogue.readAllStandardError().toStdString();
+    Lines = catalogue.readAllStandardOutput().split('\n');
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet) {
     QString ledgerError;
     const QSet<QString> ledger = ReadLedger(ledgerError);
@@ -70,18 +84,48 @@ TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet
                                   << nowSet.join(u'\n').toStdString();
 }
 
-// The lines the catalogue script prints with Option, or a failure.
-::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
-    QProcess catalogue;
-    catalogue.start(
-        QStringLiteral("python3"),
-        {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});
-    if (!catalogue.waitForFinished(zeltest::SlowWorkMs(30000)))
-        return ::testing::AssertionFailure() << "the catalogue script did not finish";
-    if (catalogue.exitCode() != 0)
-        return ::testing::AssertionFailure() << catalogue.readAllStandardError().toStdString();
-    Lines = catalogue.readAllStandardOutput().split('\n');
-    return ::testing::AssertionSuccess();
+// Each provider struct is filled by its own subsystem's registration: the
+// program records which registration set each struct, and the header names
+// the subsystem that answers it ("// Filled by: <subsystem>").
+TEST_F(ServicesLedgerTest, EachProviderStructIsFilledByItsOwnSubsystemOnly) {
+    QList<QByteArray> lines;
+    ASSERT_TRUE(RunCatalogue(QStringLiteral("--owners"), lines));
+    QMap<QString, QString> owners;
+    QStringList noOwner;
+    for (const QByteArray& line : lines) {
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
+        if (fields.size() != 2) continue;
+        owners.insert(fields[0], fields[1]);
+        if (fields[1].isEmpty()) noOwner << fields[0];
+    }
+    ASSERT_GT(owners.size(), 15) << "the script found hardly any provider struct";
+    EXPECT_TRUE(noOwner.isEmpty()) << "provider structs without a \"// Filled by:\" line:\n"
+                                   << noOwner.join(u'\n').toStdString();
+
+    const QString report = FHome.filePath(QStringLiteral("services-fills.txt"));
+    FEnvironment.insert(QStringLiteral("MIREVO_SERVICES_FILLS_FILE"), report);
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("entries are not connected"))) << log.toStdString();
+    Terminate(*program);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report written: " << log.toStdString();
+    QMap<QString, QStringList> fillers;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
+        if (fields.size() == 2 && owners.contains(fields[0])) fillers[fields[0]] << fields[1];
+    }
+    ASSERT_GT(fillers.size(), 15) << "the program recorded hardly any provider struct being filled";
+    QStringList wrong;
+    for (auto it = fillers.cbegin(); it != fillers.cend(); ++it) {
+        QStringList by = it.value();
+        for (QString& name : by)
+            if (name.isEmpty()) name = QStringLiteral("(outside every registration)");
+        if (it.value() != QStringList{owners.value(it.key())})
+            wrong << it.key() + QStringLiteral(" (owner \"") + owners.value(it.key()) +
+                         QStringLiteral("\") filled by: ") + by.join(QStringLiteral(", "));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 // Every entry has one owner: no entry name is declared in two services
