@@ -638,10 +638,7 @@ void InstallMainWindowServices() {
     // and this one, which log nothing.
     FillFileNotFoundEntries(S);
     FillMainWindowStatusEntries(S);
-    FillExplorerEntries(S);
-    FillEditModeEntries(S);
     FillMainWindowEntries(S);
-    FillProjectLifecycleEntries(S);
     FillFormsServicesEntries(S);
     FillSplashEntries(S);
     FillOpenFilesPollEntries(S);

@@ -1,4 +1,5 @@
 #include "project/MehrSpurProjekt.h"
+#include "services/ProjectLifecycleServices.h"
 
 #include "project/ProjectConversion.h"
 
@@ -581,7 +582,7 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
 void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
     IProjektMehrSpurControl* Control = FMehrSpurControl;
     TNewProjectTracks Tracks;
-    if (!Control || !CallOr(MainWindowServices().NewProjectDialog, false, Tracks)) return;
+    if (!Control || !CallOr(ProjectLifecycleServices().NewProjectDialog, false, Tracks)) return;
     FCreatedNewProject = true;
     Control->SetVisible(false);
     Control->SetHeaderPanelWidth(cFirstTrackHeaderPanelWidth);
@@ -600,7 +601,8 @@ void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
         CallIfSet(TransportServices().SetNoErrorMessageBoxes, false);
     }
     SetProjektLength(60 * cSecond);
-    if (Settings && CallOr(MainWindowServices().ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
+    if (Settings &&
+        CallOr(ProjectLifecycleServices().ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
         Settings->Activate(false);
         Control->CopyFromGMM();
     }

@@ -179,9 +179,6 @@ struct TMainWindowServices {
     // Shows a temporary hint in the main window's status area; any thread
     // (unset: nothing shown).
     std::function<void(const QString& Text)> SetTempHint;
-    // Brings the explorer tool window forward, showing the file FileName
-    // (unset: nothing shown).
-    std::function<void(const QString& FileName)> ShowFileInExplorer;
 
     // --- the output window, for the visual output manager's switches ---
     // Frameless over the whole screen of that index; back to the window's
@@ -314,22 +311,12 @@ struct TMainWindowServices {
     // App_MainWindowEntries.
     std::function<bool()> AbsoluteConnectionMode;
 
-    // --- asked by macro files ---
-    // Makes a track its multitrack control's current track (unset: nothing);
-    // filled by App_ProjectLifecycle.
-    std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
-
     // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
     // main window's actions are off).
     std::function<void()> ConfigureTracks;
     // The active tab's timeline: repaints the wave tracks of an address after
     // a split (unset: nothing).
     std::function<void(int Address)> RepaintWaveTracks;
-    // Explorer window: stops (false) or resumes (true) updating during the
-    // quiet bracket (unset: nothing); shows the location of FileName (unset:
-    // showing files in the explorer is disabled).
-    std::function<void(bool Updating)> ExplorerUpdating;
-    std::function<void(const QString& FileName)> ExplorerOpenLocation;
 
     // Explorer's file cache: saved in the main window's ordered shutdown
     // (unset: the step is logged and skipped).
@@ -364,22 +351,6 @@ struct TMainWindowServices {
     // cancelled).
     std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
 
-    // --- the track controls and value commands, while the operator edits
-    // (App_EditModes, from the main window's mode actions) ---
-    // The grid action is checked, so drags land on the grid (unset: off).
-    std::function<bool()> GridActive;
-    // The grid lines are switched off (unset: shown).
-    std::function<bool()> GridLinesOff;
-    // The Quick-Edit panel shows the hold (Visible) or is rolled up with the
-    // caption "Quick-Edit" (unset: nothing is shown).
-    std::function<void(bool Visible, const QString& Caption, const QString& Description, const QString& Absolute,
-                       const QString& Relative)>
-        ShowQuickEditPanel;
-    // The actions "Y fine mode" and "change values by multiplying" are
-    // checked (unset: false).
-    std::function<bool()> SwapYFineModeChecked;
-    std::function<bool()> ChangeValuesMulChecked;
-
     // --- the multitrack control and its sub-track tracks ---
     // How the view follows the locator (unset: smNone, the view stays).
     std::function<TScrollMode()> ScrollMode;
@@ -403,10 +374,6 @@ struct TMainWindowServices {
     // The clipboard holds data that can be pasted into Projekt (unset:
     // false).
     std::function<bool(TMehrSpurProjekt* Projekt)> CanPaste;
-    // The scaler tool starts on the selection (unset: false, refused) /
-    // finishes (App_EditModes).
-    std::function<bool()> StretcherInitialize;
-    std::function<void()> StretcherFinished;
 
     // --- the web server's live channels ---
     // The main pass's idle-frequency text (unset: empty).
@@ -452,9 +419,6 @@ struct TMainWindowServices {
     // A message box lets a really full-screen renderer show its mouse pointer
     // and gives the output window the default cursor (unset: nothing).
     std::function<void()> ShowRendererMousePointer;
-    // The program's icon of a track kind in the new-project dialog (unset:
-    // no icon).
-    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
     // Redraws the main window's status (filled by its log routine); the
     // window layer calls it first in every redraw (unset: nothing).
     std::function<void()> StatusRedraw;
@@ -557,23 +521,6 @@ struct TMainWindowServices {
     std::function<void(bool Visible)> ProgramBUSY_Show;
     std::function<void(int Max)> ProgramBUSY_SetMax;
     std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
-    // The edit modes (App_EditModes): single mode is on (selection leaves the
-    // rest of a group alone; holding Alt switches it on); Ctrl or Alt is held
-    // now. Unset: false.
-    std::function<bool()> SingleModeActive;
-    std::function<bool()> CtrlPressed;
-    std::function<bool()> AltPressed;
-    // Caption, hint and image index of the group action (unset: nothing).
-    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
-    // Checks or unchecks the single-mode action (unset: nothing).
-    std::function<void(bool Value)> SetSingleModeActive;
-    // The X-fine mode is on (pointer jumps use the last paint values of the
-    // track; unset: false).
-    std::function<bool()> XFineModeActive;
-    // Moves the mouse pointer, in screen pixels (unset: nothing).
-    std::function<void(const QPoint& Pos)> SetCursorPos;
-    // Snapping is switched on (unset: off).
-    std::function<bool()> SnapModeActive;
 
     // ---- Asked by the open project -----------------------------------------
     // The main window's close is in progress; it closes without questions
@@ -584,10 +531,6 @@ struct TMainWindowServices {
     // (App_MainWindow; unset: nothing, and the rename counts as done).
     std::function<void(const QString& FileName)> Sheet_Close;
     std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
-    // The new-project dialog (unset: cancelled) and the project settings
-    // dialog on a page (unset: cancelled); App_ProjectLifecycle.
-    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
-    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
     // A project changed by undo or redo (App_MainWindowEntries; unset:
     // nothing).
     std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;

@@ -34,7 +34,6 @@ protected:
         Pass = MainPassServices();
         ExplorerNeedsInitialization = true;
         InstallExplorerServices();
-        zeltest::ApplyFill(&FillExplorerEntries, &MainWindowServices, &SetMainWindowServices);
         CreateForms();
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
     }

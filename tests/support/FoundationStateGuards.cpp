@@ -13,12 +13,15 @@
 #include "foundation/LogFile.h"
 #include "services/AudioServices.h"
 #include "services/ControlTrackServices.h"
+#include "services/EditModeServices.h"
+#include "services/ExplorerServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
 #include "services/PJLinkServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -67,6 +70,9 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
     zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
+    zeltest::RestoreAfterEachTest(&EditModeServices, &SetEditModeServices),
+    zeltest::RestoreAfterEachTest(&ExplorerServices, &SetExplorerServices),
+    zeltest::RestoreAfterEachTest(&ProjectLifecycleServices, &SetProjectLifecycleServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),
