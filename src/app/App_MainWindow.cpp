@@ -60,6 +60,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
@@ -204,7 +205,7 @@ void InstallLayoutAndShutdownEntries() {
 
 // The main window's screen actions whose counterpart is the output window
 // itself.
-void fillScreenEntries(TMainWindowServices& S) {
+void fillScreenEntries(TOutputWindowServices& S) {
     // An operation of the output window, when there is one.
     using TOutputCall = void (TFormMirevoOutput::*)();
     const auto onOutput = [](TOutputCall Call) {
@@ -246,7 +247,7 @@ bool RequestMainWindowClose(bool Forced) {
 namespace {
 // What the visual output manager's switches ask of the output window; each
 // entry looks the window up when it is called (none: nothing, screen 0).
-void fillOutputWindowEntries(TMainWindowServices& S) {
+void fillOutputWindowEntries(TOutputWindowServices& S) {
     S.OutputWindowEnterFullscreen = [](int ScreenIndex) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
@@ -297,6 +298,18 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
         if (!output) return 0;
         if (P.isNull()) return output->ScreenIndex();
         return std::max(int(QGuiApplication::screens().indexOf(NearestScreen(P))), 0);
+    };
+    // The instance-link client restores a minimised output window.
+    S.OutputWindowMinimized = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->isMinimized();
+    };
+    S.RestoreOutputWindow = [] {
+        if (MainWindow()) MainWindow()->activateWindow();
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
+            output->showNormal();
+            output->raise();
+        }
     };
 }
 
@@ -366,15 +379,6 @@ void fillWindowEntries(TMainWindowServices& services) {
     services.SetScreenOnly = [](double Number) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->SetScreenOnly(Number);
-    };
-    services.ClearFileNotFoundCanceledAll = [] {
-        if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
-    };
-    services.LocateMissingFile = [](QString& FileName) {
-        if (!FileNotFoundDLG) return false;
-        QFileDialog open(nullptr, QStringLiteral("Locate file"), QFileInfo(FileName).path());
-        open.setFileMode(QFileDialog::ExistingFile);
-        return FileNotFoundDLG->Execute(FileName, &open, false, true, true, true, false);
     };
     services.CloseSplash = [] {
         if (GlobalAboutDialog) GlobalAboutDialog->Close();
@@ -584,17 +588,6 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (MainWindow()) MainWindow()->Close_AllSheets();
     };
     services.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    services.OutputWindowMinimized = [] {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output && output->isMinimized();
-    };
-    services.RestoreOutputWindow = [] {
-        if (MainWindow()) MainWindow()->activateWindow();
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
-            output->showNormal();
-            output->raise();
-        }
-    };
 }
 
 // Where the start-up leaves the keyboard: the main window is the active
@@ -622,21 +615,25 @@ void activateMainWindowAfterStartup() {
 
 }  // namespace
 
+void InstallOutputWindowServices() {
+    TOutputWindowServices S;
+    fillOutputWindowEntries(S);
+    fillScreenEntries(S);
+    SetOutputWindowServices(S);
+}
+
 void InstallMainWindowServices() {
     TMainWindowServices S = MainWindowServices();
     S.ActivateMainWindowAfterStartup = &activateMainWindowAfterStartup;
-    fillOutputWindowEntries(S);
     fillWindowEntries(S);
     fillProjectEntries(S);
     fillTransportEntries(S);
-    fillScreenEntries(S);
     // What the other units answer. Every entry looks its object up when it is
     // called, so it may be set before the unit's own install has run. Those
     // of earlier registrations (start-up steps, window layer, command-line
     // hand-over) are first asked once the start-up runs; the log routine's
     // console line is also asked by the registrations between the hand-over
     // and this one, which log nothing.
-    FillFileNotFoundEntries(S);
     FillMainWindowStatusEntries(S);
     FillMainWindowEntries(S);
     FillFormsServicesEntries(S);
@@ -708,6 +705,7 @@ void RegisterMainWindow() {
     InstallFileNotFoundServices();
     InstallMainWindow();
     InstallMainWindowServices();
+    InstallOutputWindowServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallHintWindow();

@@ -13,7 +13,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer/core/QMX_D3D_Renderer.h"
-#include "services/MainWindowServices.h"
+#include "services/FileNotFoundServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -74,7 +74,7 @@ bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNET
         CallIfSet(SearchPathServices().SearchFile, FileName);
         if (QFileInfo::exists(FileName)) return true;
     }
-    return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);
+    return SearchTheFile && CallOr(FileNotFoundServices().LocateMissingFile, false, FileName);
 }
 
 // A video player's offset: the video-offset commands at its object's address,

@@ -1,4 +1,5 @@
 #include "project/MehrSpurProjekt.h"
+#include "services/FileNotFoundServices.h"
 #include "services/ProjectLifecycleServices.h"
 
 #include "project/ProjectConversion.h"
@@ -1159,7 +1160,7 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     M.UpdateLists(false, true);
     FUndoRestoreSuspension.emplace(M);
     CallIfSet(TransportServices().Reset_Actuals, false);
-    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
     // The snapshot names files as they were; nothing is searched meanwhile.
@@ -1176,7 +1177,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         if (FUndoRestoreSearchPathsDisabled && GlobalSearchPathManager) GlobalSearchPathManager->SetDisabled(false);
         FUndoRestoreSearchPathsDisabled = false;
         SetBusyCursor(false);
-        CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+        CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
         CallIfSet(TransportServices().Reset_Actuals, false);
         FUndoRestoreSuspension.reset();

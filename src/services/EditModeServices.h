@@ -3,9 +3,9 @@
 // operator edits: the mode actions the track controls, the value commands and
 // the command lists read, the modifier keys, the pointer and the scaler tool.
 
-#include "foundation/ZEL_Services.h"
 #include <QPoint>
 #include <QString>
+#include "foundation/ZEL_Services.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the explorer tool window answers to the layers below it.
 
-#include "foundation/ZEL_Services.h"
 #include <QString>
 #include <functional>
+#include "foundation/ZEL_Services.h"
 
 // Provider: 4 main window: explorer window
 // Filled by: main window

@@ -47,16 +47,6 @@ struct THintWindowShadow {
     int Width = 8;
 };
 
-// The six soft-edge brightness items of the Screen menu.
-enum class TSoftedgeAdjustment {
-    MasksDefault,
-    MasksBrighter,
-    MasksDarker,
-    CenterDefault,
-    CenterBrighter,
-    CenterDarker
-};
-
 // Where the values of a new command come from: the class's defaults, the
 // values in force at the play position, the previous command, or the main
 // window's choice.
@@ -142,14 +132,6 @@ struct TMainWindowServices {
     std::function<bool()> ScreenOnlyActive;
     std::function<void()> ToggleScreenOnly;
     std::function<void(double Number)> SetScreenOnly;
-    // The missing-file dialog forgets its "cancel all" choice (unset:
-    // nothing to forget).
-    std::function<void()> ClearFileNotFoundCanceledAll;
-    // The missing-file dialog asks the user for a file the program needs
-    // (the renderer's base effect files); FileName may be replaced by the
-    // file chosen. True when it names an existing file afterwards (unset:
-    // false, the file stays missing).
-    std::function<bool(QString& FileName)> LocateMissingFile;
     // Shows the wave editor window, making it the first time (unset: its
     // Windows-menu action is off).
     std::function<void()> ShowWaveEditor;
@@ -180,49 +162,11 @@ struct TMainWindowServices {
     // (unset: nothing shown).
     std::function<void(const QString& Text)> SetTempHint;
 
-    // --- the output window, for the visual output manager's switches ---
-    // Frameless over the whole screen of that index; back to the window's
-    // former border, state and bounds (unset: nothing).
-    std::function<void(int ScreenIndex)> OutputWindowEnterFullscreen;
-    // Frameless over Bounds of the desktop (a screen's work area, several
-    // screens), on screen ScreenIndex (unset: as OutputWindowEnterFullscreen
-    // on that screen).
-    std::function<void(const QRect& Bounds, int ScreenIndex)> OutputWindowEnterFullscreenRect;
-    std::function<void()> OutputWindowLeaveFullscreen;
-    // Runs the output window's idle pass once so that its bounds are settled
-    // (unset: nothing).
-    std::function<void()> OutputWindowSettleBounds;
-    // The cursor shown again over the output window (leaving full screen;
-    // unset: nothing).
-    std::function<void()> OutputWindowShowCursor;
-    // The picture the output window shows now, read from the window (unset
-    // or null: none). Used when the renderer presents into the window itself.
-    std::function<QImage()> OutputWindowPicture;
-    // The index of the screen that holds a point of the desktop, the output
-    // window's own screen for a null point (unset, or no output window: 0).
-    std::function<int(const QPoint& P)> OutputWindowScreenIndexAt;
-    // The window the renderer presents into: the output window's own window
-    // (unset or null: none, so the renderer follows no window size and
-    // renders no monitor).
-    std::function<QWindow*()> OutputWindowHandle;
-    // The output window as the renderer presents into it, asked on the main
-    // thread: its client size (unset: the renderer's 640 x 360 offscreen
-    // frames), its X window (unset, none or hidden: the picture stays
-    // offscreen), and whether it sizes itself to the screen's ratio now
-    // (unset: it does not).
-    std::function<QSize()> OutputWindowClientSize;
-    std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
-    std::function<bool()> OutputWindowKeepsAspectRatio;
-
     // --- what the main window's own parts ask of it (the output toggles,
     // the key dispatcher, the output window, the window manager, the log,
     // the missing-file dialog) ---
     // The main window has closed (unset: false).
     std::function<bool()> ApplicationFormClosed;
-    // The missing-file dialog's "Edit search path": the global settings
-    // dialog opened on the search-path page; true when the user confirmed it
-    // (unset: the button is disabled).
-    std::function<bool()> EditSearchPath;
     // Output window: its cursor becomes the default one while the
     // missing-file question is open (unset: nothing).
     std::function<void()> ResetOutputCursor;
@@ -302,11 +246,6 @@ struct TMainWindowServices {
     // false); opens FileName in a new tab, loading the file (unset: nothing).
     std::function<bool(const QString& FileName)> SelectDatei;
     std::function<void(const QString& FileName)> Sheet_Open;
-    // The missing-file dialog: forgets the files the user cancelled; asks for
-    // a missing project file and answers true with FileName replaced when the
-    // user confirmed a name (unset: cancelled); filled by App_FileNotFound.
-    std::function<void()> ClearCanceledFilesList;
-    std::function<bool(QString& FileName, bool CreateTheFile, bool SearchTheFile)> FileNotFoundDialog;
     // The absolute-connection mode is checked (unset: false); filled by
     // App_MainWindowEntries.
     std::function<bool()> AbsoluteConnectionMode;
@@ -323,19 +262,10 @@ struct TMainWindowServices {
     std::function<void()> SaveExplorerCache;
 
     // For the main window's screen actions (an action whose entries are
-    // unset is disabled). The active tab's timeline: repaint after a camera
-    // change (unset: nothing). The output window: toggle the black screen,
-    // maximise or restore it (unset: nothing), the window itself (unset:
-    // none); its multi-head mode, the presets manager dialog, the soft-edge
-    // brightness (unset: nothing). The global settings dialog opened on a
-    // page (unset: nothing).
+    // unset is disabled; the output window's are TOutputWindowServices'). The
+    // active tab's timeline: repaint after a camera change (unset: nothing).
+    // The global settings dialog opened on a page (unset: nothing).
     std::function<void()> RedrawTracks;
-    std::function<void()> ToggleBlackScreen;
-    std::function<void()> ToggleOutputMaximized;
-    std::function<QWidget*()> OutputWindow;
-    std::function<void()> ToggleMultiheadMode;
-    std::function<void()> OpenMultiheadPresetsManager;
-    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
     std::function<void(const QString& Page)> OpenGlobalSettingsPage;
 
     // --- the multi-head editor frames ---
@@ -478,10 +408,6 @@ struct TMainWindowServices {
     // Ends the program at the next idle, as the server asked (unset:
     // nothing).
     std::function<void()> RequestApplicationClose;
-    // The output window is minimised (unset: false); brings the program to
-    // the front and the output window back to normal size (unset: nothing).
-    std::function<bool()> OutputWindowMinimized;
-    std::function<void()> RestoreOutputWindow;
 
     // --- the transport ---
     // The main pass the transport's clock thread queues into the main thread

@@ -20,6 +20,7 @@
 #include "renderer/core/QMX_D3D_Renderer.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/ScreenSettingsServices.h"
 #include "support/ServicesFill.h"
 #include "support/TestEvents.h"
@@ -172,9 +173,9 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     QWindow output;
     output.resize(320, 180);
     output.show();
-    TMainWindowServices mainWindow = MainWindowServices();
+    TOutputWindowServices mainWindow = OutputWindowServices();
     mainWindow.OutputWindowHandle = [&output] { return &output; };
-    SetMainWindowServices(mainWindow);
+    SetOutputWindowServices(mainWindow);
     ASSERT_EQ(renderer.Enumeration()->GetFullscreenModesCount(), 0);
 
     const QString key = QStringLiteral("FullscreenMode_Index");

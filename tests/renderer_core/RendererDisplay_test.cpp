@@ -7,6 +7,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer/core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 
@@ -121,9 +122,9 @@ protected:
         Window->resize(320, 180);
         Window->show();
         ASSERT_TRUE(zeltest::WaitUntil([&] { return Window->isExposed() || Window->isVisible(); }));
-        TMainWindowServices mainWindow = MainWindowServices();
+        TOutputWindowServices mainWindow = OutputWindowServices();
         mainWindow.OutputWindowHandle = [this] { return Window.get(); };
-        SetMainWindowServices(mainWindow);
+        SetOutputWindowServices(mainWindow);
     }
     void TearDown() override {
         RendererTest::TearDown();

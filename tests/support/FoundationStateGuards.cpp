@@ -15,11 +15,13 @@
 #include "services/ControlTrackServices.h"
 #include "services/EditModeServices.h"
 #include "services/ExplorerServices.h"
+#include "services/FileNotFoundServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/PJLinkServices.h"
 #include "services/ProjectLifecycleServices.h"
 #include "services/RendererServices.h"
@@ -72,6 +74,8 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
     zeltest::RestoreAfterEachTest(&EditModeServices, &SetEditModeServices),
     zeltest::RestoreAfterEachTest(&ExplorerServices, &SetExplorerServices),
+    zeltest::RestoreAfterEachTest(&FileNotFoundServices, &SetFileNotFoundServices),
+    zeltest::RestoreAfterEachTest(&OutputWindowServices, &SetOutputWindowServices),
     zeltest::RestoreAfterEachTest(&ProjectLifecycleServices, &SetProjectLifecycleServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
