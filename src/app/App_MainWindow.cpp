@@ -428,35 +428,8 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
     services.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
-    // What the main window's own parts ask of it: the key dispatcher's
-    // transport, window and log entries, the output window's menus, drops and
-    // Screen-only hint, the window manager's Screen-only refresh.
-    services.StartPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
-    };
-    services.PausePlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
-    };
-    services.StopPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
-    };
-    services.StartPause = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
-    };
-    services.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
-    services.ActivateMainWindow = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
-    };
-    services.NeedsUpdateOverlays = [] {
-        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
-    };
-    services.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
-    services.GotoNextControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
-    };
-    services.GotoPrevControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
-    };
+    // What the main window's own parts ask of it: the output window's menus,
+    // drops and Screen-only hint, the window manager's Screen-only refresh.
     services.FillScreenMenu = [](QMenu* Menu) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
             for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
@@ -471,10 +444,6 @@ void fillWindowEntries(TMainWindowServices& services) {
     services.OpenScreenSettingsDialog = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->Action_Screen_Colormanagement_Global->trigger();
-    };
-    services.ToggleFullscreen = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ToggleFullscreen(false);
     };
     services.RefreshScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())

@@ -35,6 +35,7 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/EditModes.h"
@@ -194,15 +195,6 @@ void fillTimelineEntries(TMainWindowServices& keys) {
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
     keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
-    keys.TimelineEscape = [] {
-        TMehrSpurControl* control = mwEntriesActiveControl();
-        if (!control) return;
-        if (TQuickEditHold& hold = QuickEditHold(control); hold.Active()) {
-            hold.ExitOK();
-            return;
-        }
-        if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
-    };
 }
 
 void fillShutdownAndRemoteEntries(TMainWindowServices& remote) {
@@ -340,7 +332,6 @@ void fillControlManagerEntries(TMainWindowServices& control) {
         TMehrSpurControl* timeline = mwMainThreadActiveControl();
         return timeline ? timeline->OldLocator() : int64_t{0};
     };
-    control.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
 }
 
 void installControlManagerEntries() {
@@ -401,10 +392,58 @@ void fillOutputWindowEntries(TMainWindowServices& remote) {
 
 }  // namespace
 
+void InstallKeyDispatcherServices() {
+    // The media and presenter keys reach the window's transport actions; the
+    // window questions and the log line are the dispatcher's own.
+    TKeyDispatcherServices keys;
+    keys.StartPlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Start();
+    };
+    keys.PausePlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Pause();
+    };
+    keys.StopPlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Stop();
+    };
+    keys.StartPause = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_StartPause();
+    };
+    keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == mwEntriesWindow(); };
+    keys.ActivateMainWindow = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->activateWindow();
+    };
+    keys.NeedsUpdateOverlays = [] {
+        if (TMehrSpurControl* control = mwEntriesActiveControl()) control->NeedsUpdateNoInputsWindows();
+    };
+    keys.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
+    keys.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    keys.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    keys.ToggleFullscreen = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow(); window && window->Screen())
+            window->Screen()->ToggleFullscreen(false);
+    };
+    keys.TimelineEscape = [] {
+        TMehrSpurControl* control = mwEntriesActiveControl();
+        if (!control) return;
+        if (TQuickEditHold& hold = QuickEditHold(control); hold.Active()) {
+            hold.ExitOK();
+            return;
+        }
+        if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
+    };
+    keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
+    SetKeyDispatcherServices(keys);
+}
+
 void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window) {
     mwEntriesWindowSource() = std::move(Window);
     installStyleEntries();
     installControlManagerEntries();
+    InstallKeyDispatcherServices();
 }
 
 void FillMainWindowEntries(TMainWindowServices& S) {

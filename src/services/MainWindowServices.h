@@ -210,30 +210,6 @@ struct TMainWindowServices {
     // The about dialog is shown as splash after start-up (unset: not
     // showing).
     std::function<bool()> SplashShowing;
-    // The main window's transport actions, for the media keys and the
-    // presenter keys (unset: nothing).
-    std::function<void()> StartPlaying;
-    std::function<void()> PausePlaying;
-    std::function<void()> StopPlaying;
-    std::function<void()> StartPause;
-    std::function<void()> GotoNextControlCommand;
-    std::function<void()> GotoPrevControlCommand;
-    // Full screen on or off, also while the output is disabled (unset:
-    // Alt+Enter goes on to the shortcuts).
-    std::function<void()> ToggleFullscreen;
-    // Which window is the output window / the main window (unset: none).
-    std::function<bool(const QWidget* Window)> IsOutputWindow;
-    std::function<bool(const QWidget* Window)> IsMainWindow;
-    // Escape in the active multitrack control: leaves the on-hold editing
-    // with OK or goes back to the normal edit mode (unset: nothing); the
-    // main window brought forward (unset: nothing).
-    std::function<void()> TimelineEscape;
-    std::function<void()> ActivateMainWindow;
-    // The overlay lines of the active multitrack control need an update
-    // (unset: nothing).
-    std::function<void()> NeedsUpdateOverlays;
-    // The main window's log routine (unset: nothing).
-    std::function<void(const QString& Text)> LogLine;
 
     // --- asked by the media search paths ---
     // Replaces a project file name by the full name of an open tab's

@@ -8,6 +8,7 @@
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_Transport.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
@@ -191,7 +192,7 @@ TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
 TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     TMehrSpurControl* control = OpenProject(QStringLiteral("Escape"));
     ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(MainWindowServices().TimelineEscape);
+    ASSERT_TRUE(KeyDispatcherServices().TimelineEscape);
     // The lock is taken without a password.
     TWindowLayerServices modes = WindowLayerServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
@@ -215,7 +216,7 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
         control->SetSpurBearbeitungsModus(c.Mode);
         ASSERT_EQ(control->SpurBearbeitungsModus(), c.Mode);
         EXPECT_EQ(GlobalMediaManager->PresentationMode(), c.Presenting);
-        MainWindowServices().TimelineEscape();
+        KeyDispatcherServices().TimelineEscape();
         EXPECT_EQ(control->SpurBearbeitungsModus(), c.AfterEscape);
     }
 }

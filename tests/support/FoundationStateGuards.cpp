@@ -17,6 +17,7 @@
 #include "services/ExplorerServices.h"
 #include "services/FileNotFoundServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/LanAdapterServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
@@ -76,6 +77,7 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&ExplorerServices, &SetExplorerServices),
     zeltest::RestoreAfterEachTest(&FileNotFoundServices, &SetFileNotFoundServices),
     zeltest::RestoreAfterEachTest(&OutputWindowServices, &SetOutputWindowServices),
+    zeltest::RestoreAfterEachTest(&KeyDispatcherServices, &SetKeyDispatcherServices),
     zeltest::RestoreAfterEachTest(&ProjectLifecycleServices, &SetProjectLifecycleServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
