@@ -135,20 +135,6 @@ void InstallControlTrack() {
     });
 }
 
-void FillControlTrackEntries(TMainWindowServices& control) {
-    control.GlobalPausePlaying = [] {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
-            pass->Global_PausePlaying();
-        } else if (GlobalMediaManager) {
-            GlobalMediaManager->NextStartPlaybackTime_Reset();
-            GlobalMediaManager->SetStatus(msPaused);
-        }
-    };
-    control.SetStartPlaying = [](bool On) {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
-    };
-}
-
 TFormComments* ControlTrackCommander() {
     static TCachedWindowLookup<TFormComments> lookup(QStringLiteral("TFormComments"), &StartupManager_Form,
                                                      &StartupManager_FormsGeneration);

@@ -605,12 +605,6 @@ void InstallMainWindowServices() {
     // and this one, which log nothing.
     FillMainWindowStatusEntries(S);
     FillMainWindowEntries(S);
-    FillFormsServicesEntries(S);
-    FillSplashEntries(S);
-    FillOpenFilesPollEntries(S);
-    FillStartupStepsEntries(S);
-    FillControlTrackEntries(S);
-    FillScreenSettingsEntries(S);
     SetMainWindowServices(S);
 }
 

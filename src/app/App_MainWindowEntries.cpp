@@ -1,6 +1,7 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "app/App_Explorer.h"
+#include "app/App_OpenFilesPoll.h"
 #include "audio/WaveMixer.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
@@ -16,6 +17,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/QMX_ControlUtils.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
@@ -25,6 +27,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
@@ -227,6 +230,12 @@ TMehrSpurControl* mwMainThreadActiveControl() {
 
 // The transport's questions to the main window.
 void fillTransportQuestionEntries(TMainWindowServices& media) {
+    // The transport's queued main pass; the main window takes it over.
+    media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
+    // The about box shown as splash closes once the transport has started.
+    media.CloseAboutDialogIfShowing = [] {
+        if (TAboutTarvix2Dialog::Showing()) GlobalAboutDialog->Close();
+    };
     // The main window's system-information values (none while its thread
     // is not running).
     const auto infos = []() -> TSys_Infos_Thread* {
@@ -296,6 +305,23 @@ void fillProjectFileEntries(TMainWindowServices& main) {
     };
 }
 
+// What the window layer's dialogs and the screen menus ask of the main
+// window: its colour dialog, the output window's cursor while a message box
+// shows, a page of the global settings.
+void fillDialogEntries(TMainWindowServices& dialogs) {
+    dialogs.ProgramColorDialog = []() -> QColorDialog* {
+        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+        return window ? window->ProgramColorDialog() : nullptr;
+    };
+    // The output window's share; a full-screen renderer adds its own pointer.
+    dialogs.ShowRendererMousePointer = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
+    };
+    dialogs.OpenGlobalSettingsPage = [](const QString& Page) {
+        if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
+    };
+}
+
 void fillTabEntries(TMainWindowServices& tabs) {
     tabs.AbsoluteConnectionMode = [] {
         TFormMehrspurEditor* window = mwMainThreadWindow();
@@ -317,6 +343,19 @@ void fillTabEntries(TMainWindowServices& tabs) {
 // The control track's stop and its mark to ignore the next jump point, the
 // typed ID string of the remote commands and the wave mixer's texts.
 void fillControlManagerEntries(TMainWindowServices& control) {
+    // The pause and the start request go through the running main pass
+    // (without one the transport pauses directly).
+    control.GlobalPausePlaying = [] {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
+            pass->Global_PausePlaying();
+        } else if (GlobalMediaManager) {
+            GlobalMediaManager->NextStartPlaybackTime_Reset();
+            GlobalMediaManager->SetStatus(msPaused);
+        }
+    };
+    control.SetStartPlaying = [](bool On) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
+    };
     control.GlobalStopPlaying = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow())
             window->Transport()->Global_StopPlaying(nullptr);
@@ -436,6 +475,7 @@ void InstallKeyDispatcherServices() {
         if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
     };
     keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
+    keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
     SetKeyDispatcherServices(keys);
 }
 
@@ -456,4 +496,5 @@ void FillMainWindowEntries(TMainWindowServices& S) {
     fillTabEntries(S);
     fillControlManagerEntries(S);
     fillOutputWindowEntries(S);
+    fillDialogEntries(S);
 }

@@ -211,8 +211,7 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
 }
 
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
-    const TMainWindowServices& S = MainWindowServices();
-    const TKeyDispatcherServices& SKeyDispatcher = KeyDispatcherServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     const int Key = Event->key();
     const Qt::KeyboardModifiers Mods = Modifiers(Event);
     FLastKeyCode = Key;
@@ -231,19 +230,19 @@ bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
     if (QApplication::activePopupWidget()) return false;
     if (FPresenterMode && Mods == Qt::NoModifier && (Key == Qt::Key_Escape || Key == Qt::Key_F5)) {
         if (FPresenterModeAlwaysToggleESCF5)
-            CallIfSet(SKeyDispatcher.StartPause);
+            CallIfSet(S.StartPause);
         else if (Key == Qt::Key_Escape)
-            CallIfSet(SKeyDispatcher.PausePlaying);
+            CallIfSet(S.PausePlaying);
         else
-            CallIfSet(SKeyDispatcher.StartPlaying);
+            CallIfSet(S.StartPlaying);
         return true;
     }
     if (Key == Qt::Key_Escape) return EscapePressed();
     if (PlaybackKey(Event)) return true;
     // A text field takes the key; the shortcuts are kept from it.
     if (IsTextInputControl(QApplication::focusWidget())) return false;
-    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::AltModifier && SKeyDispatcher.ToggleFullscreen) {
-        SKeyDispatcher.ToggleFullscreen();
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Mods == Qt::AltModifier && S.ToggleFullscreen) {
+        S.ToggleFullscreen();
         return true;
     }
     if (DispatchedKey(Event)) return true;

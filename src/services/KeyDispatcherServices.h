@@ -36,6 +36,9 @@ struct TKeyDispatcherServices {
     // The overlay lines of the active multitrack control need an update
     // (unset: nothing).
     std::function<void()> NeedsUpdateOverlays;
+    // The about dialog is shown as splash after start-up (unset: not
+    // showing).
+    std::function<bool()> SplashShowing;
     // The main window's log routine (unset: nothing).
     std::function<void(const QString& Text)> LogLine;
 };

@@ -207,9 +207,6 @@ struct TMainWindowServices {
     // Every formatted log line also goes to the console; any thread (unset:
     // not).
     std::function<void(const QString& Line)> ConsoleLine;
-    // The about dialog is shown as splash after start-up (unset: not
-    // showing).
-    std::function<bool()> SplashShowing;
 
     // --- asked by the media search paths ---
     // Replaces a project file name by the full name of an open tab's

@@ -9,6 +9,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "app/App_MainWindowEntries.h"
 #include "app/App_ScreenSettings.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -68,7 +69,7 @@ class ScreenSettingsWiring : public MainWindowFixture {
 protected:
     void BeforeCreate() override {
         InstallScreenSettingsServices();
-        zeltest::ApplyFill(&FillScreenSettingsEntries, &MainWindowServices, &SetMainWindowServices);
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
     }
 
     void SetUp() override {

@@ -355,9 +355,9 @@ TEST_F(KeyDispatch, MediaKeysDriveTheTransport) {
 
 TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
     bool Splash = true;
-    TMainWindowServices S = MainWindowServices();
+    TKeyDispatcherServices S = KeyDispatcherServices();
     S.SplashShowing = [&Splash] { return Splash; };
-    SetMainWindowServices(S);
+    SetKeyDispatcherServices(S);
     TMainWindowServices W = MainWindowServices();
     W.CloseSplash = [&Splash] { Splash = false; };
     SetMainWindowServices(W);
