@@ -1,5 +1,6 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_ControlTrackEditors.h"
+#include "app/App_MainPassRows.h"
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_NETServer.h"
@@ -130,7 +131,7 @@ void InstallControlTrack() {
     TStartupServices steps = StartupServices();
     steps.TFormComments = []() -> QObject* { return new TFormComments; };
     SetStartupServices(steps);
-    AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassCommander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
 }

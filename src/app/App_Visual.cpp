@@ -1,4 +1,5 @@
 #include "app/App_Visual.h"
+#include "app/App_MainPassRows.h"
 #include "app/App_VisualTrackEditors.h"
 
 #include "app/App_Renderer.h"
@@ -127,7 +128,7 @@ void InstallVisualOutput() {
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return makeVisualOutputManager(); };
     SetGlobalMediaEngineServices(engines);
     // The object tracks' header frames in the main pass, after the meters.
-    AddMainPassEntry(TMainPassStep::ObjectTrackHeaders, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassObjectTrackHeaders, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
         UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
                                       Pass.PlayPosition);

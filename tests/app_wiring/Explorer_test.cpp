@@ -59,7 +59,7 @@ TEST_F(ExplorerWiring, ShowProjectInExplorerSelectsTheProjectFile) {
     // The main pass waits for the explorer and then finishes it.
     const TMainPassServices& pass = MainPassServices();
     ASSERT_TRUE(pass.ExplorerInitialized && pass.ExplorerFinishInitialization &&
-                MainPassEntries()[size_t(TMainPassStep::ExplorerWindow)]);
+                MainPassEntryFilled(MainPassStepId(TMainPassStep::ExplorerWindow)));
     EXPECT_FALSE(pass.ExplorerInitialized());
     pass.ExplorerFinishInitialization();
     EXPECT_TRUE(pass.ExplorerInitialized());
