@@ -38,8 +38,15 @@ inline constexpr TMainPassRow cMainPassInstanceLinkClient{"instance-link client"
 inline constexpr TMainPassRow cMainPassWebServer{"web server", TMainPassGroup::Every5ms, TMainPassWhen::NoEdit, 2300};
 
 // Every row above, for the tests.
-inline constexpr std::array<const TMainPassRow*, 12> ProgramMainPassRows{
-    &cMainPassWaveTrackMeters,       &cMainPassObjectTrackHeaders,   &cMainPassRenderer,
-    &cMainPassRemoteCommandManager,  &cMainPassNetworkAdapterManager, &cMainPassNetworkAdapterWindow,
-    &cMainPassCommander,             &cMainPassPJLinkWindow,          &cMainPassInstanceLinkServer,
-    &cMainPassTCPIPWindows,          &cMainPassInstanceLinkClient,    &cMainPassWebServer};
+inline constexpr std::array<const TMainPassRow*, 12> ProgramMainPassRows{&cMainPassWaveTrackMeters,
+                                                                         &cMainPassObjectTrackHeaders,
+                                                                         &cMainPassRenderer,
+                                                                         &cMainPassRemoteCommandManager,
+                                                                         &cMainPassNetworkAdapterManager,
+                                                                         &cMainPassNetworkAdapterWindow,
+                                                                         &cMainPassCommander,
+                                                                         &cMainPassPJLinkWindow,
+                                                                         &cMainPassInstanceLinkServer,
+                                                                         &cMainPassTCPIPWindows,
+                                                                         &cMainPassInstanceLinkClient,
+                                                                         &cMainPassWebServer};

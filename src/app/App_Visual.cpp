@@ -1,6 +1,7 @@
 #include "app/App_Visual.h"
 #include "app/App_MainPassRows.h"
 #include "app/App_VisualTrackEditors.h"
+#include "visual/forms/Mirevo_Extension.h"
 
 #include "app/App_Renderer.h"
 #include "app/App_SceneObjects.h"
@@ -120,10 +121,9 @@ void InstallVisualOutput() {
     const int announced = RegisterMirevoCommandClasses();
     GlobalApplicationHintText(QStringLiteral("Visual command classes announced: ") + QString::number(announced), true,
                               QStringLiteral("mirevo track"));
-    // The object track: projects load it by class name, files drop onto it.
-    RegisterMirevoObjectTrack();
-    // The global track: new projects with object tracks get it first.
-    RegisterMirevoGlobalTrack();
+    // The object and global tracks: projects load them by class name, and
+    // "Configure tracks" offers them.
+    RegisterMirevoTrackExtension();
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return makeVisualOutputManager(); };
     SetGlobalMediaEngineServices(engines);
