@@ -11,10 +11,12 @@ void RegisterMirevoTrackExtension() {
     RegisterMirevoGlobalTrack();
     RegisterMainWindowExtension(QStringLiteral("mirevo tracks"), [](TMainWindowExtension& Extension) {
         Extension.TrackClasses.push_back({QStringLiteral("mirevo-Object track"),
-                                          MirevoObjectSpurControlClass().ClassName(), {},
+                                          MirevoObjectSpurControlClass().ClassName(),
+                                          {},
                                           QStringLiteral("mirevo_Object")});
         Extension.TrackClasses.push_back({QStringLiteral("mirevo-Global track"),
-                                          MirevoGlobalSpurControlClass().ClassName(), {},
+                                          MirevoGlobalSpurControlClass().ClassName(),
+                                          {},
                                           QStringLiteral("mirevo_Global")});
     });
 }
