@@ -13,7 +13,25 @@
 
 namespace {
 
-using ServicesLedgerTest = apptest::ProgramProcessTest;
+// The program, started until its start-up reports the unset entries, with
+// Variable naming the file of a services report: its lines.
+class ServicesLedgerTest : public apptest::ProgramProcessTest {
+protected:
+    ::testing::AssertionResult ProgramReport(const QString& Variable, QList<QByteArray>& Lines) {
+        const QString report = FHome.filePath(Variable + QStringLiteral(".txt"));
+        FEnvironment.insert(Variable, report);
+        auto program = Start({});
+        QString log;
+        const bool reported = WaitForLine(*program, log, QStringLiteral("entries are not connected"));
+        Terminate(*program);
+        if (!reported) return ::testing::AssertionFailure() << log.toStdString();
+        QFile file(report);
+        if (!file.open(QIODevice::ReadOnly))
+            return ::testing::AssertionFailure() << "no report written: " << log.toStdString();
+        Lines = file.readAll().split('\n');
+        return ::testing::AssertionSuccess();
+    }
+};
 
 // The ledger's entries: "Struct.Entry<spaces>who fills it"; '#' starts a comment.
 QSet<QString> ReadLedger(QString& Error) {
@@ -54,22 +72,23 @@ QSet<QString> ReadLedger(QString& Error) {
     return ::testing::AssertionSuccess();
 }
 
+// The lines of Lines that have Fields tab-separated fields, split.
+QList<QStringList> Rows(const QList<QByteArray>& Lines, qsizetype Fields) {
+    QList<QStringList> rows;
+    for (const QByteArray& line : Lines)
+        if (QStringList fields = QString::fromUtf8(line).split(u'\t'); fields.size() == Fields) rows << fields;
+    return rows;
+}
+
 TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet) {
     QString ledgerError;
     const QSet<QString> ledger = ReadLedger(ledgerError);
     ASSERT_TRUE(ledgerError.isEmpty()) << ledgerError.toStdString();
 
-    const QString report = FHome.filePath(QStringLiteral("unset-services.txt"));
-    FEnvironment.insert(QStringLiteral("MIREVO_UNSET_SERVICES_FILE"), report);
-    auto program = Start({});
-    QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("entries are not connected"))) << log.toStdString();
-    Terminate(*program);
-
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report written: " << log.toStdString();
+    QList<QByteArray> report;
+    ASSERT_TRUE(ProgramReport(QStringLiteral("MIREVO_UNSET_SERVICES_FILE"), report));
     QSet<QString> unset;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (const QByteArray& line : report)
         if (!line.isEmpty()) unset.insert(QString::fromLatin1(line));
     ASSERT_FALSE(unset.isEmpty()) << "the catalogue lists nothing unset, so it is most likely empty";
 
@@ -92,9 +111,7 @@ TEST_F(ServicesLedgerTest, EachProviderStructIsFilledByItsOwnSubsystemOnly) {
     ASSERT_TRUE(RunCatalogue(QStringLiteral("--owners"), lines));
     QMap<QString, QString> owners;
     QStringList noOwner;
-    for (const QByteArray& line : lines) {
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (fields.size() != 2) continue;
+    for (const QStringList& fields : Rows(lines, 2)) {
         owners.insert(fields[0], fields[1]);
         if (fields[1].isEmpty()) noOwner << fields[0];
     }
@@ -102,19 +119,11 @@ TEST_F(ServicesLedgerTest, EachProviderStructIsFilledByItsOwnSubsystemOnly) {
     EXPECT_TRUE(noOwner.isEmpty()) << "provider structs without a \"// Filled by:\" line:\n"
                                    << noOwner.join(u'\n').toStdString();
 
-    const QString report = FHome.filePath(QStringLiteral("services-fills.txt"));
-    FEnvironment.insert(QStringLiteral("MIREVO_SERVICES_FILLS_FILE"), report);
-    auto program = Start({});
-    QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("entries are not connected"))) << log.toStdString();
-    Terminate(*program);
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report written: " << log.toStdString();
+    QList<QByteArray> report;
+    ASSERT_TRUE(ProgramReport(QStringLiteral("MIREVO_SERVICES_FILLS_FILE"), report));
     QMap<QString, QStringList> fillers;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (fields.size() == 2 && owners.contains(fields[0])) fillers[fields[0]] << fields[1];
-    }
+    for (const QStringList& fields : Rows(report, 2))
+        if (owners.contains(fields[0])) fillers[fields[0]] << fields[1];
     ASSERT_GT(fillers.size(), 15) << "the program recorded hardly any provider struct being filled";
     QStringList wrong;
     for (auto it = fillers.cbegin(); it != fillers.cend(); ++it) {
@@ -153,9 +162,7 @@ TEST(ServicesCatalogue, EachProviderStructIsFilledByItsOneInstall) {
     ASSERT_TRUE(RunCatalogue(QStringLiteral("--fill-sites"), lines));
     QMap<QString, QStringList> sitesOfStruct;
     QStringList strayed;
-    for (const QByteArray& line : lines) {
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (fields.size() != 3) continue;
+    for (const QStringList& fields : Rows(lines, 3)) {
         const QString& structName = fields[0];
         sitesOfStruct[structName] << fields[1] + u' ' + fields[2];
         const QString install =
