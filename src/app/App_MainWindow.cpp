@@ -143,42 +143,6 @@ void fillProjectEntries(TMainWindowServices& S) {
     };
 }
 
-// Remote commands reach the same operations as the window's transport
-// actions.
-void fillTransportEntries(TMainWindowServices& S) {
-    const auto withTransport = [](auto Fn) {
-        return [Fn] {
-            if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
-        };
-    };
-    S.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
-    S.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
-    S.SetPlayMode = [](TPlayMode Mode) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
-    };
-    S.SetContinuePlayback = [](bool On) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
-    };
-    S.ChangePlaybackVolume = [](int Volume) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
-    };
-    S.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
-    S.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
-    S.ChangeApplicationVolume = [](int Percent) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
-    };
-    S.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
-    S.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
-    S.ApplicationVolumeMute = [](TMuteAction Action) {
-        TFormMehrspurEditor* window = MainWindow();
-        if (!window) return;
-        if (Action == TMuteAction::Toggle)
-            window->Transport()->ApplicationVolumeMuteToggle();
-        else
-            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
-    };
-}
-
 // The output window, the window layouts and the ordered shutdown.
 void InstallLayoutAndShutdownEntries() {
     TStartupServices steps = StartupServices();
@@ -316,7 +280,6 @@ void fillOutputWindowEntries(TOutputWindowServices& S) {
 // What the main window answers itself: its state, close, layouts, tabs,
 // dialogs, actions and tool windows.
 void fillWindowEntries(TMainWindowServices& services) {
-    services.ConfigureTracks = &ConfigurateTracks_Execute;
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->isVisible();
@@ -399,14 +362,6 @@ void fillWindowEntries(TMainWindowServices& services) {
                 }
         window->update();
     };
-    services.HintWindowShadow = [](THintWindowShadow& Shadow) {
-        TFormHintText* hint = HintWindow();
-        if (hint) Shadow = hint->OwnShadow();
-        return hint != nullptr;
-    };
-    services.SetHintWindowShadow = [](const THintWindowShadow& Shadow) {
-        if (TFormHintText* hint = HintWindow()) hint->SetOwnShadow(Shadow);
-    };
     services.ShowWaveEditor = &ShowWaveEditor;
     services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {
         if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->AddImageToUpdateInMainThread(Image);
@@ -448,20 +403,6 @@ void fillWindowEntries(TMainWindowServices& services) {
     services.RefreshScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ScreenOnlyUpdate();
-    };
-    // The hint window's text and the tools container's docking and page.
-    services.ShowHintText = [](const QString& Text) {
-        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
-    };
-    services.DockIntoToolsContainer = [](QWidget* Form) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
-    };
-    services.ToolsContainerActivePage = [] {
-        TFormZELToolsContainer* container = ToolsContainer();
-        return container ? container->ActivePage() : 0;
-    };
-    services.SetToolsContainerActivePage = [](int Page) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
     };
     // The tab strip's menu once the window is in service.
     services.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
@@ -533,13 +474,6 @@ void fillWindowEntries(TMainWindowServices& services) {
     services.CanPaste = [](TMehrSpurProjekt* projekt) {
         return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
     };
-    // The remote-command interpreter's readiness and its close that asks.
-    services.ApplicationNotReady = [] {
-        return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
-    };
-    services.RequestCloseAsking = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
-    };
 
     // The instance link's client.
     services.CloseProject = [](const QString& FileName) {
@@ -596,7 +530,6 @@ void InstallMainWindowServices() {
     S.ActivateMainWindowAfterStartup = &activateMainWindowAfterStartup;
     fillWindowEntries(S);
     fillProjectEntries(S);
-    fillTransportEntries(S);
     // What the other units answer. Every entry looks its object up when it is
     // called, so it may be set before the unit's own install has run. Those
     // of earlier registrations (start-up steps, window layer, command-line
@@ -673,6 +606,7 @@ void RegisterMainWindow() {
     InstallExplorerServices();
     InstallHintWindow();
     InstallToolsContainer();
+    InstallToolWindowsServices();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
     InstallProjectLifecycle();

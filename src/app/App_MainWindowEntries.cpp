@@ -39,6 +39,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "services/KeyDispatcherServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/EditModes.h"
@@ -200,22 +201,9 @@ void fillTimelineEntries(TMainWindowServices& keys) {
     keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
 }
 
-void fillShutdownAndRemoteEntries(TMainWindowServices& remote) {
-    remote.SaveExplorerCache = [] {
+void fillShutdownEntries(TMainWindowServices& shutdown) {
+    shutdown.SaveExplorerCache = [] {
         if (GlobalCachedFiles) GlobalCachedFiles->Save();
-    };
-
-    remote.OpenCurveFile = [](const QString& FileName) {
-        return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
-    };
-    // The login manager decides; the interpreter only lets trusted sources
-    // (or the network, when its setting allows system commands) get here.
-    remote.PowerOffSystem = [] {
-        QString error;
-        if (RequestSystemPowerOff(&error)) return true;
-        GlobalApplicationHintText(QStringLiteral("System shutdown: ") + error, true,
-                                  QStringLiteral("ZEL Remote-commands manager"));
-        return false;
     };
 }
 
@@ -382,8 +370,74 @@ void installControlManagerEntries() {
 }
 
 // The output window as the remote commands and the window layout reach it.
-void fillOutputWindowEntries(TMainWindowServices& remote) {
-    remote.SetScreenWindowState = [](TScreenWindowState State) {
+// The output window records a layout change.
+void fillOutputWindowEntries(TMainWindowServices& output) {
+    output.RequestLayoutSave = [] {
+        int32_t idle = 0;
+        WindowLayoutState.compare_exchange_strong(idle, 1);
+    };
+}
+
+// Remote commands reach the same operations as the window's transport
+// actions.
+void fillRemoteTransportEntries(TMainWindowRemoteServices& S) {
+    const auto withTransport = [](auto Fn) {
+        return [Fn] {
+            if (TFormMehrspurEditor* window = mwEntriesWindow()) Fn(*window->Transport());
+        };
+    };
+    S.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    S.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    S.SetPlayMode = [](TPlayMode Mode) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->SetPlayMode(Mode);
+    };
+    S.SetContinuePlayback = [](bool On) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->SetContinue(On);
+    };
+    S.ChangePlaybackVolume = [](int Volume) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->ChangePlaybackVolume(Volume);
+    };
+    S.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    S.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    S.ChangeApplicationVolume = [](int Percent) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow())
+            window->Transport()->ChangeApplicationVolume(Percent, true);
+    };
+    S.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    S.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    S.ApplicationVolumeMute = [](TMuteAction Action) {
+        TFormMehrspurEditor* window = mwEntriesWindow();
+        if (!window) return;
+        if (Action == TMuteAction::Toggle)
+            window->Transport()->ApplicationVolumeMuteToggle();
+        else
+            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
+    };
+}
+
+}  // namespace
+
+void InstallMainWindowRemoteServices() {
+    TMainWindowRemoteServices S;
+    fillRemoteTransportEntries(S);
+    // The remote-command interpreter's readiness and its close that asks.
+    S.ApplicationNotReady = [] { return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load(); };
+    S.RequestCloseAsking = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->RequestClose(false);
+    };
+    S.OpenCurveFile = [](const QString& FileName) {
+        return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
+    };
+    // The login manager decides; the interpreter only lets trusted sources
+    // (or the network, when its setting allows system commands) get here.
+    S.PowerOffSystem = [] {
+        QString error;
+        if (RequestSystemPowerOff(&error)) return true;
+        GlobalApplicationHintText(QStringLiteral("System shutdown: ") + error, true,
+                                  QStringLiteral("ZEL Remote-commands manager"));
+        return false;
+    };
+    S.SetScreenWindowState = [](TScreenWindowState State) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
         switch (State) {
@@ -398,38 +452,33 @@ void fillOutputWindowEntries(TMainWindowServices& remote) {
                 break;
         }
     };
-    remote.ScreenMinimized = [] {
+    S.ScreenMinimized = [] {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         return output && output->isMinimized();
     };
-    remote.SetScreenVisible = [](bool Visible) {
+    S.SetScreenVisible = [](bool Visible) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->setVisible(Visible);
     };
-    remote.SetScreenPosition = [](int Left, int Top) {
+    S.SetScreenPosition = [](int Left, int Top) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->move(Left, Top);
     };
-    remote.SetScreenSize = [](int Width, int Height) {
+    S.SetScreenSize = [](int Width, int Height) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->resize(Width, Height);
     };
     // The main pass checks the project's files as for the window's own action.
-    remote.RequestUpdateFiles = [] {
+    S.RequestUpdateFiles = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow(); window && window->Action_Project_UpdateFiles)
             window->Action_Project_UpdateFiles->trigger();
     };
-    remote.ActivateApplication = [] {
+    S.ActivateApplication = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow()) {
             if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
             window->raise();
             window->activateWindow();
         }
     };
-    remote.RequestLayoutSave = [] {
-        int32_t idle = 0;
-        WindowLayoutState.compare_exchange_strong(idle, 1);
-    };
+    SetMainWindowRemoteServices(S);
 }
-
-}  // namespace
 
 void InstallKeyDispatcherServices() {
     // The media and presenter keys reach the window's transport actions; the
@@ -484,13 +533,14 @@ void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window) {
     installStyleEntries();
     installControlManagerEntries();
     InstallKeyDispatcherServices();
+    InstallMainWindowRemoteServices();
 }
 
 void FillMainWindowEntries(TMainWindowServices& S) {
     fillStyleEntries(S);
     fillBusyEntries(S);
     fillTimelineEntries(S);
-    fillShutdownAndRemoteEntries(S);
+    fillShutdownEntries(S);
     fillTransportQuestionEntries(S);
     fillProjectFileEntries(S);
     fillTabEntries(S);

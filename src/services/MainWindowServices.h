@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "foundation/ZEL_Services.h"
+// The hint window's shadow type, which the main window's parts share.
+#include "services/ToolWindowsServices.h"
 
 class QColorDialog;
 class QImage;
@@ -38,15 +40,6 @@ namespace zelgpu {
 struct TGpuXcbWindow;
 }
 
-// The hint window's own drop shadow: its switch and its alpha, corner
-// rounding and width (each 0..255).
-struct THintWindowShadow {
-    bool Enabled = true;
-    int Alpha = 100;
-    int Rounding = 16;
-    int Width = 8;
-};
-
 // Where the values of a new command come from: the class's defaults, the
 // values in force at the play position, the previous command, or the main
 // window's choice.
@@ -72,12 +65,6 @@ enum TCurveFileAnswer {
     // The user pressed the button that creates the file under the name.
     cfaCreate,
 };
-
-// The output window's show state, as a remote command sets it.
-enum class TScreenWindowState { Normal, Minimized, Maximized };
-
-// The system master volume's mute actions of a remote command.
-enum class TMuteAction { On, Off, Toggle };
 
 // Provider: 4 main window
 // Filled by: main window
@@ -106,10 +93,6 @@ struct TMainWindowServices {
     // A theme was loaded: fonts of the timeline rebuilt and the timeline
     // repainted in the new colours (unset: nothing).
     std::function<void()> ThemeLoaded;
-    // The hint window's own shadow; false while there is no hint window
-    // (unset: false). Its change is drawn at once (unset: nothing).
-    std::function<bool(THintWindowShadow& Shadow)> HintWindowShadow;
-    std::function<void(const THintWindowShadow& Shadow)> SetHintWindowShadow;
     // Opens a project file in a tab (or selects the open one), or a curve
     // file in an editor sheet; true when it is open afterwards (unset: false).
     std::function<bool(const QString& FileName)> OpenProjectFile;
@@ -173,19 +156,11 @@ struct TMainWindowServices {
     // Refreshes the "Screen only" state after a window was shown or hidden
     // (unset: nothing).
     std::function<void()> RefreshScreenOnly;
-    // Docks Form into the tools container (unset: the form stays floating).
-    std::function<void(QWidget* Form)> DockIntoToolsContainer;
-    // The tools container's active page and its change (unset: 0, nothing).
-    std::function<int()> ToolsContainerActivePage;
-    std::function<void(int Page)> SetToolsContainerActivePage;
     // The program's hook for changed system settings (unset: nothing).
     std::function<void()> GlobalSettingsChanged;
     // Re-applies the main window's colours while the system style is active
     // (unset: nothing).
     std::function<void()> ReapplySystemStyleColours;
-    // The hint window shows the text; while set, no tool tip opens (unset:
-    // nothing).
-    std::function<void(const QString& Text)> ShowHintText;
     // The output window's menus: Menu filled with the Screen menu's items
     // (unset: nothing).
     std::function<void(QMenu* Menu)> FillScreenMenu;
@@ -223,9 +198,6 @@ struct TMainWindowServices {
     // App_MainWindowEntries.
     std::function<bool()> AbsoluteConnectionMode;
 
-    // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
-    // main window's actions are off).
-    std::function<void()> ConfigureTracks;
     // The active tab's timeline: repaints the wave tracks of an address after
     // a split (unset: nothing).
     std::function<void(int Address)> RepaintWaveTracks;
@@ -326,51 +298,9 @@ struct TMainWindowServices {
     // window layer calls it first in every redraw (unset: nothing).
     std::function<void()> StatusRedraw;
 
-    // ---- Asked by the remote-command interpreter ---------------------------
-    // (While one of these is unset, a command that needs it is not accepted
-    // and logs that its target is not available.)
-    // Before the main window finished its start-up, and again once a close
-    // of the program was accepted (unset: false, the program is ready).
-    std::function<bool()> ApplicationNotReady;
-    // The main window's transport: one position step forwards / backwards
-    // (1000 ms with the modifier keys' variants), the play mode, continue
-    // playback over the next jump point on or off.
-    std::function<void()> GlobalPosition_Next;
-    std::function<void()> GlobalPosition_Prev;
-    std::function<void(TPlayMode Mode)> SetPlayMode;
-    std::function<void(bool On)> SetContinuePlayback;
-    // Playback volume in percent, and one step up / down.
-    std::function<void(int Volume)> ChangePlaybackVolume;
-    std::function<void()> Volume_Up;
-    std::function<void()> Volume_Down;
-    // System master volume: percent, one step, mute.
-    std::function<void(int Percent)> ChangeApplicationVolume;
-    std::function<void()> MasterVolume_Up;
-    std::function<void()> MasterVolume_Down;
-    std::function<void(TMuteAction Action)> ApplicationVolumeMute;
     // Project tabs: close the active one or all, with the usual questions.
     std::function<void()> Close_ActiveSheet;
     std::function<void()> Close_AllSheets;
-    // Opens a curve file in an editor sheet; true when it is open afterwards
-    // (unset: not opened).
-    std::function<bool(const QString& FileName)> OpenCurveFile;
-    // Asks the main pass to check and update the project's files.
-    std::function<void()> RequestUpdateFiles;
-    // Brings the program to the front.
-    std::function<void()> ActivateApplication;
-    // Asks the system to power off (the platform's request, logged when it
-    // fails); true when the request was accepted.
-    std::function<bool()> PowerOffSystem;
-    // Ends the program the way the user's own close does: after the exit
-    // question (whose default keeps it running) and the projects' questions.
-    std::function<void()> RequestCloseAsking;
-    // The output window: its show state, whether it is minimised (unset:
-    // false), shown or hidden, its position and its size.
-    std::function<void(TScreenWindowState State)> SetScreenWindowState;
-    std::function<bool()> ScreenMinimized;
-    std::function<void(bool Visible)> SetScreenVisible;
-    std::function<void(int Left, int Top)> SetScreenPosition;
-    std::function<void(int Width, int Height)> SetScreenSize;
     // --- the instance link's client ---
     // Whether a project of that file name is open in a tab (unset: false);
     // closes the open project of that file name (unset: false); closes every

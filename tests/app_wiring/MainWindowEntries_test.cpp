@@ -9,6 +9,7 @@
 #include "app/App_MainWindowEntries.h"
 #include "app/App_Transport.h"
 #include "services/KeyDispatcherServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
@@ -245,7 +246,7 @@ TEST_F(MainWindowEntries, RemoteCommandOpensCurveFiles) {
     manager.SetCurvesDirectory(curves);
     GlobalCurveManager = &manager;
     const auto unset = qScopeGuard([] { GlobalCurveManager = nullptr; });
-    const auto& open = MainWindowServices().OpenCurveFile;
+    const auto& open = MainWindowRemoteServices().OpenCurveFile;
     ASSERT_TRUE(open);
     EXPECT_TRUE(open(existing));
     EXPECT_FALSE(open(curves + QStringLiteral("/missing.crv")));
@@ -287,7 +288,7 @@ private:
 // The power-off goes to the login manager and nowhere else: accepted with a
 // login manager on the bus, refused without one or without a bus.
 TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
-    const auto& powerOff = MainWindowServices().PowerOffSystem;
+    const auto& powerOff = MainWindowRemoteServices().PowerOffSystem;
     ASSERT_TRUE(powerOff);
     {
         TSystemBusAddress none("unix:path=/nonexistent/mirevo-system-bus");

@@ -9,6 +9,7 @@
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "project/Datei_SectionItem.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -55,9 +56,9 @@ protected:
             E.TrackClasses.push_back({QStringLiteral("Other track"), QStringLiteral("TOtherSpurControl"), {}});
         });
         MainWindowFixture::SetUp();
-        TMainWindowServices window = MainWindowServices();
+        TToolWindowsServices window = ToolWindowsServices();
         window.ConfigureTracks = &ConfigurateTracks_Execute;
-        SetMainWindowServices(window);
+        SetToolWindowsServices(window);
         Window.reset();
         Window = std::make_unique<TFormMehrspurEditor>();
     }

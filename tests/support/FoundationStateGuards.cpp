@@ -19,6 +19,7 @@
 #include "services/InstanceLinkServices.h"
 #include "services/KeyDispatcherServices.h"
 #include "services/LanAdapterServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
@@ -26,6 +27,7 @@
 #include "services/PJLinkServices.h"
 #include "services/ProjectLifecycleServices.h"
 #include "services/RendererServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
@@ -78,6 +80,8 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&FileNotFoundServices, &SetFileNotFoundServices),
     zeltest::RestoreAfterEachTest(&OutputWindowServices, &SetOutputWindowServices),
     zeltest::RestoreAfterEachTest(&KeyDispatcherServices, &SetKeyDispatcherServices),
+    zeltest::RestoreAfterEachTest(&MainWindowRemoteServices, &SetMainWindowRemoteServices),
+    zeltest::RestoreAfterEachTest(&ToolWindowsServices, &SetToolWindowsServices),
     zeltest::RestoreAfterEachTest(&ProjectLifecycleServices, &SetProjectLifecycleServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
