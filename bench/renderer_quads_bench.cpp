@@ -68,6 +68,7 @@
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -104,9 +105,9 @@ constexpr uint32_t cTex = 64;
 
 // The renderer's frames are the size a full-HD output window would give it.
 void setFrameSize() {
-    TMainWindowServices window = MainWindowServices();
+    TOutputWindowServices window = OutputWindowServices();
     window.OutputWindowClientSize = [] { return QSize(int(cWidth), int(cHeight)); };
-    SetMainWindowServices(window);
+    SetOutputWindowServices(window);
 }
 
 double Seconds(std::chrono::steady_clock::time_point Since) {

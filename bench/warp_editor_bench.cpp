@@ -21,6 +21,7 @@
 #include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,9 +94,9 @@ bool RendererPreview(int Moves, TTimes& Times) {
     Environment.CreatePresetManagers = false;
     auto Renderer = std::make_unique<TQMX_D3D_Renderer>(&Status, std::move(Environment));
     TQMX_D3D_Renderer* R = Renderer.get();
-    TMainWindowServices window = MainWindowServices();
+    TOutputWindowServices window = OutputWindowServices();
     window.OutputWindowClientSize = [] { return QSize(64, 64); };
-    SetMainWindowServices(window);
+    SetOutputWindowServices(window);
     R->UseOwnDeviceBackend();
     bool Measured = false;
     if (R->Renderer_Initialize()) {

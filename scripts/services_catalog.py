@@ -12,6 +12,11 @@ The accessor may be declared or defined inline in the header.
   services_catalog.py --list         prints Struct.Entry<TAB>provider, where
                                      provider is the text before the first
                                      colon of the entry's comment
+  services_catalog.py --owners       prints Struct<TAB>subsystem for every
+                                     provider struct: the subsystem (as
+                                     main.cpp lists it) whose registration
+                                     fills it, from the line
+                                     `// Filled by: <subsystem>` above it
   services_catalog.py --fill-sites   prints Struct<TAB>file:line<TAB>function
                                      for every call below src/app that fills
                                      a provider struct (Set<Name>Services
@@ -29,6 +34,9 @@ STRUCT_RE = re.compile(r"^struct (T\w+Services) \{\n(.*?)^\};", re.S | re.M)
 # A provider struct (src/services/) names its subsystem above it:
 #     // Provider: 10 visual output manager
 PROVIDER_RE = r"//\s*Provider:\s*(.+)\n(?://.*\n)*struct {0} \{{"
+# ... and the subsystem whose registration fills it:
+#     // Filled by: visual output
+OWNER_RE = r"//\s*Filled by:\s*(.+)\n(?://.*\n)*struct {0} \{{"
 ACCESSOR_RE = r"const\s+{0}\s*&\s*(\w+)\(\)\s*[;{{]"
 
 
@@ -144,6 +152,18 @@ def fill_sites(structs):
     return sites
 
 
+def owners(structs):
+    """(struct, owning subsystem or "") of each provider struct."""
+    found = []
+    for header, struct, _, _ in structs:
+        with open(os.path.join(SRC, header), encoding="utf-8") as f:
+            text = f.read()
+        if re.search(PROVIDER_RE.format(struct), text):
+            owner = re.search(OWNER_RE.format(struct), text)
+            found.append((struct, owner.group(1).strip() if owner else ""))
+    return found
+
+
 def write_cpp(structs, out):
     lines = [
         "// Generated at build time from the services structs below src/: every",
@@ -156,6 +176,7 @@ def write_cpp(structs, out):
     for _, struct, accessor, entries in structs:
         lines.append("    {")
         lines.append(f"        const {struct}& s = {accessor}();")
+        lines.append(f'        ZelRegisterServiceStruct("{struct}", &s);')
         for entry, _ in entries:
             lines.append(f'        ZelRegisterServiceEntry("{struct}", "{entry}", s.{entry});')
         lines.append("    }")
@@ -177,6 +198,7 @@ def main():
     parser.add_argument("--cpp")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--fill-sites", action="store_true")
+    parser.add_argument("--owners", action="store_true")
     args = parser.parse_args()
     structs = collect()
     if args.cpp:
@@ -185,6 +207,9 @@ def main():
         for _, struct, _, entries in structs:
             for entry, provider in entries:
                 print(f"{struct}.{entry}\t{provider}")
+    if args.owners:
+        for struct, owner in owners(structs):
+            print(f"{struct}\t{owner}")
     if args.fill_sites:
         for struct, where, function in fill_sites(structs):
             print(f"{struct}\t{where}\t{function}")

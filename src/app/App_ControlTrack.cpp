@@ -1,5 +1,6 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_ControlTrackEditors.h"
+#include "app/App_MainPassRows.h"
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_NETServer.h"
@@ -130,23 +131,9 @@ void InstallControlTrack() {
     TStartupServices steps = StartupServices();
     steps.TFormComments = []() -> QObject* { return new TFormComments; };
     SetStartupServices(steps);
-    AddMainPassEntry(TMainPassStep::Commander, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassCommander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
-}
-
-void FillControlTrackEntries(TMainWindowServices& control) {
-    control.GlobalPausePlaying = [] {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
-            pass->Global_PausePlaying();
-        } else if (GlobalMediaManager) {
-            GlobalMediaManager->NextStartPlaybackTime_Reset();
-            GlobalMediaManager->SetStatus(msPaused);
-        }
-    };
-    control.SetStartPlaying = [](bool On) {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
-    };
 }
 
 TFormComments* ControlTrackCommander() {

@@ -5,10 +5,6 @@
 // command classes are registered and the transport is created.
 
 void InstallControlTrack();
-struct TMainWindowServices;
-// The control manager's pause and start request through the main pass
-// (InstallMainWindowServices sets them).
-void FillControlTrackEntries(TMainWindowServices& S);
 // The control-track commander window, once the start-up has made it.
 class TFormComments;
 TFormComments* ControlTrackCommander();

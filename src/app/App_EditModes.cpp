@@ -5,7 +5,7 @@
 #include "mainwindow/Form_MehrspurEditor_Modes.h"
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
-#include "services/MainWindowServices.h"
+#include "services/EditModeServices.h"
 #include "timeline/CustomSubTrack_FadeValues.h"
 #include "timeline/EditModes.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -45,7 +45,7 @@ bool editModeChecked(QAction* TMainWindowModes::*Action) {
 // The modifier keys held now (not those of the last event handled).
 bool editModeKeyHeld(Qt::KeyboardModifier Key) { return QGuiApplication::queryKeyboardModifiers() & Key; }
 
-void fillCommandListEntries(TMainWindowServices& commands) {
+void fillCommandListEntries(TEditModeServices& commands) {
     // Holding Alt switches single mode on for the edit (see the modes group).
     commands.SingleModeActive = [] {
         TMainWindowModes* modes = editModesOfWindow();
@@ -72,7 +72,7 @@ void fillCommandListEntries(TMainWindowServices& commands) {
     };
 }
 
-void fillTrackEntries(TMainWindowServices& tracks) {
+void fillTrackEntries(TEditModeServices& tracks) {
     tracks.GridActive = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_ON); };
     tracks.GridLinesOff = [] { return editModeChecked(&TMainWindowModes::Action_Modes_Grid_Off); };
     // The Quick-Edit panel unrolls while a hold is active and carries the
@@ -90,14 +90,14 @@ void fillTrackEntries(TMainWindowServices& tracks) {
     };
 }
 
-void fillValueCommandEntries(TMainWindowServices& values) {
+void fillValueCommandEntries(TEditModeServices& values) {
     values.SwapYFineModeChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_SwapYFineMode); };
     values.ChangeValuesMulChecked = [] { return editModeChecked(&TMainWindowModes::Action_Modes_ChangeValues_MUL); };
 }
 
 // The scaler tool opens on the active tab's selection; closing it takes that
 // tab back to the normal edit mode.
-void fillScalerEntries(TMainWindowServices& modes) {
+void fillScalerEntries(TEditModeServices& modes) {
     modes.StretcherInitialize = [] {
         TFormMehrspurEditor* window = editModesWindow();
         return window && GlobalStretcher().Initialize(window->ActiveMehrSpurControl(), window);
@@ -117,11 +117,10 @@ void installScalerExit() {
 void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window) {
     editModesWindowSource() = std::move(Window);
     installScalerExit();
-}
-
-void FillEditModeEntries(TMainWindowServices& S) {
+    TEditModeServices S;
     fillCommandListEntries(S);
     fillTrackEntries(S);
     fillValueCommandEntries(S);
     fillScalerEntries(S);
+    SetEditModeServices(S);
 }

@@ -8,12 +8,8 @@
 
 class TFormMehrspurEditor;
 
-// Ties those entries to the main window: Window answers it while it exists
-// (null before and after: every entry gives its neutral answer); the scaler
-// tool's end takes its tab back to the normal edit mode. Called once after
-// InstallMainWindow.
+// Fills TEditModeServices and ties its entries to the main window: Window
+// answers it while it exists (null before and after: every entry gives its
+// neutral answer); the scaler tool's end takes its tab back to the normal
+// edit mode. Called once after InstallMainWindow.
 void InstallEditModeServices(std::function<TFormMehrspurEditor*()> Window);
-
-struct TMainWindowServices;
-// The main window's entries of those (InstallMainWindowServices sets them).
-void FillEditModeEntries(TMainWindowServices& S);

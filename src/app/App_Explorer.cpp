@@ -1,5 +1,5 @@
 #include "app/App_Explorer.h"
-#include "services/MainWindowServices.h"
+#include "services/ExplorerServices.h"
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
@@ -15,28 +15,9 @@ TFormExplorer* ExplorerWindow() {
     return lookup();
 }
 
-void InstallExplorerServices() {
-    TStartupServices startup = StartupServices();
-    startup.TFormExplorer = []() -> QObject* { return new TFormExplorer; };
-    SetStartupServices(startup);
+namespace {
 
-    // The main pass holds its work back until the explorer has finished its
-    // initialisation; the explorer's own idle work runs in the window group.
-    TMainPassServices pass = MainPassServices();
-    pass.ExplorerInitialized = [] {
-        const TFormExplorer* explorer = ExplorerWindow();
-        return !explorer || explorer->Initialized();
-    };
-    pass.ExplorerFinishInitialization = [] {
-        if (TFormExplorer* explorer = ExplorerWindow()) explorer->FinishInitialization();
-    };
-    SetMainPassServices(pass);
-    AddMainPassEntry(TMainPassStep::ExplorerWindow, [](const TMainPassArgs& Pass) {
-        if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Pass.Sender, Pass.Time);
-    });
-}
-
-void FillExplorerEntries(TMainWindowServices& S) {
+void fillExplorerEntries(TExplorerServices& S) {
     S.ExplorerOpenLocation = [](const QString& FileName) {
         if (TFormExplorer* explorer = ExplorerWindow()) explorer->OpenLocation(FileName);
     };
@@ -56,4 +37,31 @@ void FillExplorerEntries(TMainWindowServices& S) {
                 qobject_cast<TFormMehrspurEditor*>(StartupManager_Form(QStringLiteral("TFormMehrspurEditor"))))
             window->ShowFileInExplorer(FileName);
     };
+}
+
+}  // namespace
+
+void InstallExplorerServices() {
+    TExplorerServices explorer;
+    fillExplorerEntries(explorer);
+    SetExplorerServices(explorer);
+
+    TStartupServices startup = StartupServices();
+    startup.TFormExplorer = []() -> QObject* { return new TFormExplorer; };
+    SetStartupServices(startup);
+
+    // The main pass holds its work back until the explorer has finished its
+    // initialisation; the explorer's own idle work runs in the window group.
+    TMainPassServices pass = MainPassServices();
+    pass.ExplorerInitialized = [] {
+        const TFormExplorer* explorer = ExplorerWindow();
+        return !explorer || explorer->Initialized();
+    };
+    pass.ExplorerFinishInitialization = [] {
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->FinishInitialization();
+    };
+    SetMainPassServices(pass);
+    AddMainPassEntry(TMainPassStep::ExplorerWindow, [](const TMainPassArgs& Pass) {
+        if (TFormExplorer* explorer = ExplorerWindow()) explorer->IdleAction(Pass.Sender, Pass.Time);
+    });
 }

@@ -10,9 +10,10 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
-#include "services/MainWindowServices.h"
+#include "services/FileNotFoundServices.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 void InstallFileNotFoundServices() {
     TStartupServices steps = StartupServices();
@@ -24,9 +25,17 @@ void InstallFileNotFoundServices() {
     };
     steps.FreeGlobalSettingsDLG = &FreeGlobalSettingsDLG;
     SetStartupServices(steps);
-}
 
-void FillFileNotFoundEntries(TMainWindowServices& S) {
+    TFileNotFoundServices S;
+    S.ClearFileNotFoundCanceledAll = [] {
+        if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
+    };
+    S.LocateMissingFile = [](QString& FileName) {
+        if (!FileNotFoundDLG) return false;
+        QFileDialog open(nullptr, QStringLiteral("Locate file"), QFileInfo(FileName).path());
+        open.setFileMode(QFileDialog::ExistingFile);
+        return FileNotFoundDLG->Execute(FileName, &open, false, true, true, true, false);
+    };
     // "Edit search path": the global settings on their search-path page;
     // true once the path changed and the window was closed, so the question
     // searches again.
@@ -42,4 +51,5 @@ void FillFileNotFoundEntries(TMainWindowServices& S) {
         projects.setFileMode(QFileDialog::ExistingFile);
         return FileNotFoundDLG->Execute(FileName, &projects, CreateTheFile, SearchTheFile, true, true, true);
     };
+    SetFileNotFoundServices(S);
 }

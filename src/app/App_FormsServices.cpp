@@ -19,20 +19,7 @@
 
 #include <algorithm>
 
-namespace {
-
-void fillWindowProviders(TMainWindowServices& mainWindow) {
-    mainWindow.ProgramColorDialog = []() -> QColorDialog* {
-        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
-        return window ? window->ProgramColorDialog() : nullptr;
-    };
-    // The output window's share; a full-screen renderer adds its own pointer.
-    mainWindow.ShowRendererMousePointer = [] {
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
-    };
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // The missing-file question for a curve: creating allowed, the search paths
 // searched first. Only the user's own "Create it" creates; a question that
@@ -66,5 +53,3 @@ void FillFormsServicesEntries(TWindowLayerServices& S) {
     // its ordered stop without a second box.
     S.EndProcess = [](int) { EndProgramWithFailure(QString(), QStringLiteral("Renderer start-up failed")); };
 }
-
-void FillFormsServicesEntries(TMainWindowServices& S) { fillWindowProviders(S); }

@@ -1,7 +1,7 @@
 #pragma once
-// What the window layer asks of the windows and managers above it: the main
-// window's colour dialog, the output window's cursor, the redraw of the
-// program's windows and the orderly end of a failed renderer start-up. Every
+// What the window layer asks of the windows and managers above it: the
+// redraw of the program's windows and the orderly end of a failed renderer
+// start-up. Every
 // entry finds its provider when it is called, so the order of the managers'
 // creation does not matter.
 
@@ -9,10 +9,6 @@
 
 class QString;
 struct TWindowLayerServices;
-
-// The main window's entries of those: the colour dialog and the output
-// window's cursor (InstallMainWindowServices sets them).
-void FillFormsServicesEntries(TMainWindowServices& S);
 
 // The missing-file dialog's question for a curve file, the main window's
 // AskForMissingCurve: creating allowed, asked on the main thread only.

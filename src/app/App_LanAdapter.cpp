@@ -1,4 +1,5 @@
 #include "app/App_LanAdapter.h"
+#include "app/App_MainPassRows.h"
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "foundation/CachedWindowLookup.h"
@@ -44,10 +45,10 @@ void InstallLanAdapter() {
         Extension.Actions.push_back(show);
     });
 
-    AddMainPassEntry(TMainPassStep::NetworkAdapterManager, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassNetworkAdapterManager, [](const TMainPassArgs& Pass) {
         if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(Pass.Time);
     });
-    AddMainPassEntry(TMainPassStep::NetworkAdapterWindow, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassNetworkAdapterWindow, [](const TMainPassArgs& Pass) {
         if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->IdleAction(Pass.Sender, Pass.Time);
     });
     TMainPassServices pass = MainPassServices();

@@ -60,6 +60,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/TransportServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
@@ -142,42 +143,6 @@ void fillProjectEntries(TMainWindowServices& S) {
     };
 }
 
-// Remote commands reach the same operations as the window's transport
-// actions.
-void fillTransportEntries(TMainWindowServices& S) {
-    const auto withTransport = [](auto Fn) {
-        return [Fn] {
-            if (TFormMehrspurEditor* window = MainWindow()) Fn(*window->Transport());
-        };
-    };
-    S.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
-    S.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
-    S.SetPlayMode = [](TPlayMode Mode) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetPlayMode(Mode);
-    };
-    S.SetContinuePlayback = [](bool On) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->SetContinue(On);
-    };
-    S.ChangePlaybackVolume = [](int Volume) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangePlaybackVolume(Volume);
-    };
-    S.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
-    S.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
-    S.ChangeApplicationVolume = [](int Percent) {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->ChangeApplicationVolume(Percent, true);
-    };
-    S.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
-    S.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
-    S.ApplicationVolumeMute = [](TMuteAction Action) {
-        TFormMehrspurEditor* window = MainWindow();
-        if (!window) return;
-        if (Action == TMuteAction::Toggle)
-            window->Transport()->ApplicationVolumeMuteToggle();
-        else
-            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
-    };
-}
-
 // The output window, the window layouts and the ordered shutdown.
 void InstallLayoutAndShutdownEntries() {
     TStartupServices steps = StartupServices();
@@ -204,7 +169,7 @@ void InstallLayoutAndShutdownEntries() {
 
 // The main window's screen actions whose counterpart is the output window
 // itself.
-void fillScreenEntries(TMainWindowServices& S) {
+void fillScreenEntries(TOutputWindowServices& S) {
     // An operation of the output window, when there is one.
     using TOutputCall = void (TFormMirevoOutput::*)();
     const auto onOutput = [](TOutputCall Call) {
@@ -246,7 +211,7 @@ bool RequestMainWindowClose(bool Forced) {
 namespace {
 // What the visual output manager's switches ask of the output window; each
 // entry looks the window up when it is called (none: nothing, screen 0).
-void fillOutputWindowEntries(TMainWindowServices& S) {
+void fillOutputWindowEntries(TOutputWindowServices& S) {
     S.OutputWindowEnterFullscreen = [](int ScreenIndex) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
@@ -298,12 +263,23 @@ void fillOutputWindowEntries(TMainWindowServices& S) {
         if (P.isNull()) return output->ScreenIndex();
         return std::max(int(QGuiApplication::screens().indexOf(NearestScreen(P))), 0);
     };
+    // The instance-link client restores a minimised output window.
+    S.OutputWindowMinimized = [] {
+        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
+        return output && output->isMinimized();
+    };
+    S.RestoreOutputWindow = [] {
+        if (MainWindow()) MainWindow()->activateWindow();
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
+            output->showNormal();
+            output->raise();
+        }
+    };
 }
 
 // What the main window answers itself: its state, close, layouts, tabs,
 // dialogs, actions and tool windows.
 void fillWindowEntries(TMainWindowServices& services) {
-    services.ConfigureTracks = &ConfigurateTracks_Execute;
     services.MainWindowVisible = [] {
         TFormMehrspurEditor* window = MainWindow();
         return window && window->isVisible();
@@ -367,15 +343,6 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->SetScreenOnly(Number);
     };
-    services.ClearFileNotFoundCanceledAll = [] {
-        if (FileNotFoundDLG) FileNotFoundDLG->SetCanceled_All(false);
-    };
-    services.LocateMissingFile = [](QString& FileName) {
-        if (!FileNotFoundDLG) return false;
-        QFileDialog open(nullptr, QStringLiteral("Locate file"), QFileInfo(FileName).path());
-        open.setFileMode(QFileDialog::ExistingFile);
-        return FileNotFoundDLG->Execute(FileName, &open, false, true, true, true, false);
-    };
     services.CloseSplash = [] {
         if (GlobalAboutDialog) GlobalAboutDialog->Close();
     };
@@ -394,14 +361,6 @@ void fillWindowEntries(TMainWindowServices& services) {
                     control->Invalidate_Tracks(true, true, nullptr, false);
                 }
         window->update();
-    };
-    services.HintWindowShadow = [](THintWindowShadow& Shadow) {
-        TFormHintText* hint = HintWindow();
-        if (hint) Shadow = hint->OwnShadow();
-        return hint != nullptr;
-    };
-    services.SetHintWindowShadow = [](const THintWindowShadow& Shadow) {
-        if (TFormHintText* hint = HintWindow()) hint->SetOwnShadow(Shadow);
     };
     services.ShowWaveEditor = &ShowWaveEditor;
     services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {
@@ -424,35 +383,8 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
     };
     services.ApplicationFormClosed = [] { return ApplicationFormClosed.load(); };
-    // What the main window's own parts ask of it: the key dispatcher's
-    // transport, window and log entries, the output window's menus, drops and
-    // Screen-only hint, the window manager's Screen-only refresh.
-    services.StartPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Start();
-    };
-    services.PausePlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Pause();
-    };
-    services.StopPlaying = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_Stop();
-    };
-    services.StartPause = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Playback_StartPause();
-    };
-    services.IsMainWindow = [](const QWidget* Window) { return Window && Window == MainWindow(); };
-    services.ActivateMainWindow = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->activateWindow();
-    };
-    services.NeedsUpdateOverlays = [] {
-        if (TMehrSpurControl* control = ActiveControl()) control->NeedsUpdateNoInputsWindows();
-    };
-    services.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
-    services.GotoNextControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_NextControlCommand();
-    };
-    services.GotoPrevControlCommand = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->Transport()->Goto_PrevControlCommand();
-    };
+    // What the main window's own parts ask of it: the output window's menus,
+    // drops and Screen-only hint, the window manager's Screen-only refresh.
     services.FillScreenMenu = [](QMenu* Menu) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->MI_Main_Screen)
             for (QAction* action : window->MI_Main_Screen->actions()) Menu->addAction(action);
@@ -468,27 +400,9 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->Action_Screen_Colormanagement_Global->trigger();
     };
-    services.ToggleFullscreen = [] {
-        if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
-            window->Screen()->ToggleFullscreen(false);
-    };
     services.RefreshScreenOnly = [] {
         if (TFormMehrspurEditor* window = MainWindow(); window && window->Screen())
             window->Screen()->ScreenOnlyUpdate();
-    };
-    // The hint window's text and the tools container's docking and page.
-    services.ShowHintText = [](const QString& Text) {
-        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
-    };
-    services.DockIntoToolsContainer = [](QWidget* Form) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
-    };
-    services.ToolsContainerActivePage = [] {
-        TFormZELToolsContainer* container = ToolsContainer();
-        return container ? container->ActivePage() : 0;
-    };
-    services.SetToolsContainerActivePage = [](int Page) {
-        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
     };
     // The tab strip's menu once the window is in service.
     services.PopupMenusAllowed = [] { return GlobalFinishedInitialization.load() && !ApplicationFormClosed.load(); };
@@ -560,13 +474,6 @@ void fillWindowEntries(TMainWindowServices& services) {
     services.CanPaste = [](TMehrSpurProjekt* projekt) {
         return GlobalMehrspurProjektDateiManager && projekt && GlobalMehrspurProjektDateiManager->CanPaste(projekt);
     };
-    // The remote-command interpreter's readiness and its close that asks.
-    services.ApplicationNotReady = [] {
-        return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load();
-    };
-    services.RequestCloseAsking = [] {
-        if (TFormMehrspurEditor* window = MainWindow()) window->RequestClose(false);
-    };
 
     // The instance link's client.
     services.CloseProject = [](const QString& FileName) {
@@ -584,17 +491,6 @@ void fillWindowEntries(TMainWindowServices& services) {
         if (MainWindow()) MainWindow()->Close_AllSheets();
     };
     services.RequestApplicationClose = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
-    services.OutputWindowMinimized = [] {
-        TFormMirevoOutput* output = TFormMirevoOutput::Instance();
-        return output && output->isMinimized();
-    };
-    services.RestoreOutputWindow = [] {
-        if (MainWindow()) MainWindow()->activateWindow();
-        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) {
-            output->showNormal();
-            output->raise();
-        }
-    };
 }
 
 // Where the start-up leaves the keyboard: the main window is the active
@@ -622,32 +518,26 @@ void activateMainWindowAfterStartup() {
 
 }  // namespace
 
+void InstallOutputWindowServices() {
+    TOutputWindowServices S;
+    fillOutputWindowEntries(S);
+    fillScreenEntries(S);
+    SetOutputWindowServices(S);
+}
+
 void InstallMainWindowServices() {
     TMainWindowServices S = MainWindowServices();
     S.ActivateMainWindowAfterStartup = &activateMainWindowAfterStartup;
-    fillOutputWindowEntries(S);
     fillWindowEntries(S);
     fillProjectEntries(S);
-    fillTransportEntries(S);
-    fillScreenEntries(S);
     // What the other units answer. Every entry looks its object up when it is
     // called, so it may be set before the unit's own install has run. Those
     // of earlier registrations (start-up steps, window layer, command-line
     // hand-over) are first asked once the start-up runs; the log routine's
     // console line is also asked by the registrations between the hand-over
     // and this one, which log nothing.
-    FillFileNotFoundEntries(S);
     FillMainWindowStatusEntries(S);
-    FillExplorerEntries(S);
-    FillEditModeEntries(S);
     FillMainWindowEntries(S);
-    FillProjectLifecycleEntries(S);
-    FillFormsServicesEntries(S);
-    FillSplashEntries(S);
-    FillOpenFilesPollEntries(S);
-    FillStartupStepsEntries(S);
-    FillControlTrackEntries(S);
-    FillScreenSettingsEntries(S);
     SetMainWindowServices(S);
 }
 
@@ -711,10 +601,12 @@ void RegisterMainWindow() {
     InstallFileNotFoundServices();
     InstallMainWindow();
     InstallMainWindowServices();
+    InstallOutputWindowServices();
     InstallMainWindowStatus();
     InstallExplorerServices();
     InstallHintWindow();
     InstallToolsContainer();
+    InstallToolWindowsServices();
     InstallEditModeServices(&MainWindow);
     InstallMainWindowEntries(&MainWindow);
     InstallProjectLifecycle();

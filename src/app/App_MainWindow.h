@@ -22,12 +22,16 @@ void CloseMainWindow();
 // (the caller ends the event loop itself).
 bool RequestMainWindowClose(bool Forced);
 // Fills what the main window answers to the layers below it (shown, close
-// requests, window layouts, opening project files, the missing-file dialog's
-// "cancel all"), together with the entries other units answer (their
+// requests, window layouts, opening project files), together with the
+// entries the other units of its registration answer (their
 // Fill...Entries), and sets it: the only place that does. Called by
 // RegisterMainWindow before the forms are created; each entry looks its
 // window or object up when it is called.
 void InstallMainWindowServices();
+// The same for what the output window answers (TOutputWindowServices: the
+// visual output manager's switches, what the renderer presents into, the
+// screen actions, the link client's minimised window).
+void InstallOutputWindowServices();
 
 // The main window and what it does for the project tabs: the missing-file
 // dialog, the track configuration, its services, status, explorer and tool

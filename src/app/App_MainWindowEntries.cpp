@@ -1,6 +1,7 @@
 #include "app/App_MainWindowEntries.h"
 
 #include "app/App_Explorer.h"
+#include "app/App_OpenFilesPoll.h"
 #include "audio/WaveMixer.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "control/Control_Manager.h"
@@ -16,6 +17,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_Styles.h"
 #include "foundation/forms/QMX_ControlUtils.h"
+#include "mainwindow/About_Dialog.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Menus.h"
@@ -25,6 +27,7 @@
 #include "mainwindow/Form_MirevoOutput.h"
 #include "mainwindow/GlobalSettings_DLG.h"
 #include "mainwindow/KeyDispatcher.h"
+#include "mainwindow/MainPass.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "mainwindow/MainWindow_StatusArea.h"
@@ -35,6 +38,8 @@
 #include "project/OpenProjects.h"
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
+#include "services/KeyDispatcherServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/EditModes.h"
@@ -194,33 +199,11 @@ void fillTimelineEntries(TMainWindowServices& keys) {
     // After an undo or redo the project adjusts its control's scroll bars;
     // the main window has nothing of its own to update.
     keys.ProjektChanged_Action = [](TMehrSpurProjekt*) {};
-    keys.TimelineEscape = [] {
-        TMehrSpurControl* control = mwEntriesActiveControl();
-        if (!control) return;
-        if (TQuickEditHold& hold = QuickEditHold(control); hold.Active()) {
-            hold.ExitOK();
-            return;
-        }
-        if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
-    };
 }
 
-void fillShutdownAndRemoteEntries(TMainWindowServices& remote) {
-    remote.SaveExplorerCache = [] {
+void fillShutdownEntries(TMainWindowServices& shutdown) {
+    shutdown.SaveExplorerCache = [] {
         if (GlobalCachedFiles) GlobalCachedFiles->Save();
-    };
-
-    remote.OpenCurveFile = [](const QString& FileName) {
-        return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
-    };
-    // The login manager decides; the interpreter only lets trusted sources
-    // (or the network, when its setting allows system commands) get here.
-    remote.PowerOffSystem = [] {
-        QString error;
-        if (RequestSystemPowerOff(&error)) return true;
-        GlobalApplicationHintText(QStringLiteral("System shutdown: ") + error, true,
-                                  QStringLiteral("ZEL Remote-commands manager"));
-        return false;
     };
 }
 
@@ -235,6 +218,12 @@ TMehrSpurControl* mwMainThreadActiveControl() {
 
 // The transport's questions to the main window.
 void fillTransportQuestionEntries(TMainWindowServices& media) {
+    // The transport's queued main pass; the main window takes it over.
+    media.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
+    // The about box shown as splash closes once the transport has started.
+    media.CloseAboutDialogIfShowing = [] {
+        if (TAboutTarvix2Dialog::Showing()) GlobalAboutDialog->Close();
+    };
     // The main window's system-information values (none while its thread
     // is not running).
     const auto infos = []() -> TSys_Infos_Thread* {
@@ -304,6 +293,23 @@ void fillProjectFileEntries(TMainWindowServices& main) {
     };
 }
 
+// What the window layer's dialogs and the screen menus ask of the main
+// window: its colour dialog, the output window's cursor while a message box
+// shows, a page of the global settings.
+void fillDialogEntries(TMainWindowServices& dialogs) {
+    dialogs.ProgramColorDialog = []() -> QColorDialog* {
+        TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
+        return window ? window->ProgramColorDialog() : nullptr;
+    };
+    // The output window's share; a full-screen renderer adds its own pointer.
+    dialogs.ShowRendererMousePointer = [] {
+        if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->ShowDefaultCursor();
+    };
+    dialogs.OpenGlobalSettingsPage = [](const QString& Page) {
+        if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
+    };
+}
+
 void fillTabEntries(TMainWindowServices& tabs) {
     tabs.AbsoluteConnectionMode = [] {
         TFormMehrspurEditor* window = mwMainThreadWindow();
@@ -325,6 +331,19 @@ void fillTabEntries(TMainWindowServices& tabs) {
 // The control track's stop and its mark to ignore the next jump point, the
 // typed ID string of the remote commands and the wave mixer's texts.
 void fillControlManagerEntries(TMainWindowServices& control) {
+    // The pause and the start request go through the running main pass
+    // (without one the transport pauses directly).
+    control.GlobalPausePlaying = [] {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) {
+            pass->Global_PausePlaying();
+        } else if (GlobalMediaManager) {
+            GlobalMediaManager->NextStartPlaybackTime_Reset();
+            GlobalMediaManager->SetStatus(msPaused);
+        }
+    };
+    control.SetStartPlaying = [](bool On) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->StartPlaying.store(On);
+    };
     control.GlobalStopPlaying = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow())
             window->Transport()->Global_StopPlaying(nullptr);
@@ -340,7 +359,6 @@ void fillControlManagerEntries(TMainWindowServices& control) {
         TMehrSpurControl* timeline = mwMainThreadActiveControl();
         return timeline ? timeline->OldLocator() : int64_t{0};
     };
-    control.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
 }
 
 void installControlManagerEntries() {
@@ -352,8 +370,74 @@ void installControlManagerEntries() {
 }
 
 // The output window as the remote commands and the window layout reach it.
-void fillOutputWindowEntries(TMainWindowServices& remote) {
-    remote.SetScreenWindowState = [](TScreenWindowState State) {
+// The output window records a layout change.
+void fillOutputWindowEntries(TMainWindowServices& output) {
+    output.RequestLayoutSave = [] {
+        int32_t idle = 0;
+        WindowLayoutState.compare_exchange_strong(idle, 1);
+    };
+}
+
+// Remote commands reach the same operations as the window's transport
+// actions.
+void fillRemoteTransportEntries(TMainWindowRemoteServices& S) {
+    const auto withTransport = [](auto Fn) {
+        return [Fn] {
+            if (TFormMehrspurEditor* window = mwEntriesWindow()) Fn(*window->Transport());
+        };
+    };
+    S.GlobalPosition_Next = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Next(nullptr); });
+    S.GlobalPosition_Prev = withTransport([](TMainWindowTransport& T) { T.GlobalPosition_Prev(nullptr); });
+    S.SetPlayMode = [](TPlayMode Mode) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->SetPlayMode(Mode);
+    };
+    S.SetContinuePlayback = [](bool On) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->SetContinue(On);
+    };
+    S.ChangePlaybackVolume = [](int Volume) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->ChangePlaybackVolume(Volume);
+    };
+    S.Volume_Up = withTransport([](TMainWindowTransport& T) { T.Volume_Up(); });
+    S.Volume_Down = withTransport([](TMainWindowTransport& T) { T.Volume_Down(); });
+    S.ChangeApplicationVolume = [](int Percent) {
+        if (TFormMehrspurEditor* window = mwEntriesWindow())
+            window->Transport()->ChangeApplicationVolume(Percent, true);
+    };
+    S.MasterVolume_Up = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Up(); });
+    S.MasterVolume_Down = withTransport([](TMainWindowTransport& T) { T.MasterVolume_Down(); });
+    S.ApplicationVolumeMute = [](TMuteAction Action) {
+        TFormMehrspurEditor* window = mwEntriesWindow();
+        if (!window) return;
+        if (Action == TMuteAction::Toggle)
+            window->Transport()->ApplicationVolumeMuteToggle();
+        else
+            window->Transport()->ApplicationVolumeMute(Action == TMuteAction::On);
+    };
+}
+
+}  // namespace
+
+void InstallMainWindowRemoteServices() {
+    TMainWindowRemoteServices S;
+    fillRemoteTransportEntries(S);
+    // The remote-command interpreter's readiness and its close that asks.
+    S.ApplicationNotReady = [] { return !GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load(); };
+    S.RequestCloseAsking = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->RequestClose(false);
+    };
+    S.OpenCurveFile = [](const QString& FileName) {
+        return GlobalCurveManager && GlobalCurveManager->Get_Curve(FileName) != nullptr;
+    };
+    // The login manager decides; the interpreter only lets trusted sources
+    // (or the network, when its setting allows system commands) get here.
+    S.PowerOffSystem = [] {
+        QString error;
+        if (RequestSystemPowerOff(&error)) return true;
+        GlobalApplicationHintText(QStringLiteral("System shutdown: ") + error, true,
+                                  QStringLiteral("ZEL Remote-commands manager"));
+        return false;
+    };
+    S.SetScreenWindowState = [](TScreenWindowState State) {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         if (!output) return;
         switch (State) {
@@ -368,53 +452,99 @@ void fillOutputWindowEntries(TMainWindowServices& remote) {
                 break;
         }
     };
-    remote.ScreenMinimized = [] {
+    S.ScreenMinimized = [] {
         TFormMirevoOutput* output = TFormMirevoOutput::Instance();
         return output && output->isMinimized();
     };
-    remote.SetScreenVisible = [](bool Visible) {
+    S.SetScreenVisible = [](bool Visible) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->setVisible(Visible);
     };
-    remote.SetScreenPosition = [](int Left, int Top) {
+    S.SetScreenPosition = [](int Left, int Top) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->move(Left, Top);
     };
-    remote.SetScreenSize = [](int Width, int Height) {
+    S.SetScreenSize = [](int Width, int Height) {
         if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->resize(Width, Height);
     };
     // The main pass checks the project's files as for the window's own action.
-    remote.RequestUpdateFiles = [] {
+    S.RequestUpdateFiles = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow(); window && window->Action_Project_UpdateFiles)
             window->Action_Project_UpdateFiles->trigger();
     };
-    remote.ActivateApplication = [] {
+    S.ActivateApplication = [] {
         if (TFormMehrspurEditor* window = mwMainThreadWindow()) {
             if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
             window->raise();
             window->activateWindow();
         }
     };
-    remote.RequestLayoutSave = [] {
-        int32_t idle = 0;
-        WindowLayoutState.compare_exchange_strong(idle, 1);
-    };
+    SetMainWindowRemoteServices(S);
 }
 
-}  // namespace
+void InstallKeyDispatcherServices() {
+    // The media and presenter keys reach the window's transport actions; the
+    // window questions and the log line are the dispatcher's own.
+    TKeyDispatcherServices keys;
+    keys.StartPlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Start();
+    };
+    keys.PausePlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Pause();
+    };
+    keys.StopPlaying = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_Stop();
+    };
+    keys.StartPause = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Playback_StartPause();
+    };
+    keys.IsMainWindow = [](const QWidget* Window) { return Window && Window == mwEntriesWindow(); };
+    keys.ActivateMainWindow = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->activateWindow();
+    };
+    keys.NeedsUpdateOverlays = [] {
+        if (TMehrSpurControl* control = mwEntriesActiveControl()) control->NeedsUpdateNoInputsWindows();
+    };
+    keys.LogLine = [](const QString& Text) { MainWindowHintText(Text); };
+    keys.GotoNextControlCommand = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->Goto_NextControlCommand();
+    };
+    keys.GotoPrevControlCommand = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow()) window->Transport()->Goto_PrevControlCommand();
+    };
+    keys.ToggleFullscreen = [] {
+        if (TFormMehrspurEditor* window = mwEntriesWindow(); window && window->Screen())
+            window->Screen()->ToggleFullscreen(false);
+    };
+    keys.TimelineEscape = [] {
+        TMehrSpurControl* control = mwEntriesActiveControl();
+        if (!control) return;
+        if (TQuickEditHold& hold = QuickEditHold(control); hold.Active()) {
+            hold.ExitOK();
+            return;
+        }
+        if (control->SpurBearbeitungsModus() > SBM_Normal) control->SetSpurBearbeitungsModus(SBM_Normal);
+    };
+    keys.IsOutputWindow = [](const QWidget* Window) { return Window && Window == TFormMirevoOutput::Instance(); };
+    keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
+    SetKeyDispatcherServices(keys);
+}
 
 void InstallMainWindowEntries(std::function<TFormMehrspurEditor*()> Window) {
     mwEntriesWindowSource() = std::move(Window);
     installStyleEntries();
     installControlManagerEntries();
+    InstallKeyDispatcherServices();
+    InstallMainWindowRemoteServices();
 }
 
 void FillMainWindowEntries(TMainWindowServices& S) {
     fillStyleEntries(S);
     fillBusyEntries(S);
     fillTimelineEntries(S);
-    fillShutdownAndRemoteEntries(S);
+    fillShutdownEntries(S);
     fillTransportQuestionEntries(S);
     fillProjectFileEntries(S);
     fillTabEntries(S);
     fillControlManagerEntries(S);
     fillOutputWindowEntries(S);
+    fillDialogEntries(S);
 }

@@ -3,6 +3,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/WaveformCache.h"
 #include "control/QMX_RemoteCommands_Manager.h"
+#include "foundation/ConsoleOutput.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/forms/Form_Info.h"
@@ -58,6 +59,10 @@ void fillLogRoutineEntries(TMainWindowServices& log) {
     log.RepaintStatusBar = [] {
         if (QLabel* label = statusBarLabel()) label->repaint();
     };
+    // Every line also goes to the console; the window layer redraws the
+    // status first in every redraw.
+    log.ConsoleLine = [](const QString& Line) { ConsoleWriteLine(Line.toUtf8()); };
+    log.StatusRedraw = &UpdateStatusBarHint;
 }
 
 void installLogRoutine() {

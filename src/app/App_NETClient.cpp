@@ -1,4 +1,5 @@
 #include "app/App_NETClient.h"
+#include "app/App_MainPassRows.h"
 #include "app/App_NETServer.h"
 #include "app/App_NetworkServices.h"
 
@@ -108,7 +109,7 @@ void CreateNETClient() {
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
 
-    AddMainPassEntry(TMainPassStep::InstanceLinkClient, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassInstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);
         if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);

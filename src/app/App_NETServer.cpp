@@ -1,4 +1,5 @@
 #include "app/App_NETServer.h"
+#include "app/App_MainPassRows.h"
 
 #include "app/App_Renderer.h"
 
@@ -106,7 +107,7 @@ void InstallNETServer() {
 
     // The server listens and serves its clients whether its window shows or
     // not.
-    AddMainPassEntry(TMainPassStep::InstanceLinkServer, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassInstanceLinkServer, [](const TMainPassArgs& Pass) {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(Pass.Time);
         if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);

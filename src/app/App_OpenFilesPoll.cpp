@@ -20,15 +20,9 @@ constexpr int kStartupPassIntervalMs = 10;
 constexpr int kHandOverPassIntervalMs = 5;
 constexpr int kHandOverPassesMax = 200;
 
-void ConsoleLine(const QString& Line) { ConsoleWriteLine(Line.toUtf8()); }
 }  // namespace
 
 void InstallLogRoutine() { SetGlobalLogCallback(&ApplicationHintText); }
-
-void FillOpenFilesPollEntries(TMainWindowServices& log) {
-    log.ConsoleLine = &ConsoleLine;
-    log.StatusRedraw = &UpdateStatusBarHint;
-}
 
 TOpenFilesPoll::TOpenFilesPoll(TMainProcessingPass& Pass, QObject* Parent) : QObject(Parent), FPass(Pass) {
     connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TOpenFilesPoll::HandOverSignalled);

@@ -46,10 +46,6 @@ private:
 
 // Sends the program's log lines to the main window's log routine.
 void InstallLogRoutine();
-struct TMainWindowServices;
-// The main window's entries of the log routine: its lines also go to the
-// console, and the status is redrawn (InstallMainWindowServices sets them).
-void FillOpenFilesPollEntries(TMainWindowServices& S);
 
 // The command-line hand-over of a second instance.
 void RegisterCommandLineHandOver();

@@ -1,4 +1,5 @@
 #include "app/App_PJLink.h"
+#include "app/App_MainPassRows.h"
 
 #include "control/forms/PJLink_Window.h"
 #include "foundation/CachedWindowLookup.h"
@@ -12,7 +13,7 @@ void InstallPJLinkClient() {
     SetStartupServices(steps);
 
     // The projectors' connections and polling run while the window is hidden.
-    AddMainPassEntry(TMainPassStep::PJLinkClient, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassPJLinkWindow, [](const TMainPassArgs& Pass) {
         if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->IdleAction(Pass.Sender, Pass.Time);
     });
 }

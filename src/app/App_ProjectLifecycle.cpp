@@ -18,6 +18,7 @@
 #include "project/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/SearchPathServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
@@ -61,13 +62,13 @@ QPixmap LifecycleTrackIcon(TNewMPTrackKind Kind) {
     return icon ? icon->pixmap(16, 16) : QPixmap();
 }
 
-void FillLifecycleProjectEntries(TMainWindowServices& tracks) {
+void FillLifecycleProjectEntries(TProjectLifecycleServices& tracks) {
     tracks.NewProjectDialog = &LifecycleNewProjectDialog;
     tracks.ProjectSettingsDialog = &LifecycleProjectSettingsDialog;
     tracks.TrackIcon = &LifecycleTrackIcon;
 }
 
-void FillLifecycleMacroEntries(TMainWindowServices& main) {
+void FillLifecycleMacroEntries(TProjectLifecycleServices& main) {
     main.SetActualSpurControl = [](TBaseCustomSpurControl* Track) {
         auto* track = dynamic_cast<TCustomSpurControl*>(Track);
         if (track && track->MSControl()) track->MSControl()->ActualSpurControl = track;
@@ -112,11 +113,16 @@ void InstallSearchPathServices() {
     SetSearchPathServices(search);
 }
 
-void InstallProjectLifecycle() { InstallSearchPathServices(); }
-
-void FillProjectLifecycleEntries(TMainWindowServices& S) {
+void InstallProjectLifecycleServices() {
+    TProjectLifecycleServices S;
     FillLifecycleProjectEntries(S);
     FillLifecycleMacroEntries(S);
+    SetProjectLifecycleServices(S);
+}
+
+void InstallProjectLifecycle() {
+    InstallSearchPathServices();
+    InstallProjectLifecycleServices();
 }
 
 void FillProjectLifecycleEntries(TWindowLayerServices& S) {

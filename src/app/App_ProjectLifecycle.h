@@ -8,15 +8,13 @@
 struct TWindowLayerServices;
 
 // Fills the entries of the project model's services that the transport, the
-// wave mixer, the main window's dialogs and the instance-link client answer.
-// Called by main once, after the timeline's binding of the project model.
+// wave mixer, the main window's dialogs and the instance-link client answer:
+// the search paths' and TProjectLifecycleServices (the new-project and
+// project settings dialogs, the track icons, a pasted macro's current
+// track). Called by main once, after the timeline's binding of the project
+// model.
 void InstallProjectLifecycle();
-
-struct TMainWindowServices;
-// The main window's entries of those: the new-project and project settings
-// dialogs, the track icons, a pasted macro's current track
-// (InstallMainWindowServices sets them).
-void FillProjectLifecycleEntries(TMainWindowServices& S);
+void InstallProjectLifecycleServices();
 
 // What the undo manager and the macro files ask of the windows: the cursor
 // put back after a step, the mouse release and the progress window while a

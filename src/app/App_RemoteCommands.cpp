@@ -1,4 +1,5 @@
 #include "app/App_RemoteCommands.h"
+#include "app/App_MainPassRows.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_Log.h"
@@ -28,7 +29,7 @@ void CreateRemoteCommandsManager() {
                                                        TRemoteCommandSource::SecondInstance);
     };
     SetMainPassServices(pass);
-    AddMainPassEntry(TMainPassStep::RemoteCommandManager, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassRemoteCommandManager, [](const TMainPassArgs& Pass) {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Pass.Sender, Pass.Time);
     });
 }

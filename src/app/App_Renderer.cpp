@@ -1,4 +1,5 @@
 #include "app/App_Renderer.h"
+#include "app/App_MainPassRows.h"
 #include "app/App_RendererTools.h"
 #include "app/App_ScreenSettings.h"
 #include "app/App_Shaders.h"
@@ -535,7 +536,7 @@ void InstallRendererServices() {
 
     // The renderer's idle pass runs with the windows' idle work of the main
     // pass (the visual output manager's idle action calls it once it exists).
-    AddMainPassEntry(TMainPassStep::Renderer, [](const TMainPassArgs&) {
+    AddMainPassStep(cMainPassRenderer, [](const TMainPassArgs&) {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The window takes a new ratio before the renderer looks at its size.

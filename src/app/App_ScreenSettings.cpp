@@ -195,12 +195,6 @@ void InstallScreenSettingsServices() {
     SetScreenSettingsServices(settings);
 }
 
-void FillScreenSettingsEntries(TMainWindowServices& screen) {
-    screen.OpenGlobalSettingsPage = [](const QString& Page) {
-        if (GlobalSettingsDLG) GlobalSettingsDLG->Execute(Page);
-    };
-}
-
 namespace {
 // What the loading thread asked: the graphics version the renderer unit
 // checks. Its instance loads the driver; whether an instance can be made at

@@ -3,14 +3,10 @@
 // screens as their outputs and the fullscreen mode list, from one renderer
 // enumeration until the renderer owns it (TScreenSettingsServices; the other
 // values of the screen manager and the renderer stay unset while neither
-// exists), and the screen menus' way to that page (TMainWindowServices).
+// exists).
 // Beside it the renderer unit's start-up check of the graphics version.
 
 void InstallScreenSettingsServices();
-struct TMainWindowServices;
-// The screen menus' way to a page of the global settings
-// (InstallMainWindowServices sets it).
-void FillScreenSettingsEntries(TMainWindowServices& S);
 
 // Loads the Vulkan driver on a thread of its own and asks the graphics
 // version there, so that the start-up work before the check runs beside the

@@ -7,5 +7,8 @@
 void RegisterServicesCatalog();
 
 // Logs how many entries stay unset. With MIREVO_UNSET_SERVICES_FILE set, also
-// writes them to that file, one "Struct.Entry" a line, sorted.
+// writes them to that file, one "Struct.Entry" a line, sorted; with
+// MIREVO_SERVICES_FILLS_FILE set, writes there which subsystem's registration
+// filled each struct, one "Struct<TAB>subsystem" a line (an empty subsystem:
+// filled outside every registration).
 void ReportUnsetServices();

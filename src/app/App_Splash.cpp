@@ -31,13 +31,6 @@ void InstallSplashServices() {
     SetStartupServices(steps);
 }
 
-void FillSplashEntries(TMainWindowServices& keys) {
-    keys.SplashShowing = [] { return TAboutTarvix2Dialog::Showing(); };
-    keys.CloseAboutDialogIfShowing = [] {
-        if (TAboutTarvix2Dialog::Showing()) GlobalAboutDialog->Close();
-    };
-}
-
 void FreeSplash() { AboutDialog_Finalize(); }
 
 void FillSplashEntries(TWindowLayerServices& S) { S.SplashHint = &showSplashText; }

@@ -8,10 +8,6 @@ struct TWindowLayerServices;
 // dispatcher asks whether it shows; the transport closes it when the start-up
 // has finished. Called once at start-up, before the first step.
 void InstallSplashServices();
-struct TMainWindowServices;
-// The main window's entries of the splash: whether it shows, and its close
-// once the start-up has finished (InstallMainWindowServices sets them).
-void FillSplashEntries(TMainWindowServices& S);
 // Frees the splash at the program's end.
 void FreeSplash();
 // The splash's hint line, where the log routine, the file-type tables and

@@ -129,11 +129,6 @@ void FreeProjektDateiManager() {
     GlobalMehrspurProjektDateiManager = nullptr;
 }
 
-void FillStartupStepsEntries(TMainWindowServices& pass) {
-    // The transport's queued main pass; the main window takes it over.
-    pass.DoIdleActionSynchronized = [](bool) { TOpenFilesPoll::RunQueuedPass(); };
-}
-
 void RegisterStartupSteps() {
     RegisterWindowBaseUnitSteps();
 

@@ -5,10 +5,6 @@ struct TWindowLayerServices;
 // Connects the start-up gate's named steps to the units that exist in this
 // program. Called once by main before the main block runs.
 void RegisterStartupSteps();
-struct TMainWindowServices;
-// The main window's entry of the transport's queued main pass
-// (InstallMainWindowServices sets it).
-void FillStartupStepsEntries(TMainWindowServices& S);
 
 // Makes the transport (the transport's creation) and frees it (at the
 // ordered stop).

@@ -1,5 +1,7 @@
 #include "app/App_Subsystems.h"
 
+#include "foundation/ZEL_ServicesCatalog.h"
+
 #include <QSet>
 
 namespace {
@@ -122,8 +124,13 @@ const TSubsystemList& ProgramSubsystems() {
 }
 
 void RegisterSubsystems(const TSubsystemList& Subsystems) {
-    for (const TSubsystem& subsystem : Subsystems)
-        if (subsystem.Register) subsystem.Register();
+    // The services catalogue records which registration fills each struct.
+    for (const TSubsystem& subsystem : Subsystems) {
+        if (!subsystem.Register) continue;
+        ZelSetFillingSubsystem(QString::fromUtf8(subsystem.Name));
+        subsystem.Register();
+    }
+    ZelSetFillingSubsystem(QString());
 }
 
 void RunSubsystemSteps(const TSubsystemList& Subsystems, const QStringList& Order, bool Stop) {

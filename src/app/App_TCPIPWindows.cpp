@@ -1,4 +1,5 @@
 #include "app/App_TCPIPWindows.h"
+#include "app/App_MainPassRows.h"
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
@@ -24,7 +25,7 @@ void InstallTCPIPWindows() {
     steps.TFormZELTCPIPClient = []() -> QObject* { return new TFormZELTCPIPClient; };
     SetStartupServices(steps);
 
-    AddMainPassEntry(TMainPassStep::TCPIPWindows, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassTCPIPWindows, [](const TMainPassArgs& Pass) {
         if (TFormZELTCPIPServer* window = TCPIPServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZELTCPIPClient* window = TCPIPClientWindow(); window && window->isVisible())

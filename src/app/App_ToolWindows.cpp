@@ -6,6 +6,8 @@
 #include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
+#include "services/ToolWindowsServices.h"
+#include "timeline/forms/ConfigurateTracks_DLG.h"
 
 void InstallHintWindow() {
     TStartupServices steps = StartupServices();
@@ -56,4 +58,32 @@ TFormZELToolsContainer* ToolsContainer() {
     static TCachedWindowLookup<TFormZELToolsContainer> lookup(QStringLiteral("TFormZELToolsContainer"),
                                                               &StartupManager_Form, &StartupManager_FormsGeneration);
     return lookup();
+}
+
+void InstallToolWindowsServices() {
+    TToolWindowsServices S;
+    S.ConfigureTracks = &ConfigurateTracks_Execute;
+    S.HintWindowShadow = [](THintWindowShadow& Shadow) {
+        TFormHintText* hint = HintWindow();
+        if (hint) Shadow = hint->OwnShadow();
+        return hint != nullptr;
+    };
+    S.SetHintWindowShadow = [](const THintWindowShadow& Shadow) {
+        if (TFormHintText* hint = HintWindow()) hint->SetOwnShadow(Shadow);
+    };
+    // The hint window's text and the tools container's docking and page.
+    S.ShowHintText = [](const QString& Text) {
+        if (TFormHintText* hint = HintWindow()) hint->SetHintText(Text, false);
+    };
+    S.DockIntoToolsContainer = [](QWidget* Form) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->DockForm(Form);
+    };
+    S.ToolsContainerActivePage = [] {
+        TFormZELToolsContainer* container = ToolsContainer();
+        return container ? container->ActivePage() : 0;
+    };
+    S.SetToolsContainerActivePage = [](int Page) {
+        if (TFormZELToolsContainer* container = ToolsContainer()) container->SetActivePage(Page);
+    };
+    SetToolWindowsServices(S);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The hint window and the tools container in the running program: their
 // factories, start-up steps and main-pass work, and the main pass's first
-// hint (what the main window's parts ask of them is filled in
-// InstallMainWindowServices). Further tool windows (TFormZELToolsWindow) need
+// hint. Further tool windows (TFormZELToolsWindow) need
 // nothing here: the window layouts and the Windows menu dock them into the
 // container.
 
@@ -21,3 +20,8 @@ class TFormZELToolsContainer;
 void InstallToolsContainer();
 // The tools container made by the start-up, or null.
 TFormZELToolsContainer* ToolsContainer();
+
+// Fills what the main window's parts ask of the tool windows
+// (TToolWindowsServices: the hint window's text and shadow, the tools
+// container's docking and page, "Configure tracks").
+void InstallToolWindowsServices();

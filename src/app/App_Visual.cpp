@@ -1,5 +1,7 @@
 #include "app/App_Visual.h"
+#include "app/App_MainPassRows.h"
 #include "app/App_VisualTrackEditors.h"
+#include "visual/forms/Mirevo_Extension.h"
 
 #include "app/App_Renderer.h"
 #include "app/App_SceneObjects.h"
@@ -13,6 +15,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
@@ -74,7 +77,7 @@ bool locateMissingImageFile(QString& FileName, bool SearchTheFile, bool AllowNET
         CallIfSet(SearchPathServices().SearchFile, FileName);
         if (QFileInfo::exists(FileName)) return true;
     }
-    return SearchTheFile && CallOr(MainWindowServices().LocateMissingFile, false, FileName);
+    return SearchTheFile && CallOr(FileNotFoundServices().LocateMissingFile, false, FileName);
 }
 
 // A video player's offset: the video-offset commands at its object's address,
@@ -119,15 +122,14 @@ void InstallVisualOutput() {
     const int announced = RegisterMirevoCommandClasses();
     GlobalApplicationHintText(QStringLiteral("Visual command classes announced: ") + QString::number(announced), true,
                               QStringLiteral("mirevo track"));
-    // The object track: projects load it by class name, files drop onto it.
-    RegisterMirevoObjectTrack();
-    // The global track: new projects with object tracks get it first.
-    RegisterMirevoGlobalTrack();
+    // The object and global tracks: projects load them by class name, and
+    // "Configure tracks" offers them.
+    RegisterMirevoTrackExtension();
     TGlobalMediaEngineServices engines = GlobalMediaEngineServices();
     engines.MirevoManager = []() -> std::unique_ptr<IMirevoManager> { return makeVisualOutputManager(); };
     SetGlobalMediaEngineServices(engines);
     // The object tracks' header frames in the main pass, after the meters.
-    AddMainPassEntry(TMainPassStep::ObjectTrackHeaders, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassObjectTrackHeaders, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
         UpdateMirevoTrackHeaderFrames(dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl()),
                                       Pass.PlayPosition);

@@ -1,4 +1,5 @@
 #include "app/App_Wave.h"
+#include "app/App_MainPassRows.h"
 #include "app/App_WaveTrackEditors.h"
 
 #include "audio/AudioLibraries.h"
@@ -65,7 +66,7 @@ void InstallWaveTrack() {
     // Wave references move with the other commands in progress.
     RegisterSubTrackCommandClass(&TWaveReferenceCommand::Class());
     // The wave track's level meters in the main pass.
-    AddMainPassEntry(TMainPassStep::WaveTrackMeters, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassWaveTrackMeters, [](const TMainPassArgs& Pass) {
         if (!GlobalMediaManager) return;
         auto* control = dynamic_cast<TMehrSpurControl*>(GlobalMediaManager->MehrSpurControl());
         static TLevelMetersIdleGate gate;

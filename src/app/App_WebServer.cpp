@@ -1,4 +1,5 @@
 #include "app/App_WebServer.h"
+#include "app/App_MainPassRows.h"
 
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/MainPass_Entries.h"
@@ -41,7 +42,7 @@ void CreateWebServer() {
     g_webServer = std::make_unique<TZEL_HTTP_Server>();
     FormZEL_HTTP_Server = g_webServer.get();
 
-    AddMainPassEntry(TMainPassStep::WebServer, [](const TMainPassArgs& Pass) {
+    AddMainPassStep(cMainPassWebServer, [](const TMainPassArgs& Pass) {
         if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZEL_HTTP_Server* window = WebServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);

@@ -20,6 +20,7 @@
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -112,8 +113,8 @@ bool WaveRefIsWaveTrack(TBaseCustomSpurControl* SpurControl) {
     return SpurControl && SpurControl->SpurClass().InheritsFrom(TWaveSpurControl_ClassRef);
 }
 
-bool WaveRefXFine() { return CallOr(MainWindowServices().XFineModeActive, false); }
-bool WaveRefSingleMode() { return CallOr(MainWindowServices().SingleModeActive, false); }
+bool WaveRefXFine() { return CallOr(EditModeServices().XFineModeActive, false); }
+bool WaveRefSingleMode() { return CallOr(EditModeServices().SingleModeActive, false); }
 
 // Shift as it was when the edit started (the last mouse event on a wave
 // reference while no edit ran): letting it go during the drag changes nothing.

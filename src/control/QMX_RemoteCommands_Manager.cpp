@@ -8,6 +8,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -100,7 +101,9 @@ TQMX_RemoteCommands_Manager::~TQMX_RemoteCommands_Manager() {
 
 void TQMX_RemoteCommands_Manager::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, cLogSource); }
 
-bool TQMX_RemoteCommands_Manager::NotReady() const { return CallOr(MainWindowServices().ApplicationNotReady, false); }
+bool TQMX_RemoteCommands_Manager::NotReady() const {
+    return CallOr(MainWindowRemoteServices().ApplicationNotReady, false);
+}
 
 bool TQMX_RemoteCommands_Manager::NotAvailable(TQMX_RemoteCommand_CustomCommand& Entry, const QString& What) {
     Log(QStringLiteral("Command ") + Entry.CommandBaseString() + QStringLiteral(" not executed: ") + What +

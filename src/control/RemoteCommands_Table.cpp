@@ -12,6 +12,7 @@
 #include "services/ControlTrackServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/LanAdapterServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/PJLinkServices.h"
 #include "services/RendererServices.h"
@@ -254,7 +255,7 @@ bool TQMX_RemoteCommands_Manager::SystemCommandAllowed(TQMX_RemoteCommand_Custom
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_OpenFile(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     // Nobody at the program asked for an open from the network or a control
     // track: a missing file is skipped rather than asked for.
     std::optional<TUnattendedOpenScope> unattended;
@@ -283,7 +284,8 @@ bool TQMX_RemoteCommands_Manager::Cmd_CloseProject(TQMX_RemoteCommand_CustomComm
 
 bool TQMX_RemoteCommands_Manager::Cmd_UpdateFiles(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
     if (E.CommandBaseString() == QStringLiteral(".UPDATE_FILES")) {
-        if (!CallIfSet(MainWindowServices().RequestUpdateFiles)) return NotAvailable(E, QStringLiteral("main window"));
+        if (!CallIfSet(MainWindowRemoteServices().RequestUpdateFiles))
+            return NotAvailable(E, QStringLiteral("main window"));
         return true;
     }
     const QString fileName = ValueAfter(C);
@@ -332,7 +334,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_TogglePause(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_FastSeek(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     const auto& step =
         E.CommandBaseString() == QStringLiteral(".FAST_FORWARDS") ? s.GlobalPosition_Next : s.GlobalPosition_Prev;
     if (!step) return NotAvailable(E, QStringLiteral("main window"));
@@ -448,14 +450,15 @@ bool TQMX_RemoteCommands_Manager::Cmd_GotoTime(TQMX_RemoteCommand_CustomCommand&
 
 bool TQMX_RemoteCommands_Manager::Cmd_LoopMode(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const bool on = E.CommandBaseString() == QStringLiteral(".LOOPMODE_ON");
-    if (!CallIfSet(MainWindowServices().SetPlayMode, on ? pmLoopBereich : pmNormal))
+    if (!CallIfSet(MainWindowRemoteServices().SetPlayMode, on ? pmLoopBereich : pmNormal))
         return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Continue(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
     const bool on = E.CommandBaseString() == QStringLiteral(".Continue_ON");
-    if (!CallIfSet(MainWindowServices().SetContinuePlayback, on)) return NotAvailable(E, QStringLiteral("main window"));
+    if (!CallIfSet(MainWindowRemoteServices().SetContinuePlayback, on))
+        return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
@@ -501,7 +504,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_Speed(TQMX_RemoteCommand_CustomCommand& E,
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_PlaybackVolume(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     const QString& base = E.CommandBaseString();
     if (base == QStringLiteral(".VOLUME_SET=")) {
         if (!s.ChangePlaybackVolume) return NotAvailable(E, QStringLiteral("main window"));
@@ -520,7 +523,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_PlaybackVolume(TQMX_RemoteCommand_CustomCo
 // ---------------------------------------------------------------------------
 
 bool TQMX_RemoteCommands_Manager::Cmd_Shutdown(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     const QString& base = E.CommandBaseString();
     const bool forced = base.startsWith(QStringLiteral(".FORCED_"));
     const bool system = base.endsWith(QStringLiteral("_SYSTEM"));
@@ -567,7 +570,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_IDString(TQMX_RemoteCommand_CustomCommand&
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_AppVolume(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     const QString& base = E.CommandBaseString();
     bool done = false;
     if (base == QStringLiteral(".VOLUME_APP_SET=")) {
@@ -622,7 +625,8 @@ bool TQMX_RemoteCommands_Manager::Cmd_SysExecute(TQMX_RemoteCommand_CustomComman
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_Activate(TQMX_RemoteCommand_CustomCommand& E, const QString&) {
-    if (!CallIfSet(MainWindowServices().ActivateApplication)) return NotAvailable(E, QStringLiteral("main window"));
+    if (!CallIfSet(MainWindowRemoteServices().ActivateApplication))
+        return NotAvailable(E, QStringLiteral("main window"));
     return true;
 }
 
@@ -780,7 +784,7 @@ bool TQMX_RemoteCommands_Manager::Cmd_ScreenInfos(TQMX_RemoteCommand_CustomComma
 }
 
 bool TQMX_RemoteCommands_Manager::Cmd_ScreenWindow(TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
-    const auto& s = MainWindowServices();
+    const auto& s = MainWindowRemoteServices();
     const QString& base = E.CommandBaseString();
     const QString window = QStringLiteral("output window");
     const QString value = ValueAfter(C);

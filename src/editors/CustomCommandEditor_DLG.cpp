@@ -12,6 +12,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "timeline/CustomSubTrack_Command.h"
@@ -371,7 +372,7 @@ void TCustomCommandEditor::UpdateCommandFromForm(TCustomCommand* ACommand) {
 
 void TCustomCommandEditor::MoveGroupedCommands(TCustomCommand* ACommand, int64_t Step) {
     TCommandListmanager* manager = managerOfEditedCommand(ACommand);
-    if (!manager || Step == 0 || ACommand->TopGroupID() == -1 || CallOr(MainWindowServices().SingleModeActive, false))
+    if (!manager || Step == 0 || ACommand->TopGroupID() == -1 || CallOr(EditModeServices().SingleModeActive, false))
         return;
     std::vector<TCustomCommand*> members;
     TSortedCommandListSearchStruct search;
@@ -448,7 +449,7 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
         try {
             TCommandAccess shared(manager, false);
             if (shared.Granted()) {
-                const bool bulk = !CallOr(MainWindowServices().SingleModeActive, false) &&
+                const bool bulk = !CallOr(EditModeServices().SingleModeActive, false) &&
                                   manager->SelectedCommandsCount() > UpdateCommandsSuspendLimit;
                 std::optional<TCommandAccess> exclusive;
                 std::optional<TSuspendCommandUpdates> suspended;

@@ -22,6 +22,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/MainWindowServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -375,7 +376,8 @@ void TForm_Export_toAudioVideoFile_DLG::ConnectControls() {
     // The project's audio settings: the project settings dialog on "Sound".
     connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
         TCustomProjektSettingsClass* settings = FControl ? FControl->ProjektSettings() : nullptr;
-        if (settings) CallOr(MainWindowServices().ProjectSettingsDialog, false, settings, QStringLiteral("Sound"));
+        if (settings)
+            CallOr(ProjectLifecycleServices().ProjectSettingsDialog, false, settings, QStringLiteral("Sound"));
         if (TWaveMixer* mixer = avExportMixer())
             SpeedButton_Audio_ProjectSettings_Infos->setText(mixer->GetCurrentOutputFormatDescription());
     });

@@ -8,6 +8,7 @@
 #include "foundation/forms/SendInputHelper.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
@@ -26,7 +27,7 @@ namespace {
 // The output window's client size; without one, the size the renderer's
 // frames were made for.
 QSize renderWindowClientSize(const TQMX_D3D_Renderer& R) {
-    return CallOr(MainWindowServices().OutputWindowClientSize, R.RenderWindowClientSize());
+    return CallOr(OutputWindowServices().OutputWindowClientSize, R.RenderWindowClientSize());
 }
 
 class TAVExportRendererSource : public IAVExportFrameSource {

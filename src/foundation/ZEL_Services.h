@@ -16,6 +16,9 @@
 // Logs, once per entry, that a registered entry was called while unset
 // (foundation/ZEL_ServicesCatalog.h).
 void ZelServiceEntryCalledUnset(const void* Address);
+// Notes that the registered struct at Address was filled, and by which
+// subsystem's registration (foundation/ZEL_ServicesCatalog.h).
+void ZelServiceStructFilled(const void* Address);
 
 // Answers Entry(Args...) when the entry is set, Neutral otherwise.
 template <class R, class... Params, class N, class... Args>
@@ -43,7 +46,10 @@ bool CallIfSet(const std::function<R(Params...)>& Entry, Args&&... A) {
 template <class TServices>
 class TServiceSlot {
 public:
-    static void Set(const TServices& Services) { Slot() = Services; }
+    static void Set(const TServices& Services) {
+        Slot() = Services;
+        ZelServiceStructFilled(&Slot());
+    }
     static const TServices& Get() { return Slot(); }
 
 private:

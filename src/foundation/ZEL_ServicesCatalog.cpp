@@ -6,7 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,6 +26,12 @@ struct TServicesCatalog {
     // One flag per entry: logged as called while unset.
     std::unique_ptr<std::atomic<bool>[]> Logged;
     std::atomic<bool> Complete{false};
+    // The registered structs by address, and who filled each.
+    std::map<const void*, const char*> Structs;
+    // Guards FillingSubsystem and Fills: a struct may be set from any thread.
+    std::mutex FillsMutex;
+    QString FillingSubsystem;
+    std::set<QString> Fills;
 };
 
 TServicesCatalog& servicesCatalog() {
@@ -46,6 +55,35 @@ void zel_services_detail::Register(const char* Struct, const char* Entry, const 
     TServicesCatalog& c = servicesCatalog();
     if (c.Complete.load(std::memory_order_acquire)) return;
     c.Entries.push_back({Address, Struct, Entry, IsSet});
+}
+
+void ZelRegisterServiceStruct(const char* Struct, const void* Address) {
+    TServicesCatalog& c = servicesCatalog();
+    if (c.Complete.load(std::memory_order_acquire)) return;
+    c.Structs[Address] = Struct;
+}
+
+void ZelSetFillingSubsystem(const QString& Name) {
+    TServicesCatalog& c = servicesCatalog();
+    const std::lock_guard lock(c.FillsMutex);
+    c.FillingSubsystem = Name;
+}
+
+void ZelServiceStructFilled(const void* Address) {
+    TServicesCatalog& c = servicesCatalog();
+    // Before the catalogue is complete (and in tests, which register none)
+    // no struct is known.
+    if (!c.Complete.load(std::memory_order_acquire)) return;
+    const auto it = c.Structs.find(Address);
+    if (it == c.Structs.end()) return;
+    const std::lock_guard lock(c.FillsMutex);
+    c.Fills.insert(QString::fromLatin1(it->second) + u'\t' + c.FillingSubsystem);
+}
+
+QStringList ZelServiceStructFills() {
+    TServicesCatalog& c = servicesCatalog();
+    const std::lock_guard lock(c.FillsMutex);
+    return QStringList(c.Fills.begin(), c.Fills.end());
 }
 
 void ZelServicesCatalogComplete() {

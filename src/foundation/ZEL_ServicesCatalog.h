@@ -31,6 +31,10 @@ void ZelRegisterServiceEntry(const char* Struct, const char* Entry, const T& Mem
     zel_services_detail::Register(Struct, Entry, &Member, &zel_services_detail::EntryIsSet<T>);
 }
 
+// Registers a struct itself (the object its accessor answers), so that its
+// fills are recorded.
+void ZelRegisterServiceStruct(const char* Struct, const void* Address);
+
 // Ends the registration; the catalogue is read only afterwards.
 void ZelServicesCatalogComplete();
 
@@ -38,6 +42,14 @@ void ZelServicesCatalogComplete();
 QStringList ZelUnsetServiceEntries();
 // The number of registered entries.
 int ZelServiceEntryCount();
+
+// The subsystem whose registration runs now (empty: none); every fill of a
+// registered struct is recorded with it. Main thread, at start-up.
+void ZelSetFillingSubsystem(const QString& Name);
+// Each registered struct filled since the catalogue was complete, with the
+// subsystems that filled it ("" for a fill outside every registration), as
+// "Struct<TAB>subsystem" lines, sorted, one per struct and subsystem.
+QStringList ZelServiceStructFills();
 
 // Called by CallOr / CallIfSet when the entry at Address is unset: logs
 // "Not connected: Struct.Entry" the first time for a registered entry.

@@ -6,6 +6,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -92,7 +93,7 @@ void TAppEvents::ApplicationEventsHint(const QString& HintText) {
     const QWidget* Grabber = QWidget::mouseGrabber();
     const QString Text = Grabber ? Grabber->toolTip() : HintText;
     if (!Text.isEmpty()) SetTempHint(Text);
-    CallIfSet(MainWindowServices().ShowHintText, Text);
+    CallIfSet(ToolWindowsServices().ShowHintText, Text);
 }
 
 namespace {
@@ -157,7 +158,7 @@ bool TAppEvents::eventFilter(QObject* Watched, QEvent* Event) {
                     Hint = P->toolTip();
                 ApplicationEventsHint(Hint);
                 // While the hint window shows the hints, no tool tip does.
-                if (MainWindowServices().ShowHintText) return true;
+                if (ToolWindowsServices().ShowHintText) return true;
             }
             break;
         case QEvent::WindowStateChange:

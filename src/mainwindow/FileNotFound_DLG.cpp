@@ -6,6 +6,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
 #include "project/SearchPath_Manager.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -131,7 +132,7 @@ void TForm_FileNotFoundDLG::UpdateButtons() {
     Button_CANCEL_All->setEnabled(Loading);
     if (!Loading && FService) FService->SetCanceled_All(false);
     Button_SelectAnotherFile->setEnabled(OpenDialog != nullptr);
-    Button_EditSearchPath->setEnabled(bool(MainWindowServices().EditSearchPath));
+    Button_EditSearchPath->setEnabled(bool(FileNotFoundServices().EditSearchPath));
 }
 
 void TForm_FileNotFoundDLG::StartCountDown(int TimeOut) {
@@ -182,7 +183,7 @@ void TForm_FileNotFoundDLG::EditSearchPath() {
     StopCountDown();
     SetDisableStayOnTopUpdate(true);
     const auto Restore = qScopeGuard([this] { SetDisableStayOnTopUpdate(false); });
-    if (!CallOr(MainWindowServices().EditSearchPath, false)) return;
+    if (!CallOr(FileNotFoundServices().EditSearchPath, false)) return;
     GlobalApplicationHintText(QStringLiteral("Edited search path -> retry..."), true, FileNotFoundLogSource);
     SetModalResult(mrRetry);
 }

@@ -23,6 +23,7 @@
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/ControlTrackServices.h"
+#include "services/ExplorerServices.h"
 #include "services/ExportServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/LanAdapterServices.h"
@@ -410,7 +411,7 @@ void TFormMehrspurEditor::Project_ShowProjectInExplorer() {
 }
 
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
-    const TMainWindowServices& services = MainWindowServices();
+    const TExplorerServices& services = ExplorerServices();
     if (FileName.isEmpty() || !services.ExplorerOpenLocation) return;
     // The explorer window comes forward; an active one stays as it is.
     if (FWindowManager && GlobalFormList)
@@ -441,7 +442,7 @@ bool TFormMehrspurEditor::OpenWebPage(const QString& Url) {
 void TFormMehrspurEditor::UpdateApplicationActionStates() {
     // The status pass's rules for these actions (always, or with a project)
     // narrowed to what can be reached.
-    const TMainWindowServices& services = MainWindowServices();
+    const TExplorerServices& services = ExplorerServices();
     const TExportServices& exports = ExportServices();
     TMehrSpurControl* control = ActiveMehrSpurControl();
     const bool project = control && control->MehrSpurProjektPtr();

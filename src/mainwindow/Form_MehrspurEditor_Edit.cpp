@@ -18,6 +18,7 @@
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
@@ -433,7 +434,7 @@ TMainWindowEditActions::TMainWindowEditActions(QWidget* Window, std::function<TM
     Bind(Action_Edit_Refresh_Grphicdata_Video, [Control] { Refresh_GraphicData(Control(), true); });
     Bind(Action_Tracks_Channels_Cleanup, [Control] { Tracks_Channels_Cleanup(Control()); });
     for (QAction* A : {Action_Tracks_Configure, Action_Tracks_ConfigureFromHeader})
-        Bind(A, [] { CallIfSet(MainWindowServices().ConfigureTracks); });
+        Bind(A, [] { CallIfSet(ToolWindowsServices().ConfigureTracks); });
     Bind(Action_DragDrop_WM_DropFiles_Enabled, [this] {
         // The action's check state is the program-wide mode; every window
         // takes files the new way.
@@ -488,8 +489,8 @@ void TMainWindowEditActions::UpdateToolsLockActions() {
 void TMainWindowEditActions::UpdateServiceActions() {
     Action_Edit_Refresh_Grphicdata_Audio->setEnabled(bool(AudioServices().RefreshAudioGraphicData));
     Action_Edit_Refresh_Grphicdata_Video->setEnabled(bool(VideoServices().RefreshVideoGraphicData));
-    Action_Tracks_Configure->setEnabled(bool(MainWindowServices().ConfigureTracks));
-    Action_Tracks_ConfigureFromHeader->setEnabled(bool(MainWindowServices().ConfigureTracks));
+    Action_Tracks_Configure->setEnabled(bool(ToolWindowsServices().ConfigureTracks));
+    Action_Tracks_ConfigureFromHeader->setEnabled(bool(ToolWindowsServices().ConfigureTracks));
     Action_LoadObject_Reload->setEnabled(bool(VisualTrackServices().ReloadCommand));
     Action_LoadObject_RebuildImages->setEnabled(bool(VisualTrackServices().ReloadCommand));
 }

@@ -22,6 +22,7 @@
 #include "project/ProjectServices.h"
 #include "services/AudioServices.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
 #include "services/WindowLayerServices.h"
@@ -710,7 +711,7 @@ void TMainWindowMenus::PopupMenu_HeaderPanel_Popup(QMenu* Menu) {
         if (MenuItemCaption(items.at(i)).contains(QStringLiteral("Add / Remove"))) {
             // Off while locked, and while no track configuration window exists.
             items.at(i)->setEnabled(control->SpurBearbeitungsModus() != SBM_Locked &&
-                                    MainWindowServices().ConfigureTracks);
+                                    ToolWindowsServices().ConfigureTracks);
             break;
         }
 }
@@ -908,7 +909,7 @@ void TMainWindowMenus::MI_WindowDockClick(QAction* Item) {
     if (!form || !FWindow->WindowManager()) return;
     FWindow->WindowManager()->Activate_AForm(form, false, false);
     form->setWindowState(Qt::WindowNoState);
-    CallIfSet(MainWindowServices().DockIntoToolsContainer, form);
+    CallIfSet(ToolWindowsServices().DockIntoToolsContainer, form);
 }
 
 void TMainWindowMenus::MI_WindowUndockClick(QAction* Item) {

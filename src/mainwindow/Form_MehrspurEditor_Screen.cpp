@@ -14,6 +14,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -134,8 +135,8 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     auto Bind = [this](QAction* Action, std::function<void()> Handler) {
         connect(Action, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
     };
-    auto Forward = [Bind](QAction* Action, std::function<void()> TMainWindowServices::*Entry) {
-        Bind(Action, [Entry] { CallIfSet(MainWindowServices().*Entry); });
+    auto Forward = [Bind](QAction* Action, std::function<void()> TOutputWindowServices::*Entry) {
+        Bind(Action, [Entry] { CallIfSet(OutputWindowServices().*Entry); });
     };
     auto ForwardToOutput = [Bind](QAction* Action, std::function<void()> TVisualOutputServices::*Entry) {
         Bind(Action, [Entry] { CallIfSet(VisualOutputServices().*Entry); });
@@ -233,7 +234,7 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
         MI_Softedge[i] = new QAction(QString::fromLatin1(cSoftedgeCaptions[i]), this);
         MI_Softedge[i]->setObjectName(QStringLiteral("MI_Softedge_%1").arg(i));
         const auto adjustment = static_cast<TSoftedgeAdjustment>(i);
-        Bind(MI_Softedge[i], [adjustment] { CallIfSet(MainWindowServices().AdjustSoftedge, adjustment); });
+        Bind(MI_Softedge[i], [adjustment] { CallIfSet(OutputWindowServices().AdjustSoftedge, adjustment); });
     }
 
     Bind(Action_mirevo_EnableDisable, [this] { EnableDisable(); });
@@ -253,10 +254,10 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     ForwardToOutput(Action_mirevo_BrightnessFullscreen_Default, &TVisualOutputServices::DefaultFullscreenBrightness);
     ForwardToOutput(Action_mirevo_Reload, &TVisualOutputServices::ReloadObjects);
     Bind(Action_mirevo_FullscreenResolution, [this] { FullscreenResolutionPopup(); });
-    Forward(Action_mirevo_Multihead, &TMainWindowServices::ToggleMultiheadMode);
+    Forward(Action_mirevo_Multihead, &TOutputWindowServices::ToggleMultiheadMode);
     ForwardToOutput(Action_mirevo_WindowedMultihead, &TVisualOutputServices::ToggleWindowedMultihead);
     Bind(Action_Multihead_HeadsToShow, [] { CallIfSet(MultiheadServices().ExecuteHeadsToShowDialog); });
-    Forward(Action_mirevo_Managepresets, &TMainWindowServices::OpenMultiheadPresetsManager);
+    Forward(Action_mirevo_Managepresets, &TOutputWindowServices::OpenMultiheadPresetsManager);
     Bind(Action_Screen_GlobalWarp_Enabled, [this] {
         CallIfSet(MultiheadServices().SetGlobalWarpEnabled, !CallOr(MultiheadServices().GlobalWarpEnabled, false));
         Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(MultiheadServices().GlobalWarpEnabled, false));
@@ -273,8 +274,8 @@ TMainWindowScreen::TMainWindowScreen(QObject* Parent) : QObject(Parent) {
     ForwardToOutput(Action_mirevo_ActualCamera_ToInitialPosition,
                     &TVisualOutputServices::ActiveCameraToInitialPosition);
     Bind(Action_mirevo_AllCamerasDefault, [this] { AllCamerasDefault(); });
-    Forward(Action_mirevo_Toggle_BlackScreen, &TMainWindowServices::ToggleBlackScreen);
-    Forward(Action_Screen_Maximized, &TMainWindowServices::ToggleOutputMaximized);
+    Forward(Action_mirevo_Toggle_BlackScreen, &TOutputWindowServices::ToggleBlackScreen);
+    Forward(Action_Screen_Maximized, &TOutputWindowServices::ToggleOutputMaximized);
     Bind(Action_ScreenOnly, [this] { ScreenOnly(); });
     Bind(Action_EditMode_Function_CheckFiltergraphs, [this] { CheckFiltergraphs(ActiveControl()); });
 
@@ -403,7 +404,7 @@ void TMainWindowScreen::ToggleFullscreen(bool OnlyWhileEnabled) {
 }
 
 QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
-    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(OutputWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     QList<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != output && !w->parentWidget() && w->inherits("TFormZEL")) windows.append(w);
@@ -411,7 +412,7 @@ QList<QWidget*> TMainWindowScreen::OtherProgramWindows() const {
 }
 
 void TMainWindowScreen::ScreenOnly() {
-    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(OutputWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     if (output && output->isVisible()) output->setFocus();
     const QList<QWidget*> windows = OtherProgramWindows();
     bool allHidden = true;
@@ -445,7 +446,7 @@ void TMainWindowScreen::ScreenOnly() {
 void TMainWindowScreen::SetScreenOnly(double Number) {
     const bool hide = Number >= 1.0;
     for (QWidget* w : OtherProgramWindows()) w->setVisible(!hide);
-    QWidget* output = CallOr(MainWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
+    QWidget* output = CallOr(OutputWindowServices().OutputWindow, static_cast<QWidget*>(nullptr));
     if (Number == 1.0 && output && output->isVisible() && !output->isActiveWindow()) {
         output->raise();
         output->activateWindow();
@@ -826,8 +827,8 @@ void TMainWindowScreen::UpdateEnabled() {
     available(Action_ToggleFullscreen, canSwitch);
     available(Action_mirevo_Settings, bool(MainWindowServices().OpenGlobalSettingsPage));
     available(Action_Screen_Colormanagement_Global, bool(MainWindowServices().OpenGlobalSettingsPage));
-    available(Action_mirevo_Toggle_BlackScreen, bool(MainWindowServices().ToggleBlackScreen));
-    available(Action_Screen_Maximized, bool(MainWindowServices().ToggleOutputMaximized));
+    available(Action_mirevo_Toggle_BlackScreen, bool(OutputWindowServices().ToggleBlackScreen));
+    available(Action_Screen_Maximized, bool(OutputWindowServices().ToggleOutputMaximized));
     available(Action_mirevo_ReInitialize, bool(VisualOutputServices().ReInitialize));
     available(Action_mirevo_Screenshot, bool(VisualOutputServices().TakeScreenshot));
     available(Action_mirevo_BrightnessFullscreen_Increase, bool(VisualOutputServices().ChangeFullscreenBrightness));
@@ -835,18 +836,18 @@ void TMainWindowScreen::UpdateEnabled() {
     available(Action_mirevo_BrightnessFullscreen_Default, bool(VisualOutputServices().DefaultFullscreenBrightness));
     available(Action_mirevo_Reload, bool(VisualOutputServices().ReloadObjects));
     available(Action_mirevo_FullscreenResolution, bool(VisualOutputServices().BuildFullscreenResolutionMenu));
-    available(Action_mirevo_Multihead, bool(MainWindowServices().ToggleMultiheadMode));
+    available(Action_mirevo_Multihead, bool(OutputWindowServices().ToggleMultiheadMode));
     Action_mirevo_Multihead->setChecked(CallOr(VisualOutputServices().MultiheadMode, false));
     available(Action_mirevo_WindowedMultihead, bool(VisualOutputServices().ToggleWindowedMultihead));
     Action_mirevo_WindowedMultihead->setChecked(CallOr(VisualOutputServices().WindowedMultiheadMode, false));
     available(Action_Multihead_HeadsToShow, bool(MultiheadServices().ExecuteHeadsToShowDialog));
-    available(Action_mirevo_Managepresets, bool(MainWindowServices().OpenMultiheadPresetsManager));
+    available(Action_mirevo_Managepresets, bool(OutputWindowServices().OpenMultiheadPresetsManager));
     available(Action_Screen_GlobalWarp_Enabled, bool(MultiheadServices().SetGlobalWarpEnabled));
     Action_Screen_GlobalWarp_Enabled->setChecked(CallOr(MultiheadServices().GlobalWarpEnabled, false));
     available(Action_Screen_GlobalWarp_Edit, bool(MultiheadServices().EditWarp));
     MI_Screen_GlobalWarp_Presets->setEnabled(bool(MultiheadServices().AvailableWarpNames) &&
                                              bool(MultiheadServices().SetGlobalWarpName));
-    for (QAction* item : MI_Softedge) available(item, bool(MainWindowServices().AdjustSoftedge));
+    for (QAction* item : MI_Softedge) available(item, bool(OutputWindowServices().AdjustSoftedge));
     const bool freeze = RendererServices().BeginFreezeScreen && RendererServices().EndFreezeScreen &&
                         RendererServices().FreezeScreenState;
     available(Action_Screen_FreezeScreenBegin, freeze);

@@ -16,6 +16,7 @@
 #include "services/AudioServices.h"
 #include "services/CommandEditorServices.h"
 #include "services/ControlTrackServices.h"
+#include "services/ExplorerServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
@@ -91,7 +92,7 @@ bool TFormMehrspurEditor::AccessProjectSheet_Begin(bool Force) {
         FAccessProjectSheet_mStatus = msPaused;
     }
     CallIfSet(AudioServices().LivePlayersKeepStopped, true);
-    CallIfSet(MainWindowServices().ExplorerUpdating, false);
+    CallIfSet(ExplorerServices().ExplorerUpdating, false);
     return true;
 }
 
@@ -120,7 +121,7 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
             transport->SetStatus(FAccessProjectSheet_mStatus);
         }
         CallIfSet(ControlTrackServices().CommanderRefresh);
-        CallIfSet(MainWindowServices().ExplorerUpdating, true);
+        CallIfSet(ExplorerServices().ExplorerUpdating, true);
     }
     // The counts are given back also while the program shuts down, so that
     // nothing waits for them; the engines stay down then.

@@ -22,6 +22,7 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "project/SearchPath_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QApplication>
@@ -517,7 +518,7 @@ void TForm_GlobalSettingsDLG::AppearanceToDialog() {
         TrackBar_Global_Shadow_Rounding->setValue(GetGlobalShadowRounding());
         TrackBar_Global_Shadow_Width->setValue(GetGlobalShadowWidth());
         THintWindowShadow hintShadow;
-        const bool hintWindow = CallOr(MainWindowServices().HintWindowShadow, false, hintShadow);
+        const bool hintWindow = CallOr(ToolWindowsServices().HintWindowShadow, false, hintShadow);
         for (QWidget* control :
              std::initializer_list<QWidget*>{CheckBox_HintShadow, TrackBar_HintShadow_Alpha,
                                              TrackBar_HintShadow_Rounding, TrackBar_HintShadow_Width})
@@ -579,10 +580,11 @@ void TForm_GlobalSettingsDLG::TrackBar_Global_ShadowChange(int Which) {
 
 void TForm_GlobalSettingsDLG::CheckBox_HintShadowClick() {
     THintWindowShadow hint;
-    if (!CallOr(MainWindowServices().HintWindowShadow, false, hint) || hint.Enabled == CheckBox_HintShadow->isChecked())
+    if (!CallOr(ToolWindowsServices().HintWindowShadow, false, hint) ||
+        hint.Enabled == CheckBox_HintShadow->isChecked())
         return;
     hint.Enabled = CheckBox_HintShadow->isChecked();
-    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+    CallIfSet(ToolWindowsServices().SetHintWindowShadow, hint);
 }
 
 void TForm_GlobalSettingsDLG::TrackBar_HintShadowChange(int Which) {
@@ -591,14 +593,14 @@ void TForm_GlobalSettingsDLG::TrackBar_HintShadowChange(int Which) {
     const std::array<QSlider*, 3> bars{TrackBar_HintShadow_Alpha, TrackBar_HintShadow_Rounding,
                                        TrackBar_HintShadow_Width};
     THintWindowShadow hint;
-    if (!CallOr(MainWindowServices().HintWindowShadow, false, hint)) return;
+    if (!CallOr(ToolWindowsServices().HintWindowShadow, false, hint)) return;
     const std::array<int*, 3> stored{&hint.Alpha, &hint.Rounding, &hint.Width};
     QSlider* bar = bars[size_t(Which)];
     int& value = *stored[size_t(Which)];
     bar->setToolTip(QString::fromLatin1(hints[size_t(Which)]) + QString::number(value));
     if (bar->value() == value) return;
     value = std::clamp(bar->value(), 0, 255);
-    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+    CallIfSet(ToolWindowsServices().SetHintWindowShadow, hint);
     ResetTheme();
 }
 

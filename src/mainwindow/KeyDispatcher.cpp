@@ -1,5 +1,6 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "services/ControlTrackServices.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -68,7 +69,7 @@ bool TKeyDispatcher::KeyLeftToShortcuts(int Key, Qt::KeyboardModifiers Mods) {
 }
 
 bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
-    const TMainWindowServices& S = MainWindowServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     switch (Event->key()) {
         case Qt::Key_VolumeMute:
         case Qt::Key_VolumeDown:
@@ -105,7 +106,7 @@ bool TKeyDispatcher::MediaKey(QKeyEvent* Event) {
 }
 
 bool TKeyDispatcher::EscapePressed() {
-    const TMainWindowServices& S = MainWindowServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     QWidget* Active = QApplication::activeWindow();
     QWidget* Focus = Active ? Active->focusWidget() : QApplication::focusWidget();
     const bool ActiveIsOutput = Active && CallOr(S.IsOutputWindow, false, static_cast<const QWidget*>(Active));
@@ -143,7 +144,7 @@ bool TKeyDispatcher::EscapePressed() {
 }
 
 bool TKeyDispatcher::PresenterKey(int Key) {
-    const TMainWindowServices& S = MainWindowServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     auto RunOr = [](const QString& Command, const std::function<void()>& Default) {
         if (!Command.isEmpty())
             CallIfSet(ControlTrackServices().ExecuteLocalRemoteCommand, Command);
@@ -199,7 +200,7 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
         return false;
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     // Like the shortcuts they stand in for, only in the main window.
-    const TMainWindowServices& S = MainWindowServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     if (S.IsMainWindow && !S.IsMainWindow(QApplication::activeWindow())) return false;
     for (const QPointer<QAction>& Action : FDispatchedActions) {
         if (!Action || !Action->isEnabled() || !Action->shortcuts().contains(Pressed)) continue;
@@ -210,7 +211,7 @@ bool TKeyDispatcher::DispatchedKey(QKeyEvent* Event) {
 }
 
 bool TKeyDispatcher::KeyPressed(QKeyEvent* Event) {
-    const TMainWindowServices& S = MainWindowServices();
+    const TKeyDispatcherServices& S = KeyDispatcherServices();
     const int Key = Event->key();
     const Qt::KeyboardModifiers Mods = Modifiers(Event);
     FLastKeyCode = Key;
@@ -290,7 +291,7 @@ bool TKeyDispatcher::eventFilter(QObject* Watched, QEvent* Event) {
             return false;
         }
         case QEvent::MouseMove:
-            CallIfSet(MainWindowServices().NeedsUpdateOverlays);
+            CallIfSet(KeyDispatcherServices().NeedsUpdateOverlays);
             return false;
         default:
             return false;

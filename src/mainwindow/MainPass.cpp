@@ -173,11 +173,11 @@ bool TMainProcessingPass::StepDue(TMainPassWhen When) {
 void TMainProcessingPass::RunGroup(TMainPassGroup Group, QObject* Sender) {
     for (const TMainPassStepInfo& step : MainPassOrder()) {
         if (step.Group != Group || !StepDue(step.When)) continue;
-        if (StepTrace) StepTrace(step.Step);
+        if (StepTrace) StepTrace(step.Id);
         if (step.BuiltIn)
-            RunBuiltInStep(step.Step, Sender);
+            RunBuiltInStep(TMainPassStep(step.Id), Sender);
         else
-            RunMainPassEntry(step.Step, {Sender, MainPassTime.load(), ActualPlayPosition});
+            RunMainPassEntry(step.Id, {Sender, MainPassTime.load(), ActualPlayPosition});
     }
 }
 

@@ -84,7 +84,7 @@ public:
     // The master clock in ms (GlobalGetTickCount; tests drive their own).
     std::function<int64_t()> TickSource;
     // Told of every step as it runs, in running order (tests).
-    std::function<void(TMainPassStep Step)> StepTrace;
+    std::function<void(TMainPassStepId Step)> StepTrace;
 
     // ---- State read and set by the main window and other threads ----------
     std::atomic<int64_t> MainPassTime{0};

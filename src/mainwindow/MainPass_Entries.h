@@ -1,14 +1,17 @@
 #pragma once
 // The main processing pass as one ordered list of named steps.
 //
-// Every piece of periodic work of the main thread is one step of the list
-// below, in the order the pass runs it. A step is either the pass's own work
-// (built in) or an entry that a subsystem fills with AddMainPassEntry when it
-// is registered; an entry left empty is skipped. The groups run at their own
-// rates: every pass, more than 5 ms and at least 200 ms apart; the level
-// meters run inside the playback rules, at most every 20 ms while the main
-// window shows, under the audio engine's read lock. docs/architecture.md ("The main pass") shows the
-// same list; tests/mainwindow checks both against the running pass.
+// Every piece of periodic work of the main thread is one step of the list,
+// in the order of its slot. The pass's own steps (below: the built-in work
+// and the entries of the main window's own parts) have their slots here; a
+// higher subsystem adds its own step with AddMainPassStep when it is
+// registered, naming its row (name, group, condition and slot) itself, so
+// this layer names none of them. An entry left empty is skipped. The groups
+// run at their own rates: every pass, more than 5 ms and at least 200 ms
+// apart; the level meters run inside the playback rules, at most every 20 ms
+// while the main window shows, under the audio engine's read lock.
+// docs/architecture.md ("The main pass") shows the program's list;
+// tests/mainwindow checks the order, and the program's rows against it.
 
 #include <QString>
 
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -32,14 +36,11 @@ enum class TMainPassWhen {
     NoEdit,
 };
 
-// The steps in running order.
+// The pass's own steps, in the order of their slots.
 enum class TMainPassStep {
     // Every pass.
     PassStatistics,
     PlaybackRules,
-    // Level meters, run by the playback rules.
-    WaveTrackMeters,
-    ObjectTrackHeaders,
     MultitrackControl,
     MediaManager,
     MainWindow,
@@ -47,19 +48,9 @@ enum class TMainPassStep {
     OutputWindow,
     HintWindow,
     ExplorerWindow,
-    Renderer,
     StatusBarHint,
     // More than 5 ms apart.
-    RemoteCommandManager,
-    NetworkAdapterManager,
-    NetworkAdapterWindow,
     ToolsContainer,
-    Commander,
-    PJLinkClient,
-    InstanceLinkServer,
-    TCPIPWindows,
-    InstanceLinkClient,
-    WebServer,
     Dialogs,
     // At least 200 ms apart.
     SystemMixerState,
@@ -72,17 +63,39 @@ enum class TMainPassStep {
 
 constexpr std::size_t kMainPassStepCount = std::size_t(TMainPassStep::Count);
 
-struct TMainPassStepInfo {
-    TMainPassStep Step;
-    const char* Name;
-    TMainPassGroup Group;
-    TMainPassWhen When;
-    bool BuiltIn;
+// A step of the list: the pass's own steps are 0 .. kMainPassStepCount - 1
+// (their TMainPassStep), the added ones follow; -1 is no step.
+using TMainPassStepId = int;
+constexpr TMainPassStepId MainPassStepId(TMainPassStep Step) { return TMainPassStepId(Step); }
+
+// A step's row: its name (as the list shows it; unique), group, condition
+// and slot. The slots order the whole list; the pass's own steps hold the
+// hundreds (100 the pass statistics ... 2900 the system information), so an
+// added step takes a slot between the two it runs between.
+struct TMainPassRow {
+    const char* Name = "";
+    TMainPassGroup Group = TMainPassGroup::EveryPass;
+    TMainPassWhen When = TMainPassWhen::Always;
+    int Slot = 0;
 };
 
-// The list, one row per step in TMainPassStep's order.
-const std::array<TMainPassStepInfo, kMainPassStepCount>& MainPassOrder();
-const TMainPassStepInfo& MainPassStepInfo(TMainPassStep Step);
+struct TMainPassStepInfo {
+    TMainPassStepId Id = -1;
+    const char* Name = "";
+    TMainPassGroup Group = TMainPassGroup::EveryPass;
+    TMainPassWhen When = TMainPassWhen::Always;
+    // The pass's own work, which takes no entry.
+    bool BuiltIn = false;
+    int Slot = 0;
+};
+
+// The list in running order (slot order): the pass's own steps and the
+// steps added so far.
+const std::vector<TMainPassStepInfo>& MainPassOrder();
+// One step's row; null for an unknown id.
+const TMainPassStepInfo* MainPassStepInfo(TMainPassStepId Id);
+// The step of that name, or -1.
+TMainPassStepId MainPassStepIdByName(const QString& Name);
 
 // What a step is called with: the sender of the pass, the pass time (master
 // clock, ms) and the play position the pass works with.
@@ -92,13 +105,27 @@ struct TMainPassArgs {
     int64_t PlayPosition = 0;
 };
 using TMainPassWork = std::function<void(const TMainPassArgs& Args)>;
-using TMainPassEntries = std::array<TMainPassWork, kMainPassStepCount>;
 
-// Fills a subsystem's entry; adding it again replaces its work. A built-in
-// step takes no entry: that is logged and refused (false).
+// Fills the entry of one of the pass's own steps; adding it again replaces
+// its work. A built-in step takes no entry: that is logged and refused
+// (false).
 bool AddMainPassEntry(TMainPassStep Step, TMainPassWork Work);
-// The filled entries (main thread; the program fills them at start-up).
+// Adds a subsystem's step with its work and answers its id. Adding a row of
+// the same name again replaces its work (the row stays); a row whose name is
+// empty or whose slot another step holds is logged and refused (-1).
+TMainPassStepId AddMainPassStep(const TMainPassRow& Row, TMainPassWork Work);
+
+// The added steps and the filled entries (main thread; the program fills
+// them at start-up; tests put them back).
+struct TMainPassEntries {
+    std::vector<TMainPassStepInfo> Added;
+    std::vector<TMainPassWork> Works;
+};
 const TMainPassEntries& MainPassEntries();
 void SetMainPassEntries(const TMainPassEntries& Entries);
-// Runs one entry if it is filled (tests and the pass).
-void RunMainPassEntry(TMainPassStep Step, const TMainPassArgs& Args);
+// Whether a step has an entry, and runs it if it has (tests and the pass).
+bool MainPassEntryFilled(TMainPassStepId Id);
+void RunMainPassEntry(TMainPassStepId Id, const TMainPassArgs& Args);
+inline void RunMainPassEntry(TMainPassStep Step, const TMainPassArgs& Args) {
+    RunMainPassEntry(MainPassStepId(Step), Args);
+}

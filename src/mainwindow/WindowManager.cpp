@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindow_Log.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/VisualOutputServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
@@ -433,7 +434,7 @@ bool TWindowManager::WindowManager_SaveWindowSettings(int Nr) {
                 }
             }
             ini.WriteInteger(section, QStringLiteral("FormZELToolsContainerActivePage"),
-                             CallOr(MainWindowServices().ToolsContainerActivePage, 0));
+                             CallOr(ToolWindowsServices().ToolsContainerActivePage, 0));
             // The windows stand as the file has them (a save right after
             // they were restored): nothing is written and flushed to disk.
             unchanged = existed && !ini.Changed();
@@ -595,7 +596,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
                 }
             } else {
                 wmApplyBorderStyle(form, border);
-                CallIfSet(MainWindowServices().DockIntoToolsContainer, form);
+                CallIfSet(ToolWindowsServices().DockIntoToolsContainer, form);
             }
             if (auto* zel = qobject_cast<TFormZEL*>(form)) zel->NeedsCheckBoundsRect = true;
             if (wmIsShown(form) != visible) form->setVisible(visible);
@@ -606,7 +607,7 @@ bool TWindowManager::WindowManager_RestoreWindowSettings(int Nr) {
             container->SortPages();
             container->SetTabsVisible(true);
         }
-        CallIfSet(MainWindowServices().SetToolsContainerActivePage,
+        CallIfSet(ToolWindowsServices().SetToolsContainerActivePage,
                   ini.ReadInteger(section, QStringLiteral("FormZELToolsContainerActivePage"), 0));
 
         // Activations from the last form to the first: the first one found
@@ -699,7 +700,7 @@ void TWindowManager::WindowManager_ArrangeWindows_Zuzezuvo() {
         ArrangeFormRelative(output, base, Qt::WindowNoState, wmStayOnTop(output), 0.6, 0, 1.0, 0.4);
     QWidget* container = FormByName(QStringLiteral("FormZELToolsContainer"));
     ArrangeFormRelative(container, base, Qt::WindowNoState, false, 0.6, 0.4, 1.0, 1.0);
-    const auto& dock = MainWindowServices().DockIntoToolsContainer;
+    const auto& dock = ToolWindowsServices().DockIntoToolsContainer;
     if (GlobalFormList) {
         for (const QPointer<QObject>& entry : *GlobalFormList) {
             auto* form = qobject_cast<QWidget*>(entry.data());
@@ -715,7 +716,7 @@ void TWindowManager::WindowManager_ArrangeWindows_Zuzezuvo() {
             form->update();
         }
     }
-    CallIfSet(MainWindowServices().SetToolsContainerActivePage, 0);
+    CallIfSet(ToolWindowsServices().SetToolsContainerActivePage, 0);
     if (FMainWindow) FMainWindow->show();
     CallIfSet(MainWindowServices().RefreshScreenOnly);
 }

@@ -17,6 +17,7 @@
 #include "services/InstanceLinkTypes.h"
 #include "services/MainWindowServices.h"
 #include "services/MultiheadServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
@@ -512,10 +513,10 @@ void TFrame_ZELLANClient::HandleNETEditExecute(QString Param) {
 void TFrame_ZELLANClient::OutputWindowIdle(int64_t T) {
     const auto& Output = VisualOutputServices();
     if (ExclusiveCommandAccessCounter.load() == 0 && FEnabled && CallOr(Output.GlobalDeviceEnabled, false) &&
-        CallOr(Output.FullScreen, false) && CallOr(MainWindowServices().OutputWindowMinimized, false) &&
+        CallOr(Output.FullScreen, false) && CallOr(OutputWindowServices().OutputWindowMinimized, false) &&
         !CallOr(TransportServices().IsProjectLoading, false) && T >= NextRestoreFullscreenTime) {
         NextRestoreFullscreenTime = T + 20000;
-        CallIfSet(MainWindowServices().RestoreOutputWindow);
+        CallIfSet(OutputWindowServices().RestoreOutputWindow);
     }
     const int Tag = CallOr(MultiheadServices().MultiheadConfiguratorChangeTag, 0);
     if (Tag != Merker_Global_Renderer_AdapterConfigurator_LastChangeTAG) {

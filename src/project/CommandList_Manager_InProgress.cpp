@@ -9,6 +9,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "services/AudioServices.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "services/WindowLayerServices.h"
@@ -274,7 +275,7 @@ bool TCommandListmanager::LimitMoveDeltaX(int64_t& DeltaX) {
 
 bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus,
                                                     int64_t& DeltaX, int& DeltaY, int64_t& DeltaX_Total) {
-    const TMainWindowServices& S = MainWindowServices();
+    const TEditModeServices& S = EditModeServices();
     if (CallOr(S.CtrlPressed, false) && !CallOr(S.AltPressed, false)) DeltaX = 0;
     const bool Handled = aMehrSpurModus == msmMoveStartZeit || aMehrSpurModus == msmMoveDauer ||
                          aMehrSpurModus == msmMoveCommand || IsScaleMode(aMehrSpurModus);
@@ -368,7 +369,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
 void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
     TCommandAccess Access(this, true);
     if (!Access.Granted()) return;
-    const TMainWindowServices& S = MainWindowServices();
+    const TEditModeServices& S = EditModeServices();
     TCustomCommand* Actual = ActualCommand();
     const bool OldMultiSelect = MultiSelect;
     const bool OldSingleMode = SingleModeActive();

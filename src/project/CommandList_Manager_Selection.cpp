@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager.h"
 
 #include "foundation/Global_StartupManager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualTrackServices.h"
@@ -50,7 +51,7 @@ void TCommandListmanager::EnsureSelectedListCurrent(bool Ignore_UpdateCommands_M
     if (FNeedsRecalcSelectedList.load() && (Ignore_UpdateCommands_Mode || UpdateCommands_Mode())) RecalcSelectedLists();
 }
 
-bool TCommandListmanager::SingleModeActive() const { return CallOr(MainWindowServices().SingleModeActive, false); }
+bool TCommandListmanager::SingleModeActive() const { return CallOr(EditModeServices().SingleModeActive, false); }
 
 // ---------------------------------------------------------------------------
 // Actual and selected command
@@ -188,7 +189,7 @@ void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
         int64_t MarkerPosition = 0;
         if (Control->UserMarkerAtMouse(MarkerPosition)) APosLeft = MarkerPosition;
     }
-    if (!CallOr(MainWindowServices().CtrlPressed, false)) UnSelectAll(nullptr);
+    if (!CallOr(EditModeServices().CtrlPressed, false)) UnSelectAll(nullptr);
     MultiSelect = true;
     TBaseCustomMehrSpurControl* Tracks = MehrSpurControl();
     const bool OnlySelectedTracks = Tracks->ExistsAnySelectedTrack();
@@ -394,7 +395,7 @@ void TCommandListmanager::Selected_MoveAddress(int& AddressDiff, TBaseCustomSpur
 
 void TCommandListmanager::Selected_MoveStartZeit(int64_t* StartZeitDiff) {
     if (!StartZeitDiff) return;
-    const TMainWindowServices& S = MainWindowServices();
+    const TEditModeServices& S = EditModeServices();
     const bool AltHeld = CallOr(S.AltPressed, false);
     if (!CallOr(TransportServices().IsMacroLoading, false) && CallOr(S.CtrlPressed, false) && !AltHeld) {
         *StartZeitDiff = 0;
@@ -578,7 +579,7 @@ void TCommandListmanager::Ausgabe_Hinweistext() {
         SecondLine = Count > 1 ? QStringLiteral(" Click to build a group of selected commands [G]") : NotEnough;
         ImageIndex = Count <= 4 ? 261 + Count : 266;
     }
-    if (const auto& SetTexts = MainWindowServices().SetGroupActionTexts)
+    if (const auto& SetTexts = EditModeServices().SetGroupActionTexts)
         SetTexts(QString(MainText).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
                  MainText + QStringLiteral("\r\n") + SecondLine, ImageIndex);
 }

@@ -13,6 +13,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/SearchPath_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
@@ -173,7 +174,7 @@ int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPositi
                                      int SnapRangePixels) {
     int64_t Result = NewPosition;
     TMehrSpurControlSnapping* Control = SnappingControl();
-    if (!CallOr(MainWindowServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control) return Result;
+    if (!CallOr(EditModeServices().SnapModeActive, false) || !(SamplesPerPixel > 0) || !Control) return Result;
     const double RangeD = std::round(double(SamplesPerPixel) * std::max(1, SnapRangePixels));
     const int64_t Range = int64_t(std::min(RangeD, double(CommandPositionLimit)));
     const int64_t Lo = NewPosition - Range;

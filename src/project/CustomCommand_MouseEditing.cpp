@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/CustomCommand.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QImage>
@@ -30,7 +31,7 @@ TOverlayImages& OverlayImages() {
     return Images;
 }
 
-bool XFineMode() { return CallOr(MainWindowServices().XFineModeActive, false); }
+bool XFineMode() { return CallOr(EditModeServices().XFineModeActive, false); }
 
 TMehrSpurControlInProgress* InProgressControlOf(TCommandListmanager* Manager) {
     return Manager && Manager->MehrSpurControl() ? Manager->MehrSpurControl()->InProgressControl() : nullptr;
@@ -226,7 +227,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurControl* Sp
         Track->oldStartZeit = FPossibleStartZeit;
         Track->oldDauer = FPossibleDauer;
         TMehrSpurControlInProgress* Control = InProgressControlOf(Manager);
-        const bool SingleMode = CallOr(MainWindowServices().SingleModeActive, false);
+        const bool SingleMode = CallOr(EditModeServices().SingleModeActive, false);
         const bool Fine = XFineMode();
         const TMehrSpurmodus Mode = Track->GetMehrSpurModus();
         auto NoteUndo = [&] {

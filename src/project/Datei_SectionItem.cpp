@@ -1,6 +1,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Lines.h"
 #include "project/Datei_SectionItem_Shared.h"
+#include "services/FileNotFoundServices.h"
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
@@ -344,7 +345,7 @@ void TSectionItemDatei::SetDateiName(const QString& Value) {
 
 bool TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
     if (Value == FMode) return true;
-    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
     switch (Value) {
         case pdmReading:
             return PrepareReading();
@@ -451,7 +452,7 @@ bool TSectionItemDatei::ResetMode() {
         });
     }
     FParseAheadTried = false;
-    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
     ShowProgressBar_Mode = false;
     if (ProgressDialog_Showing) {
         if (WindowLayerServices().ProgressWindow) WindowLayerServices().ProgressWindow->Hide(false);

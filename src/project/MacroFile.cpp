@@ -6,6 +6,7 @@
 #include "foundation/ZEL_Services.h"
 #include "project/ProjectConversion.h"
 #include "services/MainWindowServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
@@ -274,7 +275,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
             Result = false;
         } else {
             CommandListLog(QStringLiteral("LoadMacro [2. reading commands done]..."), true);
-            if (BaseTrack) CallIfSet(MainWindowServices().SetActualSpurControl, BaseTrack);
+            if (BaseTrack) CallIfSet(ProjectLifecycleServices().SetActualSpurControl, BaseTrack);
             int64_t StartDiff = DestPosition - MinStart;
             M.Selected_MoveStartZeit(&StartDiff);
             CommandListLog(QStringLiteral("LoadMacro [3. adjust startpositions done]..."), true);

@@ -1,4 +1,6 @@
 #include "project/MehrSpurProjekt.h"
+#include "services/FileNotFoundServices.h"
+#include "services/ProjectLifecycleServices.h"
 
 #include "project/ProjectConversion.h"
 
@@ -581,7 +583,7 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
 void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
     IProjektMehrSpurControl* Control = FMehrSpurControl;
     TNewProjectTracks Tracks;
-    if (!Control || !CallOr(MainWindowServices().NewProjectDialog, false, Tracks)) return;
+    if (!Control || !CallOr(ProjectLifecycleServices().NewProjectDialog, false, Tracks)) return;
     FCreatedNewProject = true;
     Control->SetVisible(false);
     Control->SetHeaderPanelWidth(cFirstTrackHeaderPanelWidth);
@@ -600,7 +602,8 @@ void TMehrSpurProjekt::ProjektDatei_IsNewFile() {
         CallIfSet(TransportServices().SetNoErrorMessageBoxes, false);
     }
     SetProjektLength(60 * cSecond);
-    if (Settings && CallOr(MainWindowServices().ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
+    if (Settings &&
+        CallOr(ProjectLifecycleServices().ProjectSettingsDialog, false, Settings, QStringLiteral("Screen"))) {
         Settings->Activate(false);
         Control->CopyFromGMM();
     }
@@ -1157,7 +1160,7 @@ void TMehrSpurProjekt::Undo_RestoreItBegin() {
     M.UpdateLists(false, true);
     FUndoRestoreSuspension.emplace(M);
     CallIfSet(TransportServices().Reset_Actuals, false);
-    CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+    CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
     ExclusiveCommandAccessCounter_Change(true);
     SetBusyCursor(true);
     // The snapshot names files as they were; nothing is searched meanwhile.
@@ -1174,7 +1177,7 @@ void TMehrSpurProjekt::Undo_RestoreItEnd() {
         if (FUndoRestoreSearchPathsDisabled && GlobalSearchPathManager) GlobalSearchPathManager->SetDisabled(false);
         FUndoRestoreSearchPathsDisabled = false;
         SetBusyCursor(false);
-        CallIfSet(MainWindowServices().ClearFileNotFoundCanceledAll);
+        CallIfSet(FileNotFoundServices().ClearFileNotFoundCanceledAll);
         ExclusiveCommandAccessCounter_Change(false);
         CallIfSet(TransportServices().Reset_Actuals, false);
         FUndoRestoreSuspension.reset();

@@ -14,6 +14,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -199,13 +200,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     TMehrSpurProjekt* Found = nullptr;
     for (;;) {
         if (GlobalSearchPathManager) GlobalSearchPathManager->SetFirstSearchPath(Name);
-        CallIfSet(MainWindowServices().ClearCanceledFilesList);
+        CallIfSet(FileNotFoundServices().ClearCanceledFilesList);
         if (SearchTheFile && !GlobalFileExists(Name) && GlobalSearchPathManager)
             GlobalSearchPathManager->SearchFile(Name, true, false, false, SearchZELNETMode);
         Found = FindProjekt(Name);
         if (Found || !SearchTheFile || GlobalFileExists(Name)) break;
-        if (!CallOr(MainWindowServices().MainWindowVisible, false) || !MainWindowServices().FileNotFoundDialog ||
-            !MainWindowServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
+        if (!CallOr(MainWindowServices().MainWindowVisible, false) || !FileNotFoundServices().FileNotFoundDialog ||
+            !FileNotFoundServices().FileNotFoundDialog(Name, CreateTheFile, SearchTheFile))
             return nullptr;
         if (!GlobalFileExists(Name)) break;
     }

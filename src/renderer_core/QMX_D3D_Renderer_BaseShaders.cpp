@@ -14,6 +14,7 @@
 #include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
 #include "renderer_shaders/QMX_D3D12_Shader_UserObjects.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QCoreApplication>
@@ -232,7 +233,8 @@ HRESULT TQMX_D3D_Renderer::Init_BaseShaderTechniques() {
         if (QFileInfo::exists(*file)) continue;
         baseShadersLog(QStringLiteral("Init_BaseShaderTechniques: base effect file missing: ") + *file);
         QString chosen = *file;
-        if (CallOr(MainWindowServices().LocateMissingFile, false, chosen) && QFileInfo::exists(chosen)) *file = chosen;
+        if (CallOr(FileNotFoundServices().LocateMissingFile, false, chosen) && QFileInfo::exists(chosen))
+            *file = chosen;
     }
     const TQMX_BaseShaderFileNames located = {FD3D12_BaseShaderTechniques_FileName_Graphics_Internal,
                                               FD3D12_BaseShaderTechniques_FileName_Compute,

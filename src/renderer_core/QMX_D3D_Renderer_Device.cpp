@@ -14,6 +14,7 @@
 #include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -346,7 +347,7 @@ HRESULT TQMX_D3D_Renderer::D3D12_DeviceSection() {
     // Step 20: the render window's client size. A back buffer of its own
     // size (an export's video size) that fits into it is the top left part
     // of the window's frames; a larger one is drawn offscreen at its size.
-    QSize client = CallOr(MainWindowServices().OutputWindowClientSize, QSize(640, 360));
+    QSize client = CallOr(OutputWindowServices().OutputWindowClientSize, QSize(640, 360));
     const QSize own(FIndependantBackbufferWidth.load(), FIndependantBackbufferHeight.load());
     FIndependantBackbufferOffscreen =
         FUseIndependantBackbufferSize.load() && (own.width() > client.width() || own.height() > client.height());

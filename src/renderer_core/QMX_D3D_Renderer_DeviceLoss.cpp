@@ -9,6 +9,7 @@
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <QWindow>
 
@@ -63,7 +64,7 @@ bool TQMX_D3D_Renderer::CheckForReInitOrAdjust() {
 
 bool TQMX_D3D_Renderer::CheckForRenderWindowOrApplicationAdjustments(const QString& Source) {
     FFullscreen_PresentationWatchdogActive = false;
-    QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
+    QWindow* window = CallOr(OutputWindowServices().OutputWindowHandle, nullptr);
     if (window) {
         FRenderWindowIsVisible.store(window->isVisible() && !(window->windowStates() & Qt::WindowMinimized));
         FRenderApplicationIsVisible.store(!CallOr(MainWindowServices().ApplicationIsMinimized, false));

@@ -6,6 +6,7 @@
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer_foundation/QMX_Renderer_GlobalStartup.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/VisualOutputServices.h"
 
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ QString RendererBaseInformationsString(const TQMX_RendererInformationParts& Part
 }
 
 QScreen* TQMX_D3D_Renderer::RenderWindowScreen() const {
-    QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
+    QWindow* window = CallOr(OutputWindowServices().OutputWindowHandle, nullptr);
     return window ? window->screen() : nullptr;
 }
 

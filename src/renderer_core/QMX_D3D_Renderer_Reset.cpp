@@ -13,6 +13,7 @@
 #include "renderer_core/ZEL_OpenVR_Manager_Binding.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
@@ -224,7 +225,7 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
         if (FAdapterConfigurator && FAdapterConfigurator->CurrentPreset_Rendered())
             FAdapterConfigurator->CurrentPreset_Rendered()->CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
 
-        QWindow* window = CallOr(MainWindowServices().OutputWindowHandle, nullptr);
+        QWindow* window = CallOr(OutputWindowServices().OutputWindowHandle, nullptr);
         const bool windowMinimized = window && (window->windowStates() & Qt::WindowMinimized);
         if (IdleTime > TimeNextCheckFor_MainthreadThings) {
             TimeNextCheckFor_MainthreadThings = IdleTime + 50;
@@ -290,7 +291,7 @@ void TQMX_D3D_Renderer::IdleAction(int64_t IdleTime) {
 // Adapter enumeration
 
 void TQMX_D3D_Renderer::Renderer_EnumerateD3DAdapter(bool ForFullscreenMode) {
-    if (!CallOr(MainWindowServices().OutputWindowHandle, nullptr)) return;
+    if (!CallOr(OutputWindowServices().OutputWindowHandle, nullptr)) return;
     ExclusiveCommandAccessCounter_Change(true);
     const auto done = qScopeGuard([] { ExclusiveCommandAccessCounter_Change(false); });
     resetLog(QStringLiteral("Enumerating D3D-device properties..."));

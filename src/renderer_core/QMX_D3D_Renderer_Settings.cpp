@@ -12,6 +12,7 @@
 #include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "renderer_foundation/QMX_Renderer_Formats.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <algorithm>
 
@@ -113,7 +114,7 @@ void TQMX_D3D_Renderer::SetAspectRatio_Screen(float Value) {
     if (FAspectRatio_Screen.exchange(Value) == Value) return;
     // A window that takes the new ratio is resized first: the heads are
     // laid out for the size it gets, not for the one it leaves.
-    if (CallOr(MainWindowServices().OutputWindowKeepsAspectRatio, false)) FRenderWindowSizeCheckPending.store(true);
+    if (CallOr(OutputWindowServices().OutputWindowKeepsAspectRatio, false)) FRenderWindowSizeCheckPending.store(true);
     if (RendererInitialized()) SetNeedsAdjustGlobalViewPort(true);
 }
 

@@ -6,6 +6,7 @@
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "renderer_core/QMX_D3D_Renderer_Log.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <QScopeGuard>
 
@@ -18,7 +19,7 @@ void swapChainLog(const QString& Text) { RendererLogOrHintText(Text, true, false
 }  // namespace
 
 HRESULT TQMX_D3D_Renderer::D3D12_SwapChain_Create() {
-    const TGpuXcbWindow window = CallOr(MainWindowServices().OutputWindowXcb, TGpuXcbWindow{});
+    const TGpuXcbWindow window = CallOr(OutputWindowServices().OutputWindowXcb, TGpuXcbWindow{});
     // A back buffer of its own size larger than the window is drawn
     // offscreen: a window's swap chain has the window's size.
     const bool wanted =
@@ -110,7 +111,7 @@ bool TQMX_D3D_Renderer::CheckRenderWindowSize() {
     // ahead afterwards (after a re-initialisation asked for here, with its
     // frames of the new size).
     const auto released = qScopeGuard([this] { FRenderWindowSizeCheckPending.store(false); });
-    const auto& clientSize = MainWindowServices().OutputWindowClientSize;
+    const auto& clientSize = OutputWindowServices().OutputWindowClientSize;
     if (!clientSize || !RendererInitialized() || NeedsToInitialize()) return false;
     // The frames do not follow the window while they have a size of their own.
     if (FUseIndependantBackbufferSize.load()) return false;

@@ -59,6 +59,7 @@ struct TWaveSplitValues {
 };
 
 // Provider: 15 audio engine
+// Filled by: audio
 struct TAudioServices {
     // The waveform cache, shown by the global settings' cache page (unset:
     // none, the page stays empty).

@@ -29,6 +29,7 @@ struct TInTreeEditorCell {
 };
 
 // Provider: 18 command editor dialogs
+// Filled by: command editors
 struct TCommandEditorServices {
     // Shows the editor named EditorName (see CommandEditorName) for Command
     // (unset: no editor opens).

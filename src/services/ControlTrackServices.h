@@ -23,6 +23,7 @@ struct TZELWebControlState {
 };
 
 // Provider: 16 control track
+// Filled by: control track
 struct TControlTrackServices {
     // The operator's "ignore the next area action" mark (unset: false).
     std::function<bool()> IgnoreActionNextRun;

@@ -9,6 +9,7 @@
 class TMehrSpurControl;
 
 // Provider: 19 export
+// Filled by: export
 struct TExportServices {
     // The export dialogs and the copy-project dialog for a tab's control; the
     // actions that open them are disabled while their entry is unset.

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 
 // Provider: 17 web server
+// Filled by: web server
 struct THTTPServerServices {
     // Hands a line received from network I/O adapter Address (line ends
     // already turned into blanks) to its live channel "ZELNETAdapter" +

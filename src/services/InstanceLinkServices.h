@@ -14,6 +14,7 @@ class TUndo_Manager;
 enum TMediaStatus : int;
 
 // Provider: 17 instance link
+// Filled by: instance-link client
 struct TInstanceLinkServices {
     // The client is switched on: no snapshots, no undo or redo, no question
     // to the user (unset: false).

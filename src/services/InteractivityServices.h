@@ -16,6 +16,7 @@ class TQMX_InteractivityValueClass;
 class TQMX_InteractivityValueClass_Impl;
 
 // Provider: 16 control track and interactivity
+// Filled by: interactivity
 struct TInteractivityServices {
     // Visual output manager: the value set of the object device (types 0 to 4
     // and 8) or mask-coordinates device (types 5 to 7) at Address (unset or

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 
 // Provider: 17 network I/O adapters
+// Filled by: network adapters
 struct TLanAdapterServices {
     // The adapter manager: freed in the main window's ordered shutdown
     // (unset: the step is logged and skipped).

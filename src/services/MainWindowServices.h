@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "foundation/ZEL_Services.h"
+// The hint window's shadow type, which the main window's parts share.
+#include "services/ToolWindowsServices.h"
 
 class QColorDialog;
 class QImage;
@@ -37,25 +39,6 @@ enum class TNewMPTrackKind;
 namespace zelgpu {
 struct TGpuXcbWindow;
 }
-
-// The hint window's own drop shadow: its switch and its alpha, corner
-// rounding and width (each 0..255).
-struct THintWindowShadow {
-    bool Enabled = true;
-    int Alpha = 100;
-    int Rounding = 16;
-    int Width = 8;
-};
-
-// The six soft-edge brightness items of the Screen menu.
-enum class TSoftedgeAdjustment {
-    MasksDefault,
-    MasksBrighter,
-    MasksDarker,
-    CenterDefault,
-    CenterBrighter,
-    CenterDarker
-};
 
 // Where the values of a new command come from: the class's defaults, the
 // values in force at the play position, the previous command, or the main
@@ -83,13 +66,8 @@ enum TCurveFileAnswer {
     cfaCreate,
 };
 
-// The output window's show state, as a remote command sets it.
-enum class TScreenWindowState { Normal, Minimized, Maximized };
-
-// The system master volume's mute actions of a remote command.
-enum class TMuteAction { On, Off, Toggle };
-
 // Provider: 4 main window
+// Filled by: main window
 struct TMainWindowServices {
     // The main window is shown (unset: false: no timeline updates, no gauge
     // painting, no questions asked on close).
@@ -115,10 +93,6 @@ struct TMainWindowServices {
     // A theme was loaded: fonts of the timeline rebuilt and the timeline
     // repainted in the new colours (unset: nothing).
     std::function<void()> ThemeLoaded;
-    // The hint window's own shadow; false while there is no hint window
-    // (unset: false). Its change is drawn at once (unset: nothing).
-    std::function<bool(THintWindowShadow& Shadow)> HintWindowShadow;
-    std::function<void(const THintWindowShadow& Shadow)> SetHintWindowShadow;
     // Opens a project file in a tab (or selects the open one), or a curve
     // file in an editor sheet; true when it is open afterwards (unset: false).
     std::function<bool(const QString& FileName)> OpenProjectFile;
@@ -141,14 +115,6 @@ struct TMainWindowServices {
     std::function<bool()> ScreenOnlyActive;
     std::function<void()> ToggleScreenOnly;
     std::function<void(double Number)> SetScreenOnly;
-    // The missing-file dialog forgets its "cancel all" choice (unset:
-    // nothing to forget).
-    std::function<void()> ClearFileNotFoundCanceledAll;
-    // The missing-file dialog asks the user for a file the program needs
-    // (the renderer's base effect files); FileName may be replaced by the
-    // file chosen. True when it names an existing file afterwards (unset:
-    // false, the file stays missing).
-    std::function<bool(QString& FileName)> LocateMissingFile;
     // Shows the wave editor window, making it the first time (unset: its
     // Windows-menu action is off).
     std::function<void()> ShowWaveEditor;
@@ -178,72 +144,23 @@ struct TMainWindowServices {
     // Shows a temporary hint in the main window's status area; any thread
     // (unset: nothing shown).
     std::function<void(const QString& Text)> SetTempHint;
-    // Brings the explorer tool window forward, showing the file FileName
-    // (unset: nothing shown).
-    std::function<void(const QString& FileName)> ShowFileInExplorer;
-
-    // --- the output window, for the visual output manager's switches ---
-    // Frameless over the whole screen of that index; back to the window's
-    // former border, state and bounds (unset: nothing).
-    std::function<void(int ScreenIndex)> OutputWindowEnterFullscreen;
-    // Frameless over Bounds of the desktop (a screen's work area, several
-    // screens), on screen ScreenIndex (unset: as OutputWindowEnterFullscreen
-    // on that screen).
-    std::function<void(const QRect& Bounds, int ScreenIndex)> OutputWindowEnterFullscreenRect;
-    std::function<void()> OutputWindowLeaveFullscreen;
-    // Runs the output window's idle pass once so that its bounds are settled
-    // (unset: nothing).
-    std::function<void()> OutputWindowSettleBounds;
-    // The cursor shown again over the output window (leaving full screen;
-    // unset: nothing).
-    std::function<void()> OutputWindowShowCursor;
-    // The picture the output window shows now, read from the window (unset
-    // or null: none). Used when the renderer presents into the window itself.
-    std::function<QImage()> OutputWindowPicture;
-    // The index of the screen that holds a point of the desktop, the output
-    // window's own screen for a null point (unset, or no output window: 0).
-    std::function<int(const QPoint& P)> OutputWindowScreenIndexAt;
-    // The window the renderer presents into: the output window's own window
-    // (unset or null: none, so the renderer follows no window size and
-    // renders no monitor).
-    std::function<QWindow*()> OutputWindowHandle;
-    // The output window as the renderer presents into it, asked on the main
-    // thread: its client size (unset: the renderer's 640 x 360 offscreen
-    // frames), its X window (unset, none or hidden: the picture stays
-    // offscreen), and whether it sizes itself to the screen's ratio now
-    // (unset: it does not).
-    std::function<QSize()> OutputWindowClientSize;
-    std::function<zelgpu::TGpuXcbWindow()> OutputWindowXcb;
-    std::function<bool()> OutputWindowKeepsAspectRatio;
 
     // --- what the main window's own parts ask of it (the output toggles,
     // the key dispatcher, the output window, the window manager, the log,
     // the missing-file dialog) ---
     // The main window has closed (unset: false).
     std::function<bool()> ApplicationFormClosed;
-    // The missing-file dialog's "Edit search path": the global settings
-    // dialog opened on the search-path page; true when the user confirmed it
-    // (unset: the button is disabled).
-    std::function<bool()> EditSearchPath;
     // Output window: its cursor becomes the default one while the
     // missing-file question is open (unset: nothing).
     std::function<void()> ResetOutputCursor;
     // Refreshes the "Screen only" state after a window was shown or hidden
     // (unset: nothing).
     std::function<void()> RefreshScreenOnly;
-    // Docks Form into the tools container (unset: the form stays floating).
-    std::function<void(QWidget* Form)> DockIntoToolsContainer;
-    // The tools container's active page and its change (unset: 0, nothing).
-    std::function<int()> ToolsContainerActivePage;
-    std::function<void(int Page)> SetToolsContainerActivePage;
     // The program's hook for changed system settings (unset: nothing).
     std::function<void()> GlobalSettingsChanged;
     // Re-applies the main window's colours while the system style is active
     // (unset: nothing).
     std::function<void()> ReapplySystemStyleColours;
-    // The hint window shows the text; while set, no tool tip opens (unset:
-    // nothing).
-    std::function<void(const QString& Text)> ShowHintText;
     // The output window's menus: Menu filled with the Screen menu's items
     // (unset: nothing).
     std::function<void(QMenu* Menu)> FillScreenMenu;
@@ -265,33 +182,6 @@ struct TMainWindowServices {
     // Every formatted log line also goes to the console; any thread (unset:
     // not).
     std::function<void(const QString& Line)> ConsoleLine;
-    // The about dialog is shown as splash after start-up (unset: not
-    // showing).
-    std::function<bool()> SplashShowing;
-    // The main window's transport actions, for the media keys and the
-    // presenter keys (unset: nothing).
-    std::function<void()> StartPlaying;
-    std::function<void()> PausePlaying;
-    std::function<void()> StopPlaying;
-    std::function<void()> StartPause;
-    std::function<void()> GotoNextControlCommand;
-    std::function<void()> GotoPrevControlCommand;
-    // Full screen on or off, also while the output is disabled (unset:
-    // Alt+Enter goes on to the shortcuts).
-    std::function<void()> ToggleFullscreen;
-    // Which window is the output window / the main window (unset: none).
-    std::function<bool(const QWidget* Window)> IsOutputWindow;
-    std::function<bool(const QWidget* Window)> IsMainWindow;
-    // Escape in the active multitrack control: leaves the on-hold editing
-    // with OK or goes back to the normal edit mode (unset: nothing); the
-    // main window brought forward (unset: nothing).
-    std::function<void()> TimelineEscape;
-    std::function<void()> ActivateMainWindow;
-    // The overlay lines of the active multitrack control need an update
-    // (unset: nothing).
-    std::function<void()> NeedsUpdateOverlays;
-    // The main window's log routine (unset: nothing).
-    std::function<void(const QString& Text)> LogLine;
 
     // --- asked by the media search paths ---
     // Replaces a project file name by the full name of an open tab's
@@ -304,50 +194,23 @@ struct TMainWindowServices {
     // false); opens FileName in a new tab, loading the file (unset: nothing).
     std::function<bool(const QString& FileName)> SelectDatei;
     std::function<void(const QString& FileName)> Sheet_Open;
-    // The missing-file dialog: forgets the files the user cancelled; asks for
-    // a missing project file and answers true with FileName replaced when the
-    // user confirmed a name (unset: cancelled); filled by App_FileNotFound.
-    std::function<void()> ClearCanceledFilesList;
-    std::function<bool(QString& FileName, bool CreateTheFile, bool SearchTheFile)> FileNotFoundDialog;
     // The absolute-connection mode is checked (unset: false); filled by
     // App_MainWindowEntries.
     std::function<bool()> AbsoluteConnectionMode;
 
-    // --- asked by macro files ---
-    // Makes a track its multitrack control's current track (unset: nothing);
-    // filled by App_ProjectLifecycle.
-    std::function<void(TBaseCustomSpurControl* Track)> SetActualSpurControl;
-
-    // Timeline: shows the "Configure tracks" tool window (unset: nothing, the
-    // main window's actions are off).
-    std::function<void()> ConfigureTracks;
     // The active tab's timeline: repaints the wave tracks of an address after
     // a split (unset: nothing).
     std::function<void(int Address)> RepaintWaveTracks;
-    // Explorer window: stops (false) or resumes (true) updating during the
-    // quiet bracket (unset: nothing); shows the location of FileName (unset:
-    // showing files in the explorer is disabled).
-    std::function<void(bool Updating)> ExplorerUpdating;
-    std::function<void(const QString& FileName)> ExplorerOpenLocation;
 
     // Explorer's file cache: saved in the main window's ordered shutdown
     // (unset: the step is logged and skipped).
     std::function<void()> SaveExplorerCache;
 
     // For the main window's screen actions (an action whose entries are
-    // unset is disabled). The active tab's timeline: repaint after a camera
-    // change (unset: nothing). The output window: toggle the black screen,
-    // maximise or restore it (unset: nothing), the window itself (unset:
-    // none); its multi-head mode, the presets manager dialog, the soft-edge
-    // brightness (unset: nothing). The global settings dialog opened on a
-    // page (unset: nothing).
+    // unset is disabled; the output window's are TOutputWindowServices'). The
+    // active tab's timeline: repaint after a camera change (unset: nothing).
+    // The global settings dialog opened on a page (unset: nothing).
     std::function<void()> RedrawTracks;
-    std::function<void()> ToggleBlackScreen;
-    std::function<void()> ToggleOutputMaximized;
-    std::function<QWidget*()> OutputWindow;
-    std::function<void()> ToggleMultiheadMode;
-    std::function<void()> OpenMultiheadPresetsManager;
-    std::function<void(TSoftedgeAdjustment Adjustment)> AdjustSoftedge;
     std::function<void(const QString& Page)> OpenGlobalSettingsPage;
 
     // --- the multi-head editor frames ---
@@ -362,22 +225,6 @@ struct TMainWindowServices {
     // button, never for a time-out or a dialog that was not shown (unset:
     // cancelled).
     std::function<TCurveFileAnswer(QString& FileName)> AskForMissingCurve;
-
-    // --- the track controls and value commands, while the operator edits
-    // (App_EditModes, from the main window's mode actions) ---
-    // The grid action is checked, so drags land on the grid (unset: off).
-    std::function<bool()> GridActive;
-    // The grid lines are switched off (unset: shown).
-    std::function<bool()> GridLinesOff;
-    // The Quick-Edit panel shows the hold (Visible) or is rolled up with the
-    // caption "Quick-Edit" (unset: nothing is shown).
-    std::function<void(bool Visible, const QString& Caption, const QString& Description, const QString& Absolute,
-                       const QString& Relative)>
-        ShowQuickEditPanel;
-    // The actions "Y fine mode" and "change values by multiplying" are
-    // checked (unset: false).
-    std::function<bool()> SwapYFineModeChecked;
-    std::function<bool()> ChangeValuesMulChecked;
 
     // --- the multitrack control and its sub-track tracks ---
     // How the view follows the locator (unset: smNone, the view stays).
@@ -402,10 +249,6 @@ struct TMainWindowServices {
     // The clipboard holds data that can be pasted into Projekt (unset:
     // false).
     std::function<bool(TMehrSpurProjekt* Projekt)> CanPaste;
-    // The scaler tool starts on the selection (unset: false, refused) /
-    // finishes (App_EditModes).
-    std::function<bool()> StretcherInitialize;
-    std::function<void()> StretcherFinished;
 
     // --- the web server's live channels ---
     // The main pass's idle-frequency text (unset: empty).
@@ -451,58 +294,13 @@ struct TMainWindowServices {
     // A message box lets a really full-screen renderer show its mouse pointer
     // and gives the output window the default cursor (unset: nothing).
     std::function<void()> ShowRendererMousePointer;
-    // The program's icon of a track kind in the new-project dialog (unset:
-    // no icon).
-    std::function<QPixmap(TNewMPTrackKind Kind)> TrackIcon;
     // Redraws the main window's status (filled by its log routine); the
     // window layer calls it first in every redraw (unset: nothing).
     std::function<void()> StatusRedraw;
 
-    // ---- Asked by the remote-command interpreter ---------------------------
-    // (While one of these is unset, a command that needs it is not accepted
-    // and logs that its target is not available.)
-    // Before the main window finished its start-up, and again once a close
-    // of the program was accepted (unset: false, the program is ready).
-    std::function<bool()> ApplicationNotReady;
-    // The main window's transport: one position step forwards / backwards
-    // (1000 ms with the modifier keys' variants), the play mode, continue
-    // playback over the next jump point on or off.
-    std::function<void()> GlobalPosition_Next;
-    std::function<void()> GlobalPosition_Prev;
-    std::function<void(TPlayMode Mode)> SetPlayMode;
-    std::function<void(bool On)> SetContinuePlayback;
-    // Playback volume in percent, and one step up / down.
-    std::function<void(int Volume)> ChangePlaybackVolume;
-    std::function<void()> Volume_Up;
-    std::function<void()> Volume_Down;
-    // System master volume: percent, one step, mute.
-    std::function<void(int Percent)> ChangeApplicationVolume;
-    std::function<void()> MasterVolume_Up;
-    std::function<void()> MasterVolume_Down;
-    std::function<void(TMuteAction Action)> ApplicationVolumeMute;
     // Project tabs: close the active one or all, with the usual questions.
     std::function<void()> Close_ActiveSheet;
     std::function<void()> Close_AllSheets;
-    // Opens a curve file in an editor sheet; true when it is open afterwards
-    // (unset: not opened).
-    std::function<bool(const QString& FileName)> OpenCurveFile;
-    // Asks the main pass to check and update the project's files.
-    std::function<void()> RequestUpdateFiles;
-    // Brings the program to the front.
-    std::function<void()> ActivateApplication;
-    // Asks the system to power off (the platform's request, logged when it
-    // fails); true when the request was accepted.
-    std::function<bool()> PowerOffSystem;
-    // Ends the program the way the user's own close does: after the exit
-    // question (whose default keeps it running) and the projects' questions.
-    std::function<void()> RequestCloseAsking;
-    // The output window: its show state, whether it is minimised (unset:
-    // false), shown or hidden, its position and its size.
-    std::function<void(TScreenWindowState State)> SetScreenWindowState;
-    std::function<bool()> ScreenMinimized;
-    std::function<void(bool Visible)> SetScreenVisible;
-    std::function<void(int Left, int Top)> SetScreenPosition;
-    std::function<void(int Width, int Height)> SetScreenSize;
     // --- the instance link's client ---
     // Whether a project of that file name is open in a tab (unset: false);
     // closes the open project of that file name (unset: false); closes every
@@ -513,10 +311,6 @@ struct TMainWindowServices {
     // Ends the program at the next idle, as the server asked (unset:
     // nothing).
     std::function<void()> RequestApplicationClose;
-    // The output window is minimised (unset: false); brings the program to
-    // the front and the output window back to normal size (unset: nothing).
-    std::function<bool()> OutputWindowMinimized;
-    std::function<void()> RestoreOutputWindow;
 
     // --- the transport ---
     // The main pass the transport's clock thread queues into the main thread
@@ -556,23 +350,6 @@ struct TMainWindowServices {
     std::function<void(bool Visible)> ProgramBUSY_Show;
     std::function<void(int Max)> ProgramBUSY_SetMax;
     std::function<void(int Position, const QString& Label)> ProgramBUSY_SetProgress;
-    // The edit modes (App_EditModes): single mode is on (selection leaves the
-    // rest of a group alone; holding Alt switches it on); Ctrl or Alt is held
-    // now. Unset: false.
-    std::function<bool()> SingleModeActive;
-    std::function<bool()> CtrlPressed;
-    std::function<bool()> AltPressed;
-    // Caption, hint and image index of the group action (unset: nothing).
-    std::function<void(const QString& Caption, const QString& Hint, int ImageIndex)> SetGroupActionTexts;
-    // Checks or unchecks the single-mode action (unset: nothing).
-    std::function<void(bool Value)> SetSingleModeActive;
-    // The X-fine mode is on (pointer jumps use the last paint values of the
-    // track; unset: false).
-    std::function<bool()> XFineModeActive;
-    // Moves the mouse pointer, in screen pixels (unset: nothing).
-    std::function<void(const QPoint& Pos)> SetCursorPos;
-    // Snapping is switched on (unset: off).
-    std::function<bool()> SnapModeActive;
 
     // ---- Asked by the open project -----------------------------------------
     // The main window's close is in progress; it closes without questions
@@ -583,10 +360,6 @@ struct TMainWindowServices {
     // (App_MainWindow; unset: nothing, and the rename counts as done).
     std::function<void(const QString& FileName)> Sheet_Close;
     std::function<bool(TMehrSpurProjekt* Projekt, const QString& NewFileName)> Rename_Sheet;
-    // The new-project dialog (unset: cancelled) and the project settings
-    // dialog on a page (unset: cancelled); App_ProjectLifecycle.
-    std::function<bool(TNewProjectTracks& Tracks)> NewProjectDialog;
-    std::function<bool(IProjektSettingsObject* Settings, const QString& Page)> ProjectSettingsDialog;
     // A project changed by undo or redo (App_MainWindowEntries; unset:
     // nothing).
     std::function<void(TMehrSpurProjekt* Projekt)> ProjektChanged_Action;

@@ -39,6 +39,7 @@ struct TMediaFilterProperty {
 enum class TCodecCheckResult { NotChecked, Unchanged, Changed };
 
 // Provider: 13 media sources
+// Filled by: media sources
 struct TMediaSourcesServices {
     // Frees the streaming-media objects their commands released; FreeAll
     // frees every data object still listed, at shutdown (unset: nothing

@@ -23,6 +23,7 @@ struct TQMX_Renderer_Texture;
 class IMultiheadPreset;
 
 // Provider: 12 multi-head projection
+// Filled by: multihead
 struct TMultiheadServices {
     // The renderer's preset manager, which a preset saved by another
     // manager (an editor's) brings up to date (unset: none, so no other

@@ -8,6 +8,7 @@
 #include "foundation/ZEL_Services.h"
 
 // Provider: 16 PJLink projector clients
+// Filled by: PJLink client
 struct TPJLinkServices {
     // ---- Asked by the remote-command interpreter ---------------------------
     // The PJLink client window sends a command line, or a power, input or

@@ -32,6 +32,7 @@ enum TQMX_RendererFreezeScreenMode : int { rfmWaitUntilLoaded = 0, rfmImmediate 
 enum class TFreezeScreenState { None, UntilManualOff, Automatic };
 
 // Provider: 7 renderer core
+// Filled by: renderer
 struct TRendererServices {
     // The device is ready (unset: false: the output window paints its own
     // background), the renderer is initialised (unset: false), and the

@@ -10,6 +10,7 @@
 class TCachedFileAccessManager;
 
 // Provider: 9 scene objects
+// Filled by: scene objects
 struct TSceneObjectsServices {
     // Writes the texture cache to disk during the ordered shutdown (unset:
     // the step is logged and skipped).

@@ -22,6 +22,7 @@ struct TScreenSettingsAdapter {
 };
 
 // Provider: 10 visual output manager
+// Filled by: renderer
 struct TScreenSettingsServices {
     // The adapters the machine offers, in the renderer's order (unset: none).
     std::function<std::vector<TScreenSettingsAdapter>()> GraphicsAdapters;

@@ -11,6 +11,7 @@
 class TCustomCommandClass;
 
 // Provider: 2 project model and storage
+// Filled by: main window
 struct TSearchPathServices {
     // Looks a missing file up through the media search paths (the
     // instance-link download folder and the server included) and on success

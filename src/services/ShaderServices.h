@@ -10,6 +10,7 @@
 #include "foundation/ZEL_Services.h"
 
 // Provider: 8 shaders and 3D models
+// Filled by: renderer
 struct TShaderServices {
     // RootSignature_Remove: drops every render state built on the root
     // signature (given by its record) (unset: there is no shader manager,

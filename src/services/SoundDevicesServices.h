@@ -19,6 +19,7 @@ constexpr int cSoundMatrixChannels = 11;
 using TSoundChannelMatrix = std::array<float, cSoundMatrixChannels * cSoundMatrixChannels>;
 
 // Provider: 15 audio engine
+// Filled by: audio
 struct TSoundDevicesServices {
     // The number of outputs the engine lists (unset: 0).
     std::function<int()> AudioDevicesCount;

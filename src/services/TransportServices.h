@@ -17,6 +17,7 @@ class TMehrSpurProjekt;
 enum TMediaStatus : int;
 
 // Provider: 3 transport
+// Filled by: transport
 struct TTransportServices {
     // A project or macro save runs (unset: false).
     std::function<bool()> IsSaving;

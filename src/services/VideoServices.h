@@ -44,6 +44,7 @@ struct TAVPlayerStatus {
 };
 
 // Provider: 14 video engine
+// Filled by: video
 struct TVideoServices {
     // The video-thumbnail cache (unset: none, its settings page stays empty).
     std::function<TCachedFileAccessManager*()> VideoGraphicDataCache;

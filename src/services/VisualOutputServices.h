@@ -55,6 +55,7 @@ struct TUsedObjectDevice {
 };
 
 // Provider: 10 visual output manager
+// Filled by: visual output
 struct TVisualOutputServices {
     // The visual output is enabled, and its switch (unset: false, nothing).
     std::function<bool()> VisualOutputEnabled;

@@ -67,6 +67,7 @@ struct TMediaLocatorCommand {
 };
 
 // Provider: 11 visual track and commands
+// Filled by: visual output
 struct TVisualTrackServices {
     // The base class of the load-object commands (unset: null), and their
     // reload of what they missed while updates were suspended (true:

@@ -30,6 +30,7 @@ struct TImageDecoderInfo {
 using TImageDecoderList = std::vector<TImageDecoderInfo>;
 
 // Provider: 1 application foundation (windows)
+// Filled by: window layer
 struct TWindowLayerServices {
     // The modal message box with a time-out: flags (MB_...) and answers as
     // the program's message box (ZEL_MessageBox.h); a time-out of 0 waits

@@ -5,6 +5,7 @@
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QPainter>
@@ -438,7 +439,7 @@ bool TCustomSubTrackCommand::CommandMehrSpurModusVerarbeitung(TBaseCustomSpurCon
             T->MausMoved = true;
             const int Diff = NewChannel - FChannelNr;
             int Highest = NewChannel;
-            if (CallOr(MainWindowServices().SingleModeActive, false)) {
+            if (CallOr(EditModeServices().SingleModeActive, false)) {
                 InvalidateCommand();
                 SetChannelNr(NewChannel);
                 InvalidateCommand();

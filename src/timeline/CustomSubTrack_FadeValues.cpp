@@ -5,6 +5,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "project/SearchPath_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -199,11 +200,10 @@ void TCustomSubTrackFadeValuesCommand::Setze_Value(float Value, int Index) {
 float TCustomSubTrackFadeValuesCommand::SteppedValue(float V, int Index, int Steps) const {
     const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
     double Step = Cls.AddValue();
-    if (CallOr(MainWindowServices().SwapYFineModeChecked, false) && GlobalMediaManager)
+    if (CallOr(EditModeServices().SwapYFineModeChecked, false) && GlobalMediaManager)
         Step *= GlobalMediaManager->YFine_Multiplikator();
     const double D = Cls.DefaultValue(Index);
-    double New =
-        CallOr(MainWindowServices().ChangeValuesMulChecked, false) ? V * (Steps * Step + 1.0) : V + Steps * Step;
+    double New = CallOr(EditModeServices().ChangeValuesMulChecked, false) ? V * (Steps * Step + 1.0) : V + Steps * Step;
     if ((New > D && D > V) || (New < D && D < V)) New = D;
     return std::clamp(float(New), Cls.MinValue(Index), Cls.MaxValue(Index));
 }
@@ -423,7 +423,7 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCus
     const bool Right = (T->MausKeys & 2) != 0;
     const bool NewlyRight = Right && !GFadeDragRightWasDown;
     GFadeDragRightWasDown = Right;
-    if (!T->MausMoved && !Right && !CallOr(MainWindowServices().CtrlPressed, false)) return false;
+    if (!T->MausMoved && !Right && !CallOr(EditModeServices().CtrlPressed, false)) return false;
     if (T->GetMehrSpurModusOnHold()) return true;
     const TCustomSubTrackFadeValuesCommandClass& Cls = ValuesClass();
     if (Cls.AnfasserMode() == amNone) return false;
@@ -460,7 +460,7 @@ bool TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(TBaseCus
             C->Add_Value(Steps, I);
         }
     };
-    if (CallOr(MainWindowServices().SingleModeActive, false)) {
+    if (CallOr(EditModeServices().SingleModeActive, false)) {
         Step(this);
     } else {
         Step(this);

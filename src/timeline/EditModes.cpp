@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/TransportServices.h"
@@ -66,6 +67,7 @@ bool TEditModeState::MayLeaveLocked() {
 void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
     if (FOwner && FOwner->EditModeQuickEditHoldActive()) return;
     const TMainWindowServices& S = MainWindowServices();
+    const TEditModeServices& SEditMode = EditModeServices();
     QString Dummy;
     QString& Stored = PasswordField(Dummy);
 
@@ -86,7 +88,7 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
             if (Allowed)
                 if (FOwner) FOwner->EditModeInvalidateTrackBar();
         } else if (FSpurBearbeitungsModus == SBM_StretchSelectedCommands) {
-            CallIfSet(S.StretcherFinished);
+            CallIfSet(SEditMode.StretcherFinished);
         }
 
         if (Allowed) {
@@ -119,7 +121,7 @@ void TEditModeState::SetSpurBearbeitungsModus(TSBMModus Value) {
                     break;
                 }
                 case SBM_StretchSelectedCommands:
-                    if (CallOr(S.StretcherInitialize, false)) FSpurBearbeitungsModus = Value;
+                    if (CallOr(SEditMode.StretcherInitialize, false)) FSpurBearbeitungsModus = Value;
                     break;
                 case SBM_AutoFadeDown:
                     if (FOwner && FOwner->EditModeTakeSelectedWaveReferenceAsActual()) FSpurBearbeitungsModus = Value;

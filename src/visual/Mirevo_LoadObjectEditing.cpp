@@ -19,6 +19,7 @@
 #include "project/ProjectServices.h"
 #include "project/SearchPath_Manager.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
+#include "services/EditModeServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/CustomSubTrack_Command.h"
@@ -153,7 +154,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcCommandMehrSpurModus(TBaseCus
         TMouseEditSpurControl* T = SpurControl ? SpurControl->MouseEditTrack() : nullptr;
         // An edit that starts now (the button is down) takes its commands.
         if (T && R != msmIdle && T->GetMehrSpurModus() == R && mirevoActionOfMode(R) != cipaNull &&
-            !CallOr(MainWindowServices().SingleModeActive, false))
+            !CallOr(EditModeServices().SingleModeActive, false))
             BuildCommandsInProgressList(this, R, false);
     } catch (...) {
         TrackHintText(QStringLiteral("TMirevoObjectLoadObjectCommand(Address[") + QString::number(Address()) +
@@ -180,7 +181,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcHandleMehrSpurModus(TBaseCust
     const QPoint P = T->MausPos;
     const bool Left = (T->MausKeys & cMirevoKeyLeft) != 0;
     const bool Right = (T->MausKeys & cMirevoKeyRight) != 0;
-    const bool Fine = CallOr(MainWindowServices().XFineModeActive, false);
+    const bool Fine = CallOr(EditModeServices().XFineModeActive, false);
     TMehrSpurmodus R = msmIdle;
     auto Offer = [&](TMehrSpurmodus Edit, int Cursor) {
         T->SetDefaultCursor(Cursor);
@@ -192,7 +193,7 @@ TMehrSpurmodus TMirevoObjectLoadObjectCommand::CalcHandleMehrSpurModus(TBaseCust
         T->SetMehrSpurModus(Edit);
         R = Edit;
         T->SetMausPosXToBasePos(MouseTo, Fine);
-        if (!CallOr(MainWindowServices().SingleModeActive, false)) BuildCommandsInProgressList(this, Edit, false);
+        if (!CallOr(EditModeServices().SingleModeActive, false)) BuildCommandsInProgressList(this, Edit, false);
     };
     // The fade area's commands are stretched over [From, To].
     auto StartScaler = [&](TScalerMode ScalerMode, int64_t From, int64_t To, bool MoveAreaStart) {
@@ -289,8 +290,8 @@ bool TMirevoObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TBaseCusto
         T->oldDauer = PossibleDauer();
         if (g_mirevoASCRebuild.NeedsRebuild && Manager->UpdateCommands_Mode())
             UpdateCommandsInProgressList(this, Mode, true, false);
-        const bool Single = CallOr(MainWindowServices().SingleModeActive, false);
-        const bool Fine = CallOr(MainWindowServices().XFineModeActive, false);
+        const bool Single = CallOr(EditModeServices().SingleModeActive, false);
+        const bool Fine = CallOr(EditModeServices().XFineModeActive, false);
         TBaseCustomMehrSpurControl* Tracks = Manager->MehrSpurControl();
         TMehrSpurControlInProgress* Control = Tracks ? Tracks->InProgressControl() : nullptr;
         auto NoteEdited = [&] {
@@ -473,7 +474,7 @@ TCommandsInProgressAction TMirevoObjectLoadObjectCommand::Calc_cipActionForComma
 TMirevoASCState MirevoReadASCState(bool ShiftHeld) {
     const int Mode = CallOr(MainWindowServices().ASCMode, 0);
     TMirevoASCState S;
-    S.Off = Mode == 0 || CallOr(MainWindowServices().SingleModeActive, false);
+    S.Off = Mode == 0 || CallOr(EditModeServices().SingleModeActive, false);
     S.On = Mode == 1 && !ShiftHeld;
     S.Single = Mode == 2;
     return S;

@@ -19,6 +19,7 @@
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/EditModeServices.h"
 #include "services/InstanceLinkServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
@@ -364,7 +365,7 @@ void TMirevoObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_
 // least one unit after the fade-in area ends.
 void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveStartZeit(int64_t& DeltaX) {
     TMirevoCustomLoadObjectCommand::CheckDeltaX_MoveStartZeit(DeltaX);
-    if (CallOr(MainWindowServices().SingleModeActive, false)) return;
+    if (CallOr(EditModeServices().SingleModeActive, false)) return;
     const int64_t fadeOutStart = FPossibleDauer - FPossibleASCTime_MoveDauer;
     if (FPossibleASCTime_MoveStartZeit + DeltaX >= fadeOutStart - 1)
         DeltaX = fadeOutStart - FPossibleASCTime_MoveStartZeit - 1;
@@ -372,7 +373,7 @@ void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveStartZeit(int64_t& DeltaX) 
 
 void TMirevoObjectLoadObjectCommand::CheckDeltaX_MoveDauer(int64_t& DeltaX) {
     TMirevoCustomLoadObjectCommand::CheckDeltaX_MoveDauer(DeltaX);
-    if (CallOr(MainWindowServices().SingleModeActive, false)) return;
+    if (CallOr(EditModeServices().SingleModeActive, false)) return;
     if (FPossibleDauer + DeltaX - FPossibleASCTime_MoveDauer <= FPossibleASCTime_MoveStartZeit + 1)
         DeltaX = FPossibleASCTime_MoveStartZeit - (FPossibleDauer - FPossibleASCTime_MoveDauer) + 1;
 }

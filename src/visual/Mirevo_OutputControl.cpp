@@ -14,6 +14,7 @@
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/InteractivityServices.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -143,7 +144,7 @@ void TMirevoManager::SetEnabled(bool Value) {
     try {
         if (Value && FOutputForm && !ApplicationFormClosed.load() && !ApplicationIsShuttingDown.load()) {
             FEnabled.store(false);
-            CallIfSet(MainWindowServices().OutputWindowSettleBounds);
+            CallIfSet(OutputWindowServices().OutputWindowSettleBounds);
             FRenderer->SetFullScreen(FFullScreen.load());
             FRenderer->Renderer_Initialize();
             FEnabled.store(FRenderer->RendererInitialized());
@@ -223,12 +224,12 @@ void TMirevoManager::SetFullScreen(bool Value) {
             if (FRenderer) FRenderer->SetFullScreen(true);
         } else {
             if (FRenderer) FRenderer->SetFullScreen(false);
-            CallIfSet(MainWindowServices().OutputWindowShowCursor);
+            CallIfSet(OutputWindowServices().OutputWindowShowCursor);
             // The windowed bounds were taken in the screen's own mode: it
             // comes back first, so they are not fitted to the full-screen
             // mode's smaller screen.
             RestoreDisplayMode();
-            CallIfSet(MainWindowServices().OutputWindowLeaveFullscreen);
+            CallIfSet(OutputWindowServices().OutputWindowLeaveFullscreen);
         }
         if (wasEnabled && !ApplicationFormClosed.load()) FEnabled.store(true);
         UpdateScreenSaverHold();
@@ -239,7 +240,7 @@ void TMirevoManager::SetFullScreen(bool Value) {
 }
 
 bool TMirevoManager::PlaceOutputWindowFullscreen() {
-    const TMainWindowServices& window = MainWindowServices();
+    const TOutputWindowServices& window = OutputWindowServices();
     const auto screenAt = [&window](const QPoint& P) { return CallOr(window.OutputWindowScreenIndexAt, 0, P); };
     const int windowScreen = std::max(screenAt(QPoint()), 0);
     TQMX_D3D_Renderer_Enumeration* e = FRenderer ? FRenderer->Enumeration() : nullptr;
@@ -391,7 +392,7 @@ TMirevoScreenShotResult TMirevoManager::MakeAScreenShot(const QString& DestFileN
     // the renderer presents into the window.
     const auto picture = [this] {
         QImage image = FRenderer->PresentsIntoWindow() ? QImage() : FRenderer->PresentedPicture();
-        if (image.isNull()) image = CallOr(MainWindowServices().OutputWindowPicture, QImage());
+        if (image.isNull()) image = CallOr(OutputWindowServices().OutputWindowPicture, QImage());
         return image;
     };
     QImage image;

@@ -13,7 +13,25 @@
 
 namespace {
 
-using ServicesLedgerTest = apptest::ProgramProcessTest;
+// The program, started until its start-up reports the unset entries, with
+// Variable naming the file of a services report: its lines.
+class ServicesLedgerTest : public apptest::ProgramProcessTest {
+protected:
+    ::testing::AssertionResult ProgramReport(const QString& Variable, QList<QByteArray>& Lines) {
+        const QString report = FHome.filePath(Variable + QStringLiteral(".txt"));
+        FEnvironment.insert(Variable, report);
+        auto program = Start({});
+        QString log;
+        const bool reported = WaitForLine(*program, log, QStringLiteral("entries are not connected"));
+        Terminate(*program);
+        if (!reported) return ::testing::AssertionFailure() << log.toStdString();
+        QFile file(report);
+        if (!file.open(QIODevice::ReadOnly))
+            return ::testing::AssertionFailure() << "no report written: " << log.toStdString();
+        Lines = file.readAll().split('\n');
+        return ::testing::AssertionSuccess();
+    }
+};
 
 // The ledger's entries: "Struct.Entry<spaces>who fills it"; '#' starts a comment.
 QSet<QString> ReadLedger(QString& Error) {
@@ -40,22 +58,37 @@ QSet<QString> ReadLedger(QString& Error) {
     return entries;
 }
 
+// The lines the catalogue script prints with Option, or a failure.
+::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
+    QProcess catalogue;
+    catalogue.start(
+        QStringLiteral("python3"),
+        {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});
+    if (!catalogue.waitForFinished(zeltest::SlowWorkMs(30000)))
+        return ::testing::AssertionFailure() << "the catalogue script did not finish";
+    if (catalogue.exitCode() != 0)
+        return ::testing::AssertionFailure() << catalogue.readAllStandardError().toStdString();
+    Lines = catalogue.readAllStandardOutput().split('\n');
+    return ::testing::AssertionSuccess();
+}
+
+// The lines of Lines that have Fields tab-separated fields, split.
+QList<QStringList> Rows(const QList<QByteArray>& Lines, qsizetype Fields) {
+    QList<QStringList> rows;
+    for (const QByteArray& line : Lines)
+        if (QStringList fields = QString::fromUtf8(line).split(u'\t'); fields.size() == Fields) rows << fields;
+    return rows;
+}
+
 TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet) {
     QString ledgerError;
     const QSet<QString> ledger = ReadLedger(ledgerError);
     ASSERT_TRUE(ledgerError.isEmpty()) << ledgerError.toStdString();
 
-    const QString report = FHome.filePath(QStringLiteral("unset-services.txt"));
-    FEnvironment.insert(QStringLiteral("MIREVO_UNSET_SERVICES_FILE"), report);
-    auto program = Start({});
-    QString log;
-    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("entries are not connected"))) << log.toStdString();
-    Terminate(*program);
-
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no report written: " << log.toStdString();
+    QList<QByteArray> report;
+    ASSERT_TRUE(ProgramReport(QStringLiteral("MIREVO_UNSET_SERVICES_FILE"), report));
     QSet<QString> unset;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (const QByteArray& line : report)
         if (!line.isEmpty()) unset.insert(QString::fromLatin1(line));
     ASSERT_FALSE(unset.isEmpty()) << "the catalogue lists nothing unset, so it is most likely empty";
 
@@ -70,18 +103,38 @@ TEST_F(ServicesLedgerTest, EveryEntryLeftUnsetIsInTheLedgerAndNoListedEntryIsSet
                                   << nowSet.join(u'\n').toStdString();
 }
 
-// The lines the catalogue script prints with Option, or a failure.
-::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
-    QProcess catalogue;
-    catalogue.start(
-        QStringLiteral("python3"),
-        {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});
-    if (!catalogue.waitForFinished(zeltest::SlowWorkMs(30000)))
-        return ::testing::AssertionFailure() << "the catalogue script did not finish";
-    if (catalogue.exitCode() != 0)
-        return ::testing::AssertionFailure() << catalogue.readAllStandardError().toStdString();
-    Lines = catalogue.readAllStandardOutput().split('\n');
-    return ::testing::AssertionSuccess();
+// Each provider struct is filled by its own subsystem's registration: the
+// program records which registration set each struct, and the header names
+// the subsystem that answers it ("// Filled by: <subsystem>").
+TEST_F(ServicesLedgerTest, EachProviderStructIsFilledByItsOwnSubsystemOnly) {
+    QList<QByteArray> lines;
+    ASSERT_TRUE(RunCatalogue(QStringLiteral("--owners"), lines));
+    QMap<QString, QString> owners;
+    QStringList noOwner;
+    for (const QStringList& fields : Rows(lines, 2)) {
+        owners.insert(fields[0], fields[1]);
+        if (fields[1].isEmpty()) noOwner << fields[0];
+    }
+    ASSERT_GT(owners.size(), 15) << "the script found hardly any provider struct";
+    EXPECT_TRUE(noOwner.isEmpty()) << "provider structs without a \"// Filled by:\" line:\n"
+                                   << noOwner.join(u'\n').toStdString();
+
+    QList<QByteArray> report;
+    ASSERT_TRUE(ProgramReport(QStringLiteral("MIREVO_SERVICES_FILLS_FILE"), report));
+    QMap<QString, QStringList> fillers;
+    for (const QStringList& fields : Rows(report, 2))
+        if (owners.contains(fields[0])) fillers[fields[0]] << fields[1];
+    ASSERT_GT(fillers.size(), 15) << "the program recorded hardly any provider struct being filled";
+    QStringList wrong;
+    for (auto it = fillers.cbegin(); it != fillers.cend(); ++it) {
+        QStringList by = it.value();
+        for (QString& name : by)
+            if (name.isEmpty()) name = QStringLiteral("(outside every registration)");
+        if (it.value() != QStringList{owners.value(it.key())})
+            wrong << it.key() + QStringLiteral(" (owner \"") + owners.value(it.key()) +
+                         QStringLiteral("\") filled by: ") + by.join(QStringLiteral(", "));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
 }
 
 // Every entry has one owner: no entry name is declared in two services
@@ -109,9 +162,7 @@ TEST(ServicesCatalogue, EachProviderStructIsFilledByItsOneInstall) {
     ASSERT_TRUE(RunCatalogue(QStringLiteral("--fill-sites"), lines));
     QMap<QString, QStringList> sitesOfStruct;
     QStringList strayed;
-    for (const QByteArray& line : lines) {
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (fields.size() != 3) continue;
+    for (const QStringList& fields : Rows(lines, 3)) {
         const QString& structName = fields[0];
         sitesOfStruct[structName] << fields[1] + u' ' + fields[2];
         const QString install =

@@ -32,6 +32,7 @@
 #include "project/SearchPath_Manager.h"
 #include "services/ControlTrackServices.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/WindowLayerServices.h"
@@ -77,11 +78,11 @@ protected:
         Keep(&MainWindowServices, &SetMainWindowServices);
         Keep(&ControlTrackServices, &SetControlTrackServices);
         // The output window as the program's main window wiring knows it.
-        TMainWindowServices screen = MainWindowServices();
+        TOutputWindowServices screen = OutputWindowServices();
         screen.OutputWindow = []() -> QWidget* { return TFormMirevoOutput::Instance(); };
+        SetOutputWindowServices(screen);
         // The main window's answers, as its registration sets them.
-        FillMainWindowEntries(screen);
-        SetMainWindowServices(screen);
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
         g_coreTestWindow = Window.get();
         InstallMainWindowEntries(&coreTestWindow);
         // The typed parameter and the drives, as the control track's and the

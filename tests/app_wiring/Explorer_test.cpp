@@ -34,7 +34,6 @@ protected:
         Pass = MainPassServices();
         ExplorerNeedsInitialization = true;
         InstallExplorerServices();
-        zeltest::ApplyFill(&FillExplorerEntries, &MainWindowServices, &SetMainWindowServices);
         CreateForms();
         if (!GlobalFormList) GlobalFormList = std::make_unique<TFormList>();
     }
@@ -60,7 +59,7 @@ TEST_F(ExplorerWiring, ShowProjectInExplorerSelectsTheProjectFile) {
     // The main pass waits for the explorer and then finishes it.
     const TMainPassServices& pass = MainPassServices();
     ASSERT_TRUE(pass.ExplorerInitialized && pass.ExplorerFinishInitialization &&
-                MainPassEntries()[size_t(TMainPassStep::ExplorerWindow)]);
+                MainPassEntryFilled(MainPassStepId(TMainPassStep::ExplorerWindow)));
     EXPECT_FALSE(pass.ExplorerInitialized());
     pass.ExplorerFinishInitialization();
     EXPECT_TRUE(pass.ExplorerInitialized());

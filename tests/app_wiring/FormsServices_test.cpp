@@ -6,6 +6,7 @@
 
 #include "app/App_FatalFailure.h"
 #include "app/App_FormsServices.h"
+#include "app/App_MainWindowEntries.h"
 #include "app/App_Media.h"
 #include "app/App_Transport.h"
 
@@ -56,7 +57,7 @@ namespace {
 // The window layer's and the main window's entries of the unit, as the
 // program's installs fill them.
 void installForms() {
-    zeltest::ApplyFill<TMainWindowServices>(&FillFormsServicesEntries, &MainWindowServices, &SetMainWindowServices);
+    zeltest::ApplyFill<TMainWindowServices>(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
     zeltest::ApplyFill<TWindowLayerServices>(&FillFormsServicesEntries, &WindowLayerServices, &SetWindowLayerServices);
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 #include "network/NetTestSupport.h"
 
+#include "app/App_MainPassRows.h"
 #include "app/App_NETServer.h"
 #include "app/App_TCPIPWindows.h"
 #include "foundation/Global_IniFile.h"
@@ -79,8 +80,8 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
     GlobalFormList->append(server);
     GlobalFormList->append(client);
     // Hidden, the main pass leaves them alone (nothing loaded, nothing stored).
-    ASSERT_TRUE(MainPassEntries()[size_t(TMainPassStep::TCPIPWindows)]);
-    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
+    ASSERT_TRUE(MainPassEntryFilled(MainPassStepIdByName(QLatin1String(cMainPassTCPIPWindows.Name))));
+    RunMainPassEntry(MainPassStepIdByName(QLatin1String(cMainPassTCPIPWindows.Name)), {nullptr, GlobalGetTickCount()});
     EXPECT_FALSE(server->Initialized());
     EXPECT_FALSE(client->Initialized());
 
@@ -90,7 +91,7 @@ TEST_F(LinkPeripheryWiring, TheTCPIPWindowsAreListedAndRunWhileShown) {
         show->trigger();
     }
     EXPECT_TRUE(zeltest::WaitUntil([&] { return server->isVisible() && client->isVisible(); }));
-    RunMainPassEntry(TMainPassStep::TCPIPWindows, {nullptr, GlobalGetTickCount()});
+    RunMainPassEntry(MainPassStepIdByName(QLatin1String(cMainPassTCPIPWindows.Name)), {nullptr, GlobalGetTickCount()});
     EXPECT_TRUE(server->Initialized());
     EXPECT_TRUE(client->Initialized());
     EXPECT_EQ(client->AdaptersCount(), 1);

@@ -8,6 +8,8 @@
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_Transport.h"
+#include "services/KeyDispatcherServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
@@ -191,7 +193,7 @@ TEST_F(MainWindowEntries, BusyPanelShowsTheCheckProgress) {
 TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     TMehrSpurControl* control = OpenProject(QStringLiteral("Escape"));
     ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(MainWindowServices().TimelineEscape);
+    ASSERT_TRUE(KeyDispatcherServices().TimelineEscape);
     // The lock is taken without a password.
     TWindowLayerServices modes = WindowLayerServices();
     modes.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
@@ -215,7 +217,7 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
         control->SetSpurBearbeitungsModus(c.Mode);
         ASSERT_EQ(control->SpurBearbeitungsModus(), c.Mode);
         EXPECT_EQ(GlobalMediaManager->PresentationMode(), c.Presenting);
-        MainWindowServices().TimelineEscape();
+        KeyDispatcherServices().TimelineEscape();
         EXPECT_EQ(control->SpurBearbeitungsModus(), c.AfterEscape);
     }
 }
@@ -244,7 +246,7 @@ TEST_F(MainWindowEntries, RemoteCommandOpensCurveFiles) {
     manager.SetCurvesDirectory(curves);
     GlobalCurveManager = &manager;
     const auto unset = qScopeGuard([] { GlobalCurveManager = nullptr; });
-    const auto& open = MainWindowServices().OpenCurveFile;
+    const auto& open = MainWindowRemoteServices().OpenCurveFile;
     ASSERT_TRUE(open);
     EXPECT_TRUE(open(existing));
     EXPECT_FALSE(open(curves + QStringLiteral("/missing.crv")));
@@ -286,7 +288,7 @@ private:
 // The power-off goes to the login manager and nowhere else: accepted with a
 // login manager on the bus, refused without one or without a bus.
 TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
-    const auto& powerOff = MainWindowServices().PowerOffSystem;
+    const auto& powerOff = MainWindowRemoteServices().PowerOffSystem;
     ASSERT_TRUE(powerOff);
     {
         TSystemBusAddress none("unix:path=/nonexistent/mirevo-system-bus");

@@ -81,7 +81,6 @@ protected:
         Window = std::make_unique<TFormMehrspurEditor>();
         TMainWindowServices tabs = MainWindowServices();
         tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        FillProjectLifecycleEntries(tabs);
         SetMainWindowServices(tabs);
         ApplicationFormClosed.store(false);
         GlobalFinishedInitialization.store(true);

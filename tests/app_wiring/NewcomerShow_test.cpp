@@ -4,8 +4,10 @@
 // the selection and the tool bars change, and Escape leaves every insert
 // mode.
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
+#include "support/ServicesFill.h"
 
 #include "app/App_MainWindowEntries.h"
 #include "app/App_MainWindowStatus.h"
@@ -76,12 +78,13 @@ protected:
         SavedEntries.push_back([s = MainWindowServices()] { SetMainWindowServices(s); });
         SavedEntries.push_back([s = WindowLayerServices()] { SetWindowLayerServices(s); });
         SavedEntries.push_back([s = TransportServices()] { SetTransportServices(s); });
+        SavedEntries.push_back([s = KeyDispatcherServices()] { SetKeyDispatcherServices(s); });
         g_showWindow = Window.get();
         InstallMainWindowEntries([] { return g_showWindow; });
-        TMainWindowServices keys = MainWindowServices();
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
+        TKeyDispatcherServices keys = KeyDispatcherServices();
         keys.IsMainWindow = [](const QWidget* W) { return W && W == g_showWindow; };
-        FillMainWindowEntries(keys);
-        SetMainWindowServices(keys);
+        SetKeyDispatcherServices(keys);
         // The status displays the program installs: the selection's text.
         InstallMainWindowStatus();
         AttachMainWindowStatus(Window.get());

@@ -3,6 +3,7 @@
 // and reached by the PJLink remote commands.
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "app/App_MainPassRows.h"
 #include "app/App_PJLink.h"
 #include "control/PJLink_Client.h"
 #include "control/forms/PJLink_Frame.h"
@@ -70,8 +71,11 @@ TEST_F(PJLinkWiring, TheWindowIsListedRunAndReachedByTheRemoteCommands) {
     // The main pass's network group runs it; a remote command reaches the
     // connected projector.
     zeltest::PJLinkSimulator projector;
-    const auto runPass = [] { RunMainPassEntry(TMainPassStep::PJLinkClient, {nullptr, GlobalGetTickCount()}); };
-    ASSERT_TRUE(MainPassEntries()[size_t(TMainPassStep::PJLinkClient)]);
+    const auto runPass = [] {
+        RunMainPassEntry(MainPassStepIdByName(QLatin1String(cMainPassPJLinkWindow.Name)),
+                         {nullptr, GlobalGetTickCount()});
+    };
+    ASSERT_TRUE(MainPassEntryFilled(MainPassStepIdByName(QLatin1String(cMainPassPJLinkWindow.Name))));
     runPass();
     TPJLinkClient& client = window->Adapter(0)->Client();
     client.Socket().SetHost(QStringLiteral("127.0.0.1"));

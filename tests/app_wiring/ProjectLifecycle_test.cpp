@@ -89,7 +89,6 @@ protected:
         // The tabs as the main window's wiring opens them.
         TMainWindowServices tabs = MainWindowServices();
         tabs.Sheet_Open = [this](const QString& FileName) { Window->Sheet_Open(FileName, true); };
-        FillProjectLifecycleEntries(tabs);
         SetMainWindowServices(tabs);
     }
 

@@ -9,6 +9,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 
+#include "app/App_MainWindowEntries.h"
 #include "app/App_ScreenSettings.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_DataFolders.h"
@@ -20,6 +21,7 @@
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/ScreenSettingsServices.h"
 #include "support/ServicesFill.h"
 #include "support/TestEvents.h"
@@ -67,7 +69,7 @@ class ScreenSettingsWiring : public MainWindowFixture {
 protected:
     void BeforeCreate() override {
         InstallScreenSettingsServices();
-        zeltest::ApplyFill(&FillScreenSettingsEntries, &MainWindowServices, &SetMainWindowServices);
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
     }
 
     void SetUp() override {
@@ -172,9 +174,9 @@ TEST_F(ScreenSettingsWiring, WithARendererThePageReadsAndSetsTheRenderersModes) 
     QWindow output;
     output.resize(320, 180);
     output.show();
-    TMainWindowServices mainWindow = MainWindowServices();
+    TOutputWindowServices mainWindow = OutputWindowServices();
     mainWindow.OutputWindowHandle = [&output] { return &output; };
-    SetMainWindowServices(mainWindow);
+    SetOutputWindowServices(mainWindow);
     ASSERT_EQ(renderer.Enumeration()->GetFullscreenModesCount(), 0);
 
     const QString key = QStringLiteral("FullscreenMode_Index");

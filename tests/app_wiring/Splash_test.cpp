@@ -5,6 +5,7 @@
 // and a failing start-up hides it before its message shows.
 
 #include "app/App_FatalFailure.h"
+#include "app/App_MainWindowEntries.h"
 #include "app/App_Splash.h"
 #include "app/App_StartupLog.h"
 
@@ -16,6 +17,7 @@
 #include "mainwindow/KeyDispatcher.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "project/CachedFile_Manager.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/ServicesFill.h"
@@ -37,7 +39,10 @@ protected:
         SilentStart = false;
         GlobalFinishedInitialization.store(false);
         InstallSplashServices();
-        zeltest::ApplyFill(&FillSplashEntries, &MainWindowServices, &SetMainWindowServices);
+        // The splash's entries of the key dispatcher and the transport, as
+        // the main window's registration sets them.
+        InstallKeyDispatcherServices();
+        zeltest::ApplyFill(&FillMainWindowEntries, &MainWindowServices, &SetMainWindowServices);
         zeltest::ApplyFill(&FillSplashEntries, &WindowLayerServices, &SetWindowLayerServices);
         SetGlobalLogCallback(&StartupLogRoutine);
     }
@@ -59,7 +64,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     ASSERT_TRUE(StartupServices().ShowStartupSplash);
     StartupServices().ShowStartupSplash();
     ASSERT_TRUE(TAboutTarvix2Dialog::Showing());
-    EXPECT_TRUE(MainWindowServices().SplashShowing());
+    EXPECT_TRUE(KeyDispatcherServices().SplashShowing());
 
     // The log routine of the start-up, before the main window exists.
     GlobalApplicationHintText(QStringLiteral("Creating forms..."), true, QStringLiteral("Global"));
@@ -78,7 +83,7 @@ TEST_F(SplashWiring, TheFirstStepShowsItAndEveryStartupMessageLandsOnItsHintLine
     GlobalFinishedInitialization.store(true);
     MainWindowServices().CloseAboutDialogIfShowing();
     ASSERT_TRUE(zeltest::WaitUntil([] { return !TAboutTarvix2Dialog::Showing(); }));
-    EXPECT_FALSE(MainWindowServices().SplashShowing());
+    EXPECT_FALSE(KeyDispatcherServices().SplashShowing());
     // Lines after the start-up no longer go to it.
     GlobalApplicationHintText(QStringLiteral("Idle"), true);
     EXPECT_TRUE(hintLine().isEmpty());

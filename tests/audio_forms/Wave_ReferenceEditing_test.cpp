@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioStreamReaderTestSupport.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 using namespace tlforms;
@@ -85,10 +86,12 @@ protected:
         ASSERT_EQ(Track->width(), 800);
 
         TMainWindowServices W = MainWindowServices();
-        W.SnapModeActive = [this] { return Snap; };
-        W.SingleModeActive = [this] { return Single; };
+        TEditModeServices WEditMode = EditModeServices();
+        WEditMode.SnapModeActive = [this] { return Snap; };
+        WEditMode.SingleModeActive = [this] { return Single; };
         W.ASCMode = [this] { return ASCMode; };
         SetMainWindowServices(W);
+        SetEditModeServices(WEditMode);
         TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = [this] { return Escape; };
         SetWindowLayerServices(P);
@@ -97,10 +100,10 @@ protected:
     }
     void TearDown() override {
         SetGlobalLogCallback(nullptr);
-        TMainWindowServices W = MainWindowServices();
+        TEditModeServices W = EditModeServices();
         W.SnapModeActive = nullptr;
         W.SingleModeActive = nullptr;
-        SetMainWindowServices(W);
+        SetEditModeServices(W);
         TWindowLayerServices P = WindowLayerServices();
         P.EscapePressed = nullptr;
         SetWindowLayerServices(P);

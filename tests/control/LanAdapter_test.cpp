@@ -8,6 +8,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "network/SimpleTCPSockets.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
@@ -87,9 +88,9 @@ protected:
             return Answer;
         };
         SetWindowLayerServices(windows);
-        TMainWindowServices commands;
+        TMainWindowRemoteServices commands;
         commands.GlobalPosition_Next = [this] { Manager->SetPlayPosition(Manager->PlayPosition() + 1000 * kMS); };
-        SetMainWindowServices(commands);
+        SetMainWindowRemoteServices(commands);
         // Each test starts from one inactive adapter on its defaults.
         GlobalIni_WriteInteger(QStringLiteral("ZEL_LAN_Adapter_Settings"), QStringLiteral("AdapterCount"), 1);
         for (int i = 0; i < 4; ++i)
@@ -269,9 +270,11 @@ TEST_F(LanAdapter, LinesRunCommandsOnlyThroughThePresetAndAnExitAsksFirst) {
     TQMX_LAN_Adapter_Device* a = Connect();
     QStringList closes;
     TMainWindowServices window = MainWindowServices();
-    window.RequestCloseAsking = [&] { closes << QStringLiteral("asking"); };
+    TMainWindowRemoteServices remote = MainWindowRemoteServices();
+    remote.RequestCloseAsking = [&] { closes << QStringLiteral("asking"); };
     window.RequestClose = [&](bool Forced) { closes << QStringLiteral("forced=%1").arg(Forced); };
     SetMainWindowServices(window);
+    SetMainWindowRemoteServices(remote);
     // A line that is no input of the preset runs nothing, however it reads:
     // shown as unhandled and logged once.
     for (const char* line : {".START", ".SHUTDOWN_PROGRAM", ".PAUSE .STOP"}) {

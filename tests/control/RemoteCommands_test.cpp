@@ -5,6 +5,7 @@
 #include "foundation/GlobalRegistry_Manager.h"
 #include "services/ControlTrackServices.h"
 #include "services/LanAdapterServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/PJLinkServices.h"
 #include "services/RendererServices.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         TransportFixture::SetUp();
         GlobalFinishedInitialization.store(true);
-        auto& s = Services;
+        auto& s = RemoteServices;
         TVisualOutputServices visual;
         TRendererServices renderer;
         TControlTrackServices control;
@@ -54,8 +55,6 @@ protected:
         s.MasterVolume_Up = [note] { note(QStringLiteral("master up")); };
         s.MasterVolume_Down = [note] { note(QStringLiteral("master down")); };
         s.ApplicationVolumeMute = [note](TMuteAction A) { note(QStringLiteral("mute %1").arg(int(A))); };
-        s.Close_ActiveSheet = [note] { note(QStringLiteral("close active")); };
-        s.Close_AllSheets = [note] { note(QStringLiteral("close all")); };
         s.OpenCurveFile = [note](const QString& F) {
             note(QStringLiteral("open curve ") + F);
             return true;
@@ -144,7 +143,10 @@ protected:
         SetPJLinkServices(pjlink);
         SetVisualOutputServices(visual);
         SetRendererServices(renderer);
+        SetMainWindowRemoteServices(s);
         auto& window = Services;
+        window.Close_ActiveSheet = [note] { note(QStringLiteral("close active")); };
+        window.Close_AllSheets = [note] { note(QStringLiteral("close all")); };
         window.OpenProjectFile = [note](const QString& F) {
             note(QStringLiteral("open project ") + F);
             return true;
@@ -165,6 +167,7 @@ protected:
         SetVisualOutputServices({});
         SetRendererServices({});
         SetMainWindowServices({});
+        SetMainWindowRemoteServices({});
         GlobalFinishedInitialization.store(false);
         ApplicationIsShuttingDown.store(false);
         TransportFixture::TearDown();
@@ -181,6 +184,7 @@ protected:
     }
 
     TMainWindowServices Services;
+    TMainWindowRemoteServices RemoteServices;
     std::unique_ptr<TQMX_RemoteCommands_Manager> Interpreter;
     QStringList Effects;
     QString ShownID;
@@ -536,6 +540,7 @@ TEST_F(RemoteCommands, UnsetTargetsReportFailureAndLogIt) {
     SetVisualOutputServices({});
     SetRendererServices({});
     SetMainWindowServices({});
+    SetMainWindowRemoteServices({});
     EXPECT_FALSE(Run(QStringLiteral(".SCREEN_STAYONTOP=1")));
     EXPECT_TRUE(Logged(QStringLiteral("Command .SCREEN_STAYONTOP= not executed: output window not available")));
     EXPECT_FALSE(Run(QStringLiteral(".LAN_ADAPTER_COMMAND:X")));
@@ -683,10 +688,10 @@ TEST_F(RemoteCommands, CallsFromOtherThreadsAndFromHandlersWaitForTheMainThread)
 
     // Trusted: through the registry queue that the main pass empties; so is
     // a call made while a string executes.
-    Services.ActivateApplication = [this] {
+    RemoteServices.ActivateApplication = [this] {
         EXPECT_TRUE(Run(QStringLiteral(".GOTO_TIME=5000ms"), TRemoteCommandSource::ControlTrack));
     };
-    SetMainWindowServices(Services);
+    SetMainWindowRemoteServices(RemoteServices);
     EXPECT_TRUE(Run(QStringLiteral(".ACTIVATE")));
     EXPECT_EQ(Manager->PlayPosition() / kSecond, 0);
     CreateGlobalRegistryManager();

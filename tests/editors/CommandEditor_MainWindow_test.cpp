@@ -19,6 +19,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/ExplorerServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -575,11 +576,11 @@ TEST_F(CommandEditorMainWindow, ADoubleClickOnAFileFieldShowsItsFileInTheExplore
     EditFromMenu(Bars[0]);
     TForm_CustomCommandEditor* form = Form();
     ASSERT_NE(form, nullptr);
-    const TMainWindowServices previous = MainWindowServices();
+    const TExplorerServices previous = ExplorerServices();
     QStringList shown;
-    TMainWindowServices services = previous;
+    TExplorerServices services = previous;
     services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
-    SetMainWindowServices(services);
+    SetExplorerServices(services);
     auto* fileEdit = new QLineEdit(form->TabSheet_Basics);
     form->RegisterFileDropEdit(fileEdit);
     fileEdit->show();
@@ -602,7 +603,7 @@ TEST_F(CommandEditorMainWindow, ADoubleClickOnAFileFieldShowsItsFileInTheExplore
     form->Edit_CommandInfos->setText(existing);
     QTest::mouseDClick(form->Edit_CommandInfos, Qt::LeftButton);
     EXPECT_EQ(shown.size(), 2);
-    SetMainWindowServices(previous);
+    SetExplorerServices(previous);
     form->scButton_Cancel->click();
 }
 

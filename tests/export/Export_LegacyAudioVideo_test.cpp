@@ -15,6 +15,7 @@
 #include "foundation/ZEL_MessageBox.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "media/forms/Form_ZuzezuvoDLG_DSFilterConfigurator.h"
+#include "services/ExplorerServices.h"
 #include "services/ExportServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
@@ -453,17 +454,17 @@ TEST_F(LegacyExport, SettingsRoundTripThroughTheIni) {
 TEST_F(LegacyExport, ADoubleClickOnTheFileNameShowsTheFileInTheExplorer) {
     TForm_TrackbounceToAVI_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);
-    const TMainWindowServices previous = MainWindowServices();
+    const TExplorerServices previous = ExplorerServices();
     QStringList shown;
-    TMainWindowServices services = previous;
+    TExplorerServices services = previous;
     services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
-    SetMainWindowServices(services);
+    SetExplorerServices(services);
     const QString existing = Rig.Dir.filePath(QStringLiteral("earlier.avi"));
     QFile(existing).open(QIODevice::WriteOnly);
     form->Edit_AVI_Filename->setText(existing);
     QTest::mouseDClick(form->Edit_AVI_Filename, Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{existing});
-    SetMainWindowServices(previous);
+    SetExplorerServices(previous);
 }
 
 TEST(LegacyExportLists, NameRules) {

@@ -23,8 +23,10 @@
 #include "project/CommandList_Manager.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "renderer_foundation/QMX_Renderer_DeviceStatus.h"
+#include "services/ExplorerServices.h"
 #include "services/ExportServices.h"
 #include "services/MainWindowServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/TransportServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/RenderWindowStandIn.h"
@@ -480,18 +482,18 @@ TEST_F(AVExport, StereoDownmixEscAndTheRestoredArea) {
 // "Stretch" shows the renderer's option and sets it; the project settings
 // button opens the project settings on their "Sound" page.
 TEST_F(AVExport, StretchFollowsTheRendererAndTheProjectButtonOpensSound) {
-    const TMainWindowServices saved = MainWindowServices();
+    const TProjectLifecycleServices saved = ProjectLifecycleServices();
     const auto restore = qScopeGuard([&] {
-        SetMainWindowServices(saved);
+        SetProjectLifecycleServices(saved);
         TAVStandInRenderer::Stretch = false;
     });
     QStringList pages;
-    TMainWindowServices services = saved;
+    TProjectLifecycleServices services = saved;
     services.ProjectSettingsDialog = [&](IProjektSettingsObject* Settings, const QString& Page) {
         if (Settings) pages << Page;
         return false;
     };
-    SetMainWindowServices(services);
+    SetProjectLifecycleServices(services);
     TAVStandInRenderer::Stretch = true;
     TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);
@@ -664,11 +666,11 @@ TEST_F(AVExport, DefaultsAreAPairTheContainerTakesAndARefusedPairIsNamed) {
 TEST_F(AVExport, ADoubleClickOnTheFileNameShowsTheFileInTheExplorer) {
     TForm_Export_toAudioVideoFile_DLG* form = OpenFromMenu();
     ASSERT_TRUE(form);
-    const TMainWindowServices previous = MainWindowServices();
+    const TExplorerServices previous = ExplorerServices();
     QStringList shown;
-    TMainWindowServices services = previous;
+    TExplorerServices services = previous;
     services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
-    SetMainWindowServices(services);
+    SetExplorerServices(services);
     const QString existing = Dir.filePath(QStringLiteral("earlier.mp4"));
     QFile(existing).open(QIODevice::WriteOnly);
     form->Edit_Filename->setText(Dir.filePath(QStringLiteral("not yet.mp4")));
@@ -676,7 +678,7 @@ TEST_F(AVExport, ADoubleClickOnTheFileNameShowsTheFileInTheExplorer) {
     form->Edit_Filename->setText(existing);
     QTest::mouseDClick(form->Edit_Filename, Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{existing});
-    SetMainWindowServices(previous);
+    SetExplorerServices(previous);
 }
 
 TEST(AVExportFormats, ExtensionRateAndAudioFormatRules) {

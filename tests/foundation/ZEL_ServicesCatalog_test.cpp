@@ -19,6 +19,14 @@ TCatalogTestServices& catalogTestServices() {
     return services;
 }
 
+// A registered struct whose fills the catalogue records, and one it does not know.
+struct TCatalogFillServices {
+    std::function<void()> Ping;
+};
+struct TCatalogUnknownServices {
+    std::function<void()> Ping;
+};
+
 // One process registers once (ctest runs each test in a process of its own).
 TEST(ServicesCatalog, NamesUnsetEntriesAndLogsACallOfOneOnce) {
     TCatalogTestServices& s = catalogTestServices();
@@ -27,6 +35,7 @@ TEST(ServicesCatalog, NamesUnsetEntriesAndLogsACallOfOneOnce) {
     ZelRegisterServiceEntry("TCatalogTestServices", "Twice", s.Twice);
     ZelRegisterServiceEntry("TCatalogTestServices", "Ping", s.Ping);
     ZelRegisterServiceEntry("TCatalogTestServices", "Limit", s.Limit);
+    ZelRegisterServiceStruct("TCatalogFillServices", &TServiceSlot<TCatalogFillServices>::Get());
     ZelServicesCatalogComplete();
     EXPECT_EQ(ZelServiceEntryCount(), 3);
     EXPECT_EQ(ZelUnsetServiceEntries(),
@@ -48,6 +57,18 @@ TEST(ServicesCatalog, NamesUnsetEntriesAndLogsACallOfOneOnce) {
     s.Twice = [](int v) { return 2 * v; };
     EXPECT_EQ(CallOr(s.Twice, 0, 4), 8);
     EXPECT_EQ(ZelUnsetServiceEntries(), QStringList({QStringLiteral("TCatalogTestServices.Ping")}));
+
+    // Each fill of a registered struct is recorded with the registration
+    // running then (none: an empty name), once per subsystem.
+    EXPECT_TRUE(ZelServiceStructFills().isEmpty());
+    TServiceSlot<TCatalogFillServices>::Set({});
+    ZelSetFillingSubsystem(QStringLiteral("audio"));
+    TServiceSlot<TCatalogFillServices>::Set({});
+    TServiceSlot<TCatalogFillServices>::Set({});
+    TServiceSlot<TCatalogUnknownServices>::Set({});
+    ZelSetFillingSubsystem(QString());
+    EXPECT_EQ(ZelServiceStructFills(),
+              QStringList({QStringLiteral("TCatalogFillServices\t"), QStringLiteral("TCatalogFillServices\taudio")}));
 }
 
 }  // namespace

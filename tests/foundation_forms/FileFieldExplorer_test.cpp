@@ -1,5 +1,6 @@
 #include "foundation/forms/FileFieldExplorer.h"
 
+#include "services/ExplorerServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QComboBox>
@@ -33,18 +34,18 @@ TEST(FileFieldExplorer, FieldsNameExistingFilesAndADoubleClickShowsThem) {
     edit.setText(dir.path());
     EXPECT_EQ(ExistingFileOfField(&edit), QString());
 
-    const TMainWindowServices previous = MainWindowServices();
-    SetMainWindowServices({});
+    const TExplorerServices previous = ExplorerServices();
+    SetExplorerServices({});
     edit.setText(file);
     EXPECT_FALSE(ShowFieldFileInExplorer(&edit)) << "no main window";
     QStringList shown;
-    TMainWindowServices services;
+    TExplorerServices services;
     services.ShowFileInExplorer = [&shown](const QString& FileName) { shown << FileName; };
-    SetMainWindowServices(services);
+    SetExplorerServices(services);
     ShowFileInExplorerOnDoubleClick(&edit);
     QTest::mouseDClick(&edit, Qt::LeftButton);
     EXPECT_EQ(shown, QStringList{file});
-    SetMainWindowServices(previous);
+    SetExplorerServices(previous);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/forms/Form_ZEL_Shadowed.h"
 #include "foundation/forms/Global_Styles.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/TransportServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -248,7 +249,7 @@ TEST_F(Themes, TheHintWindowsShadowTravelsWithAThemeWhileTheHintWindowExists) {
     bool hintWindowExists = true;
     THintWindowShadow hint{false, 40, 20, 10};
     int hintChanges = 0;
-    TMainWindowServices window = MainWindowServices();
+    TToolWindowsServices window = ToolWindowsServices();
     window.HintWindowShadow = [&](THintWindowShadow& Shadow) {
         if (hintWindowExists) Shadow = hint;
         return hintWindowExists;
@@ -257,7 +258,7 @@ TEST_F(Themes, TheHintWindowsShadowTravelsWithAThemeWhileTheHintWindowExists) {
         hint = Shadow;
         ++hintChanges;
     };
-    SetMainWindowServices(window);
+    SetToolWindowsServices(window);
     writeTheme("Stage.ini",
                "[Global Settings]\nHintWindow_Shadow_Enabled=1\nHintWindow_Shadow_Alpha=300\n"
                "HintWindow_Shadow_Width=3\n");

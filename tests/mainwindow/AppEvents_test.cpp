@@ -8,6 +8,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "mainwindow/MainWindow_Log.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -32,10 +33,12 @@ protected:
         WindowsSessionEnding = false;
         SystemShutdownForced = false;
         TMainWindowServices S = MainWindowServices();
+        TToolWindowsServices SToolWindows = ToolWindowsServices();
         S.GlobalSettingsChanged = [this] { Calls << "settings"; };
         S.ReapplySystemStyleColours = [this] { Calls << "colours"; };
-        S.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
+        SToolWindows.ShowHintText = [this](const QString& T) { Calls << "hint window: " + T; };
         SetMainWindowServices(S);
+        SetToolWindowsServices(SToolWindows);
         TVisualOutputServices V;
         V.VisualOutputEnabled = [this] { return Output; };
         V.FullScreen = [this] { return Output; };

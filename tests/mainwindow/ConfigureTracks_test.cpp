@@ -1,6 +1,6 @@
 // "Add / Remove tracks..." in the main window: the "Configure tracks" window
-// offers the program's track kinds (those whose class this program does not
-// register disabled) and an installed kind, adds and removes tracks by kind
+// offers the locator track and the kinds the subsystems installed (one whose
+// class is not registered disabled), adds and removes tracks by kind
 // and selection as the saved project shows, and opens nothing while the
 // project is locked for playback.
 #include "mainwindow/MainWindowTestFixture.h"
@@ -9,6 +9,7 @@
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
 #include "project/Datei_SectionItem.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -47,12 +48,17 @@ protected:
     void SetUp() override {
         RegisterMainWindowExtension(QStringLiteral("Configure tracks test"), [](TMainWindowExtension& E) {
             E.TrackClasses.push_back({QStringLiteral("Test track"), QStringLiteral("TTestSpurControl"), {}});
+            // A kind whose subsystem did not register its class.
+            E.TrackClasses.push_back({QStringLiteral("Missing track"),
+                                      QStringLiteral("TMissingSpurControl"),
+                                      {},
+                                      QStringLiteral("Missing")});
             E.TrackClasses.push_back({QStringLiteral("Other track"), QStringLiteral("TOtherSpurControl"), {}});
         });
         MainWindowFixture::SetUp();
-        TMainWindowServices window = MainWindowServices();
+        TToolWindowsServices window = ToolWindowsServices();
         window.ConfigureTracks = &ConfigurateTracks_Execute;
-        SetMainWindowServices(window);
+        SetToolWindowsServices(window);
         Window.reset();
         Window = std::make_unique<TFormMehrspurEditor>();
     }
@@ -192,19 +198,16 @@ TEST_F(ConfigureTracks, KindsRadioButtonsAndRemoveFollowsTheTrackCount) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Configure tracks"));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    // The program's kinds in their order, then the installed one; this test
-    // program registers no control, wave or mirevo track class.
+    // The locator track, then the installed kinds in their order (one
+    // without its class: disabled, and logged).
     struct TRow {
         const char* Box;
         const char* Caption;
         bool Enabled;
     };
     const std::vector<TRow> rows{{"GroupBox_LocatorTrack", "Locator track", true},
-                                 {"GroupBox_ControlTrack", "Control track", false},
-                                 {"GroupBox_WaveTrack", "Wave track", false},
-                                 {"GroupBox_mirevoObjectTrack", "mirevo-Object track", false},
-                                 {"GroupBox_mirevoGlobalTrack", "mirevo-Global track", false},
                                  {"GroupBox_TTestSpurControl", "Test track", true},
+                                 {"GroupBox_MissingTrack", "Missing track", false},
                                  {"GroupBox_TOtherSpurControl", "Other track", true}};
     ASSERT_EQ(form->Kinds().size(), rows.size());
     int bottom = 0;
@@ -225,7 +228,11 @@ TEST_F(ConfigureTracks, KindsRadioButtonsAndRemoveFollowsTheTrackCount) {
     EXPECT_EQ(panel->geometry().bottom() + 1, form->height());
 
     QCheckBox* locator = form->Kinds()[0].CheckBox;
-    QCheckBox* test = form->Kinds()[5].CheckBox;
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(
+                  QStringLiteral("Configure tracks: no track class \"TMissingSpurControl\" for \"Missing track\"")),
+              1);
+    EXPECT_NE(form->findChild<QCheckBox*>(QStringLiteral("CheckBox_Tracktype_Missing")), nullptr);
+    QCheckBox* test = form->Kinds()[1].CheckBox;
     EXPECT_FALSE(form->Button_Add->isEnabled());
     test->click();
     locator->click();

@@ -7,6 +7,7 @@
 
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
@@ -234,13 +235,13 @@ TEST_F(FileNotFoundDialog, NoQuestionOnAnInstanceLinkClient) {
 
 TEST_F(FileNotFoundDialog, EditSearchPathRetries) {
     bool Edited = false;
-    TMainWindowServices S = MainWindowServices();
+    TFileNotFoundServices S = FileNotFoundServices();
     S.EditSearchPath = [&] {
         Edited = true;
         Existing("found.png");
         return true;
     };
-    SetMainWindowServices(S);
+    SetFileNotFoundServices(S);
     Answers = {[](TForm_FileNotFoundDLG* F) {
         ASSERT_TRUE(F->Button_EditSearchPath->isEnabled());
         F->Button_EditSearchPath->click();

@@ -20,6 +20,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/Undo_Manager.h"
+#include "services/ExplorerServices.h"
 #include "services/ExportServices.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
@@ -167,10 +168,12 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
     window.ShowGlobalSettings = [&Calls, status](const QString& Page) {
         Calls.push_back({QStringLiteral("GlobalSettings"), Page, status()});
     };
-    window.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
+    SetMainWindowServices(window);
+    TExplorerServices explorer;
+    explorer.ExplorerOpenLocation = [&Calls, status](const QString& FileName) {
         Calls.push_back({QStringLiteral("ExplorerOpenLocation"), FileName, status()});
     };
-    SetMainWindowServices(window);
+    SetExplorerServices(explorer);
     TExportServices exports = ExportServices();
     exports.ExportWave = forControl("ExportWave");
     exports.ExportLegacyAudioVideo = forControl("ExportLegacyAudioVideo");
@@ -181,6 +184,7 @@ void SetRecordingServices(std::vector<TServiceCall>& Calls, TMehrSpurControl* Co
 
 void ClearRecordingServices() {
     SetMainWindowServices({});
+    SetExplorerServices({});
     SetExportServices({});
 }
 

@@ -4,6 +4,7 @@
 // file check, and which of the two actions bound to F5 runs.
 
 #include "mainwindow/MainWindowTestFixture.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/TransportTestDoubles.h"
 #include "timeline_forms/TimelineFixture.h"
@@ -251,10 +252,10 @@ TEST_F(MainWindowClose, HelpOpensOnlyExistingDocuments) {
 
 TEST_F(MainWindowClose, F5GoesToPresenterModeBeforeTheActivateShortcut) {
     int started = 0;
-    TMainWindowServices keys = MainWindowServices();
+    TKeyDispatcherServices keys = KeyDispatcherServices();
     keys.StartPlaying = [&started] { ++started; };
     keys.IsMainWindow = [this](const QWidget* W) { return W == Window.get(); };
-    SetMainWindowServices(keys);
+    SetKeyDispatcherServices(keys);
     Window->show();
     Window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
@@ -277,7 +278,7 @@ TEST_F(MainWindowClose, F5GoesToPresenterModeBeforeTheActivateShortcut) {
     EXPECT_EQ(started, 1);
     keys.StartPlaying = nullptr;
     keys.IsMainWindow = nullptr;
-    SetMainWindowServices(keys);
+    SetKeyDispatcherServices(keys);
 }
 
 }  // namespace

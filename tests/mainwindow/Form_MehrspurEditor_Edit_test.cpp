@@ -3,6 +3,7 @@
 // bring the project back; the two locks with their passwords.
 
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline_forms/TimelineFixture.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -465,9 +466,9 @@ TEST_F(MainWindowEditTest, ActionsOfMissingServicesAreOffAndTheConfiguratorOpens
         EXPECT_FALSE(A->isEnabled()) << A->objectName().toStdString();
     EXPECT_EQ(Actions.Action_DragDrop_WM_DropFiles_Enabled->text(), QStringLiteral("Basic Drag&&Drop mode"));
     int Configured = 0;
-    TMainWindowServices S = MainWindowServices();
+    TToolWindowsServices S = ToolWindowsServices();
     S.ConfigureTracks = [&] { ++Configured; };
-    SetMainWindowServices(S);
+    SetToolWindowsServices(S);
     Actions.UpdateServiceActions();
     Actions.Action_Tracks_Configure->trigger();
     Actions.Action_Tracks_ConfigureFromHeader->trigger();

@@ -5,6 +5,7 @@
 
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -303,9 +304,9 @@ TEST_F(MainWindowMenusTest, TrackAndHeaderMenusFollowTheEditMode) {
     // The header's "Add / Remove" item opens the track configuration and is
     // off while the project is locked.
     int configured = 0;
-    TMainWindowServices window = MainWindowServices();
+    TToolWindowsServices window = ToolWindowsServices();
     window.ConfigureTracks = [&configured] { ++configured; };
-    SetMainWindowServices(window);
+    SetToolWindowsServices(window);
     Window->EditActions()->UpdateServiceActions();
     QMenu* header = Menus->PopupMenu_HeaderPanel_WaveSpur;
     Open(header, nullptr);

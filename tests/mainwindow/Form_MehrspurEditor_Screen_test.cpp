@@ -13,6 +13,7 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Screen.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "support/TestSupport.h"
 
@@ -192,10 +193,10 @@ namespace {
 
 TEST_F(ScreenActions, OutputWindowActionsReachTheirCounterpart) {
     int black = 0, maximized = 0;
-    TMainWindowServices s = MainWindowServices();
+    TOutputWindowServices s = OutputWindowServices();
     s.ToggleBlackScreen = [&black] { ++black; };
     s.ToggleOutputMaximized = [&maximized] { ++maximized; };
-    SetMainWindowServices(s);
+    SetOutputWindowServices(s);
     S->UpdateEnabled();
     ASSERT_TRUE(S->Action_mirevo_Toggle_BlackScreen->isEnabled());
     EXPECT_EQ(S->Action_mirevo_Toggle_BlackScreen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -239,9 +240,9 @@ TEST_F(ScreenActions, WithoutAnOutputManagerTheOutputWindowItselfGoesFullScreen)
 TEST_F(ScreenActions, ScreenOnlyMinimisesOtherWindowsAndRestoresThem) {
     TFormZEL output, other;
     int saves = 0;
-    TMainWindowServices s = MainWindowServices();
+    TOutputWindowServices s = OutputWindowServices();
     s.OutputWindow = [&output]() -> QWidget* { return &output; };
-    SetMainWindowServices(s);
+    SetOutputWindowServices(s);
     TMainWindowServices main = MainWindowServices();
     main.SaveWindowLayout = [&saves] { ++saves; };
     SetMainWindowServices(main);
@@ -279,13 +280,16 @@ protected:
     void SetUp() override {
         ScreenActions::SetUp();
         TMainWindowServices s = MainWindowServices();
+        TOutputWindowServices sOutputWindow = OutputWindowServices();
         TMultiheadServices m = MultiheadServices();
         auto note = [this](const QString& Line) { Made << Line; };
         auto plain = [note](const char* Name) { return [note, Name] { note(QString::fromLatin1(Name)); }; };
         s.OpenGlobalSettingsPage = [note](const QString& Page) { note("settings " + Page); };
-        s.ToggleMultiheadMode = plain("multihead");
-        s.OpenMultiheadPresetsManager = plain("presets");
-        s.AdjustSoftedge = [note](TSoftedgeAdjustment A) { note(QStringLiteral("softedge %1").arg(int(A))); };
+        sOutputWindow.ToggleMultiheadMode = plain("multihead");
+        sOutputWindow.OpenMultiheadPresetsManager = plain("presets");
+        sOutputWindow.AdjustSoftedge = [note](TSoftedgeAdjustment A) {
+            note(QStringLiteral("softedge %1").arg(int(A)));
+        };
         m.ExecuteHeadsToShowDialog = plain("heads to show");
         m.LockPresets = plain("lock");
         m.UnLockPresets = plain("unlock");
@@ -306,9 +310,10 @@ protected:
             return true;
         };
         s.RedrawTracks = plain("redraw");
-        s.ToggleBlackScreen = plain("black screen");
-        s.ToggleOutputMaximized = plain("maximized");
+        sOutputWindow.ToggleBlackScreen = plain("black screen");
+        sOutputWindow.ToggleOutputMaximized = plain("maximized");
         SetMainWindowServices(s);
+        SetOutputWindowServices(sOutputWindow);
         SetMultiheadServices(m);
         TVisualOutputServices visual = VisualOutputServices();
         visual.ReInitialize = plain("reinit");
@@ -423,6 +428,7 @@ TEST_F(ScreenCalls, EveryActionMakesItsCall) {
 
 TEST_F(ScreenCalls, UnsetCounterpartsDisableTheirActions) {
     SetMainWindowServices({});
+    SetOutputWindowServices({});
     SetMultiheadServices({});
     SetMediaSourcesServices({});
     SetRendererServices({});

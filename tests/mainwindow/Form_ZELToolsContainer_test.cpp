@@ -12,6 +12,7 @@
 #include "mainwindow/Form_ZELToolsContainer.h"
 #include "mainwindow/WindowManager.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -216,11 +217,11 @@ TEST_F(ToolsContainer, DockedPagesSurviveALayoutSaveAndRestore) {
     GlobalFormList = std::make_unique<TFormList>();
     *GlobalFormList << main.get() << log.get() << Container.get() << web.get() << free.get();
     const auto clearList = qScopeGuard([] { GlobalFormList.reset(); });
-    TMainWindowServices windows = MainWindowServices();
+    TToolWindowsServices windows = ToolWindowsServices();
     windows.DockIntoToolsContainer = [this](QWidget* Form) { Container->DockForm(Form); };
     windows.ToolsContainerActivePage = [this] { return Container->ActivePage(); };
     windows.SetToolsContainerActivePage = [this](int Page) { Container->SetActivePage(Page); };
-    SetMainWindowServices(windows);
+    SetToolWindowsServices(windows);
     TWindowManager manager(main.get());
 
     main->show();

@@ -23,6 +23,7 @@
 #include "project/SearchPath_Manager.h"
 #include "services/MainWindowServices.h"
 #include "services/SoundDevicesServices.h"
+#include "services/ToolWindowsServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
@@ -373,13 +374,13 @@ TEST_F(GlobalSettingsDialog, TheHintWindowsShadowControlsReachTheHintWindow) {
     auto hint = std::make_unique<TFormHintText>();
     hint->SetOwnShadow({true, 100, 16, 8});
     bool hintWindowExists = true;
-    TMainWindowServices main = MainWindowServices();
+    TToolWindowsServices main = ToolWindowsServices();
     main.HintWindowShadow = [&](THintWindowShadow& Shadow) {
         if (hintWindowExists) Shadow = hint->OwnShadow();
         return hintWindowExists;
     };
     main.SetHintWindowShadow = [&](const THintWindowShadow& Shadow) { hint->SetOwnShadow(Shadow); };
-    SetMainWindowServices(main);
+    SetToolWindowsServices(main);
     const QString theme = QString::fromLatin1(cTheme_Glow);
     ASSERT_TRUE(GlobalThemeManager->ActivateTheme(theme));
     TForm_GlobalSettingsDLG* form = OpenFromProjectMenu();

@@ -3,6 +3,7 @@
 
 #include "mainwindow/KeyDispatcher.h"
 #include "services/ControlTrackServices.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -26,7 +27,7 @@ namespace {
 class KeyDispatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        TMainWindowServices S;
+        TKeyDispatcherServices S;
         auto Count = [this](const char* Name) { return [this, Name] { Calls << QString::fromLatin1(Name); }; };
         S.StartPlaying = Count("Start");
         S.PausePlaying = Count("Pause");
@@ -38,8 +39,10 @@ protected:
         S.LogLine = [this](const QString& Line) { LogLines << Line; };
         S.IsOutputWindow = [this](const QWidget* W) { return W == &Window && WindowIsOutput; };
         S.IsMainWindow = [this](const QWidget* W) { return W == &Window && !WindowIsOutput; };
-        S.AudioMixer_SystemControlChange = Count("Mixer");
-        SetMainWindowServices(S);
+        SetKeyDispatcherServices(S);
+        TMainWindowServices M;
+        M.AudioMixer_SystemControlChange = Count("Mixer");
+        SetMainWindowServices(M);
         TControlTrackServices C;
         C.ExecuteLocalRemoteCommand = [this](const QString& Command) { Calls << "Run " + Command; };
         SetControlTrackServices(C);
@@ -352,9 +355,9 @@ TEST_F(KeyDispatch, MediaKeysDriveTheTransport) {
 
 TEST_F(KeyDispatch, SplashClosesAndSwallowsItsKeys) {
     bool Splash = true;
-    TMainWindowServices S = MainWindowServices();
+    TKeyDispatcherServices S = KeyDispatcherServices();
     S.SplashShowing = [&Splash] { return Splash; };
-    SetMainWindowServices(S);
+    SetKeyDispatcherServices(S);
     TMainWindowServices W = MainWindowServices();
     W.CloseSplash = [&Splash] { Splash = false; };
     SetMainWindowServices(W);
@@ -375,9 +378,9 @@ TEST_F(KeyDispatch, AltEnterTogglesFullscreenAheadOfTheShortcuts) {
     Bound->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(Bound, &QAction::triggered, [this] { Shortcuts << QStringLiteral("Fullscreen"); });
     Window.addAction(Bound);
-    TMainWindowServices S = MainWindowServices();
+    TKeyDispatcherServices S = KeyDispatcherServices();
     S.ToggleFullscreen = [this] { Calls << QStringLiteral("Toggle"); };
-    SetMainWindowServices(S);
+    SetKeyDispatcherServices(S);
 
     Key(Other, Qt::Key_Return, Qt::AltModifier);
     QTest::sendKeyEvent(QTest::Click, Other, Qt::Key_Enter, QString(), Qt::AltModifier | Qt::KeypadModifier);
@@ -390,7 +393,7 @@ TEST_F(KeyDispatch, AltEnterTogglesFullscreenAheadOfTheShortcuts) {
 
     // Without the toggle the key takes the normal way to the shortcuts.
     S.ToggleFullscreen = nullptr;
-    SetMainWindowServices(S);
+    SetKeyDispatcherServices(S);
     Key(Other, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(Shortcuts, QStringList({"Fullscreen"}));
 }

@@ -4,6 +4,7 @@
 
 #include "timeline/TransportTestDoubles.h"
 
+#include "app/App_MainPassRows.h"
 #include "foundation/GlobalRegistry_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int64_t cSecond = 10000000;
 constexpr int64_t cMS = 10000;
+
+constexpr TMainPassRow cNetworkRow{"network test step", TMainPassGroup::Every5ms, TMainPassWhen::NoEdit, 1450};
 
 class MainPass : public TransportFixture {
 protected:
@@ -54,8 +57,8 @@ protected:
         s.ClearIgnoreActionNextRun = [this] { IgnoreNextRun = false; };
         SetMainPassServices(s);
         AddMainPassEntry(TMainPassStep::MultitrackControl, [this](const TMainPassArgs&) { ++TimelinePasses; });
-        AddMainPassEntry(TMainPassStep::RemoteCommandManager,
-                         [this](const TMainPassArgs& P) { NetworkPasses.push_back(P.Time); });
+        // A subsystem's step of the 5 ms group, as the remote-command manager's.
+        AddMainPassStep(cNetworkRow, [this](const TMainPassArgs& P) { NetworkPasses.push_back(P.Time); });
     }
 
     void TearDown() override {
@@ -306,23 +309,34 @@ TEST_F(MainPass, GroupsOfFiveAndTwoHundredMillisecondsAndPassRate) {
     EXPECT_EQ(Pass.Str_IdleFrequency(), QStringLiteral("1000 ")) << "passes of the last second";
 }
 
-// With every group due, every step runs once, in the order of the list; a
+// With every group due, every step runs once, in the order of the list (the
+// program's subsystems' steps between the pass's own ones by their slots); a
 // built-in step takes no entry.
 TEST_F(MainPass, StepsRunInTheOrderOfTheList) {
-    std::vector<TMainPassStep> entriesRan;
+    std::vector<TMainPassStepId> entriesRan;
+    const auto record = [&entriesRan](TMainPassStepId Id) {
+        return [&entriesRan, Id](const TMainPassArgs&) { entriesRan.push_back(Id); };
+    };
+    for (const TMainPassRow* row : ProgramMainPassRows) EXPECT_GE(AddMainPassStep(*row, {}), 0) << row->Name;
     for (const TMainPassStepInfo& step : MainPassOrder()) {
-        const bool added = AddMainPassEntry(
-            step.Step, [&entriesRan, s = step.Step](const TMainPassArgs&) { entriesRan.push_back(s); });
+        if (step.Id >= TMainPassStepId(kMainPassStepCount)) {
+            EXPECT_EQ(AddMainPassStep({step.Name, step.Group, step.When, step.Slot}, record(step.Id)), step.Id);
+            continue;
+        }
+        const bool added = AddMainPassEntry(TMainPassStep(step.Id), record(step.Id));
         EXPECT_EQ(added, !step.BuiltIn) << step.Name;
     }
-    std::vector<TMainPassStep> ran;
-    Pass.StepTrace = [&ran](TMainPassStep S) { ran.push_back(S); };
+    std::vector<TMainPassStepId> ran;
+    Pass.StepTrace = [&ran](TMainPassStepId S) { ran.push_back(S); };
     RunPass();
 
-    std::vector<TMainPassStep> all, entries;
+    std::vector<TMainPassStepId> all, entries;
+    int slot = 0;
     for (const TMainPassStepInfo& step : MainPassOrder()) {
-        all.push_back(step.Step);
-        if (!step.BuiltIn) entries.push_back(step.Step);
+        EXPECT_LT(slot, step.Slot) << step.Name;
+        slot = step.Slot;
+        all.push_back(step.Id);
+        if (!step.BuiltIn) entries.push_back(step.Id);
     }
     EXPECT_EQ(ran, all);
     EXPECT_EQ(entriesRan, entries);
@@ -331,13 +345,58 @@ TEST_F(MainPass, StepsRunInTheOrderOfTheList) {
     ran.clear();
     Clock->Advance(1);
     RunPass();
-    std::vector<TMainPassStep> everyPass;
+    std::vector<TMainPassStepId> everyPass;
     for (const TMainPassStepInfo& step : MainPassOrder())
-        if (step.Group == TMainPassGroup::EveryPass) everyPass.push_back(step.Step);
+        if (step.Group == TMainPassGroup::EveryPass) everyPass.push_back(step.Id);
     EXPECT_EQ(ran, everyPass);
 }
 
-// The list that docs/architecture.md shows is the list the pass runs.
+// A subsystem's step runs at its slot; adding its row again replaces the
+// work, and a row that names another step or takes another's slot is
+// refused.
+TEST_F(MainPass, AddedStepsTakeTheirSlotsAndKeepThem) {
+    std::vector<QString> ran;
+    Pass.StepTrace = [&ran](TMainPassStepId S) { ran.push_back(QString::fromLatin1(MainPassStepInfo(S)->Name)); };
+    int early = 0;
+    const TMainPassRow earlyRow{"early step", TMainPassGroup::EveryPass, TMainPassWhen::Always, 150};
+    const TMainPassStepId id = AddMainPassStep(earlyRow, [&early](const TMainPassArgs&) { early += 1; });
+    ASSERT_GE(id, TMainPassStepId(kMainPassStepCount));
+    EXPECT_EQ(AddMainPassStep(earlyRow, [&early](const TMainPassArgs&) { early += 10; }), id);
+    RunPass();
+    EXPECT_EQ(early, 10) << "the second work replaced the first";
+    ASSERT_GE(ran.size(), 3u);
+    EXPECT_EQ(ran[0], QStringLiteral("pass statistics"));
+    EXPECT_EQ(ran[1], QStringLiteral("early step"));
+    EXPECT_EQ(ran[2], QStringLiteral("playback rules"));
+
+    struct TRefused {
+        TMainPassRow Row;
+        const char* Logged;
+    };
+    const TRefused refused[] = {
+        {{"late step", TMainPassGroup::EveryPass, TMainPassWhen::Always, 150},
+         R"(Main pass: "late step" takes the slot of "early step")"},
+        {{"other step", TMainPassGroup::Every200ms, TMainPassWhen::Always, 2900},
+         R"(Main pass: "other step" takes the slot of "system information")"},
+        {{"early step", TMainPassGroup::Every5ms, TMainPassWhen::Always, 151},
+         R"(Main pass: "early step" is a step already, with another row)"},
+        {{"main window", TMainPassGroup::EveryPass, TMainPassWhen::Always, 701},
+         R"(Main pass: "main window" is a step already, with another row)"},
+        {{"", TMainPassGroup::EveryPass, TMainPassWhen::Always, 160}, "Main pass: a step without a name is refused"},
+    };
+    const size_t steps = MainPassOrder().size();
+    for (const TRefused& c : refused) {
+        SCOPED_TRACE(c.Row.Name);
+        EXPECT_EQ(AddMainPassStep(c.Row, [](const TMainPassArgs&) {}), -1);
+        EXPECT_TRUE(Logged(QString::fromLatin1(c.Logged)));
+    }
+    EXPECT_EQ(MainPassOrder().size(), steps);
+    EXPECT_EQ(MainPassStepIdByName(QStringLiteral("early step")), id);
+    EXPECT_EQ(MainPassStepIdByName(QStringLiteral("no such step")), -1);
+}
+
+// The list that docs/architecture.md shows is the list the pass runs with
+// the program's subsystems' steps added.
 TEST_F(MainPass, DocumentedOrderIsTheRunningOrder) {
     QFile doc(zeltest::testDataDir() + QStringLiteral("/../../docs/architecture.md"));
     ASSERT_TRUE(doc.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -354,6 +413,8 @@ TEST_F(MainPass, DocumentedOrderIsTheRunningOrder) {
         if (m.captured(1) != QStringLiteral("step") && !m.captured(1).startsWith(QLatin1Char('-')))
             documented << m.captured(1);
     }
+    SetMainPassEntries({});
+    for (const TMainPassRow* row : ProgramMainPassRows) AddMainPassStep(*row, {});
     QStringList running;
     for (const TMainPassStepInfo& step : MainPassOrder()) running << QString::fromLatin1(step.Name);
     EXPECT_EQ(documented, running);

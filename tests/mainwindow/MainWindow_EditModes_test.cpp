@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualTrackServices.h"
@@ -47,9 +48,6 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         InstallEditModeServices([this] { return Window.get(); });
-        TMainWindowServices modes = MainWindowServices();
-        FillEditModeEntries(modes);
-        SetMainWindowServices(modes);
         Modes = Window->Modes();
         const QString fileName =
             WriteTestProject(DataRoot.filePath(QStringLiteral("modes.ZEL_Project_mirevo_zuzezuvo")), 1);
@@ -215,16 +213,15 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
         bool (*Entry)();
     };
     const TCase cases[] = {
-        {"snap", Modes->Action_Modes_SwapSnapMode, [] { return CallOr(MainWindowServices().SnapModeActive, false); }},
-        {"x-fine", Modes->Action_Modes_SwapXFineMode,
-         [] { return CallOr(MainWindowServices().XFineModeActive, false); }},
-        {"single", Modes->Action_Modes_SingleMode, [] { return CallOr(MainWindowServices().SingleModeActive, false); }},
-        {"grid on", Modes->Action_Modes_Grid_ON, [] { return CallOr(MainWindowServices().GridActive, false); }},
-        {"grid off", Modes->Action_Modes_Grid_Off, [] { return CallOr(MainWindowServices().GridLinesOff, false); }},
+        {"snap", Modes->Action_Modes_SwapSnapMode, [] { return CallOr(EditModeServices().SnapModeActive, false); }},
+        {"x-fine", Modes->Action_Modes_SwapXFineMode, [] { return CallOr(EditModeServices().XFineModeActive, false); }},
+        {"single", Modes->Action_Modes_SingleMode, [] { return CallOr(EditModeServices().SingleModeActive, false); }},
+        {"grid on", Modes->Action_Modes_Grid_ON, [] { return CallOr(EditModeServices().GridActive, false); }},
+        {"grid off", Modes->Action_Modes_Grid_Off, [] { return CallOr(EditModeServices().GridLinesOff, false); }},
         {"y-fine", Modes->Action_Modes_SwapYFineMode,
-         [] { return CallOr(MainWindowServices().SwapYFineModeChecked, false); }},
+         [] { return CallOr(EditModeServices().SwapYFineModeChecked, false); }},
         {"change values mul", Modes->Action_Modes_ChangeValues_MUL,
-         [] { return CallOr(MainWindowServices().ChangeValuesMulChecked, false); }},
+         [] { return CallOr(EditModeServices().ChangeValuesMulChecked, false); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -245,7 +242,7 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
         EXPECT_FALSE(c.Entry());
     }
     // Editing code switches single mode for a step and restores it.
-    const auto& commands = MainWindowServices();
+    const auto& commands = EditModeServices();
     ASSERT_TRUE(commands.SetSingleModeActive);
     commands.SetSingleModeActive(true);
     EXPECT_TRUE(Modes->Action_Modes_SingleMode->isChecked());
@@ -253,9 +250,9 @@ TEST_F(MainWindowEditModes, EntriesFollowTheirActions) {
     EXPECT_FALSE(Modes->Action_Modes_SingleMode->isChecked());
     // Without a main window every entry gives its neutral answer.
     Window.reset();
-    EXPECT_FALSE(CallOr(MainWindowServices().SnapModeActive, true));
-    EXPECT_FALSE(CallOr(MainWindowServices().GridActive, true));
-    CallIfSet(MainWindowServices().SetGroupActionTexts, QStringLiteral("x"), QStringLiteral("y"), 1);
+    EXPECT_FALSE(CallOr(EditModeServices().SnapModeActive, true));
+    EXPECT_FALSE(CallOr(EditModeServices().GridActive, true));
+    CallIfSet(EditModeServices().SetGroupActionTexts, QStringLiteral("x"), QStringLiteral("y"), 1);
 }
 
 TEST_F(MainWindowEditModes, GroupActionShowsTheSelectionAfterTheStatusPass) {

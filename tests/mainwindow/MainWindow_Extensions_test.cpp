@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager.h"
 #include "services/CommandEditorServices.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "timeline/forms/ConfigurateTracks_DLG.h"
@@ -151,9 +152,9 @@ TEST_F(MainWindowExtensions, DoubledNamesAreLeftOutAndLogged) {
 }
 
 TEST_F(MainWindowExtensions, TrackKindAddsAndRemovesTracksFromConfigureTracks) {
-    TMainWindowServices window = MainWindowServices();
+    TToolWindowsServices window = ToolWindowsServices();
     window.ConfigureTracks = &ConfigurateTracks_Execute;
-    SetMainWindowServices(window);
+    SetToolWindowsServices(window);
     Window.reset();
     Window = std::make_unique<TFormMehrspurEditor>();
     const QString file = WriteTestProject(DataRoot.filePath(QStringLiteral("tracks.ZEL_Project_mirevo_zuzezuvo")), 1);

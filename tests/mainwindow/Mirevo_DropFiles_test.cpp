@@ -21,6 +21,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -559,18 +560,18 @@ TEST_F(MirevoDropFiles, DropPositionSnaps) {
     ASSERT_TRUE(OpenProject(1));
     TMirevoObjectSpurControl* T = Track(0);
     T->SetTrackSelected(true);
-    TMainWindowServices L = MainWindowServices();
+    TEditModeServices L = EditModeServices();
     L.SnapModeActive = [] { return true; };
-    SetMainWindowServices(L);
+    SetEditModeServices(L);
     const int64_t Locator = 123456789;
     Control->SetLocator(Locator);
     DragAndDrop(T, {Image(QStringLiteral("near.png"), Qt::red)}, T->PositionToPixel(Locator, false) + 12);
     ASSERT_EQ(Commands(0).size(), 1u);
     EXPECT_EQ(Commands(0)[0]->StartZeit(), Locator);
 
-    TMainWindowServices S = MainWindowServices();
+    TEditModeServices S = EditModeServices();
     S.GridActive = [] { return true; };
-    SetMainWindowServices(S);
+    SetEditModeServices(S);
     const int X = T->PositionToPixel(Commands(0)[0]->GetMaxPosition(), false) + 200;
     DragAndDrop(T, {Image(QStringLiteral("grid.png"), Qt::green)}, X);
     ASSERT_EQ(Commands(0).size(), 2u);

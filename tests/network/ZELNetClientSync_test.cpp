@@ -6,6 +6,7 @@
 #include "project/CommandModelFixture.h"
 #include "services/InstanceLinkTypes.h"
 #include "services/MultiheadServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/SearchPathServices.h"
 #include "services/VideoServices.h"
@@ -336,13 +337,13 @@ TEST_F(NetClient, MinimisedFullscreenOutputIsRestoredAtMostEvery20Seconds) {
     const auto Reset = qScopeGuard([] { SetVisualOutputServices({}); });
     bool Minimized = true;
     int Restores = 0;
-    auto S = MainWindowServices();
+    auto S = OutputWindowServices();
     S.OutputWindowMinimized = [&] { return Minimized; };
     S.RestoreOutputWindow = [&] {
         ++Restores;
         Minimized = false;
     };
-    SetMainWindowServices(S);
+    SetOutputWindowServices(S);
     // Each 2-second status pass looks at the output window, then asks for
     // the head configurator's change tag.
     int StatusPasses = 0;

@@ -4,6 +4,7 @@
 
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 
@@ -83,7 +84,7 @@ protected:
             return MessageAnswer;
         };
         SetWindowLayerServices(W);
-        TMainWindowServices S = MainWindowServices();
+        TEditModeServices S = EditModeServices();
         S.SingleModeActive = [this] { return SingleMode; };
         S.CtrlPressed = [this] { return Ctrl; };
         S.AltPressed = [this] { return Alt; };
@@ -92,7 +93,7 @@ protected:
             Hint = H;
             ImageIndex = I;
         };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
         Manager->OnUndoMerken = [this](const QString& Infos, bool Before, bool, bool Deleted) {
             UndoSteps.push_back({Infos, Before, Deleted, ExclusiveCommandAccessCounter.load() > 0});

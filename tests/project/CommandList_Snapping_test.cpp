@@ -6,6 +6,7 @@
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
@@ -74,10 +75,10 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TMainWindowServices S = MainWindowServices();
+        TEditModeServices S = EditModeServices();
         S.SnapModeActive = [this] { return SnapOn; };
         S.SingleModeActive = [this] { return SingleMode; };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
         M = std::make_unique<TCommandListmanager>(&Project);
         Project.Control.Manager = M.get();
     }

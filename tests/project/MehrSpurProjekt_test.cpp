@@ -5,6 +5,7 @@
 #include "ServicesEdit.h"
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_IniFile.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestSupport.h"
 
@@ -129,17 +130,19 @@ protected:
             T->SetIsProjectLoading = [this](bool V) { ProjectLoading = V; };
             T->MaxVersions = [this] { return MaxVersions; };
         }
+        TServicesEdit(ProjectLifecycleServices, SetProjectLifecycleServices)->NewProjectDialog =
+            [this](TNewProjectTracks& T) {
+                T = NewTracks;
+                return NewProjectConfirmed;
+            };
         TServicesEdit M(MainWindowServices, SetMainWindowServices);
-        M->NewProjectDialog = [this](TNewProjectTracks& T) {
-            T = NewTracks;
-            return NewProjectConfirmed;
-        };
         M->Sheet_Close = [this](const QString& Name) { ClosedSheets << Name; };
     }
     void TearDown() override {
         SetInstanceLinkServices({});
         SetWindowLayerServices({});
         SetMainWindowServices({});
+        SetProjectLifecycleServices({});
         CommandModelTest::TearDown();
     }
 

@@ -7,6 +7,7 @@
 
 #include "CommandModelFixture.h"
 #include "foundation/Global_StartupManager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QRect>
@@ -98,11 +99,11 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TMainWindowServices S = MainWindowServices();
+        TEditModeServices S = EditModeServices();
         S.SingleModeActive = [this] { return SingleMode; };
         S.SetSingleModeActive = [this](bool Value) { SingleMode = Value; };
         S.CtrlPressed = [this] { return Ctrl; };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
     }
 

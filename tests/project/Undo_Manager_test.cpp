@@ -1,4 +1,5 @@
 #include "project/Undo_Manager.h"
+#include "services/FileNotFoundServices.h"
 
 #include "CommandModelFixture.h"
 #include "MehrSpurProjektFixture.h"
@@ -506,7 +507,9 @@ TEST_F(ProjectUndoTest, RestoreBracketsPauseFileSearchesAndTellTheMainWindow) {
             TServicesEdit(MainWindowServices, SetMainWindowServices)->ProjektChanged_Action = [&](TMehrSpurProjekt*) {
                 ++Changed;
             };
-            TServicesEdit(MainWindowServices, SetMainWindowServices)->ClearFileNotFoundCanceledAll = [&] { ++Cleared; };
+            TServicesEdit(FileNotFoundServices, SetFileNotFoundServices)->ClearFileNotFoundCanceledAll = [&] {
+                ++Cleared;
+            };
             TServicesEdit(InstanceLinkServices, SetInstanceLinkServices)->NETClientIsIdentified = [&] {
                 return Identified;
             };

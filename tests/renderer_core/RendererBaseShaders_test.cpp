@@ -12,6 +12,7 @@
 #include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Technique.h"
+#include "services/FileNotFoundServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestEvents.h"
 
@@ -281,8 +282,8 @@ TEST_F(RendererBaseShadersTest, AMissingBaseFileIsLocatedByTheUserAndTheChoiceRe
     // An empty shader folder: the user points the missing-file question at
     // the built default file (and cancels the other two).
     QStringList asked;
-    const TMainWindowServices saved = MainWindowServices();
-    TMainWindowServices services = saved;
+    const TFileNotFoundServices saved = FileNotFoundServices();
+    TFileNotFoundServices services = saved;
     const QString chosen = BuiltShaderFolder() + QStringLiteral("/mirevo__Default.v01.zelfx");
     services.LocateMissingFile = [&](QString& FileName) {
         asked << QFileInfo(FileName).fileName();
@@ -290,8 +291,8 @@ TEST_F(RendererBaseShadersTest, AMissingBaseFileIsLocatedByTheUserAndTheChoiceRe
         FileName = chosen;
         return true;
     };
-    SetMainWindowServices(services);
-    const auto restore = qScopeGuard([&] { SetMainWindowServices(saved); });
+    SetFileNotFoundServices(services);
+    const auto restore = qScopeGuard([&] { SetFileNotFoundServices(saved); });
     zeltest::LogCapture log;
     MakeGpuRenderer(FShaderDir.path());
     EXPECT_EQ(asked, QStringList({QStringLiteral("mirevo_BaseShaders.zelfx"),

@@ -7,6 +7,7 @@
 #include "multihead/QMX_MultiheadPreset.h"
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "support/TestEvents.h"
 
@@ -122,9 +123,9 @@ protected:
     // the renderer's threads read them.
     void SetUp() override {
         RendererTest::SetUp();
-        TMainWindowServices mainWindow = MainWindowServices();
+        TOutputWindowServices mainWindow = OutputWindowServices();
         mainWindow.OutputWindowHandle = [this] { return FShown.load(); };
-        SetMainWindowServices(mainWindow);
+        SetOutputWindowServices(mainWindow);
     }
     void ShowWindow() {
         Window = std::make_unique<QWindow>();

@@ -13,13 +13,21 @@
 #include "foundation/LogFile.h"
 #include "services/AudioServices.h"
 #include "services/ControlTrackServices.h"
+#include "services/EditModeServices.h"
+#include "services/ExplorerServices.h"
+#include "services/FileNotFoundServices.h"
 #include "services/InstanceLinkServices.h"
+#include "services/KeyDispatcherServices.h"
 #include "services/LanAdapterServices.h"
+#include "services/MainWindowRemoteServices.h"
 #include "services/MainWindowServices.h"
 #include "services/MediaSourcesServices.h"
 #include "services/MultiheadServices.h"
+#include "services/OutputWindowServices.h"
 #include "services/PJLinkServices.h"
+#include "services/ProjectLifecycleServices.h"
 #include "services/RendererServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
@@ -67,6 +75,14 @@ const bool gServices[] = {
     zeltest::RestoreAfterEachTest(&TransportServices, &SetTransportServices),
     zeltest::RestoreAfterEachTest(&RendererServices, &SetRendererServices),
     zeltest::RestoreAfterEachTest(&MainWindowServices, &SetMainWindowServices),
+    zeltest::RestoreAfterEachTest(&EditModeServices, &SetEditModeServices),
+    zeltest::RestoreAfterEachTest(&ExplorerServices, &SetExplorerServices),
+    zeltest::RestoreAfterEachTest(&FileNotFoundServices, &SetFileNotFoundServices),
+    zeltest::RestoreAfterEachTest(&OutputWindowServices, &SetOutputWindowServices),
+    zeltest::RestoreAfterEachTest(&KeyDispatcherServices, &SetKeyDispatcherServices),
+    zeltest::RestoreAfterEachTest(&MainWindowRemoteServices, &SetMainWindowRemoteServices),
+    zeltest::RestoreAfterEachTest(&ToolWindowsServices, &SetToolWindowsServices),
+    zeltest::RestoreAfterEachTest(&ProjectLifecycleServices, &SetProjectLifecycleServices),
     zeltest::RestoreAfterEachTest(&WindowLayerServices, &SetWindowLayerServices),
     zeltest::RestoreAfterEachTest(&VisualOutputServices, &SetVisualOutputServices),
     zeltest::RestoreAfterEachTest(&InstanceLinkServices, &SetInstanceLinkServices),

@@ -10,6 +10,7 @@
 
 #include "platform/gpu/ZelGpu.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 
 #include <QSize>
 
@@ -41,7 +42,7 @@ private:
     void Install() {
         if (FInstalled) return;
         FInstalled = true;
-        TMainWindowServices services = MainWindowServices();
+        TOutputWindowServices services = OutputWindowServices();
         services.OutputWindowClientSize = [this] {
             const uint64_t packed = FSize.load();
             return QSize(int(uint32_t(packed >> 32)), int(uint32_t(packed)));
@@ -51,7 +52,7 @@ private:
             return window ? zelgpu::TGpuXcbWindow{FConnection.load(), window} : zelgpu::TGpuXcbWindow{};
         };
         services.OutputWindowKeepsAspectRatio = [this] { return FKeepsAspectRatio.load(); };
-        SetMainWindowServices(services);
+        SetOutputWindowServices(services);
     }
 
     // The renderer's size without a window.

@@ -2,6 +2,7 @@
 
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "support/TestSupport.h"
 
@@ -252,9 +253,9 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         WasFormClosed = ApplicationFormClosed.exchange(false);
-        TMainWindowServices S = MainWindowServices();
+        TEditModeServices S = EditModeServices();
         S.SingleModeActive = [this] { return SingleMode; };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
         Manager = std::make_unique<TCommandListmanager>(&Project);
     }
 };

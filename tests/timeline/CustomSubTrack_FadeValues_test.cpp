@@ -1,3 +1,4 @@
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/Curve_Manager.h"
 #include "timeline/SubTrackTestSupport.h"
@@ -28,9 +29,9 @@ protected:
     void SetUp() override {
         CommandModelTest::SetUp();
         GlobalCurveManager = &Curves;
-        TMainWindowServices S = MainWindowServices();
+        TEditModeServices S = EditModeServices();
         S.ChangeValuesMulChecked = [this] { return Mul; };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
     }
     void TearDown() override {
         GlobalCurveManager = nullptr;

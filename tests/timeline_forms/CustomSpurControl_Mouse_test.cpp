@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager.h"
 #include "project/OpenProjects.h"
 #include "project/Undo_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
@@ -63,10 +64,10 @@ protected:
     void SetUp() override {
         Fresh();
         ASSERT_EQ(Track->width(), 800);
-        TMainWindowServices S;
+        TEditModeServices S;
         S.SnapModeActive = [this] { return Snap; };
         S.GridActive = [this] { return Grid; };
-        SetMainWindowServices(S);
+        SetEditModeServices(S);
         HintLines.clear();
         SetGlobalLogCallback(&CaptureHint);
         // The command clipboard of the paste mode lives in this test's folder.
@@ -517,9 +518,9 @@ TEST_F(TrackMouseEditing, OneShotModesFallBackAfterOneUse) {
         TWindowLayerServices E = WindowLayerServices();
         E.AskPassword = [](const QString&, const QString&) { return std::optional<QString>(QString()); };
         SetWindowLayerServices(E);
-        TMainWindowServices M = MainWindowServices();
+        TEditModeServices M = EditModeServices();
         M.StretcherInitialize = [] { return true; };
-        SetMainWindowServices(M);
+        SetEditModeServices(M);
         TL->Control->SetSpurBearbeitungsModus(SBM_Locked);
         PassProgramTime(HoldMS);
         HintLines.clear();

@@ -3,6 +3,7 @@
 // mode.
 
 #include "TimelineFixture.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 #include "foundation/forms/Global_Styles.h"
@@ -374,12 +375,12 @@ TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {
     EXPECT_EQ(T.Projekt->CommandListManager()->ActualCommand()->Address(), Track->Address());
 
     // The single mode makes a command on the clicked track only.
-    const TMainWindowServices Saved = MainWindowServices();
-    TMainWindowServices Single = Saved;
+    const TEditModeServices Saved = EditModeServices();
+    TEditModeServices Single = Saved;
     Single.SingleModeActive = [] { return true; };
-    SetMainWindowServices(Single);
+    SetEditModeServices(Single);
     ClickCue(150000);
-    SetMainWindowServices(Saved);
+    SetEditModeServices(Saved);
     EXPECT_EQ(Cues(Tracks[0]), 2);
     EXPECT_EQ(Cues(Tracks[1]), 1);
     EXPECT_EQ(Cues(Tracks[2]), 1);

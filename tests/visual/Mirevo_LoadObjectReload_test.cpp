@@ -15,6 +15,7 @@
 #include "scene/QMX_Bitmap_Class.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_Object_Drawer.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
@@ -282,13 +283,13 @@ TEST_F(LoadObjectReloadTest, EditsKeepTheFadeAreasApartOutsideSingleMode) {
     c->CheckDeltaX_MoveDauer(small);
     EXPECT_EQ(small, -Sec);
 
-    const TMainWindowServices before = MainWindowServices();
-    TMainWindowServices single = before;
+    const TEditModeServices before = EditModeServices();
+    TEditModeServices single = before;
     single.SingleModeActive = [] { return true; };
-    SetMainWindowServices(single);
+    SetEditModeServices(single);
     int64_t free = -15 * Sec;
     c->CheckDeltaX_MoveDauer(free);
-    SetMainWindowServices(before);
+    SetEditModeServices(before);
     EXPECT_EQ(free, -15 * Sec);
 }
 

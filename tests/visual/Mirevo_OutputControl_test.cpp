@@ -15,6 +15,7 @@
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "services/InteractivityServices.h"
 #include "services/MainWindowServices.h"
+#include "services/OutputWindowServices.h"
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 
 #include <QDir>
@@ -70,14 +71,14 @@ protected:
         SetTransportServices(transport);
         // The output window's part of the switches, set before the renderer's
         // threads read the services.
-        TMainWindowServices window = MainWindowServices();
+        TOutputWindowServices window = OutputWindowServices();
         window.OutputWindowEnterFullscreen = [this](int Screen) {
             WindowCalls.push_back(QStringLiteral("enter ") + QString::number(Screen));
         };
         window.OutputWindowLeaveFullscreen = [this] { WindowCalls.push_back(QStringLiteral("leave")); };
         window.OutputWindowShowCursor = [this] { WindowCalls.push_back(QStringLiteral("cursor")); };
         window.OutputWindowPicture = [this] { return WindowImage; };
-        SetMainWindowServices(window);
+        SetOutputWindowServices(window);
         Manager = std::make_unique<TMirevoManager>(0);
         Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, env));
         Manager->SetOutputForm(&OutputForm);

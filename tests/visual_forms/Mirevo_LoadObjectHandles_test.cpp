@@ -33,6 +33,7 @@
 #include "renderer_shaders/QMX_D3D12_Shader_File.h"
 #include "renderer_shaders/QMX_D3D12_Shader_Manager.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "timeline/CustomSubTrack_Command.h"
@@ -78,9 +79,6 @@ protected:
         // The main window's edit modes (snapping, single mode) as the program
         // has them; each test installs its own window's.
         InstallEditModeServices([this] { return Window.get(); });
-        TMainWindowServices modes = MainWindowServices();
-        FillEditModeEntries(modes);
-        SetMainWindowServices(modes);
         TSearchPathServices P = SearchPathServices();
         P.CommandClassFromID = &CommandClassFromID;
         SetSearchPathServices(P);
@@ -301,7 +299,7 @@ TEST_F(LoadObjectHandles, SnapTargetsOfALoadObjectCommand) {
     };
     TMirevoObjectSpurControl* T = Track();
     const int Y = T->SubTrackY(static_cast<TCustomSubTrackCommand*>(Other)->SubTrackClass().SubTrackNr()) + 3;
-    ASSERT_TRUE(CallOr(MainWindowServices().SnapModeActive, false));
+    ASSERT_TRUE(CallOr(EditModeServices().SnapModeActive, false));
     // While the other command is held on the track, the track's snap search
     // (as a drag asks it) finds each target from two pixels away.
     const int From = T->PositionToPixel(Other->PossibleStartZeit(), true) + 3;

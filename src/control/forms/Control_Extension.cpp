@@ -6,6 +6,7 @@
 void RegisterControlTrackExtension() {
     RegisterSpurControlClass(&ControlSpurControlClass());
     RegisterMainWindowExtension(QStringLiteral("Control track"), [](TMainWindowExtension& Extension) {
-        Extension.TrackClasses.push_back({QStringLiteral("Control track"), ControlSpurControlClass().ClassName(), {}});
+        Extension.TrackClasses.push_back(
+            {QStringLiteral("Control track"), ControlSpurControlClass().ClassName(), {}, QStringLiteral("Control")});
     });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Helpers.h"
 #include "platform/ZELPath.h"
+#include "services/ExplorerServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QComboBox>
@@ -40,7 +41,7 @@ QString ExistingFileOfField(const QObject* Field) {
 
 bool ShowFieldFileInExplorer(const QObject* Field) {
     const QString file = ExistingFileOfField(Field);
-    const auto& show = MainWindowServices().ShowFileInExplorer;
+    const auto& show = ExplorerServices().ShowFileInExplorer;
     if (file.isEmpty() || !show) return false;
     show(file);
     return true;

@@ -6,6 +6,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "services/ControlTrackServices.h"
+#include "services/ExplorerServices.h"
 #include "services/MainWindowServices.h"
 
 #include <QApplication>
@@ -153,7 +154,7 @@ void TFormInfos::Clearmessages1Click() {
 void TFormInfos::MI_OpenLogFileClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(InfosLogFileName())); }
 
 void TFormInfos::MI_ShowLogfileInExplorerClick() {
-    CallIfSet(MainWindowServices().ShowFileInExplorer, InfosLogFileName());
+    CallIfSet(ExplorerServices().ShowFileInExplorer, InfosLogFileName());
 }
 
 bool TFormInfos::eventFilter(QObject* Watched, QEvent* Event) {

@@ -94,7 +94,13 @@ struct TMainWindowExtensionTrackClass {
     // The name of the track class the timeline creates the track from; the
     // subsystem registers that class with the timeline itself.
     QString ClassName;
-    QIcon Icon;
+    // The kind's image, asked when "Configure tracks" is made (unset or
+    // null: none).
+    std::function<QIcon()> Icon;
+    // The stem of the object names of the kind's controls in "Configure
+    // tracks" ("Control": "CheckBox_Tracktype_Control" and
+    // "GroupBox_ControlTrack"; empty: the class name for both).
+    QString ObjectName;
 };
 
 struct TMainWindowExtensionCommandEditor {

@@ -4,6 +4,7 @@
 
 #include "foundation/Global_StartupManager.h"
 #include "services/MainWindowServices.h"
+#include "services/ProjectLifecycleServices.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ QGroupBox* TForm_NewMPSettingsDLG::AddGroup(const QString& Name, const QString& 
     group->setObjectName(Name);
     auto* row = new QHBoxLayout(group);
     auto* icon = new QLabel(group);
-    icon->setPixmap(CallOr(MainWindowServices().TrackIcon, QPixmap(), Kind));
+    icon->setPixmap(CallOr(ProjectLifecycleServices().TrackIcon, QPixmap(), Kind));
     auto* range = new QLabel(QStringLiteral("(0..%1)").arg(Maximum), group);
     SpinEdit = new QSpinBox(group);
     SpinEdit->setObjectName(SpinEditName);

@@ -9,6 +9,7 @@
 #include "foundation/forms/Form_ZEL_Shadowed.h"
 #include "foundation/forms/Global_Styles.h"
 #include "services/MainWindowServices.h"
+#include "services/ToolWindowsServices.h"
 #include "services/TransportServices.h"
 
 #include <algorithm>
@@ -50,8 +51,8 @@ void resetThemeDefaults() {
     SetGlobalShadowRounding(16);
     SetGlobalShadowWidth(8);
     THintWindowShadow hint;
-    if (CallOr(MainWindowServices().HintWindowShadow, false, hint))
-        CallIfSet(MainWindowServices().SetHintWindowShadow, THintWindowShadow{});
+    if (CallOr(ToolWindowsServices().HintWindowShadow, false, hint))
+        CallIfSet(ToolWindowsServices().SetHintWindowShadow, THintWindowShadow{});
     CallIfSet(TransportServices().SetThemeTransparency, 255, 255);
 }
 
@@ -108,7 +109,7 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
                 SetGlobalShadowWidth(themeByte(
                     file.ReadInteger(kThemeSection, QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth())));
                 THintWindowShadow hint;
-                if (CallOr(MainWindowServices().HintWindowShadow, false, hint)) {
+                if (CallOr(ToolWindowsServices().HintWindowShadow, false, hint)) {
                     hint.Enabled =
                         file.ReadBool(kThemeSection, QStringLiteral("HintWindow_Shadow_Enabled"), hint.Enabled);
                     hint.Alpha = themeByte(
@@ -117,7 +118,7 @@ bool TZEL_ThemeManager_Theme::LoadTheme() {
                         file.ReadInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Rounding"), hint.Rounding));
                     hint.Width = themeByte(
                         file.ReadInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Width"), hint.Width));
-                    CallIfSet(MainWindowServices().SetHintWindowShadow, hint);
+                    CallIfSet(ToolWindowsServices().SetHintWindowShadow, hint);
                 }
                 int dialogs = 255;
                 int hintWindow = 255;
@@ -170,7 +171,7 @@ bool TZEL_ThemeManager_Theme::SaveTheme() {
         file.WriteInteger(kThemeSection, QStringLiteral("Global_Shadow_Rounding"), GetGlobalShadowRounding());
         file.WriteInteger(kThemeSection, QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth());
         THintWindowShadow hint;
-        if (CallOr(MainWindowServices().HintWindowShadow, false, hint)) {
+        if (CallOr(ToolWindowsServices().HintWindowShadow, false, hint)) {
             file.WriteBool(kThemeSection, QStringLiteral("HintWindow_Shadow_Enabled"), hint.Enabled);
             file.WriteInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Alpha"), themeByte(hint.Alpha));
             file.WriteInteger(kThemeSection, QStringLiteral("HintWindow_Shadow_Rounding"), themeByte(hint.Rounding));

@@ -46,9 +46,10 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The program's track kinds top to bottom, then the kinds further
-    // subsystems install. A kind whose class is not registered with the
-    // timeline is shown but disabled.
+    // The timeline's own locator track, then the kinds the subsystems
+    // installed with the main window, in the order of their installation. A
+    // kind whose class is not registered with the timeline is shown but
+    // disabled (a fault of that subsystem, so it is logged).
     struct TKindRow {
         QString Caption;
         QIcon Icon;
@@ -57,33 +58,25 @@ TForm_ConfigurateTracks::TForm_ConfigurateTracks(QWidget* AOwner) : QWidget(AOwn
         QString Name;
         QString Box;
     };
-    std::vector<TKindRow> rows{
-        {QStringLiteral("Locator track"), IconTrackCustom ? *IconTrackCustom : QIcon(),
-         CustomSpurControlClass().ClassName(), QStringLiteral("Locator"), QStringLiteral("LocatorTrack")},
-        {QStringLiteral("Control track"), QIcon(), QStringLiteral("TControlSpurControl"), QStringLiteral("Control"),
-         QStringLiteral("ControlTrack")},
-        {QStringLiteral("Wave track"), IconTrackWave ? *IconTrackWave : QIcon(), QStringLiteral("TWaveSpurControl"),
-         QStringLiteral("Wave"), QStringLiteral("WaveTrack")},
-        {QStringLiteral("mirevo-Object track"), QIcon(), QStringLiteral("TMirevoObjectSpurControl"),
-         QStringLiteral("mirevo_Object"), QStringLiteral("mirevoObjectTrack")},
-        {QStringLiteral("mirevo-Global track"), QIcon(), QStringLiteral("TMirevoGlobalSpurControl"),
-         QStringLiteral("mirevo_Global"), QStringLiteral("mirevoGlobalTrack")}};
-    const size_t programKinds = rows.size();
+    std::vector<TKindRow> rows{{QStringLiteral("Locator track"), IconTrackCustom ? *IconTrackCustom : QIcon(),
+                                CustomSpurControlClass().ClassName(), QStringLiteral("Locator"),
+                                QStringLiteral("LocatorTrack")}};
     for (const TMainWindowExtensionTrackClass& kind : MainWindowExtensionTrackClasses()) {
-        auto known = std::find_if(rows.begin(), rows.begin() + programKinds,
+        // A class offered twice keeps its first row (and the first image).
+        auto known = std::find_if(rows.begin(), rows.end(),
                                   [&kind](const TKindRow& row) { return row.ClassName == kind.ClassName; });
-        if (known != rows.begin() + programKinds) {
-            if (!kind.Icon.isNull()) known->Icon = kind.Icon;
+        if (known != rows.end()) {
+            if (known->Icon.isNull() && kind.Icon) known->Icon = kind.Icon();
             continue;
         }
-        rows.push_back({kind.Caption, kind.Icon, kind.ClassName, kind.ClassName, kind.ClassName});
+        const QString name = kind.ObjectName.isEmpty() ? kind.ClassName : kind.ObjectName;
+        const QString box = kind.ObjectName.isEmpty() ? kind.ClassName
+                                                      : QString(kind.ObjectName).remove(u'_') + QStringLiteral("Track");
+        rows.push_back({kind.Caption, kind.Icon ? kind.Icon() : QIcon(), kind.ClassName, name, box});
     }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const TKindRow& row = rows[i];
+    for (const TKindRow& row : rows) {
         const TCustomSpurControlClass* trackClass = SpurControlClassByName(row.ClassName);
-        // A program kind not built into this program is an ordinary state; an
-        // installed kind without its class is a fault of that subsystem.
-        if (!trackClass && i >= programKinds)
+        if (!trackClass)
             GlobalApplicationHintText(QStringLiteral("Configure tracks: no track class \"") + row.ClassName +
                                           QStringLiteral("\" for \"") + row.Caption + QStringLiteral("\""),
                                       true);

@@ -1,11 +1,11 @@
 #pragma once
 // "Configure tracks": the small tool window with which the user adds tracks
 // of a chosen kind to the active multitrack control and removes tracks from
-// it. Its kinds are the locator, control, wave, mirevo-Object and
-// mirevo-Global tracks, then any further kind a subsystem installed with the
-// main window (MainWindowExtensionTrackClasses); a kind whose track class the
-// timeline does not know is disabled. At most one window exists; it stays on
-// top and is not modal.
+// it. Its kinds are the timeline's locator track, then the kinds the
+// subsystems installed with the main window (MainWindowExtensionTrackClasses:
+// in the program the control, wave, mirevo-Object and mirevo-Global tracks);
+// a kind whose track class the timeline does not know is disabled. At most
+// one window exists; it stays on top and is not modal.
 //
 // Main thread only.
 

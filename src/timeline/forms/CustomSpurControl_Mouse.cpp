@@ -9,6 +9,7 @@
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
 #include "services/CommandEditorServices.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
 #include "services/VisualOutputServices.h"
@@ -70,7 +71,7 @@ uint64_t CommandsFingerprint(TCommandListmanager* M) {
     return H;
 }
 
-bool GridOn() { return CallOr(MainWindowServices().GridActive, false); }
+bool GridOn() { return CallOr(EditModeServices().GridActive, false); }
 bool CommandEditorOpen() { return CallOr(CommandEditorServices().IsCommandEditorOpen, false); }
 
 // The project's grid: length and offset in positions (length 0: no grid).
@@ -203,8 +204,8 @@ bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, i
         TCommandListmanager* Manager = CommandListManager();
         double GridLength = 0, Offset = 0, Fine = 0;
         ProjectGrid(FMSControl, GridLength, Offset, Fine);
-        if (!CallOr(MainWindowServices().XFineModeActive, false)) {
-            if (!CallOr(MainWindowServices().SnapModeActive, false) || SnapExcludeACommand || !Manager) {
+        if (!CallOr(EditModeServices().XFineModeActive, false)) {
+            if (!CallOr(EditModeServices().SnapModeActive, false) || SnapExcludeACommand || !Manager) {
                 ADeltaX = ACommand->RasterPosition(BasePos + ADeltaX) - BasePos;
             } else {
                 const int64_t Target = Manager->SnapPos(ACommand, BasePos + ADeltaX, BasePos, SamplesPerPixel(),

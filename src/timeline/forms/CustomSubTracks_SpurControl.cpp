@@ -1,4 +1,5 @@
 #include "timeline/forms/CustomSubTracks_SpurControl.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 
 #include "foundation/Global_Log.h"
@@ -598,7 +599,7 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcMehrSpurModus() {
         M->MultiSelect = true;
         const bool OldDragDrop = M->DragDropProcessing();
         M->SetDragDropProcessing(true);
-        const bool Single = CallOr(MainWindowServices().SingleModeActive, false);
+        const bool Single = CallOr(EditModeServices().SingleModeActive, false);
         TFindTrackData Data;
         TCustomSpurControl* Track = nullptr;
         bool Found = !Single && FMSControl->FindFirstTrack(this, &SpurControlClass(), Data, true, true, true, false);

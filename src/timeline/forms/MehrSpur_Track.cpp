@@ -4,6 +4,7 @@
 #include "foundation/forms/Global_Styles.h"
 #include "project/CommandList.h"
 #include "project/Datei_SectionItem.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/forms/SelectTrackAddress_DLG.h"
 
@@ -332,7 +333,7 @@ void TCustomSpurControl::paintEvent(QPaintEvent* Event) {
 }
 
 void TCustomSpurControl::PaintGridLines(QPainter& Graphics) {
-    if (!FMSControl || CallOr(MainWindowServices().GridLinesOff, false)) return;
+    if (!FMSControl || CallOr(EditModeServices().GridLinesOff, false)) return;
     auto* Settings = dynamic_cast<TProjektSettingsClass*>(FMSControl->ProjektSettings());
     const double PerPixel = SamplesPerPixel();
     if (!Settings || !(PerPixel > 0)) return;

@@ -5,6 +5,7 @@
 #include "foundation/Global_Log.h"
 #include "project/CommandList_Manager.h"
 #include "project/ProjectServices.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualTrackServices.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -96,10 +97,9 @@ QString TQuickEditHold::RelativeText() const {
 
 void TQuickEditHold::ShowPanel() {
     if (FActive)
-        CallIfSet(MainWindowServices().ShowQuickEditPanel, true, FCaption, FDescription, AbsoluteText(),
-                  RelativeText());
+        CallIfSet(EditModeServices().ShowQuickEditPanel, true, FCaption, FDescription, AbsoluteText(), RelativeText());
     else
-        CallIfSet(MainWindowServices().ShowQuickEditPanel, false, QStringLiteral("Quick-Edit"), QString(), QString(),
+        CallIfSet(EditModeServices().ShowQuickEditPanel, false, QStringLiteral("Quick-Edit"), QString(), QString(),
                   QString());
 }
 
@@ -163,7 +163,7 @@ bool TQuickEditHold::ApplyDelta(TCustomCommand* C, TMehrSpurmodus Mode, int64_t 
         else if (Mode == msmMoveCommand)
             S->MoveStartZeit(D, false);
     };
-    if (CallOr(MainWindowServices().SingleModeActive, false)) {
+    if (CallOr(EditModeServices().SingleModeActive, false)) {
         TCommandAccess Access(M, true);
         Apply(C, Delta);
         return true;

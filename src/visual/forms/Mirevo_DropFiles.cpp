@@ -21,6 +21,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -324,7 +325,7 @@ TCommand* TMirevoObjectSpurControl::InsertCommandOfDrop(int64_t Position, bool& 
 
 int64_t TMirevoObjectSpurControl::DropPosition(int X, bool ExcludeInsertCommand) {
     const int64_t P = PixelToPosition(X, false);
-    if (CallOr(MainWindowServices().GridActive, false))
+    if (CallOr(EditModeServices().GridActive, false))
         return GlobalMediaManager ? GlobalMediaManager->GridPosition(P) : P;
     TCommandListmanager* M = CommandListManager();
     return M ? M->SnapPos(ExcludeInsertCommand ? FMSControl->DragDrop_Insert_Command() : nullptr, P, P,

@@ -7,6 +7,7 @@
 #include "project/MehrSpurProjekt.h"
 #include "project/ProjectServices.h"
 #include "project/Undo_Manager.h"
+#include "services/EditModeServices.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Custom_Device.h"
@@ -344,7 +345,7 @@ void TMirevoCustomSpurControl::AssignCurveToSelectedCommands(TCustomCommand* Com
         FMSControl && FMSControl->MehrSpurProjektPtr() ? FMSControl->MehrSpurProjektPtr()->UndoManager() : nullptr;
     const QString Text = QStringLiteral("mirevo-track: Assign curve to selected commands");
     if (U) U->Merken(Text, true, true, false);
-    if (V->Selected() && !CallOr(MainWindowServices().SingleModeActive, false)) {
+    if (V->Selected() && !CallOr(EditModeServices().SingleModeActive, false)) {
         std::vector<TMirevoCustomFadeValuesCommand*> Targets;
         for (int i = 0; i < M->SelectedCommandsCount(); ++i)
             if (auto* S = dynamic_cast<TMirevoCustomFadeValuesCommand*>(M->GetSelectedCommands(i)))
