@@ -192,22 +192,33 @@ TEST(SysInfos, ProcessorCountersFileIsKeptOpenAcrossCycles) {
     EXPECT_EQ(statDescriptors(), before) << "closed with the thread";
 }
 
+// A shown main window with the gauges switched on, put back as it was at
+// the end of the test.
+class TGaugesShown {
+public:
+    TGaugesShown() {
+        TMainWindowServices window = FSaved;
+        window.MainWindowVisible = [] { return true; };
+        SetMainWindowServices(window);
+        ShowCPUInfos = true;
+    }
+    ~TGaugesShown() {
+        ApplicationFormClosed = FClosed;
+        ShowCPUInfos = FInfos;
+        SetMainWindowServices(FSaved);
+    }
+
+private:
+    const bool FClosed = ApplicationFormClosed.exchange(false);
+    const bool FInfos = ShowCPUInfos;
+    const TMainWindowServices FSaved = MainWindowServices();
+};
+
 // The gauge's hint moves on every update (its total counts on) and is seen
 // only under the pointer: the pass sets it only then, instead of sending a
 // tool-tip change on every pass of a standing show.
 TEST(SysInfos, GaugeHintIsSetOnlyWhileThePointerIsOverTheGauge) {
-    const bool closed = ApplicationFormClosed.exchange(false);
-    const bool infos = ShowCPUInfos;
-    const TMainWindowServices saved = MainWindowServices();
-    const auto restore = qScopeGuard([&] {
-        ApplicationFormClosed = closed;
-        ShowCPUInfos = infos;
-        SetMainWindowServices(saved);
-    });
-    TMainWindowServices window = saved;
-    window.MainWindowVisible = [] { return true; };
-    SetMainWindowServices(window);
-    ShowCPUInfos = true;
+    const TGaugesShown shown;
     // The pointer away from the gauge.
     QWidget host;
     host.setGeometry(400, 400, 200, 100);
@@ -248,18 +259,7 @@ TEST(SysInfos, GaugeHintIsSetOnlyWhileThePointerIsOverTheGauge) {
 // A gauge clipped away in its host (its tool bar scrolled or rolled up) is
 // not seen: the thread gives it no figures until a part of it can be seen.
 TEST(SysInfos, AGaugeClippedAwayIsNotFed) {
-    const bool closed = ApplicationFormClosed.exchange(false);
-    const bool infos = ShowCPUInfos;
-    const TMainWindowServices saved = MainWindowServices();
-    const auto restore = qScopeGuard([&] {
-        ApplicationFormClosed = closed;
-        ShowCPUInfos = infos;
-        SetMainWindowServices(saved);
-    });
-    TMainWindowServices window = saved;
-    window.MainWindowVisible = [] { return true; };
-    SetMainWindowServices(window);
-    ShowCPUInfos = true;
+    const TGaugesShown shown;
     QWidget host;
     host.setGeometry(400, 400, 200, 100);
     auto* gauge = new TQMXMultiValueInformator(&host);

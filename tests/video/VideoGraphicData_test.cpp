@@ -22,8 +22,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "video/VideoTestClips.h"
@@ -53,6 +55,28 @@ protected:
         EXPECT_TRUE(m->AddOrUpdateVideoGraphicDataStream(Reader, File, nullptr, 0));
         EXPECT_TRUE(m->WaitIdle(60000));
         return m;
+    }
+    // A manager that pauses its build of Source once it stored ten frames,
+    // and the source added to it.
+    std::unique_ptr<TQMX_VideoGraphicDataStreamReaderManager> OpenPausingAtFrame10(
+        TQMX_VideoGraphicDataStreamReader*& Reader) {
+        auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
+        TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
+        m->FrameStoredHook = [Manager](int Frames) {
+            if (Frames == 10) Manager->SetPause(true);
+        };
+        Reader = nullptr;
+        EXPECT_TRUE(m->AddOrUpdateVideoGraphicDataStream(Reader, Source, nullptr, 0));
+        return m;
+    }
+    // Whether the build says it is paused (and Also holds) within 20 s.
+    static bool WaitForPause(
+        TQMX_VideoGraphicDataStreamReaderManager& Manager, const std::function<bool()>& Also = [] { return true; }) {
+        for (int i = 0; i < 400; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (Manager.Info_ActualInfoStr().startsWith("Paused by user") && Also()) return true;
+        }
+        return false;
     }
     QStringList CacheFiles() const {
         return QDir(GlobalVideoGraphicDataCachedFiles ? GlobalVideoGraphicDataCachedFiles->CacheLocation() : Path_Cache)
@@ -160,22 +184,12 @@ TEST_F(VideoGraphicDataTest, FindsTheFrameOfAPosition) {
 // A build paused midway (as while a show plays) holds no decoder; resumed,
 // it stores every frame after the last one it had, once and in order.
 TEST_F(VideoGraphicDataTest, APauseGivesTheDecoderBackAndTheBuildGoesOnAfterItsLastFrame) {
-    auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
-    TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
-    m->FrameStoredHook = [Manager](int Frames) {
-        if (Frames == 10) Manager->SetPause(true);
-    };
     zeltest::LogCapture log;
     TQMX_VideoGraphicDataStreamReader* r = nullptr;
-    ASSERT_TRUE(m->AddOrUpdateVideoGraphicDataStream(r, Source, nullptr, 0));
-    bool Released = false;
-    for (int i = 0; i < 400 && !Released; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Released =
-            m->Info_ActualInfoStr().startsWith("Paused by user") && TVideoGraphicDataFrameSource::OpenCount() == 0;
-    }
-    EXPECT_TRUE(Released) << m->Info_ActualInfoStr().toStdString() << ", open sources "
-                          << TVideoGraphicDataFrameSource::OpenCount();
+    auto m = OpenPausingAtFrame10(r);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(WaitForPause(*m, [] { return TVideoGraphicDataFrameSource::OpenCount() == 0; }))
+        << m->Info_ActualInfoStr().toStdString() << ", open sources " << TVideoGraphicDataFrameSource::OpenCount();
     m->SetPause(false);
     ASSERT_TRUE(m->WaitIdle(60000));
     ASSERT_TRUE(r->DataAvailable()) << log.Texts().join('\n').toStdString();
@@ -192,20 +206,11 @@ TEST_F(VideoGraphicDataTest, APauseGivesTheDecoderBackAndTheBuildGoesOnAfterItsL
 // A source replaced by another clip while its build was paused: the build
 // does not go on with the other clip's frames, and no file is kept.
 TEST_F(VideoGraphicDataTest, ASourceReplacedDuringAPauseEndsTheBuild) {
-    auto m = std::make_unique<TQMX_VideoGraphicDataStreamReaderManager>();
-    TQMX_VideoGraphicDataStreamReaderManager* Manager = m.get();
-    m->FrameStoredHook = [Manager](int Frames) {
-        if (Frames == 10) Manager->SetPause(true);
-    };
     zeltest::LogCapture log;
     TQMX_VideoGraphicDataStreamReader* r = nullptr;
-    ASSERT_TRUE(m->AddOrUpdateVideoGraphicDataStream(r, Source, nullptr, 0));
-    bool Paused = false;
-    for (int i = 0; i < 400 && !Paused; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Paused = m->Info_ActualInfoStr().startsWith("Paused by user");
-    }
-    ASSERT_TRUE(Paused);
+    auto m = OpenPausingAtFrame10(r);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(WaitForPause(*m));
     ASSERT_TRUE(QFile::remove(Source));
     ASSERT_TRUE(videotest::MakeVp8Clip(Source, 50));
     m->SetPause(false);
