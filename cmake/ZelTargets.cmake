@@ -66,9 +66,11 @@ function(zel_add_tests folder)
   endif()
   # Each test is labelled with its folder, so that a preset can run some
   # folders only (ctest -L).
-  gtest_discover_tests(${_exe}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout} COST ${_cost} LABELS ${folder})
+  set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout} COST ${_cost} LABELS ${folder})
+  if(ZEL_SANITIZE AND folder IN_LIST ZEL_ASAN_FRAME_POINTER_TEST_FOLDERS)
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "${ZEL_ASAN_FRAME_POINTER_UNWINDING}")
+  endif()
+  gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60 PROPERTIES ${_properties})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what
