@@ -6,19 +6,28 @@
 # for the leak suppressions to match and our own caller for a report to name
 # it. That costs a DWARF walk of up to 30 frames at every allocation: the CPU
 # Vulkan driver allocates a great deal while it compiles shaders, so a GPU test
-# ran a minute or more instead of a fraction of a second.
+# took a minute or more instead of a fraction of a second.
 #
-# The test folders below allocate nothing through such libraries that they keep
-# (their whole programs run without a leak report with frame-pointer
-# unwinding), so their tests unwind by frame pointers. Their leaks are still
-# reported: an allocation in our code shows our frames, and one made inside a
-# library shows a stack that ends in that library, which no suppression
-# matches (the SanitizerSuppressions.*FramePointers* probe checks this). A
-# folder whose tests start reporting such a leak (a GLib call added, say)
-# comes off this list.
+# The tests of the folders below keep nothing allocated through such libraries
+# (they run without a leak report with frame-pointer unwinding), so they unwind
+# by frame pointers. Their leaks are still reported: an allocation in our code
+# shows our frames, and one made inside a library shows a stack that ends in
+# that library, which no suppression matches (the
+# SanitizerSuppressions.LeakThroughALibraryIsReportedWithFramePointers probe).
+# A test that starts reporting such a leak (a GLib call added, say) joins its
+# folder's ZEL_ASAN_DWARF_TESTS_<folder>, a Google Test filter of the tests
+# that keep the preset's unwinding. The folders that play media through
+# GStreamer, and those that start the program, keep it for all their tests.
 set(ZEL_ASAN_FRAME_POINTER_TEST_FOLDERS
-    control control_forms foundation foundation_forms multihead multihead_forms network network_forms
-    openvr_bridge platform platform_gpu renderer_foundation renderer_shaders)
+    control control_forms editors foundation foundation_forms mainwindow multihead multihead_forms network
+    network_forms openvr_bridge platform platform_gpu project renderer_core renderer_foundation renderer_shaders
+    scene timeline timeline_forms visual visual_forms webserver webserver_forms)
+# Their tests that play media or read media files' descriptions.
+set(ZEL_ASAN_DWARF_TESTS_editors
+    "FilterConfiguratorHostMainWindow.*:LoadObjectEditorMainWindow.*:LoadObjectStreamingMainWindow.*:WaveReferenceEditorMainWindow.*")
+set(ZEL_ASAN_DWARF_TESTS_mainwindow "MirevoDropFiles.*")
+set(ZEL_ASAN_DWARF_TESTS_scene "SceneImageVideoGpuTest.*")
+set(ZEL_ASAN_DWARF_TESTS_visual_forms "LoadObjectHandles.*")
 
 # The option the tests of those folders add to the preset's ASAN_OPTIONS (the
 # later of two equal options counts).
