@@ -17,12 +17,16 @@
 # A test that starts reporting such a leak (a GLib call added, say) joins its
 # folder's ZEL_ASAN_DWARF_TESTS_<folder>, a Google Test filter of the tests
 # that keep the preset's unwinding. The folders that play media through
-# GStreamer, and those that start the program, keep it for all their tests.
+# GStreamer, and the program and export tests, which start the program, keep
+# it for all their tests.
 set(ZEL_ASAN_FRAME_POINTER_TEST_FOLDERS
-    control control_forms editors foundation foundation_forms mainwindow multihead multihead_forms network
+    app_wiring control control_forms editors foundation foundation_forms mainwindow multihead multihead_forms network
     network_forms openvr_bridge platform platform_gpu project renderer_core renderer_foundation renderer_shaders
     scene timeline timeline_forms visual visual_forms webserver webserver_forms)
-# Their tests that play media or read media files' descriptions.
+# Their tests that play media or read media files' descriptions, or start the
+# program.
+set(ZEL_ASAN_DWARF_TESTS_app_wiring
+    "MainWindowStatusWiring.CodecScanProbesTheMediaOfLoadObjectCommands:MediaFiltersWiring.*:NETEditingClientProgram.*:NewcomerTrialProgram.*:ProjectLifecycle.*:SoundDevicesPage.*")
 set(ZEL_ASAN_DWARF_TESTS_editors
     "FilterConfiguratorHostMainWindow.*:LoadObjectEditorMainWindow.*:LoadObjectStreamingMainWindow.*:WaveReferenceEditorMainWindow.*")
 set(ZEL_ASAN_DWARF_TESTS_mainwindow "MirevoDropFiles.*")
