@@ -22,7 +22,7 @@
 set(ZEL_ASAN_FRAME_POINTER_TEST_FOLDERS
     app_wiring control control_forms editors foundation foundation_forms mainwindow multihead multihead_forms network
     network_forms openvr_bridge platform platform_gpu project renderer_core renderer_foundation renderer_shaders
-    scene timeline timeline_forms video visual visual_forms webserver webserver_forms)
+    renderer_tools scene timeline timeline_forms video visual visual_forms webserver webserver_forms)
 # Their tests that play media or read media files' descriptions, or start the
 # program.
 set(ZEL_ASAN_DWARF_TESTS_app_wiring
@@ -30,6 +30,7 @@ set(ZEL_ASAN_DWARF_TESTS_app_wiring
 set(ZEL_ASAN_DWARF_TESTS_editors
     "FilterConfiguratorHostMainWindow.*:LoadObjectEditorMainWindow.*:LoadObjectStreamingMainWindow.*:WaveReferenceEditorMainWindow.*")
 set(ZEL_ASAN_DWARF_TESTS_mainwindow "MirevoDropFiles.*")
+set(ZEL_ASAN_DWARF_TESTS_renderer_tools "RendererToolsProgram.*")
 set(ZEL_ASAN_DWARF_TESTS_scene "SceneImageVideoGpuTest.*")
 set(ZEL_ASAN_DWARF_TESTS_video
     "LoopPlayer.*:SourceReaderTest.*:URLStreamingPlayerTest.*:URLStreamingSource.*:VideoAllocatorTest.*:VideoGraphTest.*:VideoGraphicDataTest.*:VideoObjectsManagerTest.*:VideoPlayerTest.*:VideoRendererFormats.*:VideoSourcePlayerTest.*")
