@@ -66,9 +66,19 @@ function(zel_add_tests folder)
   endif()
   # Each test is labelled with its folder, so that a preset can run some
   # folders only (ctest -L).
-  gtest_discover_tests(${_exe}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout} COST ${_cost} LABELS ${folder})
+  set(_properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${_timeout} COST ${_cost} LABELS ${folder})
+  set(_filter)
+  if(ZEL_SANITIZE AND folder IN_LIST ZEL_ASAN_FRAME_POINTER_TEST_FOLDERS)
+    # The folder's tests named in ZEL_ASAN_DWARF_TESTS_<folder> keep the
+    # preset's unwinding (cmake/sanitizers/AsanUnwinding.cmake).
+    set(_dwarf "${ZEL_ASAN_DWARF_TESTS_${folder}}")
+    if(_dwarf)
+      gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60 TEST_FILTER "${_dwarf}" PROPERTIES ${_properties})
+      set(_filter TEST_FILTER "-${_dwarf}")
+    endif()
+    list(APPEND _properties ENVIRONMENT_MODIFICATION "${ZEL_ASAN_FRAME_POINTER_UNWINDING}")
+  endif()
+  gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60 ${_filter} PROPERTIES ${_properties})
 endfunction()
 
 # Targets whose headers <target> can include: what it links itself, plus what

@@ -235,16 +235,22 @@ TEST_F(MainWindowScreenshot, TimeRulerShowsTicksAndLabelsAtEveryZoom) {
     };
     const int target = (ruler.Ticks[1] + ruler.Ticks[2]) / 2;
     const int timeLineY = ruler.Top - 4;
+    // Each step of the drag waits until the program shows it: the press
+    // takes the locator to the pointer, the move takes it along.
+    const auto locatorShownAt = [&](int X) {
+        QDeadlineTimer shown(zeltest::SlowWorkMs(10000));
+        while (!locatorLineAt(X) && !shown.hasExpired()) Pause(*program, 100);
+        return locatorLineAt(X);
+    };
     EXPECT_FALSE(locatorLineAt(target));
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target - 20), QString::number(timeLineY),
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
-    Pause(*program, 100);
+    EXPECT_TRUE(locatorShownAt(target - 20)) << "the press did not take the locator";
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target), QString::number(timeLineY)}));
-    Pause(*program, 100);
+    EXPECT_TRUE(locatorShownAt(target)) << "the locator did not follow the drag";
     ASSERT_TRUE(XDoTool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    QDeadlineTimer moved(zeltest::SlowWorkMs(10000));
-    while (!locatorLineAt(target) && !moved.hasExpired()) Pause(*program, 100);
-    EXPECT_TRUE(locatorLineAt(target)) << "the locator did not follow the drag";
+    Pause(*program, 100);
+    EXPECT_TRUE(locatorLineAt(target)) << "the locator left the place of the release";
 
     // The thumb fills its row over the whole visible part; its left edge
     // lies two pixels left of the first tick (the start of the project).
