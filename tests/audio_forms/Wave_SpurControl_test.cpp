@@ -289,16 +289,23 @@ TEST_F(TWaveTrackFixture, WaveReferenceDrawsItsPeaksInEveryChannelAtEveryZoom) {
     for (const TZoom& Z : Zooms) {
         SCOPED_TRACE(Z.Name);
         Timeline.SetView(600000000, Z.Position, Z.Bereich);
-        T->Invalidate();
-        const QImage Shot = T->grab().toImage();
-        ASSERT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("wave_reference_peaks_") +
-                                                      QString::fromLatin1(Z.Name).replace(u' ', u'_'))));
         // A column inside the reference, away from its fade outline.
         const int X = std::clamp(
             (T->PositionToPixel(int64_t(10000000), false) + T->PositionToPixel(int64_t(30000000), false)) / 2, 10,
-            Shot.width() - 10);
+            T->width() - 10);
         const int Top = T->SubTrackY(1) + 1, Bottom = T->SubTrackBottom(1) - 1;
-        EXPECT_NE(Shot.pixelColor(X, Bottom - 1), Background(Shot, X)) << "no level line";
+        // The reference takes its reader's peaks once the reader is ready,
+        // which may come a moment after the cache fell idle (the command asks
+        // for them again when its own stream check ends).
+        QImage Shot;
+        const bool Drawn = zeltest::WaitUntil([&] {
+            T->Invalidate();
+            Shot = T->grab().toImage();
+            return Shot.pixelColor(X, Bottom - 1) != Background(Shot, X);
+        });
+        ASSERT_TRUE(Shot.save(zeltest::screenshotPath(QStringLiteral("wave_reference_peaks_") +
+                                                      QString::fromLatin1(Z.Name).replace(u' ', u'_'))));
+        EXPECT_TRUE(Drawn) << "no level line";
         EXPECT_NEAR(double(Bottom - LineTop(Shot, X, Bottom - 1)) / (Bottom - Top), 0.8, 0.1);
         // One lane per output channel in the volume row.
         const TSubTrackRowGeometry Row = T->CalcCommandYPosVars(2, -1);
