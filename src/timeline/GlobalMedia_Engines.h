@@ -267,6 +267,15 @@ public:
     // The global device manager's resets.
     virtual void Reset_Actuals(bool OnlyCommandrelated) = 0;
     virtual void Reset_NeedsDisplayStates() = 0;
+    // The full reset of the object device at Address (status and actual
+    // values) that the refresh of all devices makes; the manager takes the
+    // lock under which the render thread resets its devices.
+    virtual void Reset_ObjectDeviceForRefresh(int Address) {
+        if (IRenderDevice* object = GetMirevo_ObjectDevice(Address)) {
+            object->Reset_Status(true);
+            object->Reset_Actuals();
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------

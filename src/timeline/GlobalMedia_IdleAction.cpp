@@ -284,8 +284,7 @@ void TGlobalMediaManager::RefreshAllDevices() {
         for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
             IRenderDevice* object = mirevo->GetMirevo_ObjectDevice(i);
             if (object) {
-                object->Reset_Status(true);
-                object->Reset_Actuals();
+                mirevo->Reset_ObjectDeviceForRefresh(i);
                 object->Reset_StatusCalledForThisFrame();
                 object->SetNeedsUpdate_Object(true);
                 object->SetNeedsUpdate_Device(true);

@@ -168,6 +168,7 @@ void TMirevoManager::ReadIniSettingsAtCreation() {
     const int cores = TQMX_RenderPrepareHelperThreadManager::DefaultHelperThreadCount() + 1;
     SetZuzezuvoSettings(FIniSettings, cores);
     ReadMirevoManagerCreateGroups(FIniSettings, IniSoftwareVersion, cores);
+    PublishRenderThreadSettings();
     const TMirevoManagerIniValues& v = FIniSettings;
     // A pool of a size given at creation (tests, benchmark) keeps it.
     if (FHelperThreadsAsked < 0)
@@ -385,6 +386,7 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
         ManagerLog(QStringLiteral("Screen setting [") + Key + QStringLiteral("] not taken: ") + Value.toString());
         return false;
     }
+    PublishRenderThreadSettings();
     // The page hands over all its values on OK: an unchanged one is left
     // alone (some of the renderer's setters re-initialise it).
     if (MirevoManagerIniValue(FIniSettings, Key) == before) return true;
@@ -459,8 +461,12 @@ bool TMirevoManager::SetScreenSetting(const QString& Key, const QVariant& Value)
 
 bool TMirevoManager::SetIniValue(const QString& Key, const QVariant& Value) {
     if (ScreenSettingTakesEffect(Key)) return SetScreenSetting(Key, Value);
-    return SetMirevoManagerIniValue(FIniSettings, Key, Value);
+    const bool taken = SetMirevoManagerIniValue(FIniSettings, Key, Value);
+    PublishRenderThreadSettings();
+    return taken;
 }
+
+void TMirevoManager::PublishRenderThreadSettings() { FDisplayPlayStatus.store(FIniSettings.Display_PlayStatus); }
 
 void TMirevoManager::Toggle_WindowedMultihead() {
     if (!FRenderer) return;
@@ -608,6 +614,17 @@ void TMirevoManager::Reset_Actuals(bool OnlyCommandrelated) {
 
 void TMirevoManager::Reset_NeedsDisplayStates() { TGlobalDevice_Manager::Instance().Reset_NeedsDisplayStates(); }
 
+void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
+    TMirevo_ObjectDevice* object = ObjectDevice(Address);
+    if (!object) return;
+    // The render thread resets the devices of the addresses it takes in or
+    // lets go of under this lock (CalculateUsedDevicesList). Nothing in the
+    // resets takes another lock or asks the manager back.
+    std::lock_guard lock(CS_UsedDeviceListAccess);
+    object->Reset_Status(true);
+    object->Reset_Actuals(false);
+}
+
 TCustomCommandListmanager* TMirevoManager::DeviceCommandListManager() {
     return CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
 }
@@ -621,6 +638,7 @@ void TMirevoManager::Finished_Initialization() {
     FFinished_Initialization = true;
     SetEnabledRekursion = false;
     ReadMirevoManagerFinishedGroup(FIniSettings);
+    PublishRenderThreadSettings();
     if (FRenderer) {
         // The display mode and depth format of the settings file (the
         // renderer's own without the keys), then the anti-aliasing.
@@ -740,7 +758,7 @@ QString MirevoBusyLoadingText(const QString& Current, double ProgressPercent) {
 }
 
 void TMirevoManager::ShowBusyLoading() {
-    if (!FRenderer || !FIniSettings.Display_PlayStatus) return;
+    if (!FRenderer || !FDisplayPlayStatus.load()) return;
     double percent = -1;
     if (TSectionItemProgressWindow* progress = WindowLayerServices().ProgressWindow) progress->Showing(percent);
     FRenderer->SetBusyLoadingStr(MirevoBusyLoadingText(FRenderer->GetBusyLoadingStr(), percent));

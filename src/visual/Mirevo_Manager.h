@@ -91,6 +91,7 @@ public:
     IRenderDevice* Actually_Selected_ObjectDevice() override { return FActually_Selected_ObjectDevice.load(); }
     void Reset_Actuals(bool OnlyCommandrelated) override;
     void Reset_NeedsDisplayStates() override;
+    void Reset_ObjectDeviceForRefresh(int Address) override;
 
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
@@ -410,6 +411,10 @@ private:
     bool FApplicationWasActive = false;
     // The global settings file's section and how it reaches its targets.
     TMirevoManagerIniValues FIniSettings;
+    // What the render thread reads of FIniSettings, published by the main
+    // thread whenever the section changes (PublishRenderThreadSettings).
+    std::atomic<bool> FDisplayPlayStatus{true};
+    void PublishRenderThreadSettings();
     // Output window state and renderer controls.
     bool SetFullScreenRekursion = false;
     // Places the output window as the selected full-screen item says; an

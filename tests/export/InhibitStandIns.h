@@ -99,10 +99,13 @@ public:
         if (FAddress.isEmpty()) return;
         qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress);
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", FAddress);
+        // Made before the thread starts and atomic: the blocking queued call
+        // hands it back through Qt's queue, which the race detector does not
+        // see.
+        std::atomic<bool> registered{false};
         Services = new TInhibitStandIn;
         Services->moveToThread(&FThread);
         FThread.start();
-        bool registered = false;
         QMetaObject::invokeMethod(
             Services,
             [&] {

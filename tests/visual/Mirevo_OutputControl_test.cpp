@@ -443,7 +443,10 @@ TEST_F(OutputControlTest, AStatusChangeSetsTheStatusTextAndResynchronisesTheVide
     ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("Display_PlayStatus"), false));
     Manager->SetStatus(msPaused);
     EXPECT_EQ(r->GetStatusStr(), QString());
+    // As the program lets go of its players: the frame in flight may still
+    // be calling them.
     r->SetVideoObjectsManager(nullptr);
+    EXPECT_TRUE(r->WaitForBlockedEvent(5000, false));
 }
 
 // In a window the screensaver is held off from pause or play until the stop
