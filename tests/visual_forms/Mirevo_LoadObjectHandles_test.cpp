@@ -39,9 +39,11 @@
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
+#include "visual/Custom_Device.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
@@ -1456,4 +1458,30 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
         1)
         << Log.Texts().join('\n').toStdString();
     Lists()->ClearCommandsInProgress(nullptr, true);
+}
+
+// The device asks its track once to show a change (new load times): the
+// track repaints once, and the status passes after it (ten a second while a
+// show plays) leave the unchanged track alone.
+TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    // The visual output manager that holds the track's device.
+    TMirevoManager Manager(0);
+    TMirevoManager* Saved = GlobalMirevoManager.exchange(&Manager);
+    const auto restore = qScopeGuard([Saved] { GlobalMirevoManager.store(Saved); });
+    TCustom_Device* D = T->TrackDevice();
+    ASSERT_TRUE(D);
+    zeltest::RunEventsFor(50);
+    D->SetNeedsDisplayTrack(true);
+    const int Before = T->PaintCount();
+    T->DisplayStatus();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Before; }));
+    zeltest::RunEventsFor(50);
+    const int Shown = T->PaintCount();
+    for (int i = 0; i < 5; ++i) {
+        T->DisplayStatus();
+        zeltest::RunEventsFor(20);
+    }
+    EXPECT_EQ(T->PaintCount(), Shown);
 }

@@ -122,7 +122,7 @@ void TMirevoObjectSpurControl::DisplayStatus() {
         RedrawHeaderPanel = true;
         DisplaySettings();
     }
-    if (D && D->NeedsDisplayTrack()) Invalidate();
+    if (D && D->TakeNeedsDisplayTrack()) Invalidate();
     TMirevoCustomSpurControl::DisplayStatus();
 }
 
