@@ -252,11 +252,16 @@ void TFormHintText::IdleAction(QObject* Sender, int64_t IdleTime) {
     // Hidden with nothing pending: nothing to do.
     if (!WindowVisible_Ist && !FBuildShortFormNeeded && NextUpdateHintTextFullTime == 0 && Next_HideTime == 0) return;
     TFormZELBaseClass::IdleAction(Sender, IdleTime);
+    // The window works at its own pace (every 100 ms), not on every pass:
+    // each look at the mouse is a round trip to the display server.
+    if (IdleTime < NextIdleTime) return;
     // The hint belongs to the control under the mouse: once the mouse has
     // left it (moved well away from where the text came), the window goes,
     // and the same text may come again.
-    if (WindowVisible_Ist && FHasHintAnchor && !StayVisible &&
-        (Cursor() - FHintAnchor).manhattanLength() > cHintLeaveDistance) {
+    const bool watchLeave = WindowVisible_Ist && FHasHintAnchor && !StayVisible;
+    const bool waitsForRest = NextUpdateHintTextFullTime != 0;
+    const QPoint mouse = watchLeave || waitsForRest ? Cursor() : QPoint();
+    if (watchLeave && (mouse - FHintAnchor).manhattanLength() > cHintLeaveDistance) {
         FHasHintAnchor = false;
         FNext_HintText.clear();
         NextUpdateHintTextFullTime = 0;
@@ -266,9 +271,9 @@ void TFormHintText::IdleAction(QObject* Sender, int64_t IdleTime) {
         return;
     }
     // The mouse matters only while the full text waits for it to rest.
-    if (NextUpdateHintTextFullTime != 0) {
+    if (waitsForRest) {
         FLastCursorPos = FActualCursorPos;
-        FActualCursorPos = Cursor();
+        FActualCursorPos = mouse;
         if (FActualCursorPos != FLastCursorPos) NextUpdateHintTextFullTime = IdleTime + 2000;
     }
     UpdateHintWindow(IdleTime, false);

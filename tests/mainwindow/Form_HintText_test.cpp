@@ -228,6 +228,34 @@ TEST_F(HintWindow, GoesWhenTheMouseLeavesItsControlAndComesBackWithIt) {
     EXPECT_TRUE(Hint->isVisible());
 }
 
+// The main pass runs far more often than the window needs the mouse: a
+// shown hint looks at it at the window's own pace (each look is a round trip
+// to the display server), and still goes soon after the mouse left.
+TEST_F(HintWindow, LooksAtTheMouseAtItsOwnPaceNotOnEveryPass) {
+    int reads = 0;
+    Hint->CursorSource = [this, &reads] {
+        ++reads;
+        return Mouse;
+    };
+    Hint->SetHintText(QStringLiteral("Plays the show. Stops at the end"), false);
+    ASSERT_TRUE(Hint->isVisible());
+    reads = 0;
+    const int64_t start = Now;
+    while (Now < start + 1000) {
+        Now += 4;
+        Pass();
+    }
+    EXPECT_LE(reads, 11);
+    EXPECT_GE(reads, 9);
+    Mouse = QPoint(700, 500);
+    const int64_t moved = Now;
+    while (Now < moved + 150) {
+        Now += 4;
+        Pass();
+    }
+    EXPECT_FALSE(Hint->isVisible());
+}
+
 TEST_F(HintWindow, ShowsItsTextOnTheHintColour) {
     Hint->SetHintText(QStringLiteral("Plays the show. Stops at the end"), false);
     ASSERT_TRUE(zeltest::WaitUntil([this] { return Hint->isVisible() && Hint->width() > 20; }));

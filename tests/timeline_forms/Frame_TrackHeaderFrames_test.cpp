@@ -125,6 +125,38 @@ TEST(TrackHeaderFrames, ObjectStateStrip) {
     EXPECT_LT(qGreen(Half.pixel(W / 2 + 5, 0)), qGreen(Half.pixel(W - 2, 0)));
     EXPECT_EQ(F.scButton_DrawOrder->toolTip(), QStringLiteral("Draw order"));
 
+    // While playing the locator moves on every pass, far less than a column
+    // of a long command: the strip repaints only when what it shows changes.
+    struct TRepaintCase {
+        const char* Name;
+        int64_t Start, End, Locator;
+        TTrackControlsColor Color;
+        bool Repaints;
+    };
+    const int64_t Column = 100000 / W;  // positions per column
+    const TTrackControlsColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
+    const TRepaintCase Moves[] = {
+        {"a long command", 0, 100000, 25000, Red, true},
+        {"inside the column", 0, 100000, 25010, Red, false},
+        {"the next columns", 0, 100000, 25000 + 2 * Column, Red, true},
+        {"another colour", 0, 100000, 25000 + 2 * Column, Blue, true},
+        {"no command", 0, 0, 50000, Blue, true},
+        {"no command, locator moves", 0, 0, 60000, Blue, false},
+        {"no command, colour changes", 0, 0, 60000, Red, false},
+    };
+    for (const TRepaintCase& C : Moves) {
+        SCOPED_TRACE(C.Name);
+        zeltest::RunEventsFor(30);
+        const int Before = Box->PaintCount();
+        const QImage Shown = Strip();
+        F.UpdatePositions(C.Start, C.End, C.Locator, C.Color);
+        zeltest::RunEventsFor(30);
+        EXPECT_EQ(Box->PaintCount() > Before, C.Repaints);
+        // No repaint: the pixels are the ones drawn before.
+        if (!C.Repaints) EXPECT_EQ(Strip(), Shown);
+    }
+    F.UpdatePositions(100, 200, 150, Red);
+
     // Both frames as the header shows them.
     TFrame_AVPlayerControls P(nullptr);
     P.resize(TFrame_AVPlayerControls::FrameWidth, TFrame_AVPlayerControls::FrameHeight);

@@ -13,6 +13,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "audio/AudioStreamReaderTestSupport.h"
@@ -39,9 +40,11 @@
 #include "timeline/CustomSubTrack_Command.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
+#include "visual/Custom_Device.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
@@ -51,7 +54,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
+
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -1456,4 +1461,46 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
         1)
         << Log.Texts().join('\n').toStdString();
     Lists()->ClearCommandsInProgress(nullptr, true);
+}
+
+// The device asks its track once to show a change (new load times, new
+// settings such as the draw order): the track or its header repaints once,
+// and the status passes after it (ten a second while a show plays) leave the
+// unchanged track alone.
+TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
+    ASSERT_TRUE(OpenProject());
+    TMirevoObjectSpurControl* T = Track();
+    // The visual output manager that holds the track's device.
+    TMirevoManager Manager(0);
+    TMirevoManager* Saved = GlobalMirevoManager.exchange(&Manager);
+    const auto restore = qScopeGuard([Saved] { GlobalMirevoManager.store(Saved); });
+    TCustom_Device* D = T->TrackDevice();
+    ASSERT_TRUE(D);
+    ASSERT_TRUE(T->HeaderPanel);
+    zeltest::PaintRecorder HeaderPaints;
+    T->HeaderPanel->installEventFilter(&HeaderPaints);
+    struct TCase {
+        const char* Name;
+        void (TCustom_Device::*Ask)(bool);
+        std::function<int()> Paints;
+    };
+    const TCase Cases[] = {
+        {"the track", &TCustom_Device::SetNeedsDisplayTrack, [T] { return T->PaintCount(); }},
+        {"the settings", &TCustom_Device::SetNeedsDisplayDevSettings, [&] { return int(HeaderPaints.Rects.size()); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        zeltest::RunEventsFor(50);
+        (D->*C.Ask)(true);
+        const int Before = C.Paints();
+        T->DisplayStatus();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return C.Paints() > Before; }));
+        zeltest::RunEventsFor(50);
+        const int Shown = C.Paints();
+        for (int i = 0; i < 5; ++i) {
+            T->DisplayStatus();
+            zeltest::RunEventsFor(20);
+        }
+        EXPECT_EQ(C.Paints(), Shown);
+    }
 }

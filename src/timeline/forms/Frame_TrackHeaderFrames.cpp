@@ -234,27 +234,40 @@ void TFrame_mirevo_TrackControls::LayoutMain() {
     PaintBox_ObjectStateInfos->setGeometry(Panel_ObjectStateInfos->contentsRect());
 }
 
+// The locator's column in a strip W pixels wide, -1 when nothing is drawn
+// (no loaded command).
+static int objectStateColumn(int64_t Start, int64_t End, int64_t Locator, int W) {
+    if (Start >= End) return -1;
+    int X = int(std::trunc(double(Locator - Start) / double(End - Start) * W));
+    if (X <= 0) X = 1;
+    if (X >= W) X = W - 1;
+    return X;
+}
+
 void TFrame_mirevo_TrackControls::UpdatePositions(int64_t Start, int64_t End, int64_t Locator,
                                                   const TTrackControlsColor& Color) {
     if (Start == FPositions_Start && End == FPositions_End && Locator == FPositions_Locator &&
         Color == FPositions_Color)
         return;
+    // The locator moves on every pass while playing, but the strip changes
+    // only when its column does (or the colour of a drawn strip).
+    const int W = PaintBox_ObjectStateInfos->width();
+    const int Was = objectStateColumn(FPositions_Start, FPositions_End, FPositions_Locator, W);
+    const int Now = objectStateColumn(Start, End, Locator, W);
+    const bool Changed = Was != Now || (Now >= 0 && !(Color == FPositions_Color));
     FPositions_Start = Start;
     FPositions_End = End;
     FPositions_Locator = Locator;
     FPositions_Color = Color;
-    PaintBox_ObjectStateInfos->update();
+    if (Changed) PaintBox_ObjectStateInfos->update();
 }
 
 void TFrame_mirevo_TrackControls::PaintBox_ObjectStateInfosPaint(QPainter& Canvas) {
-    if (FPositions_Start >= FPositions_End) return;
     const int W = PaintBox_ObjectStateInfos->width();
     const int H = PaintBox_ObjectStateInfos->height();
+    const int X = objectStateColumn(FPositions_Start, FPositions_End, FPositions_Locator, W);
+    if (X < 0) return;
     const QColor C = TrackControlsColorToQColor(FPositions_Color);
-    int X =
-        int(std::trunc(double(FPositions_Locator - FPositions_Start) / double(FPositions_End - FPositions_Start) * W));
-    if (X <= 0) X = 1;
-    if (X >= W) X = W - 1;
     QLinearGradient Up(0, 0, X + 1, 0);
     Up.setColorAt(0, QColor(0, 0, 0, 0));
     Up.setColorAt(1, C);

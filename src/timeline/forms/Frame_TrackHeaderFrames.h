@@ -105,7 +105,8 @@ public:
     explicit TFrame_mirevo_TrackControls(QWidget* Owner);
 
     void CheckSize() {}
-    // Stores the four values and repaints the strip when any changed.
+    // Stores the four values and repaints the strip when what it shows
+    // changed (the locator's column, the colour).
     void UpdatePositions(int64_t Positions_Start, int64_t Positions_End, int64_t Positions_Locator,
                          const TTrackControlsColor& Positions_Color);
     void PaintBox_ObjectStateInfosPaint(QPainter& Canvas);

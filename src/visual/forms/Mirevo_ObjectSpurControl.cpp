@@ -114,15 +114,12 @@ void TMirevoObjectSpurControl::DisplaySettings() {
 void TMirevoObjectSpurControl::DisplayStatus() {
     if (!GlobalMediaManager || ExclusiveCommandAccessCounter_IsActive() || !IsTrackVisible()) return;
     TCustom_Device* D = TrackDevice();
-    if (D && D->NeedsDisplayDevSettings()) RedrawHeaderPanel = true;
+    if (D && D->TakeNeedsDisplayDevSettings()) RedrawHeaderPanel = true;
     TSubTrackSettings* S = SubTrackSettings();
     const float Channels = float(mirevoAudioChannels());
     if (S->SubTrackHeightFactor(2) != Channels) S->SetSubTrackHeightFactor(2, Channels);
-    if (RedrawHeaderPanel || (D && D->NeedsDisplayDevSettings())) {
-        RedrawHeaderPanel = true;
-        DisplaySettings();
-    }
-    if (D && D->NeedsDisplayTrack()) Invalidate();
+    if (RedrawHeaderPanel) DisplaySettings();
+    if (D && D->TakeNeedsDisplayTrack()) Invalidate();
     TMirevoCustomSpurControl::DisplayStatus();
 }
 
