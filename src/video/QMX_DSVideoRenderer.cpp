@@ -277,22 +277,22 @@ void TQMX_SurfaceMemAllocator::DetachPin() {
 
 TQMX_SurfaceMemAllocator::~TQMX_SurfaceMemAllocator() {
     TBCBaseAllocator::Decommit();
-    ReallyFree();
     std::lock_guard Guard(FAllocatorLock);
+    RetireSamples();
     // A sample a decoder still holds (a reference picture of its own) is let
     // go without being freed: its late release finds no allocator, and the
     // decoder never writes into freed memory.
-    if (!FSamples.empty())
+    if (!FRetired.empty())
         GlobalApplicationHintText(QStringLiteral("VideoRenderer.TQMX_SurfaceMemAllocator: %1 sample(s) still held "
                                                  "by the decoder at the end, left to it")
-                                      .arg(FSamples.size()),
+                                      .arg(FRetired.size()),
                                   true, QStringLiteral("Global"));
-    for (std::unique_ptr<TQMX_VideoRendererMediaSample>& S : FSamples) {
+    for (std::unique_ptr<TQMX_VideoRendererMediaSample>& S : FRetired) {
         S->m_pAllocator = nullptr;
         S->FParentQMXAllocator = nullptr;
         (void)S.release();
     }
-    FSamples.clear();
+    FRetired.clear();
     FD3DDevice.reset();
 }
 
@@ -305,7 +305,8 @@ HRESULT TQMX_SurfaceMemAllocator::SetD3DDevice(const zelgpu::TGpuDevicePtr& Devi
     std::lock_guard Guard(FAllocatorLock);
     if (Device == FD3DDevice) return S_OK;
     TBCBaseAllocator::Decommit();
-    ReallyFree();
+    // The next commit allocates on the new device.
+    RetireSamples();
     FD3DDevice = Device;
     return S_FALSE;
 }
@@ -418,10 +419,8 @@ HRESULT TQMX_SurfaceMemAllocator::Alloc() {
     return Result;
 }
 
-void TQMX_SurfaceMemAllocator::ReallyFree() {
+void TQMX_SurfaceMemAllocator::FreeFreeSamples() {
     std::lock_guard Guard(FAllocatorLock);
-    GlobalAssert(m_lAllocated == m_lFree.GetCount(),
-                 "TQMX_SurfaceMemAllocator.ReallyFree: (m_lAllocated = m_lFree.GetCount)");
     while (TBCMediaSample* S = m_lFree.RemoveHead()) {
         const auto It = std::find_if(FSamples.begin(), FSamples.end(), [S](const auto& P) { return P.get() == S; });
         if (It != FSamples.end()) {
@@ -430,7 +429,37 @@ void TQMX_SurfaceMemAllocator::ReallyFree() {
         }
     }
     m_lAllocated = int32_t(FSamples.size());
-    if (FSamples.empty()) m_lAllocated = 0;
+}
+
+void TQMX_SurfaceMemAllocator::ReallyFree() {
+    std::lock_guard Guard(FAllocatorLock);
+    GlobalAssert(m_lAllocated == m_lFree.GetCount(),
+                 "TQMX_SurfaceMemAllocator.ReallyFree: (m_lAllocated = m_lFree.GetCount)");
+    FreeFreeSamples();
+}
+
+void TQMX_SurfaceMemAllocator::RetireSamples() {
+    std::lock_guard Guard(FAllocatorLock);
+    FreeFreeSamples();
+    for (std::unique_ptr<TQMX_VideoRendererMediaSample>& S : FSamples) FRetired.push_back(std::move(S));
+    FSamples.clear();
+    m_lAllocated = 0;
+    m_bDecommitInProgress = false;
+    m_bChanged = true;
+}
+
+void TQMX_SurfaceMemAllocator::ReleaseSample(TBCMediaSample* Sample) {
+    {
+        std::lock_guard Guard(FAllocatorLock);
+        const auto It =
+            std::find_if(FRetired.begin(), FRetired.end(), [Sample](const auto& P) { return P.get() == Sample; });
+        if (It != FRetired.end()) {
+            (*It)->m_pAllocator = nullptr;
+            FRetired.erase(It);
+            return;
+        }
+    }
+    TBCBaseAllocator::ReleaseSample(Sample);
 }
 
 HRESULT TQMX_SurfaceMemAllocator::InitializeVideoSampleData(TQMX_VideoRendererMediaSample* Sample, int Index) {

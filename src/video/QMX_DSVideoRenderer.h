@@ -146,7 +146,10 @@ public:
     HRESULT SetProperties(const TAllocatorProperties& Request, TAllocatorProperties& Actual) override;
     HRESULT Alloc() override;
     void Free() override { ReallyFree(); }
+    // Frees the samples; every one must be in the free list.
     void ReallyFree();
+    // A sample retired at a device change is freed on its way back.
+    void ReleaseSample(TBCMediaSample* Sample) override;
     HRESULT GetBuffer(TBCMediaSample** Sample, const int64_t* Start, const int64_t* End, uint32_t Flags) override;
     void ResetAdjustedStride();
     class TQMX_VideoRendererInputPin* Pin() const {
@@ -182,8 +185,16 @@ public:
 
 private:
     std::atomic<class TQMX_VideoRendererInputPin*> FQMXPin{nullptr};
+    // Frees the samples of the free list.
+    void FreeFreeSamples();
+    // The free samples go; those still out (a decoder's reference pictures,
+    // the frame the renderer shows) leave the pool's count and are freed when
+    // given back: their memory is of the device they were handed out with.
+    void RetireSamples();
+
     zelgpu::TGpuDevicePtr FD3DDevice;
     std::vector<std::unique_ptr<TQMX_VideoRendererMediaSample>> FSamples;
+    std::vector<std::unique_ptr<TQMX_VideoRendererMediaSample>> FRetired;
 };
 
 // Stride adjustment: the rows of the connection rounded up to 256 bytes,

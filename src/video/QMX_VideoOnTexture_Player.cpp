@@ -566,7 +566,6 @@ HRESULT TQMX_VideoOnTexture_Player::BuildVideoGraph() {
 bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader) {
     try {
         if (ReleaseReader && FMF_SourceReaderEx) Unload();
-        CheckD3D12Device(true, true);
         if (ReleaseGraphAndBuilder) {
             if (FGraph) {
                 Unload();
@@ -582,6 +581,8 @@ bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool 
                 for (const auto& F : FGraph->EnumFilters()) FGraph->RemoveFilter(F);
             }
         }
+        // After the graph stopped (see Unload).
+        CheckD3D12Device(true, true);
     } catch (const std::exception& E) {
         Log(QStringLiteral("TQMX_VideoOnTexture_Player.ReleaseGraph() Exception: ") + E.what());
     }
@@ -620,9 +621,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
                 FCurrentSourceNameDescr + u')');
     FPlayerLoaded = false;
     try {
-        // The reader's thread ends before the device goes.
         MF_ReleaseSourceReader();
-        CheckD3D12Device(true, true);
     } catch (const std::exception& E) {
         Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
         Result = E_FAIL;
@@ -637,6 +636,15 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
         }
     } catch (const std::exception& E) {
         Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ").ReleaseGraph exception: " + E.what());
+    }
+    // The device goes once the reader's thread has ended and the graph
+    // stands: a decoder still streaming would find its buffer pool
+    // decommitted under it in the middle of a frame.
+    try {
+        CheckD3D12Device(true, true);
+    } catch (const std::exception& E) {
+        Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
+        Result = E_FAIL;
     }
     FStatus = msClosed;
     {

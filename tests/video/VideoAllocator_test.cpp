@@ -221,6 +221,42 @@ TEST_F(VideoAllocatorTest, DeviceChangeDecommitsAndFrees) {
     EXPECT_EQ(Allocator->Allocated(), 0);
 }
 
+// A decoder keeps its reference pictures (and the renderer the frame it
+// shows) through a device change: those samples leave the pool at once and
+// are freed when given back, and the next commit allocates a whole pool on
+// the new device instead of taking the old samples back.
+TEST_F(VideoAllocatorTest, SamplesHeldAtADeviceChangeAreFreedWhenGivenBack) {
+    Connect(FourCCGuid(MakeFourCC('N', 'V', '1', '2')), 64, 64, 12);
+    Ask(2, 1);
+    ASSERT_EQ(Allocator->Commit(), S_OK);
+    DShow::TDSVideoSampleMemory Held;
+    ASSERT_EQ(Allocator->GetBuffer(false, Held), S_OK);
+    auto* Sample = static_cast<TBCMediaSample*>(Held.Sample);
+    Sample->AddRef();  // the renderer's pending frame besides the decoder's
+    zeltest::LogCapture Log;
+    EXPECT_EQ(Allocator->SetD3DDevice(nullptr), S_FALSE);
+    EXPECT_FALSE(Allocator->Committed());
+    EXPECT_FALSE(Allocator->DecommitInProgress());
+    EXPECT_EQ(Allocator->Allocated(), 0);
+    EXPECT_EQ(Allocator->SetD3DDevice(Device), S_FALSE);
+    ASSERT_EQ(Allocator->Commit(), S_OK);
+    EXPECT_EQ(Allocator->Allocated(), 2);
+    EXPECT_EQ(Allocator->GetFreeCount(), 2);
+    // Given back by both, the old sample is freed, not pooled.
+    EXPECT_EQ(Sample->Release(), 1);
+    Allocator->ReleaseBuffer(Held.Sample);
+    EXPECT_EQ(Allocator->GetFreeCount(), 2);
+    DShow::TDSVideoSampleMemory A, B;
+    ASSERT_EQ(Allocator->GetBuffer(false, A), S_OK);
+    ASSERT_EQ(Allocator->GetBuffer(false, B), S_OK);
+    A.Data[A.Size - 1] = 1;
+    Allocator->ReleaseBuffer(A.Sample);
+    Allocator->ReleaseBuffer(B.Sample);
+    EXPECT_EQ(Allocator->SetD3DDevice(nullptr), S_FALSE);
+    EXPECT_EQ(Allocator->Allocated(), 0);
+    EXPECT_EQ(Log.CountContaining("Assertion failed"), 0);
+}
+
 // A decoder that asks a sample for the stereo interface writes the second
 // image into its own mapped upload memory (synthetic: no stereo decoder).
 TEST_F(VideoAllocatorTest, StereoSamplesCarryASecondImage) {
