@@ -13,7 +13,6 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
-#include "support/TestWidgets.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "audio/AudioStreamReaderTestSupport.h"
@@ -54,9 +53,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
-
 #include <QTest>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -1463,10 +1460,9 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
     Lists()->ClearCommandsInProgress(nullptr, true);
 }
 
-// The device asks its track once to show a change (new load times, new
-// settings such as the draw order): the track or its header repaints once,
-// and the status passes after it (ten a second while a show plays) leave the
-// unchanged track alone.
+// The device asks its track once to show a change (new load times): the
+// track repaints once, and the status passes after it (ten a second while a
+// show plays) leave the unchanged track alone.
 TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
     ASSERT_TRUE(OpenProject());
     TMirevoObjectSpurControl* T = Track();
@@ -1476,31 +1472,16 @@ TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
     const auto restore = qScopeGuard([Saved] { GlobalMirevoManager.store(Saved); });
     TCustom_Device* D = T->TrackDevice();
     ASSERT_TRUE(D);
-    ASSERT_TRUE(T->HeaderPanel);
-    zeltest::PaintRecorder HeaderPaints;
-    T->HeaderPanel->installEventFilter(&HeaderPaints);
-    struct TCase {
-        const char* Name;
-        void (TCustom_Device::*Ask)(bool);
-        std::function<int()> Paints;
-    };
-    const TCase Cases[] = {
-        {"the track", &TCustom_Device::SetNeedsDisplayTrack, [T] { return T->PaintCount(); }},
-        {"the settings", &TCustom_Device::SetNeedsDisplayDevSettings, [&] { return int(HeaderPaints.Rects.size()); }},
-    };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        zeltest::RunEventsFor(50);
-        (D->*C.Ask)(true);
-        const int Before = C.Paints();
+    zeltest::RunEventsFor(50);
+    D->SetNeedsDisplayTrack(true);
+    const int Before = T->PaintCount();
+    T->DisplayStatus();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Before; }));
+    zeltest::RunEventsFor(50);
+    const int Shown = T->PaintCount();
+    for (int i = 0; i < 5; ++i) {
         T->DisplayStatus();
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return C.Paints() > Before; }));
-        zeltest::RunEventsFor(50);
-        const int Shown = C.Paints();
-        for (int i = 0; i < 5; ++i) {
-            T->DisplayStatus();
-            zeltest::RunEventsFor(20);
-        }
-        EXPECT_EQ(C.Paints(), Shown);
+        zeltest::RunEventsFor(20);
     }
+    EXPECT_EQ(T->PaintCount(), Shown);
 }

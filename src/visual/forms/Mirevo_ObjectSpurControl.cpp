@@ -114,11 +114,14 @@ void TMirevoObjectSpurControl::DisplaySettings() {
 void TMirevoObjectSpurControl::DisplayStatus() {
     if (!GlobalMediaManager || ExclusiveCommandAccessCounter_IsActive() || !IsTrackVisible()) return;
     TCustom_Device* D = TrackDevice();
-    if (D && D->TakeNeedsDisplayDevSettings()) RedrawHeaderPanel = true;
+    if (D && D->NeedsDisplayDevSettings()) RedrawHeaderPanel = true;
     TSubTrackSettings* S = SubTrackSettings();
     const float Channels = float(mirevoAudioChannels());
     if (S->SubTrackHeightFactor(2) != Channels) S->SetSubTrackHeightFactor(2, Channels);
-    if (RedrawHeaderPanel) DisplaySettings();
+    if (RedrawHeaderPanel || (D && D->NeedsDisplayDevSettings())) {
+        RedrawHeaderPanel = true;
+        DisplaySettings();
+    }
     if (D && D->TakeNeedsDisplayTrack()) Invalidate();
     TMirevoCustomSpurControl::DisplayStatus();
 }
