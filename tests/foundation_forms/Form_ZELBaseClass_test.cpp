@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -341,6 +342,7 @@ TEST_F(FormBase, ShadowFollowsTheFormState) {
         {"disabled", [](TFormZELBaseClass& f) { f.DisableShadow(); }},
         {"switched off", [](TFormZELBaseClass& f) { f.SetShowWindowShadow(false); }},
         {"hidden", [](TFormZELBaseClass& f) { f.hide(); }},
+        {"over its whole screen", [](TFormZELBaseClass& f) { f.setGeometry(f.screen()->geometry()); }},
         {"exclusive full screen",
          [](TFormZELBaseClass& f) {
              g_fullscreen = true;

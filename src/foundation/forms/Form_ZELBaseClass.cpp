@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMimeData>
+#include <QScreen>
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -324,6 +325,14 @@ bool TFormZELBaseClass::IsVisibleAndNormal() const {
     return isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+// A form over its whole screen (an output window placed over the display)
+// would cast its shadow only beyond the screen's edges: nobody sees it, and
+// its gradient image costs as much memory as a screen's worth of pixels.
+bool TFormZELBaseClass::CoversItsScreen() const {
+    const QScreen* own = screen();
+    return own && frameGeometry().contains(own->geometry());
+}
+
 void TFormZELBaseClass::SetShowWindowShadow(bool Value) {
     if (Value == FShowWindowShadow) return;
     FShowWindowShadow = Value;
@@ -346,7 +355,7 @@ void TFormZELBaseClass::AdaptShadowForm() {
     try {
         const bool hide =
             FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
-            !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() ||
+            !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() || CoversItsScreen() ||
             (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
             CallOr(RendererServices().HiddenByExclusiveFullscreen, false, this);
         if (hide) {

@@ -198,6 +198,8 @@ public:
 
     // Creates, places, repaints or frees the shadow window.
     void AdaptShadowForm();
+    // The form's frame covers the whole screen it shows on.
+    bool CoversItsScreen() const;
     void EnableShadow();
     void DisableShadow();
     TZELForm_Shadow* FormShadow() const { return FFormShadow; }
