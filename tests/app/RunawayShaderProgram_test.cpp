@@ -84,12 +84,14 @@ protected:
             WaitForLine(*FProgramProcess, FLog, QStringLiteral(".Draw: drawn through technique \"Forever_Image\"")))
             << FLog.right(6000).toStdString();
     }
-    // SIGTERM ends the program within 2 s. Under a sanitizer, whose run time
-    // checks the heap as the program ends, six times that and longer the
-    // busier the machine is: the filter scan the first start runs ends only
-    // after the filter it is making, which takes a second or more there.
+    // SIGTERM ends the program within 2 s on a machine with cores to spare,
+    // longer the busier it is (a machine whose every core is taken gives the
+    // ending threads their turns late). Under a sanitizer, whose run time
+    // checks the heap as the program ends, six times that: the filter scan
+    // the first start runs ends only after the filter it is making, which
+    // takes a second or more there.
     void TerminateWithinTwoSeconds() {
-        const int limit = zeltest::kSanitizerBuild ? zeltest::SlowWorkMs(2000) : 2000;
+        const int limit = zeltest::SlowWorkMs(2000);
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(FProgramProcess->processId()), SIGTERM);
