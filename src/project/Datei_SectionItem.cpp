@@ -420,6 +420,33 @@ bool TSectionItemDatei::PrepareWriting() {
     return true;
 }
 
+void TSectionItemDatei::PrepareWritingInMemory() {
+    if (FMode != pdmIdle) ResetMode();
+    Version_Merker = 6.00;
+    FWriteFailed = false;
+    FLastError.clear();
+    FileStream = std::make_unique<TQMXStringFileStream>(TQMXFileStream::InMemory);
+    FMode = pdmWriting;
+    FUncaughtAtWriting = std::uncaught_exceptions();
+    FWideStringMode = true;
+}
+
+bool TSectionItemDatei::AppendWritten(TSectionItemDatei& Part) {
+    if (FMode != pdmWriting || !FileStream || Part.FMode != pdmWriting || !Part.FileStream) {
+        FWriteFailed = true;
+        return false;
+    }
+    std::vector<TStreamBlock> Blocks = Part.FileStream->TakeBlocks();
+    if (Part.FWriteFailed || !FileStream->AppendBlocks(Blocks)) FWriteFailed = true;
+    Part.FWriteFailed = false;
+    if (!Part.ActualSection.isEmpty()) {
+        ActualSection = Part.ActualSection;
+        Part.ActualSection.clear();
+        if (ProgressWanted()) ShowProgress(QStringLiteral("Writing Section[") + ActualSection + QStringLiteral("]"));
+    }
+    return !FWriteFailed;
+}
+
 void TSectionItemDatei::ClearItems() {
     FItems = nullptr;
     FItemCount = 0;
@@ -433,6 +460,13 @@ void TSectionItemDatei::ClearItems() {
 }
 
 bool TSectionItemDatei::ResetMode() {
+    if (FileStream && FileStream->IsInMemory()) {
+        // A part in memory: nothing to commit, nothing shown.
+        FileStream.reset();
+        FMode = pdmIdle;
+        ActualSection.clear();
+        return true;
+    }
     // The stream closes and the object is idle afterwards, whatever happens.
     const auto idle = qScopeGuard([this] {
         FileStream.reset();

@@ -250,6 +250,18 @@ public:
 
     bool PrepareReading();
     bool PrepareWriting();
+    // Writes into memory instead of a file, for a part of a file formatted
+    // apart (on a thread of its own): no file settings are written, and the
+    // part is written into its file by that file's AppendWritten. Resetting
+    // drops what was not taken. Calls no service, and may run on any thread.
+    void PrepareWritingInMemory();
+    // A writer: writes what the writer in memory Part wrote since it was last
+    // taken, as if it had been written here, and goes on in Part's last
+    // section; Part goes on empty. False when either writer failed (the
+    // writer here is marked failed then).
+    bool AppendWritten(TSectionItemDatei& Part);
+    // A writer in memory: the bytes it wrote since it was last taken.
+    int64_t BytesInMemory() const { return FileStream && FileStream->IsInMemory() ? FileStream->Position() : 0; }
     // Ends reading or writing. A writer is committed: its temporary file is
     // synced and renamed over DateiName. Answers false when the writer's
     // stream failed or the rename failed; the target then stays as it was,

@@ -40,10 +40,14 @@ constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 // Blocks of the streams that ended, kept for the next ones: a block new from
 // the system costs a page fault for each of its pages as it is first filled,
 // about as much as formatting the text that fills it. At most kMaxBlocks are
-// kept (those of one file written behind and a few of files read).
+// kept (those of one file written behind and a few of files read); while
+// streams in memory exist (a file formatted in parts), up to
+// kMaxBlocksWithParts, the blocks that go round between the parts and the
+// file's writer thread, and the surplus goes when the last of them ends.
 class TBlockPool {
 public:
     static constexpr size_t kMaxBlocks = 8;
+    static constexpr size_t kMaxBlocksWithParts = 40;
     std::unique_ptr<char[]> Take(size_t Bytes) {
         {
             const std::lock_guard<std::mutex> lock(FM);
@@ -58,12 +62,28 @@ public:
     void GiveBack(std::unique_ptr<char[]> Block) {
         if (!Block) return;
         const std::lock_guard<std::mutex> lock(FM);
-        if (FFree.size() < kMaxBlocks) FFree.push_back(std::move(Block));
+        if (FFree.size() < (FPartStreams > 0 ? kMaxBlocksWithParts : kMaxBlocks)) FFree.push_back(std::move(Block));
+    }
+    void AddPartStream() {
+        const std::lock_guard<std::mutex> lock(FM);
+        ++FPartStreams;
+    }
+    void RemovePartStream() {
+        std::vector<std::unique_ptr<char[]>> surplus;
+        {
+            const std::lock_guard<std::mutex> lock(FM);
+            if (--FPartStreams == 0 && FFree.size() > kMaxBlocks) {
+                surplus.assign(std::make_move_iterator(FFree.begin() + kMaxBlocks),
+                               std::make_move_iterator(FFree.end()));
+                FFree.resize(kMaxBlocks);
+            }
+        }
     }
 
 private:
     std::mutex FM;
     std::vector<std::unique_ptr<char[]>> FFree;
+    int FPartStreams = 0;
 };
 
 // Never destroyed: streams may end while the program's statics go.
@@ -89,6 +109,10 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
     Open(AShowError);
 }
 
+TQMXFileStream::TQMXFileStream(TInMemory) : FMode(fmCreate), FBuffered(true), FInMemory(true) {
+    Blocks().AddPartStream();
+}
+
 // The writer thread of a stream that writes behind its caller: it takes the
 // blocks in the order they were handed over and writes each at its offset,
 // nothing else, so that it keeps ahead of the caller filling the next. Up to
@@ -107,6 +131,7 @@ TQMXFileStream::TQMXFileStream(const QString& AFileName, uint16_t AMode, bool AB
 struct TQMXFileStream::TWriteBehindThread {
     static constexpr int64_t kSyncAheadBytes = int64_t(1) << 20;
     static constexpr size_t kBlocks = 8;
+    static constexpr size_t kSpareKept = 2;
 
     std::mutex M;
     // The writer waits for a block or Quit, the owner for a block written,
@@ -170,11 +195,22 @@ struct TQMXFileStream::TWriteBehindThread {
                 FailedCount = B.Count;
                 Errno = error;
             }
-            Spare.push_back(std::move(B.Data));
+            // Blocks formatted apart come on top of the owner's own: those
+            // beyond a spare or two go back to the pool, for the formatting.
+            std::unique_ptr<char[]> Surplus;
+            if (Spare.size() < kSpareKept)
+                Spare.push_back(std::move(B.Data));
+            else
+                Surplus = std::move(B.Data);
             Head = (Head + 1) % kBlocks;
             --Queued;
             if (!Stopped) NoteWritten(File, B.Start, written);
             BlockWritten.notify_one();
+            if (Surplus) {
+                lock.unlock();
+                Blocks().GiveBack(std::move(Surplus));
+                lock.lock();
+            }
         }
     }
 
@@ -244,6 +280,8 @@ struct TQMXFileStream::TWriteBehindThread {
 TQMXFileStream::~TQMXFileStream() {
     Close();
     Blocks().GiveBack(std::move(FBuffer));
+    for (TStreamBlock& Block : FMemoryBlocks) Blocks().GiveBack(std::move(Block.Data));
+    if (FInMemory) Blocks().RemovePartStream();
 }
 
 void TQMXFileStream::Log(const QString& Text) { GlobalApplicationHintText(Text, true, kLogSource); }
@@ -292,6 +330,12 @@ void TQMXFileStream::Close() {
 }
 
 bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
+    const bool Handed = HandBehind(FBuffer, Start, Count, true);
+    if (Handed && !FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
+    return Handed;
+}
+
+bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own) {
     if (!FWriteBehind) {
         auto made = std::make_unique<TWriteBehindThread>();
         try {
@@ -314,7 +358,7 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         // gave its processor to others) is not waited for: the caller writes
         // this block itself, unless it overlaps one still waiting, which has
         // to reach the file first.
-        here = W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
+        here = Own && W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
         if (!here) W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
         failed = std::exchange(W.Failed, false);
         written = W.FailedWritten;
@@ -322,12 +366,12 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
         error = W.Errno;
         if (!failed && FWriteError == 0 && !here) {
             TWriteBehindThread::TBlock& B = W.Queue[(W.Head + W.Queued) % TWriteBehindThread::kBlocks];
-            B.Data = std::move(FBuffer);
+            B.Data = std::move(Data);
             B.Start = Start;
             B.Count = Count;
             ++W.Queued;
-            if (!W.Spare.empty()) {
-                FBuffer = std::move(W.Spare.back());
+            if (Own && !W.Spare.empty()) {
+                Data = std::move(W.Spare.back());
                 W.Spare.pop_back();
             }
             W.BlockQueued.notify_one();
@@ -335,7 +379,7 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
     }
     if (failed) NoteWriteFailure(written, count, error);
     if (here && FWriteError == 0) {
-        const int64_t done = FFile.WriteAt(FBuffer.get(), Count, Start);
+        const int64_t done = FFile.WriteAt(Data.get(), Count, Start);
         if (done != Count) {
             NoteWriteFailure(done, Count, FFile.Error());
         } else {
@@ -343,7 +387,6 @@ bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
             W.NoteWritten(FFile, Start, done);
         }
     }
-    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return true;
 }
 
@@ -403,6 +446,13 @@ bool TQMXFileStream::FlushBuffer() {
     const int64_t count = FBufferLength;
     const int64_t start = FBufferStart;
     DropBuffer();
+    if (FInMemory) {
+        if (count > 0) {
+            // The next block is taken when it is written to.
+            FMemoryBlocks.push_back({std::move(FBuffer), count});
+        }
+        return true;
+    }
     if (count > 0 && FWriteError == 0 && !(FStartsWriteBack && WriteBehind(start, count))) {
         const int64_t written = FFile.WriteAt(FBuffer.get(), count, start);
         if (written != count)
@@ -432,9 +482,40 @@ bool TQMXFileStream::Sync() {
 
 QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }
 
+std::vector<TStreamBlock> TQMXFileStream::TakeBlocks() {
+    if (!FInMemory) return {};
+    FlushBuffer();
+    FPosition = 0;
+    return std::exchange(FMemoryBlocks, {});
+}
+
+bool TQMXFileStream::AppendBlocks(std::vector<TStreamBlock>& Parts) {
+    RequireOpen("AppendBlocks");
+    FIsDirty = true;
+    FMerkerSize = -1;
+    // What the buffer holds goes first.
+    FlushBuffer();
+    for (TStreamBlock& Part : Parts) {
+        if (Part.Count <= 0 || FWriteError != 0) continue;
+        if (!(FBuffered && FStartsWriteBack && HandBehind(Part.Data, FPosition, Part.Count, false))) {
+            WaitForWriteBehind();
+            if (FWriteError != 0) break;
+            const int64_t done = FFile.WriteAt(Part.Data.get(), Part.Count, FPosition);
+            if (done != Part.Count) {
+                NoteWriteFailure(done, Part.Count, FFile.Error());
+                break;
+            }
+            if (FStartsWriteBack) FFile.StartWriteBack(FPosition, done);
+        }
+        FPosition += Part.Count;
+    }
+    for (TStreamBlock& Part : Parts) Blocks().GiveBack(std::move(Part.Data));
+    Parts.clear();
+    return FWriteError == 0;
+}
+
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
     if (!FBuffered || FWriteError != 0 || Count > kBufferSize || !IsOpen()) return nullptr;
-    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     const bool appends = FBufferDirty && FPosition == FBufferStart + FBufferLength;
     if (!appends || FBufferLength + Count > kBufferSize) {
         if (!FlushBuffer()) return nullptr;
@@ -442,6 +523,7 @@ char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
         FBufferLength = 0;
         FBufferDirty = true;
     }
+    if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return FBuffer.get() + FBufferLength;
 }
 
@@ -453,6 +535,19 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     if (char* space = WriteSpace(Count)) {
         std::memcpy(space, Buffer, size_t(Count));
         CommitSpace(Count);
+        return Count;
+    }
+    if (FInMemory) {
+        // Larger than a block: in blocks.
+        const char* From = static_cast<const char*>(Buffer);
+        for (int64_t Left = Count; Left > 0;) {
+            const int64_t Piece = std::min(Left, kBufferSize);
+            char* To = WriteSpace(Piece);
+            std::memcpy(To, From, size_t(Piece));
+            CommitSpace(Piece);
+            From += Piece;
+            Left -= Piece;
+        }
         return Count;
     }
     // Unbuffered, or a block larger than the buffer: straight to the file.

@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 // Access modes of the stream (the values of the mode word; the sharing bits
 // are accepted and dropped: the file is always held exclusively).
@@ -58,8 +59,21 @@ public:
 // (WindowLayerServices().MessageBoxOK).
 void StorageMessageBoxOK(const QString& Text, const QString& Caption, int TimeOutMs);
 
+// A block of bytes a stream in memory wrote: Count bytes at Data.
+struct TStreamBlock {
+    std::unique_ptr<char[]> Data;
+    int64_t Count = 0;
+};
+
 class TQMXFileStream {
 public:
+    // A stream in memory (InMemory): written only, into blocks that a file
+    // stream then writes with AppendBlocks, so that parts of a file can be
+    // formatted apart, on several threads, and written in their order.
+    struct TInMemory {};
+    static constexpr TInMemory InMemory{};
+    explicit TQMXFileStream(TInMemory);
+
     // Keeps only the access bits of AMode (mask FF03) and opens the file. A
     // file that cannot be opened leaves a valid object whose IsOpen is false.
     // AShowError is accepted for callers; open failures are only logged.
@@ -117,7 +131,17 @@ public:
     bool Buffered() const { return FBuffered; }
     bool IsReadOnly() const { return FIsReadOnly; }
     bool IsDirty() const { return FIsDirty; }
-    bool IsOpen() const { return FFile.IsOpen(); }
+    bool IsOpen() const { return FInMemory || FFile.IsOpen(); }
+    bool IsInMemory() const { return FInMemory; }
+
+    // A stream in memory: the blocks written since the last take, in their
+    // order, the last one (partly filled) included; it goes on empty.
+    std::vector<TStreamBlock> TakeBlocks();
+    // A file stream: writes Parts at the current position, behind what it
+    // holds, and moves on behind them; the blocks go to the stream's writer
+    // thread as they are, when it has one (no copy). False when a write of
+    // this stream failed. Parts is left empty.
+    bool AppendBlocks(std::vector<TStreamBlock>& Parts);
 
     // File size, cached from the first read until the next write, Open or
     // size change. SetSize ignores negative values.
@@ -242,6 +266,13 @@ private:
     void WaitForWriteBehind();
     // Ends the writer thread after its last block.
     void StopWriteBehind();
+    // WriteBehind of Data's Count bytes at Start: Data goes to the writer
+    // thread and comes back null, or (Own, the stream's buffer) with a spare
+    // block; false when no thread could be had. Own: written here instead
+    // (Data kept) when the writer is behind by all its blocks; a block
+    // formatted apart waits for room, so that one thread writes the file in
+    // order while the caller has nothing else to do.
+    bool HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own);
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
@@ -260,6 +291,9 @@ private:
     bool FBuffered = false;
     bool FStartsWriteBack = false;
     bool FIsReadOnly = false;
+    bool FInMemory = false;
+    // A stream in memory: its full blocks not yet taken.
+    std::vector<TStreamBlock> FMemoryBlocks;
     // Guards the buffer, position and size; callers hold it around a sequence of reads and writes (EnterCriticalArea).
     // Recursive: a caller holds it around a sequence (EnterCriticalArea) whose reads and writes
     // take it again.

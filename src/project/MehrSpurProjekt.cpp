@@ -30,8 +30,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -789,13 +793,191 @@ private:
     uint64_t FTaken = 0;
 };
 
+// The commands' texts formatted in parts, on a few threads beside the saving
+// one, each part into a writer in memory, and the parts written into the
+// file in their order by the saving thread while the next ones are
+// formatted: the bytes are those of writing the commands one after the
+// other. A part is sized to fill about one of the file's blocks, from the
+// bytes a command took in the parts before it. At most kPartsAhead parts wait
+// to be written (the memory a save holds beyond the file's own blocks). The
+// saving thread formats too whenever the part it is to write next is not
+// ready, so a save gets on without any thread of its own. Formatting only
+// reads the commands: the save holds the command access throughout.
+class TCommandPartsWriter {
+public:
+    TCommandPartsWriter(const std::vector<TCustomCommand*>& Commands, TSectionItemDatei& File)
+        : FCommands(Commands), FFile(File), FCount(int64_t(Commands.size())) {
+        for (TPart& P : FSlots) P.File.PrepareWritingInMemory();
+    }
+    ~TCommandPartsWriter() { StopHelpers(); }
+    TCommandPartsWriter(const TCommandPartsWriter&) = delete;
+    TCommandPartsWriter& operator=(const TCommandPartsWriter&) = delete;
+
+    // Writes every part; Written(First, End) after the commands First..End-1
+    // went into the file. Raises what a command's formatting raised.
+    template <typename TWritten>
+    void Write(TWritten Written) {
+        StartHelpers();
+        for (int64_t Part = 0;; ++Part) {
+            TPart& Slot = SlotOf(Part);
+            {
+                std::unique_lock<std::mutex> Lock(FM);
+                if (Part == FNextClaim && FNextCommand >= FCount) break;
+                while (!Slot.Done && !FError) {
+                    if (Part == FNextClaim || Claimable())
+                        FormatClaimed(Lock);
+                    else
+                        FPartDone.wait(Lock);
+                }
+                if (FError) {
+                    const std::exception_ptr Error = FError;
+                    Lock.unlock();
+                    StopHelpers();
+                    std::rethrow_exception(Error);
+                }
+                Slot.Done = false;
+            }
+            FFile.AppendWritten(Slot.File);
+            {
+                const std::lock_guard<std::mutex> Lock(FM);
+                FNextAppend = Part + 1;
+            }
+            FRoomFreed.notify_all();
+            Written(Slot.First, Slot.End);
+        }
+        StopHelpers();
+    }
+
+private:
+    static constexpr int64_t kPartsAhead = 8;
+    // A part's size: its bytes, and its commands before any part was made.
+    static constexpr int64_t kPartBytes = 200 * 1024;
+    static constexpr int64_t kFirstPartCommands = 256;
+    static constexpr int kMaxHelpers = 3;
+
+    struct TPart {
+        TSectionItemDatei File;
+        int64_t First = 0;
+        int64_t End = 0;
+        bool Done = false;
+    };
+
+    TPart& SlotOf(int64_t Part) { return FSlots[size_t(Part % kPartsAhead)]; }
+
+    // With FM held: a part can be begun (its slot was written).
+    bool Claimable() const { return FNextCommand < FCount && FNextClaim < FNextAppend + kPartsAhead; }
+
+    // With FM held (and held again on return): formats the next part,
+    // without the lock while it works.
+    void FormatClaimed(std::unique_lock<std::mutex>& Lock) {
+        TPart& Slot = SlotOf(FNextClaim++);
+        const int64_t Size =
+            FCommandsMade > 0
+                ? std::clamp<int64_t>(kPartBytes * FCommandsMade / std::max<int64_t>(FBytesMade, 1), 16, 4096)
+                : kFirstPartCommands;
+        Slot.First = FNextCommand;
+        Slot.End = FNextCommand = std::min(FCount, FNextCommand + Size);
+        Lock.unlock();
+        std::exception_ptr Error;
+        try {
+            Format(Slot);
+        } catch (...) {
+            Error = std::current_exception();
+        }
+        const int64_t Bytes = Slot.File.BytesInMemory();
+        Lock.lock();
+        if (Error && !FError) FError = Error;
+        FCommandsMade += Slot.End - Slot.First;
+        FBytesMade += Bytes;
+        Slot.Done = true;
+        FPartDone.notify_all();
+    }
+
+    // The commands of a part as sections "Command_<n>".
+    void Format(TPart& Slot) const {
+        // Commands lie scattered in memory: each is asked for ahead, its
+        // fields kFieldsAhead commands before it is written, its texts
+        // kTextsAhead.
+        constexpr int64_t kFieldsAhead = 16;
+        constexpr int64_t kTextsAhead = 8;
+        const QString Prefix = QStringLiteral("Command_");
+        // Two names in turn, each raised by two in place right after the
+        // command it named was written: a name is read in wide words, which
+        // wait for a digit stored into it just before, so each is made a
+        // command ahead.
+        QString Names[2];
+        SetNumberedName(Names[0], Prefix, Slot.First);
+        SetNumberedName(Names[1], Prefix, Slot.First + 1);
+        for (int64_t i = Slot.First; i < Slot.End; ++i) {
+            if (i + kFieldsAhead < Slot.End) FCommands[size_t(i + kFieldsAhead)]->PrefetchFields();
+            if (i + kTextsAhead < Slot.End) FCommands[size_t(i + kTextsAhead)]->PrefetchTexts();
+            QString& Section = Names[(i - Slot.First) & 1];
+            FCommands[size_t(i)]->WriteData(Slot.File, Section);
+            IncrementNumberedName(Section, Prefix.size());
+            IncrementNumberedName(Section, Prefix.size());
+        }
+    }
+
+    void HelperRun() {
+        std::unique_lock<std::mutex> Lock(FM);
+        for (;;) {
+            FRoomFreed.wait(Lock, [this] { return FStop || FError || FNextCommand >= FCount || Claimable(); });
+            if (FStop || FError || FNextCommand >= FCount) return;
+            FormatClaimed(Lock);
+        }
+    }
+
+    void StartHelpers() {
+        // A project of one part is formatted by the saving thread alone.
+        if (FCount <= kFirstPartCommands) return;
+        const int64_t Cores = std::thread::hardware_concurrency();
+        const int64_t Helpers = std::min<int64_t>(kMaxHelpers, Cores - 1);
+        for (int64_t h = 0; h < Helpers; ++h) {
+            try {
+                FHelpers.emplace_back([this] { HelperRun(); });
+            } catch (const std::system_error&) {
+                // Fewer helpers, or none: the saving thread formats the rest.
+                break;
+            }
+        }
+    }
+
+    void StopHelpers() {
+        {
+            const std::lock_guard<std::mutex> Lock(FM);
+            FStop = true;
+        }
+        FRoomFreed.notify_all();
+        for (std::thread& T : FHelpers) T.join();
+        FHelpers.clear();
+    }
+
+    const std::vector<TCustomCommand*>& FCommands;
+    TSectionItemDatei& FFile;
+    const int64_t FCount;
+    TPart FSlots[kPartsAhead];
+    std::mutex FM;
+    // A part was formatted; the saving thread wrote one (room for another).
+    std::condition_variable FPartDone;
+    std::condition_variable FRoomFreed;
+    // The next part to begin and its first command, the next part to write,
+    // and the commands and bytes of the parts formatted.
+    int64_t FNextClaim = 0;
+    int64_t FNextCommand = 0;
+    int64_t FNextAppend = 0;
+    int64_t FCommandsMade = 0;
+    int64_t FBytesMade = 0;
+    bool FStop = false;
+    std::exception_ptr FError;
+    std::vector<std::thread> FHelpers;
+};
+
 }  // namespace
 
 // The commands are numbered without gaps: an entry of the enumeration that is
 // deleted is left out, and the count written in front of them is that of the
-// commands that are not. The enumeration is gone through twice under the one
-// access, for the count and for the writing; should it change in between, the
-// save stops with an exception rather than write a file whose count is wrong.
+// commands that are not. The enumeration is gone through once under the one
+// access; the commands then written are those it met.
 void TMehrSpurProjekt::WriteCommands() {
     TCommandListmanager& Manager = *FCommandListManager;
     TCommandsSearchStruct Search;
@@ -806,60 +988,33 @@ void TMehrSpurProjekt::WriteCommands() {
         ~TRelease() { M.ReleaseCommandsAccess(S, false); }
     } Release{Manager, Search};
 
-    // Commands lie scattered in memory: each is asked for ahead, its deleted
-    // mark kMarkAhead commands before the count reads it, its fields
-    // kFieldsAhead commands before it is written, its texts kTextsAhead.
+    // Each deleted mark is asked for kMarkAhead commands before it is read.
     constexpr uint64_t kMarkAhead = 16;
-    constexpr uint64_t kFieldsAhead = 16;
-    constexpr uint64_t kTextsAhead = 8;
-    int64_t Entries = 0;
-    // The places of the deleted entries in the enumeration.
-    std::vector<int64_t> Deleted;
+    std::vector<TCustomCommand*> Written;
     {
         TCommandsAhead Commands(Manager);
-        for (; TCustomCommand* C = Commands.Next(); ++Entries) {
+        for (int64_t Entries = 0; TCustomCommand* C = Commands.Next(); ++Entries) {
             if (TCustomCommand* Later = Commands.Ahead(kMarkAhead)) Later->PrefetchDeletedMark();
-            if (!C->CommandDeleted()) continue;
-            Deleted.push_back(Entries);
+            if (!C->CommandDeleted()) {
+                Written.push_back(C);
+                continue;
+            }
             CommandListLog(QStringLiteral("Commands(") + QString::number(Entries) + QStringLiteral("): Deleted..."),
                            false);
         }
     }
-    const int64_t Count = Entries - int64_t(Deleted.size());
+    const int64_t Count = int64_t(Written.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
-    const QString Prefix = QStringLiteral("Command_");
-    // Two names in turn, each raised by two in place right after the command
-    // it named was written: a name is read in wide words, which wait for a
-    // digit stored into it just before, so each is made a command ahead.
-    QString Names[2];
-    SetNumberedName(Names[0], Prefix, 0);
-    SetNumberedName(Names[1], Prefix, 1);
-    TCommandsAhead Commands(Manager);
-    size_t NextDeleted = 0;
-    int64_t i = 0;
-    for (int64_t k = 0; k < Entries; ++k) {
-        TCustomCommand* C = Commands.Next();
-        if (!C) break;
-        if (TCustomCommand* Later = Commands.Ahead(kFieldsAhead)) Later->PrefetchFields();
-        if (TCustomCommand* Later = Commands.Ahead(kTextsAhead)) Later->PrefetchTexts();
-        if (NextDeleted < Deleted.size() && Deleted[NextDeleted] == k) {
-            ++NextDeleted;
-            continue;
-        }
-        QString& Section = Names[i & 1];
-        C->WriteData(FProjektDatei, Section);
-        IncrementNumberedName(Section, Prefix.size());
-        IncrementNumberedName(Section, Prefix.size());
+    TCommandPartsWriter Parts(Written, FProjektDatei);
+    Parts.Write([Count](int64_t First, int64_t End) {
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.
-        if (i % cProgressStepCommands == 0 || i == Count - 1) {
-            CallIfSet(WindowLayerServices().MacroProgress, Count - 1, i);
-            GlobalRedrawWindowsIfDue();
-        }
-        ++i;
-    }
-    if (i != Count || Commands.Next())
-        throw std::runtime_error("the commands changed while they were written; the project was not saved");
+        for (int64_t i = First; i < End; ++i)
+            if (i % cProgressStepCommands == 0 || i == Count - 1) {
+                CallIfSet(WindowLayerServices().MacroProgress, Count - 1, i);
+                GlobalRedrawWindowsIfDue();
+            }
+    });
 }
 
 void TMehrSpurProjekt::SaveProjectThumbnail(const QString& FileName) {

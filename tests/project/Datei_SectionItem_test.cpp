@@ -91,6 +91,64 @@ TEST_F(SectionItemTest, WriterProducesTheExactFileInPlaceOfItsTemporaryFile) {
     EXPECT_EQ(d.DateiName(), file);
 }
 
+// Parts written in memory and appended in their order give the file of
+// writing everything into the file itself: a part larger than a block, an
+// empty part, a writer that goes on in the section a part ended in, for a
+// file written behind and for one written at once.
+TEST_F(SectionItemTest, PartsWrittenInMemoryGiveTheFileOfWritingInOrder) {
+    const QString longText(300000, QLatin1Char('x'));
+    using TWrite = std::function<void(TSectionItemDatei&)>;
+    const std::vector<std::vector<TWrite>> Pieces = {
+        {[](TSectionItemDatei& f) { f.WriteInteger(QStringLiteral("Head"), QStringLiteral("Count"), 3); }},
+        {[](TSectionItemDatei& f) {
+             f.WriteString(QStringLiteral("Part_0"), QStringLiteral("a"), QStringLiteral("1"));
+         },
+         [&](TSectionItemDatei& f) { f.WriteText(QStringLiteral("Part_0"), QStringLiteral("long"), longText); },
+         [](TSectionItemDatei& f) { f.WriteFloat(QStringLiteral("Part_1"), QStringLiteral("f"), 0.25); }},
+        {},
+        {[](TSectionItemDatei& f) {
+            f.WriteText(QStringLiteral("Part_2"), QStringLiteral("t"), QStringLiteral("a\r\nb"));
+        }},
+        {[](TSectionItemDatei& f) { f.WriteBoolean(QStringLiteral("Part_2"), QStringLiteral("still"), true); },
+         [](TSectionItemDatei& f) { f.WriteInteger(QStringLiteral("Tail"), QStringLiteral("x"), -7); }},
+    };
+    for (const bool buffered : {true, false}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        const QString whole = path(QStringLiteral("whole.prj"));
+        const QString parted = path(QStringLiteral("parted.prj"));
+        {
+            TSectionItemDatei d;
+            d.SetDateiName(whole);
+            d.SetBuffered(buffered);
+            ASSERT_TRUE(d.PrepareWriting());
+            for (const auto& piece : Pieces)
+                for (const TWrite& w : piece) w(d);
+            ASSERT_TRUE(d.ResetMode());
+        }
+        TSectionItemDatei d;
+        d.SetDateiName(parted);
+        d.SetBuffered(buffered);
+        ASSERT_TRUE(d.PrepareWriting());
+        TSectionItemDatei part;
+        part.PrepareWritingInMemory();
+        for (size_t i = 0; i < Pieces.size(); ++i) {
+            // The first and the last piece go into the file itself, those
+            // between into the part, which is appended after each.
+            const bool own = i == 0 || i + 1 == Pieces.size();
+            for (const TWrite& w : Pieces[i]) w(own ? d : part);
+            if (!own) {
+                EXPECT_EQ(part.BytesInMemory() > 0, !Pieces[i].empty());
+                EXPECT_TRUE(d.AppendWritten(part));
+                EXPECT_EQ(part.BytesInMemory(), 0);
+            }
+        }
+        ASSERT_TRUE(d.ResetMode());
+        EXPECT_EQ(Contents(parted), Contents(whole));
+        EXPECT_GT(Contents(whole).size(), 600000);
+        EXPECT_FALSE(QFileInfo::exists(parted + QStringLiteral("_Backup_Actual")));
+    }
+}
+
 TEST_F(SectionItemTest, DestroyingAWriterCommitsAndReplacesTheOldFile) {
     const QString file = path(QStringLiteral("show.prj"));
     Store(file, "old contents");

@@ -275,6 +275,43 @@ TEST_F(MehrSpurProjektTest, AFixedProjectSavesToFixedBytes) {
     EXPECT_EQ(Hash.toStdString(), "335b8e114ed3ec1f55aa37affc3b743774e5e8ffba58098e7860b60dad250d35");
 }
 
+// A command whose text cannot be made: its formatting raises.
+class TUnwritableCommand : public TTestCommand {
+public:
+    explicit TUnwritableCommand(TCustomCommandListmanager* AOwner) : TTestCommand(AOwner, TTestCommand::Class()) {}
+    void WriteData(TSectionItemDatei&, const QString&) override { throw std::runtime_error("no text for this one"); }
+};
+
+// A command whose formatting raises, wherever it lies among many (formatted
+// on another thread than the saving one), fails the save: the file is kept as
+// it was, no temporary file is left, and a save without it succeeds.
+TEST_F(MehrSpurProjektTest, ACommandThatCannotBeWrittenFailsTheSaveAndKeepsTheFile) {
+    for (const int At : {0, 2999, 6000}) {
+        SCOPED_TRACE(At);
+        const QString FileName = Name(QString("unwritable%1").arg(At));
+        TTab A(FileName);
+        MakeProject(A, 20);
+        ASSERT_TRUE(A.Save());
+        const QByteArray Before = ProjectFileContents(FileName);
+        for (int i = 0; i < 8000; ++i)
+            AddCommand<TTestCommand>(A.Projekt, i % 8, (20 + i) * Sec, Sec)->SetComment(QString("Cue %1").arg(i));
+        TCustomCommand* Bad = AddCommand<TUnwritableCommand>(A.Projekt, 0, int64_t(At) * Sec + Sec / 2, Sec);
+        zeltest::LogCapture::Clear();
+        EXPECT_FALSE(A.Save());
+        EXPECT_EQ(ProjectFileContents(FileName), Before);
+        EXPECT_FALSE(QFile::exists(FileName + "_Backup_Actual"));
+        EXPECT_EQ(CountLog("no text for this one"), 1);
+        {
+            TCommandAccess Access(A.Projekt.CommandListManager(), true);
+            delete Bad;
+        }
+        ASSERT_TRUE(A.Save());
+        TTab B(FileName);
+        ASSERT_TRUE(B.Open());
+        EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
+    }
+}
+
 // ESC while the commands are read asks whether to stop: yes ends the open,
 // no reads on to the last command. The key is looked at every few commands,
 // not for each one.
