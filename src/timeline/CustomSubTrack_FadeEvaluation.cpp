@@ -488,11 +488,13 @@ template <bool Detect>
 // given) on a move and answers the command in force, so that the caller hands
 // over to it and keeps nothing of its own across the call.
 
-// The fade factor of a command at Position within its fade.
+// The fade factor of a command at Position within its fade (Curved: the
+// command may have a curve).
+template <bool Curved = true>
 [[gnu::always_inline]] inline double fadeFactor(const TFadeCommandLayout& E, int64_t Position) {
     float F = float(double(Position - E.Start) / double(E.D));
     F = std::clamp(F, 0.0f, 1.0f);
-    if (E.Curve) F = float(E.Curve->GetSplineFaktorAtFaktorPos(F));
+    if (Curved && E.Curve) F = float(E.Curve->GetSplineFaktorAtFaktorPos(F));
     return F;
 }
 
@@ -518,24 +520,30 @@ inline const float* fadeStart(const TFadeCommandLayout& E, const TFadeValuesRequ
 }
 
 #if defined(__SSE2__)
-template <bool Detect>
-[[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E,
+// Apart: the destination is known to overlap no source (the leaf an
+// evaluator chose for its destination); a fade then starts from the command
+// before it (PrevValues) and has no curve.
+template <bool Detect, bool Apart = false>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E, int64_t /*Position*/,
                                                                   const TFadeValuesRequest& R) {
     const int Last = R.First + R.Count - 1;
-    if (overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
+    if (!Apart && overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
     if (holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last)) *R.Changed = true;
     return E.Command;
 }
 
-template <bool Detect>
+template <bool Detect, bool Apart = false>
 [[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
                                                                   const TFadeValuesRequest& R) {
-    const float* Start = fadeStart(E, R);
-    const float* From = Start ? Start : kNoValues.data();
     const int Last = R.First + R.Count - 1;
-    if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
-        return fadeLeafPlain(E, Position, R);
-    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor(E, Position), R.First, Last))
+    const float* From = E.PrevValues;
+    if constexpr (!Apart) {
+        const float* Start = fadeStart(E, R);
+        From = Start ? Start : kNoValues.data();
+        if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
+            return fadeLeafPlain(E, Position, R);
+    }
+    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor<!Apart>(E, Position), R.First, Last))
         *R.Changed = true;
     return E.Command;
 }
@@ -555,7 +563,7 @@ template <bool Detect>
 // The command holds its values after its fade.
 inline TCustomCommand* holdLeaf(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
 #if defined(__SSE2__)
-    if (kFadeAvx) return R.Changed ? holdLeafAvx<true>(E, R) : holdLeafAvx<false>(E, R);
+    if (kFadeAvx) return R.Changed ? holdLeafAvx<true>(E, 0, R) : holdLeafAvx<false>(E, 0, R);
 #endif
     return holdLeafPlain(E, R);
 }
@@ -565,6 +573,49 @@ inline TCustomCommand* fadeLeaf(const TFadeCommandLayout& E, int64_t Position, c
     if (kFadeAvx) return R.Changed ? fadeLeafAvx<true>(E, Position, R) : fadeLeafAvx<false>(E, Position, R);
 #endif
     return fadeLeafPlain(E, Position, R);
+}
+
+// The leaves as an evaluator keeps one: all of one form.
+using TFadeLeaf = TCustomCommand* (*)(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest&);
+
+TCustomCommand* defaultsLeafOf(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest& R) {
+    return defaultsLeaf(R);
+}
+TCustomCommand* holdLeafOf(const TFadeCommandLayout& E, int64_t, const TFadeValuesRequest& R) { return holdLeaf(E, R); }
+TCustomCommand* fadeLeafOf(const TFadeCommandLayout& E, int64_t Position, const TFadeValuesRequest& R) {
+    return fadeLeaf(E, Position, R);
+}
+
+// The leaf that ends evaluateNarrow for R at Position with E in force (null:
+// none in force), and the positions From..To-1 (narrowed from the entry's)
+// where it ends it alike; null where evaluateNarrow declines. The leaf is
+// one for R's destination: one taken apart from the sources is chosen only
+// when the destination overlaps none of them.
+TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFadeValuesRequest& R, int64_t& From,
+                        int64_t& To) {
+    if (!E) return defaultsLeafOf;
+    const int Last = R.First + R.Count - 1;
+    if (E->D > 0) {
+        const int64_t FadeEnd = E->Start + E->D;
+        if (Position <= FadeEnd) {
+            // In the fade (as evaluateNarrow asks: not after its end).
+            if (FadeEnd < To) To = FadeEnd + 1;
+            if (Last >= E->FadeLimit) return nullptr;
+#if defined(__SSE2__)
+            if (kFadeAvx && !E->Curve && E->PrevValues &&
+                !fadeSourcesOverlap(R.Destination, E->PrevValues, E->Values, R.First, Last))
+                return R.Changed ? fadeLeafAvx<true, true> : fadeLeafAvx<false, true>;
+#endif
+            return fadeLeafOf;
+        }
+        if (FadeEnd >= From) From = FadeEnd + 1;
+    }
+    if (Last >= E->HoldLimit) return nullptr;
+#if defined(__SSE2__)
+    if (kFadeAvx && !overlapsInPart(R.Destination, E->Values, R.First, Last))
+        return R.Changed ? holdLeafAvx<true, true> : holdLeafAvx<false, true>;
+#endif
+    return holdLeafOf;
 }
 
 }  // namespace
@@ -1192,18 +1243,18 @@ TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { r
 TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
     // The usual call first: this thread's evaluator, the list of the call
     // before unchanged (FList is null while the copy serves no list), the
-    // value range that fitted last, a position that gives the last answer.
-    // A list marked for its sorting has raised its tag since (it is marked
-    // before the tag is raised, and the copy was taken from it unmarked).
-    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark && List == FList && Position >= FHintFrom &&
-        Position < FHintTo && List->LayoutTag() == FTag && List->Serial() == FSerial && Request.Destination &&
-        Request.First == FFitFirst && Request.Count == FFitCount) {
-        if (Request.Targets || Request.Interactivity) return EvaluateExtras(List, Position, Request);
+    // request of the kind that fitted last, a position where the leaf taken
+    // with the last answer ends the call alike. A list marked for its
+    // sorting has raised its tag since (it is marked before the tag is
+    // raised, and the copy was taken from it unmarked).
+    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark && List == FList &&
+        uint64_t(Position) - uint64_t(FHintFrom) < FHintWidth && List->LayoutTag() == FTag &&
+        List->Serial() == FSerial && Request.Destination == FDest && Request.First == FFitFirst &&
+        Request.Count == FFitCount && (Request.Changed != nullptr) == FFitChanged) {
+        if ((uintptr_t(Request.Targets) | uintptr_t(Request.Interactivity)) != 0)
+            return EvaluateExtras(List, Position, Request);
         // Nothing here throws (the curve's sampling does not either).
-        bool Declined = false;
-        TCustomCommand* Answer = evaluateNarrow(FHint.Command ? &FHint : nullptr, Position, Request,
-                                                Request.First + Request.Count - 1, Declined);
-        if (!Declined) return Answer;
+        return FLeaf(FHint, Position, Request);
     }
     return EvaluateOther(List, Position, Request);
 }
@@ -1218,13 +1269,21 @@ TCustomCommand* TFadeListEvaluator::EvaluateExtras(TCommandList* List, int64_t P
     return EvaluateOther(List, Position, Request);
 }
 
-void TFadeListEvaluator::TakeHint(const TFadeListCopy& Copy) {
+void TFadeListEvaluator::TakeHint(const TFadeListCopy& Copy, int64_t Position, const TFadeValuesRequest& Request) {
     FList = Copy.List;
     FSerial = Copy.Serial;
     FTag = Copy.Tag;
-    FHintFrom = Copy.HintFrom;
-    FHintTo = Copy.HintTo;
+    FFitFirst = Request.First;
+    FFitCount = Request.Count;
+    FFitChanged = Request.Changed != nullptr;
+    FDest = Request.Destination;
     FHint = Copy.HintEntry ? static_cast<const TFadeCommandLayout&>(*Copy.HintEntry) : TFadeCommandLayout();
+    int64_t From = Copy.HintFrom;
+    int64_t To = Copy.HintTo;
+    FLeaf = narrowLeafFor(Copy.HintEntry, Position, Request, From, To);
+    FHintFrom = From;
+    // Declined (or no position): every call goes the other way.
+    FHintWidth = FLeaf && From < To ? uint64_t(To) - uint64_t(From) : 0;
 }
 
 TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Position,
@@ -1246,10 +1305,8 @@ TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Po
                     rebuildListCopy(*Copy, List, Tag);
             }
             if (Sorted && Copy && Copy->Usable) {
-                FFitFirst = Request.First;
-                FFitCount = Request.Count;
                 const int Found = searchListCopy(*Copy, Position);
-                TakeHint(*Copy);
+                TakeHint(*Copy, Position, Request);
                 if (Request.Targets || Request.Interactivity) {
                     if (evaluateUsualFromCopy<true>(*Copy, Found, Position, Request.Destination, Request.Defaults,
                                                     Request.First, Request.Count, Request.Changed, Request.Targets,

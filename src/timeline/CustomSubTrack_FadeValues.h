@@ -268,23 +268,38 @@ private:
     [[gnu::noinline]] TCustomCommand* EvaluateExtras(TCommandList* List, int64_t Position,
                                                      const TFadeValuesRequest& Request);
 
-    // Takes what the usual call reads from the copy's last answer.
-    void TakeHint(const TFadeListCopy& Copy);
+    // Takes what the usual call reads from the copy's last answer, for
+    // Request at Position: the layout of its command and the leaf that ends
+    // such a call, with the positions where that leaf holds.
+    void TakeHint(const TFadeListCopy& Copy, int64_t Position, const TFadeValuesRequest& Request);
+
+    // The end of the usual call, chosen when the hint was taken: writes the
+    // values from the layout and answers the command in force.
+    using TLeaf = TCustomCommand* (*)(const TFadeCommandLayout& Layout, int64_t Position,
+                                      const TFadeValuesRequest& Request);
 
     std::atomic<const void*> FOwner{nullptr};
     // What the usual call reads, together and apart from the copy (so that
     // it reads neither the copy nor its entries): the copy's list (null while
-    // the copy serves none), its serial and tag, the value range of the last
-    // request that fitted (a fitting pair to begin with), the positions that
-    // give the copy's last answer (HintFrom <= position < HintTo; empty: none
-    // yet) and the layout of its command (no command: none in force).
+    // the copy serves none), its serial and tag, the request that fitted
+    // last (its value range, whether it asked for Changed, its destination;
+    // a fitting range to begin with), the positions that give the copy's last
+    // answer (FHintFrom <= position < FHintFrom + FHintWidth; empty: none
+    // yet) and the layout of its command (no command: none in force). The
+    // positions are narrowed to those where the command in force is in its
+    // fade, or after it, as FLeaf takes it, which was chosen for the fitting
+    // request; any other request takes the other way, and a command that the
+    // leaves do not take finds the positions empty.
     const TCommandList* FList = nullptr;
     uint64_t FSerial = 0;
     uint32_t FTag = 0;
     int FFitFirst = 0;
     int FFitCount = 1;
-    int64_t FHintFrom = 1;
-    int64_t FHintTo = 0;
+    bool FFitChanged = false;
+    const float* FDest = nullptr;
+    int64_t FHintFrom = 0;
+    uint64_t FHintWidth = 0;
+    TLeaf FLeaf = nullptr;
     TFadeCommandLayout FHint;
     std::unique_ptr<TFadeListCopy> FCopy;
 };

@@ -629,6 +629,64 @@ TEST_F(FadeEvaluationTest, AnEvaluatorFollowsItsListsAndServesOneThread) {
     EXPECT_EQ(Compare(5), 0) << "back on the first";
 }
 
+// One evaluator asked in turn for every kind of request (two destinations,
+// with and without Changed, two value ranges, a destination that is the
+// fade-from values) at the positions around each command's start, the end of
+// its fade and the next command's start, tick by tick: it answers what the
+// command in force gives on its own, values, Changed and command alike.
+TEST_F(FadeEvaluationTest, AnEvaluatorAskedForEveryKindInTurnAnswersAsTheCommandInForce) {
+    QTemporaryDir Dir;
+    GlobalCurveManager = &Curves;
+    auto* Ramp = new TCurve(&Curves, Dir.filePath("ramp.crv"));
+    struct TSpec {
+        double Start, Dauer;
+        bool Curved;
+    };
+    // A first command (it fades from the defaults or the fade-from values), a
+    // fade cut by the next start, a held command, a curved one, a last one.
+    const TSpec Specs[] = {{2, 3, false}, {6, 4, false}, {8, 0, false}, {9, 2, true}, {14, 1, false}};
+    std::vector<int64_t> Positions;
+    int N = 0;
+    for (const TSpec& S : Specs) {
+        auto* C = MakeCommand<TThreeValues>(Manager, 0, int64_t(S.Start * Sec), int64_t(S.Dauer * Sec));
+        for (int V = 0; V < 3; ++V) C->SetValue(V, float((N * 29 + V * 13) % 19) - 6.25f);
+        if (S.Curved) C->SetCurveName(Ramp->CurveName());
+        ++N;
+        for (const int64_t At : {int64_t(S.Start * Sec), int64_t((S.Start + S.Dauer) * Sec)})
+            for (int64_t D = -2; D <= 2; ++D) Positions.push_back(At + D * Tick);
+        Positions.push_back(int64_t((S.Start + S.Dauer / 2) * Sec));
+    }
+    UpdatePass();
+    TCommandList* L = List<TThreeValues>();
+    const float Defaults[3] = {0.5f, -1.5f, 2.5f};
+    TFadeListEvaluator Evaluator;
+    std::array<float, 3> A{}, B{}, Reference{};
+    int Kind = 0;
+    for (int Round = 0; Round < 2; ++Round)
+        for (const int64_t Pos : Positions)
+            for (int Turn = 0; Turn < 5; ++Turn, ++Kind) {
+                std::array<float, 3>& Dest = Kind % 3 == 1 ? B : A;
+                const bool WithChanged = Kind % 2 == 0;
+                const int First = Kind % 5 == 3 ? 1 : 0;
+                const int Count = 3 - First;
+                // Every seventh call fades from what the destination holds.
+                const float* From = Kind % 7 == 0 ? Dest.data() : nullptr;
+                Reference = Dest;
+                bool ChangedReference = false;
+                bool ChangedEval = false;
+                TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+                CalcFadeValueFor_CustomSubTrackSetValueCommand(
+                    InForce, Pos, Reference.data(), Defaults, Count, First, WithChanged ? &ChangedReference : nullptr,
+                    nullptr, nullptr, -1, From == Dest.data() ? Reference.data() : From);
+                TCustomCommand* Answer = ByEvaluator(Evaluator, L, Pos, Dest.data(), Defaults, Count, First,
+                                                     WithChanged ? &ChangedEval : nullptr, nullptr, nullptr, From);
+                SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
+                ASSERT_EQ(Answer, InForce);
+                ASSERT_EQ(Dest, Reference);
+                ASSERT_EQ(ChangedEval, ChangedReference);
+            }
+}
+
 // Three threads evaluate the same lists at once (the render, audio and main
 // threads), by the list evaluation, by evaluators of their own and by
 // evaluators they share; run under ThreadSanitizer by the tsan preset.
