@@ -543,7 +543,8 @@ template <bool Detect, bool Apart = false>
         if (E.Curve || fadeSourcesOverlap(R.Destination, From, E.Values, R.First, Last))
             return fadeLeafPlain(E, Position, R);
     }
-    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor<!Apart>(E, Position), R.First, Last))
+    // A fade with a curve went the plain way.
+    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor<false>(E, Position), R.First, Last))
         *R.Changed = true;
     return E.Command;
 }
@@ -980,15 +981,16 @@ TFadeListCopy* currentListCopy(TCommandList* List) {
 // search). The list checks of the general way are answered by the tag: a
 // copy is usable only of a list with commands and in order, and a list that
 // changes either raises its tag; the hint of a copy that is not usable is
-// empty.
+// empty. It leaves the copy's last use as it was: a copy counts as used when
+// its search moves on (each command it passes), which is what the choice of
+// a copy to take again needs, and the usual call stores nothing.
 [[gnu::always_inline]] inline const TFadeListCopy* hotListCopy(const TCommandList* List, int64_t Position) {
-    TListCopyTable* Table = tListCopyTable;
+    const TListCopyTable* Table = tListCopyTable;
     if (!Table) return nullptr;
-    TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
+    const TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
     if (Copy.List != List || Position < Copy.HintFrom || Position >= Copy.HintTo || Copy.Serial != List->Serial() ||
         Copy.Tag != List->LayoutTag())
         return nullptr;
-    Copy.LastUse = ++Table->Clock;
     return &Copy;
 }
 
