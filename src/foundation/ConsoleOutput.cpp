@@ -49,6 +49,11 @@ void writeAll(const char* Data, size_t Size) {
     }
 }
 
+// How long the writer lets the lines of a burst gather once the first one
+// came: a burst (an open logs a hundred lines in a few milliseconds) is one
+// write and one wake-up, not one of each per line for the caller to pay.
+constexpr auto cConsoleGatherTime = std::chrono::milliseconds(2);
+
 void writerLoop() {
     pthread_setname_np(pthread_self(), "ZEL Console");
     TConsole& c = console();
@@ -60,6 +65,11 @@ void writerLoop() {
             c.Writing = false;
             c.Drained.notify_all();
             c.Queued.wait(lock, [&c] { return !c.Pending.empty() || c.DroppedUnreported > 0; });
+            // Counted as writing while it gathers: a flush waits for it.
+            c.Writing = true;
+            lock.unlock();
+            std::this_thread::sleep_for(cConsoleGatherTime);
+            lock.lock();
             batch.swap(c.Pending);
             dropped = std::exchange(c.DroppedUnreported, 0);
             c.Writing = true;

@@ -962,11 +962,12 @@ bool TMainWindowMenus::MI_SceneDeviceClick(QAction* Item) {
 
 void TMainWindowMenus::AddToProjectHistory(const QString& FileName) {
     AddToProjectHistoryList(FWindow->ProjectHistoryList, FileName);
-    Update_ProjectHistoryMenus();
+    if (FWindow->ProjectHistoryList != FHistoryInMenus) Update_ProjectHistoryMenus();
 }
 
 void TMainWindowMenus::Update_ProjectHistoryMenus() {
     const QStringList& history = FWindow->ProjectHistoryList;
+    FHistoryInMenus = history;
     Action_Project_ProjectHistory->setEnabled(!history.isEmpty());
     for (QMenu* menu : {MI_Project_ProjectHistory, PopupMenu_ProjectHistory, MI_PCD_ReOpenProject}) {
         for (QAction* item : menu->actions()) {

@@ -170,7 +170,9 @@ public:
     static int SceneDeviceOfCaption(const QString& Caption);
 
     // ---- project history ---------------------------------------------------
-    // Adds FileName to the window's history and rebuilds the history menus.
+    // Adds FileName to the window's history and rebuilds the history menus
+    // when the list differs from the one they show (a project opened again
+    // that is already the newest entry leaves them as they are).
     void AddToProjectHistory(const QString& FileName);
     // Rebuilds the three history menus from the window's list.
     void Update_ProjectHistoryMenus();
@@ -194,6 +196,8 @@ private:
     TCustomSpurControl* PopupTrack() const;
 
     TFormMehrspurEditor* FWindow;
+    // The history list the menus were last built from.
+    QStringList FHistoryInMenus;
     QPointer<TCustomSpurControl> FPopupTrack;
     TCustomCommand* FPopupCommand = nullptr;
 };

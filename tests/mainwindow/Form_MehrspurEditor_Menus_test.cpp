@@ -689,6 +689,42 @@ TEST_F(MainWindowMenusTest, HistoryKeepsTenNamesNewestFirstInTheMenus) {
     EXPECT_TRUE(Menus->Action_Project_ProjectHistory->isEnabled());
 }
 
+TEST_F(MainWindowMenusTest, HistoryMenusAreRebuiltOnlyWhenTheListChanges) {
+    Window->ProjectHistoryList.clear();
+    const auto name = [](int N) { return QStringLiteral("/shows/show%1.ZEL_Project_mirevo_zuzezuvo").arg(N); };
+    Window->AddToProjectHistory(name(1));
+    Window->AddToProjectHistory(name(2));
+    const QList<QMenu*> menus = {Menus->MI_Project_ProjectHistory, Menus->MI_PCD_ReOpenProject,
+                                 Menus->PopupMenu_ProjectHistory};
+    const auto items = [&] {
+        QList<QAction*> all;
+        for (QMenu* menu : menus) all += menu->actions();
+        return all;
+    };
+    const QList<QAction*> built = items();
+    ASSERT_EQ(built.size(), 6);
+
+    // The newest project opened again: the same items stay.
+    Window->AddToProjectHistory(name(2));
+    EXPECT_EQ(items(), built);
+
+    // Another order or another spelling: the menus follow the list.
+    struct TCase {
+        const char* What;
+        QString Open;
+    };
+    for (const TCase& c :
+         std::vector<TCase>{{"an older one again", name(1)}, {"another spelling", name(1).toUpper()}}) {
+        SCOPED_TRACE(c.What);
+        Window->AddToProjectHistory(c.Open);
+        for (QMenu* menu : menus) {
+            ASSERT_EQ(menu->actions().size(), 2);
+            EXPECT_EQ(menu->actions().first()->toolTip(), c.Open);
+            EXPECT_EQ(menu->actions().last()->toolTip(), name(2));
+        }
+    }
+}
+
 TEST_F(MainWindowMenusTest, SceneDeviceItemsTakeTheNumberInTheirCaption) {
     const std::vector<std::pair<QString, int>> captions = {
         {"Dev[0] Main camera", 0}, {"Dev[299] Side", 299}, {"Dev[300] Too far", -1}, {"Dev[] None", -1},
