@@ -1319,6 +1319,16 @@ public:
     // Makes the head's motion-blur history (cleared, inside the frame's
     // recording) unless it exists; false without it.
     bool MakeBackbufferMotionBlurTarget(TBackbuffer_RenderTargetData& Entry);
+    // Makes layer 2, the text layer of the heads' textures (cleared, inside
+    // the frame's recording), for a drawing that goes into it, unless it
+    // exists; false without it. Nothing else makes it: a frame that draws
+    // no text into it holds no screen's worth of memory for it.
+    bool MakeBackbufferTextLayer();
+    // Makes Texture and Surface (a render target of Format, Width x Height,
+    // cleared inside the frame's recording) unless Surface exists; a failure
+    // is logged and sets Failed_, which stops further tries.
+    bool MakeClearedTargetOnce(const QString& Name, TQMX_Renderer_Texture& Texture, TQMX_Renderer_Surface& Surface,
+                               zelgpu::TGpuFormat Format, uint64_t Width, uint32_t Height, bool& Failed_);
     // The frame backend's scene pass: the viewports are adjusted when asked
     // for, then every head is drawn and composed. False asks for a
     // re-initialisation.
@@ -1447,6 +1457,7 @@ private:
     TQMX_Renderer_Texture FBackbuffer_RenderTargetTextureLayer2;
     TQMX_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
     TQMX_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2;
+    bool FBackbuffer_TextLayerFailed = false;
     int32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
 
     int32_t ViewportOffsetPixels = 0;

@@ -134,11 +134,14 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
                                                   D.DSVDescriptorHandle12);
         };
 
-        // Step 3: layer 2, the back buffer's text layer.
+        // Step 3: layer 2, the back buffer's text layer, has the first
+        // head's size; it is made by the first drawing into it
+        // (MakeBackbufferTextLayer), one of an earlier size goes.
         const uint32_t layerW = uint32_t(std::max(1, FViewPortHeadToBackbuffer[0].GetWidth()));
         const uint32_t layerH = uint32_t(std::max(1, FViewPortHeadToBackbuffer[0].GetHeight()));
-        makeTarget(QStringLiteral("FBackbuffer_RenderTargetTextureLayer2"), FBackbuffer_RenderTargetTextureLayer2,
-                   FBackbuffer_RenderTargetSurfaceLayer2, GPU_FORMAT_B8G8R8A8_UNORM, layerW, layerH);
+        FBackbuffer_RenderTargetSurfaceLayer2.SetToNil();
+        FBackbuffer_RenderTargetTextureLayer2.SetToNil(true);
+        FBackbuffer_TextLayerFailed = false;
         FBackbuffer_RenderTargetViewport_Layer2.Init(0, 0, float(layerW), float(layerH), 0, 1);
 
         // Step 4: entries beyond the heads go, new ones are prepared.
@@ -217,8 +220,6 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         // Step 9: everything starts cleared (inside the frame's recording).
         TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
         if (graphics && graphics->Renderer_CommandList()->ActiveCommandListState == clsRecord) {
-            ClearRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, graphics, nullptr, nullptr,
-                                                   1.0f, nullptr);
             for (auto& entry : FBackbuffer_RenderTargetData)
                 for (TQMX_Renderer_Surface* s : {&entry->RenderTargetSurface, &entry->RenderTargetMultiSampleSurface})
                     if (s->IsNotNil(true, false))
@@ -234,34 +235,50 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
     }
 }
 
-bool TQMX_D3D_Renderer::MakeBackbufferMotionBlurTarget(TBackbuffer_RenderTargetData& Entry) {
-    if (Entry.MotionBlurSurface.IsNotNil(true, false)) return true;
-    if (Entry.MotionBlurTargetFailed || !FD3D12_Device || !FD3D12_CommandManager_Copy ||
-        !FD3D12_DescriptorHeap_CPU_RTV_RTs || !FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV ||
-        !Entry.RenderTargetTexture.Texture12)
+bool TQMX_D3D_Renderer::MakeClearedTargetOnce(const QString& Name, TQMX_Renderer_Texture& Texture,
+                                              TQMX_Renderer_Surface& Surface, TGpuFormat Format, uint64_t Width,
+                                              uint32_t Height, bool& Failed_) {
+    if (Surface.IsNotNil(true, false)) return true;
+    if (Failed_ || !FD3D12_Device || !FD3D12_CommandManager_Copy || !FD3D12_DescriptorHeap_CPU_RTV_RTs ||
+        !FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV)
         return false;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
     if (!graphics || graphics->Renderer_CommandList()->ActiveCommandListState != clsRecord) return false;
-    // The history has the head's colour target's size and format.
-    const TGpuResourceDesc colour = Entry.RenderTargetTexture.Texture12->GPUResource_Desc;
-    const QString name = Entry.DebugName + QStringLiteral(".MotionBlurTexture");
-    Entry.MotionBlurTexture.Prepare();
-    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(colour.Format, colour.Width, colour.Height, 1, 1,
-                                                    GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    HRESULT hr = D3D12_CreateOrUpdate_Texture(
-        name, &Entry.MotionBlurTexture, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
-        FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_CPU_RTV_RTs,
-        GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, FD3D12_CommandManager_Copy, nullptr, 0, 0, true);
-    if (!Failed(hr)) hr = Entry.MotionBlurTexture.GetSurfaceLevel(0, Entry.MotionBlurSurface);
-    if (Failed(hr) || !Entry.MotionBlurSurface.IsNotNil(true, false)) {
-        // Tried once per size: the head is composed without blur until then.
-        DXCheckResult(Failed(hr) ? hr : E_FAIL, false, false, QStringLiteral("CreateNewTexture(") + name + u')');
-        Entry.MotionBlurSurface.SetToNil();
-        Entry.MotionBlurTexture.SetToNil(true);
-        Entry.MotionBlurTargetFailed = true;
+    Texture.Prepare();
+    TGpuResourceDesc desc = TGpuResourceDesc::Tex2D(Format, Width, Height, 1, 1, GPU_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    HRESULT hr = D3D12_CreateOrUpdate_Texture(Name, &Texture, desc, TGpuShaderResourceViewDesc{}, TGpuHeapType::Default,
+                                              FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_CPU_RTV_RTs,
+                                              GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, FD3D12_CommandManager_Copy,
+                                              nullptr, 0, 0, true);
+    if (!Failed(hr)) hr = Texture.GetSurfaceLevel(0, Surface);
+    if (Failed(hr) || !Surface.IsNotNil(true, false)) {
+        // Tried once per size: the frames go on without it until then.
+        DXCheckResult(Failed(hr) ? hr : E_FAIL, false, false, QStringLiteral("CreateNewTexture(") + Name + u')');
+        Surface.SetToNil();
+        Texture.SetToNil(true);
+        Failed_ = true;
         return false;
     }
-    // The history starts cleared, as the head's own target does.
-    ClearRendertargetAndDepthStencilBuffer(&Entry.MotionBlurSurface, graphics, nullptr, nullptr, 1.0f, nullptr);
+    // It starts cleared, as the head's own target does.
+    ClearRendertargetAndDepthStencilBuffer(&Surface, graphics, nullptr, nullptr, 1.0f, nullptr);
     return true;
+}
+
+bool TQMX_D3D_Renderer::MakeBackbufferMotionBlurTarget(TBackbuffer_RenderTargetData& Entry) {
+    if (Entry.MotionBlurSurface.IsNotNil(true, false)) return true;
+    if (!Entry.RenderTargetTexture.Texture12) return false;
+    // The history has the head's colour target's size and format.
+    const TGpuResourceDesc colour = Entry.RenderTargetTexture.Texture12->GPUResource_Desc;
+    return MakeClearedTargetOnce(Entry.DebugName + QStringLiteral(".MotionBlurTexture"), Entry.MotionBlurTexture,
+                                 Entry.MotionBlurSurface, colour.Format, colour.Width, colour.Height,
+                                 Entry.MotionBlurTargetFailed);
+}
+
+bool TQMX_D3D_Renderer::MakeBackbufferTextLayer() {
+    if (!FBackbuffer_RenderTargetTexture_Enabled || FBackbuffer_RenderTargetData.empty()) return false;
+    const TQMX_Renderer_Viewport& layer = FBackbuffer_RenderTargetViewport_Layer2;
+    return MakeClearedTargetOnce(QStringLiteral("FBackbuffer_RenderTargetTextureLayer2"),
+                                 FBackbuffer_RenderTargetTextureLayer2, FBackbuffer_RenderTargetSurfaceLayer2,
+                                 GPU_FORMAT_B8G8R8A8_UNORM, uint64_t(std::max(1, layer.GetWidth())),
+                                 uint32_t(std::max(1, layer.GetHeight())), FBackbuffer_TextLayerFailed);
 }

@@ -436,6 +436,8 @@ bool TQMX_D3D_Renderer::RenderScene() {
                             *Actual_Backbuffer, BlendOutAlpha_Shown(), false, true,
                             QStringLiteral("BlackScreen.RenderTo[") + Actual_Backbuffer->DebugName + u']');
                 }
+                // A text layer not made (nothing drew into it) holds nothing.
+                if (!FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) FScene_Layer2Drawn = false;
                 if (bt && FBackbuffer_RenderTargetSurfaceLayer2.IsNotNil(true, false)) {
                     // The texts of the overlay go into layer 2, which the
                     // composition lays over the picture by its alpha: it is

@@ -5,6 +5,7 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "support/TestSupport.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST_F(ShadowWindow, IsAClickThroughWindowWithoutFocus) {
 
 TEST_F(ShadowWindow, ImageIsDarkOverTheFormAndFadesToTheRoundedEdge) {
     auto form = shownForm(QRect(50, 50, 200, 100));
-    const QImage& image = form->FormShadow()->BackImage();
+    const QImage image = form->FormShadow()->FullImage();
     ASSERT_EQ(image.size(), QSize(216, 116));
     EXPECT_EQ(alphaAt(image, 108, 58), 255) << "core";
     EXPECT_EQ(alphaAt(image, 8, 58), 255) << "edge of the form";
@@ -69,6 +70,32 @@ TEST_F(ShadowWindow, ImageIsDarkOverTheFormAndFadesToTheRoundedEdge) {
     EXPECT_LT(alphaAt(image, 4, 58), 160) << "half way through the margin";
     EXPECT_LT(alphaAt(image, 0, 58), 20) << "outer edge";
     EXPECT_EQ(alphaAt(image, 0, 0), 0) << "outside the rounded corner";
+}
+
+TEST_F(ShadowWindow, KeepsTheMarginsRowsOnlyAndPaintsTheWholeGradient) {
+    auto form = shownForm(QRect(50, 50, 400, 300));
+    TZELForm_Shadow* shadow = form->FormShadow();
+    const QImage full = shadow->FullImage();
+    ASSERT_EQ(full.size(), QSize(416, 316));
+    // The top and bottom margins' rows and one for the form's rows.
+    EXPECT_EQ(shadow->BackImage().size(), QSize(416, 8 + 1 + 8));
+    const auto keptRow = [](int Y) { return Y < 8 ? Y : Y < 308 ? 8 : Y - 299; };
+    for (const QPoint p : {QPoint(208, 158), QPoint(4, 158), QPoint(208, 4), QPoint(208, 311), QPoint(2, 313)})
+        EXPECT_EQ(full.pixel(p), shadow->BackImage().pixel(p.x(), keptRow(p.y()))) << p.x() << "," << p.y();
+    // Painted at the shadow's opacity as the whole image would be.
+    QImage expected(full.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    painter.setOpacity(100 / 255.0);
+    painter.drawImage(0, 0, full);
+    painter.end();
+    const QImage shown = shadow->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    shown.save(zeltest::screenshotPath(QStringLiteral("form_shadow")));
 }
 
 TEST_F(ShadowWindow, CornerSizeIsLimitedToTheSmallerSide) {

@@ -167,7 +167,7 @@ protected:
         t->EndUsage();
         if (Outline) R->DrawViewPortRect(1, 1);
         // The text layer counts as drawn (it holds nothing: it is clear).
-        if (EmptyTextLayer) RendererPeer::FDraw_RenderTargetTextureLayer2(*R) = true;
+        if (EmptyTextLayer && R->MakeBackbufferTextLayer()) RendererPeer::FDraw_RenderTargetTextureLayer2(*R) = true;
     }
 
     // Initialises and waits until two frames of the current viewports were
@@ -364,9 +364,12 @@ TEST_P(SceneComposeDrawTest, ACopiedHeadReadsBackOpaqueAsTheDrawnCompositionDoes
     const QImage copied = RunFrames();
     ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 1u);
     EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+    // No text was drawn: the text layer was not made.
+    EXPECT_TRUE(Renderer->Backbuffer_RenderTargetTextureLayer2().IsNil());
     EmptyTextLayer = true;
     const QImage drawn = RunFrames();
     EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
+    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetTextureLayer2().IsNil());
     ASSERT_EQ(copied.size(), QSize(64, 48));
     ASSERT_EQ(drawn.size(), copied.size());
     int differing = 0, translucent = 0;

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstring>
 
 TZELFormShadowSettings GlobalShadowSettings{100, 8, 16, 0, 0};
 
@@ -54,7 +55,7 @@ bool TZELForm_Shadow::UpdateBackImage() {
     if (!FShadowedForm || !IsNormalState(FShadowedForm) || width() <= 0 || height() <= 0) return false;
 
     const uint8_t corner = uint8_t(std::min<int>(settings.Rounding, std::min(width(), height())));
-    if (FBackImage.size() != size() || corner != FActive_Rounding_Corrected ||
+    if (FBackImage.isNull() || FullImageSize() != size() || corner != FActive_Rounding_Corrected ||
         settings.Color_Center != FActive_Shadow_Settings.Color_Center ||
         settings.Color_Outer != FActive_Shadow_Settings.Color_Outer) {
         FActive_Rounding_Corrected = corner;
@@ -101,7 +102,48 @@ void TZELForm_Shadow::RenderGradient() {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillPath(path, QBrush(gradient));
     painter.end();
-    FBackImage = image;
+    // The rows over the form's middle are all alike: one of them is kept
+    // for all, with the rows of the top and bottom margins (a form's size
+    // in pixels would otherwise be held for as long as it is shown).
+    const int middle = h / 2;
+    const auto sameAsMiddle = [&](int Y) {
+        return std::memcmp(image.constScanLine(Y), image.constScanLine(middle), size_t(image.bytesPerLine())) == 0;
+    };
+    int first = middle, last = middle;
+    while (first > 0 && sameAsMiddle(first - 1)) --first;
+    while (last + 1 < h && sameAsMiddle(last + 1)) ++last;
+    FRepeatedRow = first;
+    FRepeatedRowCount = last - first + 1;
+    QImage kept(w, h - FRepeatedRowCount + 1, image.format());
+    for (int y = 0; y < kept.height(); ++y) {
+        const int from = y <= first ? y : y + FRepeatedRowCount - 1;
+        std::memcpy(kept.scanLine(y), image.constScanLine(from), size_t(image.bytesPerLine()));
+    }
+    FBackImage = kept;
+}
+
+QSize TZELForm_Shadow::FullImageSize() const {
+    return FBackImage.isNull() ? QSize() : QSize(FBackImage.width(), FBackImage.height() + FRepeatedRowCount - 1);
+}
+
+QImage TZELForm_Shadow::FullImage() const {
+    if (FBackImage.isNull()) return QImage();
+    QImage image(FullImageSize(), FBackImage.format());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    drawImage(painter);
+    return image;
+}
+
+void TZELForm_Shadow::drawImage(QPainter& Painter) const {
+    const int w = FBackImage.width(), below = FBackImage.height() - FRepeatedRow - 1;
+    if (FRepeatedRow > 0) Painter.drawImage(QPoint(0, 0), FBackImage, QRect(0, 0, w, FRepeatedRow));
+    for (int i = 0; i < FRepeatedRowCount; ++i)
+        Painter.drawImage(QPoint(0, FRepeatedRow + i), FBackImage, QRect(0, FRepeatedRow, w, 1));
+    if (below > 0)
+        Painter.drawImage(QPoint(0, FRepeatedRow + FRepeatedRowCount), FBackImage,
+                          QRect(0, FRepeatedRow + 1, w, below));
 }
 
 void TZELForm_Shadow::FormPaint() {
@@ -121,5 +163,5 @@ void TZELForm_Shadow::paintEvent(QPaintEvent*) {
     if (!FImageShown || FBackImage.isNull()) return;
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(FActive_Shadow_Settings.Alpha / 255.0);
-    painter.drawImage(0, 0, FBackImage);
+    drawImage(painter);
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+class QPainter;
+
 struct TZELFormShadowSettings {
     uint8_t Alpha = 0;     // overall opacity 0-255
     uint8_t Width = 0;     // margin in pixels around the form
@@ -58,7 +60,12 @@ public:
     // the gradient only when the size, the corner size or a colour changed.
     bool UpdateBackImage();
 
+    // The image kept: the rows of the top and bottom margins with one row
+    // of the middle between them, which stands for all the middle's rows.
     const QImage& BackImage() const { return FBackImage; }
+    // The whole gradient as painted (the kept rows laid out).
+    QImage FullImage() const;
+    QSize FullImageSize() const;
     uint8_t Active_Rounding_Corrected() const { return FActive_Rounding_Corrected; }
     const TZELFormShadowSettings& Active_Shadow_Settings() const { return FActive_Shadow_Settings; }
 
@@ -67,8 +74,11 @@ protected:
 
 private:
     void RenderGradient();
+    // Paints the kept rows where the whole image has them.
+    void drawImage(QPainter& Painter) const;
 
     QImage FBackImage;
+    int FRepeatedRow = 0, FRepeatedRowCount = 1;
     QPointer<QWidget> FShadowedForm;
     bool FImageShown = false;
     uint8_t FActive_Rounding_Corrected = 0;
