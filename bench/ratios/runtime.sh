@@ -10,18 +10,20 @@
 #   - the same figures while a project with two sounds plays, with the wave
 #     mixer's and the transport clock's own wake-ups named: main-thread
 #     wake-ups a second against 250, all threads together against 600. The
-#     clock thread ticks every millisecond while the position moves and each
-#     tick may queue a main pass (at least 2 ms after the previous one
-#     ended), so the clock alone wakes about 1,000 times a second and the
-#     main thread about once a pass; the rest of the threads are printed
-#     without the clock beside them;
+#     clock thread ticks with each position update (every 5 ms) while the
+#     position moves and each tick queues a main pass, so the clock and the
+#     main thread each wake about 200 times a second; the rest of the
+#     threads are printed without the clock beside them. The playing
+#     program, too, is measured on its second start, and only once its
+#     start's picture has settled (the freeze screen's fade of a second and
+#     the frames drawn while it ends);
 #   - the instructions of one standing main pass of the shown main window
 #     with a project open, counted by callgrind in the test that guards them
 #     (tests/app_wiring/IdlePassWork_test.cpp), against that test's budget
 #     (twice the count when the budget was set; needs valgrind);
 #   - read enter/leave of the access lock against std::shared_mutex (<= 1.5);
 #   - the transport clock's median tick against cyclictest's median tick at
-#     the same priority (<= 1.05).
+#     the same priority and period (<= 1.05).
 # A wake-up is a voluntary context switch: the thread slept and was woken.
 # Each measurement starts only after start-up work has ended: the program has
 # opened its project and the media filter scan has logged its end line. The
@@ -174,7 +176,7 @@ wait_for_filter_scan
 # at its stopped-mode rate (1 a second) while the picture settles; after that
 # an unchanged picture is drawn again every 10 s only; ten seconds after the
 # last thing from outside (here: the window shown, the project opened) the
-# standing transport dozes, its passes two a second. The idle
+# standing transport dozes, its passes one a second. The idle
 # figures are those of the show waiting after that.
 sleep 12
 measure "idle program" yes
@@ -182,12 +184,21 @@ stop_program
 
 # ---- playing program ---------------------------------------------------------
 project="$work/twosounds.ZEL_Project_mirevo_zuzezuvo"
+# First start: the filter scan and the caches, as for the idle program.
+start_program playing "$project"
+wait_for_log "Opening project OK [$project"
+wait_for_filter_scan
+stop_program
+# Second start, measured.
 start_program playing "$project"
 wait_for_log "Opening project OK [$project"
 wait_for_filter_scan
 hand_over .START_0
 wait_for_log "Set playback status[Playing]...done"
 playing_from=$(wc -l <"$home/log")
+# The start fades the freeze screen out over a second, and the picture is
+# drawn while it changes; the figures are those of the show playing on.
+sleep 3
 measure "playing program" no
 if tail -n +"$playing_from" "$home/log" | grep -qE "Set playback status\[(Paused|Stopped)\]"; then
     echo "  (playback stopped inside the window: the figures do not hold)"
@@ -218,9 +229,12 @@ if ! command -v cyclictest >/dev/null; then
 fi
 if command -v cyclictest >/dev/null; then
     # The clock thread runs at nice -1 under the normal policy; so does
-    # cyclictest here. Its n-th tick comes at n x 1 ms + latency n.
-    cyclic_ms=$(nice -n -1 cyclictest -t1 -i1000 -l10000 -q -v 2>/dev/null |
-        awk -F: 'NF == 3 { lat = $3 + 0; if (have) print 1 + (lat - prev) / 1000; prev = lat; have = 1 }' |
+    # cyclictest here, for 10 s at the clock's period (its median tick,
+    # rounded to the microsecond). Its n-th tick comes at n x the period +
+    # latency n.
+    period_us=$(awk -v t="${tick:-1}" 'BEGIN { p = int(t * 1000 + 0.5); print (p > 0 ? p : 1000) }')
+    cyclic_ms=$(nice -n -1 cyclictest -t1 -i"$period_us" -l$((10000000 / period_us)) -q -v 2>/dev/null |
+        awk -F: -v p="$period_us" 'NF == 3 { lat = $3 + 0; if (have) print (p + lat - prev) / 1000; prev = lat; have = 1 }' |
         sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int(NR / 2) + 1] }')
     printf "%-44s %8s ms        cyclictest %s ms   ratio %s\n" "clock tick median" "$tick" "$cyclic_ms" \
         "$(ratio "$tick" "$cyclic_ms")"

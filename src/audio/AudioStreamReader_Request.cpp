@@ -232,8 +232,10 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
                 ready = true;
                 break;
             }
-            if ((BreakEvent && BreakEvent->IsSet()) || FFinished.load() || !FLoaded.load() ||
-                GlobalGetTickCount() >= TimeOut)
+            // The reader's thread decodes nothing once it ends or the program
+            // shuts down: the data would never come.
+            if ((BreakEvent && BreakEvent->IsSet()) || FFinished.load() || !FLoaded.load() || Terminated() ||
+                ShuttingDown() || GlobalGetTickCount() >= TimeOut)
                 break;
             FFinishedReadingNewDataEvent.Wait(1);
         }

@@ -1514,6 +1514,9 @@ private:
     std::atomic<bool> FScene_PresentedPictureLost{true};
     // Frames that were neither composed nor presented.
     std::atomic<uint64_t> FScene_FramesUnchanged{0};
+    // What the list of such a frame holds when it may be dropped unrun: the
+    // target's barrier to drawing and the one back.
+    static constexpr uint32_t cUnchangedFrameBarriers = 2;
 
 public:
     // The head of pass FCurrentViewportNr; with Multihead its preset.

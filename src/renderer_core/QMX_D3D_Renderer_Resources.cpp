@@ -211,9 +211,18 @@ void TQMX_D3D_Renderer::DeviceFrameEnd() {
         list->ResourceBarrier(1, &barrier);
         FFrameTargetState = barrier.StateAfter;
         FFrameCurrent.reset();
-        // Its list holds the target's barriers only: the render thread does
-        // not sleep until the GPU has run them (the next frame's list runs
-        // after them on the same queue).
+        // A list that holds nothing but the target's two barriers leaves it
+        // as it was: it is closed and dropped, so a show whose picture
+        // stands still gives the GPU (and the CPU driver's threads) nothing
+        // each frame. One that took an image out of its first layout, or
+        // holds other work (a query reset), runs; the render thread does not
+        // sleep until the GPU has run it (the next frame's list runs after
+        // it on the same queue).
+        if (list->RecordedWork() == cUnchangedFrameBarriers && !list->TookFirstLayouts()) {
+            graphics->CommandList_Close();
+            graphics->Unlock();
+            return;
+        }
         execute(false);
         return;
     }

@@ -43,8 +43,10 @@ constexpr int cMovingPeriodMS = 5;
 // unless a test sets it) dozes: its passes come every cDozingPeriodMS until
 // something reaches the program (whose next pass then comes at once). What
 // such a pass still finds to do is the program's own slow work (gauges,
-// folder watches, background workers), which two passes a second serve.
-constexpr int cDozingPeriodMS = 500;
+// folder watches, background workers), which one pass a second serves:
+// each pass of a waiting show costs the main thread more than everything
+// else the idle program does in that second.
+constexpr int cDozingPeriodMS = 1000;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 

@@ -133,7 +133,7 @@ public:
     // passes at the full rate again, the next one at once. Any thread.
     void StandingActivity();
     // A transport standing for a while with nothing from outside runs its
-    // passes at the dozing rate (two a second instead of ten).
+    // passes at the dozing rate (one a second instead of ten).
     bool StandingDozes() const { return FStandingDozes.load(); }
     // The standing passes' period now (0 while a wake-up's pass is due at
     // once, and while none are timed here, as while the position moves and

@@ -122,7 +122,7 @@ constexpr int kMeasuredPasses = 51;
 // events it posted (repaints, deferred deletes).
 [[gnu::noinline]] void standingPasses(TMainProcessingPass& Pass, int64_t& Now, int Passes) {
     for (int i = 0; i < Passes; ++i) {
-        Now += 500;
+        Now += 1000;
         Pass.DoIdleActionSynchronized(true);
         QCoreApplication::sendPostedEvents();
     }
@@ -145,7 +145,7 @@ const char* const cChildRun = "ZEL_IDLE_PASS_COUNTED_RUN";
 TEST_F(IdlePassWork, AStandingPassStaysWithinItsInstructionBudget) {
     OpenStandingShow();
     // The first passes build what later passes keep; the five-second groups
-    // come once in 10 passes.
+    // come once in 5 passes.
     standingPasses(Window->MainPass(), Now, 40);
     if (qEnvironmentVariableIsSet(cChildRun)) {
         measuredStandingPasses(Window->MainPass(), Now);

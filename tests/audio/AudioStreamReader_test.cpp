@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -167,6 +168,33 @@ TEST_F(AudioStreamReaderTest, AFreshReaderDecodesItsFirstMomentsBeforeItsMedia) 
         int(block.size()));
     EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
     EXPECT_NEAR(block.back().F[0], 0.25, 1e-3);
+}
+
+// Once the program shuts down, the reader's thread decodes nothing more: a
+// consumer waiting for data (the waveform cache's build waits without a time
+// limit) stops waiting instead of holding up the end of the program. The
+// manually controlled reader here never decodes on its thread, so the data
+// never come.
+TEST_F(AudioStreamReaderTest, AWaitForDataEndsWhenTheProgramShutsDown) {
+    auto media = rdt::MediaFor(File("step.wav"), 0, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), true, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+    std::vector<TSample64> block(size_t(cReaderRate / 2));
+    ASSERT_TRUE(r.Request(0, 2 * cRdSec, 2 * cRdSec + cRdSec / 2, fmt));
+    constexpr int64_t cTimeOutMS = 30000;
+    std::atomic<bool> returned{false};
+    std::thread consumer([&] {
+        r.WaitFor(0, block.data(), 0.0f, 1.0f, fmt, int(block.size()), 1.0, GlobalGetTickCount() + cTimeOutMS, nullptr,
+                  nullptr);
+        returned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(returned.load()) << "the data came after all: the wait is not shown";
+    ApplicationIsShuttingDown.store(true);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return returned.load(); }, cTimeOutMS / 3));
+    consumer.join();
+    ApplicationIsShuttingDown.store(false);
 }
 
 // While another thread edits the commands, the mix is refused: nothing is

@@ -200,6 +200,15 @@ protected:
 
     // The scene draws (Draws counts them) while frames run, the last
     // picture presented in Picture.
+    // The lists the graphics queue ran: each raised its allocator's fence.
+    uint64_t GraphicsSubmissions() {
+        TQMX_D3D12_Renderer_CommandManager* graphics = Renderer->D3D12_CommandManager_Graphics();
+        uint64_t sum = 0;
+        for (int32_t i = 0; graphics && i < graphics->NumAllocators(); ++i)
+            sum += std::atomic_ref<uint64_t>(graphics->GetRenderer_CommandAllocator(i)->FenceValue).load();
+        return sum;
+    }
+
     int DrawsWhile(const char* Name, const std::atomic<int>& Draws, QImage& Picture) {
         SCOPED_TRACE(Name);
         const int before = Draws.load();
@@ -612,6 +621,12 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
     EXPECT_EQ(DrawsWhile("nothing changes", draws, picture), 0);
     EXPECT_GE(RendererPeer::FScene_FramesUnchanged(*Renderer).load(), unchanged + 3);
     EXPECT_EQ(picture.cacheKey(), first.cacheKey()) << "a frame that changed nothing was presented";
+    // Once the pass timer's slots of the drawn frames are given up, such a
+    // frame gives the GPU nothing: its list is dropped unrun.
+    const uint64_t submitted = GraphicsSubmissions();
+    EXPECT_EQ(DrawsWhile("nothing changes still", draws, picture), 0);
+    EXPECT_EQ(GraphicsSubmissions(), submitted) << "a frame that changed nothing ran a list on the GPU";
+    EXPECT_EQ(picture.cacheKey(), first.cacheKey());
     const auto composedAgain = [&](const char* Name) {
         SCOPED_TRACE(Name);
         const qint64 before = Renderer->PresentedPicture().cacheKey();

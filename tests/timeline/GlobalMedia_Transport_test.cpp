@@ -317,7 +317,7 @@ TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {
 }
 
 // A standing transport that hears nothing from outside dozes: its passes
-// come about three times a second instead of ten. Something from outside, on any
+// come once a second instead of ten times. Something from outside, on any
 // thread, brings the next pass at once and the full rate back.
 TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
     Owned.reset();
@@ -336,7 +336,7 @@ TEST_F(Transport, AStandingTransportDozesUntilSomethingReachesItFromOutside) {
     Idle();
     EXPECT_EQ(Manager->StandingPeriodMS(), 100);
     ASSERT_TRUE(zeltest::WaitUntil([&] { return Manager->StandingDozes(); }));
-    EXPECT_EQ(Manager->StandingPeriodMS(), 500);
+    EXPECT_EQ(Manager->StandingPeriodMS(), 1000);
 
     // On the main thread (input, the network): the next pass is due at once.
     Manager->StandingActivity();

@@ -934,6 +934,13 @@ public:
     HRESULT Reset(TGpuCommandAllocator* Allocator, TGpuPipelineState* InitialState);
     HRESULT Close();
     void ClearState(TGpuPipelineState* State);
+    // What the list recorded since its reset: the commands that do work
+    // (barriers, copies, clears, draws, dispatches, queries; not the state
+    // they set), and whether a barrier took an image out of its first,
+    // undefined layout (the image's later barriers count on that one having
+    // run, so such a list must run).
+    uint32_t RecordedWork() const;
+    bool TookFirstLayouts() const;
     void ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers);
     void CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src, uint64_t SrcOffset,
                           uint64_t NumBytes);

@@ -672,11 +672,17 @@ HRESULT TGpuGraphicsCommandList::Reset(TGpuCommandAllocator* Allocator, TGpuPipe
     MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,
                   VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT);
     FImpl->Recording = true;
+    FImpl->Work = 0;
+    FImpl->FirstLayouts = false;
     FImpl->Viewports.clear();
     FImpl->Heaps.clear();
     FImpl->ResetDrawState();
     return GPU_S_OK;
 }
+
+uint32_t TGpuGraphicsCommandList::RecordedWork() const { return FImpl->Work; }
+
+bool TGpuGraphicsCommandList::TookFirstLayouts() const { return FImpl->FirstLayouts; }
 
 HRESULT TGpuGraphicsCommandList::Close() {
     if (!FImpl->Recording) return GPU_E_FAIL;
@@ -695,6 +701,7 @@ void TGpuGraphicsCommandList::ClearState(TGpuPipelineState*) {
 }
 
 void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResourceTransitionBarrier* Barriers) {
+    ++FImpl->Work;
     if (!FImpl->Recording) return;
     FImpl->CloseRendering();
     std::vector<VkImageMemoryBarrier2> images;
@@ -716,8 +723,9 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
             range.baseArrayLayer = l.baseArrayLayer;
             range.layerCount = 1;
         }
-        const VkImageLayout before =
-            im.LayoutUndefined.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : ImageLayoutOf(im, b.StateBefore);
+        const bool first = im.LayoutUndefined.exchange(false);
+        if (first) FImpl->FirstLayouts = true;
+        const VkImageLayout before = first ? VK_IMAGE_LAYOUT_UNDEFINED : ImageLayoutOf(im, b.StateBefore);
         images.push_back(FullImageBarrier(im.Image, before, ImageLayoutOf(im, b.StateAfter), range));
     }
     if (images.empty() && !buffers) return;
@@ -733,6 +741,7 @@ void TGpuGraphicsCommandList::ResourceBarrier(uint32_t Count, const TGpuResource
 
 void TGpuGraphicsCommandList::CopyBufferRegion(TGpuResource* Dst, uint64_t DstOffset, TGpuResource* Src,
                                                uint64_t SrcOffset, uint64_t NumBytes) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->FImpl->Buffer || !Src->FImpl->Buffer || NumBytes == 0) return;
     VkBufferCopy region{SrcOffset, DstOffset, NumBytes};
@@ -740,6 +749,7 @@ void TGpuGraphicsCommandList::CopyBufferRegion(TGpuResource* Dst, uint64_t DstOf
 }
 
 void TGpuGraphicsCommandList::CopyResource(TGpuResource* Dst, TGpuResource* Src) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src) return;
     if (Dst->FImpl->Buffer && Src->FImpl->Buffer) {
@@ -778,6 +788,7 @@ void ClampBlockExtent(const TGpuResourceDesc& Image, VkBufferImageCopy& C) {
 void TGpuGraphicsCommandList::CopyTextureRegion(const TGpuTextureCopyLocation* Dst, uint32_t DstX, uint32_t DstY,
                                                 uint32_t DstZ, const TGpuTextureCopyLocation* Src,
                                                 const TGpuBox* SrcBox) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->pResource || !Src->pResource) return;
     auto& dst = *Dst->pResource->FImpl;
@@ -930,6 +941,7 @@ bool TransferClear(VkCommandBuffer Cb, const TGpuResource::TImpl& Im, TGpuFormat
 
 void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View, const float Color[4],
                                                     uint32_t NumRects, const TGpuRect* Rects) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Rtv || !slot->Resource || !Color) return;
@@ -945,6 +957,7 @@ void TGpuGraphicsCommandList::ClearRenderTargetView(TGpuCpuDescriptorHandle View
 
 void TGpuGraphicsCommandList::ClearDepthStencilView(TGpuCpuDescriptorHandle View, uint32_t ClearFlags, float Depth,
                                                     uint8_t Stencil, uint32_t NumRects, const TGpuRect* Rects) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     const auto* slot = reinterpret_cast<const TGpuDescriptorSlot*>(View.ptr);
     if (!FImpl->Recording || !slot || slot->Kind != TGpuDescriptorKind::Dsv || !slot->Resource || !ClearFlags) return;

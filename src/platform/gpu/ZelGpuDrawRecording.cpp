@@ -553,12 +553,14 @@ bool PrepareDraw(TListImpl& L) {
 
 void TGpuGraphicsCommandList::DrawInstanced(uint32_t VertexCount, uint32_t InstanceCount, uint32_t StartVertex,
                                             uint32_t StartInstance) {
+    ++FImpl->Work;
     if (!PrepareDraw(*FImpl)) return;
     vkCmdDraw(FImpl->Buffer, VertexCount, InstanceCount, StartVertex, StartInstance);
 }
 
 void TGpuGraphicsCommandList::DrawIndexedInstanced(uint32_t IndexCount, uint32_t InstanceCount, uint32_t StartIndex,
                                                    int32_t BaseVertex, uint32_t StartInstance) {
+    ++FImpl->Work;
     uint64_t offset = 0;
     TGpuResource* r = BufferOfAddress(*FImpl->Core, FImpl->IndexBuffer.BufferLocation, &offset);
     if (!r || !PrepareDraw(*FImpl)) return;
@@ -574,6 +576,7 @@ void TGpuGraphicsCommandList::DrawIndexedInstanced(uint32_t IndexCount, uint32_t
 }
 
 void TGpuGraphicsCommandList::Dispatch(uint32_t X, uint32_t Y, uint32_t Z) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     auto& L = *FImpl;
     if (!L.Recording || !L.Pipeline || !L.Pipeline->IsCompute() || !L.Compute.Root) return;
@@ -584,6 +587,7 @@ void TGpuGraphicsCommandList::Dispatch(uint32_t X, uint32_t Y, uint32_t Z) {
 
 void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t DstSub, TGpuResource* Src, uint32_t SrcSub,
                                                  TGpuFormat) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     if (!FImpl->Recording || !Dst || !Src || !Dst->Impl()->Image || !Src->Impl()->Image) return;
     auto& d = *Dst->Impl();
@@ -599,6 +603,7 @@ void TGpuGraphicsCommandList::ResolveSubresource(TGpuResource* Dst, uint32_t Dst
 }
 
 void TGpuGraphicsCommandList::UAVBarrier(TGpuResource*) {
+    ++FImpl->Work;
     FImpl->CloseRendering();
     if (!FImpl->Recording) return;
     MemoryBarrier(FImpl->Buffer, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT,

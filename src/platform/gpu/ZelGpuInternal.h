@@ -284,6 +284,10 @@ struct TGpuGraphicsCommandList::TImpl {
     TGpuCommandListType Type = TGpuCommandListType::Direct;
     VkCommandBuffer Buffer = VK_NULL_HANDLE;
     bool Recording = false;
+    // Work commands recorded since the reset, and whether one of them took
+    // an image out of its undefined first layout.
+    uint32_t Work = 0;
+    bool FirstLayouts = false;
     std::vector<TGpuViewport> Viewports;
     std::vector<TGpuDescriptorHeap*> Heaps;
     TGpuCommandAllocator::TImpl* Allocator = nullptr;

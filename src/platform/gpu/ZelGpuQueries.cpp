@@ -79,6 +79,7 @@ HRESULT TGpuDevice::CreateQueryHeap(const TGpuQueryHeapDesc& Desc, TGpuQueryHeap
 }
 
 void TGpuGraphicsCommandList::EndQuery(TGpuQueryHeap* Heap, TGpuQueryType Type, uint32_t Index) {
+    ++FImpl->Work;
     if (!FImpl->Recording || !Heap || Type != TGpuQueryType::Timestamp || Index >= Heap->FImpl->Desc.Count) return;
     if (timestampBits(*FImpl->Core, FImpl->Core->FamilyOf(FImpl->Type)) == 0) return;
     // Inside a rendering scope too: it stays open.
@@ -86,6 +87,7 @@ void TGpuGraphicsCommandList::EndQuery(TGpuQueryHeap* Heap, TGpuQueryType Type, 
 }
 
 void TGpuGraphicsCommandList::ResetQueries(TGpuQueryHeap* Heap, uint32_t First, uint32_t Count) {
+    ++FImpl->Work;
     if (!FImpl->Recording || !Heap || Count == 0 || uint64_t(First) + Count > Heap->FImpl->Desc.Count) return;
     FImpl->CloseRendering();
     vkCmdResetQueryPool(FImpl->Buffer, Heap->FImpl->Pool, First, Count);

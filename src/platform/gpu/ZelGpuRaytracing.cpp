@@ -131,6 +131,7 @@ HRESULT TGpuDevice::GetRaytracingAccelerationStructurePrebuildInfo(const TGpuRay
 HRESULT TGpuGraphicsCommandList::BuildRaytracingAccelerationStructure(const TGpuRaytracingASInputs& Inputs,
                                                                       uint64_t Dest, uint64_t Scratch,
                                                                       uint64_t Source) {
+    ++FImpl->Work;
     auto& L = *FImpl;
     TGpuDeviceCore& core = *L.Core;
     if (!core.Raytracing) return GPU_ERROR_UNSUPPORTED;
@@ -526,6 +527,7 @@ HRESULT TGpuGraphicsCommandList::SetPipelineState1(TGpuStateObject* StateObject)
 // The pipeline set by SetPipelineState1 on the compute root signature and
 // its arguments; the tables' addresses are device addresses.
 HRESULT TGpuGraphicsCommandList::DispatchRays(const TGpuDispatchRaysDesc& Desc) {
+    ++FImpl->Work;
     auto& L = *FImpl;
     if (!L.Core->Raytracing) return GPU_ERROR_UNSUPPORTED;
     auto* pipeline = static_cast<TGpuRaytracingPipeline*>(L.RaytracingPipeline);
