@@ -117,7 +117,9 @@ void TLocatorTimeField::ShowTime(const QString& Text) {
         TakePending();
         return;
     }
-    if (!FRefresh.isActive()) FRefresh.start(int(RefreshMS - Since));
+    // The passes that follow take it once the refresh is over; without one
+    // the field takes it a refresh later itself.
+    if (!FRefresh.isActive()) FRefresh.start(int(2 * RefreshMS - Since));
 }
 
 void TLocatorTimeField::TakePending() {

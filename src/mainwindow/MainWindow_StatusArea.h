@@ -30,15 +30,16 @@ void LayoutChildrenEvenly(QWidget* Panel);
 // The locator's time field. While a show plays the status pass hands it a
 // new time on every pass (hundreds a second, the times in milliseconds); the
 // screen shows one picture a refresh, so the field takes a new time at once
-// when the last one it took is a refresh old, else at the end of that
-// refresh (the newest time then). Being typed in, it takes every time at
-// once (the pass leaves a field with the focus alone anyway).
+// when the last one it took is a refresh old; a newer one handed over
+// before that is kept and taken by the first call after the refresh (or by
+// the field itself a refresh later, when no call comes). Being typed in, it
+// takes every time at once (the pass leaves a field with the focus alone
+// anyway).
 class TLocatorTimeField : public QLineEdit {
 public:
     explicit TLocatorTimeField(QWidget* Parent);
     void ShowTime(const QString& Text);
-    // The time the field shows, or the one it takes at the end of the
-    // refresh.
+    // The time the field shows, or the newer one it is about to take.
     QString TimeText() const { return FPending ? FNext : text(); }
 
 protected:
