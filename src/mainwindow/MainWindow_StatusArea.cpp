@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,44 @@ void LayoutChildrenEvenly(QWidget* Panel) {
     last->setGeometry(last->x(), 0, width - last->x(), Panel->height());
 }
 
+TLocatorTimeField::TLocatorTimeField(QWidget* Parent) : QLineEdit(Parent) {
+    FRefresh.setSingleShot(true);
+    FRefresh.setTimerType(Qt::PreciseTimer);
+    connect(&FRefresh, &QTimer::timeout, this, [this] { TakePending(); });
+}
+
+void TLocatorTimeField::ShowTime(const QString& Text) {
+    if (Text == TimeText()) return;
+    FNext = Text;
+    FPending = true;
+    // One refresh of the screen the field is on (60 Hz without an answer).
+    const QScreen* On = screen();
+    const qreal Hz = On && On->refreshRate() > 1 ? On->refreshRate() : 60.0;
+    const qint64 RefreshMS = std::clamp<qint64>(qRound64(1000.0 / Hz), 4, 50);
+    const qint64 Since = FTaken.isValid() ? FTaken.elapsed() : RefreshMS;
+    if (hasFocus() || Since >= RefreshMS) {
+        TakePending();
+        return;
+    }
+    // The passes that follow take it once the refresh is over; without one
+    // the field takes it a refresh later itself.
+    if (!FRefresh.isActive()) FRefresh.start(int(2 * RefreshMS - Since));
+}
+
+void TLocatorTimeField::TakePending() {
+    FRefresh.stop();
+    if (!FPending) return;
+    FPending = false;
+    FTaken.start();
+    if (text() != FNext) setText(FNext);
+}
+
+void TLocatorTimeField::focusInEvent(QFocusEvent* Event) {
+    // The operator edits the time the field is about to show.
+    TakePending();
+    QLineEdit::focusInEvent(Event);
+}
+
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)
     : QWidget(Parent), FTransport(Transport) {
     setObjectName(QStringLiteral("Panel_Unten"));
@@ -110,7 +149,7 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     Label_Playback = new QLabel(QStringLiteral("Playback"), this);
     Label_Playback->setObjectName(QStringLiteral("scExPanel_Playback"));
     row->addWidget(Label_Playback);
-    MouseUpDownEdit_ZeitAnzeige = new QLineEdit(this);
+    MouseUpDownEdit_ZeitAnzeige = new TLocatorTimeField(this);
     MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
     MouseUpDownEdit_ZeitAnzeige->setToolTip(QStringLiteral("Locatorposition"));
     MouseUpDownEdit_ZeitAnzeige->setFixedWidth(110);

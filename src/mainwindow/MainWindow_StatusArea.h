@@ -6,7 +6,10 @@
 //
 // Main thread only, except SetTempHint.
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <mutex>
@@ -15,7 +18,6 @@
 class QComboBox;
 class TSystemVolumeSlider;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class TMainWindowTransport;
 class TSchiebeRegler;
@@ -24,6 +26,32 @@ class TSchiebeRegler;
 // gets (width div n) - 1 pixels, the first (width mod n) one more, a pixel
 // apart; the last reaches the right edge.
 void LayoutChildrenEvenly(QWidget* Panel);
+
+// The locator's time field. While a show plays the status pass hands it a
+// new time on every pass (hundreds a second, the times in milliseconds); the
+// screen shows one picture a refresh, so the field takes a new time at once
+// when the last one it took is a refresh old; a newer one handed over
+// before that is kept and taken by the first call after the refresh (or by
+// the field itself a refresh later, when no call comes). Being typed in, it
+// takes every time at once (the pass leaves a field with the focus alone
+// anyway).
+class TLocatorTimeField : public QLineEdit {
+public:
+    explicit TLocatorTimeField(QWidget* Parent);
+    void ShowTime(const QString& Text);
+    // The time the field shows, or the newer one it is about to take.
+    QString TimeText() const { return FPending ? FNext : text(); }
+
+protected:
+    void focusInEvent(QFocusEvent* Event) override;
+
+private:
+    void TakePending();
+    QElapsedTimer FTaken;
+    QTimer FRefresh;
+    QString FNext;
+    bool FPending = false;
+};
 
 class TMainWindowStatusArea : public QWidget {
 public:

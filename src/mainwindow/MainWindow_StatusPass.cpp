@@ -52,6 +52,13 @@ std::atomic<int64_t> MainWindowIdleRunCount{0};
 
 namespace {
 
+// What the locator field shows, or the time it takes at the end of the
+// screen's refresh.
+QString LocatorFieldText(const QLineEdit* Edit) {
+    const auto* field = dynamic_cast<const TLocatorTimeField*>(Edit);
+    return field ? field->TimeText() : Edit->text();
+}
+
 constexpr int64_t cStatusRunInterval = 200;
 constexpr int64_t cWidthCheckInterval = 1000;
 constexpr int64_t cFiveSecondInterval = 5000;
@@ -321,7 +328,7 @@ bool TMainWindowStatusPass::SourceDisplaysDue(const TMainWindowStatusSource& Sou
     const int fineModes = (xMode && xMode->isChecked() ? 1 : 0) | (yMode && yMode->isChecked() ? 2 : 0);
     // The locator field may show what the operator typed and left.
     const QLineEdit* locator = FDisplays.MouseUpDownEdit_ZeitAnzeige;
-    const bool locatorAsMade = !locator || !FLocatorTextMade || locator->text() == FLocatorText;
+    const bool locatorAsMade = !locator || !FLocatorTextMade || LocatorFieldText(locator) == FLocatorText;
     // A handler resets a display's tag to have it rewritten: the displays'
     // tags are watched (again after the displays were swapped).
     const std::array<QObject*, 8> displays = SourceDisplayObjects();
@@ -355,12 +362,13 @@ void TMainWindowStatusPass::CheckTimeDisplayWidth() {
     const int64_t now = Now();
     if (!edit || now - NextCheckToolbarSizesTime < cWidthCheckInterval) return;
     NextCheckToolbarSizesTime = now;
-    const int length = int(edit->text().length());
+    const QString shown = LocatorFieldText(edit);
+    const int length = int(shown.length());
     const int ppi = edit->logicalDpiX();
     if (length == Merker_TextLengthZeitAnzeige && ppi == Merker_PPI_ZeitAnzeige) return;
     Merker_TextLengthZeitAnzeige = length;
     Merker_PPI_ZeitAnzeige = ppi;
-    const int text = QFontMetrics(edit->font()).horizontalAdvance(QLatin1Char(' ') + edit->text());
+    const int text = QFontMetrics(edit->font()).horizontalAdvance(QLatin1Char(' ') + shown);
     edit->setFixedWidth(std::max(text, edit->minimumSizeHint().width()) + 2);
 }
 
@@ -473,7 +481,7 @@ void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source
     if (!Source.States.N || !edit || edit->hasFocus()) return;
     // The position's text is made again only when the position or the time
     // format changed, or the field no longer shows the text made last.
-    const QString shown = edit->text();
+    const QString shown = LocatorFieldText(edit);
     if (FLocatorTextMade && FLocatorTextPosition == Source.PlayPosition &&
         FLocatorTextFormat == int(GlobalZeitFormat) && shown == FLocatorText)
         return;
@@ -482,7 +490,11 @@ void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source
     FLocatorTextPosition = Source.PlayPosition;
     FLocatorTextFormat = int(GlobalZeitFormat);
     FLocatorText = text;
-    if (shown.compare(text, Qt::CaseInsensitive) != 0) edit->setText(text);
+    if (shown.compare(text, Qt::CaseInsensitive) == 0) return;
+    if (auto* field = dynamic_cast<TLocatorTimeField*>(edit))
+        field->ShowTime(text);
+    else
+        edit->setText(text);
 }
 
 bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {

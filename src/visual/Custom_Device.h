@@ -109,9 +109,11 @@ public:
     void SetNeedsDisplayDevState(bool Value) { FNeedsDisplayDevState.store(Value); }
     void SetNeedsDisplayDevSettings(bool Value) { FNeedsDisplayDevSettings.store(Value); }
     void SetNeedsDisplayTrack(bool Value) { FNeedsDisplayTrack.store(Value); }
-    // The track that shows the device takes the request: the next one is a
-    // new change.
+    // The track that shows the device takes these requests: the next one is
+    // a new change.
     bool TakeNeedsDisplayTrack() { return FNeedsDisplayTrack.exchange(false); }
+    bool TakeNeedsDisplayDevState() { return FNeedsDisplayDevState.exchange(false); }
+    bool TakeNeedsDisplayDevSettings() { return FNeedsDisplayDevSettings.exchange(false); }
     void Reset_NeedsDisplayStates();
 
     // The first caller after a reset answers false and does the update;

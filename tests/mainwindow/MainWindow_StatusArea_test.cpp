@@ -11,15 +11,20 @@
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/MainWindow_StatusArea.h"
+#include "mainwindow/MainWindow_StatusPass.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include <memory>
@@ -195,6 +200,42 @@ TEST_F(StatusArea, PictureFollowsTheVolume) {
     const QRect label =
         QRect(Area->Label_PlaybackVolume->mapTo(Area, QPoint(0, 0)), Area->Label_PlaybackVolume->size());
     EXPECT_NE(full.copy(label), empty.copy(label));
+}
+
+// While a show plays the pass hands the locator field a new time every few
+// milliseconds, more often than the screen shows a picture: the field is
+// drawn at most once a refresh, and the newest time always arrives.
+TEST_F(StatusArea, TheLocatorFieldIsDrawnAtMostOnceARefreshWithTheNewestTime) {
+    OpenProject();
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    auto* field = dynamic_cast<TLocatorTimeField*>(Area->MouseUpDownEdit_ZeitAnzeige);
+    ASSERT_NE(field, nullptr);
+    TMainWindowStatusPass* pass = Window->StatusPass();
+    ASSERT_NE(pass, nullptr);
+    const qreal hz = field->screen() && field->screen()->refreshRate() > 1 ? field->screen()->refreshRate() : 60.0;
+    const int refreshMS = std::clamp(qRound(1000.0 / hz), 4, 50);
+    zeltest::RunEventsFor(100);
+    zeltest::PaintRecorder paints;
+    field->installEventFilter(&paints);
+    TMainWindowStatusSource source;
+    source.States.N = true;
+    QElapsedTimer clock;
+    clock.start();
+    int passes = 0;
+    while (clock.elapsed() < 300) {
+        source.PlayPosition = (1000 + clock.elapsed()) * cStatusUnitsPerMS + passes;
+        pass->LocatorAnzeige(source);
+        ++passes;
+        zeltest::RunEventsFor(1);
+    }
+    const qint64 spent = clock.elapsed();
+    const QString last = Manager->PositionToTimeStr(source.PlayPosition, false);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return field->text() == last; }, 1000)) << field->text().toStdString();
+    zeltest::RunEventsFor(50);
+    EXPECT_GT(passes, 3 * int(spent / refreshMS)) << "too few passes to tell";
+    EXPECT_LE(int(paints.Rects.size()), int(spent / refreshMS) + 3) << passes << " passes";
+    EXPECT_TRUE(field->grab().save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field"))));
 }
 
 // Rows of the window picture, in the column a quarter along Slider (inside

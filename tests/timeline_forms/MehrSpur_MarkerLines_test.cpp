@@ -2,6 +2,10 @@
 
 #include "TimelineFixture.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include "timeline_forms/TimelineFormsTestSupport.h"
@@ -55,6 +59,27 @@ TEST_F(MarkerLines, MouseMarkerFollowsTheMouseUnlessTheMiddleButtonIsHeld) {
     // Below the track rows.
     T.Control->UpdateMarkerLines(QPoint(Over.x(), T.Control->height() + 20), Qt::NoButton);
     EXPECT_FALSE(D.NoInputsWindow->isVisible());
+}
+
+// The pass places the mouse line where the last mouse event put the
+// pointer: it does not ask the window system (a round trip to the X server
+// on every pass) where the pointer is.
+TEST_F(MarkerLines, MouseMarkerStandsWhereTheLastMouseEventPutThePointer) {
+    TMouseIgnoringWindowDataset& D = T.Control->MouseWindow();
+    T.Control->setAttribute(Qt::WA_UnderMouse, true);
+    T.Control->UpdateMarkerLines();
+    const QPoint Over(T.Control->TrackAreaLeft() + 120, 40);
+    const QPointF Global = T.Control->mapToGlobal(QPointF(Over));
+    QMouseEvent Move(QEvent::MouseMove, QPointF(Over), Global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(T.Control, &Move);
+    // The window system's pointer is elsewhere by now; its move has not
+    // arrived as an event yet.
+    QCursor::setPos(T.Control->mapToGlobal(QPoint(T.Control->TrackAreaLeft() + 300, 60)));
+    T.Control->UpdateMarkerLines();
+    ASSERT_NE(D.NoInputsWindow, nullptr);
+    EXPECT_TRUE(T.Control->MouseMarkerNoInputsWindowVisible());
+    EXPECT_EQ(D.NoInputsWindow->geometry().left(), Over.x());
+    T.Control->setAttribute(Qt::WA_UnderMouse, false);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
 #include "audio/AudioStreamReaderTestSupport.h"
@@ -54,6 +55,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -1460,10 +1462,12 @@ TEST_F(LoadObjectHandles, ConnectedCommandsOfEachEditedCommandEscapeAndTimeout) 
     Lists()->ClearCommandsInProgress(nullptr, true);
 }
 
-// The device asks its track once to show a change (new load times): the
-// track repaints once, and the status passes after it (ten a second while a
-// show plays) leave the unchanged track alone.
-TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
+// The device asks its track once to show a change (new load times, new
+// settings such as the draw order), and the header shows the object at the
+// play position: the track or its header repaints once, and the status
+// passes after it (ten a second while a show plays) leave what is unchanged
+// alone, a still picture that stays in force included.
+TEST_F(LoadObjectHandles, ADeviceChangeOrAnotherObjectRepaintsOnce) {
     ASSERT_TRUE(OpenProject());
     TMirevoObjectSpurControl* T = Track();
     // The visual output manager that holds the track's device.
@@ -1472,16 +1476,48 @@ TEST_F(LoadObjectHandles, ADeviceChangeRepaintsTheTrackOnce) {
     const auto restore = qScopeGuard([Saved] { GlobalMirevoManager.store(Saved); });
     TCustom_Device* D = T->TrackDevice();
     ASSERT_TRUE(D);
-    zeltest::RunEventsFor(50);
-    D->SetNeedsDisplayTrack(true);
-    const int Before = T->PaintCount();
+    ASSERT_TRUE(T->HeaderPanel);
+    ASSERT_TRUE(MakeCommand());
+    zeltest::PaintRecorder HeaderPaints;
+    T->HeaderPanel->installEventFilter(&HeaderPaints);
+    const auto Headers = [&] { return int(HeaderPaints.Rects.size()); };
+    const auto Move = [](int64_t Position) { return [Position] { GlobalMediaManager->SetPlayPosition(Position); }; };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        std::function<int()> Paints;
+    };
+    const TCase Cases[] = {
+        {"the track", [D] { D->SetNeedsDisplayTrack(true); }, [T] { return T->PaintCount(); }},
+        {"the settings", [D] { D->SetNeedsDisplayDevSettings(true); }, Headers},
+        {"onto the command", Move(15 * cHandleSec), Headers},
+        {"past its end", Move(25 * cHandleSec), Headers},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        T->DisplayStatus();
+        zeltest::RunEventsFor(50);
+        const int Before = C.Paints();
+        C.Change();
+        T->DisplayStatus();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return C.Paints() > Before; }));
+        zeltest::RunEventsFor(50);
+        const int Shown = C.Paints();
+        for (int i = 0; i < 5; ++i) {
+            T->DisplayStatus();
+            zeltest::RunEventsFor(20);
+        }
+        EXPECT_EQ(C.Paints(), Shown);
+    }
+    // The picture stays in force while the position moves: nothing to draw.
+    GlobalMediaManager->SetPlayPosition(12 * cHandleSec);
     T->DisplayStatus();
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return T->PaintCount() > Before; }));
     zeltest::RunEventsFor(50);
-    const int Shown = T->PaintCount();
-    for (int i = 0; i < 5; ++i) {
+    const int Shown = Headers();
+    for (int i = 1; i <= 5; ++i) {
+        GlobalMediaManager->SetPlayPosition(12 * cHandleSec + i * cHandleSec / 10);
         T->DisplayStatus();
         zeltest::RunEventsFor(20);
     }
-    EXPECT_EQ(T->PaintCount(), Shown);
+    EXPECT_EQ(Headers(), Shown);
 }

@@ -509,10 +509,15 @@ void TMehrSpurControl::ForceInvalidateInIdleAction_TracksOfClassAndAddress(const
             Qt::QueuedConnection);
         return;
     }
+    // The header shows what the workers deliver as well (a video's
+    // thumbnail at the play position): it is drawn anew at the next status
+    // pass.
     for (int i = TrackCount() - 1; i >= 0; --i)
         if (TCustomSpurControl* T = GetTrackCtrl(i);
-            T && T->SpurClass().InheritsFrom(SpurClass) && (Address < 0 || T->Address() == Address))
+            T && T->SpurClass().InheritsFrom(SpurClass) && (Address < 0 || T->Address() == Address)) {
             T->ForceInvalidateInIdleAction();
+            T->RedrawHeaderPanel = true;
+        }
 }
 
 void TMehrSpurControl::UpdateTracks() {

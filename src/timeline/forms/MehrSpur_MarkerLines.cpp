@@ -6,20 +6,71 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
 constexpr QRgb UserMarkerColor = 0xA07F7F7Fu;
 constexpr QRgb MouseMarkerColor = 0x307F7F7Fu;
 
+// The pointer's global position as the program's last mouse event had it.
+// Asking the window system (QCursor::pos) is a round trip to the X server,
+// and the lines are placed on every main pass (hundreds a second while a
+// show plays); each move of the pointer over the program's windows arrives
+// as an event, which the application's filters see whether a widget tracks
+// the mouse or not. Until the first event the window system is asked once.
+class TPointerWatch : public QObject {
+public:
+    static QPoint Pos() {
+        static QPointer<TPointerWatch> Watch;
+        if (!Watch) {
+            Watch = new TPointerWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(Watch);
+        }
+        if (!Watch->FKnown) {
+            Watch->FPos = QCursor::pos();
+            Watch->FKnown = true;
+        }
+        return Watch->FPos;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        switch (Event->type()) {
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                FPos = static_cast<QMouseEvent*>(Event)->globalPosition().toPoint();
+                FKnown = true;
+                break;
+            case QEvent::Enter:
+                FPos = static_cast<QEnterEvent*>(Event)->globalPosition().toPoint();
+                FKnown = true;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QPoint FPos;
+    bool FKnown = false;
+};
+
 }  // namespace
 
 void TMehrSpurControl::UpdateMarkerLines() {
     // With the pointer away from the control (Qt tracks it coming and going)
     // the mouse line hides without asking the window system where it is.
-    const QPoint Mouse = underMouse() ? mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    const QPoint Mouse = underMouse() ? mapFromGlobal(TPointerWatch::Pos()) : QPoint(-1, -1);
     UpdateMarkerLines(Mouse, QGuiApplication::mouseButtons());
 }
 

@@ -3,10 +3,13 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "project/CommandList.h"
 #include "project/CommandList_Manager.h"
+#include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Engines.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "visual/Custom_Device.h"
 #include "visual/Mirevo_Commands.h"
+#include "visual/Mirevo_Devices.h"
+#include "visual/Mirevo_ImageFiles.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 #include "visual/Mirevo_Manager.h"
 
@@ -114,16 +117,38 @@ void TMirevoObjectSpurControl::DisplaySettings() {
 void TMirevoObjectSpurControl::DisplayStatus() {
     if (!GlobalMediaManager || ExclusiveCommandAccessCounter_IsActive() || !IsTrackVisible()) return;
     TCustom_Device* D = TrackDevice();
-    if (D && D->NeedsDisplayDevSettings()) RedrawHeaderPanel = true;
+    if (D && D->TakeNeedsDisplayDevSettings()) RedrawHeaderPanel = true;
     TSubTrackSettings* S = SubTrackSettings();
     const float Channels = float(mirevoAudioChannels());
     if (S->SubTrackHeightFactor(2) != Channels) S->SetSubTrackHeightFactor(2, Channels);
-    if (RedrawHeaderPanel || (D && D->NeedsDisplayDevSettings())) {
+    if (const THeaderContent Shown = HeaderContentNow(); !(Shown == FHeaderShown)) {
+        FHeaderShown = Shown;
         RedrawHeaderPanel = true;
-        DisplaySettings();
     }
+    if (RedrawHeaderPanel) DisplaySettings();
     if (D && D->TakeNeedsDisplayTrack()) Invalidate();
     TMirevoCustomSpurControl::DisplayStatus();
+}
+
+TMirevoObjectSpurControl::THeaderContent TMirevoObjectSpurControl::HeaderContentNow() {
+    THeaderContent C;
+    TMirevoObjectLoadObjectCommand* L = LoadObjectCommandAtLocator();
+    C.LoadObject = L;
+    C.SetParameters = L ? SetParametersCommandAtLocator() : nullptr;
+    if (L) {
+        for (int k = 0; k < 3; ++k)
+            if (const TImageDatei* Image = L->GetImage(k)) C.ImageGenerations[k] = Image->Generation() + 1;
+        if (L->StreamVideo()) C.VideoPosition = GlobalMediaManager->PlayPosition();
+    }
+    C.Mode = CallOr(MainWindowServices().InformationsMode_Headerpanel, 0);
+    if (TMirevoManager* M = GlobalMirevoManager.load()) {
+        C.ActualTrack = M->Actually_Selected_ObjectDevice() && M->Actually_Selected_ObjectDevice() == TrackDevice();
+        TMirevo_SceneDevice* Scene = M->SceneDevice(Address());
+        C.ActiveCamera = Scene && M->Mirevo_ActiveSceneDevice() == Scene;
+        C.FreeCamera = Scene && Scene->FreeCameraMode();
+        C.UserCamera = M->UserCameraControlActive();
+    }
+    return C;
 }
 
 bool TMirevoObjectSpurControl::GetCommandInForceAtPlayPosition(TCustomCommand*& Command,

@@ -134,6 +134,25 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // What the header shows besides the device's own requests: the object
+    // at the play position, the preparation of its images, the frame of a
+    // video's film strip (the play position), the status lines and the
+    // information mode. The status pass draws the header anew when it
+    // changed.
+    struct THeaderContent {
+        const void* LoadObject = nullptr;
+        const void* SetParameters = nullptr;
+        uint32_t ImageGenerations[3] = {0, 0, 0};
+        int64_t VideoPosition = -1;
+        int Mode = 0;
+        bool ActualTrack = false;
+        bool ActiveCamera = false;
+        bool FreeCamera = false;
+        bool UserCamera = false;
+        bool operator==(const THeaderContent&) const = default;
+    };
+    THeaderContent HeaderContentNow();
+    THeaderContent FHeaderShown;
     THeaderPaintStats FLastHeaderPaint;
     QByteArray FShaderCaptionsKey;
     void CreateHeaderFrames();

@@ -433,12 +433,12 @@ void TMirevoGlobalSpurControl::DisplayStatus() {
     if (!GlobalMediaManager) return;
     if (ExclusiveCommandAccessCounter_IsActive()) return;
     if (TCustom_Device* D = TrackDevice()) {
-        if (D->NeedsDisplayDevState()) RedrawHeaderPanel = true;
+        if (D->TakeNeedsDisplayDevState()) RedrawHeaderPanel = true;
         if (D->Selected() != FTrackSelected) {
             SetTrackSelected(D->Selected());
             RedrawHeaderPanel = true;
         }
-        if (D->NeedsDisplayDevSettings()) DisplaySettings();
+        if (D->TakeNeedsDisplayDevSettings()) DisplaySettings();
     }
     TMirevoCustomSpurControl::DisplayStatus();
 }
