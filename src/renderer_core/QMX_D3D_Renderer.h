@@ -1333,11 +1333,12 @@ public:
     TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
-    // The composition of this head may copy its picture into the frame's
-    // target: a copy shows what the draw would.
+    // The composition of this head may copy its picture into its rectangle
+    // of the frame's target: a copy shows what the draw would. WholeTarget:
+    // the rectangle is the whole target.
     bool ComposeByCopyGivesTheSamePicture(const TBackbuffer_RenderTargetData& Entry,
                                           const TQMX_Renderer_Texture& Picture, float FreezeFactor, float BlackFactor,
-                                          bool Layer2) const;
+                                          bool Layer2, bool* WholeTarget = nullptr) const;
     HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,
                                const QString& InfoString);
     void DrawViewPortRect(float WhiteFactor, float AlphaFactor);

@@ -289,8 +289,10 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     const QImage again = RunFrames();
     EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
     EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
+    // The letterboxed head is copied into its rectangle once the
+    // composition technique would draw it unchanged.
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     // Without a current project the head takes the back buffer's aspect.
-    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     FTransport.ProjectOpen.store(false);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
@@ -335,7 +337,7 @@ TEST_P(SceneComposeDrawTest, HeadsChosenInTheFramesOtherByteOrderAreCopiedAsTheS
 TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {
     // A head over the whole back buffer is copied into it, and the frame's
     // clear is left out under the copy; the frames of a letterboxed head
-    // that follow draw it into its rectangle: the borders are cleared again
+    // that follow go into its rectangle: the borders are cleared again
     // (the offscreen target keeps what the last frame left in it).
     MakeSceneRenderer(QSize(80, 48), 1);
     const QImage full = RunFrames();
@@ -347,7 +349,7 @@ TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundN
     RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage boxed = RunFrames();
-    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
@@ -443,6 +445,58 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
         EXPECT_TRUE(Near(picture.pixel(e.At), e.R, e.G, e.B))
             << e.At.x() << "," << e.At.y() << " " << Hex(picture.pixel(e.At));
     picture.save(Shot("scene_two_heads"));
+}
+
+TEST_P(SceneComposeDrawTest, HeadsBesideEachOtherAreCopiedIntoTheirRectanglesAsTheDrawnPicture) {
+    // Two 4:3 heads filling a 160 x 60 frame, and the same heads letterboxed
+    // in a 160 x 80 frame: with the composition technique each head is
+    // copied into its rectangle, pixel for pixel the picture that drawing
+    // it gives (an empty text layer makes the composition draw), borders in
+    // the background colour.
+    for (const QSize size : {QSize(160, 60), QSize(160, 80)}) {
+        SCOPED_TRACE(size.height());
+        FreeRenderer();
+        MakeSceneRenderer(size, 1);
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+        ASSERT_NE(preset, nullptr);
+        preset->SetAdaptersCount(2);
+        preset->SetNumHeads_Y(1);
+        preset->SetAspectratio_Head(4.0f / 3.0f);
+        preset->SetAspectratio_Preset(8.0f / 3.0f);
+        preset->SetAspectratio_CorrectionFactor(1.0f);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
+        EmptyTextLayer = false;
+        const QImage copied = RunFrames();
+        ASSERT_EQ(copied.size(), size);
+        ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
+        EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetX(), 80);
+        for (int head = 0; head < 2; ++head)
+            EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[size_t(head)]->ComposedByCopy, GetParam()) << head;
+        EmptyTextLayer = true;
+        const QImage drawn = RunFrames();
+        EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[1]->ComposedByCopy);
+        ASSERT_EQ(drawn.size(), size);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if ((copied.pixel(x, y) & 0xFFFFFF) != (drawn.pixel(x, y) & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << x << "," << y << " " << Hex(copied.pixel(x, y)) << " " << Hex(drawn.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+        // The texture's corners in each head; the borders of the letterboxed
+        // heads.
+        for (const int x0 : {0, 80}) {
+            const int y0 = (size.height() - 60) / 2;
+            EXPECT_TRUE(Near(copied.pixel(x0 + 1, y0 + 1), 255, 0, 0)) << Hex(copied.pixel(x0 + 1, y0 + 1));
+            EXPECT_TRUE(Near(copied.pixel(x0 + 78, y0 + 58), 255, 255, 255)) << Hex(copied.pixel(x0 + 78, y0 + 58));
+            if (y0 > 0) {
+                EXPECT_TRUE(Near(copied.pixel(x0 + 40, 2), 0, 0, 255)) << Hex(copied.pixel(x0 + 40, 2));
+                EXPECT_TRUE(Near(copied.pixel(x0 + 40, 77), 0, 0, 255)) << Hex(copied.pixel(x0 + 40, 77));
+            }
+        }
+        copied.save(Shot(size.height() == 60 ? "scene_two_heads_copied" : "scene_two_heads_copied_letterboxed"));
+    }
 }
 
 TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFrame) {
