@@ -790,7 +790,11 @@ private:
     // into it, a head composed by a draw, the frame's end), and left out
     // when a head's copy covers the whole target. State: the target's
     // tracked state there, moved to the render-target state for the clear.
+    // Heads copied into parts of the target before it are left out of it
+    // (FFrameCopiedRects): heads side by side that fill the target leave
+    // nothing to clear.
     bool FFrameClearPending = false;
+    std::vector<zelgpu::TGpuRect> FFrameCopiedRects;
     zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
 
     float FFrameClearColor[4] = {0, 0, 0, 1};

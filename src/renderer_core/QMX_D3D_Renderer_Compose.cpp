@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace zelgpu;
 
@@ -150,13 +152,21 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     bool wholeTarget = false;
     byCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2, &wholeTarget);
     // A copy over the whole target writes every pixel of it: the frame's
-    // clear would not be seen. A head copied or drawn into its rectangle
-    // leaves the rest of the target cleared.
-    if (byCopy && wholeTarget)
+    // clear would not be seen. A copy into the head's rectangle leaves that
+    // rectangle out of the clear still to come; a draw into it leaves the
+    // rest of the target cleared.
+    if (byCopy && wholeTarget) {
         FFrameClearPending = false;
-    else if (Actual_Backbuffer->Surface12)
+        FFrameCopiedRects.clear();
+    } else if (byCopy) {
+        const TGpuViewport& v = e.RenderTargetViewport.Viewport12;
+        if (FFrameClearPending)
+            FFrameCopiedRects.push_back(TGpuRect{int32_t(v.TopLeftX), int32_t(v.TopLeftY),
+                                                 int32_t(v.TopLeftX + v.Width), int32_t(v.TopLeftY + v.Height)});
+    } else if (Actual_Backbuffer->Surface12) {
         FrameTargetClearIfPending(list->CommandList.get(), Actual_Backbuffer->Surface12->GPUResource.get(),
                                   Actual_Backbuffer->Surface12->GPUResource_State);
+    }
     if (byCopy) {
         // The composition would give the picture's colours unchanged: the
         // picture is copied into the head's rectangle instead of drawn (on a
@@ -179,6 +189,10 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
             list->CommandList->CopyTextureRegion(&to, uint32_t(v.TopLeftX), uint32_t(v.TopLeftY), 0, &from, nullptr);
         }
         D3D12_ResourceBarrier(list, frame, 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+        // After the last head what the copies left is cleared, before
+        // anything is drawn over the composition (the outline).
+        if (!wholeTarget && FCurrentViewportNr >= std::max(1, FUsed_Viewports) - 1)
+            FrameTargetClearIfPending(list->CommandList.get(), frame->GPUResource.get(), frame->GPUResource_State);
         D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         e.RenderTargetViewport.SetViewport12(*list);
         t->EndUsage();
@@ -244,6 +258,34 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     use.T = nullptr;
     OpenVR_DrawEyeImage(e, black, used);
     return result;
+}
+
+std::vector<TGpuRect> QMX_RectsOutside(const TGpuRect& Whole, const std::vector<TGpuRect>& Covered) {
+    // Rows between the covered rectangles' top and bottom edges; in each,
+    // the spans of the row that no rectangle crossing it covers.
+    std::vector<int32_t> edges{Whole.top, Whole.bottom};
+    for (const TGpuRect& c : Covered)
+        for (const int32_t y : {c.top, c.bottom})
+            if (y > Whole.top && y < Whole.bottom) edges.push_back(y);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<TGpuRect> rest;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int32_t top = edges[i], bottom = edges[i + 1];
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        for (const TGpuRect& c : Covered)
+            if (c.top <= top && c.bottom >= bottom && c.left < c.right)
+                spans.emplace_back(std::max(c.left, Whole.left), std::min(c.right, Whole.right));
+        std::sort(spans.begin(), spans.end());
+        int32_t x = Whole.left;
+        for (const auto& [left, right] : spans) {
+            if (left >= right) continue;
+            if (left > x) rest.push_back(TGpuRect{x, top, left, bottom});
+            x = std::max(x, right);
+        }
+        if (x < Whole.right) rest.push_back(TGpuRect{x, top, Whole.right, bottom});
+    }
+    return rest;
 }
 
 bool TQMX_D3D_Renderer::ComposeByCopyGivesTheSamePicture(const TBackbuffer_RenderTargetData& Entry,

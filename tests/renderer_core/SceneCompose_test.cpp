@@ -465,6 +465,7 @@ TEST_P(SceneComposeDrawTest, HeadsBesideEachOtherAreCopiedIntoTheirRectanglesAsT
         preset->SetAspectratio_Head(4.0f / 3.0f);
         preset->SetAspectratio_Preset(8.0f / 3.0f);
         preset->SetAspectratio_CorrectionFactor(1.0f);
+        preset->SetBlackHead(1, false);
         RendererPeer::FUseMultiheadMode(*Renderer).store(true);
         RendererPeer::FWindowedMultihead(*Renderer).store(true);
         EmptyTextLayer = false;
@@ -496,6 +497,53 @@ TEST_P(SceneComposeDrawTest, HeadsBesideEachOtherAreCopiedIntoTheirRectanglesAsT
             }
         }
         copied.save(Shot(size.height() == 60 ? "scene_two_heads_copied" : "scene_two_heads_copied_letterboxed"));
+        // A black second head is drawn (black inside its outline) beside
+        // the copied first one; the borders stay the background.
+        EmptyTextLayer = false;
+        preset->SetBlackHead(1, true);
+        const QImage mixed = RunFrames();
+        EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+        EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[1]->ComposedByCopy);
+        const int y0 = (size.height() - 60) / 2;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const bool inside = y >= y0 && y < y0 + 60;
+                const bool outline = x == 80 || x == 159 || y == y0 || y == y0 + 59;
+                if (inside && x >= 80 && outline) continue;
+                const QRgb want = !inside ? qRgb(0, 0, 255) : x < 80 ? copied.pixel(x, y) : qRgb(0, 0, 0);
+                if ((mixed.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << "mixed " << x << "," << y << " " << Hex(mixed.pixel(x, y));
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(FrameClearRects, WhatTheCopiedHeadsLeaveOfTheTargetIsClearedInRows) {
+    using R = TGpuRect;
+    const R whole{0, 0, 160, 80};
+    const struct {
+        const char* Name;
+        std::vector<R> Covered, Rest;
+    } cases[] = {
+        {"nothing copied", {}, {whole}},
+        {"two heads filling it", {{0, 0, 80, 80}, {80, 0, 160, 80}}, {}},
+        {"two letterboxed heads", {{0, 10, 80, 70}, {80, 10, 160, 70}}, {{0, 0, 160, 10}, {0, 70, 160, 80}}},
+        {"one head in the middle",
+         {{40, 20, 120, 60}},
+         {{0, 0, 160, 20}, {0, 20, 40, 60}, {120, 20, 160, 60}, {0, 60, 160, 80}}},
+        {"heads at other heights, overlapping",
+         {{0, 0, 100, 40}, {60, 20, 160, 80}},
+         {{100, 0, 160, 20}, {0, 40, 60, 80}}},
+        {"a head partly outside, one wholly outside", {{-20, -10, 80, 80}, {200, 0, 260, 80}}, {{80, 0, 160, 80}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<R> rest = QMX_RectsOutside(whole, c.Covered);
+        ASSERT_EQ(rest.size(), c.Rest.size()) << c.Name;
+        for (size_t i = 0; i < rest.size(); ++i)
+            EXPECT_TRUE(rest[i].left == c.Rest[i].left && rest[i].top == c.Rest[i].top &&
+                        rest[i].right == c.Rest[i].right && rest[i].bottom == c.Rest[i].bottom)
+                << c.Name << " " << i << ": " << rest[i].left << "," << rest[i].top << "," << rest[i].right << ","
+                << rest[i].bottom;
     }
 }
 
