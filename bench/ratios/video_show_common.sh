@@ -87,7 +87,7 @@ pipelines_between() {
                       if (a && t == t1) { d1[id] = field("draws"); m1[id] = field("mpix") } }
         END { p = n1 - n0; if (p <= 0) exit
               for (id in d1) { d = d1[id] - d0[id]; if (d > 0) printf "%8.2f %6.2f %s\n", (m1[id] - m0[id]) / p, d / p, names[id] } }' "$1" |
-        sort -rn | head -8 | awk '{ m = $1; d = $2; $1 = $2 = ""; sub(/^ +/, ""); printf "    %-28s %5.2f draws %5.2f Mpix per present\n", $0, d, m }'
+        sort -rn | head -16 | awk '{ m = $1; d = $2; $1 = $2 = ""; sub(/^ +/, ""); printf "    %-28s %5.2f draws %5.2f Mpix per present\n", $0, d, m }'
 }
 # The device memory the layer file $1 last saw held: its total and the
 # allocations by size, largest first.

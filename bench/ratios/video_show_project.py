@@ -53,10 +53,14 @@ def main():
         guid = 10
         for i, video in enumerate(videos):
             address = i + 1
-            x = -0.25 if i < 2 else 0.25
-            y = 0.25 if i % 2 == 0 else -0.25
+            # The scene is 2 x 16/9 wide and 2 high in world units, each
+            # head 16/9 of it; an object of scale 1 is 16/9 x 1 (half a
+            # head's width, half its height). Scaled by 2 and 1 it fills a
+            # quarter of the scene; its centre at the quarter's.
+            x = -16 / 9 if i < 2 else 16 / 9
+            y = 0.5 if i % 2 == 0 else -0.5
             commands.append(video_command(address, video, seconds))
-            for values in (["Type=24", "X=0.5", "Y=0.5", "Z=1"], ["Type=18", f"X={x}", f"Y={y}", "Z=0"]):
+            for values in (["Type=24", "X=2", "Y=1", "Z=1"], ["Type=18", f"X={x:.6f}", f"Y={y}", "Z=0"]):
                 guid += 1
                 commands.append([values[0], f"CommandGUID={guid}", f"Address={address}", "StartTime=0",
                                  "Duration=1"] + values[1:])

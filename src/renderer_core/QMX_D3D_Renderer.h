@@ -790,7 +790,11 @@ private:
     // into it, a head composed by a draw, the frame's end), and left out
     // when a head's copy covers the whole target. State: the target's
     // tracked state there, moved to the render-target state for the clear.
+    // Heads copied into parts of the target before it are left out of it
+    // (FFrameCopiedRects): heads side by side that fill the target leave
+    // nothing to clear.
     bool FFrameClearPending = false;
+    std::vector<zelgpu::TGpuRect> FFrameCopiedRects;
     zelgpu::TGpuCpuDescriptorHandle FFrameClearView{};
 
     float FFrameClearColor[4] = {0, 0, 0, 1};
@@ -1343,11 +1347,12 @@ public:
     TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
-    // The composition of this head may copy its picture into the frame's
-    // target: a copy shows what the draw would.
+    // The composition of this head may copy its picture into its rectangle
+    // of the frame's target: a copy shows what the draw would. WholeTarget:
+    // the rectangle is the whole target.
     bool ComposeByCopyGivesTheSamePicture(const TBackbuffer_RenderTargetData& Entry,
                                           const TQMX_Renderer_Texture& Picture, float FreezeFactor, float BlackFactor,
-                                          bool Layer2) const;
+                                          bool Layer2, bool* WholeTarget = nullptr) const;
     HRESULT DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source, bool Clear,
                                const QString& InfoString);
     void DrawViewPortRect(float WhiteFactor, float AlphaFactor);

@@ -14,12 +14,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The format of the heads' textures: the chosen one (unset: the frame's). A
 // chosen format that differs from the frame's in its byte order only (RGBA8
 // and BGRA8, both UNORM) takes the frame's: a head's picture is the same in
 // both, and a head over the whole frame is copied into it, not drawn.
 zelgpu::TGpuFormat QMX_HeadTextureFormat(uint32_t Chosen, zelgpu::TGpuFormat Frame);
+
+// Rectangles covering what of Whole lies outside every rectangle of Covered
+// (none when they cover it): disjoint, in rows from the top.
+std::vector<zelgpu::TGpuRect> QMX_RectsOutside(const zelgpu::TGpuRect& Whole,
+                                               const std::vector<zelgpu::TGpuRect>& Covered);
 
 // The vertex stride of the built-in passes' quad (position and one texture
 // coordinate pair).

@@ -15,7 +15,10 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace zelgpu;
 
@@ -146,28 +149,50 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const int32_t descriptors = baseTechnique ? 3 : 1;
     const bool layer2 = FDraw_RenderTargetTextureLayer2 && FBackbuffer_RenderTargetTextureLayer2.IsNotNil();
     TComposeTechniqueUse use{t};
-    byCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2);
-    // The copy writes every pixel of the target: the frame's clear would
-    // not be seen. A draw into the head's rectangle leaves the rest of the
-    // target cleared.
-    if (byCopy)
+    bool wholeTarget = false;
+    byCopy = baseTechnique && ComposeByCopyGivesTheSamePicture(e, *used, freeze, black, layer2, &wholeTarget);
+    // A copy over the whole target writes every pixel of it: the frame's
+    // clear would not be seen. A copy into the head's rectangle leaves that
+    // rectangle out of the clear still to come; a draw into it leaves the
+    // rest of the target cleared.
+    if (byCopy && wholeTarget) {
         FFrameClearPending = false;
-    else if (Actual_Backbuffer->Surface12)
+        FFrameCopiedRects.clear();
+    } else if (byCopy) {
+        const TGpuViewport& v = e.RenderTargetViewport.Viewport12;
+        if (FFrameClearPending)
+            FFrameCopiedRects.push_back(TGpuRect{int32_t(v.TopLeftX), int32_t(v.TopLeftY),
+                                                 int32_t(v.TopLeftX + v.Width), int32_t(v.TopLeftY + v.Height)});
+    } else if (Actual_Backbuffer->Surface12) {
         FrameTargetClearIfPending(list->CommandList.get(), Actual_Backbuffer->Surface12->GPUResource.get(),
                                   Actual_Backbuffer->Surface12->GPUResource_State);
+    }
     if (byCopy) {
         // The composition would give the picture's colours unchanged: the
-        // picture is copied instead of drawn (on a software rasteriser a
-        // full-screen draw costs as much as the scene). The frame's target
-        // then holds the picture's alpha, which nothing shows or reads (an
-        // opaque presentation, an opaque read-back). The target stays bound
-        // in the head's viewport for what is drawn over the composition.
+        // picture is copied into the head's rectangle instead of drawn (on a
+        // software rasteriser a head's draw costs as much as its scene). The
+        // frame's target then holds the picture's alpha, which nothing shows
+        // or reads (an opaque presentation, an opaque read-back). The target
+        // stays bound in the head's viewport for what is drawn over the
+        // composition.
         list->CommandList->RSSetScissorRects(1, &FD3D12_ScissorRect);
         TQMX_Renderer_D3D12_Resource* frame = Actual_Backbuffer->Surface12.get();
         D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_COPY_SOURCE);
         D3D12_ResourceBarrier(list, frame, 0, GPU_RESOURCE_STATE_COPY_DEST);
-        list->CommandList->CopyResource(frame->GPUResource.get(), used->Texture12->GPUResource.get());
+        if (wholeTarget) {
+            list->CommandList->CopyResource(frame->GPUResource.get(), used->Texture12->GPUResource.get());
+        } else {
+            TGpuTextureCopyLocation to, from;
+            to.pResource = frame->GPUResource.get();
+            from.pResource = used->Texture12->GPUResource.get();
+            const TGpuViewport& v = e.RenderTargetViewport.Viewport12;
+            list->CommandList->CopyTextureRegion(&to, uint32_t(v.TopLeftX), uint32_t(v.TopLeftY), 0, &from, nullptr);
+        }
         D3D12_ResourceBarrier(list, frame, 0, GPU_RESOURCE_STATE_RENDER_TARGET);
+        // After the last head what the copies left is cleared, before
+        // anything is drawn over the composition (the outline).
+        if (!wholeTarget && FCurrentViewportNr >= std::max(1, FUsed_Viewports) - 1)
+            FrameTargetClearIfPending(list->CommandList.get(), frame->GPUResource.get(), frame->GPUResource_State);
         D3D12_ResourceBarrier(list, used->Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         e.RenderTargetViewport.SetViewport12(*list);
         t->EndUsage();
@@ -235,9 +260,38 @@ HRESULT TQMX_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     return result;
 }
 
+std::vector<TGpuRect> QMX_RectsOutside(const TGpuRect& Whole, const std::vector<TGpuRect>& Covered) {
+    // Rows between the covered rectangles' top and bottom edges; in each,
+    // the spans of the row that no rectangle crossing it covers.
+    std::vector<int32_t> edges{Whole.top, Whole.bottom};
+    for (const TGpuRect& c : Covered)
+        for (const int32_t y : {c.top, c.bottom})
+            if (y > Whole.top && y < Whole.bottom) edges.push_back(y);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<TGpuRect> rest;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int32_t top = edges[i], bottom = edges[i + 1];
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        for (const TGpuRect& c : Covered)
+            if (c.top <= top && c.bottom >= bottom && c.left < c.right)
+                spans.emplace_back(std::max(c.left, Whole.left), std::min(c.right, Whole.right));
+        std::sort(spans.begin(), spans.end());
+        int32_t x = Whole.left;
+        for (const auto& [left, right] : spans) {
+            if (left >= right) continue;
+            if (left > x) rest.push_back(TGpuRect{x, top, left, bottom});
+            x = std::max(x, right);
+        }
+        if (x < Whole.right) rest.push_back(TGpuRect{x, top, Whole.right, bottom});
+    }
+    return rest;
+}
+
 bool TQMX_D3D_Renderer::ComposeByCopyGivesTheSamePicture(const TBackbuffer_RenderTargetData& Entry,
                                                          const TQMX_Renderer_Texture& Picture, float FreezeFactor,
-                                                         float BlackFactor, bool Layer2) const {
+                                                         float BlackFactor, bool Layer2, bool* WholeTarget) const {
+    if (WholeTarget) *WholeTarget = false;
     // Nothing crosses, darkens or overlays the picture.
     if (FreezeFactor != 0 || BlackFactor != 0 || Layer2) return false;
     // The frame's freeze screen captures and blends the frame by its alpha.
@@ -251,12 +305,20 @@ bool TQMX_D3D_Renderer::ComposeByCopyGivesTheSamePicture(const TBackbuffer_Rende
     const TGpuResourcePtr& target = Actual_Backbuffer->Surface12->GPUResource;
     const TGpuResourcePtr& source = Picture.Texture12->GPUResource;
     if (!target || !source || target == source) return false;
-    // The head's rectangle is the whole target, texel for pixel.
+    // The head's rectangle holds the picture texel for pixel: as large as
+    // the picture, on whole pixels, inside the target (the whole target,
+    // or one head of a preset beside others).
     const TGpuResourceDesc t = target->GetDesc(), p = source->GetDesc();
     const TGpuViewport& v = Entry.RenderTargetViewport.Viewport12;
-    return t.Format == p.Format && t.Width == p.Width && t.Height == p.Height && p.SampleDesc.Count <= 1 &&
-           p.MipLevels <= 1 && t.MipLevels <= 1 && p.DepthOrArraySize <= 1 && t.DepthOrArraySize <= 1 &&
-           v.TopLeftX == 0 && v.TopLeftY == 0 && v.Width == float(t.Width) && v.Height == float(t.Height);
+    if (t.Format != p.Format || p.SampleDesc.Count > 1 || p.MipLevels > 1 || t.MipLevels > 1 ||
+        p.DepthOrArraySize > 1 || t.DepthOrArraySize > 1)
+        return false;
+    if (v.Width != float(p.Width) || v.Height != float(p.Height) || v.TopLeftX < 0 || v.TopLeftY < 0 ||
+        v.TopLeftX != std::floor(v.TopLeftX) || v.TopLeftY != std::floor(v.TopLeftY) ||
+        double(v.TopLeftX) + double(p.Width) > double(t.Width) || double(v.TopLeftY) + p.Height > double(t.Height))
+        return false;
+    if (WholeTarget) *WholeTarget = v.TopLeftX == 0 && v.TopLeftY == 0 && t.Width == p.Width && t.Height == p.Height;
+    return true;
 }
 
 HRESULT TQMX_D3D_Renderer::DrawTextureBlended(TQMX_Renderer_Surface* Dest, float Factor, TQMX_Renderer_Texture* Source,

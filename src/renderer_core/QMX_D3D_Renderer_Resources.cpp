@@ -161,6 +161,7 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     FFrameClearColor[2] = c.b;
     FFrameClearColor[3] = 1.0f;
     FFrameClearPending = true;
+    FFrameCopiedRects.clear();
     // What the technique passes of earlier frames took on the GPU; the budget
     // of a pass is the output's frame interval.
     const int32_t rate = CurrentDisplayMode().RefreshRate;
@@ -176,8 +177,16 @@ void TQMX_D3D_Renderer::FrameTargetClearIfPending(TGpuGraphicsCommandList* List,
     if (!FFrameClearPending) return;
     FFrameClearPending = false;
     if (!List || !Target || FFrameClearView.ptr == 0) return;
+    std::vector<TGpuRect> rest;
+    if (!FFrameCopiedRects.empty()) {
+        const TGpuResourceDesc d = Target->GetDesc();
+        rest = QMX_RectsOutside(TGpuRect{0, 0, int32_t(d.Width), int32_t(d.Height)}, FFrameCopiedRects);
+        FFrameCopiedRects.clear();
+        if (rest.empty()) return;
+    }
     ComposeTransition(List, Target, State, GPU_RESOURCE_STATE_RENDER_TARGET);
-    List->ClearRenderTargetView(FFrameClearView, FFrameClearColor, 0, nullptr);
+    List->ClearRenderTargetView(FFrameClearView, FFrameClearColor, uint32_t(rest.size()),
+                                rest.empty() ? nullptr : rest.data());
 }
 
 void TQMX_D3D_Renderer::DeviceFrameEnd() {

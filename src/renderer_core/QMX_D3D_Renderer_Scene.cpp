@@ -102,6 +102,7 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
             FFrameCounts.Textures.fetch_add(still.Textures, std::memory_order_relaxed);
         }
         FFrameClearPending = false;
+        FFrameCopiedRects.clear();
         FScene_FramesUnchanged.fetch_add(1, std::memory_order_relaxed);
     } else {
         FScene_PresentedPictureLost.store(false);

@@ -57,6 +57,25 @@ TD3DXMATRIX D3D_MatrixMultiply(const TD3DXMATRIX& A, const TD3DXMATRIX& B) {
     return r;
 }
 
+bool D3D_BoxOutsideClipSides(const TD3DXMATRIX& M, const float Min[3], const float Max[3]) {
+    // Per side (x/w above 1, below -1, y/w above 1, below -1, each less a
+    // hundred-thousandth): every corner beyond it, in front of the eye.
+    constexpr float Inside = 1.0f - 1e-5f;
+    bool beyond[4] = {true, true, true, true};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {corner & 1 ? Max[0] : Min[0], corner & 2 ? Max[1] : Min[1], corner & 4 ? Max[2] : Min[2]};
+        float c[4];
+        for (int j = 0; j < 4; ++j) c[j] = p[0] * M(0, j) + p[1] * M(1, j) + p[2] * M(2, j) + M(3, j);
+        // A corner at or behind the eye, or not a number: nothing is left out.
+        if (!(c[3] > 0) || !std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[3])) return false;
+        beyond[0] = beyond[0] && c[0] >= Inside * c[3];
+        beyond[1] = beyond[1] && c[0] <= -Inside * c[3];
+        beyond[2] = beyond[2] && c[1] >= Inside * c[3];
+        beyond[3] = beyond[3] && c[1] <= -Inside * c[3];
+    }
+    return beyond[0] || beyond[1] || beyond[2] || beyond[3];
+}
+
 TD3DXMATRIX D3D_MatrixScaling(float sx, float sy, float sz) {
     TD3DXMATRIX m = D3D_MatrixIdentity();
     m(0, 0) = sx;

@@ -89,6 +89,14 @@ TD3DXMATRIX D3D_MatrixLookAtLH(const TD3DXVECTOR3& Eye, const TD3DXVECTOR3& At, 
 TD3DXMATRIX D3D_MatrixPerspectiveFovLH(float Near, float Far, float FovY, float Aspect);
 TD3DXMATRIX D3D_MatrixPerspectiveFovLH_Offset(float Near, float Far, float FovY, float Aspect, float ScaleX,
                                               float ScaleY, float OffsetX, float OffsetY);
+// True when the box Min..Max, its points taken as row vectors times
+// WorldViewProj, lies in front of the eye and wholly beyond one side plane
+// of the clip volume (left, right, top or bottom; on it, or inside it by
+// at most a hundred-thousandth of the volume's width: nearer to the edge
+// than any pixel's sample of a head narrower than 10,000 pixels). Nothing
+// of such a box is rasterised. False otherwise, and for corners at or
+// behind the eye or not numbers.
+bool D3D_BoxOutsideClipSides(const TD3DXMATRIX& WorldViewProj, const float Min[3], const float Max[3]);
 // The general inverse (cofactors); false and M unchanged in Result when M is singular.
 bool D3D_MatrixInverse(const TD3DXMATRIX& M, TD3DXMATRIX& Result);
 // Angles X, Y, Z (in: the previous ones) with M = Rx(X) x Ry(Y) x Rz(Z).

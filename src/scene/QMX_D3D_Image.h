@@ -754,6 +754,11 @@ private:
     // The shader masks that are render targets get their first clear
     // (transparent black) before the object's first draw.
     void clearShaderMaskTargets(TQMX_D3D_Renderer& R);
+    // The image's draw into the head's target through WorldViewProj would
+    // leave every pixel as it is: its mesh lies beside the head, and the
+    // draw is the plain one (the built-in mesh pass or the default image
+    // technique: nothing drawn into render targets, no ray tracing).
+    bool meshOutsideHead(const TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj);
     // The built-in mesh pass of an image into the bound head (the kit's
     // pipeline is bound).
     bool drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
@@ -794,6 +799,9 @@ private:
     // index buffer (0 .. VC - 1 in order).
     TQMX_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
     int32_t FObjectTriangleListVertexBuffer_NumVertices = 0;
+    // The box around the positions of that vertex buffer (written with it).
+    float FMeshBoundsMin[3] = {0, 0, 0}, FMeshBoundsMax[3] = {0, 0, 0};
+    bool FMeshBoundsKnown = false;
     zelgpu::TGpuDescriptorHeapPtr FTileViewHeap;
     // Eye 0's textures of mask levels 1 and 2.
     std::unique_ptr<TQMX_Renderer_Texture> FMaskTexture[2];

@@ -423,25 +423,31 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         const size_t eye = renderer && renderer->Stereo3D_EyeBoolIndex() ? 1 : 0;
         if (FIsFirstTimeDrawingInThisFrameForEye[eye].exchange(false) && !levelTargetsBeforeDraw(Kit, Status))
             return false;
-        // Levels that sample another object's texture, for this draw.
-        FBorrowedThisDraw = borrowedTexturesViews(*R, true);
-        // Through the technique's passes, else the built-in mesh pass.
-        const bool throughTechnique = drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0],
-                                                           Head.Actual_Camera_Projection_Matrix[0], Status, Alpha);
-        if (!Kit.IntoRenderTarget()) FLastDrawThroughTechnique.store(throughTechnique);
-        if (throughTechnique)
+        // An image beside the head is drawn there as nothing: its draw is
+        // left out (on the CPU driver a draw costs even when it covers no
+        // pixel), and it counts as drawn, as it would be.
+        const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
+                                                   D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
+        if (meshOutsideHead(Kit, wvp)) {
             drawn = true;
-        else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
-            drawn = drawMeshPassInHead(Kit, Head, World, color);
-        if (std::find(FBorrowedThisDraw.begin(), FBorrowedThisDraw.end(), true) != FBorrowedThisDraw.end()) {
-            borrowedTexturesViews(*R, false);
-            FBorrowedThisDraw = {};
+        } else {
+            // Levels that sample another object's texture, for this draw.
+            FBorrowedThisDraw = borrowedTexturesViews(*R, true);
+            // Through the technique's passes, else the built-in mesh pass.
+            const bool throughTechnique = drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0],
+                                                               Head.Actual_Camera_Projection_Matrix[0], Status, Alpha);
+            if (!Kit.IntoRenderTarget()) FLastDrawThroughTechnique.store(throughTechnique);
+            if (throughTechnique)
+                drawn = true;
+            else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
+                drawn = drawMeshPassInHead(Kit, Head, World, color);
+            if (std::find(FBorrowedThisDraw.begin(), FBorrowedThisDraw.end(), true) != FBorrowedThisDraw.end()) {
+                borrowedTexturesViews(*R, false);
+                FBorrowedThisDraw = {};
+            }
         }
         if (drawn) {
-            if (!Kit.IntoRenderTarget())
-                drawSelectionHighlight(
-                    Kit, D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
-                                            D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World)));
+            if (!Kit.IntoRenderTarget()) drawSelectionHighlight(Kit, wvp);
             ++Kit.DrawCount;
             // The information block's statistics of the frame.
             R->FrameCounts().Triangles.fetch_add(int32_t(FImage_VertexListCount / 3), std::memory_order_relaxed);
@@ -452,6 +458,18 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     }
     if (drawn) R->FrameCounts().Objects.fetch_add(1, std::memory_order_relaxed);
     return drawn;
+}
+
+bool TQMX_D3D_Image::meshOutsideHead(const TQMX_ImageObjectDrawKit& Kit, const TD3DXMATRIX& WorldViewProj) {
+    if (Kit.IntoRenderTarget() || !FMeshBoundsKnown) return false;
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        if (FShaderHasRaytracedPass || (FHasShaderTechnique && !FTechniqueIsDefaultImage)) return false;
+    }
+    if (std::any_of(FImageOrMaskTextureRTSurface.begin(), FImageOrMaskTextureRTSurface.end(),
+                    [](const auto& S) { return S != nullptr; }))
+        return false;
+    return D3D_BoxOutsideClipSides(WorldViewProj, FMeshBoundsMin, FMeshBoundsMax);
 }
 
 bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,

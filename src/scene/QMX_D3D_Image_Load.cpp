@@ -22,8 +22,10 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 using namespace zelgpu;
@@ -693,6 +695,7 @@ bool TQMX_D3D_Image::loadVertexBuffer() {
     // range of 8.
     TQMX_Renderer_D3D12_DescriptorHeapSlave* views = FD3D12Obj_DescriptorHeaps[dhsCPU_SRV_UAV_VertexIndex].get();
     // The indexes only change with the vertex count.
+    FMeshBoundsKnown = false;
     if (FObjectTriangleListVertexBuffer_NumVertices != int32_t(vertices) || indexes.IsNil() || vertexes.IsNil()) {
         FObjectTriangleListVertexBuffer.SetToNil();
         FObjectTriangleListVertexBuffer_NumVertices = 0;
@@ -714,6 +717,21 @@ bool TQMX_D3D_Image::loadVertexBuffer() {
             GPU_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, views, true, 0, true)))
         return false;
     FObjectTriangleListVertexBuffer_NumVertices = int32_t(vertices);
+    FMeshBoundsKnown = true;
+    for (int a = 0; a < 3; ++a) {
+        FMeshBoundsMin[a] = std::numeric_limits<float>::infinity();
+        FMeshBoundsMax[a] = -std::numeric_limits<float>::infinity();
+    }
+    for (const TQMX_Image_Triangle& triangle : FMesh.Triangles)
+        for (const TQMX_3DMesh_Vertex_NTB& v : triangle) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                // A position that is not a number leaves the box unknown.
+                if (!std::isfinite(p[a])) FMeshBoundsKnown = false;
+                FMeshBoundsMin[a] = std::min(FMeshBoundsMin[a], p[a]);
+                FMeshBoundsMax[a] = std::max(FMeshBoundsMax[a], p[a]);
+            }
+        }
     // Ray-traced passes build their bottom level again.
     FDXR_MeshWrites.fetch_add(1);
     return true;

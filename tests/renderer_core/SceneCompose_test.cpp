@@ -298,8 +298,10 @@ TEST_P(SceneComposeDrawTest, OneHeadShowsTheHandlersQuadInsideItsLetterboxBorder
     const QImage again = RunFrames();
     EXPECT_TRUE(Near(again.pixel(70, 1), 0, 255, 0)) << Hex(again.pixel(70, 1));
     EXPECT_TRUE(Near(again.pixel(7, 24), 0, 0, 255)) << Hex(again.pixel(7, 24));
+    // The letterboxed head is copied into its rectangle once the
+    // composition technique would draw it unchanged.
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     // Without a current project the head takes the back buffer's aspect.
-    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
     FTransport.ProjectOpen.store(false);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage noProject = RunFrames();
@@ -344,7 +346,7 @@ TEST_P(SceneComposeDrawTest, HeadsChosenInTheFramesOtherByteOrderAreCopiedAsTheS
 TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundNotTheEarlierPicture) {
     // A head over the whole back buffer is copied into it, and the frame's
     // clear is left out under the copy; the frames of a letterboxed head
-    // that follow draw it into its rectangle: the borders are cleared again
+    // that follow go into its rectangle: the borders are cleared again
     // (the offscreen target keeps what the last frame left in it).
     MakeSceneRenderer(QSize(80, 48), 1);
     const QImage full = RunFrames();
@@ -356,7 +358,7 @@ TEST_P(SceneComposeDrawTest, LetterboxBordersAfterCopiedFramesShowTheBackgroundN
     RendererPeer::FAspectRatio_Screen(*Renderer).store(4.0f / 3.0f);
     Renderer->SetNeedsAdjustGlobalViewPort(true);
     const QImage boxed = RunFrames();
-    EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy);
+    EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
     EXPECT_EQ(RendererPeer::FViewPort(*Renderer)[0].GetX(), 8);
     for (const QPoint p : {QPoint(0, 0), QPoint(7, 24), QPoint(72, 24), QPoint(79, 47)})
         EXPECT_TRUE(Near(boxed.pixel(p), 0, 0, 255)) << p.x() << "," << p.y() << " " << Hex(boxed.pixel(p));
@@ -455,6 +457,106 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
         EXPECT_TRUE(Near(picture.pixel(e.At), e.R, e.G, e.B))
             << e.At.x() << "," << e.At.y() << " " << Hex(picture.pixel(e.At));
     picture.save(Shot("scene_two_heads"));
+}
+
+TEST_P(SceneComposeDrawTest, HeadsBesideEachOtherAreCopiedIntoTheirRectanglesAsTheDrawnPicture) {
+    // Two 4:3 heads filling a 160 x 60 frame, and the same heads letterboxed
+    // in a 160 x 80 frame: with the composition technique each head is
+    // copied into its rectangle, pixel for pixel the picture that drawing
+    // it gives (an empty text layer makes the composition draw), borders in
+    // the background colour.
+    for (const QSize size : {QSize(160, 60), QSize(160, 80)}) {
+        SCOPED_TRACE(size.height());
+        FreeRenderer();
+        MakeSceneRenderer(size, 1);
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+        ASSERT_NE(preset, nullptr);
+        preset->SetAdaptersCount(2);
+        preset->SetNumHeads_Y(1);
+        preset->SetAspectratio_Head(4.0f / 3.0f);
+        preset->SetAspectratio_Preset(8.0f / 3.0f);
+        preset->SetAspectratio_CorrectionFactor(1.0f);
+        preset->SetBlackHead(1, false);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
+        EmptyTextLayer = false;
+        const QImage copied = RunFrames();
+        ASSERT_EQ(copied.size(), size);
+        ASSERT_EQ(Renderer->Backbuffer_RenderTargetData().size(), 2u);
+        EXPECT_EQ(Renderer->ViewPortHeadToBackbuffer()[1].GetX(), 80);
+        for (int head = 0; head < 2; ++head)
+            EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[size_t(head)]->ComposedByCopy, GetParam()) << head;
+        EmptyTextLayer = true;
+        const QImage drawn = RunFrames();
+        EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[1]->ComposedByCopy);
+        ASSERT_EQ(drawn.size(), size);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if ((copied.pixel(x, y) & 0xFFFFFF) != (drawn.pixel(x, y) & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << x << "," << y << " " << Hex(copied.pixel(x, y)) << " " << Hex(drawn.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+        // The texture's corners in each head; the borders of the letterboxed
+        // heads.
+        for (const int x0 : {0, 80}) {
+            const int y0 = (size.height() - 60) / 2;
+            EXPECT_TRUE(Near(copied.pixel(x0 + 1, y0 + 1), 255, 0, 0)) << Hex(copied.pixel(x0 + 1, y0 + 1));
+            EXPECT_TRUE(Near(copied.pixel(x0 + 78, y0 + 58), 255, 255, 255)) << Hex(copied.pixel(x0 + 78, y0 + 58));
+            if (y0 > 0) {
+                EXPECT_TRUE(Near(copied.pixel(x0 + 40, 2), 0, 0, 255)) << Hex(copied.pixel(x0 + 40, 2));
+                EXPECT_TRUE(Near(copied.pixel(x0 + 40, 77), 0, 0, 255)) << Hex(copied.pixel(x0 + 40, 77));
+            }
+        }
+        copied.save(Shot(size.height() == 60 ? "scene_two_heads_copied" : "scene_two_heads_copied_letterboxed"));
+        // A black second head is drawn (black inside its outline) beside
+        // the copied first one; the borders stay the background.
+        EmptyTextLayer = false;
+        preset->SetBlackHead(1, true);
+        const QImage mixed = RunFrames();
+        EXPECT_EQ(Renderer->Backbuffer_RenderTargetData()[0]->ComposedByCopy, GetParam());
+        EXPECT_FALSE(Renderer->Backbuffer_RenderTargetData()[1]->ComposedByCopy);
+        const int y0 = (size.height() - 60) / 2;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const bool inside = y >= y0 && y < y0 + 60;
+                const bool outline = x == 80 || x == 159 || y == y0 || y == y0 + 59;
+                if (inside && x >= 80 && outline) continue;
+                const QRgb want = !inside ? qRgb(0, 0, 255) : x < 80 ? copied.pixel(x, y) : qRgb(0, 0, 0);
+                if ((mixed.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << "mixed " << x << "," << y << " " << Hex(mixed.pixel(x, y));
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(FrameClearRects, WhatTheCopiedHeadsLeaveOfTheTargetIsClearedInRows) {
+    using R = TGpuRect;
+    const R whole{0, 0, 160, 80};
+    const struct {
+        const char* Name;
+        std::vector<R> Covered, Rest;
+    } cases[] = {
+        {"nothing copied", {}, {whole}},
+        {"two heads filling it", {{0, 0, 80, 80}, {80, 0, 160, 80}}, {}},
+        {"two letterboxed heads", {{0, 10, 80, 70}, {80, 10, 160, 70}}, {{0, 0, 160, 10}, {0, 70, 160, 80}}},
+        {"one head in the middle",
+         {{40, 20, 120, 60}},
+         {{0, 0, 160, 20}, {0, 20, 40, 60}, {120, 20, 160, 60}, {0, 60, 160, 80}}},
+        {"heads at other heights, overlapping",
+         {{0, 0, 100, 40}, {60, 20, 160, 80}},
+         {{100, 0, 160, 20}, {0, 40, 60, 80}}},
+        {"a head partly outside, one wholly outside", {{-20, -10, 80, 80}, {200, 0, 260, 80}}, {{80, 0, 160, 80}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<R> rest = QMX_RectsOutside(whole, c.Covered);
+        ASSERT_EQ(rest.size(), c.Rest.size()) << c.Name;
+        for (size_t i = 0; i < rest.size(); ++i)
+            EXPECT_TRUE(rest[i].left == c.Rest[i].left && rest[i].top == c.Rest[i].top &&
+                        rest[i].right == c.Rest[i].right && rest[i].bottom == c.Rest[i].bottom)
+                << c.Name << " " << i << ": " << rest[i].left << "," << rest[i].top << "," << rest[i].right << ","
+                << rest[i].bottom;
+    }
 }
 
 TEST_P(SceneComposeDrawTest, AHeadsMotionBlurAccumulatesItsHistoryInOneTargetAFrame) {

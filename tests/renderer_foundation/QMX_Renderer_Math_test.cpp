@@ -263,3 +263,36 @@ TEST(RendererMath, TangentFrameOfAMirroredTriangle) {
     ExpectVector(t, 0, 0, 0, "tangent zeroed");
     ExpectVector(bt, 0, 0, 0, "bitangent zeroed");
 }
+
+TEST(RendererMath, ABoxBesideTheClipVolumesSidesIsKnownToDrawNothing) {
+    // A unit box moved about in a head 2 wide and high (w = 1), and once
+    // through a perspective (w = z).
+    TD3DXMATRIX perspective = D3D_MatrixIdentity();
+    perspective(2, 3) = 1;
+    perspective(3, 3) = 0;
+    const float min[3] = {-0.5f, -0.5f, 1}, max[3] = {0.5f, 0.5f, 2};
+    const struct {
+        const char* Name;
+        float X, Y, Z;
+        bool Perspective, Outside;
+    } cases[] = {
+        {"in the middle", 0, 0, 0, false, false},
+        {"beyond the right side", 2, 0, 0, false, true},
+        {"beyond the left side", -2, 0, 0, false, true},
+        {"beyond the top", 0, 2, 0, false, true},
+        {"beyond the bottom", 0, -2, 0, false, true},
+        {"across the right side", 1.2f, 0, 0, false, false},
+        {"its edge on the right side", 1.5f, 0, 0, false, true},
+        {"a thousandth inside the right side", 1.499f, 0, 0, false, false},
+        {"beside two sides, neither wholly", 1.2f, 1.2f, 0, false, false},
+        {"beyond the right side in perspective", 5, 0, 0, true, true},
+        {"beyond it in perspective, partly behind the eye", 5, 0, -1.5f, true, false},
+    };
+    for (const auto& c : cases) {
+        const TD3DXMATRIX move = D3D_MatrixTranslation(c.X, c.Y, c.Z);
+        const TD3DXMATRIX m = c.Perspective ? D3D_MatrixMultiply(perspective, move) : move;
+        EXPECT_EQ(D3D_BoxOutsideClipSides(m, min, max), c.Outside) << c.Name;
+    }
+    const float nan[3] = {std::nanf(""), 0, 1};
+    EXPECT_FALSE(D3D_BoxOutsideClipSides(D3D_MatrixTranslation(5, 0, 0), nan, max));
+}

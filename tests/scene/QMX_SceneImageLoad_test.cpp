@@ -386,6 +386,36 @@ TEST_F(SceneImageGpuTest, ALoadedObjectIsDrawnAtItsPlaceScaleAndAlphaAndATiledIm
     EXPECT_TRUE(sceneImageWritePng(tiled, 112, 56, QStringLiteral("scene_object_tiled")));
 }
 
+TEST_F(SceneImageGpuTest, AnObjectBesideTheHeadCountsAsDrawnThereAndOneAcrossItsEdgeShowsItsPart) {
+    MakeScene();
+    QImage picture(32, 16, QImage::Format_ARGB32);
+    picture.fill(qRgb(255, 0, 0));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Red")), 1, 2.0f));
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    const uint32_t W = 64, H = 32;
+    // Half the size: x 1.0 .. 2.0 lies right of the head (its edge on the
+    // head's), x 0.9 .. 1.9 reaches 3.2 pixels into it.
+    for (const auto& [x, red] : {std::pair{1.5f, 0}, std::pair{1.4f, 3}, std::pair{-1.5f, 0}}) {
+        SCOPED_TRACE(x);
+        FObjectStatus.Actual_WorldMatrix =
+            D3D_MatrixMultiply(D3D_MatrixTranslation(x, 0, 0), D3D_MatrixScaling(0.5f, 0.5f, 1));
+        int drawn = 0;
+        const std::vector<uint8_t> p = DrawObject(W, H, 1.0f, drawn);
+        EXPECT_EQ(drawn, 1);
+        int reds = 0, others = 0;
+        for (uint32_t col = 0; col < W; ++col) {
+            const TSceneImagePixel c = sceneImagePixel(p, W, col, 16);
+            if (c.R > 200 && c.G + c.B == 0)
+                ++reds;
+            else if (c.R + c.G + c.B != 0)
+                ++others;
+        }
+        EXPECT_EQ(reds, red);
+        EXPECT_EQ(others, 0);
+    }
+}
+
 TEST_F(SceneImageGpuTest, NewValuesDuringTheTilesAbortTheLoadWithItsReportLine) {
     MakeScene();
     zeltest::LogCapture log;
