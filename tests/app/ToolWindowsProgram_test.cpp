@@ -104,6 +104,7 @@ protected:
     QList<int> ShadowWorkspaces() {
         QList<int> workspaces;
         FShadowWindows.clear();
+        FShadowBounds.clear();
         const QString list =
             XTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
         static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
@@ -116,8 +117,15 @@ protected:
             const auto desktop =
                 QRegularExpression(QStringLiteral("_NET_WM_DESKTOP\\(CARDINAL\\) = (\\d+)")).match(props);
             workspaces << (desktop.hasMatch() ? desktop.captured(1).toInt() : -1);
+            const QRect bounds = WindowBounds(window);
+            FShadowBounds << bounds;
             FShadowWindows +=
-                window + QStringLiteral(" ") +
+                window +
+                QStringLiteral(" at %1,%2 %3x%4 ")
+                    .arg(bounds.x())
+                    .arg(bounds.y())
+                    .arg(bounds.width())
+                    .arg(bounds.height()) +
                 XTool(QStringLiteral("xprop"),
                       {QStringLiteral("-id"), window, QStringLiteral("WM_NAME"), QStringLiteral("WM_CLASS"),
                        QStringLiteral("_NET_WM_DESKTOP"), QStringLiteral("_NET_WM_STATE")})
@@ -126,7 +134,23 @@ protected:
         }
         return workspaces;
     }
+    // Among the shadows ShadowWorkspaces found, one on Workspace is
+    // Window's: a shadow is its form's size grown by its width on every side,
+    // and lies over most of the form (its place follows the form's own idea
+    // of where it is, which may lag the window manager's by the title bar).
+    bool ShadowAround(const QRect& Window, const QList<int>& Workspaces, int Workspace) const {
+        for (qsizetype i = 0; i < Workspaces.size() && i < FShadowBounds.size(); ++i) {
+            const QRect& shadow = FShadowBounds[i];
+            const int margin = shadow.width() - Window.width();
+            const QRect over = shadow.intersected(Window);
+            if (Workspaces[i] == Workspace && margin >= 0 && shadow.height() - Window.height() == margin &&
+                2 * qint64(over.width()) * over.height() >= qint64(Window.width()) * Window.height())
+                return true;
+        }
+        return false;
+    }
     QString FShadowWindows;
+    QList<QRect> FShadowBounds;
 };
 
 TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {
@@ -305,32 +329,38 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
     QString toolsId;
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !WindowNamed(QStringLiteral("^Tools$"), &toolsId).isEmpty(); },
-                                   zeltest::SlowWorkMs(20000)));
-    // The floating windows' shadows, once their number holds for a second
-    // (the start-up's own windows come and go).
+    QRect tools;
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return !(tools = WindowNamed(QStringLiteral("^Tools$"), &toolsId)).isEmpty(); },
+                           zeltest::SanitizerScaledMs(20000)));
+    // The floating windows' shadows, the tools window's among them, once
+    // their number holds for a second (the start-up's own windows come and
+    // go, and a busy machine shows the tools window's shadow late).
     QList<int> shadows;
     qsizetype before = -1;
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {
             shadows = ShadowWorkspaces();
+            tools = WindowBounds(toolsId);
             const qsizetype now = shadows.count(0);
-            const bool steady = now >= 2 && now == before;
+            const bool steady = now >= 2 && now == before && ShadowAround(tools, shadows, 0);
             before = now;
             if (!steady) zeltest::RunEventsFor(1000);
             return steady;
         },
-        zeltest::SlowWorkMs(30000)))
-        << "the floating windows have shadows";
+        zeltest::SanitizerScaledMs(30000)))
+        << "the floating windows have shadows, the tools window's (at " << tools.x() << "," << tools.y() << " "
+        << tools.width() << "x" << tools.height() << ") among them\n"
+        << FShadowWindows.toStdString();
 
     // The tools window goes to the second workspace: its shadow goes.
     ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop_for_window"), toolsId, QStringLiteral("1")}));
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             shadows = ShadowWorkspaces();
-            return shadows.count(0) < before && shadows.count(1) == 0;
+            return !ShadowAround(tools, shadows, 0) && shadows.count(0) < before && shadows.count(1) == 0;
         },
-        zeltest::SlowWorkMs(15000)))
+        zeltest::SanitizerScaledMs(15000)))
         << "shadows on workspace 0: " << shadows.count(0) << " (before " << before << ")\n"
         << FShadowWindows.toStdString();
     // That workspace shows: the tools window's shadow is back there, the
@@ -339,9 +369,9 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             shadows = ShadowWorkspaces();
-            return shadows.count(1) == 1 && shadows.count(0) < before - 1;
+            return ShadowAround(tools, shadows, 1) && shadows.count(1) == 1 && shadows.count(0) < before - 1;
         },
-        zeltest::SlowWorkMs(15000)))
+        zeltest::SanitizerScaledMs(15000)))
         << "shadows on workspace 1: " << shadows.count(1) << ", on 0: " << shadows.count(0) << " (before " << before
         << ")\n"
         << FShadowWindows.toStdString();

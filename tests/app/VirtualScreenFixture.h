@@ -186,11 +186,16 @@ protected:
                      Display))
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-        QString shell;
-        if (id.isEmpty() ||
-            !XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &shell, Display))
-            return {};
+        if (id.isEmpty()) return {};
+        const QRect bounds = WindowBounds(id, Display);
+        if (bounds.isEmpty()) return {};
         if (Id) *Id = id;
+        return bounds;
+    }
+    // The bounds of the window with the id Id (empty when it is gone).
+    QRect WindowBounds(const QString& Id, const QString& Display = {}) const {
+        QString shell;
+        if (!XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), Id}, &shell, Display)) return {};
         const auto value = [&shell](const char* Key) {
             const auto match = QRegularExpression(QString::fromLatin1(Key) + QStringLiteral("=(\\d+)")).match(shell);
             return match.hasMatch() ? match.captured(1).toInt() : -1;

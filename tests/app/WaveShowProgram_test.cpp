@@ -79,7 +79,7 @@ class WaveShowProgram : public apptest::ProgramProcessTest {
 protected:
     // Plays a project of three-second cues at Cues (seconds) on the sound
     // card's clock or the PC clock, the pipe read at Pace times real time,
-    // until the last cue's place and ten seconds more have been heard. The
+    // until the last cue and two seconds after it have been heard. The
     // spans where sound was heard (frames of the pipe; empty after a
     // failure); the program's log in Log.
     std::vector<std::pair<qint64, qint64>> PlayShow(const std::vector<int>& Cues, bool PCClock, int Pace) {
@@ -180,10 +180,20 @@ protected:
         }
         // Until the last cue's place and some seconds more have been heard (the
         // sound began before the start).
-        const qint64 wanted = qint64(Cues.back() + 10) * cDiskRate;
+        // Silence a late block leaves comes on top of the show's time, so on
+        // the sound card's clock the last cue lies at least as far after the
+        // first one in the pipe as in the show (on the PC clock a late driver
+        // may bring it up to a second or two closer); it has been heard once
+        // two seconds of silence follow it. A count of frames would end the
+        // show before its last cue on a machine that left much silence.
+        const auto lastCueHeard = [&] {
+            const auto& spans = heard.Spans;
+            return !spans.empty() &&
+                   spans.back().first - spans.front().first >= qint64(Cues.back() - Cues.front() - 2) * cDiskRate &&
+                   heard.Frames - spans.back().second >= 2 * cDiskRate;
+        };
         QDeadlineTimer playing(kProgramTimeoutMs * 2);
-        while (heard.Frames < wanted && !playing.hasExpired() && program->state() == QProcess::Running)
-            serve(*program, 100);
+        while (!lastCueHeard() && !playing.hasExpired() && program->state() == QProcess::Running) serve(*program, 100);
         // The driver writes on while the program ends: the pipe is read empty
         // meanwhile, or the driver would wait on it.
         ::kill(pid_t(program->processId()), SIGTERM);
@@ -196,7 +206,7 @@ protected:
         EXPECT_EQ(program->state(), QProcess::NotRunning) << "the program did not end";
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(4000).toStdString();
         EXPECT_EQ(program->exitCode(), 0) << log.right(4000).toStdString();
-        if (heard.Frames < wanted) {
+        if (!lastCueHeard()) {
             ADD_FAILURE() << "the show did not get to its end\n" << log.right(4000).toStdString();
             return {};
         }

@@ -10,6 +10,7 @@
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/media/PlatformMedia.h"
 #include "services/MediaSourcesServices.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "support/TestWidgets.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -42,12 +42,11 @@ struct TInspected {
 
 TInspected InspectElement(const QString& Factory) {
     TInspected result;
-    QProcess process;
-    process.start(QStringLiteral("gst-inspect-1.0"), {Factory});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) return result;
+    zeltest::SpawnedProgram process(QStringLiteral("gst-inspect-1.0"), {Factory});
+    if (!process.Finish(30000)) return result;
     bool inProperties = false;
     static const QRegularExpression propertyLine(QStringLiteral("^  ([a-z][a-z0-9-]*)\\s*: "));
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : QString::fromUtf8(process.Output()).split('\n')) {
         if (line.startsWith(QLatin1String("  Long-name"))) result.LongName = line.mid(11).trimmed();
         if (line.startsWith(QLatin1String("  Klass"))) result.Klass = line.mid(7).trimmed();
         if (!line.startsWith(' ')) inProperties = line.startsWith(QLatin1String("Element Properties"));

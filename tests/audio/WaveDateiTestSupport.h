@@ -8,6 +8,7 @@
 #include "foundation/Global_DataFolders.h"
 #include "project/Datei_SectionItem.h"
 #include "services/WindowLayerServices.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestLog.h"
 
 #include <QDir>
@@ -114,42 +115,13 @@ inline std::vector<int16_t> ReadAll(TWaveDatei& Doc, int64_t Start = 0, int64_t 
 
 inline bool HaveSox() { return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty(); }
 
-// Runs sox with Arguments; true when it ended with 0. Spawned without
-// QProcess: after a run through it the thread sanitizer lost sight of the
-// calling thread for the rest of the test.
+// Runs sox with Arguments; true when it ended with 0 (see SpawnedProgram
+// for why not through QProcess).
 inline bool RunSox(const QStringList& Arguments, QString* Output = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    std::vector<QByteArray> args{QByteArrayLiteral("sox")};
-    for (const QString& a : Arguments) args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "sox", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    QByteArray text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, qsizetype(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    if (Output) *Output = QString::fromLocal8Bit(text);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    zeltest::SpawnedProgram sox(QStringLiteral("sox"), Arguments, true);
+    const bool ok = sox.Finish(10 * 60 * 1000);
+    if (Output) *Output = QString::fromLocal8Bit(sox.Output());
+    return ok;
 }
 
 // Makes a file unchangeable, also for root (chattr +i), until the object

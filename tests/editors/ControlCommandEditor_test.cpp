@@ -477,6 +477,24 @@ TEST_F(ControlTrackCommanderTest, PrintsTheListWithItsHeaderOnEveryPageAndToPdf)
     EXPECT_FALSE(Commander->PrintCommentList(broken));
 }
 
+// A command deleted (and so freed) between two status passes: its row is
+// painted without it (the channel strip needs the command) until the next
+// pass makes the rows again.
+TEST_F(ControlTrackCommanderTest, ADeletedCommandsRowIsPaintedWithoutItUntilTheRowsAreMadeAgain) {
+    At(0);
+    QTreeWidget* tree = Commander->VirtualStringTree_Comments;
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(Commander->CommandOfRow(Row(3)), Commands[2]);
+    M->UnSelectAll(nullptr);
+    M->Select(Commands[2]);
+    M->DeleteAllSelected(false, false);
+    EXPECT_EQ(Commander->CommandOfRow(Row(3)), nullptr);
+    tree->viewport()->repaint();
+    At(CcSec);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(Commander->CommandOfRow(Row(2)), Commands[1]);
+}
+
 TEST_F(ControlTrackCommanderTest, DoubleClickJumpsAndEditOpensTheEditor) {
     At(0);
     QTreeWidget* tree = Commander->VirtualStringTree_Comments;

@@ -9,16 +9,18 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include "support/SpawnedProgram.h"
 #include "support/TestSupport.h"
 
 namespace exporttest {
@@ -91,47 +93,37 @@ private:
 class TInhibitBus {
 public:
     TInhibitBus() : FOldSession(qgetenv("DBUS_SESSION_BUS_ADDRESS")), FOldSystem(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")) {
-        FDaemon.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!FDaemon.waitForStarted(zeltest::SlowWorkMs(5000))) return;
-        if (!FDaemon.waitForReadyRead(zeltest::SlowWorkMs(10000))) return;
-        FAddress = FDaemon.readLine().trimmed();
+        FDaemon = std::make_unique<zeltest::SpawnedProgram>(
+            QStringLiteral("dbus-daemon"),
+            QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!FDaemon->Started()) return;
+        FAddress = FDaemon->ReadLine(zeltest::SlowWorkMs(10000)).trimmed();
         if (FAddress.isEmpty()) return;
         qputenv("DBUS_SESSION_BUS_ADDRESS", FAddress);
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", FAddress);
-        // Made before the thread starts and atomic: the blocking queued call
-        // hands it back through Qt's queue, which the race detector does not
-        // see.
-        std::atomic<bool> registered{false};
+        bool registered = false;
         Services = new TInhibitStandIn;
         Services->moveToThread(&FThread);
         FThread.start();
-        QMetaObject::invokeMethod(
-            Services,
-            [&] {
-                QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(FAddress), kName);
-                registered = c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
-                             c.registerService(QStringLiteral("org.freedesktop.login1")) &&
-                             c.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), Services) &&
-                             c.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), Services);
-            },
-            Qt::BlockingQueuedConnection);
+        callOnServicesThread([&] {
+            QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(FAddress), kName);
+            registered = c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
+                         c.registerService(QStringLiteral("org.freedesktop.login1")) &&
+                         c.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), Services) &&
+                         c.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), Services);
+        });
         FReady = registered;
     }
     ~TInhibitBus() {
         if (Services) {
-            QMetaObject::invokeMethod(
-                Services,
-                [this] {
-                    QDBusConnection::disconnectFromBus(kName);
-                    delete Services;
-                },
-                Qt::BlockingQueuedConnection);
+            callOnServicesThread([this] {
+                QDBusConnection::disconnectFromBus(kName);
+                delete Services;
+            });
             FThread.quit();
             FThread.wait();
         }
-        FDaemon.kill();
-        FDaemon.waitForFinished(5000);
+        FDaemon.reset();
         restore("DBUS_SESSION_BUS_ADDRESS", FOldSession);
         restore("DBUS_SYSTEM_BUS_ADDRESS", FOldSystem);
     }
@@ -142,6 +134,28 @@ public:
     TInhibitStandIn* Services = nullptr;
 
 private:
+    // Runs Call on the services' thread and waits for its end. Qt's blocking
+    // queued call hands over through a lock of its own that the thread
+    // sanitizer does not see (Qt is not built with it), so Call runs under a
+    // lock it sees instead: taken here before the call is posted and given
+    // up only while this thread waits.
+    template <class F>
+    void callOnServicesThread(F Call) {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+        std::unique_lock<std::mutex> guard(lock);
+        QMetaObject::invokeMethod(
+            Services,
+            [&] {
+                std::lock_guard<std::mutex> held(lock);
+                Call();
+                done = true;
+                changed.notify_all();
+            },
+            Qt::QueuedConnection);
+        changed.wait(guard, [&] { return done; });
+    }
     static void restore(const char* Name, const QByteArray& Old) {
         if (Old.isNull())
             qunsetenv(Name);
@@ -150,7 +164,7 @@ private:
     }
     static inline const QString kName = QStringLiteral("inhibit-stand-in");
     QByteArray FOldSession, FOldSystem;
-    QProcess FDaemon;
+    std::unique_ptr<zeltest::SpawnedProgram> FDaemon;
     QByteArray FAddress;
     QThread FThread;
     bool FReady = false;

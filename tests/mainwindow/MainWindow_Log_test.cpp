@@ -269,8 +269,9 @@ TEST(SysInfos, AGaugeClippedAwayIsNotFed) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     ASSERT_TRUE(gauge->isVisible());
     auto pass = std::make_unique<TMainProcessingPass>();
-    int64_t now = 1000;
-    pass->TickSource = [&now] { return now; };
+    // The system-information thread reads the clock while the passes move it.
+    std::atomic<int64_t> now{1000};
+    pass->TickSource = [&now] { return now.load(); };
     pass->GaugeUPS = gauge;
     const auto runPass = [&] {
         now += 250;

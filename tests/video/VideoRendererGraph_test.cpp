@@ -421,18 +421,27 @@ TEST_F(VideoPlayerTest, TheReaderWaySkipsAFrameWithoutFreeBufferCountedAndLogged
     Source.Stride[0] = Source.RowBytes[0] = 160;
     Source.Rows[0] = 120;
     std::vector<DShow::TDSVideoFrame> Taken;
+    const auto takeFree = [&] {
+        for (DShow::TDSVideoFrame F; Taken.size() < 100 && R->CopyHostFrame(Source, 0, F) == S_OK;) Taken.push_back(F);
+    };
     // The reader may hold every buffer for a moment (a loaded machine, a
     // sanitizer): the first is waited for, the rest are those free then.
-    DShow::TDSVideoFrame First;
-    ASSERT_TRUE(WaitFor([&] { return R->CopyHostFrame(Source, 50, First) == S_OK; }, 10000));
-    Taken.push_back(First);
-    for (int i = 0; i < 100; ++i) {
-        DShow::TDSVideoFrame F;
-        if (R->CopyHostFrame(Source, 50, F) != S_OK) break;
-        Taken.push_back(F);
-    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            takeFree();
+            return !Taken.empty();
+        },
+        10000));
     Clock.Position = 400 * 10000;
-    ASSERT_TRUE(WaitFor([&] { return P.ReaderFramesDropped() >= 1; }, 10000));
+    // A buffer the reader or the renderer still held comes free in its own
+    // time (the seek flushes what was queued): it is taken as well, until
+    // the reader found none.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            takeFree();
+            return P.ReaderFramesDropped() >= 1;
+        },
+        10000));
     EXPECT_GE(Log.CountContaining("Videoplayer[3, GID: 6].MF_SourceReader.OnReadSample(Seek:"), 1);
     EXPECT_GE(Log.CountContaining(": SKIPPED sample (no free frame buffer within 1000 ms), 1 dropped"), 1)
         << Log.Texts().join('\n').toStdString();

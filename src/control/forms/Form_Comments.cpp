@@ -305,6 +305,8 @@ void TFormComments::UpdateCommentList() {
     TCommandAccess access(m, false);
     if (!access.Granted()) return;
     TCommandList* list = ControlList();
+    FRowsList = list;
+    FRowsListTag = list ? list->LastChangedTag() : 0;
     for (int i = 0; list && i < list->CommandCount(); ++i) {
         auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i));
         if (!c) continue;
@@ -322,7 +324,9 @@ void TFormComments::UpdateCommentList() {
 }
 
 TControlCommand* TFormComments::CommandOfRow(QTreeWidgetItem* Item) const {
-    return Item ? static_cast<TControlCommand*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    if (!Item || !FRowsList || ControlList() != FRowsList || FRowsList->LastChangedTag() != FRowsListTag)
+        return nullptr;
+    return static_cast<TControlCommand*>(Item->data(0, Qt::UserRole).value<void*>());
 }
 
 TControlCommand* TFormComments::ThisCommandOf(QTreeWidgetItem* Item) const {

@@ -67,7 +67,10 @@ public:
     bool ShowAllChecked() const { return FShowAll; }
     void SetShowAllChecked(bool Value);
 
-    // The command a row holds (none for the start row and gap rows).
+    // The command a row holds (none for the start row and gap rows, and
+    // none while the list has changed since the rows were made: a command
+    // deleted since may be freed already, before the next status pass
+    // makes the rows again).
     TControlCommand* CommandOfRow(QTreeWidgetItem* Item) const;
     // The text of a cell as the list shows it.
     QString CellText(QTreeWidgetItem* Item, int Column) const;
@@ -102,6 +105,9 @@ private:
     int64_t NextIdleAction = 0;
     bool NeedsUpdateCommentList = false;
     int ControlCommandList_LastChangedTag_Merker = 0;
+    // The list the rows were made from, and its change tag then.
+    TCommandList* FRowsList = nullptr;
+    int FRowsListTag = 0;
     TControlCommand* FActualControlCommand = nullptr;
     int ActualControlCommand_Index = -1;
     int OldControlCommand_Index = -2;
