@@ -714,6 +714,9 @@ private:
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     // The video texture is smaller than the screen now asks for.
     bool videoTextureOutgrown() const;
+    // The tiles hold opaque pixels now: a loaded opaque picture, or a
+    // video's texture as its player's last frame covered it.
+    bool tilesOpaqueNow() const;
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     // A render target at level 0 (QMX_D3D_Image_LevelTargets.cpp): one
     // texture of the values' render-target size that passes draw into.

@@ -1114,7 +1114,7 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
     // premultiplied by its alpha, weighed by the masks: opaque where the
     // object's alpha is 1, no mask is bound, and every texel its point
     // samples read (one a pixel, the tiles' own pixels) is opaque.
-    if (FTechniqueIsDefaultImage && D.passes == 1 && FTilesOpaque && D.rc.cObjColor[3] == 1.0f &&
+    if (FTechniqueIsDefaultImage && D.passes == 1 && tilesOpaqueNow() && D.rc.cObjColor[3] == 1.0f &&
         D.footprint == TQMX_ImageTileFootprint::TexelForPixel && FTextureTable_Mask[0] < 0 &&
         FTextureTable_Mask[1] < 0) {
         const TMirevo_CompleteObjectDeviceStatus& st = D.Status;
