@@ -84,6 +84,11 @@ public:
     // not yet drawn through) or the object is busy.
     bool StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                       const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key, bool& WillDraw);
+    // Whether its draw with Status may test the head's depth: false only for
+    // a picture whose last draw went through the default technique (not
+    // left out now) with its depth test off or always passing; anything
+    // else may (the built-in pass tests nearer or equal).
+    bool DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& Status);
     // The technique of the last load is marked as ray-traced only.
     bool ShaderIsRayTracedExclusive();
     // The graphics technique the object draws with uses ray tracing (the

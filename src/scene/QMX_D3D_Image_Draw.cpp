@@ -454,6 +454,23 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
     return drawn;
 }
 
+bool TQMX_D3D_Image::DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& Status) {
+    if (FLayoutType != mrvltImage || !FAssigned_Renderer) return true;
+    {
+        // The built-in pass tests nearer or equal: only a default technique
+        // that drew the last time and is not left out now keeps to the
+        // object's own depth state.
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        if (FShaderHasRaytracedPass || !FHasShaderTechnique || !FTechniqueIsDefaultImage ||
+            !FLastDrawThroughTechnique.load() ||
+            (FPassBudget && !FPassBudget->Allowed(FAssigned_Renderer->Environment().Clock.NowMS())))
+            return true;
+    }
+    TGpuGraphicsPipelineStateDesc g;
+    QMX_ImageObjectDepthState(Status.S.SetParametersStatus, g);
+    return g.DepthEnable && g.DepthFunc != TGpuComparisonFunc::Always;
+}
+
 bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                                   const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key,
                                   bool& WillDraw) {

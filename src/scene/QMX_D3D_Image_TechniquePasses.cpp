@@ -1128,15 +1128,17 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
 bool TQMX_D3D_Image::techniquePassIsCopy(const TQMX_TechniqueDraw& D, const TGpuDrawHints& Hints) const {
     const TQMX_PassTargetState& state = D.state;
     // An opaque default draw texel for pixel into the head alone, of the
-    // object's own colour (the texel times 1), no depth to write.
-    if (!D.copyable || !Hints.OpaqueSource || (state.Depthbuffer && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
-        D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
-        !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
-        return false;
+    // object's own colour (the texel times 1), no depth to write that a
+    // later draw would read (a draw without the depth test writes none).
     const TQMX_SetParametersStatus& P = D.Status.S.SetParametersStatus;
     TGpuGraphicsPipelineStateDesc g;
     QMX_ImageObjectDepthState(P, g);
     QMX_ImageObjectRasterState(P, g);
+    const bool writesDepth = state.Depthbuffer && g.DepthEnable && g.DepthWrite;
+    if (!D.copyable || !Hints.OpaqueSource || (writesDepth && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
+        D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
+        !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
+        return false;
     const TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(P);
     const TGpuFormat format = D.Kit.TargetFormat();
     // Solid triangles no depth test rejects, every channel written with the

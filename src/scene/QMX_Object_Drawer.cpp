@@ -395,6 +395,12 @@ bool TQMX_Object_Drawer::StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key,
     return FScreenImage->StillDrawKey(*FAssigned_Renderer, head, *Used_Object_Status, Alpha, Key, WillDraw);
 }
 
+bool TQMX_Object_Drawer::DrawMayTestDepth() {
+    // Not drawn at all tests nothing.
+    if (!DrawObject.load() || !FScreenImage || !Used_Object_Status) return false;
+    return FScreenImage->DrawMayTestDepth(*Used_Object_Status);
+}
+
 void TQMX_Object_Drawer::Reset_Actuals() {
     if (FScreenImage) FScreenImage->ResetStatisticPointers();
 }

@@ -78,6 +78,9 @@ public:
     // whether it would draw the object (WillDraw); false when its draw may
     // come out otherwise by itself (TQMX_D3D_Image::StillDrawKey).
     bool StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key, bool& WillDraw);
+    // Whether its draw may test the head's depth, so that what earlier
+    // draws wrote there counts (TQMX_D3D_Image::DrawMayTestDepth).
+    bool DrawMayTestDepth();
     // The record of head Index (a negative Index is head 0), grown on demand.
     TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
     int PerHeadDataCount();

@@ -1340,13 +1340,18 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
                 return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
                        !loadedOnOtherHeadsOnly(Device, FRenderer->CurrentHead_ID());
             };
-            // After the last object that may draw here nothing reads the
-            // head's depth buffer (the passes after the objects bind the
-            // head without it, the next frame clears it).
-            const auto last = std::find_if(list.rbegin(), list.rend(), drawsHere);
-            for (TMirevo_ObjectDevice* device : list) {
+            // After the last object that may test the head's depth nothing
+            // reads what the ones before it wrote there (the passes after
+            // the objects bind the head without it, the next frame clears
+            // it; a test that always passes reads nothing).
+            const auto lastTest = std::find_if(list.rbegin(), list.rend(), [&](TMirevo_ObjectDevice* Device) {
+                return drawsHere(Device) && Device->ObjectDrawer()->DrawMayTestDepth();
+            });
+            const auto readFrom = lastTest == list.rend() ? list.begin() : std::prev(lastTest.base());
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                TMirevo_ObjectDevice* device = *it;
                 if (!drawsHere(device)) continue;
-                FImageObjectDrawKit->SetLaterDrawsReadDepth(last == list.rend() || device != *last);
+                FImageObjectDrawKit->SetLaterDrawsReadDepth(it < readFrom);
                 if (device->ObjectDrawer()->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
             }
             FImageObjectDrawKit->SetLaterDrawsReadDepth(true);

@@ -2595,6 +2595,53 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     EXPECT_LE(worst, 3);
 }
 
+// What an earlier object wrote into the head's depth counts for a later one
+// only when the later one's draw may test it: a picture drawn through the
+// default technique whose depth test is off or always passes does not; the
+// same picture with a test that compares does, and so does one before its
+// first draw through the technique (the built-in pass tests nearer or
+// equal).
+TEST_F(SceneImageGpuTest, OnlyADepthTestThatComparesMakesAnObjectReadTheDepthBeforeIt) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(qRgb(40, 90, 200));
+    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Depth")), 1, 2.0f);
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    image->LoadObject();
+    ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+    TQMX_SetParametersStatus& P = FObjectStatus.S.SetParametersStatus;
+    P.DepthTestEnabled = true;
+    P.DepthFunc = 1;  // always
+    EXPECT_TRUE(image->DrawMayTestDepth(FObjectStatus)) << "not drawn through the technique yet";
+    image->FTechniqueDrawLogged.store(false);
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            int drawn = 0;
+            DrawObject(64, 32, 1.0f, drawn, 0.5f);
+            return image->FTechniqueDrawLogged.load();
+        },
+        60000));
+    struct TCase {
+        bool Enabled;
+        int32_t Func;
+        bool Tests;
+    } const cases[] = {{false, 4, false}, {true, 1, false}, {true, 4, true}, {true, 2, true}};
+    for (const TCase& c : cases) {
+        P.DepthTestEnabled = c.Enabled;
+        P.DepthFunc = c.Func;
+        EXPECT_EQ(image->DrawMayTestDepth(FObjectStatus), c.Tests) << c.Enabled << " " << c.Func;
+    }
+    image->UnloadObject(true);
+}
+
 // The default technique with the program's anisotropic filter: a picture
 // drawn one texel a pixel shows its texels as they are (the point filter
 // reads them), one drawn magnified reads as the linear filter reads it, and
