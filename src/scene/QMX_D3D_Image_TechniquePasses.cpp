@@ -1171,6 +1171,11 @@ void TQMX_D3D_Image::recordTechniqueCopies(TQMX_TechniqueDraw& D) {
     if (headState != GPU_RESOURCE_STATE_COPY_DEST)
         R->D3D12_ResourceBarrier(rendererList, head, headState, GPU_RESOURCE_STATE_COPY_DEST);
     const TGpuTextureCopyLocation to{head->GPUResource.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+    // One copy of the head's size is all of the draw's pixels.
+    const TGpuResourceDesc& whole = head->GPUResource_Desc;
+    FCoveredHeadThisDraw = D.passes == 1 && D.copies.size() == 1 && D.copies[0].DestX == 0 && D.copies[0].DestY == 0 &&
+                           D.copies[0].Source.right - D.copies[0].Source.left == uint32_t(whole.Width) &&
+                           D.copies[0].Source.bottom - D.copies[0].Source.top == whole.Height;
     for (const TQMX_ImageTileCopy& c : D.copies) {
         TQMX_Renderer_Texture* tile = FImage_Textures[c.Tile].get();
         techniqueToState(*R, rendererList, tile, GPU_RESOURCE_STATE_COPY_SOURCE);

@@ -395,6 +395,20 @@ bool TQMX_Object_Drawer::StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key,
     return FScreenImage->StillDrawKey(*FAssigned_Renderer, head, *Used_Object_Status, Alpha, Key, WillDraw);
 }
 
+bool TQMX_Object_Drawer::CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha) {
+    if (!DrawObject.load() || !FScreenImage || !Used_Object_Status || Kit.IntoRenderTarget()) return false;
+    const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
+    if (first >= 0 && FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) < first) return false;
+    TQMX_ObjectDrawer_PerHeadDrawData head;
+    {
+        std::lock_guard<std::mutex> guard(FPerHeadData_CS);
+        const size_t index = size_t(std::max(HeadIndex, 0));
+        if (index >= FPerHeadDrawData.size()) return false;
+        head = FPerHeadDrawData[index];
+    }
+    return FScreenImage->CoversHeadAsBefore(Kit, head, *Used_Object_Status, Alpha);
+}
+
 bool TQMX_Object_Drawer::DrawMayTestDepth() {
     // Not drawn at all tests nothing.
     if (!DrawObject.load() || !FScreenImage || !Used_Object_Status) return false;

@@ -81,6 +81,10 @@ public:
     // Whether its draw may test the head's depth, so that what earlier
     // draws wrote there counts (TQMX_D3D_Image::DrawMayTestDepth).
     bool DrawMayTestDepth();
+    // Whether DrawInHead(Kit, HeadIndex, Alpha) would cover the whole head
+    // with the object's opaque texels, as its last draw with the same inputs
+    // did (TQMX_D3D_Image::CoversHeadAsBefore).
+    bool CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha);
     // The record of head Index (a negative Index is head 0), grown on demand.
     TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
     int PerHeadDataCount();

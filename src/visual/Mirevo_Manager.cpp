@@ -1348,9 +1348,36 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
                 return drawsHere(Device) && Device->ObjectDrawer()->DrawMayTestDepth();
             });
             const auto readFrom = lastTest == list.rend() ? list.begin() : std::prev(lastTest.base());
+            // The objects beneath the last one that covers the whole head
+            // with its opaque texels, as it did with the same inputs the last
+            // time, are not seen: pictures whose draw changes nothing else
+            // are left out (and count as drawn).
+            auto seenFrom = list.begin();
+            for (auto it = list.end(); it != list.begin();) {
+                --it;
+                if (!drawsHere(*it)) continue;
+                if ((*it)->ObjectDrawer()->CoversHeadAsBefore(*FImageObjectDrawKit, head, (*it)->DrawAlpha())) {
+                    seenFrom = it;
+                    break;
+                }
+            }
+            const size_t beneath = size_t(seenFrom - list.begin());
+            std::vector<char> wouldDraw(beneath, 0);
+            bool leaveOut = beneath > 0;
+            for (size_t i = 0; leaveOut && i < beneath; ++i) {
+                if (!drawsHere(list[i])) continue;
+                uint64_t key = 0;
+                bool willDraw = false;
+                leaveOut = list[i]->ObjectDrawer()->StillDrawKey(head, list[i]->DrawAlpha(), key, willDraw);
+                wouldDraw[i] = willDraw;
+            }
             for (auto it = list.begin(); it != list.end(); ++it) {
                 TMirevo_ObjectDevice* device = *it;
                 if (!drawsHere(device)) continue;
+                if (leaveOut && it < seenFrom) {
+                    drawn += wouldDraw[size_t(it - list.begin())];
+                    continue;
+                }
                 FImageObjectDrawKit->SetLaterDrawsReadDepth(it < readFrom);
                 if (device->ObjectDrawer()->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
             }

@@ -130,7 +130,8 @@ protected:
     // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
                                     bool NewFrame = true, int Times = 1, int Head = 0,
-                                    TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
+                                    TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM,
+                                    const std::function<void(TQMX_ImageObjectDrawKit&)>& Begun = {}) {
         TQMX_D3D_Renderer& R = *Renderer;
         RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
         RendererPeer::FViewPortScalingFactor(R) = 1.0f;
@@ -152,9 +153,11 @@ protected:
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.ActualBackbuffer();
             FoundationPeer::Actual_Backbuffer(R) = &surface;
-            if (kit.BeginHead(R))
+            if (kit.BeginHead(R)) {
+                if (Begun) Begun(kit);
                 for (int i = 0; i < Times; ++i)
                     if (FDrawer->DrawInHead(kit, Head, Alpha)) Drawn = kit.DrawCount;
+            }
             FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
@@ -2593,6 +2596,69 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     int worst = 0;
     for (size_t i = 0; i < tiled[0].size(); ++i) worst = std::max(worst, std::abs(int(tiled[0][i]) - int(tiled[1][i])));
     EXPECT_LE(worst, 3);
+}
+
+// An opaque picture copied over the whole head covers it again with the
+// same inputs (what lies beneath is not seen); another colour, place, alpha
+// or a translucent texel (each of which draws), or a head of another size,
+// does not.
+TEST_F(SceneImageGpuTest, APictureCopiedOverTheWholeHeadCoversItAgainOnlyWithTheSameInputs) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    TQMX_D3D_Image* image = Image();
+    QImage opaque(64, 32, QImage::Format_ARGB32);
+    opaque.fill(qRgb(30, 160, 90));
+    QImage translucent = opaque;
+    translucent.setPixel(3, 3, qRgba(255, 0, 0, 128));
+    struct TCase {
+        const char* Name;
+        const QImage* Picture;
+        TD3DCOLORVALUE Color;
+        float Alpha, ShiftX;
+        uint32_t HeadW;
+        bool Covers;
+    } const cases[] = {
+        {"the same inputs", &opaque, {1, 1, 1, 1}, 1.0f, 0.0f, 64, true},
+        {"tinted", &opaque, {1, 0.5f, 1, 1}, 1.0f, 0.0f, 64, false},
+        {"alpha below 1", &opaque, {1, 1, 1, 1}, 0.75f, 0.0f, 64, false},
+        {"moved", &opaque, {1, 1, 1, 1}, 1.0f, 0.25f, 64, false},
+        {"a wider head", &opaque, {1, 1, 1, 1}, 1.0f, 0.0f, 96, false},
+        {"a translucent texel", &translucent, {1, 1, 1, 1}, 1.0f, 0.0f, 64, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQMX_D3D_ImageValues v = ValuesOf(
+            Bitmap(*c.Picture, c.Picture == &opaque ? QStringLiteral("Cover") : QStringLiteral("CoverTranslucent")), 1,
+            2.0f);
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+        // Drawn once as the cover case has it: copied over the whole head.
+        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
+        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
+        image->FTechniqueDrawLogged.store(false);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                DrawObject(64, 32, 1.0f, drawn, 0.5f, true, 1, 0, GPU_FORMAT_B8G8R8A8_UNORM);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        FObjectStatus.S.ObjectColor = c.Color;
+        FObjectStatus.Actual_WorldMatrix.m[3][0] = c.ShiftX;
+        bool covers = false;
+        int drawn = 0;
+        DrawObject(c.HeadW, 32, c.Alpha, drawn, 0.5f, true, 0, 0, GPU_FORMAT_B8G8R8A8_UNORM,
+                   [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, c.Alpha); });
+        EXPECT_EQ(covers, c.Covers);
+        image->UnloadObject(true);
+    }
 }
 
 // What an earlier object wrote into the head's depth counts for a later one
