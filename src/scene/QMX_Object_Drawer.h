@@ -110,6 +110,9 @@ public:
     float mIsRenderingContentViewportRatio = 1;
 
 private:
+    // The gates of a draw into head HeadIndex and a copy of its record
+    // (false: the object does not draw there now).
+    bool headToDrawIn(int HeadIndex, TQMX_ObjectDrawer_PerHeadDrawData& Head);
     TLiveClockStream_Slave* FAutoscrollerClock = nullptr;
     void releaseAutoscrollerClock();
     void finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,

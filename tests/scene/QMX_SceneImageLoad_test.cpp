@@ -39,6 +39,8 @@ using namespace zelgpu;
 
 constexpr float cSceneImageCameraZ = -2.0053904f;
 
+TQMX_SetParametersStatus sceneImageDefaultBlend();
+
 class SceneImageGpuTest : public rendertest::RendererGpuTest {
 protected:
     // Writes the effect Name.zelfx and its shaders Name.hlsl into the test's
@@ -67,8 +69,20 @@ protected:
         FBitmaps.clear();
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
         rendertest::RendererGpuTest::TearDown();
     }
+    // The scene with the renderer tools loaded (for the effect files'
+    // shaders; unloaded at the test's end) and the default blend.
+    void MakeTechniqueScene() {
+        QString tools;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+            << tools.toStdString();
+        FToolsLoaded = true;
+        MakeScene();
+        FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    }
+    bool FToolsLoaded = false;
     void MakeScene(bool PresetManagers = false) {
         MakeGpuRenderer(QString(), PresetManagers);
         GlobalRenderer.store(Renderer.get());
@@ -163,6 +177,26 @@ protected:
         });
         kit.Release(&R);
         return ReadBack(target);
+    }
+    // Loads Picture (saved as Name) to draw through the default technique
+    // and draws it into a head of its size in Format until it has.
+    void LoadDrawnThroughTechnique(const QImage& Picture, const QString& Name, TGpuFormat Format) {
+        TQMX_D3D_Image* image = Image();
+        TQMX_D3D_ImageValues v = ValuesOf(Bitmap(Picture, Name), 1, float(Picture.width()) / Picture.height());
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+        image->FTechniqueDrawLogged.store(false);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                DrawObject(uint32_t(Picture.width()), uint32_t(Picture.height()), 1.0f, drawn, 0.5f, true, 1, 0,
+                           Format);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
     }
 
     QTemporaryDir FDir;
@@ -2598,69 +2632,6 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     EXPECT_LE(worst, 3);
 }
 
-// An opaque picture copied over the whole head covers it again with the
-// same inputs (what lies beneath is not seen); another colour, place, alpha
-// or a translucent texel (each of which draws), or a head of another size,
-// does not.
-TEST_F(SceneImageGpuTest, APictureCopiedOverTheWholeHeadCoversItAgainOnlyWithTheSameInputs) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
-    MakeScene();
-    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
-    TQMX_D3D_Image* image = Image();
-    QImage opaque(64, 32, QImage::Format_ARGB32);
-    opaque.fill(qRgb(30, 160, 90));
-    QImage translucent = opaque;
-    translucent.setPixel(3, 3, qRgba(255, 0, 0, 128));
-    struct TCase {
-        const char* Name;
-        const QImage* Picture;
-        TD3DCOLORVALUE Color;
-        float Alpha, ShiftX;
-        uint32_t HeadW;
-        bool Covers;
-    } const cases[] = {
-        {"the same inputs", &opaque, {1, 1, 1, 1}, 1.0f, 0.0f, 64, true},
-        {"tinted", &opaque, {1, 0.5f, 1, 1}, 1.0f, 0.0f, 64, false},
-        {"alpha below 1", &opaque, {1, 1, 1, 1}, 0.75f, 0.0f, 64, false},
-        {"moved", &opaque, {1, 1, 1, 1}, 1.0f, 0.25f, 64, false},
-        {"a wider head", &opaque, {1, 1, 1, 1}, 1.0f, 0.0f, 96, false},
-        {"a translucent texel", &translucent, {1, 1, 1, 1}, 1.0f, 0.0f, 64, false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TQMX_D3D_ImageValues v = ValuesOf(
-            Bitmap(*c.Picture, c.Picture == &opaque ? QStringLiteral("Cover") : QStringLiteral("CoverTranslucent")), 1,
-            2.0f);
-        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
-        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
-        image->SetNext_Values(v);
-        image->LoadObject();
-        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
-        // Drawn once as the cover case has it: copied over the whole head.
-        FObjectStatus.S.ObjectColor = {1, 1, 1, 1};
-        FObjectStatus.Actual_WorldMatrix = D3D_MatrixIdentity();
-        image->FTechniqueDrawLogged.store(false);
-        ASSERT_TRUE(zeltest::WaitUntil(
-            [&] {
-                int drawn = 0;
-                DrawObject(64, 32, 1.0f, drawn, 0.5f, true, 1, 0, GPU_FORMAT_B8G8R8A8_UNORM);
-                return image->FTechniqueDrawLogged.load();
-            },
-            60000));
-        FObjectStatus.S.ObjectColor = c.Color;
-        FObjectStatus.Actual_WorldMatrix.m[3][0] = c.ShiftX;
-        bool covers = false;
-        int drawn = 0;
-        DrawObject(c.HeadW, 32, c.Alpha, drawn, 0.5f, true, 0, 0, GPU_FORMAT_B8G8R8A8_UNORM,
-                   [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, c.Alpha); });
-        EXPECT_EQ(covers, c.Covers);
-        image->UnloadObject(true);
-    }
-}
-
 // What an earlier object wrote into the head's depth counts for a later one
 // only when the later one's draw may test it: a picture drawn through the
 // default technique whose depth test is off or always passes does not; the
@@ -2668,33 +2639,16 @@ TEST_F(SceneImageGpuTest, APictureCopiedOverTheWholeHeadCoversItAgainOnlyWithThe
 // first draw through the technique (the built-in pass tests nearer or
 // equal).
 TEST_F(SceneImageGpuTest, OnlyADepthTestThatComparesMakesAnObjectReadTheDepthBeforeIt) {
-    QString tools;
-    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
-        << tools.toStdString();
-    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
-    MakeScene();
-    FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    MakeTechniqueScene();
+    ASSERT_FALSE(HasFatalFailure());
     TQMX_D3D_Image* image = Image();
     QImage picture(64, 32, QImage::Format_ARGB32);
     picture.fill(qRgb(40, 90, 200));
-    TQMX_D3D_ImageValues v = ValuesOf(Bitmap(picture, QStringLiteral("Depth")), 1, 2.0f);
-    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
-    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
-    image->SetNext_Values(v);
-    image->LoadObject();
-    ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
     TQMX_SetParametersStatus& P = FObjectStatus.S.SetParametersStatus;
     P.DepthTestEnabled = true;
     P.DepthFunc = 1;  // always
-    EXPECT_TRUE(image->DrawMayTestDepth(FObjectStatus)) << "not drawn through the technique yet";
-    image->FTechniqueDrawLogged.store(false);
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            int drawn = 0;
-            DrawObject(64, 32, 1.0f, drawn, 0.5f);
-            return image->FTechniqueDrawLogged.load();
-        },
-        60000));
+    EXPECT_TRUE(image->DrawMayTestDepth(FObjectStatus)) << "not loaded, nor drawn through the technique";
+    LoadDrawnThroughTechnique(picture, QStringLiteral("Depth"), GPU_FORMAT_R8G8B8A8_UNORM);
     struct TCase {
         bool Enabled;
         int32_t Func;
@@ -2857,8 +2811,9 @@ TEST_F(SceneImageGpuTest, OnlyAnOpaquePictureIsWrittenWithoutBlending) {
 
 // An opaque picture drawn texel for pixel in its own colours into a head of
 // its texels' format is copied there: the same bytes as the draw into a head
-// of another format (which draws). A colour or alpha below 1, a place off
-// the pixel grid or a translucent texel still draw, into both heads alike.
+// of another format (which draws), and it covers that head again while its
+// inputs stay. A colour or alpha below 1, a place off the pixel grid or a
+// translucent texel still draw, into both heads alike, and cover nothing.
 TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDrawWrites) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
@@ -2915,18 +2870,21 @@ TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDra
             },
             60000));
         const uint32_t copied = image->FTechniquePassesCopied.load() - before;
+        // A copy over the whole head covers it again with the same inputs
+        // (what lies beneath is not seen), not a head of another size.
         int drawn = 0;
+        for (const uint32_t W : {64u, 96u}) {
+            bool covers = false;
+            DrawObject(W, 32, c.Alpha, drawn, 0.5f, true, 0, 0, GPU_FORMAT_B8G8R8A8_UNORM,
+                       [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, c.Alpha); });
+            EXPECT_EQ(covers, c.Copied && W == 64) << W;
+        }
         other = DrawObject(64, 32, c.Alpha, drawn, 0.5f);
         EXPECT_EQ(image->FTechniquePassesCopied.load() - before, copied);
         EXPECT_EQ(copied > 0, c.Copied);
         ASSERT_EQ(own.size(), size_t(64 * 32 * 4));
         ASSERT_EQ(other.size(), own.size());
-        int differ = 0;
-        for (size_t i = 0; i < own.size(); i += 4)
-            if (own[i] != other[i + 2] || own[i + 1] != other[i + 1] || own[i + 2] != other[i] ||
-                own[i + 3] != other[i + 3])
-                ++differ;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(rendertest::PixelsDifferingAcrossByteOrder(own, other), 0);
         if (c.Copied) {
             for (size_t i = 0; i < own.size(); i += 4) std::swap(own[i], own[i + 2]);
             EXPECT_TRUE(sceneImageWritePng(own, 64, 32, QStringLiteral("scene_object_copied_texel_for_pixel")));

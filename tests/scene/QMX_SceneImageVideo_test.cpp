@@ -248,12 +248,7 @@ TEST_F(SceneImageVideoGpuTest, AnOpaqueVideoFrameTexelForPixelIsCopiedWithTheByt
     other = DrawObject(W, H, drawn);
     ASSERT_EQ(own.size(), size_t(W) * H * 4);
     ASSERT_EQ(other.size(), own.size());
-    int differ = 0;
-    for (size_t i = 0; i < own.size(); i += 4)
-        if (own[i] != other[i + 2] || own[i + 1] != other[i + 1] || own[i + 2] != other[i] ||
-            own[i + 3] != other[i + 3])
-            ++differ;
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(rendertest::PixelsDifferingAcrossByteOrder(own, other), 0);
     EXPECT_NEAR(sceneVideoFrameOf(other, W, W / 2, H / 2), 7, 0.5);
     image->Assign_Nil();
     image->UnloadObject(true);
