@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The playing show: one 1080p25 VP8 video (made here) and one 1920x1080
+# The playing show: one 1080p25 VP8 video (made here) over one 1920x1080
 # picture on object tracks, played on a virtual X server (1920x1080), against
 # gst-launch-1.0 playing the same file through vulkanupload,
 # vulkancolorconvert and vulkansink in the same run on the same driver.

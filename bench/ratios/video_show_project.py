@@ -6,9 +6,10 @@
 
 The first form: <folder>/<name>.ZEL_Project_mirevo_zuzezuvo (name default
 videoshow): two object tracks (addresses 1 and 2) with one load-object
-command each from 0 s: the video at address 1 (none when <video> is "-"), the
-picture at address 2, both for <seconds> (default 60); the screen's ratio is
-the video's, 16:9.
+command each from 0 s: the picture at address 1, the video at address 2
+(none when <video> is "-"), drawn over the picture and covering it, as the
+video fills the screen, both for <seconds> (default 60); the screen's ratio
+is the video's, 16:9.
 
 The second form: <folder>/several.ZEL_Project_mirevo_zuzezuvo: four object
 tracks (addresses 1 to 4), each playing its video from 0 s for <seconds>,
@@ -69,9 +70,9 @@ def main():
     folder, video, picture = sys.argv[1:4]
     seconds = int(sys.argv[4]) if len(sys.argv) > 4 else 60
     name = sys.argv[5] if len(sys.argv) > 5 else "videoshow"
-    picture_command = ["Type=13", "CommandGUID=2", "Address=2", "StartTime=0",
+    picture_command = ["Type=13", "CommandGUID=1", "Address=1", "StartTime=0",
                        f"Duration={seconds * SECOND}", f"ImageFile={picture}"]
-    commands = ([video_command(1, video, seconds)] if video != "-" else []) + [picture_command]
+    commands = [picture_command] + ([video_command(2, video, seconds)] if video != "-" else [])
     write(folder, name, 2, "1.777778", seconds, commands)
 
 

@@ -84,6 +84,17 @@ public:
     // not yet drawn through) or the object is busy.
     bool StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                       const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key, bool& WillDraw);
+    // Whether its draw with these inputs would cover the whole bound head
+    // with a copy of its opaque texels, as its last draw with the same
+    // inputs did (render thread, before the head's draws): what lies
+    // beneath is not seen.
+    bool CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                            const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha);
+    // Whether its draw with Status may test the head's depth: false only for
+    // a picture whose last draw went through the default technique (not
+    // left out now) with its depth test off or always passing; anything
+    // else may (the built-in pass tests nearer or equal).
+    bool DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& Status);
     // The technique of the last load is marked as ray-traced only.
     bool ShaderIsRayTracedExclusive();
     // The graphics technique the object draws with uses ray tracing (the
@@ -714,6 +725,18 @@ private:
     void loadVideoTextureSizes(const TQMX_D3D_ImageValues& V);
     // The video texture is smaller than the screen now asks for.
     bool videoTextureOutgrown() const;
+    // The tiles hold opaque pixels now: a loaded opaque picture, or a
+    // video's texture as its player's last frame covered it.
+    bool tilesOpaqueNow() const;
+    // The inputs of a draw into the bound head that decide whether it is a
+    // copy over the whole head (false: none such, the draw may come out
+    // otherwise by itself).
+    bool coverKey(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                  const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key);
+    // The last draw into a head copied the texels over all of it (render
+    // thread), and the inputs it did so with (0: it did not).
+    bool FCoveredHeadThisDraw = false;
+    uint64_t FCoverKey = 0;
     bool loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted);
     // A render target at level 0 (QMX_D3D_Image_LevelTargets.cpp): one
     // texture of the values' render-target size that passes draw into.

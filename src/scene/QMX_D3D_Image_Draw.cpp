@@ -429,14 +429,22 @@ bool TQMX_D3D_Image::DrawInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectD
         const TD3DXMATRIX wvp = D3D_MatrixMultiply(Head.Actual_Camera_Projection_Matrix[0],
                                                    D3D_MatrixMultiply(Head.Actual_Camera_View_Matrix[0], World));
         if (meshOutsideHead(Kit, wvp)) {
+            // Beside the head it covers nothing of it.
+            FCoverKey = 0;
             drawn = true;
         } else {
             // Levels that sample another object's texture, for this draw.
             FBorrowedThisDraw = borrowedTexturesViews(*R, true);
             // Through the technique's passes, else the built-in mesh pass.
+            FCoveredHeadThisDraw = false;
             const bool throughTechnique = drawThroughTechnique(Kit, World, Head.Actual_Camera_View_Matrix[0],
                                                                Head.Actual_Camera_Projection_Matrix[0], Status, Alpha);
-            if (!Kit.IntoRenderTarget()) FLastDrawThroughTechnique.store(throughTechnique);
+            if (!Kit.IntoRenderTarget()) {
+                FLastDrawThroughTechnique.store(throughTechnique);
+                uint64_t key = 0;
+                FCoverKey =
+                    throughTechnique && FCoveredHeadThisDraw && coverKey(Kit, Head, Status, Alpha, key) ? key : 0;
+            }
             if (throughTechnique)
                 drawn = true;
             else if (Kit.BindForDrawing(QMX_ImageObjectBlendDesc(Status.S.SetParametersStatus)))
@@ -470,6 +478,54 @@ bool TQMX_D3D_Image::meshOutsideHead(const TQMX_ImageObjectDrawKit& Kit, const T
                     [](const auto& S) { return S != nullptr; }))
         return false;
     return D3D_BoxOutsideClipSides(WorldViewProj, FMeshBoundsMin, FMeshBoundsMax);
+}
+
+bool TQMX_D3D_Image::coverKey(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                              const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key) {
+    TQMX_D3D_Renderer* R = Kit.Renderer();
+    if (!R || Kit.IntoRenderTarget() || !tilesOpaqueNow()) return false;
+    bool willDraw = false;
+    uint64_t k = 0;
+    if (!StillDrawKey(*R, Head, Status, Alpha, k, willDraw) || !willDraw) return false;
+    {
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        if (FPassBudget && !FPassBudget->Allowed(R->Environment().Clock.NowMS())) return false;
+    }
+    // The head as bound: its target's size, format and samples, depth and
+    // viewport.
+    const TQMX_Renderer_Surface* target = Kit.TargetSurface();
+    if (!target || !target->Surface12) return false;
+    const TGpuResourceDesc& d = target->Surface12->GPUResource_Desc;
+    k = QMX_MixPictureKey(k, d.Width << 32 | d.Height);
+    k = QMX_MixPictureKey(k, uint64_t(Kit.TargetFormat()) << 32 | Kit.Samples().Count);
+    k = QMX_MixPictureKey(k, Kit.DepthView().ptr);
+    k = QMX_MixPictureKeyBytes(k, &Kit.Viewport(), sizeof(TGpuViewport));
+    Key = k | 1;
+    return true;
+}
+
+bool TQMX_D3D_Image::CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
+                                        const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
+    uint64_t key = 0;
+    return FCoverKey != 0 && FLastDrawThroughTechnique.load() && coverKey(Kit, Head, Status, Alpha, key) &&
+           key == FCoverKey;
+}
+
+bool TQMX_D3D_Image::DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& Status) {
+    if (FLayoutType != mrvltImage || !FAssigned_Renderer) return true;
+    {
+        // The built-in pass tests nearer or equal: only a default technique
+        // that drew the last time and is not left out now keeps to the
+        // object's own depth state.
+        std::lock_guard<std::mutex> guard(FShaderPasses_CS);
+        if (FShaderHasRaytracedPass || !FHasShaderTechnique || !FTechniqueIsDefaultImage ||
+            !FLastDrawThroughTechnique.load() ||
+            (FPassBudget && !FPassBudget->Allowed(FAssigned_Renderer->Environment().Clock.NowMS())))
+            return true;
+    }
+    TGpuGraphicsPipelineStateDesc g;
+    QMX_ImageObjectDepthState(Status.S.SetParametersStatus, g);
+    return g.DepthEnable && g.DepthFunc != TGpuComparisonFunc::Always;
 }
 
 bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,

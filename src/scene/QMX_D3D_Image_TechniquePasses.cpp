@@ -1114,7 +1114,7 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
     // premultiplied by its alpha, weighed by the masks: opaque where the
     // object's alpha is 1, no mask is bound, and every texel its point
     // samples read (one a pixel, the tiles' own pixels) is opaque.
-    if (FTechniqueIsDefaultImage && D.passes == 1 && FTilesOpaque && D.rc.cObjColor[3] == 1.0f &&
+    if (FTechniqueIsDefaultImage && D.passes == 1 && tilesOpaqueNow() && D.rc.cObjColor[3] == 1.0f &&
         D.footprint == TQMX_ImageTileFootprint::TexelForPixel && FTextureTable_Mask[0] < 0 &&
         FTextureTable_Mask[1] < 0) {
         const TMirevo_CompleteObjectDeviceStatus& st = D.Status;
@@ -1128,15 +1128,17 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
 bool TQMX_D3D_Image::techniquePassIsCopy(const TQMX_TechniqueDraw& D, const TGpuDrawHints& Hints) const {
     const TQMX_PassTargetState& state = D.state;
     // An opaque default draw texel for pixel into the head alone, of the
-    // object's own colour (the texel times 1), no depth to write.
-    if (!D.copyable || !Hints.OpaqueSource || (state.Depthbuffer && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
-        D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
-        !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
-        return false;
+    // object's own colour (the texel times 1), no depth to write that a
+    // later draw would read (a draw without the depth test writes none).
     const TQMX_SetParametersStatus& P = D.Status.S.SetParametersStatus;
     TGpuGraphicsPipelineStateDesc g;
     QMX_ImageObjectDepthState(P, g);
     QMX_ImageObjectRasterState(P, g);
+    const bool writesDepth = state.Depthbuffer && g.DepthEnable && g.DepthWrite;
+    if (!D.copyable || !Hints.OpaqueSource || (writesDepth && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
+        D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
+        !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
+        return false;
     const TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(P);
     const TGpuFormat format = D.Kit.TargetFormat();
     // Solid triangles no depth test rejects, every channel written with the
@@ -1169,6 +1171,11 @@ void TQMX_D3D_Image::recordTechniqueCopies(TQMX_TechniqueDraw& D) {
     if (headState != GPU_RESOURCE_STATE_COPY_DEST)
         R->D3D12_ResourceBarrier(rendererList, head, headState, GPU_RESOURCE_STATE_COPY_DEST);
     const TGpuTextureCopyLocation to{head->GPUResource.get(), TGpuTextureCopyType::SubresourceIndex, 0, {}};
+    // One copy of the head's size is all of the draw's pixels.
+    const TGpuResourceDesc& whole = head->GPUResource_Desc;
+    FCoveredHeadThisDraw = D.passes == 1 && D.copies.size() == 1 && D.copies[0].DestX == 0 && D.copies[0].DestY == 0 &&
+                           D.copies[0].Source.right - D.copies[0].Source.left == uint32_t(whole.Width) &&
+                           D.copies[0].Source.bottom - D.copies[0].Source.top == whole.Height;
     for (const TQMX_ImageTileCopy& c : D.copies) {
         TQMX_Renderer_Texture* tile = FImage_Textures[c.Tile].get();
         techniqueToState(*R, rendererList, tile, GPU_RESOURCE_STATE_COPY_SOURCE);

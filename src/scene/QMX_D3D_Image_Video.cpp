@@ -112,6 +112,15 @@ bool TQMX_D3D_Image::videoTextureOutgrown() const {
     return wanted.width() > FImage_TextureSizeX || wanted.height() > FImage_TextureSizeY;
 }
 
+bool TQMX_D3D_Image::tilesOpaqueNow() const {
+    if (FTilesOpaque) return true;
+    // A video's one texture: as its player's last frame left it.
+    if (!FVideoOnTexture_Player || FImage_Textures.size() != 1 || !FImage_Textures[0] || !FImage_Textures[0]->Texture12)
+        return false;
+    IVideoObjectsManager* manager = FAssigned_Renderer ? FAssigned_Renderer->VideoObjectsManager() : nullptr;
+    return manager && manager->DestinationOpaque(FImage_Textures[0]->Texture12->GPUResource.get());
+}
+
 bool TQMX_D3D_Image::loadVideoLevel0(TQMX_D3D_ImageValues& V, bool& Aborted) {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     TGpuDevice* device = R->D3D12_Device().get();

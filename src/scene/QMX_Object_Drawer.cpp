@@ -346,17 +346,20 @@ bool TQMX_Object_Drawer::Draw() {
     return true;
 }
 
-bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha) {
+bool TQMX_Object_Drawer::headToDrawIn(int HeadIndex, TQMX_ObjectDrawer_PerHeadDrawData& Head) {
     if (!DrawObject.load() || !FScreenImage || !Used_Object_Status) return false;
     const int64_t first = ObjectFirstDrawAtRenderFrameNr.load();
     if (first >= 0 && FAssigned_Renderer && int64_t(FAssigned_Renderer->FrameNr()) < first) return false;
+    std::lock_guard<std::mutex> guard(FPerHeadData_CS);
+    const size_t index = size_t(std::max(HeadIndex, 0));
+    if (index >= FPerHeadDrawData.size()) return false;
+    Head = FPerHeadDrawData[index];
+    return true;
+}
+
+bool TQMX_Object_Drawer::DrawInHead(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha) {
     TQMX_ObjectDrawer_PerHeadDrawData head;
-    {
-        std::lock_guard<std::mutex> guard(FPerHeadData_CS);
-        const size_t index = size_t(std::max(HeadIndex, 0));
-        if (index >= FPerHeadDrawData.size()) return false;
-        head = FPerHeadDrawData[index];
-    }
+    if (!headToDrawIn(HeadIndex, head)) return false;
     // Into another object's render target: through the camera made for it.
     if (Kit.IntoRenderTarget()) {
         head.Actual_Camera_View_Matrix[0] = head.Actual_Camera_View_Matrix[1];
@@ -393,6 +396,18 @@ bool TQMX_Object_Drawer::StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key,
         head = FPerHeadDrawData[index];
     }
     return FScreenImage->StillDrawKey(*FAssigned_Renderer, head, *Used_Object_Status, Alpha, Key, WillDraw);
+}
+
+bool TQMX_Object_Drawer::CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha) {
+    TQMX_ObjectDrawer_PerHeadDrawData head;
+    if (Kit.IntoRenderTarget() || !headToDrawIn(HeadIndex, head)) return false;
+    return FScreenImage->CoversHeadAsBefore(Kit, head, *Used_Object_Status, Alpha);
+}
+
+bool TQMX_Object_Drawer::DrawMayTestDepth() {
+    // Not drawn at all tests nothing.
+    if (!DrawObject.load() || !FScreenImage || !Used_Object_Status) return false;
+    return FScreenImage->DrawMayTestDepth(*Used_Object_Status);
 }
 
 void TQMX_Object_Drawer::Reset_Actuals() {

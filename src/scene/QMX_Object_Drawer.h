@@ -78,6 +78,13 @@ public:
     // whether it would draw the object (WillDraw); false when its draw may
     // come out otherwise by itself (TQMX_D3D_Image::StillDrawKey).
     bool StillDrawKey(int HeadIndex, float Alpha, uint64_t& Key, bool& WillDraw);
+    // Whether its draw may test the head's depth, so that what earlier
+    // draws wrote there counts (TQMX_D3D_Image::DrawMayTestDepth).
+    bool DrawMayTestDepth();
+    // Whether DrawInHead(Kit, HeadIndex, Alpha) would cover the whole head
+    // with the object's opaque texels, as its last draw with the same inputs
+    // did (TQMX_D3D_Image::CoversHeadAsBefore).
+    bool CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, int HeadIndex, float Alpha);
     // The record of head Index (a negative Index is head 0), grown on demand.
     TQMX_ObjectDrawer_PerHeadDrawData* GetPerHeadData(int Index);
     int PerHeadDataCount();
@@ -103,6 +110,9 @@ public:
     float mIsRenderingContentViewportRatio = 1;
 
 private:
+    // The gates of a draw into head HeadIndex and a copy of its record
+    // (false: the object does not draw there now).
+    bool headToDrawIn(int HeadIndex, TQMX_ObjectDrawer_PerHeadDrawData& Head);
     TLiveClockStream_Slave* FAutoscrollerClock = nullptr;
     void releaseAutoscrollerClock();
     void finishHeadCamera(TQMX_ObjectDrawer_PerHeadDrawData& Head, int HeadIndex, int Slot,

@@ -187,6 +187,12 @@ public:
     // what is submitted to Queue from now on (render thread, after
     // RenderNewVideoFrames; never waits on the CPU).
     virtual void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) { (void)Queue; }
+    // The last frame a player wrote into Texture (one of its colour
+    // destinations) covers it with alpha 1 everywhere (render thread).
+    virtual bool DestinationOpaque(const zelgpu::TGpuResource* Texture) {
+        (void)Texture;
+        return false;
+    }
     // Scene objects (object-loader thread): starts a player of the data
     // object that draws into Texture (a colour render target) for the scene
     // object SceneObject at Address; the player, or null (no video, no

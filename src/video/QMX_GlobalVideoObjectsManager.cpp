@@ -213,6 +213,10 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(uint32_t& WaitingTime, bo
     return Any;
 }
 
+bool TGlobal_VideoObjectsManager::DestinationOpaque(const zelgpu::TGpuResource* Texture) {
+    return QMX_VideoDestinationOpaque(Texture);
+}
+
 void TGlobal_VideoObjectsManager::OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) {
     // Called right after RenderNewVideoFrames on the same thread: the
     // players it drew are the ones here (a busy pool drew none).

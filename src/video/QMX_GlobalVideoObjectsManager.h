@@ -49,6 +49,7 @@ public:
     bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) override;
     uint64_t DestinationWrites() override { return FDestinationWrites.load(); }
     void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) override;
+    bool DestinationOpaque(const zelgpu::TGpuResource* Texture) override;
     bool AnyVideoBusy() override;
     int VideosBusyCount() override { return FNumPlayersBusy.load(); }
     bool AnyVideoOutOfSync(int64_t RefPosition) override;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 bool VideoPlayerInSync(const TQMX_VideoInSyncInput& In) {
     if (!In.UsesClock) return true;
@@ -189,6 +190,41 @@ int TQMX_VideoFrameCopier::InFlight() const {
     return int(FInFlight.size());
 }
 
+namespace {
+struct TOpaqueDestinations {
+    std::mutex Lock;
+    std::vector<std::pair<const zelgpu::TGpuResource*, std::weak_ptr<zelgpu::TGpuResource>>> Held;
+};
+TOpaqueDestinations& OpaqueDestinations() {
+    static TOpaqueDestinations D;
+    return D;
+}
+}  // namespace
+
+void QMX_MarkVideoDestinations(const std::vector<zelgpu::TGpuResourcePtr>& Destinations, bool Opaque) {
+    TOpaqueDestinations& D = OpaqueDestinations();
+    std::lock_guard Guard(D.Lock);
+    std::erase_if(D.Held, [](const auto& E) { return E.second.expired(); });
+    for (const zelgpu::TGpuResourcePtr& Dest : Destinations) {
+        if (!Dest) continue;
+        const auto It =
+            std::find_if(D.Held.begin(), D.Held.end(), [&](const auto& E) { return E.first == Dest.get(); });
+        if (Opaque && It == D.Held.end()) D.Held.emplace_back(Dest.get(), Dest);
+        if (!Opaque && It != D.Held.end()) D.Held.erase(It);
+    }
+}
+
+bool QMX_VideoDestinationOpaque(const zelgpu::TGpuResource* Texture) {
+    if (!Texture) return false;
+    TOpaqueDestinations& D = OpaqueDestinations();
+    std::lock_guard Guard(D.Lock);
+    // A texture made where a gone one was is not the one marked.
+    return std::any_of(D.Held.begin(), D.Held.end(),
+                       [&](const auto& E) { return E.first == Texture && !E.second.expired(); });
+}
+
+bool VideoColourMethodOpaque(int Method) { return VideoColourMethodDrawn(Method) && Method != 0 && Method != 6; }
+
 HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,
                                          const std::vector<zelgpu::TGpuResourcePtr>& Destinations,
                                          std::function<void()>& Keep) {
@@ -203,6 +239,8 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
     }
     std::lock_guard Guard(FLock);
     if (!FDevice || !FQueue || !FFence) return E_UNEXPECTED;
+    // The planes as decoded: no colour with alpha 1.
+    QMX_MarkVideoDestinations(Destinations, false);
     zelgpu::TGpuCommandAllocatorPtr Allocator;
     zelgpu::TGpuGraphicsCommandListPtr List;
     HRESULT hr = NextList(Allocator, List);
@@ -297,6 +335,13 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
     hr = FSource.Record(FDevice.get(), List.get(), First, Second, Params, Destinations, Rtvs);
     std::vector<zelgpu::TGpuResourcePtr> Retired = FSource.TakeRetired();
     const HRESULT Closed = List->Close();
+    // Queued or not, what the destinations hold is known only after a
+    // drawing that runs (a pair blends frames of one method).
+    const auto mark = [&](bool Opaque) {
+        for (const auto& Eye : Destinations) QMX_MarkVideoDestinations(Eye, Opaque);
+    };
+    const bool Opaque = Params.MasterBlendFactor == 1.0f && VideoColourMethodOpaque(First.Layout.ColourMethod);
+    if (Failed(hr) || Failed(Closed)) mark(false);
     if (Failed(hr) || Failed(Closed) || hr == S_FALSE) {
         // Nothing of it runs (the frames it uploaded are not held); what it
         // replaced waits for the lists before.
@@ -310,8 +355,10 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
     hr = FQueue->ExecuteCommandLists(1, Lists);
     if (Failed(hr)) {
         FSource.ForgetFrames();
+        mark(false);
         return hr;
     }
+    mark(Opaque);
     hr = FQueue->Signal(FFence.get(), ++FFenceValue);
     FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), std::move(Rtvs), std::move(Retired)});
     Keep = nullptr;

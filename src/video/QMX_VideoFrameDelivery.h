@@ -135,6 +135,17 @@ struct TQMX_VideoDestinationRenderData {
     uint64_t SceneObject = 0;
 };
 
+// Which colour destinations hold a frame with alpha 1 in every pixel, as
+// the players' last writes into them left them: a draw of it over the
+// scene then replaces what lies beneath, as a copy would. The copiers mark
+// what they queue, a destination they write otherwise is not opaque;
+// gone textures are forgotten.
+void QMX_MarkVideoDestinations(const std::vector<zelgpu::TGpuResourcePtr>& Destinations, bool Opaque);
+bool QMX_VideoDestinationOpaque(const zelgpu::TGpuResource* Texture);
+// True for the colour methods whose conversion writes alpha 1 (not the
+// colour frames, whose alpha is their own, nor AYUV's).
+bool VideoColourMethodOpaque(int Method);
+
 // A player's copy queue: records the copies of a frame's images into the
 // destination textures, executes them without waiting and keeps what the
 // caller hands (the frame's upload memory) until the GPU has finished.

@@ -1340,13 +1340,45 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
                 return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
                        !loadedOnOtherHeadsOnly(Device, FRenderer->CurrentHead_ID());
             };
-            // After the last object that may draw here nothing reads the
-            // head's depth buffer (the passes after the objects bind the
-            // head without it, the next frame clears it).
-            const auto last = std::find_if(list.rbegin(), list.rend(), drawsHere);
-            for (TMirevo_ObjectDevice* device : list) {
+            // After the last object that may test the head's depth nothing
+            // reads what the ones before it wrote there (the passes after
+            // the objects bind the head without it, the next frame clears
+            // it; a test that always passes reads nothing).
+            const auto lastTest = std::find_if(list.rbegin(), list.rend(), [&](TMirevo_ObjectDevice* Device) {
+                return drawsHere(Device) && Device->ObjectDrawer()->DrawMayTestDepth();
+            });
+            const auto readFrom = lastTest == list.rend() ? list.begin() : std::prev(lastTest.base());
+            // The objects beneath the last one that covers the whole head
+            // with its opaque texels, as it did with the same inputs the last
+            // time, are not seen: pictures whose draw changes nothing else
+            // are left out (and count as drawn).
+            auto seenFrom = list.begin();
+            for (auto it = list.end(); it != list.begin();) {
+                --it;
+                if (!drawsHere(*it)) continue;
+                if ((*it)->ObjectDrawer()->CoversHeadAsBefore(*FImageObjectDrawKit, head, (*it)->DrawAlpha())) {
+                    seenFrom = it;
+                    break;
+                }
+            }
+            const size_t beneath = size_t(seenFrom - list.begin());
+            std::vector<char> wouldDraw(beneath, 0);
+            bool leaveOut = beneath > 0;
+            for (size_t i = 0; leaveOut && i < beneath; ++i) {
+                if (!drawsHere(list[i])) continue;
+                uint64_t key = 0;
+                bool willDraw = false;
+                leaveOut = list[i]->ObjectDrawer()->StillDrawKey(head, list[i]->DrawAlpha(), key, willDraw);
+                wouldDraw[i] = willDraw;
+            }
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                TMirevo_ObjectDevice* device = *it;
                 if (!drawsHere(device)) continue;
-                FImageObjectDrawKit->SetLaterDrawsReadDepth(last == list.rend() || device != *last);
+                if (leaveOut && it < seenFrom) {
+                    drawn += wouldDraw[size_t(it - list.begin())];
+                    continue;
+                }
+                FImageObjectDrawKit->SetLaterDrawsReadDepth(it < readFrom);
                 if (device->ObjectDrawer()->DrawInHead(*FImageObjectDrawKit, head, device->DrawAlpha())) ++drawn;
             }
             FImageObjectDrawKit->SetLaterDrawsReadDepth(true);

@@ -185,4 +185,15 @@ private:
     QString FSavedShaders;
 };
 
+// The pixels of a BGRA read-back that differ from those of an RGBA one of
+// the same picture (both four bytes a pixel, the same size).
+inline int PixelsDifferingAcrossByteOrder(const std::vector<uint8_t>& Bgra, const std::vector<uint8_t>& Rgba) {
+    int differ = 0;
+    for (size_t i = 0; i + 3 < Bgra.size() && i + 3 < Rgba.size(); i += 4)
+        if (Bgra[i] != Rgba[i + 2] || Bgra[i + 1] != Rgba[i + 1] || Bgra[i + 2] != Rgba[i] ||
+            Bgra[i + 3] != Rgba[i + 3])
+            ++differ;
+    return differ;
+}
+
 }  // namespace rendertest

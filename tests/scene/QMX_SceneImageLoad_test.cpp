@@ -39,6 +39,8 @@ using namespace zelgpu;
 
 constexpr float cSceneImageCameraZ = -2.0053904f;
 
+TQMX_SetParametersStatus sceneImageDefaultBlend();
+
 class SceneImageGpuTest : public rendertest::RendererGpuTest {
 protected:
     // Writes the effect Name.zelfx and its shaders Name.hlsl into the test's
@@ -67,8 +69,20 @@ protected:
         FBitmaps.clear();
         GlobalRenderer.store(nullptr);
         FreeGlobalTextureCache();
+        if (FToolsLoaded) ZEL_Renderer_Tools_Dll_Unload();
         rendertest::RendererGpuTest::TearDown();
     }
+    // The scene with the renderer tools loaded (for the effect files'
+    // shaders; unloaded at the test's end) and the default blend.
+    void MakeTechniqueScene() {
+        QString tools;
+        ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+            << tools.toStdString();
+        FToolsLoaded = true;
+        MakeScene();
+        FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
+    }
+    bool FToolsLoaded = false;
     void MakeScene(bool PresetManagers = false) {
         MakeGpuRenderer(QString(), PresetManagers);
         GlobalRenderer.store(Renderer.get());
@@ -130,7 +144,8 @@ protected:
     // one before, as objects follow each other).
     std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, float Alpha, int& Drawn, float Clear = 0,
                                     bool NewFrame = true, int Times = 1, int Head = 0,
-                                    TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
+                                    TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM,
+                                    const std::function<void(TQMX_ImageObjectDrawKit&)>& Begun = {}) {
         TQMX_D3D_Renderer& R = *Renderer;
         RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
         RendererPeer::FViewPortScalingFactor(R) = 1.0f;
@@ -152,14 +167,36 @@ protected:
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.ActualBackbuffer();
             FoundationPeer::Actual_Backbuffer(R) = &surface;
-            if (kit.BeginHead(R))
+            if (kit.BeginHead(R)) {
+                if (Begun) Begun(kit);
                 for (int i = 0; i < Times; ++i)
                     if (FDrawer->DrawInHead(kit, Head, Alpha)) Drawn = kit.DrawCount;
+            }
             FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
         kit.Release(&R);
         return ReadBack(target);
+    }
+    // Loads Picture (saved as Name) to draw through the default technique
+    // and draws it into a head of its size in Format until it has.
+    void LoadDrawnThroughTechnique(const QImage& Picture, const QString& Name, TGpuFormat Format) {
+        TQMX_D3D_Image* image = Image();
+        TQMX_D3D_ImageValues v = ValuesOf(Bitmap(Picture, Name), 1, float(Picture.width()) / Picture.height());
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+        image->FTechniqueDrawLogged.store(false);
+        ASSERT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                DrawObject(uint32_t(Picture.width()), uint32_t(Picture.height()), 1.0f, drawn, 0.5f, true, 1, 0,
+                           Format);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
     }
 
     QTemporaryDir FDir;
@@ -2625,6 +2662,36 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueDrawsWhatTheMeshPassDrawsWithMasksA
     EXPECT_LE(worst, 3);
 }
 
+// What an earlier object wrote into the head's depth counts for a later one
+// only when the later one's draw may test it: a picture drawn through the
+// default technique whose depth test is off or always passes does not; the
+// same picture with a test that compares does, and so does one before its
+// first draw through the technique (the built-in pass tests nearer or
+// equal).
+TEST_F(SceneImageGpuTest, OnlyADepthTestThatComparesMakesAnObjectReadTheDepthBeforeIt) {
+    MakeTechniqueScene();
+    ASSERT_FALSE(HasFatalFailure());
+    TQMX_D3D_Image* image = Image();
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(qRgb(40, 90, 200));
+    TQMX_SetParametersStatus& P = FObjectStatus.S.SetParametersStatus;
+    P.DepthTestEnabled = true;
+    P.DepthFunc = 1;  // always
+    EXPECT_TRUE(image->DrawMayTestDepth(FObjectStatus)) << "not loaded, nor drawn through the technique";
+    LoadDrawnThroughTechnique(picture, QStringLiteral("Depth"), GPU_FORMAT_R8G8B8A8_UNORM);
+    struct TCase {
+        bool Enabled;
+        int32_t Func;
+        bool Tests;
+    } const cases[] = {{false, 4, false}, {true, 1, false}, {true, 4, true}, {true, 2, true}};
+    for (const TCase& c : cases) {
+        P.DepthTestEnabled = c.Enabled;
+        P.DepthFunc = c.Func;
+        EXPECT_EQ(image->DrawMayTestDepth(FObjectStatus), c.Tests) << c.Enabled << " " << c.Func;
+    }
+    image->UnloadObject(true);
+}
+
 // The default technique with the program's anisotropic filter: a picture
 // drawn one texel a pixel shows its texels as they are (the point filter
 // reads them), one drawn magnified reads as the linear filter reads it, and
@@ -2774,8 +2841,9 @@ TEST_F(SceneImageGpuTest, OnlyAnOpaquePictureIsWrittenWithoutBlending) {
 
 // An opaque picture drawn texel for pixel in its own colours into a head of
 // its texels' format is copied there: the same bytes as the draw into a head
-// of another format (which draws). A colour or alpha below 1, a place off
-// the pixel grid or a translucent texel still draw, into both heads alike.
+// of another format (which draws), and it covers that head again while its
+// inputs stay. A colour or alpha below 1, a place off the pixel grid or a
+// translucent texel still draw, into both heads alike, and cover nothing.
 TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDrawWrites) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
@@ -2832,18 +2900,21 @@ TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDra
             },
             60000));
         const uint32_t copied = image->FTechniquePassesCopied.load() - before;
+        // A copy over the whole head covers it again with the same inputs
+        // (what lies beneath is not seen), not a head of another size.
         int drawn = 0;
+        for (const uint32_t W : {64u, 96u}) {
+            bool covers = false;
+            DrawObject(W, 32, c.Alpha, drawn, 0.5f, true, 0, 0, GPU_FORMAT_B8G8R8A8_UNORM,
+                       [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, c.Alpha); });
+            EXPECT_EQ(covers, c.Copied && W == 64) << W;
+        }
         other = DrawObject(64, 32, c.Alpha, drawn, 0.5f);
         EXPECT_EQ(image->FTechniquePassesCopied.load() - before, copied);
         EXPECT_EQ(copied > 0, c.Copied);
         ASSERT_EQ(own.size(), size_t(64 * 32 * 4));
         ASSERT_EQ(other.size(), own.size());
-        int differ = 0;
-        for (size_t i = 0; i < own.size(); i += 4)
-            if (own[i] != other[i + 2] || own[i + 1] != other[i + 1] || own[i + 2] != other[i] ||
-                own[i + 3] != other[i + 3])
-                ++differ;
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(rendertest::PixelsDifferingAcrossByteOrder(own, other), 0);
         if (c.Copied) {
             for (size_t i = 0; i < own.size(); i += 4) std::swap(own[i], own[i + 2]);
             EXPECT_TRUE(sceneImageWritePng(own, 64, 32, QStringLiteral("scene_object_copied_texel_for_pixel")));

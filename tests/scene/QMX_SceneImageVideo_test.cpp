@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "media/QMX_StreamingMediaDataObject.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "scene/QMX_D3D_Image.h"
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
@@ -18,6 +19,7 @@
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "video/VideoTextureTestUtil.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -97,14 +99,14 @@ protected:
         return due && P->Copier().Flush(5000);
     }
     // Draws the object into a cleared W x H head and reads it back.
-    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn) {
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn, TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
         TQMX_D3D_Renderer& R = *Renderer;
         RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
         RendererPeer::FViewPortScalingFactor(R) = 1.0f;
         FDrawer->DrawObject.store(true);
         FDrawer->ObjectFirstDrawAtRenderFrameNr.store(-1);
         FDrawer->PrepareCameraAndView(mvBothEyes, &FSceneStatus, false, 1, 1);
-        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true);
+        TQMX_Renderer_Texture& target = MakeTexture("Head", W, H, {}, true, Format);
         TQMX_Renderer_Surface& surface = SurfaceOf(target);
         TQMX_ImageObjectDrawKit kit;
         Drawn = 0;
@@ -114,7 +116,7 @@ protected:
             L.CommandList->ClearRenderTargetView(target.RTVDescriptorHandle12, black, 0, nullptr);
             const TGpuViewport viewport{0, 0, float(W), float(H), 0, 1};
             const TGpuRect scissor{0, 0, int32_t(W), int32_t(H)};
-            L.CommandList->RSSetViewports(1, &viewport);
+            L.SetViewport12(viewport);
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.ActualBackbuffer();
             FoundationPeer::Actual_Backbuffer(R) = &surface;
@@ -194,6 +196,62 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
     EXPECT_EQ(image->VideoOnTexture_Player(), nullptr);
     EXPECT_EQ(FVideos->ActivePlayersCount(), 0);
     EXPECT_EQ(FVideos->UnusedPlayersCount(), 1);
+}
+
+// A video drawn texel for pixel in its own colours with the default
+// technique into a head of its texture's format is copied there once its
+// player's frame covers the texture with alpha 1: the same bytes as the draw
+// into a head of the other byte order (which draws). Before the first frame
+// the texture's alpha is unknown, and the object is drawn.
+TEST_F(SceneImageVideoGpuTest, AnOpaqueVideoFrameTexelForPixelIsCopiedWithTheBytesTheDrawWrites) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    TQMX_D3D_Image* image = Image();
+    RendererPeer::FResultingScreen_Size(*Renderer) = QSize(640, 480);
+    TQMX_D3D_ImageValues v = VideoValues();
+    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+    image->SetNext_Values(v);
+    ASSERT_TRUE(image->LoadObject()) << image->LastLoadReport().toStdString();
+    TQMX_VideoOnTexture_Player* player = image->VideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->WaitReadyAndLoaded(20000));
+    ASSERT_NE(image->LevelTexture(0), nullptr);
+    const TGpuResource* texture = image->LevelTexture(0)->Texture12->GPUResource.get();
+    const uint32_t W = 160, H = 120;
+    // Drawn through the technique (once it has compiled) into a head of the
+    // texture's format; how many of its passes were copies.
+    const auto drawOwn = [&](std::vector<uint8_t>& Own) {
+        image->FTechniqueDrawLogged.store(false);
+        const uint32_t before = image->FTechniquePassesCopied.load();
+        EXPECT_TRUE(zeltest::WaitUntil(
+            [&] {
+                int drawn = 0;
+                FDrawer->PreparePerFrameData();
+                Own = DrawObject(W, H, drawn, GPU_FORMAT_B8G8R8A8_UNORM);
+                return image->FTechniqueDrawLogged.load();
+            },
+            60000));
+        return image->FTechniquePassesCopied.load() - before;
+    };
+    std::vector<uint8_t> own, other;
+    EXPECT_FALSE(FVideos->DestinationOpaque(texture));
+    EXPECT_EQ(drawOwn(own), 0u);
+
+    FPosition = 7 * 40 * cSceneVideoMs;
+    ASSERT_TRUE(RenderFrameAt(player, 7 * 40));
+    EXPECT_TRUE(FVideos->DestinationOpaque(texture));
+    EXPECT_GT(drawOwn(own), 0u);
+    int drawn = 0;
+    other = DrawObject(W, H, drawn);
+    ASSERT_EQ(own.size(), size_t(W) * H * 4);
+    ASSERT_EQ(other.size(), own.size());
+    EXPECT_EQ(rendertest::PixelsDifferingAcrossByteOrder(own, other), 0);
+    EXPECT_NEAR(sceneVideoFrameOf(other, W, W / 2, H / 2), 7, 0.5);
+    image->Assign_Nil();
+    image->UnloadObject(true);
 }
 
 // A picture larger than the screen gets a texture of what the screen shows

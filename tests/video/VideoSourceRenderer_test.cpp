@@ -451,6 +451,8 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
         ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
         ASSERT_TRUE(Copier.Flush(10000));
         EXPECT_EQ(Copier.LastDrawConstants().iMethod, F.Method);
+        // Alpha 1 by the conversion; the colour frames' and AYUV's alpha are their own.
+        EXPECT_EQ(QMX_VideoDestinationOpaque(Dest.get()), F.Method != 0 && F.Method != 6) << Name;
         const QByteArray Rgba = videotest::ReadTexturePlane0(Device, Dest);
         ASSERT_EQ(Rgba.size(), cW * cH * 4) << Name;
         for (const int Y : {1, 6}) {
@@ -525,6 +527,8 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
                     const auto Px = pixel(videotest::ReadTexturePlane0(Device, Dest), 2, 2, cW / Scale);
                     EXPECT_TRUE(near(Px, {C.Expected, C.Expected, C.Expected, C.Alpha}))
                         << Name << " 1/" << Scale << ": " << C.Blend << "/" << C.Master << ": " << rgbaText(Px);
+                    // Known opaque only where the master factor leaves alpha 1.
+                    EXPECT_EQ(QMX_VideoDestinationOpaque(Dest.get()), C.Alpha == 255) << C.Blend << "/" << C.Master;
                 }
                 TQMX_VideoDrawParams P;
                 P.BlendFactor = 1.0f;
