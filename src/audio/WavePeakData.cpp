@@ -43,16 +43,21 @@ void TWavePeakDataSet::PeakDataUpdateConfiguration(int BufferCount, int BufferSa
     int slotCount = raster > 0 ? static_cast<int>(std::trunc(static_cast<float>(BufferSamples) / raster)) : 1;
     slotCount = std::max(slotCount, 1);
     const int bytes = slotCount * static_cast<int>(sizeof(TSample64));
-    if (!FPeakValues.empty() && FSettings.Peak_Raster_Hz == static_cast<int>(PeakRaster_Hz) &&
-        FData.PEAK_BUFFERSIZE_Samples == slotCount && FData.PEAK_BUFFERSIZE_Bytes == bytes &&
+    if (FSettings.Peak_Raster_Hz == static_cast<int>(PeakRaster_Hz) && FData.PEAK_BUFFERSIZE_Samples == slotCount &&
+        FData.PEAK_BUFFERSIZE_Bytes == bytes &&
         std::memcmp(&FSettings.WaveFormat, &WaveFormat, sizeof(WaveFormat)) == 0)
         return;
     FSettings.WaveFormat = WaveFormat;
     FSettings.Peak_Raster_Hz = static_cast<int>(PeakRaster_Hz);
     FSettings.Peak_SampleRaster = raster;
     std::lock_guard<std::mutex> values(FValuesLock);
-    if (static_cast<int>(FPeakValues.size()) != slotCount) FPeakValues.resize(static_cast<size_t>(slotCount));
-    std::memset(FPeakValues.data(), 0, FPeakValues.size() * sizeof(TSample64));
+    // A ring nothing has written into yet stays unmade (it reads as zeros):
+    // the first slot stored makes it. Hundreds of sets are configured for
+    // every player at each start of the engine, and few of them ever meter.
+    if (!FPeakValues.empty()) {
+        if (static_cast<int>(FPeakValues.size()) != slotCount) FPeakValues.resize(static_cast<size_t>(slotCount));
+        std::memset(FPeakValues.data(), 0, FPeakValues.size() * sizeof(TSample64));
+    }
     FData.PEAK_BUFFERSIZE_Bytes = bytes;
     FData.PEAK_BUFFERSIZE_Samples = slotCount;
     FData.PeakPosInRasterCounter = 0;
@@ -63,7 +68,7 @@ void TWavePeakDataSet::PeakDataUpdateConfiguration(int BufferCount, int BufferSa
 void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     ZeroPeakSampleWorker();
-    if (FData.PEAK_BUFFERSIZE_Samples <= 0 || FPeakValues.empty()) return;
+    if (FData.PEAK_BUFFERSIZE_Samples <= 0) return;
     int counter = FInUseCounter.load();
     while (counter > 0 && !FInUseCounter.compare_exchange_weak(counter, counter - 1)) {
     }
@@ -73,6 +78,7 @@ void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
     }
     std::lock_guard<std::mutex> values(FValuesLock);
     const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    if (slotCount <= 0) return;  // an unmade ring is all zeros
     if (Factor_Start > 0 || Factor_End < 1) {
         const int a = slotCount - 1;
         const int from = std::clamp(static_cast<int>(std::trunc(Factor_Start * static_cast<float>(a))), 0, a);
@@ -86,7 +92,7 @@ void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
 void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start,
                                               float GlobalMixerBufferOffsetFactor_End,
                                               int64_t MixerBufferLocalOffsetPos, bool ForwardMixing) {
-    const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    const int slotCount = FData.PEAK_BUFFERSIZE_Samples;
     if (slotCount <= 0) return;
     ++FData.PeakPosInRasterCounter;
     if (!(static_cast<float>(FData.PeakPosInRasterCounter) > FSettings.Peak_SampleRaster)) return;
@@ -107,13 +113,17 @@ void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFacto
     FData.PeakPosIn = pos;
     {
         std::lock_guard<std::mutex> values(FValuesLock);
+        if (static_cast<int>(FPeakValues.size()) != slotCount) {
+            FPeakValues.resize(static_cast<size_t>(slotCount));
+            std::memset(FPeakValues.data(), 0, FPeakValues.size() * sizeof(TSample64));
+        }
         FPeakValues[static_cast<size_t>(pos)] = FData.PeakSampleWorker;
     }
     ZeroPeakSampleWorker();
 }
 
 int TWavePeakDataSet::FramesToSlotEnd(int Max) const {
-    const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    const int slotCount = FData.PEAK_BUFFERSIZE_Samples;
     const float raster = FSettings.Peak_SampleRaster;
     // The counter is compared as a float: exact for whole numbers below 2^24;
     // a raster beyond (or not a number) never ends a slot within a block.
@@ -124,7 +134,7 @@ int TWavePeakDataSet::FramesToSlotEnd(int Max) const {
 
 void TWavePeakDataSet::CountFrames(int Frames, float GlobalMixerBufferOffsetFactor_Start,
                                    float GlobalMixerBufferOffsetFactor_End, int64_t LastPos, bool ForwardMixing) {
-    const int slotCount = std::min(FData.PEAK_BUFFERSIZE_Samples, static_cast<int>(FPeakValues.size()));
+    const int slotCount = FData.PEAK_BUFFERSIZE_Samples;
     if (slotCount <= 0 || Frames <= 0) return;
     FData.PeakPosInRasterCounter += Frames - 1;
     CheckProcessPeakSample(GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, LastPos,

@@ -99,6 +99,12 @@ public:
     }
     bool IsInUse() const { return FInUseCounter.load() > 0; }
     TSample64 PeakValues(int Index) const;
+    // The slots the ring holds in memory: none until a slot is stored, all
+    // of them after (an unmade ring reads as zeros).
+    int SlotsHeld() const {
+        std::lock_guard<std::mutex> values(FValuesLock);
+        return static_cast<int>(FPeakValues.size());
+    }
 
     TWavePeakDataSettings* Settings() { return &FSettings; }
     TWavePeakData* Data() { return &FData; }

@@ -109,9 +109,62 @@ bool ToolPanelsResize(QWidget* ToolPanels, QScrollArea* ScrollBox, int FormClien
 // The upper tool area
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The tool area's horizontal bar. At each layout request of the box and
+// each resize of its panel, the scroll area measures the whole panel (the
+// margin included) before the box puts back the range that ends at the
+// last tool panel: while the box holds its range, the bar keeps it and does
+// not repaint for a range it never shows.
+class TToolAreaScrollBar : public QScrollBar {
+public:
+    TToolAreaScrollBar() : QScrollBar(Qt::Horizontal), FShownMinimum(minimum()), FShownMaximum(maximum()) {}
+    // Maximum >= 0: the range stays 0..Maximum until held with -1.
+    void Hold(int Maximum) { FHeld = Maximum; }
+
+protected:
+    void sliderChange(SliderChange Change) override {
+        if (Change == SliderRangeChange) {
+            if (FHeld >= 0 && (minimum() != 0 || maximum() != FHeld)) {
+                setRange(0, FHeld);  // comes back here with the held range
+                return;
+            }
+            if (minimum() == FShownMinimum && maximum() == FShownMaximum) return;
+            FShownMinimum = minimum();
+            FShownMaximum = maximum();
+        }
+        QScrollBar::sliderChange(Change);
+    }
+
+private:
+    int FHeld = -1;
+    int FShownMinimum;
+    int FShownMaximum;
+};
+
+// Holds the box's range on its bar while the scroll area measures.
+class TScrollRangeHold {
+public:
+    TScrollRangeHold(QScrollBar* Bar, int Range, bool Active)
+        : FBar(Active && Range >= 0 ? dynamic_cast<TToolAreaScrollBar*>(Bar) : nullptr) {
+        if (FBar) FBar->Hold(Range);
+    }
+    ~TScrollRangeHold() {
+        if (FBar) FBar->Hold(-1);
+    }
+    TScrollRangeHold(const TScrollRangeHold&) = delete;
+    TScrollRangeHold& operator=(const TScrollRangeHold&) = delete;
+
+private:
+    TToolAreaScrollBar* FBar;
+};
+
+}  // namespace
+
 TToolAreaScrollBox::TToolAreaScrollBox(QWidget* Form, QWidget* Parent) : QScrollArea(Parent), FForm(Form) {
     setObjectName(QStringLiteral("ScrollBox_Oben"));
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBar(new TToolAreaScrollBar);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -273,13 +326,22 @@ void TToolAreaScrollBox::KeepScrollRange() {
 }
 
 bool TToolAreaScrollBox::event(QEvent* Event) {
-    const bool handled = QScrollArea::event(Event);
+    bool handled;
+    {
+        const TScrollRangeHold hold(horizontalScrollBar(), FScrollRange, Event->type() == QEvent::LayoutRequest);
+        handled = QScrollArea::event(Event);
+    }
     if (Event->type() == QEvent::LayoutRequest) KeepScrollRange();
     return handled;
 }
 
 bool TToolAreaScrollBox::eventFilter(QObject* Watched, QEvent* Event) {
-    const bool handled = QScrollArea::eventFilter(Watched, Event);
+    bool handled;
+    {
+        const TScrollRangeHold hold(horizontalScrollBar(), FScrollRange,
+                                    Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::Resize);
+        handled = QScrollArea::eventFilter(Watched, Event);
+    }
     if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::Resize) KeepScrollRange();
     if (Watched == Panel_ToolPanels_Oben && Event->type() == QEvent::LayoutRequest && !FInLayoutRequest) {
         FInLayoutRequest = true;

@@ -590,6 +590,10 @@ private:
     // Guards FWebData and FSurfaceFontTextData.
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
+    // The web data's id text and the address it was made for (the object
+    // update's own, read by no other thread).
+    QString FWebDataID;
+    int FWebDataIDAddress = -1;
     QString FSurfaceFontTextData;
     TCustomCommand* FSurfaceFontTextData_Command = nullptr;
     QString FShownSurfaceFontTextData;

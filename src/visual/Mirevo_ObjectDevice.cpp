@@ -750,7 +750,14 @@ bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
 
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
     TWebData data;
-    data.Command_ID = QStringLiteral("D[%1]").arg(Address());
+    // Every frame updates every device in use: the id text is made once for
+    // the address (and again only when the device's address changes).
+    const int address = Address();
+    if (FWebDataIDAddress != address) {
+        FWebDataID = QStringLiteral("D[%1]").arg(address);
+        FWebDataIDAddress = address;
+    }
+    data.Command_ID = FWebDataID;
     if (Command && Visible) {
         data.CommandInList = true;
         data.Command_Comment = Command->GetComment();

@@ -45,6 +45,8 @@ TEST(WaveMixerObjectPeaks, ObjectSetsAreConfiguredLikeTheTrackSetsOfTheirPlayer)
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(set->IsInUse(), track->IsInUse());
         EXPECT_EQ(set->Data()->PEAK_BUFFERSIZE_Samples, track->Data()->PEAK_BUFFERSIZE_Samples);
+        // Nothing meters on these addresses: their rings are not made.
+        EXPECT_EQ(set->SlotsHeld(), 0);
     }
     // Player A plays: its sets have room for the peaks.
     TWavePeakDataSet* playerA = sets[std::make_pair(3, 0)].get();

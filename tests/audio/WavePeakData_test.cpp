@@ -64,6 +64,27 @@ TEST_F(PeakSet, SameConfigurationKeepsThePeaksAndOnlyRenewsTheUse) {
     EXPECT_DOUBLE_EQ(Set.PeakValues(0).F[0], 0.0);
 }
 
+TEST_F(PeakSet, RingIsMadeByTheFirstStoredSlot) {
+    // Configured, zeroed and configured again: nothing held, zeros read, the
+    // use counted as for a made ring.
+    EXPECT_EQ(Set.SlotsHeld(), 0);
+    Set.PeakDataToZero(0.0f, 1.0f);
+    Set.PeakDataToZero(0.5f, 1.0f);
+    Set.PeakDataUpdateConfiguration(3, 3 * 22050, Format(44100, 1), true, 40);
+    EXPECT_EQ(Set.SlotsHeld(), 0);
+    EXPECT_EQ(Set.Data()->PEAK_BUFFERSIZE_Samples, 60);
+    EXPECT_DOUBLE_EQ(Set.PeakValues(10).F[0], 0.0);
+    EXPECT_EQ(Set.FramesToSlotEnd(5000), 1103 - Set.Data()->PeakPosInRasterCounter);
+
+    EXPECT_EQ(Store(0.5, 0.5f, 1.0f, 0, true), 30);
+    EXPECT_EQ(Set.SlotsHeld(), 60);
+    for (int i = 0; i < 60; ++i) EXPECT_DOUBLE_EQ(Set.PeakValues(i).F[0], i == 30 ? 0.5 : 0.0) << i;
+    // A made ring follows a new raster at once.
+    Set.PeakDataUpdateConfiguration(3, 3 * 22050, Format(44100, 1), true, 20);
+    EXPECT_EQ(Set.SlotsHeld(), 30);
+    EXPECT_DOUBLE_EQ(Set.PeakValues(15).F[0], 0.0);
+}
+
 TEST_F(PeakSet, StaysInUseForOneZeroingMoreThanItsBlocks) {
     for (int i = 0; i < 3; ++i) {
         Set.PeakDataToZero(0.0f, 1.0f);

@@ -358,6 +358,46 @@ TEST_F(PlacedToolPanels, RollingAPanelUpRealignsTheRowAndNarrowsTheArea) {
     EXPECT_EQ(bar->maximum(), rangeBefore);
 }
 
+// The scroll area measures the whole panel, margin included, at every layout
+// request and resize of the panel; the range the box keeps ends at the last
+// panel. The bar neither passes through the measured range nor paints again
+// for a range that ends where it was.
+TEST_F(PlacedToolPanels, MeasuringTheAreaLeavesTheBarAsItIs) {
+    Window->resize(500, 600);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QApplication::processEvents();
+    QScrollBar* bar = Area->horizontalScrollBar();
+    const int range = bar->maximum();
+    ASSERT_GT(range, 0);
+    ASSERT_NE(Area->Panel_ToolPanels_Oben->width() - Area->viewport()->width(), range);  // the margin
+    const QImage before = bar->grab().toImage();
+
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* E) override {
+            Count += E->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+    QSignalSpy ranges(bar, &QScrollBar::rangeChanged);
+    QWidget* panel = Area->Panel_ToolPanels_Oben;
+    QCoreApplication::sendEvent(Area, new QEvent(QEvent::LayoutRequest));
+    panel->resize(panel->width(), panel->height() + 1);
+    panel->resize(panel->width(), panel->height() - 1);
+    QCoreApplication::postEvent(Area, new QEvent(QEvent::LayoutRequest));
+    QApplication::processEvents();
+
+    for (const QList<QVariant>& r : ranges) EXPECT_EQ(r.at(1).toInt(), range);
+    EXPECT_EQ(bar->maximum(), range);
+    EXPECT_EQ(paints.Count, 0);
+    const QImage after = bar->grab().toImage();
+    EXPECT_TRUE(after.save(zeltest::screenshotPath(QStringLiteral("tool_area_bar_after_measuring"))));
+    EXPECT_EQ(after, before);
+    bar->removeEventFilter(&paints);
+}
+
 // The wheel over the tool area: the window's share (the whole delta to the
 // left) and the box's own third, vertical only while that bar shows.
 TEST_F(PlacedToolPanels, WheelScrollsTheToolArea) {
