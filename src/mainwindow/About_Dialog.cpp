@@ -343,10 +343,23 @@ void TForm_AboutDialog_Tarvix2::FadeOutAtOnce() {
     FFadeStepTimer->stop();
     FormAlphaValue = 0;
     hide();
-    if (!Label_HintText->text().isEmpty()) {
-        Label_HintText->clear();
-        NeedsUpdateLayeredContent = true;
-    }
+    if (!Label_HintText->text().isEmpty()) Label_HintText->clear();
+    ReleaseWhileHidden();
+}
+
+void TForm_AboutDialog_Tarvix2::ReleaseWhileHidden() {
+    // The about box draws them again when it is asked for (the picture
+    // itself is made on its own thread once more).
+    if (!FPictureMaking.valid()) FAlphaBitmap = QImage();
+    FBaseImage = QImage();
+    FBaseImageTexts.clear();
+    FDrawImage = QImage();
+    NeedsUpdateLayeredContent = true;
+    // The window with its backing store goes too, once the event that hid it
+    // (a click or a key into it) has been delivered.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() && testAttribute(Qt::WA_WState_Created)) destroy();
+    });
 }
 
 void TForm_AboutDialog_Tarvix2::ExitAboutDialog() {

@@ -66,6 +66,10 @@ public:
     }
     // Where the hint line lies in the picture.
     QRect HintTextRect() const;
+    // The bytes of the pictures held: none while the window is hidden.
+    qsizetype PictureBytes() const {
+        return FAlphaBitmap.sizeInBytes() + FBaseImage.sizeInBytes() + FDrawImage.sizeInBytes();
+    }
 
     uint8_t FormAlphaValue = 0;
     bool FMoveWindow = false;
@@ -90,6 +94,8 @@ protected:
 
 private:
     void ApplyAlpha(int Value, bool Repaint = true);
+    // Drops the pictures and the native window of the hidden window.
+    void ReleaseWhileHidden();
     // Paints the window now; PaintWhenDue paints it once a fade step has
     // passed since the last paint (on a timer when sooner).
     void PaintNow();

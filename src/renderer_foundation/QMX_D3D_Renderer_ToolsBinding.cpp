@@ -23,6 +23,7 @@ TZEL_Renderer_Tools_3DModel_Release ZEL_Renderer_Tools_3DModel_Release = nullptr
 TZEL_Renderer_Tools_3DModel_LastError ZEL_Renderer_Tools_3DModel_LastError = nullptr;
 TZEL_Renderer_Tools_3DModel_CancelChecks ZEL_Renderer_Tools_3DModel_CancelChecks = nullptr;
 TZEL_Renderer_Tools_DXCompile ZEL_Renderer_Tools_DXCompile = nullptr;
+TZEL_Renderer_Tools_DXCompile_ReleaseTables ZEL_Renderer_Tools_DXCompile_ReleaseTables = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage ZEL_Renderer_Tools_nvSDK_NGX_Result_ToMessage = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Init ZEL_Renderer_Tools_nvSDK_NGX_Init = nullptr;
 TZEL_Renderer_Tools_nvSDK_NGX_Release ZEL_Renderer_Tools_nvSDK_NGX_Release = nullptr;
@@ -85,6 +86,7 @@ void ClearRendererToolsEntryPoints() {
     for (size_t i = 0; i < count; ++i) *exports[i].EntryPoint = nullptr;
     ZEL_Renderer_Tools_3DModel_LastError = nullptr;
     ZEL_Renderer_Tools_3DModel_CancelChecks = nullptr;
+    ZEL_Renderer_Tools_DXCompile_ReleaseTables = nullptr;
 }
 
 // The folder of the running program, with its trailing delimiter.
@@ -137,6 +139,8 @@ bool RendererToolsLoadFrom(const QString& Folder, QString& ResultText) {
         g_rendererToolsModule->resolve("ZEL_Renderer_Tools_3DModel_LastError"));
     ZEL_Renderer_Tools_3DModel_CancelChecks = reinterpret_cast<TZEL_Renderer_Tools_3DModel_CancelChecks>(
         g_rendererToolsModule->resolve("ZEL_Renderer_Tools_3DModel_CancelChecks"));
+    ZEL_Renderer_Tools_DXCompile_ReleaseTables = reinterpret_cast<TZEL_Renderer_Tools_DXCompile_ReleaseTables>(
+        g_rendererToolsModule->resolve("ZEL_Renderer_Tools_DXCompile_ReleaseTables"));
     ResultText = QStringLiteral("LoadLibrary(") + file + QStringLiteral(") succeeded");
     RendererHintText(ResultText);
     g_rendererToolsLoaded = true;

@@ -4,6 +4,7 @@
 #include "foundation/Global_FileTypes.h"
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 #include "renderer_foundation/QMX_Renderer_Types.h"
 #include "renderer_foundation/QMX_Renderer_VertexLayouts.h"
 #include "renderer_shaders/QMX_D3D12_Shader_File.h"
@@ -20,6 +21,10 @@ TQMX_D3D12_Shader_Manager* GlobalShaderManager = nullptr;
 namespace {
 
 constexpr auto cShaderManagerRetryDelay = std::chrono::milliseconds(100);
+// How long the queue stays empty after work before the compiler's built-in
+// tables are freed: a start-up's compiles come in bursts with short gaps,
+// each would otherwise build them again.
+constexpr uint32_t cCompilerTablesIdleMs = 2000;
 
 void waitForShaderManagerEvent(TQMX_ManualResetEvent& Event) {
     while (!Event.WaitFor(cInfiniteWaitingTime)) {
@@ -306,9 +311,16 @@ void TQMX_D3D12_Shader_Manager::clearFileList() {
 void TQMX_D3D12_Shader_Manager::Execute() {
     RegisterCurrentThreadName(QStringLiteral("ZEL Shader Manager"));
     std::unique_ptr<TQMX_D3D12_Shader_Manager_ItemsToProcess_Item> current;
+    bool workedSinceTablesFreed = false;
     while (!FTerminated) {
         try {
-            if (!FHasItemsToExecuteEvent.WaitFor(cInfiniteWaitingTime)) continue;
+            if (!FHasItemsToExecuteEvent.WaitFor(workedSinceTablesFreed ? cCompilerTablesIdleMs
+                                                                        : cInfiniteWaitingTime)) {
+                if (workedSinceTablesFreed && ZEL_Renderer_Tools_DXCompile_ReleaseTables)
+                    ZEL_Renderer_Tools_DXCompile_ReleaseTables();
+                workedSinceTablesFreed = false;
+                continue;
+            }
             if (FTerminated) break;
             FNoItemsToExecuteEvent.Reset();
             std::chrono::milliseconds retryIn{0};
@@ -346,6 +358,7 @@ void TQMX_D3D12_Shader_Manager::Execute() {
                 if (!FItemsProcessingBlocked && !FTerminated) {
                     try {
                         result = current->SM_ProcessItem->Execute();
+                        workedSinceTablesFreed = true;
                     } catch (const std::exception& e) {
                         // A failing item is reported once and leaves the queue.
                         RendererHintText(QStringLiteral("TQMX_D3D12_Shader_Manager.Execute Exception: ") +

@@ -82,6 +82,10 @@ using TZEL_Renderer_Tools_DXCompile = ZEL_HRESULT (*)(const void* SourceText, ui
                                                       const char16_t* FileName, const char16_t* EntryPoint,
                                                       const char16_t* TargetProfile, uint32_t Flags1, uint32_t Flags2,
                                                       IDxcBlob** Code, IDxcBlobEncoding** Errors);
+// Frees the compiler's built-in tables, kept from a compile for the next
+// ones; the next compile builds them again. Optional like the last error:
+// without it they stay.
+using TZEL_Renderer_Tools_DXCompile_ReleaseTables = void (*)();
 // Reads a DDS texture file (the first argument is not used); answers the
 // result of the read.
 using TZEL_Renderer_Tools_LoadTexture_FromFile = ZEL_HRESULT (*)(void* Reserved, const char16_t* FileName);

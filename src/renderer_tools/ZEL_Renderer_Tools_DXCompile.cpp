@@ -9,6 +9,8 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -26,9 +28,31 @@
 
 namespace {
 
-// glslang's process-wide set-up, made on the first compile and kept.
-std::once_flag g_dxCompileProcessOnce;
-bool g_dxCompileProcessReady = false;
+// glslang's process-wide state (its keyword maps and the built-in symbol
+// tables of every stage compiled, some megabytes) lives while it has a
+// client. Each compile is one for its own length; the library is one more
+// from a compile until ZEL_Renderer_Tools_DXCompile_ReleaseTables, so a
+// run of compiles builds the tables once. glslang counts its clients under
+// its own lock: a release while another thread compiles frees them when that
+// compile ends.
+std::mutex g_dxCompileHoldLock;
+bool g_dxCompileHeld = false;
+
+// One compile's client reference (Ready false when glslang could not set up).
+class TDXCompileClient {
+public:
+    TDXCompileClient() {
+        std::lock_guard<std::mutex> guard(g_dxCompileHoldLock);
+        if (!g_dxCompileHeld) g_dxCompileHeld = glslang::InitializeProcess();
+        Ready = g_dxCompileHeld && glslang::InitializeProcess();
+    }
+    ~TDXCompileClient() {
+        if (Ready) glslang::FinalizeProcess();
+    }
+    TDXCompileClient(const TDXCompileClient&) = delete;
+    TDXCompileClient& operator=(const TDXCompileClient&) = delete;
+    bool Ready = false;
+};
 
 std::string DXCompileUtf8(const char16_t* Text) {
     std::string out;
@@ -397,8 +421,8 @@ ZEL_HRESULT DXCompileFail(const std::string& Log, ZEL_HRESULT Status, IDxcBlobEn
 ZEL_HRESULT DXCompileRun(const void* SourceText, uint32_t SourceSize, const char16_t* FileName,
                          const char16_t* EntryPoint, const char16_t* TargetProfile, IDxcBlob** Code,
                          IDxcBlobEncoding** Errors) {
-    std::call_once(g_dxCompileProcessOnce, [] { g_dxCompileProcessReady = glslang::InitializeProcess(); });
-    if (!g_dxCompileProcessReady) return ZEL_RT_E_FAIL;
+    const TDXCompileClient client;
+    if (!client.Ready) return ZEL_RT_E_FAIL;
     if (!EntryPoint || !TargetProfile) return ZEL_RT_E_INVALIDARG;
 
     const std::string profile = DXCompileUtf8(TargetProfile);
@@ -505,4 +529,16 @@ ZEL_RT_EXPORT ZEL_HRESULT ZEL_Renderer_Tools_DXCompile(const void* SourceText, u
         // No exception leaves the library.
         return ZEL_RT_E_FAIL;
     }
+}
+
+ZEL_RT_EXPORT void ZEL_Renderer_Tools_DXCompile_ReleaseTables() {
+    {
+        std::lock_guard<std::mutex> guard(g_dxCompileHoldLock);
+        if (!g_dxCompileHeld) return;
+        g_dxCompileHeld = false;
+        glslang::FinalizeProcess();
+    }
+    // The tables are thousands of small blocks amid the heap: the pages they
+    // leave go back to the system.
+    malloc_trim(0);
 }

@@ -98,6 +98,7 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
     ASSERT_NE(form, nullptr);
     GlobalAboutDialog->UpdateHintText(QStringLiteral("Creating forms..."));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return form->FormAlphaValue == 255; }));
+    const QImage version = form->DrawImage().copy(form->Label_Version->geometry());
 
     // A click, a key or a close request during the start-up does nothing.
     QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
@@ -120,10 +121,15 @@ TEST_F(Splash, ClosingWaitsForTheEndOfTheStartupThenFadesOutInStepsOf15) {
     // Messages after the start-up are not kept.
     GlobalAboutDialog->UpdateHintText(QStringLiteral("late"));
     EXPECT_TRUE(form->Label_HintText->text().isEmpty());
+    // Hidden, it holds neither its pictures nor its window's backing store.
+    EXPECT_EQ(form->PictureBytes(), 0);
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return !form->testAttribute(Qt::WA_WState_Created); }));
 
-    // The about box closes on a click.
+    // The about box closes on a click; it shows the picture as before.
     GlobalAboutDialog->Execute();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return form->isVisible() && form->FormAlphaValue == 255; }));
+    EXPECT_EQ(form->DrawImage().copy(form->Label_Version->geometry()), version);
+    EXPECT_GT(form->PictureBytes(), 0);
     QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return !form->isVisible(); }));
 }

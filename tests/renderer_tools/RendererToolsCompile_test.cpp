@@ -4,7 +4,8 @@
 // its root signatures); errors and warnings come back as the error text; a
 // file is read with its includes and wins over the source text; a file that
 // includes itself, or files that include each other, fail with the cycle
-// named instead of nesting for good.
+// named instead of nesting for good; the compiler's built-in tables are
+// freed on request and built again by the next compile.
 #include "renderer_foundation/QMX_D3D_Renderer_ToolsBinding.h"
 
 #include "platform_gpu/GpuTestDevice.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <string>
 
@@ -121,6 +124,24 @@ TEST_F(RendererToolsCompile, VertexAndPixelShaderMakeAPipelineOfTheGpuLayer) {
     TGpuPipelineStatePtr pipeline;
     EXPECT_EQ(Device->CreateGraphicsPipelineState(desc, pipeline), GPU_S_OK);
     EXPECT_TRUE(pipeline);
+}
+
+TEST_F(RendererToolsCompile, ReleasedTablesFreeTheirMemoryAndTheNextCompileBuildsThemAgain) {
+    ASSERT_NE(ZEL_Renderer_Tools_DXCompile_ReleaseTables, nullptr);
+    const TCompiled vs = CompileShader(kShaderSource, QStringLiteral("VSMain"), QStringLiteral("vs_6_0"));
+    const TCompiled ps = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    ASSERT_EQ(vs.Result, ZEL_RT_S_OK) << vs.Errors;
+    ASSERT_EQ(ps.Result, ZEL_RT_S_OK) << ps.Errors;
+    const size_t held = mallinfo2().uordblks;
+    ZEL_Renderer_Tools_DXCompile_ReleaseTables();
+    const size_t released = mallinfo2().uordblks;
+    EXPECT_GT(held, released + (size_t(1) << 20)) << "the tables of two stages are megabytes";
+    ZEL_Renderer_Tools_DXCompile_ReleaseTables();  // nothing held: nothing happens
+
+    const TCompiled again = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
+    ASSERT_EQ(again.Result, ZEL_RT_S_OK) << again.Errors;
+    EXPECT_EQ(again.Words, ps.Words);
+    EXPECT_GT(size_t(mallinfo2().uordblks), released + (size_t(1) << 20)) << "built again and kept";
 }
 
 TEST_F(RendererToolsCompile, ErrorsAndWarningsComeBackAsTheErrorText) {
