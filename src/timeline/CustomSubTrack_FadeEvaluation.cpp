@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -504,6 +505,84 @@ inline const float* fadeStart(const TFadeCommandLayout& E, const TFadeValuesRequ
     return E.PrevValues ? E.PrevValues : R.FadeFrom ? R.FadeFrom : R.Defaults;
 }
 
+#if defined(__SSE2__)
+// A run of exactly Count values from Dest on (Count a constant): eight, four,
+// two and one at a time as the loops of holdAvxBody and fadeLinearAvxBody
+// take them, unrolled, so it makes neither a loop nor a branch on the length.
+// Src gives the values at offset I from the run's first (Eight, Four, Two,
+// One), each from the sources at its own offsets alone, as those loops do.
+template <int Count, bool Detect, typename TSrc>
+[[gnu::target("avx"), gnu::always_inline]] inline bool fixedRun(float* Dest, const TSrc& Src) {
+    constexpr int Eights = Count / 8;
+    constexpr int At4 = Eights * 8;
+    constexpr bool Has4 = Count - At4 >= 4;
+    constexpr int At2 = At4 + (Has4 ? 4 : 0);
+    constexpr bool Has2 = Count - At2 >= 2;
+    constexpr int At1 = At2 + (Has2 ? 2 : 0);
+    __m128 Any = _mm_setzero_ps();
+    if constexpr (Eights > 0) {
+        __m256 Any8 = _mm256_setzero_ps();
+        for (int K = 0; K < Eights; ++K) {
+            const __m256 V = Src.Eight(8 * K);
+            noteMoves8<Detect>(Any8, V, Dest + 8 * K);
+            _mm256_storeu_ps(Dest + 8 * K, V);
+        }
+        Any = _mm_or_ps(_mm256_castps256_ps128(Any8), _mm256_extractf128_ps(Any8, 1));
+    }
+    if constexpr (Has4) {
+        const __m128 V = Src.Four(At4);
+        noteMoves<Detect>(Any, V, _mm_loadu_ps(Dest + At4));
+        _mm_storeu_ps(Dest + At4, V);
+    }
+    if constexpr (Has2) {
+        const __m128 V = Src.Two(At2);
+        noteMoves<Detect>(Any, V, load2(Dest + At2));
+        store2(Dest + At2, V);
+    }
+    bool Moved = Detect && _mm_movemask_ps(Any) != 0;
+    if constexpr (At1 < Count) {
+        const float V = Src.One(At1);
+        if (Detect) Moved |= std::fabs(V - Dest[At1]) > kFadeChangeThreshold;
+        Dest[At1] = V;
+    }
+    return Moved;
+}
+
+// The values of a hold for fixedRun: the command's own.
+struct THoldRun {
+    const float* Values;
+    [[gnu::target("avx"), gnu::always_inline]] __m256 Eight(int I) const { return _mm256_loadu_ps(Values + I); }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Four(int I) const { return _mm_loadu_ps(Values + I); }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Two(int I) const { return load2(Values + I); }
+    [[gnu::target("avx"), gnu::always_inline]] float One(int I) const { return Values[I]; }
+};
+
+// The values of a linear fade for fixedRun, in the operations of fadeQuadAvx
+// and fadeOne.
+struct TFadeRun {
+    const float* From;
+    const float* Values;
+    __m256d F4;
+    double Fd;
+    [[gnu::target("avx"), gnu::always_inline]] __m256 Eight(int I) const {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(fadeQuadAvx(From + I, Values + I, F4)),
+                                    fadeQuadAvx(From + I + 4, Values + I + 4, F4), 1);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Four(int I) const {
+        return fadeQuadAvx(From + I, Values + I, F4);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Two(int I) const {
+        const __m128d S = _mm_cvtps_pd(load2(From + I));
+        const __m128d E = _mm_cvtps_pd(load2(Values + I));
+        return _mm_cvtpd_ps(_mm_add_pd(S, _mm_mul_pd(_mm_sub_pd(E, S), _mm256_castpd256_pd128(F4))));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] float One(int I) const {
+        const double Sv = From[I];
+        return float(Sv + (double(Values[I]) - Sv) * Fd);
+    }
+};
+#endif
+
 // Also the AVX leaves' way for what needs a call (a curve, a destination that
 // overlaps a source), so that those leaves call nothing.
 [[gnu::noinline]] TCustomCommand* holdLeafPlain(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
@@ -522,20 +601,28 @@ inline const float* fadeStart(const TFadeCommandLayout& E, const TFadeValuesRequ
 #if defined(__SSE2__)
 // Apart: the destination is known to overlap no source (the leaf an
 // evaluator chose for its destination); a fade then starts from the command
-// before it (PrevValues) and has no curve.
-template <bool Detect, bool Apart = false>
+// before it (PrevValues) and has no curve. Count (0: any): the leaf serves
+// requests of this many values only, so that its loops unroll into a fixed
+// run of eight, four, two and one at a time with neither a loop nor a branch
+// on the length.
+template <bool Detect, bool Apart = false, int Count = 0>
 [[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E, int64_t /*Position*/,
                                                                   const TFadeValuesRequest& R) {
-    const int Last = R.First + R.Count - 1;
+    const int Last = R.First + (Count > 0 ? Count : R.Count) - 1;
     if (!Apart && overlapsInPart(R.Destination, E.Values, R.First, Last)) return holdLeafPlain(E, R);
-    if (holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last)) *R.Changed = true;
+    bool Moved;
+    if constexpr (Count > 0)
+        Moved = fixedRun<Count, Detect>(R.Destination + R.First, THoldRun{E.Values + R.First});
+    else
+        Moved = holdAvxBody<Detect, true>(R.Destination, E.Values, R.First, Last);
+    if (Moved) *R.Changed = true;
     return E.Command;
 }
 
-template <bool Detect, bool Apart = false>
+template <bool Detect, bool Apart = false, int Count = 0>
 [[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
                                                                   const TFadeValuesRequest& R) {
-    const int Last = R.First + R.Count - 1;
+    const int Last = R.First + (Count > 0 ? Count : R.Count) - 1;
     const float* From = E.PrevValues;
     if constexpr (!Apart) {
         const float* Start = fadeStart(E, R);
@@ -544,9 +631,49 @@ template <bool Detect, bool Apart = false>
             return fadeLeafPlain(E, Position, R);
     }
     // A fade with a curve went the plain way.
-    if (fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, fadeFactor<false>(E, Position), R.First, Last))
-        *R.Changed = true;
+    const double Fd = fadeFactor<false>(E, Position);
+    bool Moved;
+    if constexpr (Count > 0)
+        Moved = fixedRun<Count, Detect>(R.Destination + R.First,
+                                        TFadeRun{From + R.First, E.Values + R.First, _mm256_set1_pd(Fd), Fd});
+    else
+        Moved = fadeLinearAvxBody<Detect, true>(R.Destination, From, E.Values, Fd, R.First, Last);
+    if (Moved) *R.Changed = true;
     return E.Command;
+}
+#endif
+
+// The leaves as an evaluator keeps one: all of one form.
+using TFadeLeaf = TCustomCommand* (*)(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest&);
+
+#if defined(__SSE2__)
+// The AVX leaves by the number of values of the request: entry 0 for any
+// number, entry N (1..kUnrolledCounts) for N values.
+constexpr int kUnrolledCounts = 16;
+using TFadeLeafTable = std::array<TFadeLeaf, kUnrolledCounts + 1>;
+
+template <bool Detect, bool Apart, size_t... N>
+constexpr TFadeLeafTable holdLeavesAvx(std::index_sequence<N...>) {
+    return {&holdLeafAvx<Detect, Apart, int(N)>...};
+}
+template <bool Detect, bool Apart, size_t... N>
+constexpr TFadeLeafTable fadeLeavesAvx(std::index_sequence<N...>) {
+    return {&fadeLeafAvx<Detect, Apart, int(N)>...};
+}
+// [Detect][Apart]
+using TFadeLeafTables = std::array<std::array<TFadeLeafTable, 2>, 2>;
+constexpr std::make_index_sequence<kUnrolledCounts + 1> kLeafCounts{};
+constexpr TFadeLeafTables kHoldLeavesAvx{
+    {{holdLeavesAvx<false, false>(kLeafCounts), holdLeavesAvx<false, true>(kLeafCounts)},
+     {holdLeavesAvx<true, false>(kLeafCounts), holdLeavesAvx<true, true>(kLeafCounts)}}};
+constexpr TFadeLeafTables kFadeLeavesAvx{
+    {{fadeLeavesAvx<false, false>(kLeafCounts), fadeLeavesAvx<false, true>(kLeafCounts)},
+     {fadeLeavesAvx<true, false>(kLeafCounts), fadeLeavesAvx<true, true>(kLeafCounts)}}};
+
+// The leaf of Tables for R (Apart: its destination overlaps no source).
+inline TFadeLeaf avxLeafFor(const TFadeLeafTables& Tables, const TFadeValuesRequest& R, bool Apart) {
+    const unsigned N = unsigned(R.Count) <= unsigned(kUnrolledCounts) ? unsigned(R.Count) : 0u;
+    return Tables[R.Changed != nullptr][Apart][N];
 }
 #endif
 
@@ -564,20 +691,17 @@ template <bool Detect, bool Apart = false>
 // The command holds its values after its fade.
 inline TCustomCommand* holdLeaf(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
 #if defined(__SSE2__)
-    if (kFadeAvx) return R.Changed ? holdLeafAvx<true>(E, 0, R) : holdLeafAvx<false>(E, 0, R);
+    if (kFadeAvx) return avxLeafFor(kHoldLeavesAvx, R, false)(E, 0, R);
 #endif
     return holdLeafPlain(E, R);
 }
 
 inline TCustomCommand* fadeLeaf(const TFadeCommandLayout& E, int64_t Position, const TFadeValuesRequest& R) {
 #if defined(__SSE2__)
-    if (kFadeAvx) return R.Changed ? fadeLeafAvx<true>(E, Position, R) : fadeLeafAvx<false>(E, Position, R);
+    if (kFadeAvx) return avxLeafFor(kFadeLeavesAvx, R, false)(E, Position, R);
 #endif
     return fadeLeafPlain(E, Position, R);
 }
-
-// The leaves as an evaluator keeps one: all of one form.
-using TFadeLeaf = TCustomCommand* (*)(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest&);
 
 TCustomCommand* defaultsLeafOf(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest& R) {
     return defaultsLeaf(R);
@@ -605,7 +729,7 @@ TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFa
 #if defined(__SSE2__)
             if (kFadeAvx && !E->Curve && E->PrevValues &&
                 !fadeSourcesOverlap(R.Destination, E->PrevValues, E->Values, R.First, Last))
-                return R.Changed ? fadeLeafAvx<true, true> : fadeLeafAvx<false, true>;
+                return avxLeafFor(kFadeLeavesAvx, R, true);
 #endif
             return fadeLeafOf;
         }
@@ -614,7 +738,7 @@ TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFa
     if (Last >= E->HoldLimit) return nullptr;
 #if defined(__SSE2__)
     if (kFadeAvx && !overlapsInPart(R.Destination, E->Values, R.First, Last))
-        return R.Changed ? holdLeafAvx<true, true> : holdLeafAvx<false, true>;
+        return avxLeafFor(kHoldLeavesAvx, R, true);
 #endif
     return holdLeafOf;
 }

@@ -250,7 +250,7 @@ struct TFadeCommandLayout {
 // for the same request. It serves the first thread that calls it; a call from
 // any other thread is handed to the list evaluation. A copy of an evaluator
 // starts empty.
-class TFadeListEvaluator {
+class alignas(64) TFadeListEvaluator {
 public:
     TFadeListEvaluator();
     ~TFadeListEvaluator();
@@ -278,27 +278,28 @@ private:
     using TLeaf = TCustomCommand* (*)(const TFadeCommandLayout& Layout, int64_t Position,
                                       const TFadeValuesRequest& Request);
 
-    std::atomic<const void*> FOwner{nullptr};
     // What the usual call reads, together and apart from the copy (so that
-    // it reads neither the copy nor its entries): the copy's list (null while
-    // the copy serves none), its serial and tag, the request that fitted
-    // last (its value range, whether it asked for Changed, its destination;
-    // a fitting range to begin with), the positions that give the copy's last
+    // it reads neither the copy nor its entries), its checks in the first
+    // cache line and what its leaf reads in the second: the copy's list (null
+    // while the copy serves none), its serial and tag, the request that
+    // fitted last (its value range, whether it asked for
+    // Changed, its destination), the positions that give the copy's last
     // answer (FHintFrom <= position < FHintFrom + FHintWidth; empty: none
     // yet) and the layout of its command (no command: none in force). The
     // positions are narrowed to those where the command in force is in its
     // fade, or after it, as FLeaf takes it, which was chosen for the fitting
     // request; any other request takes the other way, and a command that the
     // leaves do not take finds the positions empty.
+    std::atomic<const void*> FOwner{nullptr};
     const TCommandList* FList = nullptr;
-    uint64_t FSerial = 0;
-    uint32_t FTag = 0;
-    int FFitFirst = 0;
-    int FFitCount = 1;
-    bool FFitChanged = false;
-    const float* FDest = nullptr;
     int64_t FHintFrom = 0;
     uint64_t FHintWidth = 0;
+    uint32_t FTag = 0;
+    bool FFitChanged = false;
+    uint64_t FSerial = 0;
+    int FFitFirst = 0;
+    int FFitCount = 0;
+    const float* FDest = nullptr;
     TLeaf FLeaf = nullptr;
     TFadeCommandLayout FHint;
     std::unique_ptr<TFadeListCopy> FCopy;

@@ -459,38 +459,36 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
     }
 }
 
-// Eleven values take every width of the list's loops (four, two and one at a
-// time); the list's evaluation still gives what the command in force gives,
-// also when the destination is the fade-from or default values themselves or
-// overlaps them one value along.
-TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) {
-    using TElevenValues = TTestValuesCommand<5, 11, -1000, 1000>;
+// Every length of value range, up to beyond the unrolled ones (11 and 19
+// values take every width of the loops: eight, four, two and one at a time);
+// the list's evaluation and an evaluator still give what the command in force
+// gives, also when the destination is the fade-from or default values
+// themselves or overlaps them one value along, and each notes a change of
+// any single value alike.
+template <typename TValues, int N>
+void ExpectEveryRangeEqualsTheCommandInForce(TTestCommandListmanager& Manager, const std::function<void()>& Pass) {
     for (int I = 0; I < 4; ++I) {
-        auto* C = MakeCommand<TElevenValues>(Manager, 0, int64_t(4 + 6 * I) * Sec, 4 * Sec);
-        for (int V = 0; V < 11; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) * 1.37f - 7.5f);
+        auto* C = MakeCommand<TValues>(Manager, 0, int64_t(4 + 6 * I) * Sec, 4 * Sec);
+        for (int V = 0; V < N; ++V) C->SetValue(V, float((I * 37 + V * 11) % 23) * 1.37f - 7.5f);
     }
-    UpdatePass();
-    TCommandList* L = List<TElevenValues>();
+    Pass();
+    TCommandList* L = Manager.GetCommandList(TValues::Class(), 0, false);
+    ASSERT_NE(L, nullptr);
     enum { Apart, DestIsFrom, DestIsDefaults, DestOneAlongFrom, DestOneBeforeFrom };
     enum TBy { ByList, ByCommand, ByEval };
-    // One for each kind of call, kept from position to position.
-    // Value ranges of eight and more values and of four to seven.
-    constexpr std::array<int, 6> Firsts{0, 1, 3, 4, 5, 7};
-    std::array<std::array<TFadeListEvaluator, Firsts.size()>, DestOneBeforeFrom + 1> Evaluators;
+    using TBuf = std::array<float, N + 2>;
+    // One for each kind of call, kept from position to position; First takes
+    // every range that ends at the last value.
+    std::array<std::array<TFadeListEvaluator, N>, DestOneBeforeFrom + 1> Evaluators;
+    std::array<float, N> Defaults;
+    for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
     for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 3)
         for (int Alias = Apart; Alias <= DestOneBeforeFrom; ++Alias)
-            for (size_t Range = 0; Range < Firsts.size(); ++Range) {
-                const int First = Firsts[Range];
-                const int Count = 11 - First;
-                // Room for one value on either side of the 11.
-                std::array<float, 13> ListBuf;
-                for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
-                std::array<float, 13> CommandBuf = ListBuf;
-                std::array<float, 13> EvalBuf = ListBuf;
-                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][Range];
-                std::array<float, 11> Defaults;
-                for (size_t I = 0; I < Defaults.size(); ++I) Defaults[I] = float(I) - 4.25f;
-                auto Run = [&](std::array<float, 13>& Buf, TBy By, bool* Changed) {
+            for (int First = 0; First < N; ++First) {
+                const int Count = N - First;
+                TFadeListEvaluator& Evaluator = Evaluators[size_t(Alias)][size_t(First)];
+                // Room for one value on either side of the N.
+                auto Run = [&](TBuf& Buf, TBy By, bool* Changed) {
                     float* Dest = Buf.data() + 1;
                     const float* From = nullptr;
                     const float* Def = Defaults.data();
@@ -520,20 +518,42 @@ TEST_F(FadeEvaluationTest, ListEvaluationOfElevenValuesEqualsTheCommandInForce) 
                                                                    nullptr, nullptr, -1, From);
                     return InForce;
                 };
-                bool ChangedList = false;
-                bool ChangedCommand = false;
-                bool ChangedEval = false;
-                TCustomCommand* Answer = Run(ListBuf, ByList, &ChangedList);
-                TCustomCommand* InForce = Run(CommandBuf, ByCommand, &ChangedCommand);
-                TCustomCommand* EvalAnswer = Run(EvalBuf, ByEval, &ChangedEval);
-                SCOPED_TRACE(testing::Message() << "position " << Pos << " alias " << Alias << " first " << First);
-                ASSERT_EQ(Answer, InForce);
-                ASSERT_EQ(ListBuf, CommandBuf);
-                ASSERT_EQ(ChangedList, ChangedCommand);
-                ASSERT_EQ(EvalAnswer, InForce);
-                ASSERT_EQ(EvalBuf, CommandBuf);
-                ASSERT_EQ(ChangedEval, ChangedCommand);
+                // Moved: -1 the buffer as it starts, else the index whose
+                // value is moved from what the evaluation wrote.
+                for (int Moved = -1; Moved < Count; ++Moved) {
+                    TBuf ListBuf;
+                    for (size_t I = 0; I < ListBuf.size(); ++I) ListBuf[I] = float(I) * 0.5f - 2.0f;
+                    if (Moved >= 0) {
+                        bool Ignored = false;
+                        Run(ListBuf, ByCommand, &Ignored);
+                        ListBuf[size_t(1 + First + Moved)] += 0.25f;
+                    }
+                    TBuf CommandBuf = ListBuf;
+                    TBuf EvalBuf = ListBuf;
+                    bool ChangedList = false;
+                    bool ChangedCommand = false;
+                    bool ChangedEval = false;
+                    TCustomCommand* Answer = Run(ListBuf, ByList, &ChangedList);
+                    TCustomCommand* InForce = Run(CommandBuf, ByCommand, &ChangedCommand);
+                    TCustomCommand* EvalAnswer = Run(EvalBuf, ByEval, &ChangedEval);
+                    SCOPED_TRACE(testing::Message() << "position " << Pos << " alias " << Alias << " first " << First
+                                                    << " moved " << Moved);
+                    ASSERT_EQ(Answer, InForce);
+                    ASSERT_EQ(ListBuf, CommandBuf);
+                    ASSERT_EQ(ChangedList, ChangedCommand);
+                    ASSERT_EQ(EvalAnswer, InForce);
+                    ASSERT_EQ(EvalBuf, CommandBuf);
+                    ASSERT_EQ(ChangedEval, ChangedCommand);
+                    if (Alias == Apart && Moved >= 0) ASSERT_TRUE(ChangedCommand);
+                }
             }
+}
+
+TEST_F(FadeEvaluationTest, ListEvaluationOfEveryRangeEqualsTheCommandInForce) {
+    ExpectEveryRangeEqualsTheCommandInForce<TTestValuesCommand<5, 11, -1000, 1000>, 11>(Manager,
+                                                                                        [this] { UpdatePass(); });
+    ExpectEveryRangeEqualsTheCommandInForce<TTestValuesCommand<6, 19, -1000, 1000>, 19>(Manager,
+                                                                                        [this] { UpdatePass(); });
 }
 
 // Broken limits are logged and nothing outside them is read or written.
