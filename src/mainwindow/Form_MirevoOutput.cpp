@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -571,10 +572,51 @@ void TFormMirevoOutput::ProcessDroppedFiles(const QStringList& FileNames, const 
 // Painting and mouse
 // ---------------------------------------------------------------------------
 
+QPaintEngine* TFormMirevoOutput::paintEngine() const {
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : TFormZEL::paintEngine();
+}
+
+void TFormMirevoOutput::UpdatePaintOnScreen() {
+    // While the renderer presents into the window and nothing of Qt's shows
+    // over it, the window is painted "on screen": Qt keeps no window-sized
+    // backing store (shared with the X server) for a picture it never
+    // shows. The bar or the panel shown, or the renderer gone, and the
+    // window paints through its backing store again.
+    const bool onScreen = CallOr(RendererServices().PresentsIntoOutputWindow, false) &&
+                          !Panel_ScreenButtons->isVisible() && !Panel_EnableScreen->isVisible();
+    if (!onScreen) {
+        LeavePaintOnScreen();
+        return;
+    }
+    if (testAttribute(Qt::WA_PaintOnScreen)) return;
+    // A paint through the store still asked for (the bar or panel just
+    // hidden) is done first: handled on screen, the request would count as
+    // pending ever after and nothing would be painted through the store
+    // again (the bar shown next stayed unpainted).
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    setAttribute(Qt::WA_PaintOnScreen, true);
+    // The store's image is made again at the window's size on the next
+    // paint through it; one pixel is what it holds until then.
+    if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
+}
+
+void TFormMirevoOutput::LeavePaintOnScreen() {
+    if (!testAttribute(Qt::WA_PaintOnScreen)) return;
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    update();
+}
+
 void TFormMirevoOutput::paintEvent(QPaintEvent*) {
     if (CallOr(RendererServices().PresentsIntoOutputWindow, false)) {
         // An exposed window shows its swap chain's next image only.
         CallIfSet(RendererServices().RedrawStandingPicture);
+        return;
+    }
+    if (testAttribute(Qt::WA_PaintOnScreen)) {
+        // The renderer stopped presenting: the window paints its own picture
+        // through its backing store from the next paint on.
+        QMetaObject::invokeMethod(
+            this, [this] { UpdatePaintOnScreen(); }, Qt::QueuedConnection);
         return;
     }
     QPainter painter(this);
@@ -919,6 +961,8 @@ void TFormMirevoOutput::UpdateScreenButtons(int64_t IdleTime) {
     // pointer: it is asked for wherever it is.
     if (hot.contains(mapFromGlobal(QCursor::pos()))) {
         CallIfSet(S.RefreshScreenOnly);
+        // Painted through the backing store from its first paint on.
+        LeavePaintOnScreen();
         Panel_ScreenButtons->show();
         Panel_ScreenButtons->raise();
         FNext_CaptionButtonsHideTime = IdleTime + 2000;
@@ -1023,7 +1067,10 @@ void TFormMirevoOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
                 device->FScreenRect = frameGeometry();
         }
         ApplyBorderStyle();
-        Panel_EnableScreen->setVisible(!screenEnabled());
+        const bool disabledPanel = !screenEnabled();
+        if (disabledPanel) LeavePaintOnScreen();
+        Panel_EnableScreen->setVisible(disabledPanel);
+        UpdatePaintOnScreen();
         CheckCursorVisibility(false);
         FNextIdleTime = IdleTime + 250;
     } catch (const std::exception& e) {

@@ -154,6 +154,7 @@ public:
     QRect FWindowed_BoundsRect;
 
 protected:
+    QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
@@ -170,6 +171,12 @@ protected:
 
 private:
     void UpdateCaption();
+    // Paints on screen (no backing store) while only the renderer's
+    // picture shows; called when that may have changed.
+    void UpdatePaintOnScreen();
+    // Back to painting through the backing store (before the bar or the
+    // panel shows).
+    void LeavePaintOnScreen();
     void UpdateScreenButtons(int64_t IdleTime);
     // Keeps the window top-most while the stay-on-top setting is on.
     void StayOnTopWatchdog(int64_t IdleTime);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
@@ -115,6 +116,67 @@ TEST_F(OutputWindow, ShowsThePresentedPictureOnlyWhileTheDeviceIsReady) {
     QTest::mouseDClick(Window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_EQ(switched, QList<bool>{true});
     EXPECT_FALSE(Window->isMaximized());
+}
+
+// While the renderer presents into the window and nothing of Qt's is over it,
+// the window holds no window-sized backing store; the caption bar, the
+// disabled panel and the renderer's end bring the painted window back.
+TEST_F(OutputWindow, HoldsNoBackingStoreWhileOnlyTheRendererPresents) {
+    bool presents = true;
+    TRendererServices renderer = RendererServices();
+    renderer.PresentsIntoOutputWindow = [&presents] { return presents; };
+    SetRendererServices(renderer);
+    Ready = true;
+    Picture = Quarters();
+    Window->setGeometry(100, 100, 320, 180);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QCursor::setPos(Window->mapToGlobal(QPoint(10, 170)));
+    int64_t now = 1000;
+    const auto idle = [&] {
+        Window->IdleAction(nullptr, now += 300);
+        QCoreApplication::processEvents();
+    };
+    const auto storeSize = [this] { return Window->backingStore()->size(); };
+    idle();
+    EXPECT_EQ(storeSize(), QSize(1, 1));
+    // Resizing and exposing paint nothing through the store.
+    Window->resize(400, 225);
+    Window->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storeSize(), QSize(1, 1));
+
+    // The caption bar is painted through the store; hidden again, the store
+    // goes.
+    QCursor::setPos(Window->mapToGlobal(QPoint(390, 10)));
+    idle();
+    ASSERT_TRUE(Window->Panel_ScreenButtons->isVisible());
+    EXPECT_EQ(storeSize(), QSize(400, 225));
+    QCursor::setPos(Window->mapToGlobal(QPoint(10, 200)));
+    now += 2000;
+    idle();
+    ASSERT_FALSE(Window->Panel_ScreenButtons->isVisible());
+    EXPECT_EQ(storeSize(), QSize(1, 1));
+
+    // The disabled panel shows through the store.
+    Enabled = false;
+    idle();
+    EXPECT_TRUE(Window->Panel_EnableScreen->isVisible());
+    EXPECT_EQ(storeSize(), QSize(400, 225));
+    Enabled = true;
+    idle();
+    EXPECT_EQ(storeSize(), QSize(1, 1));
+
+    // The renderer no longer presents: an exposed window paints its own
+    // picture again, before the next idle pass.
+    presents = false;
+    Window->update();
+    for (int i = 0; i < 50 && storeSize() != QSize(400, 225); ++i) QTest::qWait(10);
+    EXPECT_EQ(storeSize(), QSize(400, 225));
+    const QImage shot = Window->grab().toImage();
+    EXPECT_TRUE(shot.save(zeltest::screenshotPath(QStringLiteral("output_window_after_presenting"))));
+    EXPECT_EQ(shot.pixel(100, 50), qRgb(220, 30, 30));
+    EXPECT_EQ(shot.pixel(300, 170), qRgb(240, 240, 240));
 }
 
 // The pointer hides over a ready output after the hiding delay; a message box
