@@ -124,6 +124,10 @@ void TScrollZoomBar::SetMax(int64_t Value) {
 }
 
 void TScrollZoomBar::SetPosition(int64_t Value) {
+    if (FPositionPixelsToTake) {
+        FPositionPixelsToTake = false;
+        if (!AppendPositionPixels(FPaintedPositionPixels)) FPaintedPositionPixels.clear();
+    }
     if (Value > FMax - FBereich) {
         int64_t requested = SaturatedAdd(Value, FBereich);
         if (!FWithin_SetMinOrSetMax && OnPositionReachesMAX && OnPositionReachesMAX(this, FMax, requested)) {
@@ -145,8 +149,20 @@ void TScrollZoomBar::SetPosition(int64_t Value) {
     FPosition = Value;
     CalcBalken();
     if (OnPositionChanged) OnPositionChanged(this, OldPosition, Value);
-    // The range bar's time line follows the position as well.
+    UpdateForPosition();
+}
+
+void TScrollZoomBar::UpdateForPosition() {
+    // A view that follows the play position moves it a little at every
+    // clock tick, mostly by less than a pixel of the thumb and the ticks.
+    std::vector<int64_t> pixels;
+    if (!FPaintedPositionPixels.empty() && AppendPositionPixels(pixels) && pixels == FPaintedPositionPixels) return;
     update();
+}
+
+bool TScrollZoomBar::AppendPositionPixels(std::vector<int64_t>& Pixels) const {
+    Pixels.insert(Pixels.end(), {Balken.Left, Balken.Right, Balken.Top, Balken.Bottom, ClientWidth(), ClientHeight()});
+    return true;
 }
 
 void TScrollZoomBar::SetBereich(int64_t Value) {
@@ -286,6 +302,9 @@ void TScrollZoomBar::paintEvent(QPaintEvent* Event) {
     canvas.setBrush(Qt::white);
     canvas.setFont(font());
     Paint(canvas, Event->rect().translated(-client.topLeft()));
+    // What this paint drew is taken at the next position change, before it.
+    FPaintedPositionPixels.clear();
+    FPositionPixelsToTake = QRegion(client).subtracted(Event->region()).isEmpty();
 }
 
 void TScrollZoomBar::Paint(QPainter& Canvas, const QRect& Clip) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -151,6 +152,10 @@ protected:
     // Paint steps in client coordinates; Clip is the area to repaint.
     virtual void PaintBackground(QPainter& Canvas, const QRect& Clip);
     virtual void PaintBar(QPainter& Canvas, const QRect& Clip);
+    // Appends what the bar would draw at the current position as numbers
+    // (pixels, values shown): equal lists are equal pictures. False when
+    // that cannot be told; the bar then repaints at every position change.
+    virtual bool AppendPositionPixels(std::vector<int64_t>& Pixels) const;
     // The handler of every mouse move and button message while Active. A
     // descendant runs the inherited handler first; the message's X may have
     // been cut to the step limit of a drag.
@@ -216,6 +221,14 @@ private:
     bool MoveLeftEdge(int64_t NewPosition, bool Symmetric);
     bool MoveRightEdge(int64_t NewEnd, bool Symmetric);
     void PaintClassicFrame(QPainter& Canvas) const;
+    // Repaints after a position change unless the picture stays the same.
+    void UpdateForPosition();
+
+    // AppendPositionPixels of the last paint of the whole client area;
+    // empty when unknown (a partial paint, none yet). Taken from the state
+    // at the first position change after the paint (FPositionPixelsToTake).
+    std::vector<int64_t> FPaintedPositionPixels;
+    bool FPositionPixelsToTake = false;
 };
 
 // The base of the wave views: each keeps the scroll/zoom bar it is connected
