@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
@@ -259,6 +260,41 @@ TEST_F(ScrollZoomBereichBarTest, FollowingThePlayPositionRepaintsOnlyChangedPict
     EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("ScrollZoomBereichBar_Following"))));
     // Each step's grab is a paint too; the ticks moved 18 pixels.
     EXPECT_LE(paints - before - steps, steps / 2);
+    Bar.hide();
+    Bar.removeEventFilter(&counter);
+}
+
+// Requests as fast as the passes come give a paint a refresh at most, and
+// the last one is painted.
+TEST_F(ScrollZoomBereichBarTest, UpdatesWithinARefreshArePaintedOnce) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& Count;
+        explicit PaintCounter(int& C) : Count(C) {}
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } counter(paints);
+    Bar.installEventFilter(&counter);
+    Bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    const int before = paints;
+    QElapsedTimer spent;
+    spent.start();
+    int requests = 0;
+    while (spent.elapsed() < 100) {
+        Bar.UpdateWithinRefresh();
+        ++requests;
+        QApplication::processEvents();
+    }
+    const qint64 ms = spent.elapsed();
+    EXPECT_GT(requests, 50);
+    EXPECT_LE(paints - before, ms / 4 + 1);
+    const int afterBurst = paints;
+    Bar.UpdateWithinRefresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > afterBurst; }, zeltest::SlowWorkMs(5000)));
     Bar.hide();
     Bar.removeEventFilter(&counter);
 }

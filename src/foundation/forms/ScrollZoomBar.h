@@ -14,8 +14,10 @@
 #include "foundation/QMX_ValueFormatting.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -115,6 +117,12 @@ public:
     int64_t PixelToValue(int Pixel) const;
     // A pixel distance as a length of the visible part.
     double PixelToValue_Bereich(int Pixel) const;
+
+    // update(), at most once a refresh of the bar's screen: a request within
+    // a refresh of the last paint is taken by a timer at the refresh's end
+    // (a view that scrolls by a pixel at every clock tick asks 200 times a
+    // second).
+    void UpdateWithinRefresh();
 
     // Called by the owner's idle processing: refreshes BarState from the
     // enabled state, the mouse capture, the pointer and the mouse buttons.
@@ -229,6 +237,8 @@ private:
     // at the first position change after the paint (FPositionPixelsToTake).
     std::vector<int64_t> FPaintedPositionPixels;
     bool FPositionPixelsToTake = false;
+    QElapsedTimer FLastPaint;
+    QTimer FRefreshTimer;
 };
 
 // The base of the wave views: each keeps the scroll/zoom bar it is connected
