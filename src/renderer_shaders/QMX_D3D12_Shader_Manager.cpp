@@ -232,8 +232,8 @@ HRESULT TQMX_D3D12_Shader_Manager::CheckForShaderFileHasCompileError(const QStri
 HRESULT TQMX_D3D12_Shader_Manager::TryCheckForShaderFileHasCompileError(const QString& FileName,
                                                                         const QString& TechniqueName) {
     if (FileName.isEmpty()) return E_NOINTERFACE;
-    const QString name = resolveShaderFileName(FileName);
-    if (!IsEffectShaderFile(name) || !GlobalFileExists(name)) return E_INVALIDARG;
+    QString name;
+    if (!PaintFileLookup(FileName, name)) return E_INVALIDARG;
     std::shared_ptr<TQMX_D3D12_Shader_File> file;
     {
         const TQMXReadAccessGuard read(FItemsCS, 0);
@@ -242,6 +242,23 @@ HRESULT TQMX_D3D12_Shader_Manager::TryCheckForShaderFileHasCompileError(const QS
         if (entry != FShaderFilesList.end() && entry->second.Object) file = entry->second.Object->ShaderFile_I;
     }
     return file ? file->CheckForShaderFileHasCompileError(TechniqueName, 0) : S_OK;
+}
+
+bool TQMX_D3D12_Shader_Manager::PaintFileLookup(const QString& FileName, QString& Resolved) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(FPaintLookupsLock);
+    auto found = FPaintLookups.find(FileName);
+    if (found == FPaintLookups.end() || now - found->second.Checked >= PaintFileLookupAge) {
+        // Names of commands that came and went are not kept for ever.
+        if (found == FPaintLookups.end() && FPaintLookups.size() >= 256) FPaintLookups.clear();
+        TPaintLookup& lookup = FPaintLookups[FileName];
+        lookup.Resolved = resolveShaderFileName(FileName);
+        lookup.Usable = IsEffectShaderFile(lookup.Resolved) && GlobalFileExists(lookup.Resolved);
+        lookup.Checked = now;
+        found = FPaintLookups.find(FileName);
+    }
+    Resolved = found->second.Resolved;
+    return found->second.Usable;
 }
 
 bool TQMX_D3D12_Shader_Manager::ItemsToProcess_Add(const IQMX_D3D12_Shader_Manager_ProcessItem& Item,

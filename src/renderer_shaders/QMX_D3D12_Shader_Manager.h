@@ -142,7 +142,11 @@ public:
     // The same answer without waiting and without loading anything (for a
     // paint): S_FALSE while the file list or the file is locked, S_OK for a
     // file that is not loaded yet (nothing is known of it).
+    // The file's place and whether it is there are looked up on disk at
+    // most once in PaintFileLookupAge for a name (a paint asks for every
+    // strip it draws); a file made or removed is seen after that time.
     HRESULT TryCheckForShaderFileHasCompileError(const QString& FileName, const QString& TechniqueName);
+    static constexpr std::chrono::milliseconds PaintFileLookupAge{1000};
 
     // Queues an item; false while processing is blocked, for null and for
     // an item already queued.
@@ -197,6 +201,9 @@ private:
     // Called with FItemsListCS held.
     void dropQueuedRecords();
     void clearFileList();
+    // The resolved name of FileName and whether it is an effect file that
+    // exists, from the disk when the last look-up is PaintFileLookupAge old.
+    bool PaintFileLookup(const QString& FileName, QString& Resolved);
 
     TQMX_ManualResetEvent FExecuteFinishedEvent;
     TQMX_ManualResetEvent FHasItemsToExecuteEvent;
@@ -214,6 +221,13 @@ private:
         std::unique_ptr<TQMX_D3D12_Shader_File_StringListObject> Object;
     };
     std::map<QString, TFileEntry> FShaderFilesList;  // key: the name in upper case
+    struct TPaintLookup {
+        QString Resolved;
+        bool Usable = false;
+        std::chrono::steady_clock::time_point Checked;
+    };
+    std::mutex FPaintLookupsLock;
+    std::map<QString, TPaintLookup> FPaintLookups;
     // Guards FMD3D12_Device.
     mutable std::mutex FDeviceLock;
     std::weak_ptr<zelgpu::TGpuDevice> FMD3D12_Device;

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,76 @@ TEST_F(ScrollZoomBereichBarTest, ScrollingRepaintsTheRuler) {
     const int before = paints;
     Bar.SetPosition(Second);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; }, zeltest::SlowWorkMs(5000)));
+    Bar.hide();
+    Bar.removeEventFilter(&counter);
+}
+
+// A view that follows the play position moves it by a clock tick's samples,
+// a third of a tick pixel here: the screen is repainted when what the bar
+// draws changes, and always shows what a fresh paint draws.
+TEST_F(ScrollZoomBereichBarTest, FollowingThePlayPositionRepaintsOnlyChangedPictures) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& Count;
+        explicit PaintCounter(int& C) : Count(C) {}
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } counter(paints);
+    Bar.SetAreaStart(3 * Second);
+    Bar.SetAreaStop(4 * Second);
+    Bar.installEventFilter(&counter);
+    Bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    const int before = paints;
+    constexpr int steps = 60;
+    QImage shown;
+    for (int i = 1; i <= steps; ++i) {
+        Bar.SetPosition(i * 220);
+        QApplication::processEvents();
+        shown = Bar.screen()->grabWindow(Bar.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, Bar.grab().toImage().convertToFormat(QImage::Format_RGB32)) << "step " << i;
+    }
+    EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("ScrollZoomBereichBar_Following"))));
+    // Each step's grab is a paint too; the ticks moved 18 pixels.
+    EXPECT_LE(paints - before - steps, steps / 2);
+    Bar.hide();
+    Bar.removeEventFilter(&counter);
+}
+
+// Requests as fast as the passes come give a paint a refresh at most, and
+// the last one is painted.
+TEST_F(ScrollZoomBereichBarTest, UpdatesWithinARefreshArePaintedOnce) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& Count;
+        explicit PaintCounter(int& C) : Count(C) {}
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } counter(paints);
+    Bar.installEventFilter(&counter);
+    Bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    const int before = paints;
+    QElapsedTimer spent;
+    spent.start();
+    int requests = 0;
+    while (spent.elapsed() < 100) {
+        Bar.UpdateWithinRefresh();
+        ++requests;
+        QApplication::processEvents();
+    }
+    const qint64 ms = spent.elapsed();
+    EXPECT_GT(requests, 50);
+    EXPECT_LE(paints - before, ms / 4 + 1);
+    const int afterBurst = paints;
+    Bar.UpdateWithinRefresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > afterBurst; }, zeltest::SlowWorkMs(5000)));
     Bar.hide();
     Bar.removeEventFilter(&counter);
 }

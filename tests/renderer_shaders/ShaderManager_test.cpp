@@ -329,6 +329,21 @@ TEST_F(ShaderManagerFiles, CompileErrorQueryAndVariablesThroughTheManager) {
     EXPECT_EQ(Manager.ShaderFilesCount(), 0);
 }
 
+TEST_F(ShaderManagerFiles, PaintQueryLooksAtTheDiskAtMostOnceInItsAge) {
+    const QString path = WriteShaderTestFile(Dir, "P.zelfx", "#include \"P.hlsl\"\ntechnique T\npass P\n");
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("", "T"), E_NOINTERFACE);
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("P.zelfx", "T"), S_OK);
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("Later.zelfx", "T"), E_INVALIDARG);
+    // Removed and made within the age: the paint keeps the answers it had.
+    ASSERT_TRUE(QFile::remove(path));
+    WriteShaderTestFile(Dir, "Later.zelfx", "technique T\npass P\n");
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("P.zelfx", "T"), S_OK);
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("Later.zelfx", "T"), E_INVALIDARG);
+    std::this_thread::sleep_for(TQMX_D3D12_Shader_Manager::PaintFileLookupAge + std::chrono::milliseconds(50));
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("P.zelfx", "T"), E_INVALIDARG);
+    EXPECT_EQ(Manager.TryCheckForShaderFileHasCompileError("Later.zelfx", "T"), S_OK);
+}
+
 TEST(ShaderManager, DestructionEndsTheThread) {
     auto manager = std::make_unique<TQMX_D3D12_Shader_Manager>();
     manager->Shaders_Init(nullptr);

@@ -45,6 +45,29 @@ using namespace tltest;
 
 QImage BarShot(QWidget* W) { return W->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
+// The numbers the range bar compares before it repaints for a new position:
+// a mark that appears changes them, a shift of less than a mark pixel not.
+TEST(ZoomBarMarks, MarkPixelsChangeWithTheMarksNotWithSubpixelShifts) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(1);
+    T.AddCommands({{0, 10 * Sec, 5 * Sec}});
+    T.SetView(160 * Sec, 0, 80 * Sec);
+    TScrollZoomBereichBar* Zoom = T.Control->ScrollBar();
+    const auto Pixels = [&] {
+        std::vector<int64_t> P;
+        EXPECT_TRUE(T.Control->ZoomBarMarkPixels(Zoom, P));
+        return P;
+    };
+    const std::vector<int64_t> None = Pixels();
+    T.Control->GetTrackCtrl(0)->UsedCommandList(0, 0)->GetCommand(0)->SetSelected(true);
+    T.Projekt->CommandListManager()->UpdateLists(false, true);
+    const std::vector<int64_t> Selected = Pixels();
+    EXPECT_NE(Selected, None);
+    T.Control->SetPosition(Sec / 100);
+    EXPECT_EQ(Pixels(), Selected);
+}
+
 TEST(ZoomBarMarks, LowerRowAndTrackBarMiniatureShowTheSelection) {
     ThemeColor_CmdColor_Selected_Normal = TColor(0x00FF00);
     const QRgb Selected = ToQColor(ThemeColor_CmdColor_Selected_Normal).rgb();

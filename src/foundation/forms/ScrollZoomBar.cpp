@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -77,6 +78,8 @@ TScrollZoomBar::TScrollZoomBar(QWidget* Owner) : QFrame(Owner) {
     resize(Owner ? Owner->width() : 100, 20);
     FBereich = 0;
     SetBereich(100);  // builds the length text
+    FRefreshTimer.setSingleShot(true);
+    connect(&FRefreshTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
 TScrollZoomBar::~TScrollZoomBar() = default;
@@ -124,6 +127,10 @@ void TScrollZoomBar::SetMax(int64_t Value) {
 }
 
 void TScrollZoomBar::SetPosition(int64_t Value) {
+    if (FPositionPixelsToTake) {
+        FPositionPixelsToTake = false;
+        if (!AppendPositionPixels(FPaintedPositionPixels)) FPaintedPositionPixels.clear();
+    }
     if (Value > FMax - FBereich) {
         int64_t requested = SaturatedAdd(Value, FBereich);
         if (!FWithin_SetMinOrSetMax && OnPositionReachesMAX && OnPositionReachesMAX(this, FMax, requested)) {
@@ -145,8 +152,33 @@ void TScrollZoomBar::SetPosition(int64_t Value) {
     FPosition = Value;
     CalcBalken();
     if (OnPositionChanged) OnPositionChanged(this, OldPosition, Value);
-    // The range bar's time line follows the position as well.
+    UpdateForPosition();
+}
+
+void TScrollZoomBar::UpdateForPosition() {
+    // A view that follows the play position moves it a little at every
+    // clock tick, mostly by less than a pixel of the thumb and the ticks.
+    std::vector<int64_t> pixels;
+    if (!FPaintedPositionPixels.empty() && AppendPositionPixels(pixels) && pixels == FPaintedPositionPixels) return;
     update();
+}
+
+void TScrollZoomBar::UpdateWithinRefresh() {
+    const QScreen* on = screen();
+    const qreal hz = on && on->refreshRate() > 1 ? on->refreshRate() : 60.0;
+    const qint64 refreshMS = std::clamp<qint64>(qRound64(1000.0 / hz), 4, 50);
+    const qint64 since = FLastPaint.isValid() ? FLastPaint.elapsed() : refreshMS;
+    if (since >= refreshMS) {
+        FRefreshTimer.stop();
+        update();
+    } else if (!FRefreshTimer.isActive()) {
+        FRefreshTimer.start(int(refreshMS - since));
+    }
+}
+
+bool TScrollZoomBar::AppendPositionPixels(std::vector<int64_t>& Pixels) const {
+    Pixels.insert(Pixels.end(), {Balken.Left, Balken.Right, Balken.Top, Balken.Bottom, ClientWidth(), ClientHeight()});
+    return true;
 }
 
 void TScrollZoomBar::SetBereich(int64_t Value) {
@@ -286,6 +318,10 @@ void TScrollZoomBar::paintEvent(QPaintEvent* Event) {
     canvas.setBrush(Qt::white);
     canvas.setFont(font());
     Paint(canvas, Event->rect().translated(-client.topLeft()));
+    FLastPaint.start();
+    // What this paint drew is taken at the next position change, before it.
+    FPaintedPositionPixels.clear();
+    FPositionPixelsToTake = QRegion(client).subtracted(Event->region()).isEmpty();
 }
 
 void TScrollZoomBar::Paint(QPainter& Canvas, const QRect& Clip) {

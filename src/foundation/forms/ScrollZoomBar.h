@@ -14,11 +14,14 @@
 #include "foundation/QMX_ValueFormatting.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -115,6 +118,12 @@ public:
     // A pixel distance as a length of the visible part.
     double PixelToValue_Bereich(int Pixel) const;
 
+    // update(), at most once a refresh of the bar's screen: a request within
+    // a refresh of the last paint is taken by a timer at the refresh's end
+    // (a view that scrolls by a pixel at every clock tick asks 200 times a
+    // second).
+    void UpdateWithinRefresh();
+
     // Called by the owner's idle processing: refreshes BarState from the
     // enabled state, the mouse capture, the pointer and the mouse buttons.
     void IdleAction();
@@ -151,6 +160,10 @@ protected:
     // Paint steps in client coordinates; Clip is the area to repaint.
     virtual void PaintBackground(QPainter& Canvas, const QRect& Clip);
     virtual void PaintBar(QPainter& Canvas, const QRect& Clip);
+    // Appends what the bar would draw at the current position as numbers
+    // (pixels, values shown): equal lists are equal pictures. False when
+    // that cannot be told; the bar then repaints at every position change.
+    virtual bool AppendPositionPixels(std::vector<int64_t>& Pixels) const;
     // The handler of every mouse move and button message while Active. A
     // descendant runs the inherited handler first; the message's X may have
     // been cut to the step limit of a drag.
@@ -216,6 +229,16 @@ private:
     bool MoveLeftEdge(int64_t NewPosition, bool Symmetric);
     bool MoveRightEdge(int64_t NewEnd, bool Symmetric);
     void PaintClassicFrame(QPainter& Canvas) const;
+    // Repaints after a position change unless the picture stays the same.
+    void UpdateForPosition();
+
+    // AppendPositionPixels of the last paint of the whole client area;
+    // empty when unknown (a partial paint, none yet). Taken from the state
+    // at the first position change after the paint (FPositionPixelsToTake).
+    std::vector<int64_t> FPaintedPositionPixels;
+    bool FPositionPixelsToTake = false;
+    QElapsedTimer FLastPaint;
+    QTimer FRefreshTimer;
 };
 
 // The base of the wave views: each keeps the scroll/zoom bar it is connected

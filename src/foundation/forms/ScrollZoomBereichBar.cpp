@@ -158,6 +158,20 @@ void TScrollZoomBereichBar::Paint(QPainter& Canvas, const QRect& Clip) {
     PaintBar(Canvas, Clip);
 }
 
+bool TScrollZoomBereichBar::AppendPositionPixels(std::vector<int64_t>& Pixels) const {
+    TScrollZoomBar::AppendPositionPixels(Pixels);
+    // The time line's ticks and labels and the brackets of the marked area.
+    const int64_t step = LabelStep();
+    Pixels.insert(Pixels.end(), {int64_t(GlobalZeitFormat), SampleRate, step, FPosition - FPosition % step});
+    for (int64_t t = FPosition - FPosition % step; t < FPosition + FBereich; t += step)
+        Pixels.push_back(PositionToPixel(t));
+    Pixels.insert(Pixels.end(),
+                  {FAreaStart, FAreaStop, FLocator, PositionToPixel(FAreaStart), PositionToPixel(FAreaStop),
+                   FPosition + FBereich <= FAreaStart, FPosition >= FAreaStop});
+    if (!OnOwnPainting) return true;
+    return OnOwnPaintingPixels && OnOwnPaintingPixels(const_cast<TScrollZoomBereichBar*>(this), Pixels);
+}
+
 void TScrollZoomBereichBar::PaintOverview(QPainter& Canvas, int AreaLeft, int AreaRight) {
     const int w = ClientWidth();
     const bool hasArea = FAreaStart != FAreaStop;

@@ -62,12 +62,17 @@ public:
     TNotifyEvent OnMausChangedLocator;
     // At the end of the paint, before the thumb is drawn.
     TSZBBOwnPaintingEvent OnOwnPainting;
+    // With OnOwnPainting: appends what that paints at the current position
+    // (as AppendPositionPixels); false when it cannot be told. Without it
+    // the bar repaints at every position change while OnOwnPainting is set.
+    std::function<bool(TScrollZoomBereichBar* Sender, std::vector<int64_t>& Pixels)> OnOwnPaintingPixels;
     TSZBBOwnPositionToPixelFunction OnOwnPositionToPixelFunction;
 
 protected:
     void CalcBalken() override;
     void Paint(QPainter& Canvas, const QRect& Clip) override;
     void MouseMoveHandler(TScrollZoomMouseMessage& Message) override;
+    bool AppendPositionPixels(std::vector<int64_t>& Pixels) const override;
 
 private:
     void PaintOverview(QPainter& Canvas, int AreaLeft, int AreaRight);

@@ -53,6 +53,9 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : QWidget(AOwner), FOwner(AO
     Bar->OnOwnPositionToPixelFunction = [this](int64_t P) { return OwnPositionToPixelFunctionForScrollBar(P); };
     SetScrollBar(Bar);
     Bar->OnOwnPainting = [this](TScrollZoomBereichBar* Sender) { PaintZoomBarMarks(Sender); };
+    Bar->OnOwnPaintingPixels = [this](TScrollZoomBereichBar* Sender, std::vector<int64_t>& Pixels) {
+        return ZoomBarMarkPixels(Sender, Pixels);
+    };
     FVTrackBar = new TVerticalWindowBar(AOwner);
     FVTrackBar->SetControlWindow(FMehrSpurPanel);
     FVTrackBar->SetAdjustControlWindowHeightIfResized(false);

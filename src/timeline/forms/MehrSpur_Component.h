@@ -688,6 +688,9 @@ public:
     // The zoom bar's marks of the selected commands and the commands in
     // progress over the whole project (its upper row).
     void PaintZoomBarMarks(TScrollZoomBereichBar* Bar);
+    // What PaintZoomBarMarks draws, as numbers (the columns and pixels of
+    // the marked areas' ends); false while the command lists are busy.
+    bool ZoomBarMarkPixels(TScrollZoomBereichBar* Bar, std::vector<int64_t>& Pixels);
     // One flag per bar column (columns from 10000 on are not marked).
     static constexpr int ZoomBarColumns = 10000;
     using TZoomBarColumns = std::array<uint8_t, ZoomBarColumns>;

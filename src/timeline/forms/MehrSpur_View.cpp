@@ -378,7 +378,7 @@ void TMehrSpurControl::Paint_ScrollTrack() {
                         else
                             T->ForceInvalidateInIdleAction();
                     }
-                FScrollBar->update();
+                FScrollBar->UpdateWithinRefresh();
                 ScrollPixelsExactError = ScrollPixelsExact - Shift;
                 Scroll_PositionExactError = double(FPosition) + ScrollPixelsExactError * double(FBereich) / W;
                 LastScroll_Position = FPosition;

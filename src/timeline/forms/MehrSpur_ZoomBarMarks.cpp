@@ -144,6 +144,31 @@ void TMehrSpurControl::PaintZoomBarMarks(TScrollZoomBereichBar* Bar) {
     }
 }
 
+bool TMehrSpurControl::ZoomBarMarkPixels(TScrollZoomBereichBar* Bar, std::vector<int64_t>& Pixels) {
+    TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr;
+    if (!Bar || !M) return true;  // nothing is painted
+    if (!CommandListsAccessible()) return false;
+    TCommandAccess Access(M, false);
+    if (!Access.Granted()) return false;
+    Pixels.insert(Pixels.end(), {FMaxPosition, Bar->width(), Bar->height()});
+    for (const TInt64AreasSortedList* L : {&M->SelectedAreasList(), &M->CommandsInProgressAreasList()}) {
+        Pixels.push_back(L->AreaCount());
+        for (int I = 0; I < L->AreaCount(); ++I)
+            if (const auto* A = L->GetAreaPTR(I))
+                Pixels.insert(Pixels.end(),
+                              {A->MinPos, A->MaxPos, Bar->PositionToPixel(A->MinPos), Bar->PositionToPixel(A->MaxPos)});
+    }
+    const bool ScalerShown = M->Scaler_Active() && !M->Scaler_DontShowScaleAreas();
+    Pixels.push_back(ScalerShown);
+    if (ScalerShown) {
+        const TScalerData Scaler = M->Scaler_Data();
+        for (const int64_t P :
+             {Scaler.Scaler_AreaStart_Init, Scaler.Scaler_AreaEnd_Init, Scaler.Scaler_AreaStart, Scaler.Scaler_AreaEnd})
+            Pixels.insert(Pixels.end(), {P, Bar->PositionToPixel(P)});
+    }
+    return true;
+}
+
 void TMehrSpurControl::PaintTrackBarMiniature(TVerticalWindowBar* Bar) {
     QPainter* Canvas = Bar ? Bar->Canvas() : nullptr;
     TCommandListmanager* M = FMehrSpurProjekt ? FMehrSpurProjekt->CommandListManager() : nullptr;
