@@ -25,6 +25,16 @@ void SendMouse(QWidget& Target, QEvent::Type Type, int X, int Y, Qt::MouseButton
     QApplication::sendEvent(&Target, &event);
 }
 
+// Counts the paints a widget gets.
+struct TPaintCounter : QObject {
+    int& Count;
+    explicit TPaintCounter(int& C) : Count(C) {}
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
 // A ruler of 600 x 33 pixels over 100 seconds at 44100 samples per second,
 // showing the first 10 seconds.
 struct ScrollZoomBereichBarTest : ::testing::Test {
@@ -37,6 +47,14 @@ struct ScrollZoomBereichBarTest : ::testing::Test {
         Bar.SetPositionBereich(0, 10 * Second);
     }
     ~ScrollZoomBereichBarTest() override { GlobalZeitFormat = SavedFormat; }
+
+    // Shows the ruler with the counter on it, until its first paint.
+    bool ShowCountingPaints(TPaintCounter& Counter) {
+        Bar.installEventFilter(&Counter);
+        Bar.show();
+        return QTest::qWaitForWindowExposed(&Bar) &&
+               QTest::qWaitFor([&] { return Counter.Count > 0; }, zeltest::SlowWorkMs(5000));
+    }
 
     // The positions of the time-line ticks of one paint.
     std::vector<int64_t> Ticks() {
@@ -210,18 +228,8 @@ TEST_F(ScrollZoomBereichBarTest, DraggingInTheTimeLineMovesTheLocatorAndTheView)
 
 TEST_F(ScrollZoomBereichBarTest, ScrollingRepaintsTheRuler) {
     int paints = 0;
-    struct PaintCounter : QObject {
-        int& Count;
-        explicit PaintCounter(int& C) : Count(C) {}
-        bool eventFilter(QObject*, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint) ++Count;
-            return false;
-        }
-    } counter(paints);
-    Bar.installEventFilter(&counter);
-    Bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    TPaintCounter counter(paints);
+    ASSERT_TRUE(ShowCountingPaints(counter));
     const int before = paints;
     Bar.SetPosition(Second);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > before; }, zeltest::SlowWorkMs(5000)));
@@ -234,20 +242,10 @@ TEST_F(ScrollZoomBereichBarTest, ScrollingRepaintsTheRuler) {
 // draws changes, and always shows what a fresh paint draws.
 TEST_F(ScrollZoomBereichBarTest, FollowingThePlayPositionRepaintsOnlyChangedPictures) {
     int paints = 0;
-    struct PaintCounter : QObject {
-        int& Count;
-        explicit PaintCounter(int& C) : Count(C) {}
-        bool eventFilter(QObject*, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint) ++Count;
-            return false;
-        }
-    } counter(paints);
+    TPaintCounter counter(paints);
     Bar.SetAreaStart(3 * Second);
     Bar.SetAreaStop(4 * Second);
-    Bar.installEventFilter(&counter);
-    Bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    ASSERT_TRUE(ShowCountingPaints(counter));
     const int before = paints;
     constexpr int steps = 60;
     QImage shown;
@@ -268,18 +266,8 @@ TEST_F(ScrollZoomBereichBarTest, FollowingThePlayPositionRepaintsOnlyChangedPict
 // the last one is painted.
 TEST_F(ScrollZoomBereichBarTest, UpdatesWithinARefreshArePaintedOnce) {
     int paints = 0;
-    struct PaintCounter : QObject {
-        int& Count;
-        explicit PaintCounter(int& C) : Count(C) {}
-        bool eventFilter(QObject*, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint) ++Count;
-            return false;
-        }
-    } counter(paints);
-    Bar.installEventFilter(&counter);
-    Bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, zeltest::SlowWorkMs(5000)));
+    TPaintCounter counter(paints);
+    ASSERT_TRUE(ShowCountingPaints(counter));
     const int before = paints;
     QElapsedTimer spent;
     spent.start();

@@ -261,6 +261,21 @@ protected:
         return zeltest::screenshotPath(QString::fromLatin1(Name) +
                                        (GetParam() ? QStringLiteral("_base") : QStringLiteral("_builtin")));
     }
+    // Two 4:3 heads side by side in a windowed multihead preset (null when
+    // the renderer has no rendered preset).
+    TQMX_MultiAdapterPresentationConfiguration_Preset* TwoHeadsSideBySide() {
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
+            Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+        if (!preset) return nullptr;
+        preset->SetAdaptersCount(2);
+        preset->SetNumHeads_Y(1);
+        preset->SetAspectratio_Head(4.0f / 3.0f);
+        preset->SetAspectratio_Preset(8.0f / 3.0f);
+        preset->SetAspectratio_CorrectionFactor(1.0f);
+        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
+        RendererPeer::FWindowedMultihead(*Renderer).store(true);
+        return preset;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Techniques, SceneComposeDrawTest, ::testing::Values(false, true),
@@ -413,17 +428,9 @@ TEST_P(SceneComposeDrawTest, ATwoHeadPresetDrawsEachHeadInItsCellAlignedWithItsO
     SolidRed = true;
     Outline = true;
     // Two 4:3 heads side by side, the second aligned to the top of its cell.
-    TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
-        Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+    TQMX_MultiAdapterPresentationConfiguration_Preset* preset = TwoHeadsSideBySide();
     ASSERT_NE(preset, nullptr);
-    preset->SetAdaptersCount(2);
-    preset->SetNumHeads_Y(1);
-    preset->SetAspectratio_Head(4.0f / 3.0f);
-    preset->SetAspectratio_Preset(8.0f / 3.0f);
-    preset->SetAspectratio_CorrectionFactor(1.0f);
     preset->SetViewportAdjustment(1, vaCenteredTop);
-    RendererPeer::FUseMultiheadMode(*Renderer).store(true);
-    RendererPeer::FWindowedMultihead(*Renderer).store(true);
     const QImage picture = RunFrames();
     ASSERT_EQ(picture.size(), QSize(160, 80));
     EXPECT_EQ(Renderer->Used_Viewports(), 2);
@@ -469,17 +476,9 @@ TEST_P(SceneComposeDrawTest, HeadsBesideEachOtherAreCopiedIntoTheirRectanglesAsT
         SCOPED_TRACE(size.height());
         FreeRenderer();
         MakeSceneRenderer(size, 1);
-        TQMX_MultiAdapterPresentationConfiguration_Preset* preset =
-            Renderer->AdapterConfigurator()->CurrentPreset_Rendered();
+        TQMX_MultiAdapterPresentationConfiguration_Preset* preset = TwoHeadsSideBySide();
         ASSERT_NE(preset, nullptr);
-        preset->SetAdaptersCount(2);
-        preset->SetNumHeads_Y(1);
-        preset->SetAspectratio_Head(4.0f / 3.0f);
-        preset->SetAspectratio_Preset(8.0f / 3.0f);
-        preset->SetAspectratio_CorrectionFactor(1.0f);
         preset->SetBlackHead(1, false);
-        RendererPeer::FUseMultiheadMode(*Renderer).store(true);
-        RendererPeer::FWindowedMultihead(*Renderer).store(true);
         EmptyTextLayer = false;
         const QImage copied = RunFrames();
         ASSERT_EQ(copied.size(), size);
