@@ -373,6 +373,18 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
 void TQMX_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int WavePlayerNr, int64_t From, int64_t To,
                                                                  const FAudioWaveFormatExtensible& MixFormat, int64_t,
                                                                  TAudioEvent&, double, double) {
+    // While the reader builds its graph, its media's stream information is
+    // held by the build (hundreds of milliseconds on a busy machine). A block
+    // its media does not reach (a reader made for a reference ahead in the
+    // show) is not held up by it: the request comes with a later block.
+    TQMX_StreamingMediaDataObject* media = FOwn_StreamingMediaDataObject;
+    if (media && StillLoading()) {
+        const int64_t start = media->StartPos() + media->StartOffsetTime();
+        if (std::min(From, To) >= media->EndPos() || start >= std::max(From, To)) {
+            UnRequest(WavePlayerNr);
+            return;
+        }
+    }
     Request(WavePlayerNr, From, To, MixFormat);
 }
 

@@ -344,15 +344,31 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
     QString toolsId;
     ASSERT_FALSE(WindowNamed(QStringLiteral("^mirevo standard"), &mainId).isEmpty());
     const QRect main = WindowNamed(QStringLiteral("^mirevo standard"));
-    const QRect tracks(main.x() + 190, main.y() + 160, main.width() - 200, 60);
+    // The tracks right of their headers, from the view's time bar (which
+    // shows the zoom) down past the second track row: the tool area above
+    // them is a row higher or lower with the panels' layout, which moved a
+    // narrower band off the track row onto the empty space below it.
+    const QRect tracks(main.x() + 340, main.y() + 110, main.width() - 360, 120);
     const QRect modeText(main.x(), main.bottom() - 30, 160, 30);
     const auto changes = [&](const QStringList& K, const QRect& Area, const char* Name) {
         const QImage before = Screen().copy(Area);
         if (!send(K)) return false;
+        // Changed, and then still for a moment: on a slow machine a repaint
+        // of the view may come before the key's own effect has landed.
+        QImage last;
+        QElapsedTimer still;
         const bool changed = zeltest::WaitUntil([&] {
             ReadLog();
             const QImage now = Screen();
-            return !now.isNull() && now.copy(Area) != before;
+            if (now.isNull()) return false;
+            const QImage area = now.copy(Area);
+            if (area == before) return false;
+            if (area != last) {
+                last = area;
+                still.start();
+                return false;
+            }
+            return still.elapsed() >= zeltest::SlowWorkMs(700);
         });
         Shot(Name);
         if (!changed) {
