@@ -143,6 +143,7 @@ bool TMainWindowStatusPass::Due(int64_t IdleTime) const {
 }
 
 bool TMainWindowStatusPass::Run(int64_t IdleTime) {
+    if (!ApplicationIsShuttingDown.load() && !ApplicationFormClosed.load() && !FRunning) TakePendingLocatorStep();
     if (!Due(IdleTime)) return false;
     FRunning = true;
     try {
@@ -500,15 +501,32 @@ void TMainWindowStatusPass::LocatorAnzeige(const TMainWindowStatusSource& Source
 bool TMainWindowStatusPass::MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld) {
     if (!Attached || !LeftHeld || RightHeld) return false;
     const int64_t now = Now();
-    if (FLocatorStepped && now - FLastLocatorStep < 50) return false;
+    if (FLocatorStepped && now - FLastLocatorStep < cLocatorStepMs) {
+        // The drag's latest place is taken once its step is due, so the
+        // place where the drag ends is never lost.
+        FPendingLocatorStep = Locator;
+        return false;
+    }
+    StepLocator(Locator, now);
+    return true;
+}
+
+void TMainWindowStatusPass::TakePendingLocatorStep() {
+    if (!FPendingLocatorStep) return;
+    const int64_t now = Now();
+    if (now - FLastLocatorStep < cLocatorStepMs) return;
+    StepLocator(*FPendingLocatorStep, now);
+}
+
+void TMainWindowStatusPass::StepLocator(int64_t Locator, int64_t At) {
+    FPendingLocatorStep.reset();
     CallIfSet(SetPlayPosition, Locator);
     TMainWindowStatusSource source;
     source.States.N = true;
     source.PlayPosition = Locator;
     LocatorAnzeige(source);
-    FLastLocatorStep = now;
+    FLastLocatorStep = At;
     FLocatorStepped = true;
-    return true;
 }
 
 void TMainWindowStatusPass::Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate) {

@@ -152,6 +152,9 @@ public:
     // alone is held the play position follows the control's Locator, at
     // most every 50 ms. True when it stepped.
     bool MausChangedLocator(bool Attached, int64_t Locator, bool LeftHeld, bool RightHeld);
+    // Moves the play position to a drag's place that came within a step's
+    // time of the last one, once the step is due (each run of the pass).
+    void TakePendingLocatorStep();
     // With FullUpdate the hints name the current time format and every
     // cached display is invalidated.
     void Aktualisiere_ZeitAnzeigen(const TMainWindowStatusSource& Source, bool FullUpdate);
@@ -238,8 +241,13 @@ private:
     TMainWindowStates FStates;
     bool FRunning = false;
     int64_t FNextIdleAction = 0;
+    // A locator drag moves the play position at most every cLocatorStepMs;
+    // a place it reached in between waits here for its step.
+    static constexpr int64_t cLocatorStepMs = 50;
+    void StepLocator(int64_t Locator, int64_t At);
     int64_t FLastLocatorStep = 0;
     bool FLocatorStepped = false;
+    std::optional<int64_t> FPendingLocatorStep;
     // Undo availability caches.
     int FUndoManagerChangedTag = 0;
     int FCanUndoRedoTag = 0;

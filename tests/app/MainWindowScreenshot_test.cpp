@@ -246,7 +246,10 @@ TEST_F(MainWindowScreenshot, TimeRulerShowsTicksAndLabelsAtEveryZoom) {
     ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target - 20), QString::number(timeLineY),
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
     EXPECT_TRUE(locatorShownAt(target - 20)) << "the press did not take the locator";
-    ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(target), QString::number(timeLineY)}));
+    // The drag moves in steps as a hand does, faster than the play position
+    // follows it: where it ends is where the locator stays.
+    for (const int x : {target - 15, target - 10, target - 5, target})
+        ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QString::number(x), QString::number(timeLineY)}));
     EXPECT_TRUE(locatorShownAt(target)) << "the locator did not follow the drag";
     ASSERT_TRUE(XDoTool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     Pause(*program, 100);

@@ -340,12 +340,20 @@ TEST_F(StatusPass, DraggingTheLocatorScrubsAtMostEvery50ms) {
     EXPECT_FALSE(Pass->MausChangedLocator(true, 20, true, false));
     Now = 1050;
     EXPECT_TRUE(Pass->MausChangedLocator(true, 30, true, false));
+    // A place the drag reached within the step's time (its last before the
+    // release) is taken once the step is due, and only once.
+    Now = 1060;
+    EXPECT_FALSE(Pass->MausChangedLocator(true, 35, true, false));
+    Pass->TakePendingLocatorStep();
+    Now = 1100;
+    Pass->TakePendingLocatorStep();
+    Pass->TakePendingLocatorStep();
     Now = 2000;
     EXPECT_FALSE(Pass->MausChangedLocator(true, 40, true, true));    // both buttons
     EXPECT_FALSE(Pass->MausChangedLocator(true, 40, false, false));  // released
     EXPECT_FALSE(Pass->MausChangedLocator(false, 40, true, false));  // no project
-    EXPECT_EQ(positions, (std::vector<int64_t>{10, 30}));
-    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t30"));
+    EXPECT_EQ(positions, (std::vector<int64_t>{10, 30, 35}));
+    EXPECT_EQ(D().MouseUpDownEdit_ZeitAnzeige->text(), QStringLiteral("t35"));
 }
 
 TEST_F(StatusPass, FinePanelsFollowTheirModesAndTheEditableState) {
