@@ -65,7 +65,7 @@ TEST_F(RendererOverlayGlyphsProgram, ScreenInfosWriteTheInformationBlockInLetter
         << log.toStdString();
     EXPECT_EQ(log.indexOf(QStringLiteral("2DFont.InitDeviceObjects")), -1) << log.toStdString();
     const QImage before = Screen();
-    const QRect output = WindowNamed(QStringLiteral("^Screen$"));
+    QRect output = WindowNamed(QStringLiteral("^Screen$"));
 
     auto second = Start({QStringLiteral(".SCREENINFOS_ON")});
     ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
@@ -77,6 +77,10 @@ TEST_F(RendererOverlayGlyphsProgram, ScreenInfosWriteTheInformationBlockInLetter
     int letters = 0;
     QDeadlineTimer deadline(kProgramTimeoutMs);
     while (!deadline.hasExpired()) {
+        // The output window's place as it is now: on a busy machine the
+        // window manager may still have been placing it for the picture
+        // before.
+        output = WindowNamed(QStringLiteral("^Screen$"));
         screen = Screen();
         box = Outline(before, screen, output);
         letters = 0;
