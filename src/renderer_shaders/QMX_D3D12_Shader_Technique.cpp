@@ -948,6 +948,29 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
             const QString pipelineName = QStringLiteral("PipelineState.Shader[") + fileName +
                                          QStringLiteral("].Technique[") + FTechnique_Name + QStringLiteral("].Pass[") +
                                          QString::number(j) + u']';
+            // Creates the pass's pipeline through Create and records the
+            // result: the pipeline's name ends in Kind, Separator stands
+            // before the result in the log.
+            const auto createPipeline = [&](const auto& Create, const QString& Kind, const QString& Separator) {
+                HRESULT hr = E_FAIL;
+                std::string refusal;
+                try {
+                    hr = Create(refusal);
+                } catch (...) {
+                    hr = E_FAIL;
+                }
+                state->Result_CreateRenderState = hr;
+                if (Failed(hr) || !state->PipelineState) {
+                    state->PipelineState.reset();
+                    RendererHintText(t + QStringLiteral(" FAILED: ") +
+                                         (refusal.empty() ? DXResultToString(hr) : QString::fromStdString(refusal)),
+                                     true);
+                } else {
+                    state->PipelineState->SetName((pipelineName + Kind).toStdString());
+                    state->FIsValid = true;
+                    RendererHintText(t + Separator + DXResultToString(hr));
+                }
+            };
             if (sd.Desc_Type == ShaderTypeSet(st_Graphics)) {
                 TGpuGraphicsPipelineStateDesc& g = sd.Graphics;
                 if (!g.pRootSignature && state->pRendererRootSignature)
@@ -1007,24 +1030,11 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                 }
                 // Without a depth target the depth test has nothing to test.
                 if (g.DSVFormat == GPU_FORMAT_UNKNOWN) g.DepthEnable = false;
-                HRESULT hr = E_FAIL;
-                std::string refusal;
-                try {
-                    hr = Device->CreateGraphicsPipelineState(g, state->PipelineState, &refusal);
-                } catch (...) {
-                    hr = E_FAIL;
-                }
-                state->Result_CreateRenderState = hr;
-                if (Failed(hr) || !state->PipelineState) {
-                    state->PipelineState.reset();
-                    RendererHintText(t + QStringLiteral(" FAILED: ") +
-                                         (refusal.empty() ? DXResultToString(hr) : QString::fromStdString(refusal)),
-                                     true);
-                } else {
-                    state->PipelineState->SetName((pipelineName + QStringLiteral(".Graphics")).toStdString());
-                    state->FIsValid = true;
-                    RendererHintText(t + QStringLiteral(": ") + DXResultToString(hr));
-                }
+                createPipeline(
+                    [&](std::string& Refusal) {
+                        return Device->CreateGraphicsPipelineState(g, state->PipelineState, &Refusal);
+                    },
+                    QStringLiteral(".Graphics"), QStringLiteral(": "));
             } else if (sd.Desc_Type == ShaderTypeSet(st_Compute)) {
                 TGpuComputePipelineStateDesc& c = sd.Compute;
                 if (!c.pRootSignature && state->pRendererRootSignature)
@@ -1051,24 +1061,11 @@ HRESULT TQMX_D3D12_Shader_Technique::createRenderStates(const std::shared_ptr<ze
                     RendererHintText(t + QStringLiteral(" FAILED: ") + misfit, true);
                     continue;
                 }
-                HRESULT hr = E_FAIL;
-                std::string refusal;
-                try {
-                    hr = Device->CreateComputePipelineState(c, state->PipelineState, &refusal);
-                } catch (...) {
-                    hr = E_FAIL;
-                }
-                state->Result_CreateRenderState = hr;
-                if (Failed(hr) || !state->PipelineState) {
-                    state->PipelineState.reset();
-                    RendererHintText(t + QStringLiteral(" FAILED: ") +
-                                         (refusal.empty() ? DXResultToString(hr) : QString::fromStdString(refusal)),
-                                     true);
-                } else {
-                    state->PipelineState->SetName((pipelineName + QStringLiteral(".Compute")).toStdString());
-                    state->FIsValid = true;
-                    RendererHintText(t + QStringLiteral(" : ") + DXResultToString(hr));
-                }
+                createPipeline(
+                    [&](std::string& Refusal) {
+                        return Device->CreateComputePipelineState(c, state->PipelineState, &Refusal);
+                    },
+                    QStringLiteral(".Compute"), QStringLiteral(" : "));
             } else if (sd.Desc_Type == ShaderTypeSet(st_DXR)) {
                 if (state->DXRStateObject) continue;
                 if (!Device->SupportsRaytracing()) {
