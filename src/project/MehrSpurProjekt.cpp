@@ -838,12 +838,16 @@ public:
                 Slot.Done = false;
             }
             FFile.AppendWritten(Slot.File);
+            // Once the slot is given back a helper may claim it for a later
+            // part and set its range.
+            const int64_t First = Slot.First;
+            const int64_t End = Slot.End;
             {
                 const std::lock_guard<std::mutex> Lock(FM);
                 FNextAppend = Part + 1;
             }
             FRoomFreed.notify_all();
-            Written(Slot.First, Slot.End);
+            Written(First, End);
         }
         StopHelpers();
     }
