@@ -361,18 +361,23 @@ TCustomSimpleSocket* TCustomSimpleSocket::SocketOwner(TSocketHandle Socket) {
 
 TSimpleTCPClient* TCustomSimpleSocket::ConnectionOfSocket(TSocketHandle) { return nullptr; }
 
-void TCustomSimpleSocket::DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent) {
+bool TCustomSimpleSocket::NoteError(int ErrorCode) {
     FLastErrorMsg.clear();
     FLastSocketErrorCode = ErrorCode;
-    if (ErrorCode == 0) return;
+    if (ErrorCode == 0) return false;
     if (ErrorCode == WSAEWOULDBLOCK_CODE) {
         FLastErrorMsg = SocketErrorText(ErrorCode);
         FSendingBlocked_Time = GlobalGetTickCount();
         if (FSendingBlocked_Time == 0) FSendingBlocked_Time = 1;
-        return;
+        return false;
     }
     FLastErrorMsg = QStringLiteral("[Host: ") + FHost + QStringLiteral("  @IP: ") + FConnectionIP_resolved +
                     QStringLiteral("]: ") + SocketErrorText(ErrorCode);
+    return true;
+}
+
+void TCustomSimpleSocket::DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent) {
+    if (!NoteError(ErrorCode)) return;
     if (!OnError) throw ESimpleTCPClientException(FLastErrorMsg);
     if (CallEvent) OnError(this, Socket, ErrorCode, FLastErrorMsg);
 }
@@ -603,7 +608,14 @@ void TCustomSimpleSocket::WatchWritable(TSocketHandle Socket) {
         WMSocketNotify(Socket, ZEL_FD_CONNECT, SocketErrorFromErrno(Err));
         return;
     }
-    if (!FlushPendingSend(Socket)) return;
+    // A component without an error handler raises a failed send; here it
+    // came from the event loop, where nobody could catch it.
+    try {
+        if (!FlushPendingSend(Socket)) return;
+    } catch (const ESimpleTCPClientException& E) {
+        LogSocketException("TCustomSimpleSocket.WndProc", E.Message());
+        return;
+    }
     TCustomSimpleSocket* Owner = SocketOwner(Socket);
     if (Owner && Owner->PendingSendBytes() > 0) return;
     It = FWatches.find(Socket);
@@ -1175,7 +1187,9 @@ void TSimpleTCPServer::DoError(TSocketHandle Socket, int ErrorCode, bool CallEve
         for (qsizetype i = FConnections.size() - 1; i >= 0; --i) {
             TSimpleTCPClient* C = FConnections[i];
             if (C->FSocket != Socket) continue;
-            TCustomSimpleSocket::DoError(Socket, ErrorCode, false);
+            // The connection goes whether or not anybody listens for its
+            // error: raising it here would leave a dead connection behind.
+            NoteError(ErrorCode);
             const QString Msg =
                 QStringLiteral("Errorcode ") + QString::number(ErrorCode) + QStringLiteral(": ") + FLastErrorMsg;
             if (OnError) OnError(C, Socket, ErrorCode, Msg);

@@ -137,6 +137,8 @@ public:
 
 protected:
     virtual void DoError(TSocketHandle Socket, int ErrorCode, bool CallEvent);
+    // Keeps the error's code and text; false for no error or "would block".
+    bool NoteError(int ErrorCode);
     virtual void DoAccept() = 0;
     virtual void DoConnect(TSocketHandle Socket) = 0;
     virtual void DoWrite(TSocketHandle Socket);

@@ -157,6 +157,37 @@ TEST_F(Loopback, LargeSendIsCompletedNotTruncated) {
     EXPECT_LE(LargestRead, cSimpleTCPMaxReadPerEvent);
 }
 
+// A peer that resets its connection while a long reply still waits for it
+// ends that connection, also on a component that has no error handler: the
+// failed send is not raised out of the event loop.
+TEST_F(Loopback, APeerResettingWhileASendWaitsEndsOnlyItsConnection) {
+    Server.OnError = nullptr;
+    const int Peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(Peer, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(Port);
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(Peer, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
+    ASSERT_TRUE(WaitFor([&] { return ClientsConnected == 1; }));
+    TSimpleTCPClient* Conn = Server.Connections()[0];
+    const QByteArray Big(8 * 1024 * 1024, 'x');
+    EXPECT_EQ(Server.Send(Conn, Big.constData(), int(Big.size())), Big.size());
+    ASSERT_GT(Conn->PendingSendBytes(), 0);
+    // Closing with unread data and no linger sends a reset.
+    const linger NoLinger{1, 0};
+    ::setsockopt(Peer, SOL_SOCKET, SO_LINGER, &NoLinger, sizeof(NoLinger));
+    ::close(Peer);
+    ASSERT_TRUE(WaitFor([&] { return ClientsDisconnected == 1; }));
+    EXPECT_TRUE(Server.Connections().isEmpty());
+    EXPECT_TRUE(Server.Listen());
+    // Another peer is still served.
+    TSimpleTCPClient C;
+    Wire(C);
+    C.SetConnected(true);
+    ASSERT_TRUE(WaitFor([&] { return ClientsConnected == 2; }));
+}
+
 TEST(SimpleUDP, ServerReceivesDatagramsWithoutAConnection) {
     TSimpleTCPServer Server;
     Server.SetUDPSocket(true);
