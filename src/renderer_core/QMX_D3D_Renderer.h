@@ -826,7 +826,9 @@ public:
     // _Freeze, _Overlay, _DeviceLoss, _DLSS). The frame path calls
     // FreezeScreen_FrameBegin, Compose_FreezeAndOverlay and
     // FreezeScreen_FrameEnd; the scene pass and the composition take them
-    // over from there.
+    // over from there. The composition confirms a capture as soon as it has
+    // recorded its copy; the frame's end confirms a request no composition
+    // took.
     // Settings: each setter keeps the value within its range and asks for
     // what the change costs (nothing, a viewport adjustment, a size check or
     // a re-initialisation).

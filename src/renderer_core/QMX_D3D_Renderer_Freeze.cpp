@@ -351,6 +351,10 @@ void TQMX_D3D_Renderer::Compose_FreezeAndOverlay(TGpuGraphicsCommandList* List, 
         ComposeTransition(List, c->FreezeTexture.get(), c->FreezeTextureState,
                           GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         c->FreezeTextureFilled = true;
+        // The picture is taken once its copy is recorded: what the caller
+        // changes from now on reaches later frames only, so it need not wait
+        // while this one runs on the GPU, is read back and presented.
+        FreezeScreen_FrameEnd(FStatistics.RenderTime_FrameBegin / 1000);
     } else if (c && c->FreezeTextureFilled && FFreezeScreenInProgress.load() && FreezeScreenFactor_Shown() > 0) {
         ComposeTransition(List, c->FreezeTexture.get(), c->FreezeTextureState,
                           GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);

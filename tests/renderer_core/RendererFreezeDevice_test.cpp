@@ -16,7 +16,9 @@
 #include "services/RendererServices.h"
 
 #include <QDir>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -184,6 +186,51 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
     Renderer->SetInfoMode(false);
     ASSERT_TRUE(NextFrames());
     EXPECT_TRUE(Near(Pixel(0, 10), 255, 0, 0));
+}
+
+TEST_F(RendererFreezeDeviceTest, AFreezeReleasesItsCallerOnceTheCaptureIsRecordedNotAtTheFramesEnd) {
+    zeltest::LogCapture log;
+    std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
+    SetBackground(0.0f, 0.0f, 1.0f);
+    // The frame that captures is held at its end (after its GPU work and
+    // read-back) until the test lets it go, or for longer than a caller
+    // waits for its capture.
+    std::atomic<bool> holdCapture{false}, release{false}, held{false};
+    TQMX_RendererEnvironment env = Environment(false);
+    env.Frame.FrameEnd = [&] {
+        RendererPeer::DeviceFrameEnd(*Renderer);
+        if (!holdCapture.load() || !Renderer->FreezeScreenInProgress() || !holdCapture.exchange(false)) return;
+        held.store(true);
+        for (int i = 0; i < 15000 && !release.load(); ++i) QThread::msleep(1);
+    };
+    Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
+    RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
+    RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
+        std::lock_guard<std::mutex> guard(messages->Lock);
+        messages->Texts.push_back(Text);
+    };
+    RenderWindow.SetClientSize(QSize(64, 48));
+    Renderer->UseOwnDeviceBackend();
+    ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
+    ASSERT_TRUE(NextFrames());
+
+    holdCapture.store(true);
+    Renderer->BeginFreezeScreen(0, 0, frmFreezeUntilManualOFF);
+    // The capture frame gets to its end only now, and waits there.
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return held.load(); }));
+    release.store(true);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("capture not confirmed")), 0);
+    EXPECT_EQ(zeltest::LogCapture::CountContaining(QStringLiteral("Freeze screen ON")), 1);
+    // What the capture recorded is the picture: it stays while the scene
+    // changes.
+    SetBackground(1.0f, 0.0f, 0.0f);
+    FClock.AdvanceMS(1000);
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 0, 0, 255)) << std::hex << Pixel(5, 5);
+    ASSERT_TRUE(Renderer->EndFreezeScreen(0, rfmImmediate));
+    ASSERT_TRUE(NextFrames());
+    EXPECT_TRUE(Near(Pixel(5, 5), 255, 0, 0)) << std::hex << Pixel(5, 5);
 }
 
 TEST_F(RendererFreezeDeviceTest, ADeviceLossFromTheGpuLayerRebuildsTheRendererAndThePictureReturns) {

@@ -70,6 +70,7 @@ struct TQMX_D3D_RendererTestPeer : TQMX_D3D_Renderer_FoundationTestPeer {
     static auto& FExpandView(TQMX_D3D_Renderer& R) { return R.FExpandView; }
     static auto& FFreezeScreenFadeDurationMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenFadeDurationMS; }
     static auto& FFreezeScreenMode(TQMX_D3D_Renderer& R) { return R.FFreezeScreenMode; }
+    static void DeviceFrameEnd(TQMX_D3D_Renderer& R) { R.DeviceFrameEnd(); }
     static auto& FFreezeScreenTimeOutMS(TQMX_D3D_Renderer& R) { return R.FFreezeScreenTimeOutMS; }
     static auto& FFullscreen(TQMX_D3D_Renderer& R) { return R.FFullscreen; }
     static auto& FFullscreen_FallbackToWindowedMode(TQMX_D3D_Renderer& R) {

@@ -19,6 +19,9 @@
 #include <QImage>
 #include <QTest>
 
+#include <cstring>
+#include <vector>
+
 using namespace tltest;
 
 namespace {
@@ -349,6 +352,53 @@ TEST_F(SubTracksTrack, HeaderShowsCaptionsAndHints) {
     EXPECT_EQ(Track->HeaderPanel->toolTip(), "Show:Lane\n (No commands into this subtrack)");
     QTest::mouseMove(Track->HeaderPanel, QPoint(X - 10, CueMiddle));
     EXPECT_EQ(Track->HeaderPanel->toolTip(), "Striped-track");
+}
+
+TEST_F(SubTracksTrack, HeaderCaptionsFollowTheirTextsAndTheHoverAcrossRepaints) {
+    Add<TCueCommand>(20000, 30000);
+    Track->SetSubTrackChannelCount(2, 4);
+    for (int c = 0; c < 4; ++c) S->SetSubTrackChannelCaption(2, c, QStringLiteral("Lane <%1> & co").arg(c + 1));
+    T.Host.show();
+    Track->HeaderPanel->resize(300, Track->HeaderPanel->height());
+    Track->HeaderPanelResized();
+    QApplication::processEvents();
+    const auto grab = [&] {
+        Track->HeaderPanel->update();
+        QApplication::processEvents();
+        return Track->HeaderPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage First = grab();
+    ASSERT_TRUE(First.save(zeltest::screenshotPath("subtracks_track_header_lanes")));
+    EXPECT_EQ(grab(), First);
+
+    // A changed caption is drawn anew in its own lane only, and its old text
+    // again once it is back.
+    const TSubTrackRowGeometry Lane2 = Track->CalcCommandYPosVars(2, 1);
+    S->SetSubTrackChannelCaption(2, 1, QStringLiteral("Renamed"));
+    const QImage Renamed = grab();
+    const auto rowsDiffering = [](const QImage& A, const QImage& B) {
+        std::vector<int> Rows;
+        for (int Y = 0; Y < A.height(); ++Y)
+            if (std::memcmp(A.constScanLine(Y), B.constScanLine(Y), size_t(A.bytesPerLine())) != 0) Rows.push_back(Y);
+        return Rows;
+    };
+    const std::vector<int> Changed = rowsDiffering(First, Renamed);
+    ASSERT_FALSE(Changed.empty());
+    EXPECT_GE(Changed.front(), Lane2.Top - 2);
+    EXPECT_LE(Changed.back(), Lane2.Bottom + 2);
+    S->SetSubTrackChannelCaption(2, 1, QStringLiteral("Lane <2> & co"));
+    EXPECT_EQ(grab(), First);
+
+    // Under the mouse a caption is drawn in the larger font, and in the
+    // smaller one again once the mouse has left.
+    const int X = Track->SubTrackInfoSectionXPos;
+    QTest::mouseMove(Track->HeaderPanel, QPoint(X + 20, (Lane2.Top + Lane2.Bottom) / 2));
+    const QImage Hot = grab();
+    Hot.save(zeltest::screenshotPath("subtracks_track_header_lanes_hot"));
+    EXPECT_NE(Hot, First);
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(Track->HeaderPanel, &Leave);
+    EXPECT_EQ(grab(), First);
 }
 
 TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {

@@ -440,15 +440,22 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graphics) {
         const int X = SubTrackInfoSectionXPos + 2;
         const bool MouseHere = FHeaderMouseInside;
         const int MY = FHeaderMouse.y();
+        // The captions' text layouts are kept: a paint only places them. A
+        // caption's baseline lies the font's whole-pixel ascent below its top.
+        const int Ascent[2] = {QFontMetrics(*HeaderFontSmall).ascent(), QFontMetrics(*HeaderFontLarge).ascent()};
+        const qreal LayoutAscent[2] = {QFontMetricsF(*HeaderFontSmall).ascent(),
+                                       QFontMetricsF(*HeaderFontLarge).ascent()};
         auto Label = [&](int Y, const QString& Text, int BandTop, int BandBottom) {
             if (Text.isEmpty()) return;
             const bool Hot = MouseHere && BandTop < MY && MY < BandBottom;
             if (!Hot && ThemeColor_clFont_InHeaderPanelSubtrack == clNone) return;
-            Graphics.setFont(Hot ? *HeaderFontLarge : *HeaderFontSmall);
+            const int Size = Hot ? 1 : 0;
+            const QFont& Font = Hot ? *HeaderFontLarge : *HeaderFontSmall;
+            Graphics.setFont(Font);
             Graphics.setPen((Hot ? HeaderSubtrackHighlightBrush : HeaderSubtrackBrush)
                                 ? (Hot ? HeaderSubtrackHighlightBrush : HeaderSubtrackBrush)->color()
                                 : QColor(Qt::black));
-            Graphics.drawText(X, Y + QFontMetrics(Graphics.font()).ascent(), Text);
+            Graphics.drawStaticText(QPointF(X, Y + Ascent[Size] - LayoutAscent[Size]), HeaderCaption(Size, Font, Text));
         };
         for (int i = 0; i < S->SubTracks_Total(); ++i) {
             const int H = S->SubTrackHeight(i);
@@ -482,6 +489,25 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graphics) {
     } catch (const std::exception& E) {
         SubTrackLog(QStringLiteral(".PaintHeaderPanel exception: ") + QString::fromUtf8(E.what()));
     }
+}
+
+const QStaticText& TCustomSubTracksSpurControl::HeaderCaption(int Size, const QFont& Font, const QString& Text) {
+    THeaderCaptions& Captions = FHeaderCaptions[Size];
+    if (Captions.Font != Font) {
+        Captions.Font = Font;
+        Captions.Texts.clear();
+    }
+    auto It = Captions.Texts.find(Text);
+    if (It == Captions.Texts.end()) {
+        // Texts renamed many times over do not pile up.
+        constexpr qsizetype cMaxKeptCaptions = 4096;
+        if (Captions.Texts.size() >= cMaxKeptCaptions) Captions.Texts.clear();
+        QStaticText Laid(Text);
+        Laid.setTextFormat(Qt::PlainText);
+        Laid.prepare(QTransform(), Font);
+        It = Captions.Texts.insert(Text, Laid);
+    }
+    return *It;
 }
 
 // --- header events -----------------------------------------------------------------------------------------

@@ -19,6 +19,9 @@
 #include "timeline/SubTrack_Settings.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QToolButton>
 
 #include <functional>
@@ -189,6 +192,15 @@ private:
     bool FInLayoutPass = false;
     QPoint FHeaderMouse{-1, -1};
     bool FHeaderMouseInside = false;
+    // The header's captions laid out once for each of the two header fonts
+    // (small, large under the mouse), by their text; a font that changes
+    // drops its captions.
+    struct THeaderCaptions {
+        QFont Font;
+        QHash<QString, QStaticText> Texts;
+    };
+    THeaderCaptions FHeaderCaptions[2];
+    const QStaticText& HeaderCaption(int Size, const QFont& Font, const QString& Text);
 };
 
 // Commands created by one click are nested; this is the depth (one counter
