@@ -1054,7 +1054,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         const int32_t timed = R->PassTimer().PassBegin(list, R->FrameNr());
         const TGpuDrawHints hints = techniqueDrawHints(D, p);
         list->OMSetDrawHints(hints);
-        if (hints.OpaqueSource) FTechniquePassesOpaque.fetch_add(1, std::memory_order_relaxed);
+        if (hints.OpaqueSource) FPassesDrawnOpaque.fetch_add(1, std::memory_order_relaxed);
         if (pass.Render3D && uavs.empty() && levelUAVs.empty() && techniquePassIsCopy(D, hints)) {
             recordTechniqueCopies(D);
         } else if (pass.Render3D) {
