@@ -555,6 +555,9 @@ public:
     std::atomic<bool> FTechniqueDrawLogged{false};
     // The technique's passes that were recorded as copies of the tiles.
     std::atomic<uint32_t> FTechniquePassesCopied{0};
+    // The passes (the technique's or the built-in one) drawn with an opaque
+    // source, without blending.
+    std::atomic<uint32_t> FPassesDrawnOpaque{0};
     std::atomic<bool> FTechniqueFallbackLogged{false};
     // The GPU time of the technique's passes (the renderer's pass timer
     // reports it): a pass that holds the GPU past the frame's budget leaves

@@ -638,6 +638,12 @@ bool TQMX_D3D_Image::drawMeshPassInHead(TQMX_ImageObjectDrawKit& Kit, const TQMX
         // head is read by nothing.
         TGpuDrawHints hints;
         hints.DepthUnread = !Kit.IntoRenderTarget() && Kit.DepthView().ptr && !Kit.LaterDrawsReadDepth();
+        // The pass writes the tile times the colour, premultiplied: opaque
+        // where the colour's alpha is 1, no mask cuts it and every texel is
+        // (its clamped linear reads are means of the tiles' texels).
+        hints.OpaqueSource =
+            Color[3] == 1.0f && constants.iMaskUsed[0] == 0 && constants.iMaskUsed[1] == 0 && tilesOpaqueNow();
+        if (hints.OpaqueSource) FPassesDrawnOpaque.fetch_add(1, std::memory_order_relaxed);
         list->OMSetDrawHints(hints);
         for (int32_t n = 0; n < tiles; ++n) {
             list->SetGraphicsRootDescriptorTable(1, view);

@@ -115,6 +115,10 @@ enum class TQMX_ImageTileFootprint {
 zelgpu::TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P,
                                                    const TMirevo_MaskConfiguration& M, int Stage,
                                                    TQMX_ImageTileFootprint Footprint = TQMX_ImageTileFootprint::Any);
+// Whether every sample through the sampler is made of the texture's own
+// texels (so that the samples of an opaque texture are opaque): no
+// comparison, and no border other than an opaque black or white one.
+bool QMX_SamplerReadsTexelsOnly(const zelgpu::TGpuSamplerDesc& D);
 // Writes the ten samplers of a draw into the first slots of Range (the
 // objects' shader-visible sampler range); stage 0's with Stage0Footprint.
 void QMX_WriteImageObjectSamplers(zelgpu::TGpuDevice& Device, TQMX_Renderer_D3D12_DescriptorHeapSlave& Range,

@@ -75,6 +75,16 @@ TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, co
     return d;
 }
 
+bool QMX_SamplerReadsTexelsOnly(const TGpuSamplerDesc& D) {
+    // Filter bits 7 and 8: 1 compares, 2 and 3 take the minimum and maximum.
+    if (((int32_t(D.Filter) >> 7) & 3) == 1) return false;
+    const float* c = D.BorderColor;
+    const bool opaqueBorder =
+        c[3] == 1.0f && ((c[0] == 0 && c[1] == 0 && c[2] == 0) || (c[0] == 1 && c[1] == 1 && c[2] == 1));
+    return opaqueBorder ||
+           (D.AddressU != TGpuTextureAddressMode::Border && D.AddressV != TGpuTextureAddressMode::Border);
+}
+
 TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Vertices, size_t Count, size_t PerTile,
                                                const std::vector<std::pair<uint32_t, uint32_t>>& TileSizes,
                                                const TD3DXMATRIX& WorldViewProj, const TGpuViewport& Viewport) {

@@ -1054,6 +1054,7 @@ bool TQMX_D3D_Image::drawTechniqueRasterPass(TQMX_TechniqueDraw& D, int32_t p,
         const int32_t timed = R->PassTimer().PassBegin(list, R->FrameNr());
         const TGpuDrawHints hints = techniqueDrawHints(D, p);
         list->OMSetDrawHints(hints);
+        if (hints.OpaqueSource) FPassesDrawnOpaque.fetch_add(1, std::memory_order_relaxed);
         if (pass.Render3D && uavs.empty() && levelUAVs.empty() && techniquePassIsCopy(D, hints)) {
             recordTechniqueCopies(D);
         } else if (pass.Render3D) {
@@ -1112,15 +1113,14 @@ TGpuDrawHints TQMX_D3D_Image::techniqueDrawHints(const TQMX_TechniqueDraw& D, in
                         !D.Kit.LaterDrawsReadDepth();
     // The default technique writes the tile times the object's colour,
     // premultiplied by its alpha, weighed by the masks: opaque where the
-    // object's alpha is 1, no mask is bound, and every texel its point
-    // samples read (one a pixel, the tiles' own pixels) is opaque.
+    // object's alpha is 1, no mask is bound, and its samples of the tiles
+    // read opaque texels alone (point or filtered: a weighted mean, minimum
+    // or maximum of alphas of 1 is 1).
     if (FTechniqueIsDefaultImage && D.passes == 1 && tilesOpaqueNow() && D.rc.cObjColor[3] == 1.0f &&
-        D.footprint == TQMX_ImageTileFootprint::TexelForPixel && FTextureTable_Mask[0] < 0 &&
-        FTextureTable_Mask[1] < 0) {
+        FTextureTable_Mask[0] < 0 && FTextureTable_Mask[1] < 0) {
         const TMirevo_CompleteObjectDeviceStatus& st = D.Status;
-        const TGpuSamplerDesc stage0 = QMX_ImageObjectSamplerDesc(
-            st.S.SetParametersStatus, st.S.FadeParametersStatus.MaskConfig[0], 0, D.footprint);
-        hints.OpaqueSource = stage0.Filter == TGpuFilter::MinMagMipPoint;
+        hints.OpaqueSource = QMX_SamplerReadsTexelsOnly(QMX_ImageObjectSamplerDesc(
+            st.S.SetParametersStatus, st.S.FadeParametersStatus.MaskConfig[0], 0, D.footprint));
     }
     return hints;
 }
@@ -1138,6 +1138,11 @@ bool TQMX_D3D_Image::techniquePassIsCopy(const TQMX_TechniqueDraw& D, const TGpu
     if (!D.copyable || !Hints.OpaqueSource || (writesDepth && !Hints.DepthUnread) || D.rc.cObjColor[0] != 1.0f ||
         D.rc.cObjColor[1] != 1.0f || D.rc.cObjColor[2] != 1.0f || D.rc.cObjColor[3] != 1.0f || !state.RT_Surface[0] ||
         !state.RT_Surface[0]->Surface12 || !state.RT_Surface[0]->Surface12->GPUResource)
+        return false;
+    // Each pixel one texel of level 0 as it is: the point filter its
+    // footprint chose.
+    if (QMX_ImageObjectSamplerDesc(P, D.Status.S.FadeParametersStatus.MaskConfig[0], 0, D.footprint).Filter !=
+        TGpuFilter::MinMagMipPoint)
         return false;
     const TGpuRenderTargetBlendDesc blend = QMX_ImageObjectBlendDesc(P);
     const TGpuFormat format = D.Kit.TargetFormat();

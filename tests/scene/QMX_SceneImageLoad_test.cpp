@@ -2981,6 +2981,91 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsEvenlyShrunkTilesAsTheTrilinea
     image->UnloadObject(true);
 }
 
+// An opaque picture shown larger through a linear filter (each pixel a mean
+// of texels), by the default technique or the built-in pass, is drawn
+// without blending: over a black and over a white head it shows the same
+// pixels. An alpha below 1, a translucent texel or a transparent border the
+// technique's filter reaches at the edges keep the blend, and the head shows
+// through (the built-in pass clamps, whatever the stages say).
+TEST_F(SceneImageGpuTest, AnOpaquePictureShownFilteredIsDrawnWithoutBlending) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    TQMX_D3D_Image* image = Image();
+    QImage opaque(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) opaque.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, y * 8));
+    QImage translucent = opaque;
+    translucent.setPixel(9, 4, qRgba(255, 0, 0, 128));
+    struct TCase {
+        const char* Name;
+        const QImage* Picture;
+        float Alpha;
+        int32_t Address;  // the stages' address list: 2 clamp, 3 border
+        float BorderAlpha;
+        bool Opaque, OpaqueBuiltIn;
+    };
+    const TCase cases[] = {
+        {"opaque, clamped", &opaque, 1.0f, 2, 0.0f, true, true},
+        {"opaque, an opaque black border", &opaque, 1.0f, 3, 1.0f, true, true},
+        {"opaque, a transparent border", &opaque, 1.0f, 3, 0.0f, false, true},
+        {"alpha below 1", &opaque, 0.75f, 2, 0.0f, false, false},
+        {"a translucent texel", &translucent, 1.0f, 2, 0.0f, false, false},
+    };
+    for (const bool technique : {true, false}) {
+        const QImage* loaded = nullptr;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(technique ? "technique, " : "built-in pass, ") + c.Name);
+            TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+            sp = sceneImageDefaultBlend();
+            sp.TexAddressU[0] = sp.TexAddressV[0] = c.Address;
+            float(&border)[4] = FObjectStatus.S.FadeParametersStatus.MaskConfig[0].BorderColor;
+            border[0] = border[1] = border[2] = 0.0f;
+            border[3] = c.BorderAlpha;
+            if (loaded != c.Picture) {
+                TQMX_D3D_ImageValues v = ValuesOf(
+                    Bitmap(*c.Picture, c.Picture == &opaque ? QStringLiteral("Opaque") : QStringLiteral("Translucent")),
+                    1, 2.0f);
+                if (technique) {
+                    v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+                    v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+                }
+                image->SetNext_Values(v);
+                image->LoadObject();
+                ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load())
+                    << image->LastLoadReport().toStdString();
+                loaded = c.Picture;
+            }
+            // Grown by 100 / 64 along both axes: no texel for pixel, no copy;
+            // the edge pixels' samples reach half a texel beyond the picture.
+            const uint32_t W = 100, H = 50;
+            std::vector<uint8_t> overBlack, overWhite;
+            image->FTechniqueDrawLogged.store(false);
+            int drawn = 0;
+            ASSERT_TRUE(zeltest::WaitUntil(
+                [&] {
+                    overBlack = DrawObject(W, H, c.Alpha, drawn, 0.0f);
+                    return !technique || image->FTechniqueDrawLogged.load();
+                },
+                60000));
+            const uint32_t before = image->FPassesDrawnOpaque.load();
+            const uint32_t copied = image->FTechniquePassesCopied.load();
+            overBlack = DrawObject(W, H, c.Alpha, drawn, 0.0f);
+            overWhite = DrawObject(W, H, c.Alpha, drawn, 1.0f);
+            const bool expected = technique ? c.Opaque : c.OpaqueBuiltIn;
+            EXPECT_EQ(image->FPassesDrawnOpaque.load() - before, expected ? 2u : 0u);
+            EXPECT_EQ(image->FTechniquePassesCopied.load(), copied);
+            ASSERT_EQ(overBlack.size(), size_t(W) * H * 4);
+            EXPECT_EQ(overBlack == overWhite, expected);
+            if (technique && c.Opaque && c.Address == 2)
+                EXPECT_TRUE(sceneImageWritePng(overWhite, W, H, QStringLiteral("scene_object_opaque_filtered")));
+        }
+    }
+    image->UnloadObject(true);
+}
+
 // A picture and a mask level get the mip levels their counts ask for (0 the
 // whole chain, never more than it has), the lower ones built from the first:
 // shown at a quarter of its size the picture shows the mean of each 4 x 4
