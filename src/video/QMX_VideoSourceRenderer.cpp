@@ -651,13 +651,14 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
     for (int f = 0; f < 2; ++f)
         if (Frames[f] && Slots[f] < 0) Slots[f] = Slots[1 - f] == 0 ? 1 : 0;
     if (Failed(EnsureComputeObjects(Device))) return false;
-    // The weights of the two frames (256 in all at most: the master factor's
-    // share), the earlier first.
+    // The weights of the two frames (16 fraction bits; together the master
+    // factor), the earlier first.
+    constexpr double cOne = 65536.0;
     const float Blend = Second ? std::clamp(Params.BlendFactor, 0.0f, 1.0f) : 1.0f;
-    const uint32_t Total = uint32_t(std::lround(double(Master) * 256.0));
-    const uint32_t WeightFirst = std::min(Total, uint32_t(std::lround(double(Blend) * double(Master) * 256.0)));
+    const uint32_t Total = uint32_t(std::lround(double(Master) * cOne));
+    const uint32_t WeightFirst = std::min(Total, uint32_t(std::lround(double(Blend) * double(Master) * cOne)));
     const uint32_t WeightSecond = Total - WeightFirst;
-    const bool Blends = Second || Total != 256;
+    const bool Blends = Second || Total != uint32_t(cOne);
     const uint64_t Bytes = uint64_t(W) * H * 4;
     Result = S_OK;
     for (int f = 0; f < 2 && !Failed(Result); ++f)
@@ -685,9 +686,9 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
         ++FFramesUploaded;
     };
     if (!Second) {
-        if (!Held[0]) convert(0, nullptr, 256, 0);
+        if (!Held[0]) convert(0, nullptr, uint32_t(cOne), 0);
     } else if (!Held[0] && !Held[1]) {
-        convert(0, nullptr, 256, 0);
+        convert(0, nullptr, uint32_t(cOne), 0);
         convert(1, &FBufferCopies[Slots[0]], WeightSecond, WeightFirst);
     } else if (!Held[0] || !Held[1]) {
         const int New = Held[0] ? 1 : 0;

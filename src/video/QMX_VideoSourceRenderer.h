@@ -212,7 +212,7 @@ private:
     };
     // The root constants of the compute passes (VideoCompute_CS).
     struct TComputeConstants {
-        uint32_t Width = 0, Height = 0, Flags = 0, WeightA = 256, WeightB = 0;
+        uint32_t Width = 0, Height = 0, Flags = 0, WeightA = 65536, WeightB = 0;
         uint32_t LumaOffset = 0, LumaPitch = 0, UOffset = 0, UPitch = 0, VOffset = 0, VPitch = 0;
         uint32_t ChromaShiftX = 0, ChromaShiftY = 0, ChromaStep = 1;
         uint32_t Padding[2] = {0, 0};

@@ -927,20 +927,25 @@ TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTh
 
 // Frames of 8-bit planes converted and blended by the compute passes into
 // buffers (the CPU driver's way) against the draws from frame textures: a
-// frame alone shows the very bytes of its draw (the conversion is the
-// same), a pair or a weighted frame the draw's blend within one step of 255
-// (the integer blend's own rounding), for YV12, 4:4:4 and NV12, widths
+// frame alone, a pair and a weighted frame show the draw's bytes within
+// one step of 255 (the rounding of the passes' fixed-point conversion and
+// integer blend), for YV12, 4:4:4 and NV12, widths
 // that are and are not multiples of four, both 8-bit orders, flipped or
-// not, into two destinations; a held frame is neither converted again nor
+// not, BT.601 and BT.709, into two destinations; a held frame is neither converted again nor
 // drawn (its copy is copied), a pair with one new frame takes one pass.
 TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheDrawnPictures) {
     struct TCase {
         int Method, W, H;
         TGpuFormat Format;
         bool Flip;
-    } const Cases[] = {{2, 64, 32, GPU_FORMAT_R8G8B8A8_UNORM, false}, {2, 61, 29, GPU_FORMAT_B8G8R8A8_UNORM, true},
-                       {9, 37, 19, GPU_FORMAT_R8G8B8A8_UNORM, true},  {9, 38, 8, GPU_FORMAT_B8G8R8A8_UNORM, false},
-                       {3, 64, 32, GPU_FORMAT_B8G8R8A8_UNORM, false}, {3, 30, 16, GPU_FORMAT_R8G8B8A8_UNORM, true}};
+    } const Cases[] = {{2, 64, 32, GPU_FORMAT_R8G8B8A8_UNORM, false},
+                       {2, 61, 29, GPU_FORMAT_B8G8R8A8_UNORM, true},
+                       {9, 37, 19, GPU_FORMAT_R8G8B8A8_UNORM, true},
+                       {9, 38, 8, GPU_FORMAT_B8G8R8A8_UNORM, false},
+                       {3, 64, 32, GPU_FORMAT_B8G8R8A8_UNORM, false},
+                       {3, 30, 16, GPU_FORMAT_R8G8B8A8_UNORM, true},
+                       // BT.709 above 576 lines.
+                       {2, 10, 580, GPU_FORMAT_R8G8B8A8_UNORM, false}};
     for (const TCase& K : Cases) {
         SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H) +
                      " format " + std::to_string(int(K.Format)) + (K.Flip ? " flipped" : ""));
@@ -980,13 +985,13 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
         TQMX_VideoDrawParams P;
         P.FlipVertical = K.Flip;
         P.Technique = fbtShiftedLinearBlend;
-        compare(First, nullptr, P, 0, 1, 1, "the earlier frame alone");
+        compare(First, nullptr, P, 1, 1, 1, "the earlier frame alone");
         P.BlendFactor = 0.3f;
         compare(First, &Second, P, 1, 1, 1, "the pair, its later frame new");
         P.BlendFactor = 0.85f;
         compare(First, &Second, P, 1, 1, 0, "the pair held");
         P.BlendFactor = 1.0f;
-        compare(Second, nullptr, P, 0, 0, 0, "the later frame alone, held");
+        compare(Second, nullptr, P, 1, 0, 0, "the later frame alone, held");
         P.MasterBlendFactor = 0.5f;
         compare(Second, nullptr, P, 1, 1, 0, "the later frame weighted");
         P.MasterBlendFactor = 0.75f;

@@ -7,10 +7,9 @@
 //   VIDEO_CS_CONVERT_BLEND  the same, and the copy blended with another
 //                           frame's copy (t1) into the picture (u1);
 //   (neither)               two copies (t0, t1) blended into the picture (u1).
-// The conversion is the video shaders' (YuvToRgba, rounded to the nearest of
-// 255 steps as a render target stores it); the blend weighs the two copies'
-// bytes by WeightA and WeightB (256 in all: the master factor times the
-// frames' weights) and rounds to the nearest step.
+// The conversion is the video shaders' (YuvToRgba) in fixed point; the
+// blend weighs the two copies' bytes by WeightA and WeightB (16 fraction
+// bits, together the master factor) and rounds to the nearest step.
 #define VIDEO_COMPUTE 1
 #include "VideoSource.hlsli"
 
@@ -53,12 +52,16 @@ uint PlaneBytes(uint A, uint N) {
 
 uint ByteOf(uint Word, uint I) { return (Word >> (I * 8u)) & 0xFFu; }
 
-// The pixel's colour as a render target of 8 bits a channel stores it.
+// The pixel's colour in 8 bits a channel: YuvToRgba in fixed point (16
+// fraction bits), rounded to the nearest step; at most one step from the
+// float conversion's (which costs the CPU driver twice as much).
 uint StoredPixel(uint Y, uint U, uint V) {
-    const float4 C = YuvToRgbaOfHeight(float(Y) * (1.0 / 255.0), float(U) * (1.0 / 255.0), float(V) * (1.0 / 255.0),
-                                      1.0, int(Frame.Height));
-    // C lies in 0..1 already; signed conversions cost the CPU driver less.
-    const int3 B = int3(round(C.rgb * 255.0));
+    const bool Hd = Frame.Height > 576u;
+    // 255 / 219 and each coefficient times 255 / 224.
+    const int L = (int(Y) - 16) * 76309 + 32768, Cb = int(U) - 128, Cr = int(V) - 128;
+    const int3 B = clamp(int3(L + (Hd ? 117489 : 104597) * Cr, L - (Hd ? 13974 : 25675) * Cb - (Hd ? 34923 : 53279) * Cr,
+                              L + (Hd ? 138438 : 132201) * Cb) >> 16,
+                         0, 255);
     if ((Frame.Flags & 1u) != 0) return uint(B.b | (B.g << 8) | (B.r << 16)) | 0xFF000000u;
     return uint(B.r | (B.g << 8) | (B.b << 16)) | 0xFF000000u;
 }
@@ -80,13 +83,14 @@ uint4 ConvertedPixels(uint X, uint Y, uint N) {
 }
 #endif
 
-// The bytes of A and B weighed (both weights 0 to 256, 256 at most together),
-// two channels a multiplication.
+// The bytes of A and B weighed (both weights of 16 fraction bits, 1 at most
+// together), rounded to the nearest step.
 uint4 Blended(uint4 A, uint4 B) {
-    const uint WA = Frame.WeightA, WB = Frame.WeightB;
-    const uint4 Even = ((A & 0x00FF00FFu) * WA + (B & 0x00FF00FFu) * WB + 0x00800080u) >> 8;
-    const uint4 Odd = (((A >> 8) & 0x00FF00FFu) * WA + ((B >> 8) & 0x00FF00FFu) * WB + 0x00800080u) >> 8;
-    return (Even & 0x00FF00FFu) | ((Odd & 0x00FF00FFu) << 8);
+    uint4 R = uint4(0, 0, 0, 0);
+    [unroll] for (uint Shift = 0; Shift < 32u; Shift += 8u)
+        R |= ((((A >> Shift) & 0xFFu) * Frame.WeightA + ((B >> Shift) & 0xFFu) * Frame.WeightB + 32768u) >> 16)
+             << Shift;
+    return R;
 }
 
 void StorePixels(RWByteAddressBuffer Target, uint At, uint4 P, uint N) {
