@@ -620,6 +620,8 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
     if (!Computes || Params.Stereo != s3DMono || !Destinations[1].empty() || !(Master >= 0.0f && Master <= 1.0f))
         return false;
     const uint32_t W = uint32_t(First.Layout.Width), H = uint32_t(First.Layout.Height);
+    // A row of thread groups a picture row: as many as a dispatch may have.
+    if (H > 65535) return false;
     TGpuFormat Format = GPU_FORMAT_UNKNOWN;
     for (const TGpuResourcePtr& Dest : Destinations[0]) {
         if (!Dest) continue;
