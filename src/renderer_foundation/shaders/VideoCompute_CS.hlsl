@@ -7,11 +7,10 @@
 //   VIDEO_CS_CONVERT_BLEND  the same, and the copy blended with another
 //                           frame's copy (t1) into the picture (u1);
 //   (neither)               two copies (t0, t1) blended into the picture (u1).
-// The conversion is the video shaders' (YuvToRgba) in fixed point; the
+// The conversion is the video shaders' (YuvToRgba of VideoSource.hlsli:
+// studio range, BT.709 above 576 lines, else BT.601) in fixed point; the
 // blend weighs the two copies' bytes by WeightA and WeightB (16 fraction
 // bits, together the master factor) and rounds to the nearest step.
-#define VIDEO_COMPUTE 1
-#include "VideoSource.hlsli"
 
 struct TVideoComputeConstants {
     uint Width;
@@ -54,7 +53,7 @@ uint ByteOf(uint Word, uint I) { return (Word >> (I * 8u)) & 0xFFu; }
 
 // The pixel's colour in 8 bits a channel: YuvToRgba in fixed point (16
 // fraction bits), rounded to the nearest step; at most one step from the
-// float conversion's (which costs the CPU driver twice as much).
+// float conversion (which costs the CPU driver twice as much).
 uint StoredPixel(uint Y, uint U, uint V) {
     const bool Hd = Frame.Height > 576u;
     // 255 / 219 and each coefficient times 255 / 224.

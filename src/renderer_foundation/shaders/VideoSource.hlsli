@@ -15,22 +15,6 @@
 //   7   Y410 in an R10G10B10A2 image (U Y V A)
 //   12  BGR bytes in an R8 image of three times the width
 // YUV is studio range, BT.709 above 576 lines, else BT.601.
-
-// Y'CbCr codes (0 to 1) of a picture Height lines high to RGBA.
-float4 YuvToRgbaOfHeight(float Y, float U, float V, float A, int Height) {
-    const float L = (Y - 16.0 / 255.0) * (255.0 / 219.0);
-    const float Cb = (U - 128.0 / 255.0) * (255.0 / 224.0);
-    const float Cr = (V - 128.0 / 255.0) * (255.0 / 224.0);
-    float3 Rgb;
-    if (Height > 576)
-        Rgb = float3(L + 1.5748 * Cr, L - 0.1873 * Cb - 0.4681 * Cr, L + 1.8556 * Cb);
-    else
-        Rgb = float3(L + 1.402 * Cr, L - 0.344136 * Cb - 0.714136 * Cr, L + 1.772 * Cb);
-    return float4(saturate(Rgb), A);
-}
-
-// The compute passes (VIDEO_COMPUTE) have constants of their own.
-#ifndef VIDEO_COMPUTE
 #ifdef VIDEO_FRAME_BUFFER
 // The pixel-for-pixel shader built to read a frame's 8-bit planes from the
 // buffer it was decoded into: where the luma and the two chroma samples of
@@ -76,7 +60,17 @@ struct TVideoConstants {
 #endif
 [[vk::push_constant]] ConstantBuffer<TVideoConstants> Video;
 
-float4 YuvToRgba(float Y, float U, float V, float A) { return YuvToRgbaOfHeight(Y, U, V, A, Video.iHeightIn); }
+float4 YuvToRgba(float Y, float U, float V, float A) {
+    const float L = (Y - 16.0 / 255.0) * (255.0 / 219.0);
+    const float Cb = (U - 128.0 / 255.0) * (255.0 / 224.0);
+    const float Cr = (V - 128.0 / 255.0) * (255.0 / 224.0);
+    float3 Rgb;
+    if (Video.iHeightIn > 576)
+        Rgb = float3(L + 1.5748 * Cr, L - 0.1873 * Cb - 0.4681 * Cr, L + 1.8556 * Cb);
+    else
+        Rgb = float3(L + 1.402 * Cr, L - 0.344136 * Cb - 0.714136 * Cr, L + 1.772 * Cb);
+    return float4(saturate(Rgb), A);
+}
 
 #ifndef VIDEO_FRAME_BUFFER
 // The point of the picture (in its pixels) a destination's texture
@@ -87,5 +81,4 @@ float2 PicturePoint(float2 Tex) {
     if (Video.Stereo3D_Method == 2) Tex.y = Tex.y * Video.Stereo3D_TexCoordFactor + Video.Stereo3D_TexCoordOffset;
     return Tex * float2(Video.iWidthIn, Video.iHeightIn);
 }
-#endif
 #endif
