@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace video_pass_bench {
@@ -72,24 +73,37 @@ TGpuResourcePtr Destination(const TGpuDevicePtr& Device, int W, int H) {
     return T;
 }
 
-// Milliseconds per draw (best of three rounds of Draws draws), -1 on failure.
+// The CPU time of the process (all its threads: the CPU driver's too), ms.
+double ProcessCpuMs() {
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) * 1000.0 + double(T.tv_nsec) / 1e6;
+}
+
+// Milliseconds per draw (best of three rounds of Draws draws), -1 on
+// failure; Cpu receives the CPU milliseconds per draw of the best round by
+// that measure (on a busy machine the wall time says little).
 double MsPerDraw(TQMX_VideoFrameCopier& Copier, const TGpuResourcePtr& Dest, const TQMX_VideoFrameToDraw& First,
-                 const TQMX_VideoFrameToDraw* Second, int Draws) {
+                 const TQMX_VideoFrameToDraw* Second, int Draws, double* Cpu = nullptr) {
     const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
-    double Best = -1;
+    double Best = -1, BestCpu = -1;
     for (int Round = 0; Round < 3; ++Round) {
         // The first draw uploads the frames; it is not timed.
         TQMX_VideoDrawParams P;
         if (Failed(Copier.DrawFrame(First, Second, P, Dests)) || !Copier.Flush(60000)) return -1;
         const auto T0 = std::chrono::steady_clock::now();
+        const double C0 = ProcessCpuMs();
         for (int i = 0; i < Draws; ++i) {
             P.BlendFactor = Second ? float(i % 19 + 1) / 20.0f : 1.0f;
             if (Failed(Copier.DrawFrame(First, Second, P, Dests))) return -1;
         }
         if (!Copier.Flush(60000)) return -1;
         const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+        const double CpuMs = ProcessCpuMs() - C0;
         if (Best < 0 || Ms / Draws < Best) Best = Ms / Draws;
+        if (BestCpu < 0 || CpuMs / Draws < BestCpu) BestCpu = CpuMs / Draws;
     }
+    if (Cpu) *Cpu = BestCpu;
     return Best;
 }
 
@@ -110,20 +124,21 @@ int Main(int argc, char** argv) {
     const auto Own = Destination(Device, cW, cH), Narrow = Destination(Device, cW - 1, cH),
                Window = Destination(Device, 768, 432);
     if (!Own || !Narrow || !Window) return 1;
-    const double Texel = MsPerDraw(Copier, Own, First, &Second, Draws);
-    const double Filter = MsPerDraw(Copier, Narrow, First, &Second, Draws);
-    const double OneTexel = MsPerDraw(Copier, Own, First, nullptr, Draws);
-    const double OneFilter = MsPerDraw(Copier, Narrow, First, nullptr, Draws);
-    const double Small = MsPerDraw(Copier, Window, First, &Second, Draws);
+    double Cpu[8] = {};
+    const double Texel = MsPerDraw(Copier, Own, First, &Second, Draws, &Cpu[0]);
+    const double Filter = MsPerDraw(Copier, Narrow, First, &Second, Draws, &Cpu[1]);
+    const double OneTexel = MsPerDraw(Copier, Own, First, nullptr, Draws, &Cpu[2]);
+    const double OneFilter = MsPerDraw(Copier, Narrow, First, nullptr, Draws, &Cpu[3]);
+    const double Small = MsPerDraw(Copier, Window, First, &Second, Draws, &Cpu[4]);
     // A frame of unknown contents (serial 0) is uploaded and drawn anew
     // every time, as each new frame of a playing video is.
     TQMX_VideoFrameToDraw Fresh = First;
     Fresh.Serial = 0;
-    const double FreshTexel = MsPerDraw(Copier, Own, Fresh, nullptr, Draws);
-    const double FreshFilter = MsPerDraw(Copier, Narrow, Fresh, nullptr, Draws);
+    const double FreshTexel = MsPerDraw(Copier, Own, Fresh, nullptr, Draws, &Cpu[5]);
+    const double FreshFilter = MsPerDraw(Copier, Narrow, Fresh, nullptr, Draws, &Cpu[6]);
     TQMX_VideoFrameToDraw FreshLater = Second;
     FreshLater.Serial = 0;
-    const double FreshPair = MsPerDraw(Copier, Own, First, &FreshLater, Draws);
+    const double FreshPair = MsPerDraw(Copier, Own, First, &FreshLater, Draws, &Cpu[7]);
     A.Buffer->Unmap(0, nullptr);
     B.Buffer->Unmap(0, nullptr);
     Device->WaitIdle();
@@ -143,6 +158,10 @@ int Main(int argc, char** argv) {
                 FreshFilter);
     std::printf("%-44s %8.2f ms   new frame alone %.2f ms   ratio %.2f\n", "video pass, pair of a new later frame",
                 FreshPair, FreshTexel, FreshPair / FreshTexel);
+    std::printf("%-44s %8.2f ms   pair 1919x1080 %.2f   one frame %.2f   filtered %.2f   pair 768x432 %.2f\n",
+                "CPU per draw (all threads), pair 1920x1080", Cpu[0], Cpu[1], Cpu[2], Cpu[3], Cpu[4]);
+    std::printf("%-44s %8.2f ms   filtered %.2f   pair of a new later frame %.2f\n",
+                "CPU per draw (all threads), new frame", Cpu[5], Cpu[6], Cpu[7]);
     return 0;
 }
 

@@ -9,7 +9,8 @@
 //
 // The pixels of a draw are those of the viewport it is drawn with (the
 // rendering area when smaller): what the rasteriser may shade, not what a
-// mesh really covers. The counts are taken as commands are recorded; the
+// mesh really covers. A dispatch counts as a draw of its compute pipeline in
+// the table, without pixels (its threads are not pixels). The counts are taken as commands are recorded; the
 // programs measured here record every list once per submission.
 #include <vulkan/vk_layer.h>
 #include <vulkan/vulkan.h>
@@ -48,7 +49,7 @@ struct TPipelineStats {
 };
 
 struct TCommandState {
-    VkPipeline Pipeline = VK_NULL_HANDLE;
+    VkPipeline Pipeline = VK_NULL_HANDLE, ComputePipeline = VK_NULL_HANDLE;
     double ViewportPixels = 0;
     double AreaPixels = 0;
 };
@@ -227,6 +228,7 @@ VKAPI_ATTR void VKAPI_CALL CmdBindPipeline(VkCommandBuffer Cb, VkPipelineBindPoi
     {
         std::lock_guard Guard(GLock);
         if (Point == VK_PIPELINE_BIND_POINT_GRAPHICS) GCommands[Cb].Pipeline = Pipeline;
+        if (Point == VK_PIPELINE_BIND_POINT_COMPUTE) GCommands[Cb].ComputePipeline = Pipeline;
         Dev = DeviceOf(DispatchKey(Cb));
     }
     Dev->CmdBindPipeline(Cb, Point, Pipeline);
@@ -245,7 +247,12 @@ VKAPI_ATTR void VKAPI_CALL CmdSetViewport(VkCommandBuffer Cb, uint32_t First, ui
 }
 
 VKAPI_ATTR void VKAPI_CALL CmdDispatch(VkCommandBuffer Cb, uint32_t X, uint32_t Y, uint32_t Z) {
-    CountAndDevice(Cb, &TCounts::Dispatches)->CmdDispatch(Cb, X, Y, Z);
+    TDevice* Dev = CountAndDevice(Cb, &TCounts::Dispatches);
+    {
+        std::lock_guard Guard(GLock);
+        ++GPipelines[uint64_t(GCommands[Cb].ComputePipeline)].Draws;
+    }
+    Dev->CmdDispatch(Cb, X, Y, Z);
 }
 
 VKAPI_ATTR void VKAPI_CALL CmdCopyBufferToImage(VkCommandBuffer Cb, VkBuffer Src, VkImage Dst, VkImageLayout L,

@@ -385,6 +385,11 @@ void TQMX_VideoFrameCopier::SetReadsFrameBuffers(int Reads) {
     FSource.SetReadsFrameBuffers(Reads);
 }
 
+void TQMX_VideoFrameCopier::SetComputesFrames(int Computes) {
+    std::lock_guard Guard(FLock);
+    FSource.SetComputesFrames(Computes);
+}
+
 bool TQMX_VideoFrameCopier::Flush(uint32_t TimeOutMS) {
     std::shared_ptr<zelgpu::TGpuFence> Fence;
     uint64_t Value = 0;

@@ -191,6 +191,9 @@ public:
     // Whether frames drawn pixel for pixel are read from their upload
     // buffers (TQMX_VideoSourceRenderer::SetReadsFrameBuffers; checks).
     void SetReadsFrameBuffers(int Reads);
+    // Whether frames are converted and blended by compute passes
+    // (TQMX_VideoSourceRenderer::SetComputesFrames; checks).
+    void SetComputesFrames(int Computes);
     // Releases what finished copies held.
     void Retire();
     // Work queued after this waits on the GPU until the fence reached Value

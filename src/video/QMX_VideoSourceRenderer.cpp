@@ -1,5 +1,8 @@
 #include "video/QMX_VideoSourceRenderer.h"
 
+#include "renderer_foundation/shaders/VideoComputeBlend_CS.spv.h"
+#include "renderer_foundation/shaders/VideoComputeConvertBlend_CS.spv.h"
+#include "renderer_foundation/shaders/VideoComputeConvert_CS.spv.h"
 #include "renderer_foundation/shaders/VideoConvertBlendFrameBuffer_PS.spv.h"
 #include "renderer_foundation/shaders/VideoConvertBlend_PS.spv.h"
 #include "renderer_foundation/shaders/VideoConvertColour_PS.spv.h"
@@ -195,6 +198,10 @@ bool TQMX_VideoSourceRenderer::IsDrawnDestination(const TGpuResourcePtr& Texture
 
 void TQMX_VideoSourceRenderer::Reset() {
     for (auto& R : FRecords) R = TRecordTexture();
+    for (auto& B : FBufferCopies) B = TBufferCopy();
+    FBlended.reset();
+    for (auto& S : FComputeStates) S.reset();
+    FComputeSignature.reset();
     FPipelines.clear();
     FRootSignature.reset();
     FViews.reset();
@@ -285,7 +292,7 @@ HRESULT TQMX_VideoSourceRenderer::EnsureDeviceObjects(TGpuDevice* Device) {
     hr = Device->CreateDescriptorHeap(Heap, FViews);
     if (Failed(hr)) return hr;
     FDevice = Device;
-    FConvertAndBlend = FReadsFrameBuffers = Device->GetAdapterDesc().IsSoftware;
+    FConvertAndBlend = FReadsFrameBuffers = FComputes = Device->GetAdapterDesc().IsSoftware;
     return S_OK;
 }
 
@@ -327,6 +334,7 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
 
 void TQMX_VideoSourceRenderer::ForgetFrames() {
     for (auto& R : FRecords) R.Serial = R.ConvertedSerial = 0;
+    for (auto& B : FBufferCopies) B.Serial = 0;
 }
 
 int TQMX_VideoSourceRenderer::FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const {
@@ -537,6 +545,196 @@ void TQMX_VideoSourceRenderer::CopyInto(TGpuGraphicsCommandList* List, TGpuResou
     videoSourceBarrier(List, Copy, GPU_RESOURCE_STATE_COPY_SOURCE, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
+HRESULT TQMX_VideoSourceRenderer::EnsureComputeObjects(TGpuDevice* Device) {
+    if (FComputeSignature && FComputeStates[cpConvert] && FComputeStates[cpConvertBlend] && FComputeStates[cpBlend])
+        return S_OK;
+    // Constants, the two buffers read (t0, t1), the two written (u0, u1).
+    TGpuRootParameter Params[5];
+    Params[0].ParameterType = TGpuRootParameterType::Constants32Bit;
+    Params[0].Num32BitValues = sizeof(TComputeConstants) / 4;
+    for (uint32_t i = 0; i < 4; ++i) {
+        Params[1 + i].ParameterType = i < 2 ? TGpuRootParameterType::Srv : TGpuRootParameterType::Uav;
+        Params[1 + i].ShaderRegister = i % 2;
+    }
+    TGpuRootSignatureDesc RS;
+    RS.NumParameters = 5;
+    RS.pParameters = Params;
+    HRESULT hr = Device->CreateRootSignature(RS, FComputeSignature);
+    if (Failed(hr)) return hr;
+    const TGpuShaderBytecode Code[3] = {
+        {QMX_SPV_VideoComputeConvert_CS, sizeof(QMX_SPV_VideoComputeConvert_CS)},
+        {QMX_SPV_VideoComputeConvertBlend_CS, sizeof(QMX_SPV_VideoComputeConvertBlend_CS)},
+        {QMX_SPV_VideoComputeBlend_CS, sizeof(QMX_SPV_VideoComputeBlend_CS)}};
+    const char* Names[3] = {"VideoComputeConvert", "VideoComputeConvertBlend", "VideoComputeBlend"};
+    for (int p = 0; p < 3; ++p) {
+        TGpuComputePipelineStateDesc C;
+        C.pRootSignature = FComputeSignature.get();
+        C.CS = Code[p];
+        hr = Device->CreateComputePipelineState(C, FComputeStates[p]);
+        if (Failed(hr)) return hr;
+        FComputeStates[p]->SetName(Names[p]);
+    }
+    return S_OK;
+}
+
+HRESULT TQMX_VideoSourceRenderer::EnsureBuffer(TGpuDevice* Device, TGpuResourcePtr& Buffer, uint64_t Bytes) {
+    if (Buffer && Buffer->SizeInBytes() >= Bytes) return S_OK;
+    if (Buffer) FRetired.push_back(std::move(Buffer));
+    TGpuHeapProperties Heap;
+    const HRESULT hr = Device->CreateCommittedResource(Heap, 0, TGpuResourceDesc::Buffer(Bytes),
+                                                       GPU_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, Buffer);
+    if (!Failed(hr)) Buffer->SetName("VideoFrameBuffer");
+    return hr;
+}
+
+void TQMX_VideoSourceRenderer::DispatchPass(TGpuGraphicsCommandList* List, TComputePass Pass,
+                                            const TComputeConstants& C, TGpuResource* Source, TGpuResource* Other,
+                                            TGpuResource* Copy, TGpuResource* Picture) {
+    // What earlier passes and copies (of this list or an earlier one) did
+    // with the buffers is done first.
+    List->UAVBarrier(nullptr);
+    List->SetPipelineState(FComputeStates[Pass].get());
+    List->SetComputeRootSignature(FComputeSignature.get());
+    List->SetComputeRoot32BitConstants(0, sizeof(C) / 4, &C, 0);
+    // A pass binds what it reads and writes; the others get a buffer it
+    // does not touch.
+    TGpuResource* Views[4] = {Source, Other, Copy, Picture};
+    for (int v = 0; v < 4; ++v) {
+        TGpuResource* R = Views[v] ? Views[v] : Source;
+        if (v < 2)
+            List->SetComputeRootShaderResourceView(uint32_t(1 + v), R->GetGPUVirtualAddress());
+        else
+            List->SetComputeRootUnorderedAccessView(uint32_t(1 + v), R->GetGPUVirtualAddress());
+    }
+    // Four pixels a thread, 64 threads a group, a row of groups a picture row.
+    List->Dispatch((((C.Width + 3) / 4) + 63) / 64, C.Height, 1);
+    ++FDraws;
+}
+
+bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCommandList* List,
+                                              const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                                              const TQMX_VideoDrawParams& Params,
+                                              const std::vector<TGpuResourcePtr> (&Destinations)[2], HRESULT& Result) {
+    const bool Computes = FComputeFrames < 0 ? FComputes : FComputeFrames > 0;
+    const float Master = Params.MasterBlendFactor;
+    if (!Computes || Params.Stereo != s3DMono || !Destinations[1].empty() || !(Master >= 0.0f && Master <= 1.0f))
+        return false;
+    const uint32_t W = uint32_t(First.Layout.Width), H = uint32_t(First.Layout.Height);
+    // A row of thread groups a picture row: as many as a dispatch may have.
+    if (H > 65535) return false;
+    TGpuFormat Format = GPU_FORMAT_UNKNOWN;
+    for (const TGpuResourcePtr& Dest : Destinations[0]) {
+        if (!Dest) continue;
+        const TGpuResourceDesc D = Dest->GetDesc();
+        if (D.Width != W || D.Height != H || D.SampleDesc.Count > 1 || D.DepthOrArraySize > 1 ||
+            (Format != GPU_FORMAT_UNKNOWN && D.Format != Format))
+            return false;
+        Format = D.Format;
+    }
+    if (Format != GPU_FORMAT_R8G8B8A8_UNORM && Format != GPU_FORMAT_B8G8R8A8_UNORM) return false;
+    const bool Bgra = Format == GPU_FORMAT_B8G8R8A8_UNORM;
+    const int Method = First.Layout.ColourMethod;
+    // The copy each frame is held in, or goes into (one the other frame
+    // does not hold), and where a new frame's planes lie.
+    const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
+    int Slots[2] = {-1, -1};
+    bool Held[2] = {false, false};
+    TFrameBufferConstants Read[2];
+    for (int f = 0; f < 2; ++f) {
+        if (!Frames[f]) continue;
+        for (int b = 0; b < 2 && Slots[f] < 0; ++b) {
+            const TBufferCopy& B = FBufferCopies[b];
+            if (b != Slots[0] && B.Buffer && Frames[f]->Serial != 0 && B.Serial == Frames[f]->Serial && B.Width == W &&
+                B.Height == H && B.Bgra == Bgra && B.Flip == Params.FlipVertical)
+                Slots[f] = b, Held[f] = true;
+        }
+        if (!Held[f] && !FrameBufferConstants(Frames[f]->Layout, Method, *Frames[f]->Images[0], Read[f])) return false;
+    }
+    for (int f = 0; f < 2; ++f)
+        if (Frames[f] && Slots[f] < 0) Slots[f] = Slots[1 - f] == 0 ? 1 : 0;
+    if (Failed(EnsureComputeObjects(Device))) return false;
+    // The weights of the two frames (16 fraction bits; together the master
+    // factor), the earlier first.
+    constexpr double cOne = 65536.0;
+    const float Blend = Second ? std::clamp(Params.BlendFactor, 0.0f, 1.0f) : 1.0f;
+    const uint32_t Total = uint32_t(std::lround(double(Master) * cOne));
+    const uint32_t WeightFirst = std::min(Total, uint32_t(std::lround(double(Blend) * double(Master) * cOne)));
+    const uint32_t WeightSecond = Total - WeightFirst;
+    const bool Blends = Second || Total != uint32_t(cOne);
+    const uint64_t Bytes = uint64_t(W) * H * 4;
+    Result = S_OK;
+    for (int f = 0; f < 2 && !Failed(Result); ++f)
+        if (Frames[f] && !Held[f]) Result = EnsureBuffer(Device, FBufferCopies[Slots[f]].Buffer, Bytes);
+    if (!Failed(Result) && Blends) Result = EnsureBuffer(Device, FBlended, Bytes);
+    if (Failed(Result)) return true;
+    TComputeConstants Base;
+    Base.Width = W;
+    Base.Height = H;
+    Base.Flags = (Bgra ? 1u : 0u) | (Params.FlipVertical ? 2u : 0u);
+    // A new frame converted into its copy (blended with the other frame's
+    // copy by the same pass when that one is held or converted first).
+    const auto convert = [&](int f, const TBufferCopy* Other, uint32_t OwnWeight, uint32_t OtherWeight) {
+        TComputeConstants C = Base;
+        const TFrameBufferConstants& R = Read[f];
+        C.LumaOffset = R.LumaOffset, C.LumaPitch = R.LumaPitch;
+        C.UOffset = R.UOffset, C.UPitch = R.UPitch, C.VOffset = R.VOffset, C.VPitch = R.VPitch;
+        C.ChromaShiftX = R.ChromaShiftX, C.ChromaShiftY = R.ChromaShiftY, C.ChromaStep = R.ChromaStep;
+        C.WeightA = OwnWeight;
+        C.WeightB = OtherWeight;
+        TBufferCopy& Copy = FBufferCopies[Slots[f]];
+        DispatchPass(List, Other ? cpConvertBlend : cpConvert, C, Frames[f]->Images[0]->Buffer.get(),
+                     Other ? Other->Buffer.get() : nullptr, Copy.Buffer.get(), Other ? FBlended.get() : nullptr);
+        Copy = {Copy.Buffer, Frames[f]->Serial, W, H, Bgra, Params.FlipVertical};
+        ++FFramesUploaded;
+    };
+    if (!Second) {
+        if (!Held[0]) convert(0, nullptr, uint32_t(cOne), 0);
+    } else if (!Held[0] && !Held[1]) {
+        convert(0, nullptr, uint32_t(cOne), 0);
+        convert(1, &FBufferCopies[Slots[0]], WeightSecond, WeightFirst);
+    } else if (!Held[0] || !Held[1]) {
+        const int New = Held[0] ? 1 : 0;
+        convert(New, &FBufferCopies[Slots[1 - New]], New == 0 ? WeightFirst : WeightSecond,
+                New == 0 ? WeightSecond : WeightFirst);
+    }
+    TGpuResource* FirstCopy = FBufferCopies[Slots[0]].Buffer.get();
+    if (Blends && (!Second || (Held[0] && Held[1]))) {
+        // Both held (or one frame weighted): the blend alone.
+        TComputeConstants C = Base;
+        C.WeightA = Second ? WeightFirst : Total;
+        C.WeightB = Second ? WeightSecond : 0;
+        DispatchPass(List, cpBlend, C, FirstCopy, Second ? FBufferCopies[Slots[1]].Buffer.get() : FirstCopy, nullptr,
+                     FBlended.get());
+    }
+    // The picture into every destination.
+    List->UAVBarrier(nullptr);
+    TGpuTextureCopyLocation Src;
+    Src.pResource = Blends ? FBlended.get() : FirstCopy;
+    Src.Type = TGpuTextureCopyType::PlacedFootprint;
+    Src.PlacedFootprint.Offset = 0;
+    Src.PlacedFootprint.Footprint = {Format, W, H, 1, W * 4};
+    for (const TGpuResourcePtr& Dest : Destinations[0]) {
+        if (!Dest) continue;
+        videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, GPU_RESOURCE_STATE_COPY_DEST);
+        TGpuTextureCopyLocation Dst;
+        Dst.pResource = Dest.get();
+        Dst.SubresourceIndex = 0;
+        List->CopyTextureRegion(&Dst, 0, 0, 0, &Src, nullptr);
+        videoSourceBarrier(List, Dest.get(), GPU_RESOURCE_STATE_COPY_DEST, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    }
+    TQMX_Renderer_ConstantBuffer_VideoRenderer& L = FLast;
+    L = TQMX_Renderer_ConstantBuffer_VideoRenderer();
+    L.fMasterBlendFactor = Master;
+    L.fBlendFactor = Blend;
+    L.iWidthIn = L.iWidthTex = int32_t(W);
+    L.iHeightIn = L.iHeightTex = int32_t(H);
+    L.fOnePixelXFactor = 1.0f / float(W);
+    L.fOnePixelYFactor = 1.0f / float(H);
+    L.iMethod = Method;
+    L.bFlipVertical = Params.FlipVertical ? -1 : 0;
+    return true;
+}
+
 HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
                                          const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
                                          const TQMX_VideoDrawParams& Params,
@@ -552,6 +750,7 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
+    if (RecordComputed(Device, List, First, Second, Params, Destinations, hr)) return hr;
     // Frames without a stereo half into destinations of the picture's own
     // size are drawn pixel for pixel (two blended texel by texel);
     // otherwise the filter samples them. Frames of a layout the filter

@@ -131,6 +131,10 @@ public:
     // straight from its upload buffer: -1 as the device suggests (the CPU
     // driver), 0 never, 1 always (checks).
     void SetReadsFrameBuffers(int Reads) { FFrameBufferReads = Reads; }
+    // Whether frames of 8-bit planes for destinations of the picture's size
+    // are converted and blended by compute passes into buffers: -1 as the
+    // device suggests (the CPU driver), 0 never, 1 always (checks).
+    void SetComputesFrames(int Computes) { FComputeFrames = Computes; }
 
 private:
     struct TRecordTexture {
@@ -197,6 +201,44 @@ private:
     // and flipped when asked).
     TQMX_Renderer_ConstantBuffer_VideoRenderer ConversionConstants(int Slot, const TQMX_VideoFrameLayout& Layout,
                                                                    int Method, bool Filtered, bool FlipVertical) const;
+    // The RGBA copy of a frame the compute passes made: rows of the
+    // picture's width, four bytes a pixel in the destinations' order, the
+    // picture as shown (upside down when Flip).
+    struct TBufferCopy {
+        zelgpu::TGpuResourcePtr Buffer;
+        uint64_t Serial = 0;
+        uint32_t Width = 0, Height = 0;
+        bool Bgra = false, Flip = false;
+    };
+    // The root constants of the compute passes (VideoCompute_CS).
+    struct TComputeConstants {
+        uint32_t Width = 0, Height = 0, Flags = 0, WeightA = 65536, WeightB = 0;
+        uint32_t LumaOffset = 0, LumaPitch = 0, UOffset = 0, UPitch = 0, VOffset = 0, VPitch = 0;
+        uint32_t ChromaShiftX = 0, ChromaShiftY = 0, ChromaStep = 1;
+        uint32_t Padding[2] = {0, 0};
+    };
+    static_assert(sizeof(TComputeConstants) == 64);
+    enum TComputePass { cpConvert, cpConvertBlend, cpBlend };
+    // Frames of 8-bit planes into destinations of the picture's size and of
+    // one 8-bit format (mono, the master factor at most 1): each new frame
+    // converted into its buffer copy, a pair (or a weighted frame) blended
+    // into the picture buffer, by compute passes; the copy or the picture
+    // copied into the destinations. False, with nothing recorded, when the
+    // frames or destinations do not fit or the passes could not be made;
+    // else Result is the recording's result.
+    bool RecordComputed(zelgpu::TGpuDevice* Device, zelgpu::TGpuGraphicsCommandList* List,
+                        const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
+                        const TQMX_VideoDrawParams& Params,
+                        const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2], HRESULT& Result);
+    HRESULT EnsureComputeObjects(zelgpu::TGpuDevice* Device);
+    // Buffer of at least Bytes (a smaller one is retired).
+    HRESULT EnsureBuffer(zelgpu::TGpuDevice* Device, zelgpu::TGpuResourcePtr& Buffer, uint64_t Bytes);
+    // One compute pass over the picture: Source the planes (converting
+    // passes) or copy A, Other copy B, Copy the converted frame's copy,
+    // Picture the blend's.
+    void DispatchPass(zelgpu::TGpuGraphicsCommandList* List, TComputePass Pass, const TComputeConstants& C,
+                      zelgpu::TGpuResource* Source, zelgpu::TGpuResource* Other, zelgpu::TGpuResource* Copy,
+                      zelgpu::TGpuResource* Picture);
     // Copies the RGBA copy Copy (of Target's size and format) into Target.
     static void CopyInto(zelgpu::TGpuGraphicsCommandList* List, zelgpu::TGpuResource* Copy,
                          zelgpu::TGpuResource* Target);
@@ -242,6 +284,16 @@ private:
     // samples textures at little cost, from memory of its own).
     bool FReadsFrameBuffers = false;
     int FFrameBufferReads = -1;
+    // Frames of 8-bit planes are converted and blended by compute passes:
+    // on the CPU driver, whose texture reads cost several times the plain
+    // word reads and writes of a buffer (a GPU samples at little cost).
+    bool FComputes = false;
+    int FComputeFrames = -1;
+    zelgpu::TGpuRootSignaturePtr FComputeSignature;
+    zelgpu::TGpuPipelineStatePtr FComputeStates[3];
+    TBufferCopy FBufferCopies[2];
+    // The blended picture, copied into the destinations.
+    zelgpu::TGpuResourcePtr FBlended;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;
     std::vector<zelgpu::TGpuResourcePtr> FRetired;
 };

@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -425,6 +426,32 @@ protected:
         D.Images[0] = &U;
         D.Serial = NewVideoFrameSerial();
     }
+    // A copier of player Id on the device, drawing as Computes and Reads
+    // ask (SetComputesFrames, SetReadsFrameBuffers: -1 as the device
+    // suggests, 0 never, 1 always).
+    std::unique_ptr<TQMX_VideoFrameCopier> MakeCopier(int Id, int Computes, int Reads) {
+        auto C = std::make_unique<TQMX_VideoFrameCopier>(QStringLiteral("Videoplayer[%1, GID: %1]").arg(Id));
+        EXPECT_EQ(C->SetDevice(Device), S_OK);
+        C->SetComputesFrames(Computes);
+        C->SetReadsFrameBuffers(Reads);
+        return C;
+    }
+    // A frame of 8-bit planes (YV12: method 2, planar 4:4:4: 9, NV12: 3) of
+    // W x H whose every code comes from the generator, with a new serial.
+    void MakeNoisyPlanes(int Method, int W, int H, uint32_t& Seed, TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
+        const int W2 = (W + 1) / 2, H2 = (H + 1) / 2;
+        const auto bytes = [&Seed](int N) { return noise(Seed, N); };
+        D.Layout = {int32_t(Method == 3 ? GPU_FORMAT_NV12 : GPU_FORMAT_R8_UNORM), W, H};
+        D.Layout.ColourMethod = Method;
+        if (Method == 3)
+            U = MakeUpload({bytes(W * H), bytes(2 * W2 * H2)}, {H, H2}, D.Layout);
+        else if (Method == 9)
+            U = MakeUpload({bytes(W * H), bytes(W * H), bytes(W * H)}, {H, H, H}, D.Layout);
+        else
+            U = MakeUpload({bytes(W * H), bytes(W2 * H2), bytes(W2 * H2)}, {H, H2, H2}, D.Layout);
+        D.Images[0] = &U;
+        D.Serial = NewVideoFrameSerial();
+    }
     // The RGBA of pixel (X, Y) of a W-wide RGBA8 read-back.
     static std::array<int, 4> pixel(const QByteArray& Rgba, int X, int Y, int W = cW) {
         const auto* P = reinterpret_cast<const uint8_t*>(Rgba.constData()) + (size_t(Y) * W + X) * 4;
@@ -791,6 +818,9 @@ TEST_F(VideoSourceRendererTest, APairsNewLaterFrameIsConvertedAndBlendedByOneDra
         Fused(QStringLiteral("Videoplayer[9, GID: 9]"));
     ASSERT_EQ(Separate.SetDevice(Device), S_OK);
     ASSERT_EQ(Fused.SetDevice(Device), S_OK);
+    // The draws, not the compute passes the CPU driver takes for 8-bit planes.
+    Separate.SetComputesFrames(0);
+    Fused.SetComputesFrames(0);
     for (const int Method : {2, 3, 1, 12})
         for (const TGpuFormat Format :
              {GPU_FORMAT_R8G8B8A8_UNORM, GPU_FORMAT_B8G8R8A8_UNORM, GPU_FORMAT_R16G16B16A16_FLOAT}) {
@@ -854,31 +884,12 @@ TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTh
     } const Cases[] = {{2, 61, 29}, {2, 64, 32}, {9, 37, 19}, {3, 64, 32}};
     for (const TCase& K : Cases) {
         SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H));
-        const int W2 = (K.W + 1) / 2, H2 = (K.H + 1) / 2;
         uint32_t Seed = uint32_t(K.Method * 977 + K.W);
-        const auto bytes = [&Seed](int N) { return noise(Seed, N); };
-        const auto frame = [&](TQMX_VideoFrameToDraw& D, TQMX_VideoUploadImage& U) {
-            D.Layout = {int32_t(K.Method == 3 ? GPU_FORMAT_NV12 : GPU_FORMAT_R8_UNORM), K.W, K.H};
-            D.Layout.ColourMethod = K.Method;
-            if (K.Method == 3)
-                U = MakeUpload({bytes(K.W * K.H), bytes(K.W * H2)}, {K.H, H2}, D.Layout);
-            else if (K.Method == 9)
-                U = MakeUpload({bytes(K.W * K.H), bytes(K.W * K.H), bytes(K.W * K.H)}, {K.H, K.H, K.H}, D.Layout);
-            else
-                U = MakeUpload({bytes(K.W * K.H), bytes(W2 * H2), bytes(W2 * H2)}, {K.H, H2, H2}, D.Layout);
-            D.Images[0] = &U;
-            D.Serial = NewVideoFrameSerial();
-        };
         TQMX_VideoFrameToDraw First, Second;
         TQMX_VideoUploadImage UF, US;
-        frame(First, UF);
-        frame(Second, US);
-        TQMX_VideoFrameCopier Read(QStringLiteral("Videoplayer[10, GID: 10]")),
-            Copied(QStringLiteral("Videoplayer[11, GID: 11]"));
-        ASSERT_EQ(Read.SetDevice(Device), S_OK);
-        ASSERT_EQ(Copied.SetDevice(Device), S_OK);
-        Read.SetReadsFrameBuffers(1);
-        Copied.SetReadsFrameBuffers(0);
+        MakeNoisyPlanes(K.Method, K.W, K.H, Seed, First, UF);
+        MakeNoisyPlanes(K.Method, K.W, K.H, Seed, Second, US);
+        const auto Read = MakeCopier(10, 0, 1), Copied = MakeCopier(11, 0, 0);
         const auto ReadDest = ColourTarget(K.W, K.H), CopiedDest = ColourTarget(K.W, K.H);
         const auto ReadSmall = ColourTarget(K.W / 2, K.H / 2), CopiedSmall = ColourTarget(K.W / 2, K.H / 2);
         const auto same = [&](const TQMX_VideoFrameToDraw& A, const TQMX_VideoFrameToDraw* B,
@@ -886,10 +897,10 @@ TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTh
             SCOPED_TRACE(What);
             const std::vector<TGpuResourcePtr> ReadDests[2] = {{Small ? ReadSmall : ReadDest}, {}},
                                                CopiedDests[2] = {{Small ? CopiedSmall : CopiedDest}, {}};
-            ASSERT_EQ(Read.DrawFrame(A, B, P, ReadDests), S_OK);
-            ASSERT_EQ(Copied.DrawFrame(A, B, P, CopiedDests), S_OK);
-            ASSERT_TRUE(Read.Flush(10000));
-            ASSERT_TRUE(Copied.Flush(10000));
+            ASSERT_EQ(Read->DrawFrame(A, B, P, ReadDests), S_OK);
+            ASSERT_EQ(Copied->DrawFrame(A, B, P, CopiedDests), S_OK);
+            ASSERT_TRUE(Read->Flush(10000));
+            ASSERT_TRUE(Copied->Flush(10000));
             const QByteArray Want = videotest::ReadTexturePlane0(Device, Small ? CopiedSmall : CopiedDest);
             ASSERT_FALSE(Want.isEmpty());
             EXPECT_EQ(videotest::ReadTexturePlane0(Device, Small ? ReadSmall : ReadDest), Want);
@@ -909,6 +920,94 @@ TEST_F(VideoSourceRendererTest, FramesReadFromTheirUploadBuffersGiveTheBytesOfTh
         P = TQMX_VideoDrawParams();
         same(First, nullptr, P, true, "into a destination of another size");
         same(First, nullptr, P, false, "back in its own size");
+        UF.Buffer->Unmap(0, nullptr);
+        US.Buffer->Unmap(0, nullptr);
+    }
+}
+
+// Frames of 8-bit planes converted and blended by the compute passes into
+// buffers (the CPU driver's way) against the draws from frame textures: a
+// frame alone, a pair and a weighted frame show the draw's bytes within
+// one step of 255 (the rounding of the passes' fixed-point conversion and
+// integer blend), for YV12, 4:4:4 and NV12, widths
+// that are and are not multiples of four, both 8-bit orders, flipped or
+// not, BT.601 and BT.709, into two destinations; a held frame is neither converted again nor
+// drawn (its copy is copied), a pair with one new frame takes one pass.
+TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheDrawnPictures) {
+    struct TCase {
+        int Method, W, H;
+        TGpuFormat Format;
+        bool Flip;
+    } const Cases[] = {{2, 64, 32, GPU_FORMAT_R8G8B8A8_UNORM, false},
+                       {2, 61, 29, GPU_FORMAT_B8G8R8A8_UNORM, true},
+                       {9, 37, 19, GPU_FORMAT_R8G8B8A8_UNORM, true},
+                       {9, 38, 8, GPU_FORMAT_B8G8R8A8_UNORM, false},
+                       {3, 64, 32, GPU_FORMAT_B8G8R8A8_UNORM, false},
+                       {3, 30, 16, GPU_FORMAT_R8G8B8A8_UNORM, true},
+                       // BT.709 above 576 lines.
+                       {2, 10, 580, GPU_FORMAT_R8G8B8A8_UNORM, false}};
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H) +
+                     " format " + std::to_string(int(K.Format)) + (K.Flip ? " flipped" : ""));
+        uint32_t Seed = uint32_t(K.Method * 131 + K.W);
+        TQMX_VideoFrameToDraw First, Second;
+        TQMX_VideoUploadImage UF, US;
+        MakeNoisyPlanes(K.Method, K.W, K.H, Seed, First, UF);
+        MakeNoisyPlanes(K.Method, K.W, K.H, Seed, Second, US);
+        const auto Computed = MakeCopier(12, 1, -1), Drawn = MakeCopier(13, 0, 0);
+        const auto A = ColourTarget(K.W, K.H, K.Format), B = ColourTarget(K.W, K.H, K.Format),
+                   Want = ColourTarget(K.W, K.H, K.Format);
+        const std::vector<TGpuResourcePtr> ComputedDests[2] = {{A, B}, {}}, DrawnDests[2] = {{Want}, {}};
+        // Draws Pair through both and compares; Passes and Converted are
+        // what the compute passes took for it.
+        const auto compare = [&](const TQMX_VideoFrameToDraw& F, const TQMX_VideoFrameToDraw* S,
+                                 const TQMX_VideoDrawParams& P, int Tolerance, uint64_t Passes, uint64_t Converted,
+                                 const char* What) {
+            SCOPED_TRACE(What);
+            const uint64_t Draws = Computed->DrawsRecorded(), Uploaded = Computed->FramesUploaded();
+            ASSERT_EQ(Computed->DrawFrame(F, S, P, ComputedDests), S_OK);
+            ASSERT_EQ(Drawn->DrawFrame(F, S, P, DrawnDests), S_OK);
+            ASSERT_TRUE(Computed->Flush(10000));
+            ASSERT_TRUE(Drawn->Flush(10000));
+            EXPECT_EQ(Computed->DrawsRecorded() - Draws, Passes);
+            EXPECT_EQ(Computed->FramesUploaded() - Uploaded, Converted);
+            const QByteArray Expected = videotest::ReadTexturePlane0(Device, Want);
+            ASSERT_EQ(Expected.size(), K.W * K.H * 4);
+            for (const auto& Dest : {A, B}) {
+                const QByteArray Got = videotest::ReadTexturePlane0(Device, Dest);
+                ASSERT_EQ(Got.size(), Expected.size());
+                int Worst = 0;
+                for (int i = 0; i < Got.size(); ++i)
+                    Worst = std::max(Worst, std::abs(int(uint8_t(Got[i])) - int(uint8_t(Expected[i]))));
+                EXPECT_LE(Worst, Tolerance);
+            }
+        };
+        TQMX_VideoDrawParams P;
+        P.FlipVertical = K.Flip;
+        P.Technique = fbtShiftedLinearBlend;
+        compare(First, nullptr, P, 1, 1, 1, "the earlier frame alone");
+        P.BlendFactor = 0.3f;
+        compare(First, &Second, P, 1, 1, 1, "the pair, its later frame new");
+        P.BlendFactor = 0.85f;
+        compare(First, &Second, P, 1, 1, 0, "the pair held");
+        P.BlendFactor = 1.0f;
+        compare(Second, nullptr, P, 1, 0, 0, "the later frame alone, held");
+        P.MasterBlendFactor = 0.5f;
+        compare(Second, nullptr, P, 1, 1, 0, "the later frame weighted");
+        P.MasterBlendFactor = 0.75f;
+        P.BlendFactor = 0.6f;
+        First.Serial = NewVideoFrameSerial();
+        compare(First, &Second, P, 1, 1, 1, "the pair weighted, its earlier frame new");
+        First.Serial = NewVideoFrameSerial();
+        Second.Serial = NewVideoFrameSerial();
+        compare(First, &Second, P, 1, 2, 2, "the pair, both new");
+        if (K.Method == 2 && K.Flip) {
+            const QByteArray Shot = videotest::ReadTexturePlane0(Device, A);
+            QImage Image(reinterpret_cast<const uchar*>(Shot.constData()), K.W, K.H, K.W * 4, QImage::Format_RGBA8888);
+            EXPECT_TRUE(Image.rgbSwapped()
+                            .scaled(K.W * 8, K.H * 8)
+                            .save(zeltest::screenshotPath(QStringLiteral("video_pair_computed")), "PNG"));
+        }
         UF.Buffer->Unmap(0, nullptr);
         US.Buffer->Unmap(0, nullptr);
     }

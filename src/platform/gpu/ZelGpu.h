@@ -969,6 +969,7 @@ public:
     void SetComputeRootConstantBufferView(uint32_t RootParameterIndex, uint64_t BufferLocation);
     // A root SRV: the storage buffer from BufferLocation to its end, read only.
     void SetGraphicsRootShaderResourceView(uint32_t RootParameterIndex, uint64_t BufferLocation);
+    void SetComputeRootShaderResourceView(uint32_t RootParameterIndex, uint64_t BufferLocation);
     // A root UAV: the storage buffer from BufferLocation to its end.
     void SetComputeRootUnorderedAccessView(uint32_t RootParameterIndex, uint64_t BufferLocation);
     void IASetPrimitiveTopology(TGpuPrimitiveTopology Topology);

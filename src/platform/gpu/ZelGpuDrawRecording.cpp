@@ -120,6 +120,11 @@ void TGpuGraphicsCommandList::SetComputeRootConstantBufferView(uint32_t Index, u
     FImpl->Compute.Dirty = true;
 }
 
+void TGpuGraphicsCommandList::SetComputeRootShaderResourceView(uint32_t Index, uint64_t Location) {
+    FImpl->Compute.Views[Index] = Location;
+    FImpl->Compute.Dirty = true;
+}
+
 void TGpuGraphicsCommandList::SetComputeRootUnorderedAccessView(uint32_t Index, uint64_t Location) {
     FImpl->Compute.Views[Index] = Location;
     FImpl->Compute.Dirty = true;

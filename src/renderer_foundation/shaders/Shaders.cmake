@@ -45,5 +45,11 @@ zel_foundation_shader(VideoConvertBlend_PS frag VideoConvert_PS -DVIDEO_CONVERT_
 zel_foundation_shader(VideoConvertFrameBuffer_PS frag VideoConvert_PS -DVIDEO_FRAME_BUFFER=1)
 zel_foundation_shader(VideoConvertBlendFrameBuffer_PS frag VideoConvert_PS -DVIDEO_CONVERT_AND_BLEND=1
                       -DVIDEO_FRAME_BUFFER=1)
+# The compute passes that convert frames of 8-bit planes into RGBA8 buffers
+# and blend them there (the CPU driver): the conversion alone, the
+# conversion and a blend with another frame's copy, a blend of two copies.
+zel_foundation_shader(VideoComputeConvert_CS comp VideoCompute_CS -DVIDEO_CS_CONVERT=1)
+zel_foundation_shader(VideoComputeConvertBlend_CS comp VideoCompute_CS -DVIDEO_CS_CONVERT_BLEND=1)
+zel_foundation_shader(VideoComputeBlend_CS comp VideoCompute_CS)
 target_sources(renderer_foundation PRIVATE ${_zel_shader_headers})
 target_include_directories(renderer_foundation PUBLIC "${_zel_shader_out}")
