@@ -891,7 +891,7 @@ TGlobal_streamingMEDIAObjectsManager::TScannedFilter TGlobal_streamingMEDIAObjec
         const DShow::TFilterProbeResult P =
             Probe->Probe(FDevEnum_DirectShowFilters.FactoryName(Index),
                          std::chrono::milliseconds(3 * uint64_t(FilterCreateLimitMS)), FStopScan);
-        if (P.Kind == TKind::Lost && Probe->Started() == 0) {
+        if (P.Kind == TKind::Unavailable) {
             // No probe process to be had: the filters are made here.
             StreamingMediaHintText("Filter scan: " + P.Message + ": the filters are created by the program itself");
             Probe.reset();

@@ -30,7 +30,7 @@ QString ProbeScript(const QTemporaryDir& Dir, const char* Name, const QString& B
     const QString Path = Dir.filePath(QString::fromLatin1(Name));
     QFile F(Path);
     if (!F.open(QIODevice::WriteOnly)) return {};
-    F.write(("#!/bin/sh\nwhile IFS= read -r f; do\n" + Body + "\ndone\n").toUtf8());
+    F.write(("#!/bin/sh\necho ready\nwhile IFS= read -r f; do\n" + Body + "\ndone\n").toUtf8());
     F.close();
     F.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return Path;
@@ -78,9 +78,17 @@ TEST(FilterProbe, AProbeProcessThatFailsCostsOneAnswer) {
         Probe.Probe(QStringLiteral("queue"), 300ms, Stop);
         EXPECT_EQ(Probe.Started(), C.Kind == TKind::Lost ? 2 : 1);
     }
-    TFilterProbeProcess Missing(Dir.filePath("missing"), {});
-    EXPECT_EQ(Missing.Probe(QStringLiteral("identity"), 300ms, Stop).Kind, TKind::Lost);
-    EXPECT_EQ(Missing.Started(), 0);
+    // A program that is missing or never says it is ready is no probe.
+    QFile Mute(Dir.filePath("mute"));
+    ASSERT_TRUE(Mute.open(QIODevice::WriteOnly));
+    Mute.write("#!/bin/sh\nexit 0\n");
+    Mute.close();
+    Mute.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& Program : {Dir.filePath("missing"), Dir.filePath("mute")}) {
+        TFilterProbeProcess None(Program, {});
+        EXPECT_EQ(None.Probe(QStringLiteral("identity"), 300ms, Stop).Kind, TKind::Unavailable);
+        EXPECT_EQ(None.Started(), 0);
+    }
 }
 
 TEST(FilterProbe, AStopEndsTheWaitForAHungProcess) {
@@ -151,4 +159,19 @@ TEST(FilterProbe, TheScanOutlivesAProbeProcessThatDies) {
     EXPECT_LT(std::chrono::steady_clock::now() - Began, 3s);
     EXPECT_TRUE(Log.Contains("Scanning filters stopped"));
     EXPECT_TRUE(M.IsNotForbiddenFilter(Tee, false));
+}
+
+TEST(FilterProbe, WithoutAProbeProcessTheProgramMakesTheFilters) {
+    if (!InitPlatformMedia()) GTEST_SKIP() << "no media library";
+    QTemporaryDir D;
+    Path_Configuration = D.path() + "/";
+    SetFilterProbeProgram(D.filePath("missing"));
+    const auto Unset = qScopeGuard([] { SetFilterProbeProgram(QString()); });
+    const zeltest::LogCapture Log;
+    TGlobal_streamingMEDIAObjectsManager M;
+    M.UpdateFromDirectShow(true);
+    EXPECT_EQ(Log.CountContaining("could not be started: the filters are created by the program itself"), 1);
+    EXPECT_TRUE(Log.Contains("Scanning filters OK"));
+    const auto& E = M.FDevEnum_DirectShowFilters;
+    EXPECT_TRUE(M.SourceFilters_DSFilters.contains(E.FilterName(E.IndexOfCLSID(GuidFromName("filter:filesrc")))));
 }

@@ -69,6 +69,7 @@ int RunFilterProbeProcess() {
     if (Answers < 0) return 1;
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     InitPlatformMedia();
+    if (!WriteAll(Answers, "ready\n", false)) return 1;
     std::string Buffer;
     char Chunk[4096];
     for (;;) {
@@ -102,10 +103,10 @@ TFilterProbeProcess::TFilterProbeProcess(QString Program, QStringList Arguments)
 
 TFilterProbeProcess::~TFilterProbeProcess() { End(); }
 
-bool TFilterProbeProcess::Start() {
-    if (FProgram.isEmpty()) return false;
+TFilterProbeProcess::TRead TFilterProbeProcess::Start(const std::atomic<bool>& Stop) {
+    if (FProgram.isEmpty()) return TRead::Failed;
     int Pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Pair) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Pair) != 0) return TRead::Failed;
     const QByteArray Program = FProgram.toLocal8Bit();
     std::vector<QByteArray> Texts{Program, QByteArray(cFilterProbeArgument)};
     for (const QString& A : FArguments) Texts.push_back(A.toLocal8Bit());
@@ -133,13 +134,20 @@ bool TFilterProbeProcess::Start() {
     ::close(Pair[1]);
     if (Failed != 0) {
         ::close(Pair[0]);
-        return false;
+        return TRead::Failed;
     }
     FSocket = Pair[0];
     FPid = Pid;
     FPending.clear();
-    ++FStarted;
-    return true;
+    // Ready once the media library is initialised (it reads the registry).
+    QByteArray Line;
+    const TRead R = ReadLine(std::chrono::seconds(30), Stop, Line);
+    if (R == TRead::Line && Line == "ready") {
+        ++FStarted;
+        return R;
+    }
+    End();
+    return R == TRead::Stopped ? R : TRead::Failed;
 }
 
 void TFilterProbeProcess::End() {
@@ -161,55 +169,78 @@ void TFilterProbeProcess::End() {
     FPid = -1;
 }
 
-TFilterProbeResult TFilterProbeProcess::Probe(const QString& Factory, std::chrono::milliseconds Limit,
-                                              const std::atomic<bool>& Stop) {
-    using TKind = TFilterProbeResult::TKind;
-    TFilterProbeResult R;
-    const auto lost = [&](const QString& Why) {
-        End();
-        R.Kind = TKind::Lost;
-        R.Message = Why;
-        return R;
-    };
-    if (FSocket < 0 && !Start()) return lost(QStringLiteral("the probe process could not be started"));
-    if (!WriteAll(FSocket, Factory.toStdString() + "\n", true)) return lost(QStringLiteral("the probe process ended"));
+TFilterProbeProcess::TRead TFilterProbeProcess::ReadLine(std::chrono::milliseconds Limit, const std::atomic<bool>& Stop,
+                                                         QByteArray& Line) {
     const auto Deadline = std::chrono::steady_clock::now() + Limit;
     for (;;) {
         if (const qsizetype End = FPending.indexOf('\n'); End >= 0) {
-            const QString Answer = QString::fromUtf8(FPending.left(End));
+            Line = FPending.left(End);
             FPending.remove(0, End + 1);
-            if (Answer.startsWith(QLatin1String("created "))) {
-                R.Kind = TKind::Created;
-                R.IsFileSource = Answer.endsWith(QLatin1Char('1'));
-            } else if (Answer.startsWith(QLatin1String("exception "))) {
-                R.Kind = TKind::Exception;
-                R.Message = Answer.mid(10);
-            } else if (Answer == QLatin1String("failed")) {
-                R.Kind = TKind::Failed;
-            } else {
-                return lost(QStringLiteral("the probe process answered \"") + Answer.left(200) + u'"');
-            }
-            return R;
+            return TRead::Line;
         }
-        if (Stop.load()) {
-            End();
-            R.Kind = TKind::Stopped;
-            return R;
-        }
+        if (FPending.size() > 64 * 1024) return TRead::Failed;
+        if (Stop.load()) return TRead::Stopped;
         const auto Now = std::chrono::steady_clock::now();
-        if (Now >= Deadline) return lost(QStringLiteral("the probe process did not answer in time"));
+        if (Now >= Deadline) return TRead::TimedOut;
         const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now).count();
         pollfd P{FSocket, POLLIN, 0};
         const int Ready = ::poll(&P, 1, int(std::min<long long>(50, Left + 1)));
-        if (Ready < 0 && errno != EINTR) return lost(QStringLiteral("the probe process could not be read"));
+        if (Ready < 0 && errno != EINTR) return TRead::Failed;
         if (Ready <= 0) continue;
         char Chunk[1024];
         const ssize_t N = ::recv(FSocket, Chunk, sizeof Chunk, 0);
         if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (N <= 0) return lost(QStringLiteral("the probe process ended"));
+        if (N < 0) return TRead::Failed;
+        if (N == 0) return TRead::Ended;
         FPending.append(Chunk, qsizetype(N));
-        if (FPending.size() > 64 * 1024) return lost(QStringLiteral("the probe process answered too much"));
     }
+}
+
+TFilterProbeResult TFilterProbeProcess::Probe(const QString& Factory, std::chrono::milliseconds Limit,
+                                              const std::atomic<bool>& Stop) {
+    using TKind = TFilterProbeResult::TKind;
+    TFilterProbeResult R;
+    const auto ended = [&](TKind Kind, const QString& Why) {
+        End();
+        R.Kind = Kind;
+        R.Message = Why;
+        return R;
+    };
+    if (FSocket < 0) {
+        const TRead Started = Start(Stop);
+        if (Started == TRead::Stopped) return ended(TKind::Stopped, QString());
+        if (Started != TRead::Line)
+            return ended(TKind::Unavailable,
+                         QStringLiteral("the probe process \"") + FProgram + QStringLiteral("\" could not be started"));
+    }
+    if (!WriteAll(FSocket, Factory.toStdString() + "\n", true))
+        return ended(TKind::Lost, QStringLiteral("the probe process ended"));
+    QByteArray Line;
+    switch (ReadLine(Limit, Stop, Line)) {
+        case TRead::Line:
+            break;
+        case TRead::Stopped:
+            return ended(TKind::Stopped, QString());
+        case TRead::TimedOut:
+            return ended(TKind::Lost, QStringLiteral("the probe process did not answer in time"));
+        case TRead::Ended:
+            return ended(TKind::Lost, QStringLiteral("the probe process ended"));
+        case TRead::Failed:
+            return ended(TKind::Lost, QStringLiteral("the probe process could not be read"));
+    }
+    const QString Answer = QString::fromUtf8(Line);
+    if (Answer.startsWith(QLatin1String("created "))) {
+        R.Kind = TKind::Created;
+        R.IsFileSource = Answer.endsWith(QLatin1Char('1'));
+    } else if (Answer.startsWith(QLatin1String("exception "))) {
+        R.Kind = TKind::Exception;
+        R.Message = Answer.mid(10);
+    } else if (Answer == QLatin1String("failed")) {
+        R.Kind = TKind::Failed;
+    } else {
+        return ended(TKind::Lost, QStringLiteral("the probe process answered \"") + Answer.left(200) + u'"');
+    }
+    return R;
 }
 
 }  // namespace DShow

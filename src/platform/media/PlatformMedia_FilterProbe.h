@@ -6,7 +6,8 @@
 // that stayed mapped and running for the whole session, and a plug-in that
 // crashes while it is created ended the program. The probe process is the
 // program itself, started with cFilterProbeArgument: it reads one factory
-// name a line and answers each with one line.
+// name a line and answers each with one line, after a first line "ready"
+// once the media library is initialised.
 
 #include <QString>
 #include <QStringList>
@@ -31,11 +32,12 @@ QString FilterProbeProgram();
 
 struct TFilterProbeResult {
     enum class TKind {
-        Created,    // the filter was made (and released again)
-        Failed,     // its factory gave no filter
-        Exception,  // its creation threw (Message)
-        Lost,       // the probe process ended or did not answer in time
-        Stopped     // the caller's stop flag was set while it waited
+        Created,     // the filter was made (and released again)
+        Failed,      // its factory gave no filter
+        Exception,   // its creation threw (Message)
+        Lost,        // the probe process ended or did not answer in time
+        Stopped,     // the caller's stop flag was set while it waited
+        Unavailable  // no probe process could be started (Message)
     };
     TKind Kind = TKind::Lost;
     bool IsFileSource = false;
@@ -54,11 +56,14 @@ public:
     // for the answer (then the process is ended: Lost) and returns Stopped
     // within 50 ms of Stop being set.
     TFilterProbeResult Probe(const QString& Factory, std::chrono::milliseconds Limit, const std::atomic<bool>& Stop);
-    // The processes started so far.
+    // The processes started so far (that said they were ready).
     int Started() const { return FStarted; }
 
 private:
-    bool Start();
+    enum class TRead { Line, Ended, TimedOut, Stopped, Failed };
+    // The next line the process writes, within Limit.
+    TRead ReadLine(std::chrono::milliseconds Limit, const std::atomic<bool>& Stop, QByteArray& Line);
+    TRead Start(const std::atomic<bool>& Stop);
     void End();
     QString FProgram;
     QStringList FArguments;
