@@ -1,5 +1,6 @@
 #include "platform/media/PlatformMedia_FilterProbe.h"
 
+#include "platform/PlatformLeakCheck.h"
 #include "platform/media/PlatformMedia.h"
 
 #include <poll.h>
@@ -49,6 +50,9 @@ std::string OneLine(std::string Text) {
 
 std::string ProbeAnswer(const std::string& Factory) {
     try {
+        // The plug-in's set-up runs here; what it keeps of it is its own
+        // (see TLeakCheckPause).
+        const TLeakCheckPause ForeignSetUp;
         const std::shared_ptr<TDSFilter> F = TDSFilter::CreateByFactory(QString::fromStdString(Factory));
         if (!F) return "failed";
         return F->IsFileSource() ? "created 1" : "created 0";
