@@ -153,7 +153,10 @@ for r in $(seq "$rounds"); do
     echo "$(per "$wn" "$ws")" >>"$work/window_fps"
     echo "$(per "$gn" "$gs")" >>"$work/gst_fps"
     echo "$srss" >>"$work/show_rss" && echo "$grss" >>"$work/gst_rss"
-    printf "round %d (load %s)\n" "$r" "$(cut -d' ' -f1 /proc/loadavg)"
+    # The first round's starts are first starts (each mode's data root is
+    # new): the filter scan runs beside them.
+    printf "round %d (load %s)%s\n" "$r" "$(cut -d' ' -f1 /proc/loadavg)" \
+        "$([[ "$r" == 1 ]] && echo "; the show's first starts: a full filter scan")"
     printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \
         "$size" "$(per "$sn" "$ss")" "$(per "$sc" "$sn")" "$(per "$sc" "$sw")" "$spass" "$sdraw" "$smpix" "$srss"
     printf "  show %-10s %6.1f presents/s  %s CPU-s/present  %5.2f cores  %s passes %s draws %s Mpix per present  RSS %s MB\n" \

@@ -43,11 +43,15 @@
 #include "platform/DataRoot.h"
 #include "platform/PlatformFileNames.h"
 #include "platform/gpu/ZelGpu.h"
+#include "platform/media/PlatformMedia_FilterProbe.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <QScopeGuard>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -226,6 +230,13 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started by the filter scan to create filters apart from the program.
+    if (argc == 2 && std::strcmp(argv[1], DShow::cFilterProbeArgument) == 0) return DShow::RunFilterProbeProcess();
+    {
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) DShow::SetFilterProbeProgram(QString::fromLocal8Bit(self, qsizetype(n)));
+    }
     TExitWhileRunningGuard::PrepareWatch();
     // Also on the early ends (a second instance, a data root that cannot be
     // made): the driver's libraries, and the renderer tools mapped beside the

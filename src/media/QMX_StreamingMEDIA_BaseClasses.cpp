@@ -14,6 +14,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/PlatformLeakCheck.h"
+#include "platform/media/PlatformMedia_FilterProbe.h"
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 
@@ -880,6 +881,42 @@ TDSFilterRef TGlobal_streamingMEDIAObjectsManager::CreateFilter(int Index) {
     return FDevEnum_DirectShowFilters.GetBaseFilter(Index);
 }
 
+TGlobal_streamingMEDIAObjectsManager::TScannedFilter TGlobal_streamingMEDIAObjectsManager::CreateScannedFilter(
+    int Index, std::unique_ptr<DShow::TFilterProbeProcess>& Probe) {
+    TScannedFilter R;
+    // The program's own filters load no plug-in: they are made here.
+    if (Probe && FDevEnum_DirectShowFilters.IsFromPluginFile(Index)) {
+        using TKind = DShow::TFilterProbeResult::TKind;
+        // A creation past three times the limit counts as failed.
+        const DShow::TFilterProbeResult P =
+            Probe->Probe(FDevEnum_DirectShowFilters.FactoryName(Index),
+                         std::chrono::milliseconds(3 * uint64_t(FilterCreateLimitMS)), FStopScan);
+        if (P.Kind == TKind::Unavailable) {
+            // No probe process to be had: the filters are made here.
+            StreamingMediaHintText("Filter scan: " + P.Message + ": the filters are created by the program itself");
+            Probe.reset();
+        } else {
+            R.Created = P.Kind == TKind::Created;
+            R.IsFileSource = P.IsFileSource;
+            R.Stopped = P.Kind == TKind::Stopped;
+            if (P.Kind == TKind::Exception) R.Exception = P.Message;
+            if (P.Kind == TKind::Lost) R.Lost = P.Message;
+            return R;
+        }
+    }
+    try {
+        // Every installed plug-in's set-up runs here once; what some of
+        // them keep of it is theirs (see TLeakCheckPause).
+        const TLeakCheckPause ForeignSetUp;
+        const TDSFilterRef F = CreateFilter(Index);
+        R.Created = F != nullptr;
+        R.IsFileSource = F && F->IsFileSource();
+    } catch (const std::exception& E) {
+        R.Exception = QString::fromUtf8(E.what());
+    }
+    return R;
+}
+
 void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
     std::lock_guard Lists(FScanListsCS);
     std::unique_lock Lock(FDSAccessCS);
@@ -927,6 +964,11 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
     // and the unused filters change.
     const int Count = DevEnum.CountFilters();
     Lock.unlock();
+    // The filters are made in a process of their own when the program
+    // names one (see DShow::TFilterProbeProcess), ended with the scan.
+    std::unique_ptr<DShow::TFilterProbeProcess> Probe;
+    if (!CreateFilterHook && !DShow::FilterProbeProgram().isEmpty())
+        Probe = std::make_unique<DShow::TFilterProbeProcess>(DShow::FilterProbeProgram(), QStringList());
     for (int i = 0; i < Count; ++i) {
         if (FStopScan.load()) {
             StreamingMediaHintText("Scanning filters stopped");
@@ -938,21 +980,22 @@ void TGlobal_streamingMEDIAObjectsManager::ScanDirectShowFilters(bool Refresh) {
         StreamingMediaHintText("Scanning filters [" + N + "]...");
         AddToUnusedFilters(N, true);
         auto T = std::chrono::steady_clock::now();
-        TDSFilterRef F;
-        try {
-            // Every installed plug-in's set-up runs here once; what some of
-            // them keep of it is theirs (see TLeakCheckPause).
-            const TLeakCheckPause ForeignSetUp;
-            F = CreateFilter(i);
-        } catch (const std::exception& E) {
+        const TScannedFilter F = CreateScannedFilter(i, Probe);
+        if (F.Stopped) {
+            // Not judged: it is used as before.
+            RemoveFromUnusedFilters(N, true);
+            StreamingMediaHintText("Scanning filters stopped");
+            return;
+        }
+        if (!F.Exception.isEmpty())
             StreamingMediaHintText(QString("GetBaseFilter(%1, [%2]) Exception[%3]: Added to \"Unused filters\"...")
                                        .arg(i)
-                                       .arg(N, QString::fromUtf8(E.what())));
-        }
-        if (F) {
+                                       .arg(N, F.Exception));
+        if (!F.Lost.isEmpty()) StreamingMediaHintText(QString("GetBaseFilter(%1, [%2]): %3").arg(i).arg(N, F.Lost));
+        if (F.Created) {
             const QString L = N.toLower();
             const bool IsSplitter = L.contains("splitter") || L.contains("parser") || L.contains("demulti");
-            const bool IsSource = F->IsFileSource();
+            const bool IsSource = F.IsFileSource;
             const auto Took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - T);
             std::lock_guard Step(FDSAccessCS);

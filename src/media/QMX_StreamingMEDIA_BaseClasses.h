@@ -5,6 +5,7 @@
 
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "platform/media/PlatformMedia.h"
+#include "platform/media/PlatformMedia_FilterProbe.h"
 #include "services/InstanceLinkServices.h"
 #include "services/TransportServices.h"
 
@@ -426,6 +427,16 @@ public:
 
 private:
     DShow::TDSFilterRef CreateFilter(int Index);
+    // One filter's turn in the scan: made by the probe process while there
+    // is one, else here.
+    struct TScannedFilter {
+        bool Created = false;
+        bool IsFileSource = false;
+        bool Stopped = false;
+        QString Exception;  // what its creation threw
+        QString Lost;       // why the probe process gave no answer
+    };
+    TScannedFilter CreateScannedFilter(int Index, std::unique_ptr<DShow::TFilterProbeProcess>& Probe);
     void SaveUnused() const;
     void RebuildFilterNames();
     void ReadAviSplitterMerits();

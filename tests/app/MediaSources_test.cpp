@@ -3,9 +3,24 @@
 // its ordered stop, and a later start takes the filter scan from its cache.
 #include "app/ProgramProcessFixture.h"
 
+#include <QFile>
+#include <QSet>
+
 namespace {
 
 using MediaSourcesProgramTest = apptest::ProgramProcessTest;
+
+// The media library's plug-in files a process has mapped.
+int MappedPlugins(qint64 Pid) {
+    QFile Maps(QStringLiteral("/proc/%1/maps").arg(Pid));
+    if (!Maps.open(QIODevice::ReadOnly)) return -1;
+    QSet<QString> Files;
+    for (const QByteArray& Line : Maps.readAll().split('\n')) {
+        const qsizetype Path = Line.indexOf('/');
+        if (Path >= 0 && Line.contains("/gstreamer-1.0/")) Files.insert(QString::fromUtf8(Line.mid(Path)));
+    }
+    return int(Files.size());
+}
 
 TEST_F(MediaSourcesProgramTest, ManagersComeUpAndGoInOrder) {
     auto first = Start({});
@@ -21,6 +36,9 @@ TEST_F(MediaSourcesProgramTest, ManagersComeUpAndGoInOrder) {
     EXPECT_TRUE(log.contains(QStringLiteral("Presets/Multihead/Current.ZEL_MultiHeadPreset")));
     // The first start scans the filters on the scan's own thread.
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Scanning filters OK"))) << log.toStdString();
+    // Its probe processes made the filters: the program maps only the few
+    // plug-ins its own start needs, not every installed one.
+    EXPECT_LT(MappedPlugins(first->processId()), 40);
     Terminate(*first);
     log += QString::fromUtf8(first->readAllStandardError());
     const qsizetype presetsFreed = log.indexOf(QStringLiteral("Multi-head preset manager freed"));

@@ -396,6 +396,8 @@ public:
     bool IsLocationSource(int Index) const;
     // The filter decodes compressed data (its factory's class names a decoder).
     bool IsDecoder(int Index) const;
+    // The filter's factory comes from a plug-in file (not from the program).
+    bool IsFromPluginFile(int Index) const;
     // The rank of a filter's factory (0 for a device or an index outside).
     uint32_t Merit(int Index) const;
     // Changes the rank of a filter's factory for this process (automatic

@@ -401,6 +401,16 @@ bool TDSFilterEnumerator::IsDecoder(int Index) const {
     return Klass.split('/').contains("Decoder");
 }
 
+bool TDSFilterEnumerator::IsFromPluginFile(int Index) const {
+    GstPluginFeature* F = FindElementFeature(FactoryName(Index));
+    if (!F) return false;
+    GstPlugin* Plugin = gst_plugin_feature_get_plugin(F);
+    const bool Result = Plugin && gst_plugin_get_filename(Plugin);
+    if (Plugin) gst_object_unref(Plugin);
+    gst_object_unref(F);
+    return Result;
+}
+
 uint32_t TDSFilterEnumerator::Merit(int Index) const {
     GstPluginFeature* F = FindElementFeature(FactoryName(Index));
     if (!F) return 0;
