@@ -195,8 +195,8 @@ struct TQMXFileStream::TWriteBehindThread {
                 FailedCount = B.Count;
                 Errno = error;
             }
-            // Blocks formatted apart come on top of the owner's own: those
-            // beyond a spare or two go back to the pool, for the formatting.
+            // A spare or two for the owner's next blocks; the others go
+            // back to the pool.
             std::unique_ptr<char[]> Surplus;
             if (Spare.size() < kSpareKept)
                 Spare.push_back(std::move(B.Data));
@@ -233,7 +233,7 @@ struct TQMXFileStream::TWriteBehindThread {
     // With M held.
     void AskSyncAhead(TLockedFile& File, int64_t Bytes) {
         Unsynced += Bytes;
-        if (Unsynced < kSyncAheadBytes || NoSyncer) return;
+        if (Unsynced < kSyncAheadBytes || NoSyncer || Quit) return;
         if (!Syncer.joinable()) {
             try {
                 Syncer = std::thread([this, &File] { RunSyncs(File); });
@@ -330,23 +330,23 @@ void TQMXFileStream::Close() {
 }
 
 bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
-    const bool Handed = HandBehind(FBuffer, Start, Count, true);
+    const bool Handed = HandBehind(Start, Count);
     if (Handed && !FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return Handed;
 }
 
-bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own) {
-    if (!FWriteBehind) {
-        auto made = std::make_unique<TWriteBehindThread>();
+bool TQMXFileStream::HandBehind(int64_t Start, int64_t Count) {
+    if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
+    TWriteBehindThread& W = *FWriteBehind;
+    if (!W.Worker.joinable()) {
         try {
-            made->Worker = std::thread([W = made.get(), &File = FFile] { W->Run(File); });
+            W.Worker = std::thread([&W, &File = FFile] { W.Run(File); });
         } catch (const std::system_error&) {
             // No thread to be had: the caller writes the block itself.
             return false;
         }
-        FWriteBehind = std::move(made);
     }
-    TWriteBehindThread& W = *FWriteBehind;
+    std::unique_ptr<char[]>& Data = FBuffer;
     bool failed = false;
     bool here = false;
     int64_t written = 0;
@@ -358,7 +358,7 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
         // gave its processor to others) is not waited for: the caller writes
         // this block itself, unless it overlaps one still waiting, which has
         // to reach the file first.
-        here = Own && W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
+        here = W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
         if (!here) W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
         failed = std::exchange(W.Failed, false);
         written = W.FailedWritten;
@@ -370,7 +370,7 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
             B.Start = Start;
             B.Count = Count;
             ++W.Queued;
-            if (Own && !W.Spare.empty()) {
+            if (!W.Spare.empty()) {
                 Data = std::move(W.Spare.back());
                 W.Spare.pop_back();
             }
@@ -378,15 +378,20 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
         }
     }
     if (failed) NoteWriteFailure(written, count, error);
-    if (here && FWriteError == 0) {
-        const int64_t done = FFile.WriteAt(Data.get(), Count, Start);
-        if (done != Count) {
-            NoteWriteFailure(done, Count, FFile.Error());
-        } else {
-            const std::lock_guard<std::mutex> lock(W.M);
-            W.NoteWritten(FFile, Start, done);
-        }
+    if (here && FWriteError == 0) WriteHere(Data.get(), Start, Count);
+    return true;
+}
+
+bool TQMXFileStream::WriteHere(const char* Data, int64_t Start, int64_t Count) {
+    const int64_t done = FFile.WriteAt(Data, Count, Start);
+    if (done != Count) {
+        NoteWriteFailure(done, Count, FFile.Error());
+        return false;
     }
+    if (!FStartsWriteBack) return true;
+    if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
+    const std::lock_guard<std::mutex> lock(FWriteBehind->M);
+    FWriteBehind->NoteWritten(FFile, Start, done);
     return true;
 }
 
@@ -408,7 +413,7 @@ void TQMXFileStream::WaitForWriteBehind() {
     if (failed) NoteWriteFailure(written, count, error);
 }
 
-void TQMXFileStream::StopWriteBehind() {
+void TQMXFileStream::RetireWriteBehind() {
     if (!FWriteBehind) return;
     WaitForWriteBehind();
     {
@@ -417,8 +422,13 @@ void TQMXFileStream::StopWriteBehind() {
     }
     FWriteBehind->BlockQueued.notify_all();
     FWriteBehind->SyncChanged.notify_all();
-    FWriteBehind->Worker.join();
-    // Started only by the worker, which has ended.
+}
+
+void TQMXFileStream::StopWriteBehind() {
+    if (!FWriteBehind) return;
+    RetireWriteBehind();
+    if (FWriteBehind->Worker.joinable()) FWriteBehind->Worker.join();
+    // Started under M by the worker, which has ended, or by the caller.
     if (FWriteBehind->Syncer.joinable()) FWriteBehind->Syncer.join();
     for (std::unique_ptr<char[]>& Block : FWriteBehind->Spare) Blocks().GiveBack(std::move(Block));
     FWriteBehind.reset();
@@ -474,7 +484,13 @@ bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
     // A failure a start ahead met may be told to no later sync of the file.
     const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
-    if (aheadError == 0 && FFile.Sync()) return true;
+    // The threads end while the disk works: joined after the sync, they
+    // have mostly ended (on a busy machine a thread's end waits for a
+    // processor, and the close would wait for it).
+    RetireWriteBehind();
+    const bool synced = aheadError == 0 && FFile.Sync();
+    StopWriteBehind();
+    if (synced) return true;
     FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;
     Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
     return false;
@@ -493,20 +509,21 @@ bool TQMXFileStream::AppendBlocks(std::vector<TStreamBlock>& Parts) {
     RequireOpen("AppendBlocks");
     FIsDirty = true;
     FMerkerSize = -1;
-    // What the buffer holds goes first.
-    FlushBuffer();
+    // The parts are written here, by the thread that appends them: they
+    // were formatted on threads of their own, so a writer thread between
+    // would only hand each block on, and wait to be woken for each on a
+    // busy machine. What the buffer holds goes first, after the blocks in
+    // flight.
+    WaitForWriteBehind();
+    if (FBufferDirty) {
+        const int64_t count = FBufferLength;
+        const int64_t start = FBufferStart;
+        DropBuffer();
+        if (count > 0 && FWriteError == 0) WriteHere(FBuffer.get(), start, count);
+    }
     for (TStreamBlock& Part : Parts) {
         if (Part.Count <= 0 || FWriteError != 0) continue;
-        if (!(FBuffered && FStartsWriteBack && HandBehind(Part.Data, FPosition, Part.Count, false))) {
-            WaitForWriteBehind();
-            if (FWriteError != 0) break;
-            const int64_t done = FFile.WriteAt(Part.Data.get(), Part.Count, FPosition);
-            if (done != Part.Count) {
-                NoteWriteFailure(done, Part.Count, FFile.Error());
-                break;
-            }
-            if (FStartsWriteBack) FFile.StartWriteBack(FPosition, done);
-        }
+        if (!WriteHere(Part.Data.get(), FPosition, Part.Count)) break;
         FPosition += Part.Count;
     }
     for (TStreamBlock& Part : Parts) Blocks().GiveBack(std::move(Part.Data));

@@ -138,9 +138,9 @@ public:
     // order, the last one (partly filled) included; it goes on empty.
     std::vector<TStreamBlock> TakeBlocks();
     // A file stream: writes Parts at the current position, behind what it
-    // holds, and moves on behind them; the blocks go to the stream's writer
-    // thread as they are, when it has one (no copy). False when a write of
-    // this stream failed. Parts is left empty.
+    // holds, and moves on behind them, on the calling thread (no copy; the
+    // disk writes are started ahead as for blocks written behind). False
+    // when a write of this stream failed. Parts is left empty.
     bool AppendBlocks(std::vector<TStreamBlock>& Parts);
 
     // File size, cached from the first read until the next write, Open or
@@ -264,15 +264,20 @@ private:
     // Waits until the block handed to the writer thread is written and notes
     // its failure; at once when none is in flight.
     void WaitForWriteBehind();
+    // Asks the writer thread (and the one starting disk writes) to end after
+    // the last block, without waiting for them.
+    void RetireWriteBehind();
     // Ends the writer thread after its last block.
     void StopWriteBehind();
-    // WriteBehind of Data's Count bytes at Start: Data goes to the writer
-    // thread and comes back null, or (Own, the stream's buffer) with a spare
-    // block; false when no thread could be had. Own: written here instead
-    // (Data kept) when the writer is behind by all its blocks; a block
-    // formatted apart waits for room, so that one thread writes the file in
-    // order while the caller has nothing else to do.
-    bool HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own);
+    // WriteBehind of the buffer's Count bytes at Start: the buffer goes to
+    // the writer thread and comes back with a spare block (or null); false
+    // when no thread could be had. Written here instead (the buffer kept)
+    // when the writer is behind by all its blocks.
+    bool HandBehind(int64_t Start, int64_t Count);
+    // Writes Count bytes of Data at Start on the calling thread and, for a
+    // stream that starts its disk writes ahead, counts them for the next
+    // start; false (noted) when the write failed.
+    bool WriteHere(const char* Data, int64_t Start, int64_t Count);
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
