@@ -938,6 +938,10 @@ private:
                 : kFirstPartCommands;
         Slot.First = FNextCommand;
         Slot.End = FNextCommand = std::min(FCount, FNextCommand + Size);
+        // The last part is claimed: the helpers waiting for one end now, not
+        // when the save joins them (on a busy machine a thread's end waits
+        // for a processor).
+        if (FNextCommand >= FCount) FRoomFreed.notify_all();
         Lock.unlock();
         std::exception_ptr Error;
         try {
