@@ -857,13 +857,18 @@ public:
             // part and set its range.
             const int64_t First = Ready->First;
             const int64_t End = Ready->End;
+            bool Wake = false;
             {
                 const std::lock_guard<std::mutex> Lock(FM);
                 FNextAppend = Part + 1;
                 // A slot taken over is given back by its helper.
                 if (Ready == &Slot) Slot.Busy = false;
+                Wake = FHelpersWaiting > 0 && FNextClaim + kWakeRoom <= FNextAppend + kPartsAhead;
             }
-            FRoomFreed.notify_all();
+            // A helper is woken for two parts or more: each wake costs about
+            // as much as writing a part, and the helper it wakes may take
+            // the saving thread's processor.
+            if (Wake) FRoomFreed.notify_one();
             Written(First, End);
         }
         StopHelpers();
@@ -871,6 +876,8 @@ public:
 
 private:
     static constexpr int64_t kPartsAhead = 8;
+    // The parts that can be claimed before a waiting helper is woken.
+    static constexpr int64_t kWakeRoom = 2;
     // A part's size: its bytes, and its commands before any part was made.
     static constexpr int64_t kPartBytes = 200 * 1024;
     static constexpr int64_t kFirstPartCommands = 256;
@@ -998,7 +1005,9 @@ private:
     void HelperRun() {
         std::unique_lock<std::mutex> Lock(FM);
         for (;;) {
+            ++FHelpersWaiting;
             FRoomFreed.wait(Lock, [this] { return FStop || FError || FNextCommand >= FCount || Claimable(); });
+            --FHelpersWaiting;
             if (FStop || FError || FNextCommand >= FCount) return;
             FormatClaimed(Lock);
         }
@@ -1053,6 +1062,8 @@ private:
     bool FStop = false;
     std::exception_ptr FError;
     std::vector<std::thread> FHelpers;
+    // Helpers waiting for a part to claim.
+    int FHelpersWaiting = 0;
 };
 
 }  // namespace
