@@ -325,6 +325,10 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
     StopWriteBehind();
+    for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
+    FGathered.clear();
+    FGatheredBytes = 0;
+    FGatheredSkip = 0;
     DropBuffer();
     FFile.Close();
 }
@@ -378,24 +382,91 @@ bool TQMXFileStream::HandBehind(int64_t Start, int64_t Count) {
         }
     }
     if (failed) NoteWriteFailure(written, count, error);
-    if (here && FWriteError == 0) WriteHere(Data.get(), Start, Count);
+    if (here && FWriteError == 0) {
+        const int64_t done = FFile.WriteAt(Data.get(), Count, Start);
+        if (done != Count)
+            NoteWriteFailure(done, Count, FFile.Error());
+        else
+            NoteWrittenHere(Start, done);
+    }
     return true;
 }
 
-bool TQMXFileStream::WriteHere(const char* Data, int64_t Start, int64_t Count) {
-    const int64_t done = FFile.WriteAt(Data, Count, Start);
-    if (done != Count) {
-        NoteWriteFailure(done, Count, FFile.Error());
-        return false;
-    }
-    if (!FStartsWriteBack) return true;
+void TQMXFileStream::NoteWrittenHere(int64_t Start, int64_t Count) {
+    if (!FStartsWriteBack) return;
     if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
     const std::lock_guard<std::mutex> lock(FWriteBehind->M);
-    FWriteBehind->NoteWritten(FFile, Start, done);
-    return true;
+    FWriteBehind->NoteWritten(FFile, Start, Count);
+}
+
+bool TQMXFileStream::WriteGathered(bool All) {
+    while (FWriteError == 0 && FGatheredBytes > 0) {
+        // Up to the last boundary the gathered bytes reach (all of them at
+        // the end), at most kGatherWrite a call.
+        const int64_t end = FGatheredStart + FGatheredBytes;
+        int64_t to = std::min(end, FGatheredStart + kGatherWrite);
+        if (!All || to < end) to -= to % kBufferSize;
+        if (to <= FGatheredStart) break;
+        // Small blocks (of small parts) may need more pieces than a call
+        // takes: the stretch then ends with the last piece taken, at a
+        // boundary where it reaches one.
+        constexpr int kPieces = 64;
+        TLockedFile::TPiece pieces[kPieces];
+        int n = 0;
+        int64_t want = to - FGatheredStart;
+        int64_t skip = FGatheredSkip;
+        for (size_t i = 0; want > 0 && i < FGathered.size() && n < kPieces; ++i) {
+            const int64_t piece = std::min(FGathered[i].Count - skip, want);
+            pieces[n++] = {FGathered[i].Data.get() + skip, piece};
+            want -= piece;
+            skip = 0;
+        }
+        if (want > 0) {
+            to -= want;
+            int64_t excess = All ? 0 : to % kBufferSize;
+            if (to - excess <= FGatheredStart) excess = 0;
+            to -= excess;
+            for (; excess > 0; --n) {
+                if (pieces[n - 1].Count > excess) {
+                    pieces[n - 1].Count -= excess;
+                    break;
+                }
+                excess -= pieces[n - 1].Count;
+            }
+        }
+        const int64_t count = to - FGatheredStart;
+        const int64_t done = FFile.WriteAt(pieces, n, FGatheredStart);
+        if (done != count) {
+            NoteWriteFailure(done, count, FFile.Error());
+            break;
+        }
+        NoteWrittenHere(FGatheredStart, done);
+        FGatheredStart = to;
+        FGatheredBytes -= done;
+        // The blocks written whole go back to the pool.
+        int64_t used = FGatheredSkip + done;
+        size_t whole = 0;
+        while (whole < FGathered.size() && used >= FGathered[whole].Count) used -= FGathered[whole++].Count;
+        for (size_t i = 0; i < whole; ++i) Blocks().GiveBack(std::move(FGathered[i].Data));
+        FGathered.erase(FGathered.begin(), FGathered.begin() + std::ptrdiff_t(whole));
+        FGatheredSkip = used;
+    }
+    if (FWriteError != 0 || FGatheredBytes == 0) {
+        // A failed stream writes nothing more.
+        for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
+        FGathered.clear();
+        FGatheredBytes = 0;
+        FGatheredSkip = 0;
+    }
+    return FWriteError == 0;
 }
 
 void TQMXFileStream::WaitForWriteBehind() {
+    if (FGatheredBytes > 0) WriteGathered(true);
+    WaitForBlocksBehind();
+}
+
+void TQMXFileStream::WaitForBlocksBehind() {
     if (!FWriteBehind) return;
     TWriteBehindThread& W = *FWriteBehind;
     bool failed = false;
@@ -452,6 +523,7 @@ void TQMXFileStream::NoteWriteFailure(int64_t Written, int64_t Count, int Errno)
 }
 
 bool TQMXFileStream::FlushBuffer() {
+    if (FGatheredBytes > 0) WriteGathered(true);
     if (!FBufferDirty) return FWriteError == 0;
     const int64_t count = FBufferLength;
     const int64_t start = FBufferStart;
@@ -512,23 +584,36 @@ bool TQMXFileStream::AppendBlocks(std::vector<TStreamBlock>& Parts) {
     // The parts are written here, by the thread that appends them: they
     // were formatted on threads of their own, so a writer thread between
     // would only hand each block on, and wait to be woken for each on a
-    // busy machine. What the buffer holds goes first, after the blocks in
+    // busy machine. They are gathered and written in stretches that end at
+    // the file's block boundaries: the system then keeps the file's pages in
+    // large pieces, and a file written in pieces of any length takes it a
+    // quarter longer. What the buffer holds goes first, after the blocks in
     // flight.
-    WaitForWriteBehind();
+    WaitForBlocksBehind();
+    // The buffer joins the blocks gathered when they and the parts follow
+    // it without a gap.
+    if (FBufferDirty && (FPosition != FBufferStart + FBufferLength ||
+                         (FGatheredBytes > 0 && FBufferStart != FGatheredStart + FGatheredBytes)))
+        FlushBuffer();
     if (FBufferDirty) {
-        const int64_t count = FBufferLength;
-        const int64_t start = FBufferStart;
+        if (FGatheredBytes == 0) FGatheredStart = FBufferStart;
+        if (FBufferLength > 0 && FWriteError == 0) {
+            FGathered.push_back({std::move(FBuffer), FBufferLength});
+            FGatheredBytes += FBufferLength;
+        }
         DropBuffer();
-        if (count > 0 && FWriteError == 0) WriteHere(FBuffer.get(), start, count);
     }
+    if (FGatheredBytes > 0 && FPosition != FGatheredStart + FGatheredBytes) WriteGathered(true);
+    if (FGatheredBytes == 0) FGatheredStart = FPosition;
     for (TStreamBlock& Part : Parts) {
         if (Part.Count <= 0 || FWriteError != 0) continue;
-        if (!WriteHere(Part.Data.get(), FPosition, Part.Count)) break;
         FPosition += Part.Count;
+        FGatheredBytes += Part.Count;
+        FGathered.push_back(std::move(Part));
     }
     for (TStreamBlock& Part : Parts) Blocks().GiveBack(std::move(Part.Data));
     Parts.clear();
-    return FWriteError == 0;
+    return WriteGathered(false);
 }
 
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {
