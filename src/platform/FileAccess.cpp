@@ -4,11 +4,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +87,47 @@ int64_t TLockedFile::WriteAt(const void* Buffer, int64_t Count, int64_t Offset) 
             break;
         }
         done += n;
+    }
+    return done;
+}
+
+int64_t TLockedFile::WriteAt(const TPiece* Pieces, int Count, int64_t Offset) {
+    iovec vectors[IOV_MAX];
+    int n = 0;
+    int64_t total = 0;
+    for (int i = 0; i < Count && n < IOV_MAX; ++i) {
+        if (Pieces[i].Count <= 0) continue;
+        vectors[n].iov_base = const_cast<void*>(Pieces[i].Data);
+        vectors[n].iov_len = size_t(Pieces[i].Count);
+        total += Pieces[i].Count;
+        ++n;
+    }
+    int64_t done = 0;
+    iovec* next = vectors;
+    while (done < total) {
+        const ssize_t w = ::pwritev(FHandle, next, n, Offset + done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+            FError = errno;
+            break;
+        }
+        if (w == 0) {
+            FError = ENOSPC;
+            break;
+        }
+        done += w;
+        // Past the pieces written whole, into the one written in part.
+        for (size_t left = size_t(w); left > 0;) {
+            if (left >= next->iov_len) {
+                left -= next->iov_len;
+                ++next;
+                --n;
+            } else {
+                next->iov_base = static_cast<char*>(next->iov_base) + left;
+                next->iov_len -= left;
+                left = 0;
+            }
+        }
     }
     return done;
 }

@@ -46,6 +46,13 @@ public:
     // sets Error (a read that meets the end of the file sets none).
     int64_t WriteAt(const void* Buffer, int64_t Count, int64_t Offset);
     int64_t ReadAt(void* Buffer, int64_t Count, int64_t Offset);
+    // WriteAt of the pieces one after the other from Offset on, in one call
+    // of the system where it can (at most 1024 pieces).
+    struct TPiece {
+        const void* Data;
+        int64_t Count;
+    };
+    int64_t WriteAt(const TPiece* Pieces, int Count, int64_t Offset);
 
     // -1 on failure.
     int64_t Size();

@@ -195,8 +195,8 @@ struct TQMXFileStream::TWriteBehindThread {
                 FailedCount = B.Count;
                 Errno = error;
             }
-            // Blocks formatted apart come on top of the owner's own: those
-            // beyond a spare or two go back to the pool, for the formatting.
+            // A spare or two for the owner's next blocks; the others go
+            // back to the pool.
             std::unique_ptr<char[]> Surplus;
             if (Spare.size() < kSpareKept)
                 Spare.push_back(std::move(B.Data));
@@ -233,7 +233,7 @@ struct TQMXFileStream::TWriteBehindThread {
     // With M held.
     void AskSyncAhead(TLockedFile& File, int64_t Bytes) {
         Unsynced += Bytes;
-        if (Unsynced < kSyncAheadBytes || NoSyncer) return;
+        if (Unsynced < kSyncAheadBytes || NoSyncer || Quit) return;
         if (!Syncer.joinable()) {
             try {
                 Syncer = std::thread([this, &File] { RunSyncs(File); });
@@ -325,28 +325,32 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
     StopWriteBehind();
+    for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
+    FGathered.clear();
+    FGatheredBytes = 0;
+    FGatheredSkip = 0;
     DropBuffer();
     FFile.Close();
 }
 
 bool TQMXFileStream::WriteBehind(int64_t Start, int64_t Count) {
-    const bool Handed = HandBehind(FBuffer, Start, Count, true);
+    const bool Handed = HandBehind(Start, Count);
     if (Handed && !FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     return Handed;
 }
 
-bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own) {
-    if (!FWriteBehind) {
-        auto made = std::make_unique<TWriteBehindThread>();
+bool TQMXFileStream::HandBehind(int64_t Start, int64_t Count) {
+    if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
+    TWriteBehindThread& W = *FWriteBehind;
+    if (!W.Worker.joinable()) {
         try {
-            made->Worker = std::thread([W = made.get(), &File = FFile] { W->Run(File); });
+            W.Worker = std::thread([&W, &File = FFile] { W.Run(File); });
         } catch (const std::system_error&) {
             // No thread to be had: the caller writes the block itself.
             return false;
         }
-        FWriteBehind = std::move(made);
     }
-    TWriteBehindThread& W = *FWriteBehind;
+    std::unique_ptr<char[]>& Data = FBuffer;
     bool failed = false;
     bool here = false;
     int64_t written = 0;
@@ -358,7 +362,7 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
         // gave its processor to others) is not waited for: the caller writes
         // this block itself, unless it overlaps one still waiting, which has
         // to reach the file first.
-        here = Own && W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
+        here = W.Queued == TWriteBehindThread::kBlocks && W.ApartFromQueued(Start, Count);
         if (!here) W.BlockWritten.wait(lock, [&W] { return W.Queued < TWriteBehindThread::kBlocks; });
         failed = std::exchange(W.Failed, false);
         written = W.FailedWritten;
@@ -370,7 +374,7 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
             B.Start = Start;
             B.Count = Count;
             ++W.Queued;
-            if (Own && !W.Spare.empty()) {
+            if (!W.Spare.empty()) {
                 Data = std::move(W.Spare.back());
                 W.Spare.pop_back();
             }
@@ -380,17 +384,89 @@ bool TQMXFileStream::HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, in
     if (failed) NoteWriteFailure(written, count, error);
     if (here && FWriteError == 0) {
         const int64_t done = FFile.WriteAt(Data.get(), Count, Start);
-        if (done != Count) {
+        if (done != Count)
             NoteWriteFailure(done, Count, FFile.Error());
-        } else {
-            const std::lock_guard<std::mutex> lock(W.M);
-            W.NoteWritten(FFile, Start, done);
-        }
+        else
+            NoteWrittenHere(Start, done);
     }
     return true;
 }
 
+void TQMXFileStream::NoteWrittenHere(int64_t Start, int64_t Count) {
+    if (!FStartsWriteBack) return;
+    if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
+    const std::lock_guard<std::mutex> lock(FWriteBehind->M);
+    FWriteBehind->NoteWritten(FFile, Start, Count);
+}
+
+bool TQMXFileStream::WriteGathered(bool All) {
+    while (FWriteError == 0 && FGatheredBytes > 0) {
+        // Up to the last boundary the gathered bytes reach (all of them at
+        // the end), at most kGatherWrite a call.
+        const int64_t end = FGatheredStart + FGatheredBytes;
+        int64_t to = std::min(end, FGatheredStart + kGatherWrite);
+        if (!All || to < end) to -= to % kBufferSize;
+        if (to <= FGatheredStart) break;
+        // Small blocks (of small parts) may need more pieces than a call
+        // takes: the stretch then ends with the last piece taken, at a
+        // boundary where it reaches one.
+        constexpr int kPieces = 64;
+        TLockedFile::TPiece pieces[kPieces];
+        int n = 0;
+        int64_t want = to - FGatheredStart;
+        int64_t skip = FGatheredSkip;
+        for (size_t i = 0; want > 0 && i < FGathered.size() && n < kPieces; ++i) {
+            const int64_t piece = std::min(FGathered[i].Count - skip, want);
+            pieces[n++] = {FGathered[i].Data.get() + skip, piece};
+            want -= piece;
+            skip = 0;
+        }
+        if (want > 0) {
+            to -= want;
+            int64_t excess = All ? 0 : to % kBufferSize;
+            if (to - excess <= FGatheredStart) excess = 0;
+            to -= excess;
+            for (; excess > 0; --n) {
+                if (pieces[n - 1].Count > excess) {
+                    pieces[n - 1].Count -= excess;
+                    break;
+                }
+                excess -= pieces[n - 1].Count;
+            }
+        }
+        const int64_t count = to - FGatheredStart;
+        const int64_t done = FFile.WriteAt(pieces, n, FGatheredStart);
+        if (done != count) {
+            NoteWriteFailure(done, count, FFile.Error());
+            break;
+        }
+        NoteWrittenHere(FGatheredStart, done);
+        FGatheredStart = to;
+        FGatheredBytes -= done;
+        // The blocks written whole go back to the pool.
+        int64_t used = FGatheredSkip + done;
+        size_t whole = 0;
+        while (whole < FGathered.size() && used >= FGathered[whole].Count) used -= FGathered[whole++].Count;
+        for (size_t i = 0; i < whole; ++i) Blocks().GiveBack(std::move(FGathered[i].Data));
+        FGathered.erase(FGathered.begin(), FGathered.begin() + std::ptrdiff_t(whole));
+        FGatheredSkip = used;
+    }
+    if (FWriteError != 0 || FGatheredBytes == 0) {
+        // A failed stream writes nothing more.
+        for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
+        FGathered.clear();
+        FGatheredBytes = 0;
+        FGatheredSkip = 0;
+    }
+    return FWriteError == 0;
+}
+
 void TQMXFileStream::WaitForWriteBehind() {
+    if (FGatheredBytes > 0) WriteGathered(true);
+    WaitForBlocksBehind();
+}
+
+void TQMXFileStream::WaitForBlocksBehind() {
     if (!FWriteBehind) return;
     TWriteBehindThread& W = *FWriteBehind;
     bool failed = false;
@@ -408,7 +484,7 @@ void TQMXFileStream::WaitForWriteBehind() {
     if (failed) NoteWriteFailure(written, count, error);
 }
 
-void TQMXFileStream::StopWriteBehind() {
+void TQMXFileStream::RetireWriteBehind() {
     if (!FWriteBehind) return;
     WaitForWriteBehind();
     {
@@ -417,8 +493,13 @@ void TQMXFileStream::StopWriteBehind() {
     }
     FWriteBehind->BlockQueued.notify_all();
     FWriteBehind->SyncChanged.notify_all();
-    FWriteBehind->Worker.join();
-    // Started only by the worker, which has ended.
+}
+
+void TQMXFileStream::StopWriteBehind() {
+    if (!FWriteBehind) return;
+    RetireWriteBehind();
+    if (FWriteBehind->Worker.joinable()) FWriteBehind->Worker.join();
+    // Started under M by the worker, which has ended, or by the caller.
     if (FWriteBehind->Syncer.joinable()) FWriteBehind->Syncer.join();
     for (std::unique_ptr<char[]>& Block : FWriteBehind->Spare) Blocks().GiveBack(std::move(Block));
     FWriteBehind.reset();
@@ -442,6 +523,7 @@ void TQMXFileStream::NoteWriteFailure(int64_t Written, int64_t Count, int Errno)
 }
 
 bool TQMXFileStream::FlushBuffer() {
+    if (FGatheredBytes > 0) WriteGathered(true);
     if (!FBufferDirty) return FWriteError == 0;
     const int64_t count = FBufferLength;
     const int64_t start = FBufferStart;
@@ -474,7 +556,13 @@ bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
     // A failure a start ahead met may be told to no later sync of the file.
     const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
-    if (aheadError == 0 && FFile.Sync()) return true;
+    // The threads end while the disk works: joined after the sync, they
+    // have mostly ended (on a busy machine a thread's end waits for a
+    // processor, and the close would wait for it).
+    RetireWriteBehind();
+    const bool synced = aheadError == 0 && FFile.Sync();
+    StopWriteBehind();
+    if (synced) return true;
     FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;
     Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
     return false;
@@ -493,25 +581,39 @@ bool TQMXFileStream::AppendBlocks(std::vector<TStreamBlock>& Parts) {
     RequireOpen("AppendBlocks");
     FIsDirty = true;
     FMerkerSize = -1;
-    // What the buffer holds goes first.
-    FlushBuffer();
+    // The parts are written here, by the thread that appends them: they
+    // were formatted on threads of their own, so a writer thread between
+    // would only hand each block on, and wait to be woken for each on a
+    // busy machine. They are gathered and written in stretches that end at
+    // the file's block boundaries: the system then keeps the file's pages in
+    // large pieces, and a file written in pieces of any length takes it a
+    // quarter longer. What the buffer holds goes first, after the blocks in
+    // flight.
+    WaitForBlocksBehind();
+    // The buffer joins the blocks gathered when they and the parts follow
+    // it without a gap.
+    if (FBufferDirty && (FPosition != FBufferStart + FBufferLength ||
+                         (FGatheredBytes > 0 && FBufferStart != FGatheredStart + FGatheredBytes)))
+        FlushBuffer();
+    if (FBufferDirty) {
+        if (FGatheredBytes == 0) FGatheredStart = FBufferStart;
+        if (FBufferLength > 0 && FWriteError == 0) {
+            FGathered.push_back({std::move(FBuffer), FBufferLength});
+            FGatheredBytes += FBufferLength;
+        }
+        DropBuffer();
+    }
+    if (FGatheredBytes > 0 && FPosition != FGatheredStart + FGatheredBytes) WriteGathered(true);
+    if (FGatheredBytes == 0) FGatheredStart = FPosition;
     for (TStreamBlock& Part : Parts) {
         if (Part.Count <= 0 || FWriteError != 0) continue;
-        if (!(FBuffered && FStartsWriteBack && HandBehind(Part.Data, FPosition, Part.Count, false))) {
-            WaitForWriteBehind();
-            if (FWriteError != 0) break;
-            const int64_t done = FFile.WriteAt(Part.Data.get(), Part.Count, FPosition);
-            if (done != Part.Count) {
-                NoteWriteFailure(done, Part.Count, FFile.Error());
-                break;
-            }
-            if (FStartsWriteBack) FFile.StartWriteBack(FPosition, done);
-        }
         FPosition += Part.Count;
+        FGatheredBytes += Part.Count;
+        FGathered.push_back(std::move(Part));
     }
     for (TStreamBlock& Part : Parts) Blocks().GiveBack(std::move(Part.Data));
     Parts.clear();
-    return FWriteError == 0;
+    return WriteGathered(false);
 }
 
 char* TQMXFileStream::WriteSpaceSlow(int64_t Count) {

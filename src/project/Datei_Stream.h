@@ -138,9 +138,9 @@ public:
     // order, the last one (partly filled) included; it goes on empty.
     std::vector<TStreamBlock> TakeBlocks();
     // A file stream: writes Parts at the current position, behind what it
-    // holds, and moves on behind them; the blocks go to the stream's writer
-    // thread as they are, when it has one (no copy). False when a write of
-    // this stream failed. Parts is left empty.
+    // holds, and moves on behind them, on the calling thread (no copy; the
+    // disk writes are started ahead as for blocks written behind). False
+    // when a write of this stream failed. Parts is left empty.
     bool AppendBlocks(std::vector<TStreamBlock>& Parts);
 
     // File size, cached from the first read until the next write, Open or
@@ -261,18 +261,29 @@ private:
     // buffer (FStartsWriteBack); false when no thread could be started, and
     // the block is still the caller's to write.
     bool WriteBehind(int64_t Start, int64_t Count);
-    // Waits until the block handed to the writer thread is written and notes
-    // its failure; at once when none is in flight.
+    // Writes the blocks gathered and waits until the block handed to the
+    // writer thread is written, and notes its failure; at once when none is
+    // in flight.
     void WaitForWriteBehind();
+    // Asks the writer thread (and the one starting disk writes) to end after
+    // the last block, without waiting for them.
+    void RetireWriteBehind();
     // Ends the writer thread after its last block.
     void StopWriteBehind();
-    // WriteBehind of Data's Count bytes at Start: Data goes to the writer
-    // thread and comes back null, or (Own, the stream's buffer) with a spare
-    // block; false when no thread could be had. Own: written here instead
-    // (Data kept) when the writer is behind by all its blocks; a block
-    // formatted apart waits for room, so that one thread writes the file in
-    // order while the caller has nothing else to do.
-    bool HandBehind(std::unique_ptr<char[]>& Data, int64_t Start, int64_t Count, bool Own);
+    // WriteBehind of the buffer's Count bytes at Start: the buffer goes to
+    // the writer thread and comes back with a spare block (or null); false
+    // when no thread could be had. Written here instead (the buffer kept)
+    // when the writer is behind by all its blocks.
+    bool HandBehind(int64_t Start, int64_t Count);
+    // For a stream that starts its disk writes ahead: Count bytes at Start
+    // were written on the calling thread, for the next start.
+    void NoteWrittenHere(int64_t Start, int64_t Count);
+    // Writes the blocks AppendBlocks gathered: up to the last boundary of
+    // kBufferSize they reach, or (All) every one; false when a write of this
+    // stream failed (the blocks are dropped then).
+    bool WriteGathered(bool All);
+    // WaitForWriteBehind without the gathered blocks.
+    void WaitForBlocksBehind();
 
     TLockedFile FFile;
     std::unique_ptr<char[]> FBuffer;
@@ -294,6 +305,15 @@ private:
     bool FInMemory = false;
     // A stream in memory: its full blocks not yet taken.
     std::vector<TStreamBlock> FMemoryBlocks;
+    // A file stream: the blocks AppendBlocks gathered and has not written
+    // whole, the bytes of the first written already, and the file offset
+    // and count of those not written. A write of them takes at most
+    // kGatherWrite.
+    static constexpr int64_t kGatherWrite = 4 * kBufferSize;
+    std::vector<TStreamBlock> FGathered;
+    int64_t FGatheredSkip = 0;
+    int64_t FGatheredStart = 0;
+    int64_t FGatheredBytes = 0;
     // Guards the buffer, position and size; callers hold it around a sequence of reads and writes (EnterCriticalArea).
     // Recursive: a caller holds it around a sequence (EnterCriticalArea) whose reads and writes
     // take it again.

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -801,13 +802,18 @@ private:
 // bytes a command took in the parts before it. At most kPartsAhead parts wait
 // to be written (the memory a save holds beyond the file's own blocks). The
 // saving thread formats too whenever the part it is to write next is not
-// ready, so a save gets on without any thread of its own. Formatting only
-// reads the commands: the save holds the command access throughout.
+// ready, so a save gets on without any thread of its own. A part whose
+// helper is late (a busy machine took its processor away) is formatted again
+// by the saving thread into a spare, and the helper drops its bytes of it
+// once it gets on: they are the same bytes. Formatting only reads the
+// commands: the save holds the command access throughout, and waits for
+// every helper before it ends.
 class TCommandPartsWriter {
 public:
     TCommandPartsWriter(const std::vector<TCustomCommand*>& Commands, TSectionItemDatei& File)
         : FCommands(Commands), FFile(File), FCount(int64_t(Commands.size())) {
         for (TPart& P : FSlots) P.File.PrepareWritingInMemory();
+        FSpare.File.PrepareWritingInMemory();
     }
     ~TCommandPartsWriter() { StopHelpers(); }
     TCommandPartsWriter(const TCommandPartsWriter&) = delete;
@@ -820,14 +826,23 @@ public:
         StartHelpers();
         for (int64_t Part = 0;; ++Part) {
             TPart& Slot = SlotOf(Part);
+            TPart* Ready = &Slot;
             {
                 std::unique_lock<std::mutex> Lock(FM);
                 if (Part == FNextClaim && FNextCommand >= FCount) break;
                 while (!Slot.Done && !FError) {
-                    if (Part == FNextClaim || Claimable())
+                    if (Part == FNextClaim ? !Slot.Busy : Claimable()) {
                         FormatClaimed(Lock);
-                    else
+                    } else if (Part < FNextClaim && std::chrono::steady_clock::now() >= Slot.Claimed + Late()) {
+                        Ready = &TakeOver(Slot, Lock);
+                        break;
+                    } else if (Part < FNextClaim) {
+                        FPartDone.wait_until(Lock, Slot.Claimed + Late());
+                    } else {
+                        // Its slot still holds a part taken over whose helper
+                        // has not got on yet.
                         FPartDone.wait(Lock);
+                    }
                 }
                 if (FError) {
                     const std::exception_ptr Error = FError;
@@ -837,16 +852,23 @@ public:
                 }
                 Slot.Done = false;
             }
-            FFile.AppendWritten(Slot.File);
+            FFile.AppendWritten(Ready->File);
             // Once the slot is given back a helper may claim it for a later
             // part and set its range.
-            const int64_t First = Slot.First;
-            const int64_t End = Slot.End;
+            const int64_t First = Ready->First;
+            const int64_t End = Ready->End;
+            bool Wake = false;
             {
                 const std::lock_guard<std::mutex> Lock(FM);
                 FNextAppend = Part + 1;
+                // A slot taken over is given back by its helper.
+                if (Ready == &Slot) Slot.Busy = false;
+                Wake = FHelpersWaiting > 0 && FNextClaim + kWakeRoom <= FNextAppend + kPartsAhead;
             }
-            FRoomFreed.notify_all();
+            // A helper is woken for two parts or more: each wake costs about
+            // as much as writing a part, and the helper it wakes may take
+            // the saving thread's processor.
+            if (Wake) FRoomFreed.notify_one();
             Written(First, End);
         }
         StopHelpers();
@@ -854,33 +876,79 @@ public:
 
 private:
     static constexpr int64_t kPartsAhead = 8;
+    // The parts that can be claimed before a waiting helper is woken.
+    static constexpr int64_t kWakeRoom = 2;
     // A part's size: its bytes, and its commands before any part was made.
     static constexpr int64_t kPartBytes = 200 * 1024;
     static constexpr int64_t kFirstPartCommands = 256;
     static constexpr int kMaxHelpers = 3;
 
+    // A part waits this many times a part's usual time (from its claim)
+    // before the saving thread takes it over, and at least kLeastLate.
+    static constexpr int64_t kLateFactor = 3;
+    static constexpr std::chrono::microseconds kLeastLate{200};
+
     struct TPart {
         TSectionItemDatei File;
         int64_t First = 0;
         int64_t End = 0;
+        // When it was claimed; Busy from then until it was written, or
+        // until its helper dropped it once it was taken over (Abandoned).
+        std::chrono::steady_clock::time_point Claimed;
+        bool Busy = false;
+        bool Abandoned = false;
         bool Done = false;
     };
 
     TPart& SlotOf(int64_t Part) { return FSlots[size_t(Part % kPartsAhead)]; }
 
-    // With FM held: a part can be begun (its slot was written).
-    bool Claimable() const { return FNextCommand < FCount && FNextClaim < FNextAppend + kPartsAhead; }
+    // With FM held: a part can be begun (its slot was written, and no
+    // helper still holds it).
+    bool Claimable() {
+        return FNextCommand < FCount && FNextClaim < FNextAppend + kPartsAhead && !SlotOf(FNextClaim).Busy;
+    }
+
+    // With FM held: how long a part may take before it counts as late.
+    std::chrono::nanoseconds Late() const {
+        const std::chrono::nanoseconds Usual{FPartsMade > 0 ? FFormatNanos / FPartsMade : 0};
+        return std::max<std::chrono::nanoseconds>(kLeastLate, kLateFactor * Usual);
+    }
+
+    // With FM held (and held again on return): formats the commands of
+    // Slot, which a late helper holds, into the spare and answers it; the
+    // helper drops its bytes of them.
+    TPart& TakeOver(TPart& Slot, std::unique_lock<std::mutex>& Lock) {
+        Slot.Abandoned = true;
+        FSpare.First = Slot.First;
+        FSpare.End = Slot.End;
+        Lock.unlock();
+        std::exception_ptr Error;
+        try {
+            Format(FSpare);
+        } catch (...) {
+            Error = std::current_exception();
+        }
+        Lock.lock();
+        if (Error && !FError) FError = Error;
+        return FSpare;
+    }
 
     // With FM held (and held again on return): formats the next part,
     // without the lock while it works.
     void FormatClaimed(std::unique_lock<std::mutex>& Lock) {
         TPart& Slot = SlotOf(FNextClaim++);
+        Slot.Busy = true;
+        Slot.Claimed = std::chrono::steady_clock::now();
         const int64_t Size =
             FCommandsMade > 0
                 ? std::clamp<int64_t>(kPartBytes * FCommandsMade / std::max<int64_t>(FBytesMade, 1), 16, 4096)
                 : kFirstPartCommands;
         Slot.First = FNextCommand;
         Slot.End = FNextCommand = std::min(FCount, FNextCommand + Size);
+        // The last part is claimed: the helpers waiting for one end now, not
+        // when the save joins them (on a busy machine a thread's end waits
+        // for a processor).
+        if (FNextCommand >= FCount) FRoomFreed.notify_all();
         Lock.unlock();
         std::exception_ptr Error;
         try {
@@ -889,11 +957,23 @@ private:
             Error = std::current_exception();
         }
         const int64_t Bytes = Slot.File.BytesInMemory();
+        const auto Finished = std::chrono::steady_clock::now();
         Lock.lock();
         if (Error && !FError) FError = Error;
         FCommandsMade += Slot.End - Slot.First;
         FBytesMade += Bytes;
-        Slot.Done = true;
+        if (Slot.Abandoned) {
+            // The saving thread wrote these commands itself: the slot is
+            // emptied and free for a later part.
+            Slot.File.PrepareWritingInMemory();
+            Slot.Abandoned = false;
+            Slot.Busy = false;
+            FRoomFreed.notify_all();
+        } else {
+            FFormatNanos += (Finished - Slot.Claimed).count();
+            ++FPartsMade;
+            Slot.Done = true;
+        }
         FPartDone.notify_all();
     }
 
@@ -925,7 +1005,9 @@ private:
     void HelperRun() {
         std::unique_lock<std::mutex> Lock(FM);
         for (;;) {
+            ++FHelpersWaiting;
             FRoomFreed.wait(Lock, [this] { return FStop || FError || FNextCommand >= FCount || Claimable(); });
+            --FHelpersWaiting;
             if (FStop || FError || FNextCommand >= FCount) return;
             FormatClaimed(Lock);
         }
@@ -960,6 +1042,8 @@ private:
     TSectionItemDatei& FFile;
     const int64_t FCount;
     TPart FSlots[kPartsAhead];
+    // Where the saving thread formats a part it takes over.
+    TPart FSpare;
     std::mutex FM;
     // A part was formatted; the saving thread wrote one (room for another).
     std::condition_variable FPartDone;
@@ -971,9 +1055,15 @@ private:
     int64_t FNextAppend = 0;
     int64_t FCommandsMade = 0;
     int64_t FBytesMade = 0;
+    // The time the parts formatted in time took (from their claim), for
+    // Late.
+    int64_t FFormatNanos = 0;
+    int64_t FPartsMade = 0;
     bool FStop = false;
     std::exception_ptr FError;
     std::vector<std::thread> FHelpers;
+    // Helpers waiting for a part to claim.
+    int FHelpersWaiting = 0;
 };
 
 }  // namespace

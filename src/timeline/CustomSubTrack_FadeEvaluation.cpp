@@ -490,11 +490,13 @@ template <bool Detect>
 // over to it and keeps nothing of its own across the call.
 
 // The fade factor of a command at Position within its fade (Curved: the
-// command may have a curve).
-template <bool Curved = true>
+// command may have a curve). Between its start and the end of its fade
+// (Within) the quotient lies in 0..1 as it is, in every bit: the one taken
+// out of 0..D by D > 0 is rounded into 0..1.
+template <bool Curved = true, bool Within = false>
 [[gnu::always_inline]] inline double fadeFactor(const TFadeCommandLayout& E, int64_t Position) {
-    float F = float(double(Position - E.Start) / double(E.D));
-    F = std::clamp(F, 0.0f, 1.0f);
+    float F = float(double(Position - E.Start) / E.DividedBy);
+    if (!Within) F = std::clamp(F, 0.0f, 1.0f);
     if (Curved && E.Curve) F = float(E.Curve->GetSplineFaktorAtFaktorPos(F));
     return F;
 }
@@ -604,7 +606,8 @@ struct TFadeRun {
 // before it (PrevValues) and has no curve. Count (0: any): the leaf serves
 // requests of this many values only, so that its loops unroll into a fixed
 // run of eight, four, two and one at a time with neither a loop nor a branch
-// on the length.
+// on the length. Within (a fade taken apart): the leaf serves positions from
+// the command's start to the end of its fade only.
 template <bool Detect, bool Apart = false, int Count = 0>
 [[gnu::target("avx"), gnu::noinline]] TCustomCommand* holdLeafAvx(const TFadeCommandLayout& E, int64_t /*Position*/,
                                                                   const TFadeValuesRequest& R) {
@@ -619,7 +622,7 @@ template <bool Detect, bool Apart = false, int Count = 0>
     return E.Command;
 }
 
-template <bool Detect, bool Apart = false, int Count = 0>
+template <bool Detect, bool Apart = false, int Count = 0, bool Within = false>
 [[gnu::target("avx"), gnu::noinline]] TCustomCommand* fadeLeafAvx(const TFadeCommandLayout& E, int64_t Position,
                                                                   const TFadeValuesRequest& R) {
     const int Last = R.First + (Count > 0 ? Count : R.Count) - 1;
@@ -631,7 +634,7 @@ template <bool Detect, bool Apart = false, int Count = 0>
             return fadeLeafPlain(E, Position, R);
     }
     // A fade with a curve went the plain way.
-    const double Fd = fadeFactor<false>(E, Position);
+    const double Fd = fadeFactor<false, Within>(E, Position);
     bool Moved;
     if constexpr (Count > 0)
         Moved = fixedRun<Count, Detect>(R.Destination + R.First,
@@ -656,9 +659,9 @@ template <bool Detect, bool Apart, size_t... N>
 constexpr TFadeLeafTable holdLeavesAvx(std::index_sequence<N...>) {
     return {&holdLeafAvx<Detect, Apart, int(N)>...};
 }
-template <bool Detect, bool Apart, size_t... N>
+template <bool Detect, bool Apart, bool Within, size_t... N>
 constexpr TFadeLeafTable fadeLeavesAvx(std::index_sequence<N...>) {
-    return {&fadeLeafAvx<Detect, Apart, int(N)>...};
+    return {&fadeLeafAvx<Detect, Apart, int(N), Within>...};
 }
 // [Detect][Apart]
 using TFadeLeafTables = std::array<std::array<TFadeLeafTable, 2>, 2>;
@@ -667,8 +670,11 @@ constexpr TFadeLeafTables kHoldLeavesAvx{
     {{holdLeavesAvx<false, false>(kLeafCounts), holdLeavesAvx<false, true>(kLeafCounts)},
      {holdLeavesAvx<true, false>(kLeafCounts), holdLeavesAvx<true, true>(kLeafCounts)}}};
 constexpr TFadeLeafTables kFadeLeavesAvx{
-    {{fadeLeavesAvx<false, false>(kLeafCounts), fadeLeavesAvx<false, true>(kLeafCounts)},
-     {fadeLeavesAvx<true, false>(kLeafCounts), fadeLeavesAvx<true, true>(kLeafCounts)}}};
+    {{fadeLeavesAvx<false, false, false>(kLeafCounts), fadeLeavesAvx<false, true, false>(kLeafCounts)},
+     {fadeLeavesAvx<true, false, false>(kLeafCounts), fadeLeavesAvx<true, true, false>(kLeafCounts)}}};
+// The fades taken apart for positions within the fade ([Detect][1]).
+constexpr TFadeLeafTables kFadeLeavesWithinAvx{{{TFadeLeafTable{}, fadeLeavesAvx<false, true, true>(kLeafCounts)},
+                                                {TFadeLeafTable{}, fadeLeavesAvx<true, true, true>(kLeafCounts)}}};
 
 // The leaf of Tables for R (Apart: its destination overlaps no source).
 inline TFadeLeaf avxLeafFor(const TFadeLeafTables& Tables, const TFadeValuesRequest& R, bool Apart) {
@@ -729,7 +735,7 @@ TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFa
 #if defined(__SSE2__)
             if (kFadeAvx && !E->Curve && E->PrevValues &&
                 !fadeSourcesOverlap(R.Destination, E->PrevValues, E->Values, R.First, Last))
-                return avxLeafFor(kFadeLeavesAvx, R, true);
+                return avxLeafFor(From >= E->Start ? kFadeLeavesWithinAvx : kFadeLeavesAvx, R, true);
 #endif
             return fadeLeafOf;
         }
@@ -1009,6 +1015,7 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
                 E.Own = Command->ParentCommandList() == List && Command->CommandList_Index() == I;
                 E.Start = Cmd->PossibleStartZeit();
                 E.D = Cmd->StretchedPossibleDauer();
+                E.DividedBy = double(E.D);
                 E.Values = Cmd->StoredValues();
                 E.ValueCount = Cmd->ValueCount();
             }
@@ -1346,11 +1353,6 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
 
 namespace {
 
-// Tells the threads apart: its address is the calling thread's own. This code
-// is linked into the programs themselves (no library loaded later), so the
-// address comes from the thread pointer without a call.
-[[gnu::tls_model("initial-exec")]] thread_local const char tFadeEvaluatorThreadMark = 0;
-
 // The request an evaluator takes from its copy: a destination, a value range
 // within the capacity.
 inline bool requestFitsCopy(const TFadeValuesRequest& R) {
@@ -1373,7 +1375,7 @@ TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Positio
     // with the last answer ends the call alike. A list marked for its
     // sorting has raised its tag since (it is marked before the tag is
     // raised, and the copy was taken from it unmarked).
-    if (FOwner.load(std::memory_order_relaxed) == &tFadeEvaluatorThreadMark && List == FList &&
+    if (FOwner.load(std::memory_order_relaxed) == ThreadMark() && List == FList &&
         uint64_t(Position) - uint64_t(FHintFrom) < FHintWidth && List->LayoutTag() == FTag &&
         List->Serial() == FSerial && Request.Destination == FDest && Request.First == FFitFirst &&
         Request.Count == FFitCount && (Request.Changed != nullptr) == FFitChanged) {
@@ -1415,7 +1417,7 @@ void TFadeListEvaluator::TakeHint(const TFadeListCopy& Copy, int64_t Position, c
 TCustomCommand* TFadeListEvaluator::EvaluateOther(TCommandList* List, int64_t Position,
                                                   const TFadeValuesRequest& Request) {
     // The first thread to call it owns the copy; the others never touch it.
-    const void* Mark = &tFadeEvaluatorThreadMark;
+    const void* Mark = ThreadMark();
     const void* Owner = FOwner.load(std::memory_order_relaxed);
     const bool Mine =
         Owner == Mark || (!Owner && FOwner.compare_exchange_strong(Owner, Mark, std::memory_order_relaxed));

@@ -227,13 +227,15 @@ struct TFadeValuesRequest {
 struct TFadeListCopy;
 
 // What the usual evaluation from a list copy reads of one command: its start,
-// its fade duration, its curve, where its values and those of the command
-// before it (null: none) are stored, and how many values a call may ask for
-// when the command holds them and when it fades them linearly (0: none, e.g.
-// for another interpolation; the general evaluation takes such a call).
+// its fade duration (also as a double, as the fade factor divides by it), its
+// curve, where its values and those of the command before it (null: none) are
+// stored, and how many values a call may ask for when the command holds them
+// and when it fades them linearly (0: none, e.g. for another interpolation;
+// the general evaluation takes such a call).
 struct TFadeCommandLayout {
     int64_t Start = 0;
     int64_t D = 0;
+    double DividedBy = 0;
     const float* Values = nullptr;
     TCustomCommand* Command = nullptr;
     const float* PrevValues = nullptr;
@@ -260,6 +262,9 @@ public:
     TCustomCommand* Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request);
 
 private:
+    // Tells the threads apart: the calling thread's own pointer.
+    static const void* ThreadMark() { return __builtin_thread_pointer(); }
+
     // Everything but the usual call: the first call, another list, an edit,
     // another thread.
     [[gnu::noinline]] TCustomCommand* EvaluateOther(TCommandList* List, int64_t Position,

@@ -149,6 +149,39 @@ TEST_F(SectionItemTest, PartsWrittenInMemoryGiveTheFileOfWritingInOrder) {
     }
 }
 
+// Many small parts, appended one after the other, give the file of writing
+// them into the file itself: parts of a few bytes, and parts of a few KB of
+// which a block of the file holds more than one write takes.
+TEST_F(SectionItemTest, ManySmallPartsGiveTheFileOfWritingInOrder) {
+    for (const int units : {8, 1500}) {
+        SCOPED_TRACE(units);
+        const QString text(units, QLatin1Char('v'));
+        const auto write = [&](TSectionItemDatei& f, int i) {
+            f.WriteString(QStringLiteral("Part_%1").arg(i), QStringLiteral("t"), text + QString::number(i));
+        };
+        const QString whole = path(QStringLiteral("whole.prj"));
+        const QString parted = path(QStringLiteral("parted.prj"));
+        {
+            TSectionItemDatei d;
+            d.SetDateiName(whole);
+            ASSERT_TRUE(d.PrepareWriting());
+            for (int i = 0; i < 600; ++i) write(d, i);
+            ASSERT_TRUE(d.ResetMode());
+        }
+        TSectionItemDatei d;
+        d.SetDateiName(parted);
+        ASSERT_TRUE(d.PrepareWriting());
+        TSectionItemDatei part;
+        part.PrepareWritingInMemory();
+        for (int i = 0; i < 600; ++i) {
+            write(part, i);
+            ASSERT_TRUE(d.AppendWritten(part));
+        }
+        ASSERT_TRUE(d.ResetMode());
+        EXPECT_EQ(Contents(parted), Contents(whole));
+    }
+}
+
 TEST_F(SectionItemTest, DestroyingAWriterCommitsAndReplacesTheOldFile) {
     const QString file = path(QStringLiteral("show.prj"));
     Store(file, "old contents");

@@ -19,9 +19,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 using cmdtest::Sec;
@@ -310,6 +314,83 @@ TEST_F(MehrSpurProjektTest, ACommandThatCannotBeWrittenFailsTheSaveAndKeepsTheFi
         ASSERT_TRUE(B.Open());
         EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
     }
+}
+
+// Commands whose formatting on a helper thread waits until the saving thread
+// has formatted them too (at most 5 s, and none waits once one timed out): a
+// helper that a busy machine keeps from getting on while it holds a part.
+struct TLateHelpers {
+    std::mutex M;
+    std::condition_variable Written;
+    std::thread::id Saving = std::this_thread::get_id();
+    bool Stall = true;
+    bool StalledOnHelper = false;
+    bool TimedOut = false;
+};
+
+class TLateCommand : public TTestCommand {
+public:
+    TLateCommand(TCustomCommandListmanager* AOwner, TLateHelpers& Late)
+        : TTestCommand(AOwner, TTestCommand::Class()), FLate(Late) {}
+    void WriteData(TSectionItemDatei& File, const QString& Section) override {
+        {
+            std::unique_lock<std::mutex> Lock(FLate.M);
+            if (std::this_thread::get_id() == FLate.Saving) {
+                FWrittenBySaving = true;
+                FLate.Written.notify_all();
+            } else if (FLate.Stall && !FLate.TimedOut) {
+                FLate.StalledOnHelper = true;
+                if (!FLate.Written.wait_for(Lock, std::chrono::seconds(5), [this] { return FWrittenBySaving; }))
+                    FLate.TimedOut = true;
+            }
+        }
+        TTestCommand::WriteData(File, Section);
+    }
+
+private:
+    TLateHelpers& FLate;
+    bool FWrittenBySaving = false;
+};
+
+// A part whose helper does not get on is formatted by the saving thread
+// itself: the save does not wait for the helper, and the file holds each
+// command once, byte for byte as a save without late helpers writes it.
+TEST_F(MehrSpurProjektTest, APartWhoseHelperIsLateIsWrittenByTheSavingThread) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no helper threads on one processor";
+    const QString FileName = Name("latehelper");
+    TTab A(FileName);
+    MakeProject(A, 0);
+    TLateHelpers Late;
+    for (int i = 0; i < 20000; ++i) {
+        TCustomCommand* C;
+        if (i % 500 == 250) {
+            TCommandAccess Access(A.Projekt.CommandListManager(), true);
+            C = new TLateCommand(A.Projekt.CommandListManager(), Late);
+            C->SetAddress(i % 8);
+            C->SetStartZeit(int64_t(i) * Sec);
+            C->SetDauer(Sec);
+            C->GetParentCommandList();
+        } else {
+            C = AddCommand<TTestCommand>(A.Projekt, i % 8, int64_t(i) * Sec, Sec);
+        }
+        C->SetComment(QString("Cue %1").arg(i));
+    }
+    const auto Masked = [&FileName] {
+        QByteArray Bytes = ProjectFileContents(FileName);
+        QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
+        return Text.replace(QRegularExpression("ProjectLastSaveDateTime=[0-9]+"), "ProjectLastSaveDateTime=0");
+    };
+    ASSERT_TRUE(A.Save());
+    EXPECT_TRUE(Late.StalledOnHelper);
+    EXPECT_FALSE(Late.TimedOut);
+    const QString Saved = Masked();
+    {
+        const std::lock_guard<std::mutex> Lock(Late.M);
+        Late.Stall = false;
+    }
+    ASSERT_TRUE(A.Save());
+    EXPECT_EQ(Saved, Masked());
+    EXPECT_EQ(Saved.count(QStringLiteral("[Command_")), 20000);
 }
 
 // ESC while the commands are read asks whether to stop: yes ends the open,
