@@ -40,6 +40,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace mainwindowtest;
@@ -220,6 +222,36 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
         KeyDispatcherServices().TimelineEscape();
         EXPECT_EQ(control->SpurBearbeitungsModus(), c.AfterEscape);
     }
+}
+
+// The wave mixer's thread asks whether the project is a LAN client's copy
+// (for the names of the files it opens) while the main thread switches tabs:
+// it reads the current project only as a question the switch waits for.
+TEST_F(MainWindowEntries, WhetherTheProjectIsALanClientsIsAskedOnAnotherThreadWhileTabsSwitch) {
+    TMehrSpurControl* first = OpenProject(QStringLiteral("First"));
+    TMehrSpurControl* second = OpenProject(QStringLiteral("Second"));
+    ASSERT_TRUE(first && second && first != second);
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
+    ASSERT_TRUE(TransportServices().ProjectIsLANClient);
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0}, clients{0};
+    std::thread mixer([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (TransportServices().ProjectIsLANClient()) clients.fetch_add(1, std::memory_order_relaxed);
+            asked.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        GlobalMediaManager->AssignMehrSpurControl(i % 3 == 0 ? nullptr : i % 3 == 1 ? first : second);
+        const int before = asked.load(std::memory_order_relaxed);
+        const QDeadlineTimer deadline(zeltest::SlowWorkMs(2000));
+        while (asked.load(std::memory_order_relaxed) == before && !deadline.hasExpired()) std::this_thread::yield();
+    }
+    stop.store(true, std::memory_order_relaxed);
+    mixer.join();
+    GlobalMediaManager->AssignMehrSpurControl(second);
+    EXPECT_GT(asked.load(), 300);
+    EXPECT_EQ(clients.load(), 0) << "neither project is a client's";
 }
 
 TEST_F(MainWindowEntries, ShutdownWritesTheExplorerCache) {
