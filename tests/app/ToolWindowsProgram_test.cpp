@@ -42,7 +42,7 @@ protected:
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         if (id.isEmpty()) return {};
-        QProcess info;
+        zeltest::SpawnedProcess info;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         info.setProcessEnvironment(environment);
@@ -89,7 +89,7 @@ protected:
 
     // Runs an X tool on the test's display and answers what it printed.
     QString XTool(const QString& Tool, const QStringList& Arguments) const {
-        QProcess tool;
+        zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         tool.setProcessEnvironment(environment);

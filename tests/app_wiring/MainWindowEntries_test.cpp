@@ -17,6 +17,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
 #include "support/ServicesFill.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include "foundation/Global_StartupManager.h"
@@ -37,6 +38,8 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -47,7 +50,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTest>
@@ -327,7 +330,7 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
         EXPECT_FALSE(powerOff());
     }
 
-    QProcess daemon;
+    zeltest::SpawnedProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon.waitForStarted(zeltest::SlowWorkMs(5000))) GTEST_SKIP() << "no dbus-daemon";
@@ -350,22 +353,18 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
     login->moveToThread(&thread);
     thread.start();
     const auto join = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            login, [login] { login->deleteLater(); }, Qt::BlockingQueuedConnection);
+        zeltest::CallOnThreadOf(login, [login] { login->deleteLater(); });
         thread.quit();
         thread.wait();
     });
     const QString name = QStringLiteral("stand-in-login");
     bool registered = false;
-    QMetaObject::invokeMethod(
-        login,
-        [&] {
-            QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(address), name);
-            registered = c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.login1")) &&
-                         c.registerObject(QStringLiteral("/org/freedesktop/login1"), login,
-                                          QDBusConnection::ExportScriptableSlots);
-        },
-        Qt::BlockingQueuedConnection);
+    zeltest::CallOnThreadOf(login, [&] {
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+        registered =
+            c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.login1")) &&
+            c.registerObject(QStringLiteral("/org/freedesktop/login1"), login, QDBusConnection::ExportScriptableSlots);
+    });
     const auto unregister = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
     ASSERT_TRUE(registered);
     EXPECT_TRUE(powerOff());
