@@ -34,6 +34,17 @@ extern char** environ;
 
 namespace zeltest {
 
+// Texts as the null-ended array of C strings posix_spawnp takes.
+struct TCStrings {
+    explicit TCStrings(const QStringList& Texts) {
+        for (const QString& t : Texts) Bytes.push_back(t.toLocal8Bit());
+        for (QByteArray& b : Bytes) Items.push_back(b.data());
+        Items.push_back(nullptr);
+    }
+    std::vector<QByteArray> Bytes;
+    std::vector<char*> Items;
+};
+
 // Program (looked up on PATH) with Arguments: its standard output on a pipe
 // the test reads, its standard input /dev/null, its error output /dev/null
 // or, with ErrorsToOutput, the same pipe. A program still running when the
@@ -51,13 +62,9 @@ public:
             posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         else
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<QByteArray> args{Program.toLocal8Bit()};
-        for (const QString& a : Arguments) args.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        TCStrings argv(QStringList{Program} + Arguments);
         pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawnp(&pid, argv.Items[0], &actions, nullptr, argv.Items.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         if (spawned != 0) {
@@ -198,19 +205,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, FMode == MergedChannels ? out[1] : err[1], 2);
-        std::vector<QByteArray> args{Program.toLocal8Bit()};
-        for (const QString& a : Arguments) args.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<QByteArray> variables;
-        for (const QString& v : FEnvironment) variables.push_back(v.toLocal8Bit());
-        std::vector<char*> envp;
-        for (QByteArray& v : variables) envp.push_back(v.data());
-        envp.push_back(nullptr);
+        TCStrings argv(QStringList{Program} + Arguments);
+        TCStrings envp(FEnvironment);
         pid_t pid = -1;
-        const int spawned =
-            posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), FOwnEnvironment ? envp.data() : environ);
+        const int spawned = posix_spawnp(&pid, argv.Items[0], &actions, nullptr, argv.Items.data(),
+                                         FOwnEnvironment ? envp.Items.data() : environ);
         posix_spawn_file_actions_destroy(&actions);
         closeAll({in[0], out[1], err[1]});
         if (spawned != 0) return closeAll({in[1], out[0], err[0], wake[0], wake[1]});
@@ -312,12 +311,8 @@ public:
     // -1 when it crashed. Its output and error output go to the test's own.
     static int execute(const QString& Program, const QStringList& Arguments = {}) {
         pid_t pid = -1;
-        std::vector<QByteArray> args{Program.toLocal8Bit()};
-        for (const QString& a : Arguments) args.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -2;
+        TCStrings argv(QStringList{Program} + Arguments);
+        if (posix_spawnp(&pid, argv.Items[0], nullptr, nullptr, argv.Items.data(), environ) != 0) return -2;
         int status = 0;
         while (waitpid(pid, &status, 0) < 0)
             if (errno != EINTR) return -1;
