@@ -227,11 +227,9 @@ public:
         reap(false);
         return FPid > 0 ? Running : NotRunning;
     }
-    // The id while it runs, 0 once it ended.
-    qint64 processId() const {
-        reap(false);
-        return FPid > 0 ? FPid : 0;
-    }
+    // The id from the start until an end was taken note of (state(), a
+    // wait), then 0.
+    qint64 processId() const { return FPid > 0 ? FPid : 0; }
     // How it ended; on a crash, the exit code is the signal's number.
     ExitStatus exitStatus() const { return FExitStatus; }
     int exitCode() const { return FExitCode; }
