@@ -239,8 +239,7 @@ protected:
         clientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), clientHome + QStringLiteral("runtime"));
         clientEnvironment.insert(QStringLiteral("PULSE_SERVER"),
                                  QStringLiteral("unix:") + clientHome + QStringLiteral("runtime/no-sound-server"));
-        FClient.setProcessEnvironment(clientEnvironment);
-        FClient.start(FProgram, {});
+        StartAs(FClient, clientEnvironment, {});
         ASSERT_TRUE(FClient.waitForStarted(kProgramTimeoutMs));
         FClientStarted = true;
     }

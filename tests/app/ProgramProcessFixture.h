@@ -80,22 +80,26 @@ protected:
 
     std::unique_ptr<zeltest::SpawnedProcess> Start(const QStringList& Arguments) {
         auto process = std::make_unique<zeltest::SpawnedProcess>();
+        StartAs(*process, FEnvironment, Arguments);
+        return process;
+    }
+    // Starts the program as Process with Environment: its death ends every
+    // wait of the test as that of a program Start started does.
+    void StartAs(zeltest::SpawnedProcess& Process, QProcessEnvironment Environment, const QStringList& Arguments) {
         // A sanitizer writes its reports into a file of this test's folder
         // (its name ends in the process id), so that a report is at hand
         // whole also when the test has read the program's log itself.
         const QString reports = FHome.filePath(QStringLiteral("sanitizer"));
-        QProcessEnvironment environment = FEnvironment;
         for (const char* options : {"TSAN_OPTIONS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
             const QString name = QString::fromLatin1(options);
-            if (environment.contains(name))
-                environment.insert(name, environment.value(name) + QStringLiteral(" log_path=") + reports);
+            if (Environment.contains(name))
+                Environment.insert(name, Environment.value(name) + QStringLiteral(" log_path=") + reports);
         }
-        process->setProcessEnvironment(environment);
-        process->start(FProgram, Arguments);
-        EXPECT_TRUE(process->waitForStarted(kProgramTimeoutMs));
-        process->setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(process->processId()));
-        FStarted.emplace_back(process.get());
-        return process;
+        Process.setProcessEnvironment(Environment);
+        Process.start(FProgram, Arguments);
+        EXPECT_TRUE(Process.waitForStarted(kProgramTimeoutMs));
+        Process.setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(Process.processId()));
+        FStarted.emplace_back(&Process);
     }
 
     // What Process wrote to its log (stderr) since the last read. The
