@@ -18,7 +18,9 @@
 
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer run time's count of the bytes its allocator holds
+// (sanitizer/allocator_interface.h, which not every compiler installs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <string>
