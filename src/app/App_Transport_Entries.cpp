@@ -112,10 +112,8 @@ void FillTransportEntries(TTransportServices& S) {
         if (GlobalMediaManager) GlobalMediaManager->SetPresentationMode(Value);
     };
     // The media layer.
-    S.ProjectIsLANClient = [] {
-        TMehrSpurProjekt* project = GlobalMediaManager ? GlobalMediaManager->MehrSpurProjekt() : nullptr;
-        return project && project->ZEL_NET_Client_Mode();
-    };
+    // Asked by the wave mixer's thread while the main thread may switch tabs.
+    S.ProjectIsLANClient = [] { return GlobalMediaManager && GlobalMediaManager->ProjectIsLANClient(); };
     S.IsProjectLoading = [] { return GlobalMediaManager && GlobalMediaManager->IsProjectLoading(); };
     // The data objects hold their owning command as a TCustomCommand.
     S.ForceCheckOwningCommand = [](void* OwningCommand) {

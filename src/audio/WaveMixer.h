@@ -75,8 +75,11 @@ public:
     void SetBlockAnzahl(int Value);
     TQMX_AudioBitsPerSampleFormat BitsPerSampleFormat() const { return FSettings.BitsPerSampleFormat; }
     void SetBitsPerSampleFormat(TQMX_AudioBitsPerSampleFormat Value);
-    bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
-    void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
+    bool EncodeToLastBitEnabled() const { return FEncodeToLastBit.load(); }
+    void SetEncodeToLastBitEnabled(bool Value) {
+        FSettings.EncodeToLastBitEnabled = Value;
+        FEncodeToLastBit.store(Value);
+    }
     // Queues device data for the lowest bits of player A from DestPosition
     // on (see WaveMixer_LastBit.h). False when the encoding is off, there is
     // no data or the queue has no room for it (logged).
@@ -338,7 +341,10 @@ private:
     std::array<std::atomic<int64_t>, PlayerCount> FMixPosition{};
     std::array<std::atomic<bool>, PlayerCount> FFillWaveDataSuccessfull{};
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, AddressCount>, PlayerCount> FPeakDataForWavemixerAddress;
-    bool FEnablePeakData = true;
+    // Switched on the main thread (a track bounce turns them off for its
+    // run) while the player's thread reads them for every block.
+    std::atomic<bool> FEnablePeakData{true};
+    std::atomic<bool> FEncodeToLastBit{false};
     std::atomic<int64_t> FTimeForMixing{0};
     std::atomic<int64_t> FMaxTimeForMixing{0};
     int FNumErrors = 0;

@@ -592,7 +592,7 @@ void TWaveMixer::HoldToTransport(int64_t Position) {
     }
     // Device data in the lowest bit survive only a voice that plays its
     // samples unresampled: then only a stall is caught up with.
-    if (FSettings.EncodeToLastBitEnabled) return;
+    if (FEncodeToLastBit.load()) return;
     // Seconds off; the loop gains per second.
     const double error = double(delta) / 10000000.0;
     // Critically damped (settled within about eight seconds), gentle enough

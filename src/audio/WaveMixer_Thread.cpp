@@ -484,7 +484,7 @@ TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockReque
 // ---------------------------------------------------------------------------
 
 bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int tDestComNr, int tAddBits, const void* tData, int tDataSize) {
-    if (!FSettings.EncodeToLastBitEnabled || tDataSize <= 0 || !tData) return false;
+    if (!FEncodeToLastBit.load() || tDataSize <= 0 || !tData) return false;
     if (FEncodeSerialDataToLastBit.AddData(tDestPosition, tDestComNr, tAddBits, tData, tDataSize)) return true;
     Log(FName + QStringLiteral(".LBE_AddData: queue full, %1 bytes for channel %2 at %3 refused")
                     .arg(tDataSize)
@@ -494,8 +494,7 @@ bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int tDestComNr, int tAddBits
 }
 
 void TWaveMixer::EncodeToLastBit(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples) {
-    if (p != 0 || !FSettings.EncodeToLastBitEnabled || Format.Format.nChannels != 2 ||
-        Format.Format.nSamplesPerSec != 48000)
+    if (p != 0 || !FEncodeToLastBit.load() || Format.Format.nChannels != 2 || Format.Format.nSamplesPerSec != 48000)
         return;
     const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;
     if (isFloat || Format.Format.wBitsPerSample != 16) {

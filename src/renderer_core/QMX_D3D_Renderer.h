@@ -234,7 +234,9 @@ private:
     // chooses: a head draws multisampled whenever its target has samples).
     std::atomic<int32_t> FBackbufferAATechniqueToUse{-1};
 
-    bool FVSync = false;
+    // Set by the settings on the main thread, read by the render thread at
+    // every present.
+    std::atomic<bool> FVSync{false};
     int32_t FCurrent_DisplayModeBPC = 0;
 
     QString FScreenDisplay_Name;

@@ -506,13 +506,19 @@ bool TQMX_D3D_Image::coverKey(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDra
 
 bool TQMX_D3D_Image::CoversHeadAsBefore(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                                         const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha) {
+    // Whether its tiles are opaque is the loader's while it holds the object
+    // exclusively: an object loading now covers nothing.
+    const TQMX_ObjectReadAccess access(*this, 0);
     uint64_t key = 0;
-    return FCoverKey != 0 && FLastDrawThroughTechnique.load() && coverKey(Kit, Head, Status, Alpha, key) &&
+    return access && FCoverKey != 0 && FLastDrawThroughTechnique.load() && coverKey(Kit, Head, Status, Alpha, key) &&
            key == FCoverKey;
 }
 
 bool TQMX_D3D_Image::DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& Status) {
-    if (FLayoutType != mrvltImage || !FAssigned_Renderer) return true;
+    // The loader sets the layout while it holds the object exclusively: an
+    // object loading now may test the depth.
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access || FLayoutType != mrvltImage || !FAssigned_Renderer) return true;
     {
         // The built-in pass tests nearer or equal: only a default technique
         // that drew the last time and is not left out now keeps to the
@@ -532,14 +538,14 @@ bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_
                                   const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key,
                                   bool& WillDraw) {
     WillDraw = false;
-    if (FLayoutType != mrvltImage) return false;
+    // The layout is the loader's while it holds the object exclusively.
+    const TQMX_ObjectReadAccess access(*this, 0);
+    if (!access || FLayoutType != mrvltImage) return false;
     // The selection highlight (drawSelectionHighlight) pulses.
     if (R.ObjectStatusShown()) {
         const int32_t address = FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Address() : -1;
         if (address >= 0 && (R.ObjectSelection(address) > 0 || R.PickActualAddress() == address)) return false;
     }
-    const TQMX_ObjectReadAccess access(*this, 0);
-    if (!access) return false;
     if (QMX_DXR_JoinedSceneAddress(Status.S.SetParametersStatus, FAddress) >= 0) return false;
     {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);

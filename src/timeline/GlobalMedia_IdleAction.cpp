@@ -418,11 +418,13 @@ bool TGlobalMediaManager::IsLoading() const {
     // Asked by the render thread too, while the main thread may switch or
     // close the tab: the current project is read once, and the switch waits
     // until no question holds the project it replaces.
-    FProjectQuestions.fetch_add(1);
-    const TMehrSpurProjekt* project = std::atomic_ref<TMehrSpurProjekt* const>(FMehrSpurProjekt).load();
-    const bool loading = project && (project->IsLoadingCommands() || project->WithinUndoRestore());
-    FProjectQuestions.fetch_sub(1);
-    return loading;
+    return askCurrentProject([](const TMehrSpurProjekt* Project) {
+        return Project && (Project->IsLoadingCommands() || Project->WithinUndoRestore());
+    });
+}
+
+bool TGlobalMediaManager::ProjectIsLANClient() const {
+    return askCurrentProject([](const TMehrSpurProjekt* Project) { return Project && Project->ZEL_NET_Client_Mode(); });
 }
 
 void TGlobalMediaManager::SetCurrentProject(TMehrSpurProjekt* Project) {

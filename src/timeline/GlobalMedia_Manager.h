@@ -235,6 +235,9 @@ public:
     bool IsSaving() const { return IsProjectSaving; }
     bool IsLoading() const;
     bool IsBusyLoadingOrSaving() const { return IsLoading() || IsSaving(); }
+    // Whether the current project is a LAN client's copy of its server's;
+    // asked by the wave mixer's thread too, as IsLoading.
+    bool ProjectIsLANClient() const;
 
     int CPU_Total_Current() const;
     QString InfoStr_CPUUsage() const;
@@ -395,10 +398,20 @@ private:
     IMehrSpurControl* FMehrSpurControl = nullptr;
     // The current tab's project: written on the main thread
     // (SetCurrentProject), read by other threads once per question
-    // (IsLoading, counted in FProjectQuestions while it holds the project).
+    // (askCurrentProject, counted in FProjectQuestions while it holds the
+    // project).
     TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
     mutable std::atomic<int> FProjectQuestions{0};
     void SetCurrentProject(TMehrSpurProjekt* Project);
+    // Question's answer about the current project (null when there is none),
+    // on any thread: the project stays while Question runs.
+    template <class F>
+    auto askCurrentProject(F Question) const {
+        FProjectQuestions.fetch_add(1);
+        const auto answer = Question(std::atomic_ref<TMehrSpurProjekt* const>(FMehrSpurProjekt).load());
+        FProjectQuestions.fetch_sub(1);
+        return answer;
+    }
     std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
 
     std::unique_ptr<TProjektSettingsClass> FOwnProjectSettings;

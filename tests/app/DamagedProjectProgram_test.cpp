@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <csignal>
 

@@ -263,7 +263,7 @@ protected:
 
     // Starts the program with a grey picture, waits for its main and output
     // windows; MainId takes the main window's id.
-    std::unique_ptr<QProcess> StartProgram(QString& Log, QString& MainId) {
+    std::unique_ptr<zeltest::SpawnedProcess> StartProgram(QString& Log, QString& MainId) {
         FOutputId.clear();
         QImage picture(64, 48, QImage::Format_ARGB32);
         picture.fill(QColor(128, 128, 128));
@@ -288,7 +288,7 @@ protected:
     // Starts the program with full-screen item Item; Windowed takes the
     // output's windowed bounds once they settled (empty when the program
     // or its windows did not come up).
-    std::unique_ptr<QProcess> StartWithItem(int Item, QString& Log, QRect& Windowed) {
+    std::unique_ptr<zeltest::SpawnedProcess> StartWithItem(int Item, QString& Log, QRect& Windowed) {
         Windowed = QRect();
         EXPECT_TRUE(WriteFullscreenItem(Item));
         QString mainId;
@@ -298,7 +298,7 @@ protected:
     }
 
     // Whether the program logs Text (reading on until it does or the time is up).
-    static bool LogShows(QProcess& Program, QString& Log, const QString& Text) {
+    static bool LogShows(zeltest::SpawnedProcess& Program, QString& Log, const QString& Text) {
         return zeltest::WaitUntil(
             [&] {
                 Log += QString::fromUtf8(Program.readAllStandardError());
@@ -333,7 +333,7 @@ protected:
 
     // Waits until the output window covers Bounds and shows its picture
     // there; saves the screen as Shot.
-    void ExpectOutputCovers(QProcess& Program, QString& Log, const QRect& Bounds, const QString& Shot) {
+    void ExpectOutputCovers(zeltest::SpawnedProcess& Program, QString& Log, const QRect& Bounds, const QString& Shot) {
         QRect output;
         QImage screen;
         QColor middle;

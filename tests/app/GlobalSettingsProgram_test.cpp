@@ -92,7 +92,7 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
         // Building the window takes a loaded machine many seconds; pressing
         // Escape and clicking again meanwhile would pick another menu item.
         QDeadlineTimer shown(kProgramTimeoutMs);
-        while (dialog.isEmpty() && !shown.hasExpired() && program->state() == QProcess::Running) {
+        while (dialog.isEmpty() && !shown.hasExpired() && program->state() == zeltest::SpawnedProcess::Running) {
             Pause(*program, 200);
             dialog = WindowNamed(QStringLiteral("^Global settings$"));
         }
@@ -126,7 +126,7 @@ TEST_F(GlobalSettingsProgram, TheThemeMenusEditOpensTheWindowOnItsAppearancePage
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("global_settings_program"))));
     ASSERT_FALSE(dialog.intersected(screen.rect()).isEmpty());
     EXPECT_GT(inkRows, dialog.intersected(screen.rect()).height() / 4);
-    if (program->state() == QProcess::NotRunning) {
+    if (program->state() == zeltest::SpawnedProcess::NotRunning) {
         log += QString::fromUtf8(program->readAllStandardError());
         ADD_FAILURE() << log.right(6000).toStdString();
     }

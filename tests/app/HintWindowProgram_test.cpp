@@ -25,7 +25,7 @@ protected:
     // Runs an X tool on the test's display; false when it failed. Its
     // output goes to Output when given.
     bool XRun(const QString& Tool, const QStringList& Arguments, QString* Output = nullptr) const {
-        QProcess tool;
+        zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         tool.setProcessEnvironment(environment);
@@ -95,7 +95,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     // The server puts the mouse back in the middle when its last client
     // goes, so the tool that moves it stays until the program is there (it
     // is ended below; a busy machine may take long to start the program).
-    QProcess holder;
+    zeltest::SpawnedProcess holder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), FDisplay);
     holder.setProcessEnvironment(environment);
@@ -161,7 +161,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("hint_window_program_click"))));
     XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
 
-    if (program->state() == QProcess::NotRunning) ADD_FAILURE() << "the program ended";
+    if (program->state() == zeltest::SpawnedProcess::NotRunning) ADD_FAILURE() << "the program ended";
     // The log is a page of the tools window, no window of its own. The hint
     // greets early in the start-up; the tools window may come later.
     deadline.setRemainingTime(zeltest::SlowWorkMs(15000));

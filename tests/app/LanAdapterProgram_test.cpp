@@ -50,11 +50,11 @@ protected:
     }
 
     // Reads the log and serves the simulator until Line has appeared.
-    bool WaitForLog(QProcess& Process, QString& Log, const QString& Line) {
+    bool WaitForLog(zeltest::SpawnedProcess& Process, QString& Log, const QString& Line) {
         return zeltest::WaitUntil(
                    [&] {
                        Log += QString::fromUtf8(Process.readAllStandardError());
-                       return Log.contains(Line) || Process.state() == QProcess::NotRunning;
+                       return Log.contains(Line) || Process.state() == zeltest::SpawnedProcess::NotRunning;
                    },
                    apptest::kProgramTimeoutMs) &&
                Log.contains(Line);
@@ -101,8 +101,8 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
                                    apptest::kProgramTimeoutMs))
         << Received.join(QLatin1Char('|')).toStdString();
     auto second = Start({QStringLiteral(".LAN_ADAPTER_COMMAND:Relay 1 on")});
-    ASSERT_TRUE(
-        zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, apptest::kProgramTimeoutMs));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return second->state() == zeltest::SpawnedProcess::NotRunning; },
+                                   apptest::kProgramTimeoutMs));
     ASSERT_TRUE(
         zeltest::WaitUntil([&] { return Received.contains(QStringLiteral("Relay 1 on")); }, apptest::kProgramTimeoutMs))
         << Received.join(QLatin1Char('|')).toStdString() << " (connections: " << Connections << ")";
@@ -116,7 +116,7 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     EXPECT_FALSE(log.contains(QStringLiteral("nothing run: 8Pin-Input-Server"))) << "the greeting is no input";
     zeltest::RunEventsFor(300);
     EXPECT_FALSE(QFile::exists(marker));
-    ASSERT_EQ(program->state(), QProcess::Running);
+    ASSERT_EQ(program->state(), zeltest::SpawnedProcess::Running);
 
     // The input in two pieces runs its preset's ".START".
     Adapter->write("IR_DevA:inp");
@@ -145,7 +145,7 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
             }
             log += QString::fromUtf8(program->readAllStandardError());
             return log.count(QStringLiteral("Set playback status[Playing]...done")) > before ||
-                   program->state() == QProcess::NotRunning;
+                   program->state() == zeltest::SpawnedProcess::NotRunning;
         },
         apptest::kProgramTimeoutMs))
         << log.toStdString();
@@ -158,7 +158,7 @@ TEST_F(LanAdapterProgram, AdapterCommandsInputsAndTimecodeReachTheirTargets) {
     ASSERT_TRUE(WaitForLog(*program, log, QStringLiteral("Really exit mirevo standard?] -> Cancel")))
         << log.toStdString();
     zeltest::RunEventsFor(300);
-    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(program->state(), zeltest::SpawnedProcess::Running);
     // The adapter stayed connected all along: nothing sent to it was lost.
     EXPECT_EQ(Connections, 1);
     Terminate(*program);

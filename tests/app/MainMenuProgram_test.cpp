@@ -9,7 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -57,7 +57,8 @@ class MainMenuProgram : public apptest::VirtualScreenTest {
 protected:
     // Waits until Condition holds for the screen; the last screen is kept
     // in Shown.
-    bool WaitForScreen(QProcess& Program, const std::function<bool(const QImage&)>& Condition, QImage& Shown) const {
+    bool WaitForScreen(zeltest::SpawnedProcess& Program, const std::function<bool(const QImage&)>& Condition,
+                       QImage& Shown) const {
         QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
         do {
             Pause(Program, 150);
@@ -69,7 +70,7 @@ protected:
     // Where the window Id's client area is on the screen (xdotool counts a
     // frame's offset twice).
     QRect ClientArea(const QString& Id) const {
-        QProcess info;
+        zeltest::SpawnedProcess info;
         info.setProcessEnvironment(FEnvironment);
         info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Id});
         if (!info.waitForFinished(kProgramTimeoutMs) || info.exitCode() != 0) return {};
@@ -186,7 +187,7 @@ TEST_F(MainMenuProgram, TheProjectMenuClosesAtEscapeAndLeavesNothingOnTheMainWin
         << " in the bar";
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("main_menu_keys_closed"))));
 
-    ASSERT_EQ(program->state(), QProcess::Running) << log.right(4000).toStdString();
+    ASSERT_EQ(program->state(), zeltest::SpawnedProcess::Running) << log.right(4000).toStdString();
     Terminate(*program);
 }
 

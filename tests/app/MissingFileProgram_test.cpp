@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <csignal>
 
@@ -32,7 +32,7 @@ protected:
     }
     // The project opens despite the missing file, and a start handed over
     // plays it.
-    void OpensAndPlays(QProcess& Program, QString& Log, const QString& Project) {
+    void OpensAndPlays(zeltest::SpawnedProcess& Program, QString& Log, const QString& Project) {
         ASSERT_TRUE(WaitForLine(Program, Log, QStringLiteral("Opening project OK [") + Project))
             << Log.right(4000).toStdString();
         auto second = Start({QStringLiteral(".START_0")});

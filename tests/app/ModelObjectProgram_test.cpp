@@ -56,7 +56,8 @@ protected:
     // and waits until the output window (the right-most black area of the
     // screen's first rows) shows more than MinLit lit pixels that Accept
     // takes; the screen is saved as Shot. False with Found at the time-out.
-    bool ShowsModelAt15s(QProcess& Program, QString& Log, int MinLit, const QString& Shot, TModelObjectFound& Found,
+    bool ShowsModelAt15s(zeltest::SpawnedProcess& Program, QString& Log, int MinLit, const QString& Shot,
+                         TModelObjectFound& Found,
                          const std::function<bool(const QImage&, const TModelObjectFound&)>& Accept = {}) {
         if (!WaitForProjectLayout(Program, Log)) return false;
         const QRegularExpressionMatch m =
@@ -368,7 +369,7 @@ TEST_F(ModelObjectProgram, AModelFileThatAbortsTheImporterIsRefusedAndTheShowGoe
     TModelObjectFound found;
     const bool shown = ShowsModelAt15s(*program, log, 400, QStringLiteral("model_object_beside_broken"), found);
     EXPECT_TRUE(shown) << found.Count << " lit pixels\n" << log.right(4000).toStdString();
-    ASSERT_EQ(program->state(), QProcess::Running);
+    ASSERT_EQ(program->state(), zeltest::SpawnedProcess::Running);
     Terminate(*program);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ModifierObjectProgram, TheModifierImageLiftsTheLeftEdgeOfThePicture) {
     const bool deformed = zeltest::WaitUntil(
         [&] {
             log += QString::fromUtf8(program->readAllStandardError());
-            ended = program->state() == QProcess::NotRunning;
+            ended = program->state() == zeltest::SpawnedProcess::NotRunning;
             if (ended) return true;
             screen = Screen();
             if (screen.isNull()) return false;

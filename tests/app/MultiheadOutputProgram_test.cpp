@@ -90,8 +90,8 @@ QRect multiheadRedBox(const QImage& Screen, const QRect& Where) {
 
 class MultiheadOutputProgram : public apptest::VirtualScreenTest {
 protected:
-    std::unique_ptr<QProcess> StartSideBySide(const QByteArray& Preset, QString& Log,
-                                              std::vector<TMultiheadLoggedHead>& Heads);
+    std::unique_ptr<zeltest::SpawnedProcess> StartSideBySide(const QByteArray& Preset, QString& Log,
+                                                             std::vector<TMultiheadLoggedHead>& Heads);
     // The two heads' cells are the back buffer's halves, their used areas
     // as computed by hand, and the red picture in the middle of the scene is
     // cut at the seam. The back buffer is the screen (FullScreen) or the
@@ -176,8 +176,8 @@ TEST_F(MultiheadOutputProgram, VSyncOffPresentsWithoutWaitingOnTheChosenAdapter)
 // (two 4:3 heads side by side) and a project with a red picture in the
 // middle of the scene, and waits for the two heads' viewports it logs and
 // for the picture's time.
-std::unique_ptr<QProcess> MultiheadOutputProgram::StartSideBySide(const QByteArray& Preset, QString& Log,
-                                                                  std::vector<TMultiheadLoggedHead>& Heads) {
+std::unique_ptr<zeltest::SpawnedProcess> MultiheadOutputProgram::StartSideBySide(
+    const QByteArray& Preset, QString& Log, std::vector<TMultiheadLoggedHead>& Heads) {
     const QString root = FHome.filePath(QStringLiteral("root/mirevo standard/"));
     if (!QDir().mkpath(root + QStringLiteral("Presets/Multihead"))) return nullptr;
     const auto write = [](const QString& File, const QByteArray& Text) {

@@ -232,7 +232,7 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
-        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+        if (Program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Program);
     });
     ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))
         << QString::fromUtf8(Program->readAllStandardError()).toStdString();
@@ -305,7 +305,7 @@ TEST_F(NETClientProgram, FollowsTheServerAndReceivesFilesIntoTheDownloadFolder) 
                 QStringLiteral("^SendFile=4;\\\\evil\\share\\x.txt") + cNetEnd);
     ASSERT_TRUE(ServeUntil([&] { return Server.Received.contains(QStringLiteral("^SendFileBREAK") + cNetDeg); }, 5000));
     Serve(1500);
-    EXPECT_EQ(Program->state(), QProcess::Running);
+    EXPECT_EQ(Program->state(), zeltest::SpawnedProcess::Running);
     Log += QString::fromUtf8(Program->readAllStandardError());
     for (const char* Line :
          {"Refused server message (client setting off): end the program",
@@ -338,7 +338,7 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
-        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+        if (Program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Program);
     });
     ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))
         << QString::fromUtf8(Program->readAllStandardError()).toStdString();
@@ -373,7 +373,7 @@ TEST_F(NETClientProgram, AReceivedMaskFileIsTakenByTheHeadsUsingIt) {
     ASSERT_TRUE(Second->waitForFinished(apptest::kProgramTimeoutMs));
     ASSERT_TRUE(WaitForLine(*Program, Log, QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM")))
         << Log.right(3000).toStdString();
-    if (Program->state() != QProcess::NotRunning) {
+    if (Program->state() != zeltest::SpawnedProcess::NotRunning) {
         ASSERT_TRUE(Program->waitForFinished(apptest::kProgramTimeoutMs)) << Log.right(3000).toStdString();
     }
     Log += QString::fromUtf8(Program->readAllStandardError());
@@ -411,7 +411,7 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
-        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+        if (Program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Program);
     });
     ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn != nullptr; }, apptest::kProgramTimeoutMs))
         << QString::fromUtf8(Program->readAllStandardError()).toStdString();
@@ -444,7 +444,7 @@ TEST_F(NETClientProgram, InteractivityTextsReachTheEvaluators) {
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Exception in Eval_InteractivityInputLiveCorrectionDataString: ") + NoDevice));
     EXPECT_FALSE(Has(QStringLiteral("Not connected: TInteractivityServices.Eval_Interactivity")));
-    EXPECT_EQ(Program->state(), QProcess::Running);
+    EXPECT_EQ(Program->state(), zeltest::SpawnedProcess::Running);
 }
 
 // A client that allows its server's exit order ends only as a user's
@@ -467,7 +467,7 @@ TEST_F(NETClientProgram, AnAllowedExitOrderAsksFirst) {
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
-        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+        if (Program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Program);
     });
     ASSERT_TRUE(ServeUntil([&] { return Server.CmdConn != nullptr; }, apptest::kProgramTimeoutMs))
         << QString::fromUtf8(Program->readAllStandardError()).toStdString();
@@ -483,7 +483,7 @@ TEST_F(NETClientProgram, AnAllowedExitOrderAsksFirst) {
     // Unanswered, the question cancels after its time-out (10 s).
     Program->waitForFinished(15000);
     Log += QString::fromUtf8(Program->readAllStandardError());
-    EXPECT_EQ(Program->state(), QProcess::Running) << Log.right(3000).toStdString();
+    EXPECT_EQ(Program->state(), zeltest::SpawnedProcess::Running) << Log.right(3000).toStdString();
 }
 
 // A client its server lets play its sound (the client row's "Sync client to
@@ -542,7 +542,7 @@ TEST_F(NETClientProgram, AClientAllowedToPlayItsSoundPlaysIt) {
     auto Program = Start({});
     QString Log;
     const auto Stop = qScopeGuard([&] {
-        if (Program->state() != QProcess::NotRunning) Terminate(*Program);
+        if (Program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Program);
     });
     const auto Drain = [&] { Log += QString::fromUtf8(Program->readAllStandardError()); };
     ASSERT_TRUE(ServeUntil([&] { return Drain(), Server.CmdConn && Server.StreamConn; }, apptest::kProgramTimeoutMs))

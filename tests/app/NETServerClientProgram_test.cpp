@@ -37,7 +37,7 @@ using apptest::kProgramTimeoutMs;
 class TSecondScreen {
 public:
     ~TSecondScreen() {
-        if (Server.state() != QProcess::NotRunning) {
+        if (Server.state() != zeltest::SpawnedProcess::NotRunning) {
             Server.terminate();
             if (!Server.waitForFinished(kProgramTimeoutMs)) Server.kill();
         }
@@ -52,7 +52,8 @@ public:
         if (!Server.waitForStarted(kProgramTimeoutMs)) return false;
         QByteArray display;
         QDeadlineTimer deadline(kProgramTimeoutMs);
-        while (!display.contains('\n') && !deadline.hasExpired() && Server.state() == QProcess::Running) {
+        while (!display.contains('\n') && !deadline.hasExpired() &&
+               Server.state() == zeltest::SpawnedProcess::Running) {
             Server.waitForReadyRead(100);
             display += Server.readAllStandardOutput();
         }
@@ -69,7 +70,7 @@ public:
         }
         return last;
     }
-    QProcess Server;
+    zeltest::SpawnedProcess Server;
     QString Folder, Display;
 };
 
@@ -107,8 +108,9 @@ class NETServerClientProgram : public apptest::VirtualScreenTest {
 protected:
     void TearDown() override {
         // The programs end before their X servers.
-        if (FClient.state() != QProcess::NotRunning) Terminate(FClient);
-        if (FServerProgram && FServerProgram->state() != QProcess::NotRunning) Terminate(*FServerProgram);
+        if (FClient.state() != zeltest::SpawnedProcess::NotRunning) Terminate(FClient);
+        if (FServerProgram && FServerProgram->state() != zeltest::SpawnedProcess::NotRunning)
+            Terminate(*FServerProgram);
         FClientScreen.reset();
         apptest::VirtualScreenTest::TearDown();
     }
@@ -237,8 +239,7 @@ protected:
         clientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), clientHome + QStringLiteral("runtime"));
         clientEnvironment.insert(QStringLiteral("PULSE_SERVER"),
                                  QStringLiteral("unix:") + clientHome + QStringLiteral("runtime/no-sound-server"));
-        FClient.setProcessEnvironment(clientEnvironment);
-        FClient.start(FProgram, {});
+        StartAs(FClient, clientEnvironment, {});
         ASSERT_TRUE(FClient.waitForStarted(kProgramTimeoutMs));
         FClientStarted = true;
     }
@@ -292,10 +293,10 @@ protected:
 
     quint16 FPort = 0;
     QString FWarp, FClientRoot, FDownloads;
-    std::unique_ptr<QProcess> FServerProgram;
+    std::unique_ptr<zeltest::SpawnedProcess> FServerProgram;
     QString FServerLog;
     std::unique_ptr<TSecondScreen> FClientScreen;
-    QProcess FClient;
+    zeltest::SpawnedProcess FClient;
     bool FClientStarted = false;
     QString FClientLog;
     QImage FClientShot;
@@ -498,7 +499,7 @@ TEST_F(NETServerClientProgram, TheLocalScreenDrawsItsOwnHeadAndIgnoresTheBlackSc
     auto server = Start({project});
     QString serverLog;
     const auto stopServer = qScopeGuard([&] {
-        if (server->state() != QProcess::NotRunning) Terminate(*server);
+        if (server->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*server);
     });
     ASSERT_TRUE(WaitForLine(*server, serverLog, QStringLiteral("Opening project OK [") + project))
         << serverLog.right(4000).toStdString();

@@ -108,7 +108,8 @@ protected:
         FClientEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FClientHome.filePath(QStringLiteral("config")));
         FClientEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FClientHome.filePath(QStringLiteral("runtime")));
     }
-    std::unique_ptr<QProcess> StartIn(const QProcessEnvironment& Environment, const QStringList& Arguments) {
+    std::unique_ptr<zeltest::SpawnedProcess> StartIn(const QProcessEnvironment& Environment,
+                                                     const QStringList& Arguments) {
         FEnvironment = Environment;
         return Start(Arguments);
     }
@@ -118,7 +119,7 @@ protected:
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 Drain();
-                return second->state() == QProcess::NotRunning;
+                return second->state() == zeltest::SpawnedProcess::NotRunning;
             },
             kProgramTimeoutMs));
     }
@@ -224,7 +225,7 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     auto Server = StartIn(FServerEnvironment, {Project});
     QString ServerLog;
     const auto StopServer = qScopeGuard([&] {
-        if (Server->state() != QProcess::NotRunning) Terminate(*Server);
+        if (Server->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Server);
     });
     ASSERT_TRUE(WaitForLine(*Server, ServerLog, QStringLiteral("Server listening on 127.0.0.1")))
         << ServerLog.toStdString();
@@ -233,7 +234,7 @@ TEST_F(NETServerProgram, ClientFetchesProjectAndMediaAndFollowsTheServer) {
     auto Client = StartIn(FClientEnvironment, {});
     QString ClientLog;
     const auto StopClient = qScopeGuard([&] {
-        if (Client->state() != QProcess::NotRunning) Terminate(*Client);
+        if (Client->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Client);
     });
     // Both programs' output is read all along: a program whose log pipe is
     // full stops.
@@ -372,11 +373,11 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
     ASSERT_FALSE(Wave.isEmpty());
     const QString Project = WriteWaveProject(QStringLiteral("restarted"), Wave, 0, 600000000);
 
-    std::unique_ptr<QProcess> Server, Client;
+    std::unique_ptr<zeltest::SpawnedProcess> Server, Client;
     QString ServerLog, ClientLog;
     const auto Stop = qScopeGuard([&] {
-        if (Server && Server->state() != QProcess::NotRunning) Terminate(*Server);
-        if (Client && Client->state() != QProcess::NotRunning) Terminate(*Client);
+        if (Server && Server->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Server);
+        if (Client && Client->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*Client);
     });
     auto Drain = [&] {
         if (Server) ServerLog += QString::fromUtf8(Server->readAllStandardError());
@@ -386,8 +387,8 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
         return zeltest::WaitUntil(
             [&] {
                 Drain();
-                return Condition() || (Client && Client->state() == QProcess::NotRunning) ||
-                       Server->state() == QProcess::NotRunning;
+                return Condition() || (Client && Client->state() == zeltest::SpawnedProcess::NotRunning) ||
+                       Server->state() == zeltest::SpawnedProcess::NotRunning;
             },
             kProgramTimeoutMs);
     };
@@ -410,7 +411,7 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
         ASSERT_TRUE(Until([&] { return ClientLog.count(QStringLiteral("Opening project OK [")) > Session; }))
             << "session " << Session << "\n"
             << ClientLog.right(3000).toStdString();
-        ASSERT_EQ(Client->state(), QProcess::Running) << ClientLog.right(6000).toStdString();
+        ASSERT_EQ(Client->state(), zeltest::SpawnedProcess::Running) << ClientLog.right(6000).toStdString();
         std::printf("session %d: the client followed after %lld ms\n", Session, (long long)Took.elapsed());
         std::fflush(stdout);
         if (Session == Restarts) break;
@@ -422,7 +423,7 @@ TEST_F(NETServerProgram, TheClientFollowsItsServerThroughRestarts) {
         ASSERT_TRUE(zeltest::WaitUntil(
             [&] {
                 Drain();
-                return Server->state() == QProcess::NotRunning;
+                return Server->state() == zeltest::SpawnedProcess::NotRunning;
             },
             kProgramTimeoutMs));
     }

@@ -19,7 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -331,8 +331,8 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     const QString frames = FHome.filePath(QStringLiteral("frames"));
     ASSERT_TRUE(QDir().mkpath(frames));
     {
-        QProcess decode;
-        decode.setProcessChannelMode(QProcess::MergedChannels);
+        zeltest::SpawnedProcess decode;
+        decode.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
         decode.start(QStringLiteral("gst-launch-1.0"), {"-q",
                                                         "filesrc",
                                                         "location=" + file,

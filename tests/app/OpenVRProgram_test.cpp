@@ -197,7 +197,7 @@ TEST_F(OpenVRProgram, WithoutAHeadsetTheRendererLogsInitError208AndGoesOnDrawing
     }
     auto program = Start({});
     const auto stop = qScopeGuard([&] {
-        if (program->state() != QProcess::NotRunning) Terminate(*program);
+        if (program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*program);
     });
     QString log;
     const auto logged = [&](const QString& Line) {

@@ -45,7 +45,7 @@ TEST_F(LostXServerProcess, ExitWhileRunningEndsAtOnceWithoutACrash) {
     FServer.kill();
     ASSERT_TRUE(program->waitForFinished(apptest::kProgramTimeoutMs));
     log += QString::fromUtf8(program->readAllStandardError());
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(20000).toStdString();
+    EXPECT_EQ(program->exitStatus(), zeltest::SpawnedProcess::NormalExit) << log.right(20000).toStdString();
     EXPECT_EQ(program->exitCode(), 1) << log.right(20000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Program ended by exit() while running"))) << log.right(4000).toStdString();
 }

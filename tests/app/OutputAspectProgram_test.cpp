@@ -53,7 +53,7 @@ protected:
     // Waits until the output window is 4:3, the heads are laid out for its
     // size and the picture covers its client area; saves Shot. Bounds takes
     // the window's bounds.
-    bool ShowsWholePicture(QProcess& Program, QString& Log, const QString& Shot, QRect& Bounds) {
+    bool ShowsWholePicture(zeltest::SpawnedProcess& Program, QString& Log, const QString& Shot, QRect& Bounds) {
         QImage screen;
         const bool shown = zeltest::WaitUntil(
             [&] {

@@ -33,7 +33,7 @@ TEST_F(PJLinkProgram, SecondInstancePowersTheProjectorOnAndThePasswordIsSealedAt
     auto program = Start({});
     QString log;
     const auto stop = qScopeGuard([&] {
-        if (program->state() != QProcess::NotRunning) Terminate(*program);
+        if (program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*program);
     });
     const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
     // Greeted, authenticated and polled.
@@ -47,7 +47,8 @@ TEST_F(PJLinkProgram, SecondInstancePowersTheProjectorOnAndThePasswordIsSealedAt
     EXPECT_EQ(projector.Refusals, 0);
 
     auto second = Start({QStringLiteral(".PJLINK_POWER_ON")});
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return second->state() == QProcess::NotRunning; }, kProgramTimeoutMs));
+    ASSERT_TRUE(
+        zeltest::WaitUntil([&] { return second->state() == zeltest::SpawnedProcess::NotRunning; }, kProgramTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(zeltest::WaitUntil(
         [&] {

@@ -3,6 +3,7 @@
 // runtime folders below a temporary folder, and reads its log (stderr).
 
 #include "support/SanitizerBuild.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestEvents.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -77,30 +78,34 @@ protected:
         FEnvironment.insert(QStringLiteral("ALSA_CONFIG_PATH"), FHome.filePath(QStringLiteral("alsa.conf")));
     }
 
-    std::unique_ptr<QProcess> Start(const QStringList& Arguments) {
-        auto process = std::make_unique<QProcess>();
+    std::unique_ptr<zeltest::SpawnedProcess> Start(const QStringList& Arguments) {
+        auto process = std::make_unique<zeltest::SpawnedProcess>();
+        StartAs(*process, FEnvironment, Arguments);
+        return process;
+    }
+    // Starts the program as Process with Environment: its death ends every
+    // wait of the test as that of a program Start started does.
+    void StartAs(zeltest::SpawnedProcess& Process, QProcessEnvironment Environment, const QStringList& Arguments) {
         // A sanitizer writes its reports into a file of this test's folder
         // (its name ends in the process id), so that a report is at hand
         // whole also when the test has read the program's log itself.
         const QString reports = FHome.filePath(QStringLiteral("sanitizer"));
-        QProcessEnvironment environment = FEnvironment;
         for (const char* options : {"TSAN_OPTIONS", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
             const QString name = QString::fromLatin1(options);
-            if (environment.contains(name))
-                environment.insert(name, environment.value(name) + QStringLiteral(" log_path=") + reports);
+            if (Environment.contains(name))
+                Environment.insert(name, Environment.value(name) + QStringLiteral(" log_path=") + reports);
         }
-        process->setProcessEnvironment(environment);
-        process->start(FProgram, Arguments);
-        EXPECT_TRUE(process->waitForStarted(kProgramTimeoutMs));
-        process->setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(process->processId()));
-        FStarted.emplace_back(process.get());
-        return process;
+        Process.setProcessEnvironment(Environment);
+        Process.start(FProgram, Arguments);
+        EXPECT_TRUE(Process.waitForStarted(kProgramTimeoutMs));
+        Process.setProperty(kReportFile, reports + QLatin1Char('.') + QString::number(Process.processId()));
+        FStarted.emplace_back(&Process);
     }
 
     // What Process wrote to its log (stderr) since the last read. The
     // fixture's waits read through here, which keeps the last lines for
     // telling why a program died.
-    static QString ReadProgramLog(QProcess& Process) {
+    static QString ReadProgramLog(zeltest::SpawnedProcess& Process) {
         const QByteArray read = Process.readAllStandardError();
         if (!read.isEmpty())
             Process.setProperty(kReadTail, (Process.property(kReadTail).toByteArray() + read).right(kTailBytes));
@@ -109,9 +114,9 @@ protected:
 
     // The last lines Process wrote: what the fixture's waits read last, then
     // what nobody has read yet (left for the test to read).
-    static QString LastOutput(QProcess& Process) {
-        const QProcess::ProcessChannel channel = Process.readChannel();
-        Process.setReadChannel(QProcess::StandardError);
+    static QString LastOutput(zeltest::SpawnedProcess& Process) {
+        const zeltest::SpawnedProcess::ProcessChannel channel = Process.readChannel();
+        Process.setReadChannel(zeltest::SpawnedProcess::StandardError);
         const QByteArray unread = Process.peek(Process.bytesAvailable());
         Process.setReadChannel(channel);
         QString output = QString::fromUtf8((Process.property(kReadTail).toByteArray() + unread).right(kTailBytes));
@@ -123,9 +128,9 @@ protected:
 
     // How Process ended ("it crashed (signal 11)", "it ended with exit code
     // 1"); empty while it runs.
-    static QString HowItEnded(const QProcess& Process) {
-        if (Process.state() != QProcess::NotRunning) return {};
-        if (Process.exitStatus() == QProcess::NormalExit)
+    static QString HowItEnded(const zeltest::SpawnedProcess& Process) {
+        if (Process.state() != zeltest::SpawnedProcess::NotRunning) return {};
+        if (Process.exitStatus() == zeltest::SpawnedProcess::NormalExit)
             return QStringLiteral("it ended with exit code %1").arg(Process.exitCode());
         const int signal = Process.exitCode();
         return signal == SIGKILL || signal == SIGTERM ? QStringLiteral("it was ended by signal %1").arg(signal)
@@ -135,9 +140,9 @@ protected:
     // How Process ended when it died: a crash (a signal other than the ones
     // a test ends a program with), or a sanitizer's report, which ends it
     // with an error code. Empty while it runs and when it ended otherwise.
-    static QString HowItDied(QProcess& Process) {
-        if (Process.state() != QProcess::NotRunning) return {};
-        if (Process.exitStatus() == QProcess::CrashExit) {
+    static QString HowItDied(zeltest::SpawnedProcess& Process) {
+        if (Process.state() != zeltest::SpawnedProcess::NotRunning) return {};
+        if (Process.exitStatus() == zeltest::SpawnedProcess::CrashExit) {
             const int signal = Process.exitCode();
             return signal == SIGKILL || signal == SIGTERM ? QString() : HowItEnded(Process);
         }
@@ -151,7 +156,7 @@ protected:
     // Ends the wait on Process, which has ended (How), with ProgramGone: how
     // it ended and what it wrote last. Not while the stack unwinds (a scope
     // guard that waits, say), where it answers.
-    static void ThrowGone(QProcess& Process, const QString& How) {
+    static void ThrowGone(zeltest::SpawnedProcess& Process, const QString& How) {
         Process.setProperty(kEndSeen, true);
         if (std::uncaught_exceptions() > 0) return;
         throw ProgramGone((QStringLiteral("the program ended while the test waited: %1; its last output:\n").arg(How) +
@@ -163,11 +168,11 @@ protected:
     // each): every wait of the fixture checks this, so a wait for a picture
     // or an event ends with the report instead of at its time-out.
     void ThrowIfAProgramDied() const {
-        for (const QPointer<QProcess>& process : FStarted) {
+        for (const QPointer<zeltest::SpawnedProcess>& process : FStarted) {
             if (!process || process->property(kEndSeen).toBool()) continue;
             // Takes note of an end that no wait on this process saw yet.
-            if (process->state() != QProcess::NotRunning) process->waitForFinished(0);
-            if (process->state() != QProcess::NotRunning) continue;
+            if (process->state() != zeltest::SpawnedProcess::NotRunning) process->waitForFinished(0);
+            if (process->state() != zeltest::SpawnedProcess::NotRunning) continue;
             // An end that is no death is the test's to look at.
             process->setProperty(kEndSeen, true);
             const QString how = HowItDied(*process);
@@ -179,10 +184,10 @@ protected:
     // kept in Log, also the last lines of a process that has ended. Answers
     // false at once when the program ended without the line; throws
     // ProgramGone when it died.
-    static bool WaitForLine(QProcess& Process, QString& Log, const QString& Line) {
+    static bool WaitForLine(zeltest::SpawnedProcess& Process, QString& Log, const QString& Line) {
         QDeadlineTimer deadline(kProgramTimeoutMs);
         while (!Log.contains(Line)) {
-            if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
+            if (deadline.hasExpired() || Process.state() == zeltest::SpawnedProcess::NotRunning) {
                 Log += ReadProgramLog(Process);
                 if (Log.contains(Line)) return true;
                 ThrowIfDied(Process);
@@ -198,12 +203,12 @@ protected:
     // blocks on a full pipe; the lines read are dropped). Throws ProgramGone
     // once the program has ended, however it ended: whatever the test waits
     // for can no longer come.
-    static void Pause(QProcess& Program, int Ms) {
+    static void Pause(zeltest::SpawnedProcess& Program, int Ms) {
         QDeadlineTimer deadline(Ms);
         while (!deadline.hasExpired()) {
             Program.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
             ReadProgramLog(Program);
-            if (Program.state() == QProcess::NotRunning) return ThrowGone(Program, HowItEnded(Program));
+            if (Program.state() == zeltest::SpawnedProcess::NotRunning) return ThrowGone(Program, HowItEnded(Program));
         }
     }
 
@@ -219,10 +224,10 @@ protected:
         const qsizetype layout = Log.indexOf(QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:"), opened);
         return layout < 0 ? QString() : Log.mid(layout);
     }
-    static bool WaitForProjectLayout(QProcess& Process, QString& Log) {
+    static bool WaitForProjectLayout(zeltest::SpawnedProcess& Process, QString& Log) {
         QDeadlineTimer deadline(kProgramTimeoutMs);
         while (ProjectLayout(Log).isEmpty()) {
-            if (deadline.hasExpired() || Process.state() == QProcess::NotRunning) {
+            if (deadline.hasExpired() || Process.state() == zeltest::SpawnedProcess::NotRunning) {
                 Log += ReadProgramLog(Process);
                 if (!ProjectLayout(Log).isEmpty()) return true;
                 ThrowIfDied(Process);
@@ -234,16 +239,16 @@ protected:
         return true;
     }
 
-    static void Terminate(QProcess& Process) {
+    static void Terminate(zeltest::SpawnedProcess& Process) {
         // A process that has ended has no id any more: a signal to id 0
         // would go to the test's whole process group.
-        if (Process.state() != QProcess::NotRunning) ::kill(pid_t(Process.processId()), SIGTERM);
+        if (Process.state() != zeltest::SpawnedProcess::NotRunning) ::kill(pid_t(Process.processId()), SIGTERM);
         ASSERT_TRUE(Process.waitForFinished(kProgramTimeoutMs));
         Process.setProperty(kEndSeen, true);
         // What the program wrote last tells why it did not end cleanly (a
         // sanitizer's report, say).
         const auto lastOutput = [&Process] { return LastOutput(Process).toStdString(); };
-        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit) << lastOutput();
+        EXPECT_EQ(Process.exitStatus(), zeltest::SpawnedProcess::NormalExit) << lastOutput();
         EXPECT_EQ(Process.exitCode(), 0) << lastOutput();
     }
 
@@ -292,7 +297,7 @@ protected:
     QProcessEnvironment FEnvironment;
 
 private:
-    static void ThrowIfDied(QProcess& Process) {
+    static void ThrowIfDied(zeltest::SpawnedProcess& Process) {
         const QString how = HowItDied(Process);
         if (!how.isEmpty()) ThrowGone(Process, how);
     }
@@ -309,7 +314,7 @@ private:
     static constexpr qsizetype kTailBytes = 60000;
 
     // The programs this test started (null once the test let them go).
-    std::vector<QPointer<QProcess>> FStarted;
+    std::vector<QPointer<zeltest::SpawnedProcess>> FStarted;
 };
 
 }  // namespace apptest

@@ -19,7 +19,7 @@ class ProgramProcessFixture : public apptest::VirtualScreenTest {
 protected:
     // Starts a shell that runs Script, with the sanitizer's options that a
     // sanitizer build's tests have.
-    std::unique_ptr<QProcess> StartShell(const QString& Script) {
+    std::unique_ptr<zeltest::SpawnedProcess> StartShell(const QString& Script) {
         FProgram = QStringLiteral("/bin/sh");
         if (!FEnvironment.contains(QStringLiteral("TSAN_OPTIONS")))
             FEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), QStringLiteral("halt_on_error=1"));
@@ -50,28 +50,28 @@ const Ending kDeaths[] = {
 // The fixture's ways of waiting, each for what never comes.
 struct Wait {
     const char* Name;
-    std::function<void(QProcess&)> Run;
+    std::function<void(zeltest::SpawnedProcess&)> Run;
 };
 
 TEST_F(ProgramProcessFixture, EveryWaitEndsAtOnceWhenTheProgramDiedAndTellsHow) {
     const Wait waits[] = {
         {"for a log line",
-         [](QProcess& Program) {
+         [](zeltest::SpawnedProcess& Program) {
              QString log;
              WaitForLine(Program, log, QStringLiteral("a line that never comes"));
          }},
         {"for a picture, pausing",
-         [](QProcess& Program) {
+         [](zeltest::SpawnedProcess& Program) {
              QDeadlineTimer deadline(kProgramTimeoutMs);
              do Pause(Program, 200);
              while (!deadline.hasExpired());
          }},
         {"for a picture on the screen",
-         [this](QProcess&) {
+         [this](zeltest::SpawnedProcess&) {
              QDeadlineTimer deadline(kProgramTimeoutMs);
              while (Screen().isNull() && !deadline.hasExpired()) QThread::msleep(20);
          }},
-        {"for an event", [](QProcess&) { zeltest::WaitUntil([] { return false; }, kProgramTimeoutMs); }},
+        {"for an event", [](zeltest::SpawnedProcess&) { zeltest::WaitUntil([] { return false; }, kProgramTimeoutMs); }},
     };
     for (const Ending& death : kDeaths)
         for (const Wait& wait : waits) {
@@ -114,6 +114,23 @@ TEST_F(ProgramProcessFixture, AnEndThatIsNoDeathIsLeftToTheTest) {
     auto program = StartShell(QStringLiteral("exit 0"));
     ASSERT_TRUE(program->waitForFinished(kProgramTimeoutMs));
     EXPECT_THROW(Pause(*program, kProgramTimeoutMs), ProgramGone);
+}
+
+// A program that logs more than its pipe holds runs on while the test
+// reads nothing and runs no events (a long look at the screen, a tool the
+// test waits for): its output is kept for the test, none of it lost.
+TEST_F(ProgramProcessFixture, AProgramLoggingMoreThanAPipeHoldsRunsOnWhileTheTestReadsNothing) {
+    auto program =
+        StartShell(QStringLiteral("i=0; while [ $i -lt 2000 ]; do printf '%0999d\\n' $i >&2; "
+                                  "i=$((i+1)); done; echo end"));
+    QDeadlineTimer deadline(kProgramTimeoutMs);
+    while (program->state() != zeltest::SpawnedProcess::NotRunning && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_EQ(program->state(), zeltest::SpawnedProcess::NotRunning) << "the program waits on its full pipe";
+    EXPECT_EQ(program->exitCode(), 0);
+    const QByteArray log = program->readAllStandardError();
+    EXPECT_EQ(log.size(), 2000 * 1000);
+    EXPECT_TRUE(log.endsWith(QByteArray("1999\n")));
+    EXPECT_EQ(program->readAllStandardOutput(), QByteArray("end\n"));
 }
 
 }  // namespace

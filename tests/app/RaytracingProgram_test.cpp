@@ -53,7 +53,7 @@ TEST_F(RaytracingProgram, TheInformationLineSaysWhetherRayTracingIsSupported) {
 
     auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
-    if (program->state() != QProcess::NotRunning)
+    if (program->state() != zeltest::SpawnedProcess::NotRunning)
         ASSERT_TRUE(program->waitForFinished(apptest::kProgramTimeoutMs)) << log.toStdString();
     EXPECT_EQ(program->exitCode(), 0);
 }

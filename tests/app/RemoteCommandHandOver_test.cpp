@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -42,10 +42,10 @@ TEST_F(RemoteCommandHandOver, SecondInstanceClosesTheProgramAndRunsStartFromZero
     HandOver({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM")))
         << log.toStdString();
-    if (first->state() != QProcess::NotRunning) {
+    if (first->state() != zeltest::SpawnedProcess::NotRunning) {
         ASSERT_TRUE(first->waitForFinished(kProgramTimeoutMs)) << log.toStdString();
     }
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitStatus(), zeltest::SpawnedProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 
     // The interpreter kept its settings; switch its execution log on.
@@ -103,7 +103,7 @@ TEST_F(RemoteCommandHandOver, ApplicationVolumeWithoutASystemMixerIsReported) {
     HandOver({QStringLiteral(".VOLUME_APP_SET=50")});
     EXPECT_TRUE(WaitForLine(*first, log, QStringLiteral("Application volume: this machine has no system mixer")))
         << log.toStdString();
-    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(first->state(), zeltest::SpawnedProcess::Running);
     Terminate(*first);
 }
 

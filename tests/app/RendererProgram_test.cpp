@@ -31,11 +31,11 @@ TEST_F(RendererProgramProcess, InitialisationStepsAreLoggedAndTheShutdownTearsTh
     auto second = Start({QStringLiteral(".SHUTDOWN_PROGRAM")});
     ASSERT_TRUE(second->waitForFinished(apptest::kProgramTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
-    if (first->state() != QProcess::NotRunning) {
+    if (first->state() != zeltest::SpawnedProcess::NotRunning) {
         ASSERT_TRUE(first->waitForFinished(apptest::kProgramTimeoutMs)) << log.toStdString();
     }
     log += QString::fromUtf8(first->readAllStandardError());
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitStatus(), zeltest::SpawnedProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0) << log.right(4000).toStdString();
     const QStringList steps = {
         QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM"),

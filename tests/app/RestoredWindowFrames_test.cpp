@@ -146,7 +146,8 @@ protected:
         ASSERT_TRUE(FXvfb.waitForStarted(kProgramTimeoutMs));
         QByteArray number;
         QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-        while (!number.contains('\n') && !serverDeadline.hasExpired() && FXvfb.state() == QProcess::Running) {
+        while (!number.contains('\n') && !serverDeadline.hasExpired() &&
+               FXvfb.state() == zeltest::SpawnedProcess::Running) {
             FXvfb.waitForReadyRead(100);
             number += FXvfb.readAllStandardOutput();
         }
@@ -165,8 +166,8 @@ protected:
     }
     void TearDown() override {
         FReader.reset();
-        for (QProcess* process : {&FManager, &FXvfb}) {
-            if (process->state() == QProcess::NotRunning) continue;
+        for (zeltest::SpawnedProcess* process : {&FManager, &FXvfb}) {
+            if (process->state() == zeltest::SpawnedProcess::NotRunning) continue;
             process->terminate();
             if (!process->waitForFinished(kProgramTimeoutMs)) process->kill();
         }
@@ -216,7 +217,7 @@ protected:
         return true;
     }
 
-    QProcess FXvfb, FManager;
+    zeltest::SpawnedProcess FXvfb, FManager;
     QString FFrameBuffers;
     std::unique_ptr<TFrameReader> FReader;
 };

@@ -106,14 +106,14 @@ protected:
         EXPECT_LT(took, limit) << FLog.right(6000).toStdString();
     }
     QString FEffect;
-    std::unique_ptr<QProcess> FProgramProcess;
+    std::unique_ptr<zeltest::SpawnedProcess> FProgramProcess;
     QString FLog;
 };
 
 TEST_F(RunawayShaderProgram, AFrameThatNeverEndsIsLoggedWithItsEffectAndTheRendererRecovers) {
     StartShow();
     if (IsSkipped() || HasFatalFailure()) return;
-    QProcess* program = FProgramProcess.get();
+    zeltest::SpawnedProcess* program = FProgramProcess.get();
     QString& log = FLog;
     const QString& effect = FEffect;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("did not finish within"))) << log.right(6000).toStdString();
@@ -126,7 +126,7 @@ TEST_F(RunawayShaderProgram, AFrameThatNeverEndsIsLoggedWithItsEffectAndTheRende
     // The renderer makes a new device and draws on without the effect.
     QDeadlineTimer recovered(30000);
     while (log.indexOf(QStringLiteral("Renderer_Initialize done: OK"), hung) < 0 && !recovered.hasExpired() &&
-           program->state() == QProcess::Running) {
+           program->state() == zeltest::SpawnedProcess::Running) {
         program->waitForReadyRead(100);
         log += QString::fromUtf8(program->readAllStandardError());
     }

@@ -26,7 +26,8 @@ using apptest::kProgramTimeoutMs;
 class SceneDrawProgram : public apptest::VirtualScreenTest {
 protected:
     // Opens the project, reads the head's sizes and moves to 15 s.
-    bool OpenAndGo(const QString& Project, std::unique_ptr<QProcess>& Program, QString& Log, QSize& Full, QRect& Used) {
+    bool OpenAndGo(const QString& Project, std::unique_ptr<zeltest::SpawnedProcess>& Program, QString& Log, QSize& Full,
+                   QRect& Used) {
         Program = Start({Project});
         if (!WaitForLine(*Program, Log, QStringLiteral("Opening project OK [") + Project)) return false;
         if (!WaitForProjectLayout(*Program, Log)) return false;
@@ -112,7 +113,7 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
           << QStringLiteral("BS_WriteMask_0_0=12");
     const QString project = WriteProjectLines(QStringLiteral("scene_mask_blend"), lines);
 
-    std::unique_ptr<QProcess> program;
+    std::unique_ptr<zeltest::SpawnedProcess> program;
     QString log;
     QSize full;
     QRect used;
@@ -175,7 +176,7 @@ TEST_F(SceneDrawProgram, AnXMLTextScrollsWithItsAutoscroller) {
           << QStringLiteral("Autoscroller_Speed=0.25") << QStringLiteral("Autoscroller_Repeats=1");
     const QString project = WriteProjectLines(QStringLiteral("scene_text_scroll"), lines);
 
-    std::unique_ptr<QProcess> program;
+    std::unique_ptr<zeltest::SpawnedProcess> program;
     QString log;
     QSize full;
     QRect used;

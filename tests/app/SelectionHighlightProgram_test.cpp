@@ -11,7 +11,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <functional>
@@ -54,14 +54,14 @@ protected:
     // what Condition looks for, or the program has ended. The screen is read
     // at most every 100 ms: a loaded machine's renderer needs the CPU more
     // than this loop does.
-    bool WaitForScreen(QImage& Screenshot, const QProcess& Program,
+    bool WaitForScreen(QImage& Screenshot, const zeltest::SpawnedProcess& Program,
                        const std::function<bool(const QImage&)>& Condition) const {
         QElapsedTimer sinceRead;
         bool read = false;
         bool ended = false;
         return zeltest::WaitUntil(
                    [&] {
-                       if (Program.state() == QProcess::NotRunning) return ended = true;
+                       if (Program.state() == zeltest::SpawnedProcess::NotRunning) return ended = true;
                        if (read && sinceRead.elapsed() < 100) return false;
                        read = true;
                        sinceRead.restart();

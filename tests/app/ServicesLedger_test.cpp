@@ -7,7 +7,7 @@
 
 #include <QFile>
 #include <QMap>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -60,7 +60,7 @@ QSet<QString> ReadLedger(QString& Error) {
 
 // The lines the catalogue script prints with Option, or a failure.
 ::testing::AssertionResult RunCatalogue(const QString& Option, QList<QByteArray>& Lines) {
-    QProcess catalogue;
+    zeltest::SpawnedProcess catalogue;
     catalogue.start(
         QStringLiteral("python3"),
         {QDir::cleanPath(zeltest::testDataDir() + QStringLiteral("/../../scripts/services_catalog.py")), Option});

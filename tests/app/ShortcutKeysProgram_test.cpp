@@ -161,8 +161,8 @@ protected:
             screen.save(zeltest::screenshotPath(QStringLiteral("shortcut_keys_") + QString::fromLatin1(Name)));
         return reached;
     }
-    QProcess FTray;
-    std::unique_ptr<QProcess> FProgram;
+    zeltest::SpawnedProcess FTray;
+    std::unique_ptr<zeltest::SpawnedProcess> FProgram;
     QString FLog;
     quint16 FPort = 0;
     QWebSocket FSocket;
@@ -217,7 +217,7 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
     const QString project = WriteProjectLines(QStringLiteral("shortcut_keys"), lines);
     FProgram = Start({project});
     const auto stop = qScopeGuard([&] {
-        if (FProgram->state() != QProcess::NotRunning) Terminate(*FProgram);
+        if (FProgram->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*FProgram);
     });
     ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("Opening project OK [") + project)) << FLog.toStdString();
     ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
@@ -411,7 +411,7 @@ TEST_F(ShortcutKeysProgram, EveryKeyOfTheTableDoesItsActionInTheRunningProgram) 
     Shot("window_layout");
 
     // The zoom keys, on the layout whose "<" key they were made for.
-    ASSERT_TRUE(QProcess::execute(
+    ASSERT_TRUE(zeltest::SpawnedProcess::execute(
                     QStringLiteral("setxkbmap"),
                     {QStringLiteral("-display"), FDisplay, QStringLiteral("de"), QStringLiteral("nodeadkeys")}) == 0);
     ASSERT_TRUE(send({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Return")}));
@@ -488,7 +488,7 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
     const QString project = WriteProjectFile(QStringLiteral("tray"), 60);
     FProgram = Start({project});
     const auto stop = qScopeGuard([&] {
-        if (FProgram->state() != QProcess::NotRunning) Terminate(*FProgram);
+        if (FProgram->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*FProgram);
     });
     ASSERT_TRUE(WaitForLine(*FProgram, FLog, QStringLiteral("Opening project OK [") + project)) << FLog.toStdString();
     const QString status = QStringLiteral("PlaybackStatus");
@@ -523,7 +523,7 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
     // window manager did not frame (a popup menu), not a window inside a
     // frame, the tray or another window.
     const auto programWindows = [&](bool TopLevelOnly) {
-        QProcess tool;
+        zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         tool.setProcessEnvironment(environment);
@@ -642,7 +642,7 @@ TEST_F(ShortcutKeysProgram, TheTrayIconsMenuShowsHidesAndDrivesTheTransport) {
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] { return WindowNamed(QStringLiteral("^Confirm closing software$")).isEmpty() && mainShows(); },
         zeltest::SanitizerScaledMs(20000)));
-    EXPECT_EQ(FProgram->state(), QProcess::Running);
+    EXPECT_EQ(FProgram->state(), zeltest::SpawnedProcess::Running);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -43,9 +43,9 @@ TEST_F(SingleInstanceTest, HandedOverFileNamesKeepTheirBytes) {
     QString firstLog;
     ASSERT_TRUE(WaitForLine(*first, firstLog, QStringLiteral("Creating forms...OK"))) << firstLog.toStdString();
 
-    // A Latin-1 name: its bytes are no UTF-8. QProcess passes the bytes of
+    // A Latin-1 name: its bytes are no UTF-8. zeltest::SpawnedProcess passes the bytes of
     // the argument through QFile::encodeName, so build the argument from them.
-    QProcess second;
+    zeltest::SpawnedProcess second;
     second.setProcessEnvironment(FEnvironment);
     second.setProgram(QStringLiteral("/bin/sh"));
     second.setArguments(
@@ -77,7 +77,7 @@ TEST_F(SingleInstanceTest, UnwritableDataRootEndsWithAReasonAndNamesTheFiles) {
     // The message box closes when the program is asked to end.
     ::kill(pid_t(process->processId()), SIGTERM);
     ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
-    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitStatus(), zeltest::SpawnedProcess::NormalExit);
     EXPECT_NE(process->exitCode(), 0);
 }
 
@@ -96,7 +96,7 @@ TEST_F(SingleInstanceTest, MissingGraphicsDriverEndsTheProgramInOrder) {
         << "the program ends before the system check";
     ::kill(pid_t(process->processId()), SIGTERM);
     ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
-    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "no crash while ending";
+    EXPECT_EQ(process->exitStatus(), zeltest::SpawnedProcess::NormalExit) << "no crash while ending";
     EXPECT_EQ(process->exitCode(), 1);
     log += QString::fromUtf8(process->readAllStandardError());
     EXPECT_FALSE(log.contains(QStringLiteral("Creating forms")));
@@ -131,7 +131,7 @@ TEST_F(SingleInstanceTest, DriverFoldersWithoutAUsableDriverEndTheProgramAsWitho
             << log.toStdString();
         ::kill(pid_t(process->processId()), SIGTERM);
         ASSERT_TRUE(process->waitForFinished(kProgramTimeoutMs));
-        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << "broken manifest: " << brokenManifest;
+        EXPECT_EQ(process->exitStatus(), zeltest::SpawnedProcess::NormalExit) << "broken manifest: " << brokenManifest;
         EXPECT_EQ(process->exitCode(), 1) << "broken manifest: " << brokenManifest;
     }
 }

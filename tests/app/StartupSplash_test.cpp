@@ -49,14 +49,14 @@ protected:
     // fade-in, which runs beside it, has had its time; answers whether the
     // splash was seen with text on its hint line (the first such screen in
     // Seen).
-    bool WatchStartup(QProcess& Program, QImage& Seen) {
+    bool WatchStartup(zeltest::SpawnedProcess& Program, QImage& Seen) {
         QString log;
         bool shown = false;
         QDeadlineTimer deadline(kProgramTimeoutMs);
         QDeadlineTimer afterStartup;
         const auto startupDone = [&] { return log.contains(QStringLiteral("Starting global mediamanager... DONE")); };
         while (!(startupDone() && (shown || afterStartup.hasExpired())) && !deadline.hasExpired() &&
-               Program.state() == QProcess::Running) {
+               Program.state() == zeltest::SpawnedProcess::Running) {
             if (!startupDone()) afterStartup.setRemainingTime(zeltest::SlowWorkMs(1500));
             // Often: the fade-in runs beside the start-up, and the picture is
             // whole only for a moment on a quick machine.

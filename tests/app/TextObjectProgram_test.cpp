@@ -217,7 +217,7 @@ TEST_F(TextObjectProgram, DamagedFontAndTextFilesStillShowLetters) {
         if (!shown) screen.save(zeltest::screenshotPath(QStringLiteral("damaged_fonts")));
         EXPECT_TRUE(shown) << at << ": " << white << " white pixels\n" << log.right(3000).toStdString();
     }
-    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(program->state(), zeltest::SpawnedProcess::Running);
     Terminate(*program);
 }
 

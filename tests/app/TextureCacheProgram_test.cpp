@@ -23,7 +23,7 @@ TEST_F(TextureCacheProgramTest, CacheIsMadeAtStartAndItsListWrittenAtAHandedOver
     ASSERT_TRUE(second->waitForFinished(kProgramTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Saving texture cache"))) << log.toStdString();
-    if (first->state() != QProcess::NotRunning) {
+    if (first->state() != zeltest::SpawnedProcess::NotRunning) {
         ASSERT_TRUE(first->waitForFinished(kProgramTimeoutMs)) << log.toStdString();
     }
     log += QString::fromUtf8(first->readAllStandardError());

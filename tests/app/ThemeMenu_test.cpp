@@ -62,7 +62,7 @@ class ThemeMenu : public apptest::VirtualScreenTest {
 protected:
     // Waits until the screen shows at least Pixels of the theme's locator
     // colour; the last screen is kept in Shown.
-    bool WaitForLocatorColour(QProcess& Program, int Pixels, QImage& Shown,
+    bool WaitForLocatorColour(zeltest::SpawnedProcess& Program, int Pixels, QImage& Shown,
                               int TimeoutMs = zeltest::SlowWorkMs(5000)) const {
         QDeadlineTimer deadline(TimeoutMs);
         do {
@@ -132,7 +132,7 @@ TEST_F(ThemeMenu, AThemeFileOfTheThemesFolderIsOfferedChosenAndKeptAfterARestart
     }
     EXPECT_TRUE(coloured) << themeLocatorPixels(screen);
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("theme_locator"))));
-    if (program->state() == QProcess::NotRunning) {
+    if (program->state() == zeltest::SpawnedProcess::NotRunning) {
         log += QString::fromUtf8(program->readAllStandardError());
         ADD_FAILURE() << log.right(6000).toStdString();
     }

@@ -67,7 +67,7 @@ TEST_F(ThumbnailCacheProgramTest, ListIsLoadedAtStartAndWrittenAtAHandedOverClos
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(WaitForLine(*first, log, QStringLiteral("Execute remote command: .SHUTDOWN_PROGRAM")))
         << log.toStdString();
-    if (first->state() != QProcess::NotRunning) {
+    if (first->state() != zeltest::SpawnedProcess::NotRunning) {
         ASSERT_TRUE(first->waitForFinished(kProgramTimeoutMs)) << log.toStdString();
     }
     log += QString::fromUtf8(first->readAllStandardError());

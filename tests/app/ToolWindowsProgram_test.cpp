@@ -42,7 +42,7 @@ protected:
             return {};
         const QString id = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
         if (id.isEmpty()) return {};
-        QProcess info;
+        zeltest::SpawnedProcess info;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         info.setProcessEnvironment(environment);
@@ -89,7 +89,7 @@ protected:
 
     // Runs an X tool on the test's display and answers what it printed.
     QString XTool(const QString& Tool, const QStringList& Arguments) const {
-        QProcess tool;
+        zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         tool.setProcessEnvironment(environment);
@@ -195,7 +195,7 @@ TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {
     // The commander is a page of the tools window: its tab comes first.
     QRect tools;
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !(tools = WindowNamed(QStringLiteral("^Tools$"))).isEmpty(); },
-                                   zeltest::SlowWorkMs(20000)));
+                                   zeltest::SanitizerScaledMs(20000)));
     ASSERT_TRUE(Click(tools.topLeft() + QPoint(60, 12)));
     // Its list's menu, from its lowest part: "Print..." is the second item
     // from the end.
@@ -210,13 +210,13 @@ TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {
             return zeltest::WaitUntil(
                 [&] { return !WindowNamed(QStringLiteral("^Print comment-list$"), &dialogId).isEmpty(); }, 2000);
         },
-        zeltest::SlowWorkMs(30000)))
+        zeltest::SanitizerScaledMs(30000)))
         << "no print dialog";
     Shot("print_dialog");
     // The dialog's Print button (its default) prints into the proposed file.
     ASSERT_TRUE(XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialogId, QStringLiteral("key"),
                          QStringLiteral("Return")}));
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return !PdfFiles().isEmpty(); }, zeltest::SlowWorkMs(20000)))
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return !PdfFiles().isEmpty(); }, zeltest::SanitizerScaledMs(20000)))
         << log.right(3000).toStdString();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Printing the comment-list OK (")));
     Shot("printed");
@@ -255,7 +255,7 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
             tools = WindowNamed(QStringLiteral("^Tools$"));
             return !main.isEmpty() && !tools.isEmpty();
         },
-        zeltest::SlowWorkMs(20000)));
+        zeltest::SanitizerScaledMs(20000)));
     EXPECT_LT(RedPixels(tools), 50) << "the tools window shows the commander";
 
     // The command's menu (its picture part in the standard arrangement),
@@ -276,7 +276,7 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
                 },
                 3000);
         },
-        zeltest::SlowWorkMs(30000)))
+        zeltest::SanitizerScaledMs(30000)))
         << "no editor";
     // The window manager places the editor where it overlaps least; at the
     // top left it leaves the tools window (beside the main window) free.
@@ -311,7 +311,7 @@ TEST_F(ToolWindowsProgram, ADoubleClickOnAnEditorsFileFieldShowsTheFileInTheExpl
             }
             return false;
         },
-        zeltest::SlowWorkMs(60000)))
+        zeltest::SanitizerScaledMs(60000)))
         << "the explorer does not show the picture";
     Shot("explorer");
     Terminate(*program);

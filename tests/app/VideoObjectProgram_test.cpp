@@ -37,7 +37,7 @@ protected:
     }
     // The program opening Project, once its output window shows the heads
     // (null when it did not get there; Log holds what it wrote).
-    std::unique_ptr<QProcess> StartShowing(const QString& Project, QString& Log) {
+    std::unique_ptr<zeltest::SpawnedProcess> StartShowing(const QString& Project, QString& Log) {
         auto program = Start({Project});
         if (!WaitForLine(*program, Log, QStringLiteral("Opening project OK [") + Project) ||
             !WaitForLine(*program, Log, QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[0]:")))
@@ -45,7 +45,7 @@ protected:
         return program;
     }
     // What the program logged so far, its last lines (for a failure).
-    static std::string ProgramLogTail(QProcess& Program, QString& Log) {
+    static std::string ProgramLogTail(zeltest::SpawnedProcess& Program, QString& Log) {
         Log += QString::fromUtf8(Program.readAllStandardError());
         QStringList lines = Log.split(QLatin1Char('\n'));
         lines.removeIf([](const QString& Line) { return Line.contains(QStringLiteral("filters [")); });

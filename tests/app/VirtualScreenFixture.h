@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -101,8 +101,8 @@ protected:
         EndProcess(FServer);
     }
     // Ends a process the test started (asked first, then killed).
-    static void EndProcess(QProcess& Process) {
-        if (Process.state() == QProcess::NotRunning) return;
+    static void EndProcess(zeltest::SpawnedProcess& Process) {
+        if (Process.state() == zeltest::SpawnedProcess::NotRunning) return;
         Process.terminate();
         if (!Process.waitForFinished(kProgramTimeoutMs)) Process.kill();
     }
@@ -120,7 +120,8 @@ protected:
         if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
         QByteArray display;
         QDeadlineTimer serverDeadline(kProgramTimeoutMs);
-        while (!display.contains('\n') && !serverDeadline.hasExpired() && FServer.state() == QProcess::Running) {
+        while (!display.contains('\n') && !serverDeadline.hasExpired() &&
+               FServer.state() == zeltest::SpawnedProcess::Running) {
             FServer.waitForReadyRead(100);
             display += FServer.readAllStandardOutput();
         }
@@ -152,7 +153,7 @@ protected:
 
     // Starts openbox on this test's X server as Manager, without key or
     // mouse bindings of its own, so that every key reaches the program.
-    bool StartKeylessWindowManager(QProcess& Manager) {
+    bool StartKeylessWindowManager(zeltest::SpawnedProcess& Manager) {
         const QString config = FHome.filePath(QStringLiteral("openbox.xml"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly)) return false;
@@ -168,7 +169,7 @@ protected:
     // Runs xdotool on this test's X server (or on Display); Output takes
     // what it printed.
     bool XDoTool(const QStringList& Arguments, QString* Output = nullptr, const QString& Display = {}) const {
-        QProcess tool;
+        zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), Display.isEmpty() ? FDisplay : Display);
         tool.setProcessEnvironment(environment);
@@ -227,9 +228,9 @@ protected:
     // off, for tests that count lit pixels in the whole output.
     bool HidePlayStatus() { return WriteOutputSettings("Display_PlayStatus=0\n"); }
 
-    QProcess FServer;
+    zeltest::SpawnedProcess FServer;
     // The window manager a test started on the screen (ended before it).
-    QProcess FManager;
+    zeltest::SpawnedProcess FManager;
     QString FFrameBuffers;
     QString FDisplay;
 };

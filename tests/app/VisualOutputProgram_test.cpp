@@ -4,7 +4,7 @@
 // and its renderer in order.
 #include "app/ProgramProcessFixture.h"
 
-#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -53,9 +53,10 @@ TEST_F(VisualOutputProgram, ValueCommandsPlayAndTheManagerStopsInOrder) {
         << log.toStdString();
 
     HandOver({QStringLiteral(".SHUTDOWN_PROGRAM")});
-    if (program->state() != QProcess::NotRunning) ASSERT_TRUE(program->waitForFinished(kProgramTimeoutMs));
+    if (program->state() != zeltest::SpawnedProcess::NotRunning)
+        ASSERT_TRUE(program->waitForFinished(kProgramTimeoutMs));
     log += QString::fromUtf8(program->readAllStandardError());
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(20000).toStdString();
+    EXPECT_EQ(program->exitStatus(), zeltest::SpawnedProcess::NormalExit) << log.right(20000).toStdString();
     EXPECT_EQ(program->exitCode(), 0) << log.right(20000).toStdString();
     // The manager frees its renderer before itself.
     const qsizetype releasing = log.indexOf(QStringLiteral("Shutting down... (Releasing mirevo-manager)..."));

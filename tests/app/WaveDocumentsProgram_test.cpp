@@ -25,7 +25,7 @@ TEST_F(WaveDocumentsProgram, StartUpSetsTheWaveClipboardPath) {
     auto program = Start({});
     QString log;
     const auto stop = qScopeGuard([&] {
-        if (program->state() != QProcess::NotRunning) Terminate(*program);
+        if (program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*program);
     });
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
     Terminate(*program);

@@ -140,19 +140,19 @@ protected:
                 given += n;
             }
         };
-        const auto serve = [&](QProcess& Program, int MS) {
+        const auto serve = [&](zeltest::SpawnedProcess& Program, int MS) {
             QDeadlineTimer until(MS);
             do {
                 take(true);
                 Program.waitForReadyRead(5);
                 log = (log + QString::fromUtf8(Program.readAllStandardError())).right(200000);
-            } while (!until.hasExpired() && Program.state() == QProcess::Running);
+            } while (!until.hasExpired() && Program.state() == zeltest::SpawnedProcess::Running);
         };
 
         auto program = Start({QStringLiteral(".SILENT_START"), project});
         QDeadlineTimer opening(kProgramTimeoutMs);
         while (!log.contains(QStringLiteral("Opening project OK [") + project) && !opening.hasExpired() &&
-               program->state() == QProcess::Running)
+               program->state() == zeltest::SpawnedProcess::Running)
             serve(*program, 100);
         if (!log.contains(QStringLiteral("Opening project OK [") + project)) {
             ADD_FAILURE() << "the project did not open\n" << log.right(4000).toStdString();
@@ -167,14 +167,16 @@ protected:
             return log.contains(QStringLiteral("Opening project ready")) &&
                    (reinit < 0 || log.indexOf(QStringLiteral("Renderer_Initialize done"), reinit) >= 0);
         };
-        for (int quiet = 0; quiet < 10 && !settling.hasExpired() && program->state() == QProcess::Running;) {
+        for (int quiet = 0;
+             quiet < 10 && !settling.hasExpired() && program->state() == zeltest::SpawnedProcess::Running;) {
             serve(*program, 100);
             quiet = settled() ? quiet + 1 : 0;
         }
         givenAtStart = given;
         clock.restart();
         auto second = Start({QStringLiteral(".START_0")});
-        while (second->state() != QProcess::NotRunning && program->state() == QProcess::Running) {
+        while (second->state() != zeltest::SpawnedProcess::NotRunning &&
+               program->state() == zeltest::SpawnedProcess::Running) {
             second->waitForFinished(10);
             serve(*program, 10);
         }
@@ -193,18 +195,19 @@ protected:
                    heard.Frames - spans.back().second >= 2 * cDiskRate;
         };
         QDeadlineTimer playing(kProgramTimeoutMs * 2);
-        while (!lastCueHeard() && !playing.hasExpired() && program->state() == QProcess::Running) serve(*program, 100);
+        while (!lastCueHeard() && !playing.hasExpired() && program->state() == zeltest::SpawnedProcess::Running)
+            serve(*program, 100);
         // The driver writes on while the program ends: the pipe is read empty
         // meanwhile, or the driver would wait on it.
         ::kill(pid_t(program->processId()), SIGTERM);
         QDeadlineTimer ending(kProgramTimeoutMs);
-        while (program->state() != QProcess::NotRunning && !ending.hasExpired()) {
+        while (program->state() != zeltest::SpawnedProcess::NotRunning && !ending.hasExpired()) {
             take(false);
             program->waitForFinished(5);
         }
         log += QString::fromUtf8(program->readAllStandardError());
-        EXPECT_EQ(program->state(), QProcess::NotRunning) << "the program did not end";
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.right(4000).toStdString();
+        EXPECT_EQ(program->state(), zeltest::SpawnedProcess::NotRunning) << "the program did not end";
+        EXPECT_EQ(program->exitStatus(), zeltest::SpawnedProcess::NormalExit) << log.right(4000).toStdString();
         EXPECT_EQ(program->exitCode(), 0) << log.right(4000).toStdString();
         if (!lastCueHeard()) {
             ADD_FAILURE() << "the show did not get to its end\n" << log.right(4000).toStdString();

@@ -111,7 +111,7 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
     auto program = Start({WriteControlProject()});
     QString log;
     const auto stop = qScopeGuard([&] {
-        if (program->state() != QProcess::NotRunning) Terminate(*program);
+        if (program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*program);
     });
     const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
 
@@ -199,7 +199,7 @@ TEST_F(WebServerChannels, LivePlayersChannelIsEmptyWithoutLoopPlayers) {
     auto program = Start({});
     QString log;
     const auto stop = qScopeGuard([&] {
-        if (program->state() != QProcess::NotRunning) Terminate(*program);
+        if (program->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*program);
     });
     const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
 

@@ -16,11 +16,13 @@
 #include "services/MainWindowServices.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,14 +167,14 @@ TEST_F(IdlePassWork, AStandingPassStaysWithinItsInstructionBudget) {
     QStringList strip;
     for (const char* section : {"info", "abbrev", "rnglists", "str_offsets", "addr", "aranges", "loclists"})
         strip << QStringLiteral("--remove-section=.debug_%1").arg(QLatin1String(section));
-    ASSERT_EQ(QProcess::execute(objcopy, strip << QCoreApplication::applicationFilePath() << copy), 0);
+    ASSERT_EQ(zeltest::SpawnedProcess::execute(objcopy, strip << QCoreApplication::applicationFilePath() << copy), 0);
     // One file a process: the fixture may start helper programs.
     const QString out = work.filePath(QStringLiteral("callgrind.out.%p"));
-    QProcess run;
+    zeltest::SpawnedProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(cChildRun), QStringLiteral("1"));
     run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     run.start(valgrind,
               {QStringLiteral("--tool=callgrind"), QStringLiteral("--toggle-collect=*measuredStandingPasses*"),
                QStringLiteral("--callgrind-out-file=") + out, copy,

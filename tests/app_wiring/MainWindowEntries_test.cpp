@@ -17,6 +17,7 @@
 #include "mainwindow/MainWindowTestFixture.h"
 #include "services/MainWindowServices.h"
 #include "support/ServicesFill.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 #include "foundation/Global_StartupManager.h"
@@ -37,16 +38,19 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTest>
@@ -56,6 +60,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace mainwindowtest;
@@ -222,6 +227,36 @@ TEST_F(MainWindowEntries, EscapeEndsEditModesAndTheLockSetsPresentationMode) {
     }
 }
 
+// The wave mixer's thread asks whether the project is a LAN client's copy
+// (for the names of the files it opens) while the main thread switches tabs:
+// it reads the current project only as a question the switch waits for.
+TEST_F(MainWindowEntries, WhetherTheProjectIsALanClientsIsAskedOnAnotherThreadWhileTabsSwitch) {
+    TMehrSpurControl* first = OpenProject(QStringLiteral("First"));
+    TMehrSpurControl* second = OpenProject(QStringLiteral("Second"));
+    ASSERT_TRUE(first && second && first != second);
+    zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
+    ASSERT_TRUE(TransportServices().ProjectIsLANClient);
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0}, clients{0};
+    std::thread mixer([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (TransportServices().ProjectIsLANClient()) clients.fetch_add(1, std::memory_order_relaxed);
+            asked.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        GlobalMediaManager->AssignMehrSpurControl(i % 3 == 0 ? nullptr : i % 3 == 1 ? first : second);
+        const int before = asked.load(std::memory_order_relaxed);
+        const QDeadlineTimer deadline(zeltest::SlowWorkMs(2000));
+        while (asked.load(std::memory_order_relaxed) == before && !deadline.hasExpired()) std::this_thread::yield();
+    }
+    stop.store(true, std::memory_order_relaxed);
+    mixer.join();
+    GlobalMediaManager->AssignMehrSpurControl(second);
+    EXPECT_GT(asked.load(), 300);
+    EXPECT_EQ(clients.load(), 0) << "neither project is a client's";
+}
+
 TEST_F(MainWindowEntries, ShutdownWritesTheExplorerCache) {
     CreateGlobalCachedFiles();
     const auto free = qScopeGuard([] { FreeGlobalCachedFiles(); });
@@ -295,7 +330,7 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
         EXPECT_FALSE(powerOff());
     }
 
-    QProcess daemon;
+    zeltest::SpawnedProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon.waitForStarted(zeltest::SlowWorkMs(5000))) GTEST_SKIP() << "no dbus-daemon";
@@ -318,22 +353,18 @@ TEST_F(MainWindowEntries, PowerOffAsksTheLoginManager) {
     login->moveToThread(&thread);
     thread.start();
     const auto join = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            login, [login] { login->deleteLater(); }, Qt::BlockingQueuedConnection);
+        zeltest::CallOnThreadOf(login, [login] { login->deleteLater(); });
         thread.quit();
         thread.wait();
     });
     const QString name = QStringLiteral("stand-in-login");
     bool registered = false;
-    QMetaObject::invokeMethod(
-        login,
-        [&] {
-            QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(address), name);
-            registered = c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.login1")) &&
-                         c.registerObject(QStringLiteral("/org/freedesktop/login1"), login,
-                                          QDBusConnection::ExportScriptableSlots);
-        },
-        Qt::BlockingQueuedConnection);
+    zeltest::CallOnThreadOf(login, [&] {
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+        registered =
+            c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.login1")) &&
+            c.registerObject(QStringLiteral("/org/freedesktop/login1"), login, QDBusConnection::ExportScriptableSlots);
+    });
     const auto unregister = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
     ASSERT_TRUE(registered);
     EXPECT_TRUE(powerOff());

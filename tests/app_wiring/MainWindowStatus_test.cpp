@@ -33,6 +33,8 @@
 #include "support/ServicesFill.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCursor>
@@ -40,7 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -264,7 +266,7 @@ TEST_F(MainWindowStatusWiring, MissingMediaFileIsAskedForOnce) {
 
 // Writes a one-second VP8 clip of that size; false without the encoder.
 bool WriteClip(const QString& Path, int Width, int Height) {
-    QProcess encoder;
+    zeltest::SpawnedProcess encoder;
     encoder.start(
         QStringLiteral("gst-launch-1.0"),
         {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"), QStringLiteral("!"),

@@ -218,7 +218,7 @@ TEST_F(NETEditingClientProgram, AMovedCommandAndItsUndoReachTheClientsProject) {
     auto client = Start({});
     QString clientLog;
     const auto stopClient = qScopeGuard([&] {
-        if (client->state() != QProcess::NotRunning) Terminate(*client);
+        if (client->state() != zeltest::SpawnedProcess::NotRunning) Terminate(*client);
     });
     // The server runs from the test's pass; the client's log is read all along.
     const auto serve = [&](const std::function<bool()>& Done) {

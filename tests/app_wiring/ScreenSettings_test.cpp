@@ -30,12 +30,14 @@
 #include "video/QMX_GlobalVideoObjectsManager.h"
 #include "visual/Mirevo_Manager.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
@@ -55,7 +57,7 @@ namespace {
 
 // The device names "vulkaninfo --summary" prints, in its order.
 QStringList screenSettingsVulkanDevices() {
-    QProcess tool;
+    zeltest::SpawnedProcess tool;
     tool.start(QStringLiteral("vulkaninfo"), {QStringLiteral("--summary")});
     if (!tool.waitForFinished(60000)) return {};
     QStringList names;

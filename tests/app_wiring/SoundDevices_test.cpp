@@ -23,11 +23,13 @@
 #include "support/TestSupport.h"
 #include "timeline/TransportTestDoubles.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -115,7 +117,7 @@ TEST_F(SoundDevicesPage, ChoosingAnotherDeviceWhileAWavPlaysReinitialisesTheEngi
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "needs sox";
     zeltest::LogCapture log;
     const QString wav = Rig.Dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(
+    ASSERT_EQ(zeltest::SpawnedProcess::execute(
                   QStringLiteral("sox"),
                   {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(cSoundDiskRate), QStringLiteral("-c"),
                    QStringLiteral("2"), wav, QStringLiteral("synth"), QStringLiteral("20"), QStringLiteral("sine"),
@@ -234,10 +236,10 @@ namespace {
 // cache builds the file's data.
 TEST_F(SoundDevicesPage, RecreatedAudioGraphicDataIsBuiltForTheFile) {
     const QString wav = DataRoot.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
-                                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                 QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
-                                 QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440")}),
+    ASSERT_EQ(zeltest::SpawnedProcess::execute(QStringLiteral("sox"),
+                                               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                                                QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                                QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("440")}),
               0);
     TQMX_AudioGraphicDataStreamReaderManager worker;
     const bool finished = GlobalFinishedInitialization.exchange(true);

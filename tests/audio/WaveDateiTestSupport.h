@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -116,7 +116,7 @@ inline std::vector<int16_t> ReadAll(TWaveDatei& Doc, int64_t Start = 0, int64_t 
 inline bool HaveSox() { return !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty(); }
 
 // Runs sox with Arguments; true when it ended with 0 (see SpawnedProgram
-// for why not through QProcess).
+// for why not through zeltest::SpawnedProcess).
 inline bool RunSox(const QStringList& Arguments, QString* Output = nullptr) {
     zeltest::SpawnedProgram sox(QStringLiteral("sox"), Arguments, true);
     const bool ok = sox.Finish(10 * 60 * 1000);
@@ -139,9 +139,9 @@ public:
 private:
     bool runChattr(const QString& Flag) {
         if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()) return false;
-        QProcess p;
+        zeltest::SpawnedProcess p;
         p.start(QStringLiteral("chattr"), {Flag, FPath});
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(10000) && p.exitStatus() == zeltest::SpawnedProcess::NormalExit && p.exitCode() == 0;
     }
     QString FPath;
 };

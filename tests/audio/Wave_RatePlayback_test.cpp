@@ -15,7 +15,9 @@
 #include "support/TestSupport.h"
 #include "timeline/TransportTestDoubles.h"
 
-#include <QProcess>
+#include "support/SpawnedProgram.h"
+
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -150,9 +152,9 @@ bool EncodeTone(const QString& Path, int Rate, int Channels, const QString& Tail
 }
 
 bool Sox(const QStringList& Args) {
-    QProcess p;
+    zeltest::SpawnedProcess p;
     p.start(QStringLiteral("sox"), Args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(60000) && p.exitStatus() == zeltest::SpawnedProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Every rate, channel count and sample format a user may drop, and what the

@@ -30,11 +30,13 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -307,7 +309,7 @@ TEST_F(WaveMainWindowPlayback, BumperAndTrackMetersFollowPlaybackAndFallAfterSto
     if (QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) GTEST_SKIP() << "needs sox";
     const int rate = cMainWindowDiskRate;
     const QString toneFile = Dir.filePath(QStringLiteral("meter_tone.wav"));
-    QProcess sox;
+    zeltest::SpawnedProcess sox;
     sox.start(
         QStringLiteral("sox"),
         {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"), QStringLiteral("2"),

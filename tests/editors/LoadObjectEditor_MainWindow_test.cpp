@@ -43,6 +43,8 @@
 #include "visual/Mirevo_ParameterCommands.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -61,7 +63,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -219,7 +221,7 @@ TEST_F(LoadObjectEditorMainWindow, FixturesOpenFilledAndAnUntouchedOpeningChange
     // A short WebM clip with a video and an audio stream.
     const QString clip = DataRoot.filePath(QStringLiteral("clip.webm"));
     {
-        QProcess encoder;
+        zeltest::SpawnedProcess encoder;
         encoder.start(QStringLiteral("gst-launch-1.0"),
                       {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
                        QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),

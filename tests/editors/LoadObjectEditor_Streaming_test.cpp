@@ -34,6 +34,8 @@
 #include "visual/Mirevo_Manager.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -42,7 +44,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -161,7 +163,7 @@ TEST_F(LoadObjectStreamingMainWindow, StreamingAndLoopFieldsReachTheWorkingCopyA
     // A WebM clip of 25 frames a second.
     const QString clip = DataRoot.filePath(QStringLiteral("loop.webm"));
     {
-        QProcess encoder;
+        zeltest::SpawnedProcess encoder;
         encoder.start(QStringLiteral("gst-launch-1.0"),
                       {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"),
                        QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),
@@ -371,7 +373,7 @@ TEST_F(LoadObjectStreamingMainWindow, VideoSizeGridOutputsWaveformDataAndTheProj
     // A WebM clip of 160 x 120 with a stereo audio stream.
     const QString clip = DataRoot.filePath(QStringLiteral("av.webm"));
     {
-        QProcess encoder;
+        zeltest::SpawnedProcess encoder;
         encoder.start(QStringLiteral("gst-launch-1.0"),
                       QStringList{QStringLiteral("-q"),
                                   QStringLiteral("videotestsrc"),

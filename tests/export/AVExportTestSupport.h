@@ -6,10 +6,12 @@
 
 #include "export/Export_toAudioVideoFile_Source.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -24,15 +26,15 @@ constexpr int64_t cAVSec = 10000000;
 constexpr double cAVToneLevel = 0.5;
 
 QString avRunTool(const QString& Program, const QStringList& Arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    zeltest::SpawnedProcess p;
+    p.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     p.start(Program, Arguments);
     if (!p.waitForFinished(120000)) return QString();
     return QString::fromLocal8Bit(p.readAll());
 }
 
 bool avSoxTone(const QString& File, double Seconds) {
-    QProcess p;
+    zeltest::SpawnedProcess p;
     p.start("sox", {"-n", "-r", QString::number(cAVRate), "-c", "2", "-b", "16", File, "synth",
                     QString::number(Seconds), "sine", "440", "vol", QString::number(cAVToneLevel)});
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFileInfo::exists(File);

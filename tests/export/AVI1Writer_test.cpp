@@ -4,11 +4,13 @@
 // first frame decodes the right way up.
 #include "export/Export_AVI1Writer.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -38,7 +40,7 @@ qsizetype avi1ChunkBody(const QByteArray& B, const char* Id, qsizetype From = 0)
 }
 
 QString avi1RunTool(const QString& Tool, const QStringList& Args) {
-    QProcess p;
+    zeltest::SpawnedProcess p;
     p.start(Tool, Args);
     if (!p.waitForFinished(60000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());

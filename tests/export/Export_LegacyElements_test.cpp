@@ -9,10 +9,12 @@
 #include "platform/media/PlatformMedia_StreamingSource.h"
 #include "support/TestEvents.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -29,8 +31,8 @@ using namespace DShow;
 namespace {
 
 QString legacyRun(const QString& Program, const QStringList& Arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    zeltest::SpawnedProcess p;
+    p.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     p.start(Program, Arguments);
     if (!p.waitForFinished(60000)) return QString();
     return QString::fromLocal8Bit(p.readAll());
@@ -144,7 +146,7 @@ TEST(LegacyExportDestination, SoxToneBecomesAWaveFileThatToolsRead) {
         SCOPED_TRACE(c.Rate);
         const QString in = dir.filePath(QStringLiteral("in%1.raw").arg(c.Channels));
         const QString out = dir.filePath(QStringLiteral("out%1.wav").arg(c.Channels));
-        ASSERT_EQ(QProcess::execute(
+        ASSERT_EQ(zeltest::SpawnedProcess::execute(
                       "sox", {"-n", "-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r",
                               QString::number(c.Rate), "-c", QString::number(c.Channels), "-b", QString::number(c.Bits),
                               in, "synth", QString::number(double(c.Samples) / c.Rate), "sine", "440"}),
@@ -198,7 +200,7 @@ TEST(LegacyExportDestination, SoxToneBecomesAWaveFileThatToolsRead) {
         // count, also for the WAV file sox writes itself: there the file
         // must read as sox's own does.
         const QString reference = dir.filePath(QStringLiteral("ref%1.wav").arg(c.Channels));
-        ASSERT_EQ(QProcess::execute(
+        ASSERT_EQ(zeltest::SpawnedProcess::execute(
                       "sox", {"-t", "raw", "-e", c.Bits == 8 ? "unsigned" : "signed", "-r", QString::number(c.Rate),
                               "-c", QString::number(c.Channels), "-b", QString::number(c.Bits), in, reference}),
                   0);

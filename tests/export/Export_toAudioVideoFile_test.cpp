@@ -50,7 +50,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -290,8 +290,13 @@ TEST_F(AVExport, TheRendererDeliversEveryFrameInLockStep) {
     Control->SetAreaStop(cAVSec);
     zeltest::XcbTestWindow window(400, 300);
     // The renderer follows the transport of the program's rig and presents
-    // into the test's window.
+    // into the test's window. The mixer's thread reads the transport's
+    // entries while it updates its streams, under the command lists' lock:
+    // they change while it is kept out.
+    TCommandListmanager* lists = Control->MehrSpurProjektPtr()->CommandListManager();
+    ASSERT_TRUE(lists->Enter_CS_CommandListManager(true, 60000));
     zeltest::ApplyFill(&FillTransportEntries, &TransportServices, &SetTransportServices);
+    lists->Leave_CS_CommandListManager(true);
     zeltest::RenderWindowStandIn renderWindow;
     for (const bool inWindow : {false, true}) {
         SCOPED_TRACE(inWindow ? "swap chain" : "offscreen");

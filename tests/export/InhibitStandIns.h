@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/SpawnedProgram.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
 namespace exporttest {
@@ -105,7 +105,7 @@ public:
         Services = new TInhibitStandIn;
         Services->moveToThread(&FThread);
         FThread.start();
-        callOnServicesThread([&] {
+        zeltest::CallOnThreadOf(Services, [&] {
             QDBusConnection c = QDBusConnection::connectToBus(QString::fromUtf8(FAddress), kName);
             registered = c.isConnected() && c.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) &&
                          c.registerService(QStringLiteral("org.freedesktop.login1")) &&
@@ -116,7 +116,7 @@ public:
     }
     ~TInhibitBus() {
         if (Services) {
-            callOnServicesThread([this] {
+            zeltest::CallOnThreadOf(Services, [this] {
                 QDBusConnection::disconnectFromBus(kName);
                 delete Services;
             });
@@ -134,28 +134,6 @@ public:
     TInhibitStandIn* Services = nullptr;
 
 private:
-    // Runs Call on the services' thread and waits for its end. Qt's blocking
-    // queued call hands over through a lock of its own that the thread
-    // sanitizer does not see (Qt is not built with it), so Call runs under a
-    // lock it sees instead: taken here before the call is posted and given
-    // up only while this thread waits.
-    template <class F>
-    void callOnServicesThread(F Call) {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
-        std::unique_lock<std::mutex> guard(lock);
-        QMetaObject::invokeMethod(
-            Services,
-            [&] {
-                std::lock_guard<std::mutex> held(lock);
-                Call();
-                done = true;
-                changed.notify_all();
-            },
-            Qt::QueuedConnection);
-        changed.wait(guard, [&] { return done; });
-    }
     static void restore(const char* Name, const QByteArray& Old) {
         if (Old.isNull())
             qunsetenv(Name);

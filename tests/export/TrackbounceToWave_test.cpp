@@ -29,6 +29,8 @@
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline_forms/TimelineFixture.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -71,8 +73,8 @@ constexpr int64_t cLeadFrames = (cToneStart - cAreaStart) * cBounceRate / cBounc
 constexpr double cToneLevel = 0.5;
 
 QString runTool(const QString& Program, const QStringList& Arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    zeltest::SpawnedProcess p;
+    p.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     p.start(Program, Arguments);
     if (!p.waitForFinished(60000)) return QString();
     return QString::fromLocal8Bit(p.readAll());
@@ -80,10 +82,10 @@ QString runTool(const QString& Program, const QStringList& Arguments) {
 
 // A sine tone made by sox: 16-bit PCM at Rate.
 bool soxTone(const QString& File, int Rate, int Channels, double Seconds, int Hz, double Level) {
-    QProcess p;
+    zeltest::SpawnedProcess p;
     p.start("sox", {"-n", "-r", QString::number(Rate), "-c", QString::number(Channels), "-b", "16", File, "synth",
                     QString::number(Seconds), "sine", QString::number(Hz), "vol", QString::number(Level)});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+    return p.waitForFinished(60000) && p.exitStatus() == zeltest::SpawnedProcess::NormalExit && p.exitCode() == 0 &&
            QFileInfo::exists(File);
 }
 

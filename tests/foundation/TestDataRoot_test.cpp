@@ -3,9 +3,10 @@
 // settings file, presets) is not there for the next.
 #include "foundation/Global_IniFile.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -38,15 +39,15 @@ TEST(TestDataRoot, EachTestHasARootOfItsOwnBelowOneNamedFromOutside) {
     ASSERT_TRUE(outside.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MIREVO_DATA_ROOT"), outside.path());
-    QProcess child;
+    zeltest::SpawnedProcess child;
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     child.start(
         QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=TestDataRoot.ASettingSavedByOneTest:TestDataRoot.IsNotThereForTheNext")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitStatus(), zeltest::SpawnedProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
     // Each test's root went with its test; nothing was written beside them.

@@ -7,6 +7,8 @@
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -91,7 +93,7 @@ struct FormExplorerTest : ::testing::Test {
     }
     QString SoxWav(const QString& Name) const {
         const QString path = Files.filePath(Name);
-        QProcess sox;
+        zeltest::SpawnedProcess sox;
         sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
                                           QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
                                           QStringLiteral("0.2"), QStringLiteral("sine"), QStringLiteral("440")});

@@ -12,6 +12,8 @@
 #include "timeline/Mirevo_GlobalDeviceSettings.h"
 #include "timeline_forms/TimelineFormsTestSupport.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -585,11 +587,11 @@ TEST(OutputWindowScreens, TwoScreenCaseRunsWithTwoOffscreenScreens) {
         {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
     ]})");
     config.close();
-    QProcess child;
+    zeltest::SpawnedProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setProcessChannelMode(zeltest::SpawnedProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=OutputWindow.TwoScreensFullScreenAndPlacementOnTheChosenScreen")});
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -12,9 +12,11 @@
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -50,7 +52,7 @@ protected:
     }
 
     static QString QueryDefault(const QString& MimeType) {
-        QProcess process;
+        zeltest::SpawnedProcess process;
         process.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), MimeType});
         process.waitForFinished(20000);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -30,6 +30,8 @@
 #include "visual/Mirevo_ModifierLoadObjectCommand.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -39,7 +41,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -686,7 +688,7 @@ TEST_F(MirevoDropFiles, DropOntoTheMarkChoosesTheLevel) {
 TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
     const QString Clip = DataRoot.filePath(QStringLiteral("av.webm"));
     {
-        QProcess Encoder;
+        zeltest::SpawnedProcess Encoder;
         Encoder.start(QStringLiteral("gst-launch-1.0"),
                       {QStringLiteral("-q"),
                        QStringLiteral("videotestsrc"),
@@ -739,7 +741,7 @@ TEST_F(MirevoDropFiles, ADroppedClipKeepsTheUsersStreamChoice) {
 TEST_F(MirevoDropFiles, DroppedVideosFitTheirLength) {
     const auto Encode = [this](const QString& Name, int Frames) {
         const QString Path = DataRoot.filePath(Name);
-        QProcess Encoder;
+        zeltest::SpawnedProcess Encoder;
         Encoder.start(
             QStringLiteral("gst-launch-1.0"),
             {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=%1").arg(Frames),

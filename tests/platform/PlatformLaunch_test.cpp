@@ -26,7 +26,8 @@ protected:
     }
     void TearDown() override {
         if (!FOldDisplay.isNull()) qputenv("DISPLAY", FOldDisplay);
-        for (const int64_t pid : FStarted) QProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
+        for (const int64_t pid : FStarted)
+            zeltest::SpawnedProcess::execute(QStringLiteral("kill"), {QString::number(pid)});
         for (auto& process : FOwn) {
             process->kill();
             process->waitForFinished();
@@ -36,7 +37,7 @@ protected:
 
     // A window that holds the focus: an xmessage of the test's own.
     uint32_t FocusedWindow() {
-        auto* process = new QProcess;
+        auto* process = new zeltest::SpawnedProcess;
         FOwn.emplace_back(process);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(FDisplay));
@@ -83,7 +84,7 @@ protected:
     QString FXMessage;
     QByteArray FOldDisplay;
     std::vector<int64_t> FStarted;
-    std::vector<std::unique_ptr<QProcess>> FOwn;
+    std::vector<std::unique_ptr<zeltest::SpawnedProcess>> FOwn;
 };
 
 TEST_F(Launch, EachModeShowsTheProgramsWindowAsItSays) {

@@ -1,10 +1,12 @@
 #include "platform/TaskbarProgress.h"
 #include "support/SanitizerBuild.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,7 +41,7 @@ private:
 
 // Reads what Process writes until it holds Marker or Ms run out; a pause in
 // the output (a slow start on a loaded machine) does not end the wait.
-QByteArray ReadUntil(QProcess& Process, const QByteArray& Marker, int Ms) {
+QByteArray ReadUntil(zeltest::SpawnedProcess& Process, const QByteArray& Marker, int Ms) {
     QByteArray seen;
     const QDeadlineTimer deadline(Ms);
     while (!seen.contains(Marker) && !deadline.hasExpired()) {
@@ -93,7 +95,7 @@ TEST(LauncherEntry, UpdateReachesAListener) {
     const QString monitorProgram = QStandardPaths::findExecutable("dbus-monitor");
     if (daemonProgram.isEmpty() || monitorProgram.isEmpty()) GTEST_SKIP() << "no dbus-daemon or dbus-monitor";
 
-    QProcess daemon;
+    zeltest::SpawnedProcess daemon;
     daemon.start(daemonProgram, {"--session", "--nofork", "--nopidfile", "--print-address"});
     ASSERT_TRUE(daemon.waitForStarted(zeltest::SlowWorkMs(5000)));
     const QByteArray busAddress = ReadUntil(daemon, "\n", 20000).trimmed();
@@ -103,7 +105,7 @@ TEST(LauncherEntry, UpdateReachesAListener) {
         GTEST_SKIP() << "the bus daemon gave no address";
     }
 
-    QProcess monitor;
+    zeltest::SpawnedProcess monitor;
     monitor.start(monitorProgram, {"--address", QString::fromUtf8(busAddress),
                                    "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
     ASSERT_TRUE(monitor.waitForStarted(zeltest::SlowWorkMs(5000)));

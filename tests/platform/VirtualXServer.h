@@ -4,11 +4,12 @@
 
 #include "platform/PlatformWorkspaces.h"
 #include "platform/PlatformXcb.h"
+#include "support/SpawnedProgram.h"
 
 #include "support/SanitizerBuild.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -47,7 +48,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             FServer.waitForReadyRead(50);
             number += FServer.readAllStandardOutput();
-            return number.contains('\n') || FServer.state() != QProcess::Running;
+            return number.contains('\n') || FServer.state() != zeltest::SpawnedProcess::Running;
         }));
         ASSERT_TRUE(number.contains('\n')) << "the X server gave no display number";
         FDisplay = ':' + number.trimmed();
@@ -66,8 +67,8 @@ protected:
     void TearDown() override {
         if (FConnection) xcb_disconnect(FConnection);
         FWorkspaces.reset();
-        for (QProcess* process : {&FManager, &FServer}) {
-            if (process->state() == QProcess::NotRunning) continue;
+        for (zeltest::SpawnedProcess* process : {&FManager, &FServer}) {
+            if (process->state() == zeltest::SpawnedProcess::NotRunning) continue;
             process->terminate();
             if (!process->waitForFinished()) process->kill();
         }
@@ -107,7 +108,7 @@ protected:
         xcb_flush(FConnection);
     }
 
-    QProcess FServer, FManager;
+    zeltest::SpawnedProcess FServer, FManager;
     QByteArray FDisplay;
     std::unique_ptr<TPlatformWorkspaces> FWorkspaces;
     xcb_connection_t* FConnection = nullptr;

@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer run time's count of the bytes its allocator holds
+// (sanitizer/allocator_interface.h, which not every compiler installs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <string>
 
@@ -126,22 +131,32 @@ TEST_F(RendererToolsCompile, VertexAndPixelShaderMakeAPipelineOfTheGpuLayer) {
     EXPECT_TRUE(pipeline);
 }
 
+// The bytes the heap holds: a sanitizer's allocator leaves mallinfo2 empty
+// and counts them itself.
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 TEST_F(RendererToolsCompile, ReleasedTablesFreeTheirMemoryAndTheNextCompileBuildsThemAgain) {
     ASSERT_NE(ZEL_Renderer_Tools_DXCompile_ReleaseTables, nullptr);
     const TCompiled vs = CompileShader(kShaderSource, QStringLiteral("VSMain"), QStringLiteral("vs_6_0"));
     const TCompiled ps = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     ASSERT_EQ(vs.Result, ZEL_RT_S_OK) << vs.Errors;
     ASSERT_EQ(ps.Result, ZEL_RT_S_OK) << ps.Errors;
-    const size_t held = mallinfo2().uordblks;
+    const size_t held = HeapBytesInUse();
     ZEL_Renderer_Tools_DXCompile_ReleaseTables();
-    const size_t released = mallinfo2().uordblks;
+    const size_t released = HeapBytesInUse();
     EXPECT_GT(held, released + (size_t(1) << 20)) << "the tables of two stages are megabytes";
     ZEL_Renderer_Tools_DXCompile_ReleaseTables();  // nothing held: nothing happens
 
     const TCompiled again = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     ASSERT_EQ(again.Result, ZEL_RT_S_OK) << again.Errors;
     EXPECT_EQ(again.Words, ps.Words);
-    EXPECT_GT(size_t(mallinfo2().uordblks), released + (size_t(1) << 20)) << "built again and kept";
+    EXPECT_GT(HeapBytesInUse(), released + (size_t(1) << 20)) << "built again and kept";
 }
 
 TEST_F(RendererToolsCompile, ErrorsAndWarningsComeBackAsTheErrorText) {

@@ -69,7 +69,7 @@ TEST_F(RendererToolsProgram, WithoutItsLibraryTheProgramShowsWhyAndEnds) {
         ::kill(pid_t(program->processId()), SIGTERM);
         ASSERT_TRUE(program->waitForFinished(kProgramTimeoutMs));
         log += QString::fromUtf8(program->readAllStandardError());
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(program->exitStatus(), zeltest::SpawnedProcess::NormalExit) << log.toStdString();
         EXPECT_NE(program->exitCode(), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Error: Missing or wrong file: libZEL_Renderer_Tools.so")))
             << log.toStdString();

@@ -21,15 +21,18 @@
 #include "scene/QMX_D3D_Image_DrawKit.h"
 #include "scene/QMX_Object_Drawer.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include "support/RendererTestPeer.h"
 
@@ -2689,6 +2692,45 @@ TEST_F(SceneImageGpuTest, OnlyADepthTestThatComparesMakesAnObjectReadTheDepthBef
         P.DepthFunc = c.Func;
         EXPECT_EQ(image->DrawMayTestDepth(FObjectStatus), c.Tests) << c.Enabled << " " << c.Func;
     }
+    image->UnloadObject(true);
+}
+
+// While the loader holds a picture to load it, the render thread's look at
+// whether its draw may test the depth reads nothing the load writes (its
+// layout, say) and answers as for a picture not drawn yet: it may.
+TEST_F(SceneImageGpuTest, WhetherALoadingPictureMayTestTheDepthIsAnsweredWithoutItsLoadersState) {
+    MakeScene();
+    QImage picture(40, 24, QImage::Format_ARGB32);
+    picture.fill(qRgb(200, 40, 40));
+    TQMX_D3D_Image* image = Image();
+    image->SetNext_Values(ValuesOf(Bitmap(picture, QStringLiteral("Looked")), 16, 2.0f));
+    // Relaxed on purpose: nothing here may order the two threads for the
+    // race detector, only the picture's own locks.
+    std::atomic<bool> loading{false}, stop{false};
+    std::atomic<int> looks{0}, refused{0};
+    std::thread render([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const bool during = loading.load(std::memory_order_relaxed);
+            const bool mayTest = image->DrawMayTestDepth(FObjectStatus);
+            if (!during) continue;
+            looks.fetch_add(1, std::memory_order_relaxed);
+            if (!mayTest) refused.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    image->FLoadStepHook = [&](const char* Step) {
+        if (std::string(Step) != "Content") return;
+        loading.store(true, std::memory_order_relaxed);
+        const QDeadlineTimer deadline(zeltest::SlowWorkMs(10000));
+        while (looks.load(std::memory_order_relaxed) < 3 && !deadline.hasExpired()) std::this_thread::yield();
+        loading.store(false, std::memory_order_relaxed);
+    };
+    const bool loaded = image->LoadObject();
+    image->FLoadStepHook = nullptr;
+    stop.store(true, std::memory_order_relaxed);
+    render.join();
+    ASSERT_TRUE(loaded) << image->LastLoadReport().toStdString();
+    EXPECT_GE(looks.load(), 3);
+    EXPECT_EQ(refused.load(), 0);
     image->UnloadObject(true);
 }
 

@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace zeltest {
 
@@ -45,6 +47,29 @@ inline bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = Sa
         if (WaitStepCheck()) WaitStepCheck()();
     }
     return true;
+}
+
+// Runs Call on the thread of Receiver and waits for its end. Qt's blocking
+// queued call hands over through a lock of its own that the thread
+// sanitizer does not see (Qt is not built with it), so Call runs under a
+// lock it sees instead: taken here before the call is posted and given up
+// only while this thread waits.
+template <class F>
+void CallOnThreadOf(QObject* Receiver, F Call) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::unique_lock<std::mutex> guard(lock);
+    QMetaObject::invokeMethod(
+        Receiver,
+        [&] {
+            std::lock_guard<std::mutex> held(lock);
+            Call();
+            done = true;
+            changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    changed.wait(guard, [&] { return done; });
 }
 
 // Runs the event loop for about Ms milliseconds.

@@ -49,10 +49,12 @@
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
@@ -1280,7 +1282,7 @@ TEST_F(LoadObjectHandles, TheVideoStripShowsEachFrameWhereItBegins) {
     // A 25 fps clip for the frame time.
     const QString Clip = DataRoot.filePath(QStringLiteral("frames.webm"));
     {
-        QProcess Encoder;
+        zeltest::SpawnedProcess Encoder;
         Encoder.start(QStringLiteral("gst-launch-1.0"),
                       {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=25"),
                        QStringLiteral("!"), QStringLiteral("video/x-raw,width=160,height=120,framerate=25/1"),

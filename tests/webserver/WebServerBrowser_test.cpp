@@ -6,10 +6,12 @@
 #include "timeline/TransportTestDoubles.h"
 #include "webserver/ZEL_HTTP_Server.h"
 
+#include "support/SpawnedProgram.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -90,7 +92,7 @@ TEST_F(WebServerBrowser, ChromiumFollowsThePositionAndStartsTheShow) {
     ASSERT_TRUE(Server->SetEnabled(true));
     Server->ChannelPass();
 
-    QProcess browser;
+    zeltest::SpawnedProcess browser;
     browser.setProgram(chromium);
     browser.setArguments({QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                           QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),

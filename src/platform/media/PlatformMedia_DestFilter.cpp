@@ -45,6 +45,13 @@ struct ZelDestFilterClass {
     GstElementClass ParentClass;
 };
 
+// The element's state as its streaming threads take it: made on the thread
+// that created the element and handed over through GStreamer's own locks,
+// which the thread sanitizer does not see.
+TDestState* zelDestStateOf(ZelDestFilter* F) {
+    return std::atomic_ref<TDestState*>(F->State).load(std::memory_order_acquire);
+}
+
 GstElementClass* zelDestParentClass = nullptr;
 std::atomic<bool> zelDestRegistered{false};
 
@@ -85,7 +92,7 @@ bool zelDestWriteHeader(ZelDestFilter* F, uint64_t DataBytes, const QByteArray& 
 
 GstFlowReturn zelDestChain(GstPad*, GstObject* Parent, GstBuffer* Buffer) {
     ZelDestFilter* F = zelDestOf(Parent);
-    TDestState* S = F->State;
+    TDestState* S = zelDestStateOf(F);
     std::unique_lock Lock(S->Lock);
     if (S->Mode == fmMP3) {
         Lock.unlock();
@@ -149,7 +156,7 @@ GstFlowReturn zelDestChain(GstPad*, GstObject* Parent, GstBuffer* Buffer) {
 
 gboolean zelDestSinkEvent(GstPad* Pad, GstObject* Parent, GstEvent* Event) {
     ZelDestFilter* F = zelDestOf(Parent);
-    TDestState* S = F->State;
+    TDestState* S = zelDestStateOf(F);
     switch (GST_EVENT_TYPE(Event)) {
         case GST_EVENT_CAPS: {
             GstCaps* Caps = nullptr;
@@ -282,7 +289,7 @@ GType zelDestType() {
             sizeof(ZelDestFilter),
             [](GTypeInstance* Instance, gpointer Class) {
                 ZelDestFilter* F = zelDestOf(Instance);
-                F->State = new TDestState;
+                std::atomic_ref<TDestState*>(F->State).store(new TDestState, std::memory_order_release);
                 auto* E = GST_ELEMENT_CLASS(Class);
                 F->SinkPad = gst_pad_new_from_template(gst_element_class_get_pad_template(E, "In"), "In");
                 gst_pad_set_chain_function(F->SinkPad, zelDestChain);
