@@ -170,6 +170,32 @@ TEST_F(AudioStreamReaderTest, AFreshReaderDecodesItsFirstMomentsBeforeItsMedia) 
     EXPECT_NEAR(block.back().F[0], 0.25, 1e-3);
 }
 
+// While a reader decodes its media's first moments for a block before the
+// media (a fresh one runs its graph first, hundreds of milliseconds on a busy
+// machine), that block gets nothing at once instead of waiting for them. The
+// manually controlled reader here decodes nothing on its thread: a wait for
+// them would last until the program shuts down.
+TEST_F(AudioStreamReaderTest, ABlockBeforeItsMediaDoesNotWaitForTheMediasFirstMoments) {
+    auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), true, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+    std::vector<TSample64> block(size_t(cReaderRate / 2));
+    ASSERT_TRUE(r.Request(0, 9 * cRdSec, 9 * cRdSec + cRdSec / 2, fmt));
+    std::atomic<int> mixed{-1};
+    std::thread mixer([&] {
+        mixed = r.WaitFor(0, block.data(), 0.0f, 1.0f, fmt, int(block.size()), 1.0, GlobalGetTickCount() + 600000,
+                          nullptr, nullptr);
+    });
+    const bool answered = zeltest::WaitUntil([&] { return mixed.load() >= 0; });
+    if (!answered) ApplicationIsShuttingDown.store(true);
+    mixer.join();
+    ApplicationIsShuttingDown.store(false);
+    EXPECT_TRUE(answered) << "the block waited for the media's first moments";
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+}
+
 // A build of a media's graph, held inside the build (its media's stream
 // information locked) until Release.
 class THeldGraphBuild : public TQMX_streamingMEDIA_Player_BaseClass {
