@@ -20,7 +20,21 @@
 
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// The bytes the heap has handed out and not yet got back. AddressSanitizer's
+// allocator answers mallinfo2 with zeros; it counts them itself.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // The compiler's outcome with its blobs' contents.
 struct TCompiled {
@@ -132,16 +146,16 @@ TEST_F(RendererToolsCompile, ReleasedTablesFreeTheirMemoryAndTheNextCompileBuild
     const TCompiled ps = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     ASSERT_EQ(vs.Result, ZEL_RT_S_OK) << vs.Errors;
     ASSERT_EQ(ps.Result, ZEL_RT_S_OK) << ps.Errors;
-    const size_t held = mallinfo2().uordblks;
+    const size_t held = HeapInUse();
     ZEL_Renderer_Tools_DXCompile_ReleaseTables();
-    const size_t released = mallinfo2().uordblks;
+    const size_t released = HeapInUse();
     EXPECT_GT(held, released + (size_t(1) << 20)) << "the tables of two stages are megabytes";
     ZEL_Renderer_Tools_DXCompile_ReleaseTables();  // nothing held: nothing happens
 
     const TCompiled again = CompileShader(kShaderSource, QStringLiteral("PSMain"), QStringLiteral("ps_6_0"));
     ASSERT_EQ(again.Result, ZEL_RT_S_OK) << again.Errors;
     EXPECT_EQ(again.Words, ps.Words);
-    EXPECT_GT(size_t(mallinfo2().uordblks), released + (size_t(1) << 20)) << "built again and kept";
+    EXPECT_GT(HeapInUse(), released + (size_t(1) << 20)) << "built again and kept";
 }
 
 TEST_F(RendererToolsCompile, ErrorsAndWarningsComeBackAsTheErrorText) {
