@@ -227,7 +227,8 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
             keepReading(1000);
         }
         ASSERT_TRUE(click());
-        waitForPicks(picks() + 1, zeltest::SlowWorkMs(5000));
+        // The first click may come before the window is active.
+        waitForPicks(picks() + 1, zeltest::SlowWorkMs(clicks == 0 ? 2000 : 5000));
     }
     ASSERT_TRUE(waitForPicks(4, zeltest::SlowWorkMs(5000))) << log.right(3000).toStdString();
     QStringList picked;
