@@ -251,6 +251,9 @@ private:
     double FRequestedPlaybackRateAbs = 1.0;
     double FRequestedPlaybackRate = 1.0;
     std::array<bool, cPlayers> FUnRequested{true, true, true, true};
+    // The player's block lies before the media: the request only has the
+    // media's first moments decoded, and the player gets nothing for it.
+    std::array<bool, cPlayers> FDecodingAheadOnly{};
     int64_t FFirstSampleStartPos = -1;
     int64_t FCurrentSamplebufferStartPos = 0, FCurrentSamplebufferEndPos = 0;
     int64_t FCurrentSeekStartTime = 0;

@@ -54,6 +54,7 @@ bool TQMX_AudioStreamReader::Request(int WavePlayerNr, int64_t FromPosition, int
     std::lock_guard L(FPreparedSamplebuffer_CS);
     const size_t p = static_cast<size_t>(WavePlayerNr);
     FUnRequested[p] = false;
+    FDecodingAheadOnly[p] = false;
     FRequestedSuccessfully[p] = false;
     bool dataWanted = false;
     bool result = false;
@@ -140,6 +141,7 @@ bool TQMX_AudioStreamReader::Request(int WavePlayerNr, int64_t FromPosition, int
             srcStart = srcEnd = playFrom;
             FNeedsSeeking = true;
             result = true;
+            FDecodingAheadOnly[p] = true;
             FPrefetchEndPos =
                 playFrom +
                 static_cast<int64_t>(std::trunc(cRequestPrefetch * std::max(0.001, std::abs(media->PlaybackRate()))));
@@ -199,9 +201,16 @@ int TQMX_AudioStreamReader::waitAndMix(int WavePlayerNr, TSample64* WaveData, co
     const size_t p = static_cast<size_t>(WavePlayerNr);
     {
         // A player that asked nothing, or whose request found nothing to
-        // play, gets nothing without waiting.
+        // play, gets nothing without waiting. Nor does one whose block lies
+        // before the media: the reader decodes the media's first moments
+        // meanwhile (a fresh reader runs its graph first, hundreds of
+        // milliseconds on a busy machine), which that block does not need.
         std::lock_guard L(FPreparedSamplebuffer_CS);
         if (FUnRequested[p] || !FRequestedSuccessfully[p].load()) return 0;
+        if (FDecodingAheadOnly[p]) {
+            FPreparedSuccesfully[p] = true;
+            return 0;
+        }
     }
     if (FLoadingFailed.load() || FFinished.load() || Terminated() || ShuttingDown() ||
         (BreakEvent && BreakEvent->IsSet()) || !FLoaded.load() || MasterVolume(WavePlayerNr) == 0)

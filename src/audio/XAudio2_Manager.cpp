@@ -191,8 +191,11 @@ bool TXAudio2Device::Reset(bool /*ForcedFullReset*/) {
 // ---- Output sleep while idle ----------------------------------------------
 
 void TXAudio2Device::OutputPass(FAudioEngineCallEXT DefaultPass, FAudio* Audio, float* Output, void* Device) {
-    static_cast<TXAudio2Device*>(Device)->SleepWhileIdle();
+    auto* device = static_cast<TXAudio2Device*>(Device);
+    device->SleepWhileIdle();
     DefaultPass(Audio, Output);
+    std::lock_guard<std::mutex> lock(device->FUsingPlayersLock);
+    for (TXAudio2SourceVoicePlayer* player : device->FUsingPlayers) player->OutputPassEnded();
 }
 
 bool TXAudio2Device::AnyVoiceRunning() {

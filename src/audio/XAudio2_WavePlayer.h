@@ -7,6 +7,7 @@
 // transitions in XAudio2_WavePlayer_Streaming.cpp.
 
 #include "audio/AudioEvent.h"
+#include "audio/VoiceDryCount.h"
 #include "audio/WavePeakData.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Types.h"
@@ -80,6 +81,8 @@ public:
     virtual void DeviceReleasing(TXAudio2Device* Device) = 0;
     // True while the player's voice runs: its device's output stays awake.
     virtual bool VoiceRunning() const = 0;
+    // Called on the device's output thread after each of its passes.
+    virtual void OutputPassEnded() {}
 
 protected:
     IWavePlayerWaveMixer* FAssignedWaveMixer;
@@ -104,6 +107,9 @@ public:
     // frees any, as the fill of one player reads the others.
     void StopThread();
     bool VoiceRunning() const override { return FSourceVoiceIsPlaying.load(); }
+    // Logs each time the playing voice ran dry (no block of it queued): how
+    // long the output went on without it, and after how much of its play.
+    void OutputPassEnded() override;
     void HintOutput(const QString& Text, const QString& InfoCategory = QString(), bool ForceUpdateApplication = false);
 
     int64_t GetPlayPosition(bool Forced);
@@ -277,6 +283,7 @@ private:
     std::unique_ptr<struct TXAudio2WavePlayerVoiceCallbackNative> FXAudio2SourceVoiceCallback;
     FAudioVoiceState FXAudio2SourceVoiceState{};
     std::atomic<int> FXAudio2BuffersInUse{0};
+    TVoiceDryCount FDryCount;  // the device's output thread only
     std::vector<FAudioBuffer> FXAudio2Buffer;
     // Guards FXAudio2BuffersToPrepareList.
     std::mutex FBuffersToPrepareLock;

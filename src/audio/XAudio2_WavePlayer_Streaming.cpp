@@ -447,6 +447,27 @@ void TXAudio2WavePlayer::OnBufferEnd(void* pBufferContext) {
     }
 }
 
+void TXAudio2WavePlayer::OutputPassEnded() {
+    if (!FSourceVoiceIsPlaying.load() || FIsFlushingSourceBuffer.load() || FIsDeInitializing.load() ||
+        FStatus.load() != msPlaying) {
+        FDryCount.Reset();
+        return;
+    }
+    // On the engine's thread, as OnBufferEnd: the voice is asked directly.
+    FAudioSourceVoice* voice = nullptr;
+    if (!GetSourceVoice(voice, false)) return;
+    FAudioVoiceState state{};
+    FAudioSourceVoice_GetState(voice, &state, 0);
+    ReleaseSourceVoice(voice);
+    const double rate = FPlaybackRateAbs.load();
+    const TVoiceDryCount::TSpell dry = FDryCount.Pass(static_cast<int64_t>(state.SamplesPlayed), rate);
+    const double perMs = SampleRate() / 1000.0;
+    if (dry.Samples <= 0 || perMs <= 0 || rate <= 0) return;
+    HintOutput(QStringLiteral("The output ran dry for %1 ms after %2 ms of play (no block of this player was queued)")
+                   .arg(double(dry.Samples) / perMs / rate, 0, 'f', 1)
+                   .arg(double(dry.AtSample - FGetPlayposition_OffsetSamples.load()) / perMs, 0, 'f', 1));
+}
+
 void TXAudio2WavePlayer::OnVoiceError(void* /*pBufferContext*/, uint32_t Error) {
     FVoiceError.store(Error);
     HintOutput(QStringLiteral("XAudio2 Voice error: ") + AudioResult::Text(Error));

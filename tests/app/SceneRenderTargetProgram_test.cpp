@@ -211,29 +211,32 @@ TEST_F(SceneRenderTargetProgram, AnObjectDrawnIntoAnothersRenderTargetShowsOnItA
         }
         return picks() >= Count;
     };
-    // The click that activates the window may be taken for that alone.
-    bool first = false;
-    for (int attempt = 0; attempt < 5 && !first; ++attempt) {
+    // Each click the window takes picks the next object. The click that
+    // activates the window may be taken for that alone: a click that got no
+    // answer within the wait is made again, and one answered late still
+    // picks the next object, so the four picks are waited for, however long
+    // the program takes. Two clicks closer together than the double-click
+    // time maximise the window instead: the next click comes later (the gap
+    // is a user's, not a wait for the program), the mouse elsewhere
+    // meanwhile so that no tooltip comes up under it. It comes back to the
+    // same point: a mouse move in the window would drop the picked object.
+    for (int clicks = 0; picks() < 4 && clicks < 12; ++clicks) {
+        if (clicks > 0) {
+            ASSERT_TRUE(
+                XDoTool({QStringLiteral("mousemove"), QStringLiteral("5"), QString::number(screen.height() - 5)}));
+            keepReading(1000);
+        }
         ASSERT_TRUE(click());
-        first = waitForPicks(1, zeltest::SlowWorkMs(2000));
+        // The first click may come before the window is active.
+        waitForPicks(picks() + 1, zeltest::SlowWorkMs(clicks == 0 ? 2000 : 5000));
     }
-    ASSERT_TRUE(first) << log.right(3000).toStdString();
-    // Two clicks closer together than the double-click time maximise the
-    // window instead: the next click comes later (the gap is a user's, not
-    // a wait for the program), the mouse elsewhere meanwhile so that no
-    // tooltip comes up under it. It comes back to the same point: a mouse
-    // move in the window would drop the picked object.
-    for (int count = 2; count <= 4; ++count) {
-        ASSERT_TRUE(XDoTool({QStringLiteral("mousemove"), QStringLiteral("5"), QString::number(screen.height() - 5)}));
-        keepReading(1000);
-        ASSERT_TRUE(click());
-        ASSERT_TRUE(waitForPicks(count, zeltest::SlowWorkMs(5000))) << log.right(3000).toStdString();
-    }
+    ASSERT_TRUE(waitForPicks(4, zeltest::SlowWorkMs(5000))) << log.right(3000).toStdString();
     QStringList picked;
     const QRegularExpression line(QStringLiteral(R"(Picked object@Address\[(\d+)\])"));
     for (auto it = line.globalMatch(log); it.hasNext();) picked << it.next().captured(1);
-    EXPECT_EQ(picked,
+    EXPECT_EQ(picked.mid(0, 4),
               (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("Picked no object")));
     EXPECT_FALSE(log.contains(QStringLiteral("DoRenderScene exception")));
     Terminate(*program);
     ExpectNoValidationMessages(validation);

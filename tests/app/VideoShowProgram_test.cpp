@@ -120,7 +120,9 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     QSet<int> shown{last};
     QImage lastScreen = screen, screenBefore = screen;
     bool consecutiveSaved = false;
-    while (counted < 3000 && clock.elapsed() < 30000) {
+    // At least three seconds of them and ten frames: a busy machine may show
+    // the video at a few frames a second (as the rate's check allows).
+    while ((counted < 3000 || shown.size() < 10) && clock.elapsed() < zeltest::SlowWorkMs(30000)) {
         zeltest::RunEventsFor(20);
         const int code = ShownCode(screen);
         const qint64 at = clock.elapsed();

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -140,12 +141,25 @@ protected:
                 given += n;
             }
         };
+        // Each time the output ran dry for the player, with where in its play
+        // (the log keeps only its end).
+        Dry.clear();
+        QString unread;
+        const QRegularExpression dry(QStringLiteral(R"(ran dry for ([\d.]+) ms after ([-\d.]+) ms of play)"));
         const auto serve = [&](zeltest::SpawnedProcess& Program, int MS) {
             QDeadlineTimer until(MS);
             do {
                 take(true);
                 Program.waitForReadyRead(5);
-                log = (log + QString::fromUtf8(Program.readAllStandardError())).right(200000);
+                const QString text = QString::fromUtf8(Program.readAllStandardError());
+                unread += text;
+                const qsizetype end = unread.lastIndexOf(QLatin1Char('\n')) + 1;
+                for (auto it = dry.globalMatch(unread.left(end)); it.hasNext();) {
+                    const auto m = it.next();
+                    Dry.push_back({m.captured(2).toDouble() / 1000, m.captured(1).toDouble() / 1000});
+                }
+                unread.remove(0, end);
+                log = (log + text).right(200000);
             } while (!until.hasExpired() && Program.state() == zeltest::SpawnedProcess::Running);
         };
 
@@ -217,57 +231,101 @@ protected:
         return heard.Spans;
     }
 
-    // Each cue heard once, whole, at its place (the first one tells where the
-    // show began in the pipe), within Tolerance seconds.
-    void ExpectCuesAtTheirPlaces(std::vector<std::pair<qint64, qint64>> spans, const std::vector<int>& cues,
-                                 double Tolerance, double JoinGaps = 0) {
-        // At many times real time each block lasts a few milliseconds of the
-        // machine's time: on a busy machine the driver may find the next one
-        // late and write a moment of silence. Gaps that short join their
-        // neighbours (the places are what is checked here).
-        // A click of a few milliseconds (a block the mixer's correction cut)
-        // is no cue.
-        if (JoinGaps > 0)
-            spans.erase(std::remove_if(spans.begin(), spans.end(),
-                                       [](const auto& S) { return double(S.second - S.first) / cDiskRate < 0.1; }),
-                        spans.end());
-        std::vector<double> joined(spans.size(), 0.0);
-        for (size_t i = 1; JoinGaps > 0 && i < spans.size();) {
-            const double gap = double(spans[i].first - spans[i - 1].second) / cDiskRate;
+    // On the sound card's clock: each cue heard once, whole, at its place in
+    // the player's own play (the first one tells where the show began in the
+    // pipe), within Tolerance seconds. Where the output ran dry for the
+    // player (a busy machine's player late with its blocks), the pipe got
+    // silence while the play, which the transport follows, stood still:
+    // those stretches are taken out of the pipe's time.
+    void ExpectCuesOnTheSoundClock(const std::vector<std::pair<qint64, qint64>>& Spans, const std::vector<int>& Cues,
+                                   double Tolerance) {
+        ASSERT_FALSE(Spans.empty()) << Why(Spans);
+        double before = 0;  // dry before the first cue
+        for (const auto& [at, dry] : Dry)
+            if (at <= Cues[0] + 1e-4) before += dry;
+        const double origin = double(Spans[0].first) / cDiskRate - Cues[0] - before;
+        // Seconds of play at a frame of the pipe.
+        const auto play = [&](qint64 Frame) {
+            const double pipe = double(Frame) / cDiskRate - origin;
+            double out = 0;
+            for (const auto& [at, dry] : Dry) {
+                if (pipe <= at + out) break;
+                out += std::min(dry, pipe - at - out);
+            }
+            return pipe - out;
+        };
+        // Stretches of silence that were the output running dry join their
+        // neighbours (within the pipe's 10 ms slices).
+        std::vector<std::pair<double, double>> heard;
+        for (const auto& [from, to] : Spans) {
+            if (!heard.empty() && play(from) - heard.back().second < 0.025)
+                heard.back().second = play(to);
+            else
+                heard.push_back({play(from), play(to)});
+        }
+        ExpectCuesAt(heard, Cues, Tolerance, Spans);
+    }
+
+    // On the PC clock: each cue heard once, whole, at its place in the pipe
+    // (the first one tells where the show began), within Tolerance seconds.
+    void ExpectCuesOnThePCClock(std::vector<std::pair<qint64, qint64>> spans, const std::vector<int>& cues,
+                                double Tolerance, double JoinGaps) {
+        const std::vector<std::pair<qint64, qint64>> given = spans;
+        // A busy machine's driver may find the next block late and write a
+        // moment of silence. Gaps that short join their neighbours (the
+        // places are what is checked here); a click of a few milliseconds (a
+        // block the mixer's correction cut) is no cue.
+        spans.erase(std::remove_if(spans.begin(), spans.end(),
+                                   [](const auto& S) { return double(S.second - S.first) / cDiskRate < 0.1; }),
+                    spans.end());
+        ASSERT_FALSE(spans.empty()) << Why(given);
+        // The moments of silence joined came on top of the show's time: what
+        // follows is that much later in the pipe.
+        std::vector<std::pair<double, double>> heard;
+        const double origin = double(spans[0].first) / cDiskRate - cues[0];
+        double late = 0;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const double from = double(spans[i].first) / cDiskRate - origin - late;
+            const double to = double(spans[i].second) / cDiskRate - origin - late;
+            const double gap = i > 0 ? double(spans[i].first - spans[i - 1].second) / cDiskRate : JoinGaps;
             if (gap < JoinGaps) {
-                spans[i - 1].second = spans[i].second;
-                joined[i - 1] += gap + joined[i];
-                spans.erase(spans.begin() + qsizetype(i));
-                joined.erase(joined.begin() + qsizetype(i));
+                late += gap;
+                heard.back().second = to - gap;
             } else {
-                ++i;
+                heard.push_back({from, to});
             }
         }
-        const QString& log = Log;
-        const auto why = [&] {
-            QString s;
-            for (const auto& [from, to] : spans)
-                s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
-            return (s + log.split(QLatin1Char('\n'))
-                            .filter(QStringLiteral("AudioStreamReader"))
-                            .join(QLatin1Char('\n'))
-                            .right(3000))
-                .toStdString();
-        };
-        ASSERT_EQ(spans.size(), cues.size()) << why();
-        const qint64 origin = spans[0].first - qint64(cues[0]) * cDiskRate;
-        // The moments of silence joined in earlier cues came on top of the
-        // show's time: the later cues are that much later in the pipe.
-        double late = 0;
-        for (size_t i = 0; i < cues.size(); ++i) {
-            SCOPED_TRACE(cues[i]);
-            EXPECT_NEAR(double(spans[i].first - origin) / cDiskRate - late, cues[i], Tolerance) << why();
-            late += joined[i];
-            EXPECT_NEAR(double(spans[i].second - spans[i].first) / cDiskRate - joined[i], cCueSeconds, Tolerance)
-                << why();
+        ExpectCuesAt(heard, cues, Tolerance, given);
+    }
+
+    // Heard: where (seconds of the show) sound was heard.
+    void ExpectCuesAt(const std::vector<std::pair<double, double>>& Heard, const std::vector<int>& Cues,
+                      double Tolerance, const std::vector<std::pair<qint64, qint64>>& Spans) {
+        ASSERT_EQ(Heard.size(), Cues.size()) << Why(Spans);
+        for (size_t i = 0; i < Cues.size(); ++i) {
+            SCOPED_TRACE(Cues[i]);
+            EXPECT_NEAR(Heard[i].first, Cues[i], Tolerance) << Why(Spans);
+            EXPECT_NEAR(Heard[i].second - Heard[i].first, cCueSeconds, Tolerance) << Why(Spans);
         }
     }
 
+    // Where sound was heard in the pipe, where the output ran dry, and the
+    // readers' end of the log.
+    std::string Why(const std::vector<std::pair<qint64, qint64>>& Spans) const {
+        QString s;
+        for (const auto& [from, to] : Spans)
+            s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
+        for (const auto& [at, dry] : Dry) s += QStringLiteral("dry for %1 s after %2 s of play\n").arg(dry).arg(at);
+        return (s + Log.split(QLatin1Char('\n'))
+                        .filter(QStringLiteral("AudioStreamReader"))
+                        .join(QLatin1Char('\n'))
+                        .right(3000))
+            .toStdString();
+    }
+
+    // Where the output ran dry for the player: (seconds of its play, seconds
+    // of silence).
+    std::vector<std::pair<double, double>> Dry;
     QString Log;
 };
 
@@ -276,7 +334,7 @@ TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
     // The sound card's clock at eight times real time: ten minutes in about
     // eighty seconds (a block of the players then lasts some 60 ms of the
     // machine's time, which a busy machine still serves).
-    ExpectCuesAtTheirPlaces(PlayShow(cues, false, 8), cues, 0.1, 0.25);
+    ExpectCuesOnTheSoundClock(PlayShow(cues, false, 8), cues, 0.1);
 }
 
 // On the PC clock the show runs in real time: the cue after the first half
@@ -286,7 +344,7 @@ TEST_F(WaveShowProgram, CuesOverTenMinutesOfAShowAreEachHeardAtTheirPlace) {
 // machine, whose driver runs late): the places and lengths are looser.
 TEST_F(WaveShowProgram, OnThePCClockACueAfterTheFirstHalfMinuteIsHeard) {
     const std::vector<int> cues = {1, 34};
-    ExpectCuesAtTheirPlaces(PlayShow(cues, true, 1), cues, 1.0, 0.5);
+    ExpectCuesOnThePCClock(PlayShow(cues, true, 1), cues, 1.0, 0.5);
 }
 
 }  // namespace

@@ -17,8 +17,54 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <utility>
 
 namespace {
+
+// A page's subscriptions on a socket: the last text of each channel that has
+// spoken. Channels are offered after the server's first channel pass: one
+// the server refused is asked for again, half a second after the refusal
+// came. The server drops a client sending more than 20 messages a second,
+// counted as it reads them, and a busy program reads messages that waited
+// together: a message is sent again only in answer to its refusal.
+class TChannelSubscriptions {
+public:
+    TChannelSubscriptions(QWebSocket& Socket, const QStringList& Channels) : FSocket(Socket) {
+        QObject::connect(&Socket, &QWebSocket::textMessageReceived, [this](const QString& Text) {
+            const QJsonObject message = QJsonDocument::fromJson(Text.toUtf8()).object();
+            const QJsonObject params = message.value("params").toObject();
+            const QString refused = QStringLiteral("Subscription denied: ");
+            if (params.contains(QStringLiteral("channel"))) {
+                Values[params.value("channel").toString()] = params.value("message").toString();
+            } else if (message.value("method").toString() == QStringLiteral("sgc@error") &&
+                       params.value("message").toString().startsWith(refused)) {
+                FRefused << params.value("message").toString().mid(refused.size());
+                FSinceRefused.start();
+            }
+        });
+        Subscribe(Channels);
+    }
+    // Asks again for the channels refused half a second ago or longer.
+    void Serve() {
+        if (!FRefused.isEmpty() && FSinceRefused.elapsed() > 500) Subscribe(std::exchange(FRefused, {}));
+    }
+
+    QMap<QString, QString> Values;
+
+private:
+    void Subscribe(const QStringList& Channels) {
+        for (const QString& channel : Channels) {
+            const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                      {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
+                                      {QStringLiteral("params"), QJsonObject{{"channel", channel}}}};
+            FSocket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+        }
+    }
+
+    QWebSocket& FSocket;
+    QStringList FRefused;
+    QElapsedTimer FSinceRefused;
+};
 
 class WebServerChannels : public apptest::ProgramProcessTest {
 protected:
@@ -115,26 +161,19 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
     });
     const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
 
-    // Last value received per channel.
-    QMap<QString, QString> values;
     QWebSocket socket;
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& Text) {
-        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
-        if (params.contains(QStringLiteral("channel")))
-            values[params.value("channel").toString()] = params.value("message").toString();
-    });
     ASSERT_TRUE(ConnectToServer(socket, port, readLog)) << log.toStdString();
 
-    // Channels are offered after the server's first channel pass and the
-    // project loads on its own time: subscribe again until every channel has
-    // spoken and the project's control track is in the values.
+    // The project loads on its own time: wait until every channel has spoken
+    // and the project's control track is in the values.
     const QStringList channels = {QStringLiteral("idle"),
                                   QStringLiteral("Vol_App"),
                                   QStringLiteral("Mute_App"),
                                   QStringLiteral("PlaybackContinue"),
                                   QStringLiteral("ControlCommandsList"),
                                   QStringLiteral("ZELWebControlStates")};
-    QElapsedTimer sinceSubscribe;
+    TChannelSubscriptions page(socket, channels);
+    QMap<QString, QString>& values = page.Values;
     const auto complete = [&] {
         for (const QString& channel : channels)
             if (values.value(channel).isEmpty()) return false;
@@ -144,17 +183,8 @@ TEST_F(WebServerChannels, LiveChannelsCarryTheMainWindowAndControlTrackValues) {
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             readLog();
-            if (complete()) return true;
-            if (!sinceSubscribe.isValid() || sinceSubscribe.elapsed() > 500) {
-                sinceSubscribe.start();
-                for (const QString& channel : channels) {
-                    const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                                              {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
-                                              {QStringLiteral("params"), QJsonObject{{"channel", channel}}}};
-                    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
-                }
-            }
-            return false;
+            page.Serve();
+            return complete();
         },
         apptest::kProgramTimeoutMs))
         << log.right(3000).toStdString();
@@ -203,28 +233,16 @@ TEST_F(WebServerChannels, LivePlayersChannelIsEmptyWithoutLoopPlayers) {
     });
     const auto readLog = [&] { log += QString::fromUtf8(program->readAllStandardError()); };
 
-    // Channels that have spoken, with their last text (an empty text counts).
-    QMap<QString, QString> values;
     QWebSocket socket;
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& Text) {
-        const QJsonObject params = QJsonDocument::fromJson(Text.toUtf8()).object().value("params").toObject();
-        if (params.contains(QStringLiteral("channel")))
-            values[params.value("channel").toString()] = params.value("message").toString();
-    });
     ASSERT_TRUE(ConnectToServer(socket, port, readLog)) << log.toStdString();
-    QElapsedTimer sinceSubscribe;
+    // Channels that have spoken, with their last text (an empty text counts).
+    TChannelSubscriptions page(socket, {QStringLiteral("LivePlayers")});
+    const QMap<QString, QString>& values = page.Values;
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
             readLog();
-            if (values.contains(QStringLiteral("LivePlayers"))) return true;
-            if (!sinceSubscribe.isValid() || sinceSubscribe.elapsed() > 500) {
-                sinceSubscribe.start();
-                const QJsonObject request{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                                          {QStringLiteral("method"), QStringLiteral("sgc@subscribe")},
-                                          {QStringLiteral("params"), QJsonObject{{"channel", "LivePlayers"}}}};
-                socket.sendTextMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
-            }
-            return false;
+            page.Serve();
+            return values.contains(QStringLiteral("LivePlayers"));
         },
         apptest::kProgramTimeoutMs))
         << log.right(3000).toStdString();

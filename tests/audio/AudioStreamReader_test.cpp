@@ -170,6 +170,117 @@ TEST_F(AudioStreamReaderTest, AFreshReaderDecodesItsFirstMomentsBeforeItsMedia) 
     EXPECT_NEAR(block.back().F[0], 0.25, 1e-3);
 }
 
+// While a reader decodes its media's first moments for a block before the
+// media (a fresh one runs its graph first, hundreds of milliseconds on a busy
+// machine), that block gets nothing at once instead of waiting for them. The
+// manually controlled reader here decodes nothing on its thread: a wait for
+// them would last until the program shuts down.
+TEST_F(AudioStreamReaderTest, ABlockBeforeItsMediaDoesNotWaitForTheMediasFirstMoments) {
+    auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 4 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 2, 7, media.get(), true, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+    std::vector<TSample64> block(size_t(cReaderRate / 2));
+    ASSERT_TRUE(r.Request(0, 9 * cRdSec, 9 * cRdSec + cRdSec / 2, fmt));
+    std::atomic<int> mixed{-1};
+    std::thread mixer([&] {
+        mixed = r.WaitFor(0, block.data(), 0.0f, 1.0f, fmt, int(block.size()), 1.0, GlobalGetTickCount() + 600000,
+                          nullptr, nullptr);
+    });
+    const bool answered = zeltest::WaitUntil([&] { return mixed.load() >= 0; });
+    if (!answered) ApplicationIsShuttingDown.store(true);
+    mixer.join();
+    ApplicationIsShuttingDown.store(false);
+    EXPECT_TRUE(answered) << "the block waited for the media's first moments";
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_FALSE(r.LastReadSamplesAndMixIntoBufferFailed(0));
+}
+
+// A build of a media's graph, held inside the build (its media's stream
+// information locked) until Release.
+class THeldGraphBuild : public TQMX_streamingMEDIA_Player_BaseClass {
+public:
+    // Builds Media's graph on another thread; answers once the build holds it.
+    bool Hold(TQMX_StreamingMediaDataObject& Media) {
+        FThread =
+            std::thread([this, &Media] { Media.MediaInformator()->BuildRenderGraph(this, true, false, true, false); });
+        return zeltest::WaitUntil([this] { return FInside.load(); });
+    }
+    void Release() {
+        FRelease = true;
+        if (FThread.joinable()) FThread.join();
+    }
+    ~THeldGraphBuild() override { Release(); }
+
+    // The build asks for the graph first: it waits there, and builds nothing.
+    void GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) override {
+        FInside = true;
+        while (!FRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Graph = nullptr;
+    }
+    bool GetEnabled() override { return true; }
+    bool GetVideoBottomUp() override { return false; }
+    void GetVideoRenderfilter(DShow::TDSFilterRef& F) override { F = nullptr; }
+    void GetVideoRenderfilterPin(DShow::TDSPinRef& P) override { P = nullptr; }
+    void GetAudioRenderfilter(DShow::TDSFilterRef& F) override { F = nullptr; }
+    void GetAudioRenderfilterPin(DShow::TDSPinRef& P) override { P = nullptr; }
+    void SetSource(const DShow::TDSFilterRef&) override {}
+    HRESULT Check_ReferenceClock(bool) override { return DShow::S_OK; }
+    void SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject*) override {}
+    void TriggerUpdateStreamingMediaDataObject() override {}
+    bool WaitForMediaDataUpdtodateEvent(uint32_t) override { return true; }
+    void Assigned_StreamingMediaDataObject_Lock() override {}
+    void Assigned_StreamingMediaDataObject_UnLock() override {}
+    void ForceResync(bool) override {}
+
+private:
+    std::atomic<bool> FInside{false}, FRelease{false};
+    std::thread FThread;
+};
+
+// While a reader builds its graph, the build holds its media's stream
+// information. The mixer's request for a block that does not reach the
+// media (a reader made for a cue later in the show) comes back at once and
+// the player gets nothing for it; a block within the media waits for the
+// build.
+TEST_F(AudioStreamReaderTest, ABlockOutsideItsMediaIsNotHeldUpByTheReadersGraphBuild) {
+    auto media = rdt::MediaFor(File("step.wav"), 10 * cRdSec, 3 * cRdSec);
+    TQMX_AudioStreamReader r(nullptr, astWave, 0, 1, media.get(), false, QString(), 0);
+    ASSERT_TRUE(WaitLoaded(r));
+    r.Unload();  // loading again, until its thread is woken
+    ASSERT_TRUE(r.StillLoading());
+    THeldGraphBuild build;
+    ASSERT_TRUE(build.Hold(*r.OwnMediaData()));
+    const auto fmt = rdt::FloatFormat(cReaderRate, 2);
+    TAudioEvent brk{false};
+    const auto request = [&](int64_t From, std::atomic<bool>& Returned) {
+        return std::thread([&, From] {
+            r.Request_ReadSamplesAndMixIntoBuffer(0, From, From + cRdSec / 50, fmt, GlobalGetTickCount() + 20000, brk,
+                                                  0, 1);
+            Returned = true;
+        });
+    };
+    std::atomic<bool> before{false}, within{false};
+    std::thread early = request(2 * cRdSec, before);
+    if (!zeltest::WaitUntil([&] { return before.load(); })) {
+        // It holds the reader's buffer meanwhile: the build goes first.
+        build.Release();
+        early.join();
+        FAIL() << "the request for a block before the media waited for the build";
+    }
+    std::vector<TSample64> block(size_t(cReaderRate / 50));
+    EXPECT_EQ(r.WaitFor_ReadSamplesAndMixIntoBuffer(0, TMixFrames{}, 0, 1, fmt, int(block.size()), 1.0,
+                                                    GlobalGetTickCount() + 20000, brk, nullptr, 0),
+              0);
+    early.join();
+    std::thread inMedia = request(10 * cRdSec, within);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(within.load()) << "the request for a block within the media did not wait for the build";
+    build.Release();
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return within.load(); }));
+    inMedia.join();
+}
+
 // Once the program shuts down, the reader's thread decodes nothing more: a
 // consumer waiting for data (the waveform cache's build waits without a time
 // limit) stops waiting instead of holding up the end of the program. The

@@ -383,7 +383,8 @@ TEST_F(PlacedToolPanels, MeasuringTheAreaLeavesTheBarAsItIs) {
     bar->installEventFilter(&paints);
     QSignalSpy ranges(bar, &QScrollBar::rangeChanged);
     QWidget* panel = Area->Panel_ToolPanels_Oben;
-    QCoreApplication::sendEvent(Area, new QEvent(QEvent::LayoutRequest));
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(Area, &layoutRequest);
     panel->resize(panel->width(), panel->height() + 1);
     panel->resize(panel->width(), panel->height() - 1);
     QCoreApplication::postEvent(Area, new QEvent(QEvent::LayoutRequest));
