@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 using apptest::kProgramTimeoutMs;
@@ -135,15 +137,17 @@ protected:
         return workspaces;
     }
     // Among the shadows ShadowWorkspaces found, one on Workspace is
-    // Window's: a shadow is its form's size grown by its width on every side,
-    // and lies over most of the form (its place follows the form's own idea
-    // of where it is, which may lag the window manager's by the title bar).
+    // Window's (its client area): a shadow is the form's frame grown by its
+    // width on every side, a few pixels larger than the client area, and
+    // lies over most of it (the place xdotool gives for a framed window is
+    // off by the frame's offset).
     bool ShadowAround(const QRect& Window, const QList<int>& Workspaces, int Workspace) const {
         for (qsizetype i = 0; i < Workspaces.size() && i < FShadowBounds.size(); ++i) {
             const QRect& shadow = FShadowBounds[i];
-            const int margin = shadow.width() - Window.width();
+            const QSize grown = shadow.size() - Window.size();
             const QRect over = shadow.intersected(Window);
-            if (Workspaces[i] == Workspace && margin >= 0 && shadow.height() - Window.height() == margin &&
+            if (Workspaces[i] == Workspace && grown.width() >= 0 && grown.width() <= 80 && grown.height() >= 0 &&
+                grown.height() <= 80 &&
                 2 * qint64(over.width()) * over.height() >= qint64(Window.width()) * Window.height())
                 return true;
         }
@@ -376,6 +380,92 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
         << ")\n"
         << FShadowWindows.toStdString();
     Shot("workspace_1");
+    Terminate(*program);
+}
+
+}  // namespace
+
+namespace {
+
+// How far the dark ring reaches out from Frame on each side of the screen
+// (left, top, right, bottom), looked at along the middle of each side over
+// a light background: the pixels out from the frame's edge that are darker
+// than it.
+struct RingWidths {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const RingWidths&) const = default;
+};
+RingWidths RingAround(const QImage& Screen, const QRect& Frame) {
+    const auto dark = [&Screen](int X, int Y) {
+        return Screen.rect().contains(X, Y) && qGray(Screen.pixel(X, Y)) < 200;
+    };
+    const auto reach = [&](QPoint From, QPoint Step) {
+        int n = 0;
+        while (n < 64 && dark(From.x() + n * Step.x(), From.y() + n * Step.y())) ++n;
+        return n;
+    };
+    const QPoint c = Frame.center();
+    return {reach({Frame.left() - 1, c.y()}, {-1, 0}), reach({c.x(), Frame.top() - 1}, {0, -1}),
+            reach({Frame.right() + 1, c.y()}, {1, 0}), reach({c.x(), Frame.bottom() + 1}, {0, 1})};
+}
+
+TEST_F(ToolWindowsProgram, AFloatingWindowsShadowRingsItsFrameEquallyWhereverItGoes) {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    ASSERT_TRUE(StartScreenAndManager()) << "the X server or the window manager did not start";
+    // A white desktop, over which the ring shows.
+    xcb_connection_t* connection = xcb_connect(FDisplay.toLatin1().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t white = 0xffffff;
+    xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &white);
+    xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
+    xcb_flush(connection);
+
+    auto program = Start({});
+    QString log;
+    ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Initialize_AfterStartup...OK"))) << log.toStdString();
+    QString mainId, toolsId;
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            return !WindowNamed(QStringLiteral("^mirevo standard"), &mainId).isEmpty() &&
+                   !WindowNamed(QStringLiteral("^Tools$"), &toolsId).isEmpty();
+        },
+        zeltest::SanitizerScaledMs(20000)));
+    // The main window small in the top left corner, the tools window below
+    // it in the free desktop.
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowsize"), mainId, QStringLiteral("300"), QStringLiteral("200")}));
+    ASSERT_TRUE(XDoTool({QStringLiteral("windowsize"), toolsId, QStringLiteral("400"), QStringLiteral("300")}));
+    // The frame the window manager drew around the window: the client area
+    // grown by the frame's extents (left, right, top, bottom).
+    const auto frameOf = [&](const QRect& Client) {
+        const QString extents =
+            XTool(QStringLiteral("xprop"), {QStringLiteral("-id"), toolsId, QStringLiteral("_NET_FRAME_EXTENTS")});
+        const auto match = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+        if (!match.hasMatch()) return QRect();
+        return Client.adjusted(-match.captured(1).toInt(), -match.captured(3).toInt(), match.captured(2).toInt(),
+                               match.captured(4).toInt());
+    };
+    const auto expectRing = [&](const QPoint& To, const char* Name) {
+        ASSERT_TRUE(XDoTool({QStringLiteral("windowmove"), toolsId, QString::number(To.x()), QString::number(To.y())}));
+        ASSERT_TRUE(XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), toolsId}));
+        QRect frame;
+        RingWidths ring;
+        const auto evenRing = [&] {
+            frame = frameOf(WindowNamed(QStringLiteral("^Tools$")));
+            if (frame.isEmpty() || frame.top() <= 0) return false;
+            ring = RingAround(Screen(), frame);
+            return ring.left >= 4 && ring.left < 64 && ring == RingWidths{ring.left, ring.left, ring.left, ring.left};
+        };
+        EXPECT_TRUE(zeltest::WaitUntil(evenRing, zeltest::SanitizerScaledMs(10000)))
+            << Name << ": frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << ", ring left " << ring.left << " top " << ring.top << " right " << ring.right << " bottom "
+            << ring.bottom;
+        Shot(Name);
+    };
+    expectRing(QPoint(380, 420), "shadow_placed");
+    expectRing(QPoint(520, 500), "shadow_moved");
+    xcb_disconnect(connection);
     Terminate(*program);
 }
 

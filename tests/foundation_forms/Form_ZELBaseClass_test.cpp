@@ -5,6 +5,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "services/VisualOutputServices.h"
+#include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 
@@ -359,7 +360,7 @@ TEST_F(FormBase, ShadowFollowsTheFormState) {
         shown.form->SetShowWindowShadow(true);
         shown.form->IdleAction(nullptr, now());
         ASSERT_NE(shown.form->FormShadow(), nullptr) << c.what;
-        EXPECT_EQ(shown.form->FormShadow()->geometry(), shown.form->geometry().adjusted(-8, -8, 8, 8));
+        EXPECT_EQ(shown.form->FormShadow()->geometry(), shown.form->frameGeometry().adjusted(-8, -8, 8, 8));
 
         c.change(*shown.form);
         shown.form->IdleAction(nullptr, now());
@@ -387,6 +388,26 @@ struct FakeWorkspaces {
         return source;
     }
 };
+
+// The shadow rings the frame the desktop draws around the form (title bar
+// included), where the form is shown and wherever it is moved or resized.
+TEST_F(FormBase, ShadowRingsTheFormsFrameAndFollowsItsMoves) {
+    ShownForm shown(new TFormZELBaseClass);
+    shown.form->SetShowWindowShadow(true);
+    shown.form->IdleAction(nullptr, now());
+    ASSERT_NE(shown.form->FormShadow(), nullptr);
+    ASSERT_NE(shown.form->frameGeometry(), shown.form->geometry()) << "the platform draws no frame";
+    const auto ringsTheFrame = [&shown] {
+        return shown.form->FormShadow()->geometry() == shown.form->frameGeometry().adjusted(-8, -8, 8, 8);
+    };
+    EXPECT_TRUE(ringsTheFrame()) << "shown";
+    const QSize image = shown.form->FormShadow()->FullImage().size();
+    EXPECT_EQ(image, shown.form->frameGeometry().size() + QSize(16, 16));
+    shown.form->move(240, 180);
+    EXPECT_TRUE(zeltest::WaitUntil(ringsTheFrame)) << "moved";
+    shown.form->resize(260, 140);
+    EXPECT_TRUE(zeltest::WaitUntil(ringsTheFrame)) << "resized";
+}
 
 TEST_F(FormBase, AFormOnAnotherWorkspaceHasNoShadowUntilItsWorkspaceShows) {
     FakeWorkspaces workspaces;

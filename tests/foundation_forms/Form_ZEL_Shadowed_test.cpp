@@ -29,9 +29,11 @@ protected:
         ApplicationFormClosed = true;
         SaveGlobalSettings(false);
     }
-    // A shown form with its shadow adapted.
+    // A shown form with its shadow adapted; without a frame, so that the
+    // shadow rings Bounds themselves.
     std::unique_ptr<TFormZELBaseClass> shownForm(QRect Bounds) {
         auto form = std::make_unique<TFormZELBaseClass>();
+        form->setWindowFlag(Qt::FramelessWindowHint);
         form->SetShowWindowShadow(true);
         form->setGeometry(Bounds);
         form->show();
@@ -133,6 +135,7 @@ TEST_F(ShadowWindow, AnAlphaChangeKeepsTheImageAndChangesTheOpacity) {
 
 TEST_F(ShadowWindow, LocalSettingsOfAFormOverrideTheGlobalOnes) {
     auto form = std::make_unique<TFormZELBaseClass>();
+    form->setWindowFlag(Qt::FramelessWindowHint);
     form->SetUseLocalShadowSettings(true);
     form->SetLocal_Shadow_Width(3);
     form->SetLocal_Shadow_Alpha(50);

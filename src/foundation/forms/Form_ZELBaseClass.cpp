@@ -307,6 +307,9 @@ void TFormZELBaseClass::CheckShadowState() {
         GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this) != hasShadow)
         FNeedsAdaptShadowForm = true;
     if (hasShadow && !FNeedsAdaptShadowForm && ShadowOnOtherDesktop()) FNeedsAdaptShadowForm = true;
+    // A window manager may frame a window without moving its client area
+    // (no move event then): the shadow is checked against the frame too.
+    if (hasShadow && FFormShadow->geometry() != ShadowBounds()) FNeedsAdaptShadowForm = true;
 }
 
 bool TFormZELBaseClass::ShadowOnOtherDesktop() {
@@ -331,6 +334,13 @@ bool TFormZELBaseClass::IsVisibleAndNormal() const {
 bool TFormZELBaseClass::CoversItsScreen() const {
     const QScreen* own = screen();
     return own && frameGeometry().contains(own->geometry());
+}
+
+// The shadow rings the whole window as the desktop shows it: under a window
+// manager the frame with its title bar, not only the client area.
+QRect TFormZELBaseClass::ShadowBounds() const {
+    const int width = ShadowSettingsInEffect(this).Width;
+    return frameGeometry().adjusted(-width, -width, width, width);
 }
 
 void TFormZELBaseClass::SetShowWindowShadow(bool Value) {
@@ -364,10 +374,9 @@ void TFormZELBaseClass::AdaptShadowForm() {
         } else {
             if (!FFormShadow) {
                 FFormShadow = new TZELForm_Shadow(this);
-                FFormShadow->setGeometry(geometry());
+                FFormShadow->setGeometry(frameGeometry());
             }
-            const int width = ShadowSettingsInEffect(this).Width;
-            const QRect target = geometry().adjusted(-width, -width, width, width);
+            const QRect target = ShadowBounds();
             const bool moved = FFormShadow->geometry() != target;
             if (moved || !FFormShadow->ActiveSettingsUpToDate()) {
                 FFormShadow->setGeometry(target);
@@ -415,7 +424,7 @@ bool TFormZELBaseClass::event(QEvent* Event) {
         case QEvent::Hide:
         case QEvent::WindowStateChange: {
             const bool visible = IsVisibleAndNormal();
-            const QRect bounds = geometry();
+            const QRect bounds = frameGeometry();
             const bool focused = isActiveWindow();
             if (!FNeedsAdaptShadowForm && (visible != FmAdaptShadowVisible || bounds != FmAdaptShadowBoundsRect ||
                                            focused != FmAdaptShadowFocused))

@@ -200,6 +200,8 @@ public:
     void AdaptShadowForm();
     // The form's frame covers the whole screen it shows on.
     bool CoversItsScreen() const;
+    // Where the shadow window goes: the form's frame grown by the shadow width.
+    QRect ShadowBounds() const;
     void EnableShadow();
     void DisableShadow();
     TZELForm_Shadow* FormShadow() const { return FFormShadow; }

@@ -73,8 +73,9 @@ bool TZELForm_Shadow::UpdateBackImage() {
 void TZELForm_Shadow::RenderGradient() {
     const int w = width();
     const int h = height();
-    const double marginX = std::max(0.0, (w - FShadowedForm->width()) / 2.0);
-    const double marginY = std::max(0.0, (h - FShadowedForm->height()) / 2.0);
+    const QSize form = FShadowedForm->frameGeometry().size();
+    const double marginX = std::max(0.0, (w - form.width()) / 2.0);
+    const double marginY = std::max(0.0, (h - form.height()) / 2.0);
 
     QImage gradient(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
