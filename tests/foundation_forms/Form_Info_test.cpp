@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -192,3 +193,47 @@ TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {
 }
 
 }  // namespace
+
+// A text that replaces the shown one (more new lines than the view keeps) is
+// shown at its end, its last line and the text cursor in view; on the way
+// only about the lines seen there are laid out, not every line from the top.
+TEST_F(FormInfoTest, AReplacedTextIsShownAtItsEndLayingOutOnlyTheLinesSeenThere) {
+    TFormInfos form;
+    form.resize(420, 260);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    const auto add = [](int From, int To) {
+        for (int i = From; i <= To; ++i)
+            InfosAddNotification(
+                QStringLiteral("entry %1 of a line that is longer than the log window is wide, so that it scrolls")
+                    .arg(i));
+    };
+    add(1, 150);
+    form.IdleAction(nullptr, 1000);
+    add(151, 300);  // none of the shown lines stays
+    form.IdleAction(nullptr, 1500);
+    QPlainTextEdit* view = form.RichEdit_Log;
+    ASSERT_EQ(view->document()->blockCount(), 100);
+
+    int laidOut = 0;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+        if (b.layout() && b.layout()->lineCount() > 0) ++laidOut;
+    const int seen = view->viewport()->height() / view->fontMetrics().lineSpacing() + 1;
+    EXPECT_LE(laidOut, 2 * seen + 2) << seen << " lines are seen";
+
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    EXPECT_TRUE(view->textCursor().atEnd());
+    const QRect viewRect = view->viewport()->rect();
+    EXPECT_TRUE(viewRect.contains(view->cursorRect())) << "the text cursor at the end of the last line is in view";
+    const QTextBlock bottom = view->cursorForPosition(QPoint(4, viewRect.bottom() - 2)).block();
+    EXPECT_TRUE(bottom.text().contains(QStringLiteral("entry 300 "))) << bottom.text().toStdString();
+
+    const QImage shown = view->viewport()->grab().toImage();
+    shown.save(zeltest::screenshotPath(QStringLiteral("log_window_replaced_text")));
+    ASSERT_FALSE(shown.isNull());
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) inked += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(inked, 100) << "the view shows text";
+}
