@@ -45,6 +45,14 @@ struct FormInfoTest : ::testing::Test {
     // Keeps the mouse pointer off the window.
     static void pointerAway(QWidget& Form) { QCursor::setPos(Form.frameGeometry().bottomRight() + QPoint(40, 40)); }
 
+    // The dark (text) pixels of a picture of the view.
+    static int inkedPixels(const QImage& Picture) {
+        int inked = 0;
+        for (int y = 0; y < Picture.height(); ++y)
+            for (int x = 0; x < Picture.width(); ++x) inked += qGray(Picture.pixel(x, y)) < 128;
+        return inked;
+    }
+
     zeltest::ScopedDataRoot Root;
 };
 
@@ -232,8 +240,27 @@ TEST_F(FormInfoTest, AReplacedTextIsShownAtItsEndLayingOutOnlyTheLinesSeenThere)
     const QImage shown = view->viewport()->grab().toImage();
     shown.save(zeltest::screenshotPath(QStringLiteral("log_window_replaced_text")));
     ASSERT_FALSE(shown.isNull());
-    int inked = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) inked += qGray(shown.pixel(x, y)) < 128;
-    EXPECT_GT(inked, 100) << "the view shows text";
+    EXPECT_GT(inkedPixels(shown), 100) << "the view shows text";
+}
+
+// A window shown for the first time shows the text at once, with its scroll
+// bars: the first refresh (at start-up, in the open of a project) finds the
+// view's layout settled and only changes its lines.
+TEST_F(FormInfoTest, AWindowShownTakesTheTextAtOnce) {
+    TFormInfos form;
+    form.resize(420, 260);
+    pointerAway(form);
+    for (int i = 1; i <= 150; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(i));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry 150")));
+    EXPECT_TRUE(form.RichEdit_Log->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.Panel_UpdateInfo->text(), QStringLiteral("[100]"));
+
+    InfosAddNotification(QStringLiteral("entry 151"));
+    form.IdleAction(nullptr, 1000);
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry 151")));
+    const QImage shown = form.RichEdit_Log->viewport()->grab().toImage();
+    shown.save(zeltest::screenshotPath(QStringLiteral("log_window_first_shown")));
+    EXPECT_GT(inkedPixels(shown), 100) << "the view shows text";
 }

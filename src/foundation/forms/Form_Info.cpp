@@ -175,6 +175,15 @@ void TFormInfos::IdleAction(QObject* Sender, int64_t IdleTime) {
     }
 }
 
+void TFormInfos::showEvent(QShowEvent* Event) {
+    TFormZELToolsWindow::showEvent(Event);
+    // Shown for the first time, the view takes the text at once: its scroll
+    // bars and the line count are laid out with the window, not by the first
+    // refresh (at start-up that is the first idle pass, in the open of a
+    // project given on the command line).
+    if (FViewText.isEmpty()) RefreshView(FLastViewUpdate + kViewRefreshMS);
+}
+
 bool TFormInfos::ViewCanBeRefreshed() const {
     if (!isVisible() || isMinimized() || !CheckBox_LiveUpdate->isChecked()) return false;
     // The user may be selecting text.
