@@ -257,6 +257,11 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     });
     connect(MouseUpDownEdit_ZeitAnzeige, &QLineEdit::returnPressed, this,
             [this] { LocatorTextEntered(MouseUpDownEdit_ZeitAnzeige->text()); });
+    // The speed and volume captions start as the status pass shows them: its
+    // first run (in the start-up's open, behind the first paint) would widen
+    // them and lay out and draw the window again.
+    UpdatePlaybackSpeedDisplay();
+    UpdatePlaybackVolumeDisplay();
 }
 
 void TMainWindowStatusArea::ProgramBUSY_Show(bool Visible) {

@@ -136,7 +136,8 @@ void TGlobalMediaManager::CheckProcessPriority() {
 void TGlobalMediaManager::RetryPendingSettingsActivation(int64_t Now) {
     if (!FSettingsActivationPending || Now < FSettingsActivationRetryTime) return;
     FSettingsActivationPending = false;
-    TCustomProjektSettingsClass* settings = FMehrSpurControl ? FMehrSpurControl->ProjektSettings() : nullptr;
+    IMehrSpurControl* control = FMehrSpurControl.load();
+    TCustomProjektSettingsClass* settings = control ? control->ProjektSettings() : nullptr;
     if (settings) settings->Activate(false);
 }
 
@@ -350,19 +351,16 @@ void TGlobalMediaManager::LeaveCriticalSection_Playback(bool ExclusiveAccess) {
 
 void TGlobalMediaManager::AssignMehrSpurControl(IMehrSpurControl* Wert) {
     const TPlaybackAccess access(false, PlaybackSectionTimeOutMS.load());
-    if (!access || Wert == FMehrSpurControl) return;
+    IMehrSpurControl* const previous = FMehrSpurControl.load();
+    if (!access || Wert == previous) return;
 
-    {
-        IMirevoRenderer* renderer = Renderer();
-        if (renderer) renderer->EnterCriticalSection_Rendering();
-        const auto leave = qScopeGuard([renderer] {
-            if (renderer) renderer->LeaveCriticalSection_Rendering();
-        });
-        if (FMehrSpurControl && Wert)
-            FMehrSpurControl->SetMerker_Actually_Selected_ObjectDevice(
-                FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
-        FMehrSpurControl = Wert;
-    }
+    // The control is handed over without the rendering lock: no frame reads
+    // it, and a frame holds that lock through its GPU wait and present, which
+    // a tab switch or a project open would wait for.
+    if (previous && Wert)
+        previous->SetMerker_Actually_Selected_ObjectDevice(
+            FMirevoManager ? FMirevoManager->Actually_Selected_ObjectDevice() : nullptr);
+    FMehrSpurControl.store(Wert);
 
     SetCurrentProject(Wert ? Wert->MehrSpurProjekt() : nullptr);
     if (FMehrSpurProjekt) {

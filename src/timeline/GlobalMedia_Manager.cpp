@@ -557,7 +557,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
 
     const bool mainWindow = CallOr(MainWindowServices().MainWindowExists, false);
-    if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl)
+    if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl.load())
         QueueIdleAction(true);
     // A jump reaches the instance link's clients.
     if (changed) CallIfSet(InstanceLinkServices().NETServerSend_PlayPosition, V);
@@ -909,8 +909,8 @@ QString TGlobalMediaManager::NextStartPlaybackTime_TimeUntilInfoStr() {
 // ---------------------------------------------------------------------------
 
 TCustomProjektSettingsClass* TGlobalMediaManager::ProjectSettingsOfActiveProject() {
-    if (FMehrSpurControl)
-        if (auto* settings = dynamic_cast<TProjektSettingsClass*>(FMehrSpurControl->ProjektSettings())) return settings;
+    if (IMehrSpurControl* control = FMehrSpurControl.load())
+        if (auto* settings = dynamic_cast<TProjektSettingsClass*>(control->ProjektSettings())) return settings;
     return ProjectSettings;
 }
 

@@ -215,7 +215,7 @@ public:
     static void LeaveCriticalSection_Playback(bool ExclusiveAccess);
 
     void AssignMehrSpurControl(IMehrSpurControl* Wert);
-    IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
+    IMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl.load(); }
     TMehrSpurProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
     // Read by the wave mixer's thread while the main thread changes it.
     TCommandListmanager* CommandListManager() const { return FCommandListManager.load(); }
@@ -395,7 +395,8 @@ private:
     std::atomic<bool> FInitialized{false};
     std::atomic<bool> FTerminated{false};
 
-    IMehrSpurControl* FMehrSpurControl = nullptr;
+    // The attached tab's control: set on the main thread, readable anywhere.
+    std::atomic<IMehrSpurControl*> FMehrSpurControl{nullptr};
     // The current tab's project: written on the main thread
     // (SetCurrentProject), read by other threads once per question
     // (askCurrentProject, counted in FProjectQuestions while it holds the

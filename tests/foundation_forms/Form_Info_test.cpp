@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -43,6 +44,14 @@ struct FormInfoTest : ::testing::Test {
     }
     // Keeps the mouse pointer off the window.
     static void pointerAway(QWidget& Form) { QCursor::setPos(Form.frameGeometry().bottomRight() + QPoint(40, 40)); }
+
+    // The dark (text) pixels of a picture of the view.
+    static int inkedPixels(const QImage& Picture) {
+        int inked = 0;
+        for (int y = 0; y < Picture.height(); ++y)
+            for (int x = 0; x < Picture.width(); ++x) inked += qGray(Picture.pixel(x, y)) < 128;
+        return inked;
+    }
 
     zeltest::ScopedDataRoot Root;
 };
@@ -192,3 +201,66 @@ TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {
 }
 
 }  // namespace
+
+// A text that replaces the shown one (more new lines than the view keeps) is
+// shown at its end, its last line and the text cursor in view; on the way
+// only about the lines seen there are laid out, not every line from the top.
+TEST_F(FormInfoTest, AReplacedTextIsShownAtItsEndLayingOutOnlyTheLinesSeenThere) {
+    TFormInfos form;
+    form.resize(420, 260);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    const auto add = [](int From, int To) {
+        for (int i = From; i <= To; ++i)
+            InfosAddNotification(
+                QStringLiteral("entry %1 of a line that is longer than the log window is wide, so that it scrolls")
+                    .arg(i));
+    };
+    add(1, 150);
+    form.IdleAction(nullptr, 1000);
+    add(151, 300);  // none of the shown lines stays
+    form.IdleAction(nullptr, 1500);
+    QPlainTextEdit* view = form.RichEdit_Log;
+    ASSERT_EQ(view->document()->blockCount(), 100);
+
+    int laidOut = 0;
+    for (QTextBlock b = view->document()->begin(); b.isValid(); b = b.next())
+        if (b.layout() && b.layout()->lineCount() > 0) ++laidOut;
+    const int seen = view->viewport()->height() / view->fontMetrics().lineSpacing() + 1;
+    EXPECT_LE(laidOut, 2 * seen + 2) << seen << " lines are seen";
+
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    EXPECT_TRUE(view->textCursor().atEnd());
+    const QRect viewRect = view->viewport()->rect();
+    EXPECT_TRUE(viewRect.contains(view->cursorRect())) << "the text cursor at the end of the last line is in view";
+    const QTextBlock bottom = view->cursorForPosition(QPoint(4, viewRect.bottom() - 2)).block();
+    EXPECT_TRUE(bottom.text().contains(QStringLiteral("entry 300 "))) << bottom.text().toStdString();
+
+    const QImage shown = view->viewport()->grab().toImage();
+    shown.save(zeltest::screenshotPath(QStringLiteral("log_window_replaced_text")));
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(inkedPixels(shown), 100) << "the view shows text";
+}
+
+// A window shown for the first time shows the text at once, with its scroll
+// bars: the first refresh (at start-up, in the open of a project) finds the
+// view's layout settled and only changes its lines.
+TEST_F(FormInfoTest, AWindowShownTakesTheTextAtOnce) {
+    TFormInfos form;
+    form.resize(420, 260);
+    pointerAway(form);
+    for (int i = 1; i <= 150; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(i));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry 150")));
+    EXPECT_TRUE(form.RichEdit_Log->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form.Panel_UpdateInfo->text(), QStringLiteral("[100]"));
+
+    InfosAddNotification(QStringLiteral("entry 151"));
+    form.IdleAction(nullptr, 1000);
+    EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(QStringLiteral(": entry 151")));
+    const QImage shown = form.RichEdit_Log->viewport()->grab().toImage();
+    shown.save(zeltest::screenshotPath(QStringLiteral("log_window_first_shown")));
+    EXPECT_GT(inkedPixels(shown), 100) << "the view shows text";
+}

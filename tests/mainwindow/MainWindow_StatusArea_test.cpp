@@ -132,6 +132,22 @@ TEST_F(StatusArea, SpeedVolumeAndScheduledStatusDisplays) {
     EXPECT_EQ(Area->Label_Speed->text(), QStringLiteral("Speed: 1.0"));
 }
 
+// The speed and volume captions read as the status pass shows them from the
+// start: its first run changes neither their text nor their size.
+TEST_F(StatusArea, SpeedAndVolumeCaptionsStartAsThePassShowsThem) {
+    TMainWindowStatusArea fresh(Window->Transport(), nullptr);
+    const QString speed = fresh.Label_Speed->text(), volume = fresh.Label_PlaybackVolume->text();
+    const QSize speedSize = fresh.Label_Speed->sizeHint(), volumeSize = fresh.Label_PlaybackVolume->sizeHint();
+    EXPECT_EQ(speed, QStringLiteral("Speed: 1.0"));
+    EXPECT_EQ(volume, QStringLiteral("Volume: %1%").arg(Manager->Volume()));
+    fresh.UpdatePlaybackSpeedDisplay();
+    fresh.UpdatePlaybackVolumeDisplay();
+    EXPECT_EQ(fresh.Label_Speed->text(), speed);
+    EXPECT_EQ(fresh.Label_PlaybackVolume->text(), volume);
+    EXPECT_EQ(fresh.Label_Speed->sizeHint(), speedSize);
+    EXPECT_EQ(fresh.Label_PlaybackVolume->sizeHint(), volumeSize);
+}
+
 // The hint line shows log lines of any length: a long one is cut at the
 // window's edge and never makes the window wider than the screen.
 TEST_F(StatusArea, ALongHintNeverWidensTheWindow) {

@@ -137,6 +137,18 @@ TEST_F(IdlePass, AttachingATabTakesItsProject) {
     EXPECT_EQ(Manager->CommandListManager(), nullptr);
 }
 
+// Opening a project or switching tabs hands the control over while a frame
+// is drawn: it does not wait for the frame's GPU work and present.
+TEST_F(IdlePass, AttachingATabWaitsForNoFrame) {
+    TTestControl other;
+    Mirevo->Render.FrameInProgress = true;
+    Manager->AssignMehrSpurControl(&other);
+    EXPECT_EQ(Manager->MehrSpurControl(), &other);
+    Manager->AssignMehrSpurControl(nullptr);
+    EXPECT_EQ(Manager->MehrSpurControl(), nullptr);
+    EXPECT_EQ(Mirevo->Render.WaitsBehindFrame, 0);
+}
+
 TEST_F(IdlePass, ChangedFileReachesTheCommandsShowingIt) {
     TTestFileCommand command;
     command.File = "/media/intro.png";

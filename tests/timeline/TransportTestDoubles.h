@@ -209,12 +209,17 @@ public:
     bool GetRenderer_Initializing() const override { return false; }
     bool AnyObjectLoadingOrBusy() override { return Busy; }
     void SlowSpeedRendering_Break() override {}
-    void EnterCriticalSection_Rendering() override {}
+    // With FrameInProgress set, a taker would wait for the frame's GPU work and present.
+    void EnterCriticalSection_Rendering() override {
+        if (FrameInProgress) ++WaitsBehindFrame;
+    }
     void LeaveCriticalSection_Rendering() override {}
     void UpdateCurrentMultiheadPreset() override {}
     IVideoObjectsManager* VideoObjectsManager() override { return &Videos; }
 
     bool Busy = false;
+    bool FrameInProgress = false;
+    int WaitsBehindFrame = 0;
     TTestVideos Videos;
 };
 

@@ -175,6 +175,15 @@ void TFormInfos::IdleAction(QObject* Sender, int64_t IdleTime) {
     }
 }
 
+void TFormInfos::showEvent(QShowEvent* Event) {
+    TFormZELToolsWindow::showEvent(Event);
+    // Shown for the first time, the view takes the text at once: its scroll
+    // bars and the line count are laid out with the window, not by the first
+    // refresh (at start-up that is the first idle pass, in the open of a
+    // project given on the command line).
+    if (FViewText.isEmpty()) RefreshView(FLastViewUpdate + kViewRefreshMS);
+}
+
 bool TFormInfos::ViewCanBeRefreshed() const {
     if (!isVisible() || isMinimized() || !CheckBox_LiveUpdate->isChecked()) return false;
     // The user may be selecting text.
@@ -192,11 +201,7 @@ void TFormInfos::RefreshView(int64_t IdleTime) {
     int lineCount = 0;
     if (!GlobalInfosLog().TakeChangedText(FShownText, lineCount) || FShownText.isEmpty()) return;
     // The text is not replaced under the user's mouse.
-    if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
-        ShowText(FShownText);
-        RichEdit_Log->moveCursor(QTextCursor::End);
-        RichEdit_Log->verticalScrollBar()->setValue(RichEdit_Log->verticalScrollBar()->maximum());
-    }
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) ShowText(FShownText);
     Panel_UpdateInfo->setText(QLatin1Char('[') + QString::number(lineCount) + QLatin1Char(']'));
     FLastViewUpdate = IdleTime;
 }
@@ -230,9 +235,20 @@ bool ContinuedText(const QString& Old, const QString& Text, qsizetype& Dropped, 
 }  // namespace
 
 void TFormInfos::ShowText(const QString& Text) {
+    QScrollBar* Lines = RichEdit_Log->verticalScrollBar();
     qsizetype Dropped = 0, Kept = 0;
     if (FViewText.isEmpty() || !ContinuedText(FViewText, Text, Dropped, Kept)) {
+        // A new text starts at its top. Jumping from there to its end with
+        // the view drawing would lay out every line on the way (to scroll by
+        // their height); with the view held, only the lines seen at the end
+        // are laid out, and the view is drawn once, there.
+        QWidget* View = RichEdit_Log->viewport();
+        View->setUpdatesEnabled(false);
         RichEdit_Log->setPlainText(ViewLines(Text));
+        Lines->setValue(Lines->maximum());
+        RichEdit_Log->moveCursor(QTextCursor::End);
+        Lines->setValue(Lines->maximum());
+        View->setUpdatesEnabled(true);
     } else {
         if (Dropped > 0) {
             QTextCursor Cursor(RichEdit_Log->document());
@@ -242,6 +258,8 @@ void TFormInfos::ShowText(const QString& Text) {
             Cursor.removeSelectedText();
         }
         if (Kept < Text.size()) RichEdit_Log->appendPlainText(ViewLines(QStringView(Text).mid(Kept)));
+        RichEdit_Log->moveCursor(QTextCursor::End);
+        Lines->setValue(Lines->maximum());
     }
     FViewText = Text;
 }

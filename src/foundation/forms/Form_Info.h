@@ -49,6 +49,7 @@ public:
 protected:
     void FormCreate(QObject* Sender) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     void SpinEdit_MaxEntriesChange();
