@@ -32,10 +32,11 @@ using rendertest::RendererTest;
 
 class RendererFreezeDeviceTest : public RendererTest {
 protected:
-    void MakeDeviceRenderer() {
+    void MakeDeviceRenderer() { MakeDeviceRenderer(Environment(false)); }
+    void MakeDeviceRenderer(const TQMX_RendererEnvironment& Env) {
         std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
         SetBackground(0.0f, 0.0f, 1.0f);
-        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Environment(false));
+        Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, Env);
         RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
         RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
             std::lock_guard<std::mutex> guard(messages->Lock);
@@ -190,8 +191,6 @@ TEST_F(RendererFreezeDeviceTest, AFrozenPictureStaysWhileTheSceneChangesThenFade
 
 TEST_F(RendererFreezeDeviceTest, AFreezeReleasesItsCallerOnceTheCaptureIsRecordedNotAtTheFramesEnd) {
     zeltest::LogCapture log;
-    std::memset(static_cast<void*>(&FStatus), 0, sizeof FStatus);
-    SetBackground(0.0f, 0.0f, 1.0f);
     // The frame that captures is held at its end (after its GPU work and
     // read-back) until the test lets it go, or for longer than a caller
     // waits for its capture.
@@ -203,14 +202,7 @@ TEST_F(RendererFreezeDeviceTest, AFreezeReleasesItsCallerOnceTheCaptureIsRecorde
         held.store(true);
         for (int i = 0; i < 15000 && !release.load(); ++i) QThread::msleep(1);
     };
-    Renderer = std::make_unique<TQMX_D3D_Renderer>(&FStatus, env);
-    RendererPeer::FD3D12_EnableValidation(*Renderer) = true;
-    RendererPeer::FD3D12_DebugMessageHook(*Renderer) = [messages = FMessages](int, const std::string& Text) {
-        std::lock_guard<std::mutex> guard(messages->Lock);
-        messages->Texts.push_back(Text);
-    };
-    RenderWindow.SetClientSize(QSize(64, 48));
-    Renderer->UseOwnDeviceBackend();
+    MakeDeviceRenderer(env);
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     ASSERT_TRUE(NextFrames());

@@ -2881,6 +2881,17 @@ TEST_F(SceneImageGpuTest, OnlyAnOpaquePictureIsWrittenWithoutBlending) {
     image->UnloadObject(true);
 }
 
+namespace {
+// A 64x32 opaque picture of varied colours, every texel another than its
+// neighbours.
+QImage OpaquePatternPicture() {
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, y * 8));
+    return picture;
+}
+}  // namespace
+
 // An opaque picture drawn texel for pixel in its own colours into a head of
 // its texels' format is copied there: the same bytes as the draw into a head
 // of another format (which draws), and it covers that head again while its
@@ -2894,9 +2905,7 @@ TEST_F(SceneImageGpuTest, AnOpaquePictureTexelForPixelIsCopiedWithTheBytesTheDra
     MakeScene();
     FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
     TQMX_D3D_Image* image = Image();
-    QImage opaque(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) opaque.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, y * 8));
+    const QImage opaque = OpaquePatternPicture();
     QImage translucent = opaque;
     translucent.setPixel(9, 4, qRgba(255, 0, 0, 128));
     struct TCase {
@@ -3036,9 +3045,7 @@ TEST_F(SceneImageGpuTest, AnOpaquePictureShownFilteredIsDrawnWithoutBlending) {
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
     TQMX_D3D_Image* image = Image();
-    QImage opaque(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) opaque.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, y * 8));
+    const QImage opaque = OpaquePatternPicture();
     QImage translucent = opaque;
     translucent.setPixel(9, 4, qRgba(255, 0, 0, 128));
     struct TCase {
