@@ -253,9 +253,13 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
         return;
     }
+    // The last resume leaves the counter at 1 until the devices are
+    // refreshed: the frame preparation on the render thread, which resets
+    // the devices of the addresses it takes in, stays out of them until then.
     int count = FUpdateDevices.load();
     do {
         if (count <= 0) return;  // unpaired resume
+        if (count == 1) break;
     } while (!FUpdateDevices.compare_exchange_weak(count, count - 1));
     if (count != 1) return;
 
@@ -268,7 +272,14 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         }
     } finish{this};
     Log(QStringLiteral("UpdateDevices(ON)..."));
-    RefreshAllDevices();
+    {
+        const auto resumed = qScopeGuard([this] { FUpdateDevices.fetch_sub(1); });
+        RefreshAllDevices();
+    }
+    Log(QStringLiteral("UpdateDevices(ON)...streamingMEDIA..."));
+    if (IVideoObjectsManager* videos = VideoObjectsManager()) videos->UpdatePlayersStreamingMediaData();
+    Log(QStringLiteral("UpdateDevices(ON)...ForceStreamsUpdate..."));
+    if (FGlobalWaveMixer) FGlobalWaveMixer->ForceStreamsUpdate(true);
 }
 
 void TGlobalMediaManager::RefreshAllDevices() {
@@ -328,10 +339,6 @@ void TGlobalMediaManager::RefreshAllDevices() {
             modifier->SetNeedsUpdate_Object(true);
         }
     }
-    Log(QStringLiteral("UpdateDevices(ON)...streamingMEDIA..."));
-    if (IVideoObjectsManager* videos = VideoObjectsManager()) videos->UpdatePlayersStreamingMediaData();
-    Log(QStringLiteral("UpdateDevices(ON)...ForceStreamsUpdate..."));
-    if (FGlobalWaveMixer) FGlobalWaveMixer->ForceStreamsUpdate(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -204,7 +204,8 @@ public:
     // repaints them anyway, leaves that out).
     bool AudioEngineGlobalReInit(TMediaStatus NextStatus, bool RedrawIfDue = true);
 
-    // Counted: every false needs its true.
+    // Counted: every false needs its true. The devices read as suspended
+    // until the last true has refreshed them (main thread).
     bool UpdateDevices() const { return FUpdateDevices.load() == 0; }
     void SetUpdateDevices(bool Value);
 
@@ -353,6 +354,8 @@ private:
     void TimedTransitions(bool& PassEnded);
     void CheckProcessPriority();
     void ReInitializeAudioEngineIfRequested();
+    // Every device evaluated anew at the play position (the last resume,
+    // while the devices still read as suspended).
     void RefreshAllDevices();
     void RetryPendingSettingsActivation(int64_t Now);
     void MarkProjectDirty();

@@ -3,6 +3,9 @@
 
 #include "TransportTestDoubles.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace transporttest;
 
 namespace {
@@ -91,6 +94,39 @@ TEST_F(IdlePass, DeviceUpdatesResumeOnTheLastResume) {
     Manager->SetUpdateDevices(true);
     EXPECT_TRUE(Manager->UpdateDevices());
     EXPECT_EQ(Mirevo->ObjectDevice.Updates, 2);
+}
+
+// The render thread's frame preparation resets the devices of the addresses
+// it takes in once the devices no longer read as suspended; the refresh of
+// the last resume must be done with them by then.
+TEST_F(IdlePass, DevicesReadAsSuspendedUntilTheResumeHasRefreshedThem) {
+    Manager->SetUpdateDevices(false);
+    int modifierValue = -1;  // the device's values, guarded by nothing but that rule
+    std::atomic<bool> stop{false};
+    std::atomic<int> framePasses{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            if (Manager->UpdateDevices()) modifierValue = 0;
+            // Relaxed: the refresh waits for passes without ordering itself after them.
+            framePasses.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    bool suspendedWhileRefreshed = false;
+    Mirevo->ModifierDevice.OnUpdateDevice = [&] {
+        suspendedWhileRefreshed = !Manager->UpdateDevices();
+        // Gives the frame thread two passes in which it may reset the device.
+        const int seen = framePasses.load(std::memory_order_relaxed);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (framePasses.load(std::memory_order_relaxed) < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        modifierValue = 1;
+    };
+    Manager->SetUpdateDevices(true);
+    stop.store(true);
+    frame.join();
+    EXPECT_TRUE(suspendedWhileRefreshed);
+    EXPECT_TRUE(Manager->UpdateDevices());
+    EXPECT_TRUE(Logged("UpdateDevices(ON)...OK"));
 }
 
 TEST_F(IdlePass, ProcessPriorityFollowsPlayback) {

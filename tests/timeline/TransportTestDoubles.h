@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -234,12 +235,15 @@ public:
     void SetNeedsUpdate_SetParameters(bool) override {}
     void SetNeedsUpdate_CompleteStatus(bool) override {}
     void Update_Object(int64_t, bool) override { ++Updates; }
-    void Update_Device(int64_t) override {}
+    void Update_Device(int64_t) override {
+        if (OnUpdateDevice) OnUpdateDevice();
+    }
     void Update_DeviceBasics(int64_t) override {}
     void Update_ModifierImageFile(int64_t, bool) override {}
     IFileUsingCommand* CurrentFileUsingCommand() override { return Command; }
 
     int Updates = 0;
+    std::function<void()> OnUpdateDevice;
     IFileUsingCommand* Command = nullptr;
 };
 
@@ -274,7 +278,7 @@ public:
     IMirevoRenderer* Renderer() override { return &Render; }
     IRenderDevice* GetMirevo_ObjectDevice(int Address) override { return Address == 0 ? &ObjectDevice : nullptr; }
     IRenderDevice* GetMirevo_MaskCoordsDevice(int) override { return nullptr; }
-    IRenderDevice* GetMirevo_ModifierDevice(int) override { return nullptr; }
+    IRenderDevice* GetMirevo_ModifierDevice(int Address) override { return Address == 0 ? &ModifierDevice : nullptr; }
     IRenderDevice* GetMirevo_SceneDevice(int) override { return nullptr; }
     IRenderDevice* GetMirevo_LightDevice(int) override { return nullptr; }
     IRenderDevice* Actually_Selected_ObjectDevice() override { return nullptr; }
@@ -283,6 +287,7 @@ public:
 
     TTestRenderer Render;
     TTestDevice ObjectDevice;
+    TTestDevice ModifierDevice;
     TMirevoManagerSettings Settings;
     std::atomic<int64_t> LastPosition{-1};  // set by the clock thread and the main thread
     int SettingsApplied = 0;
