@@ -380,6 +380,11 @@ uint64_t TQMX_VideoFrameCopier::DrawsRecorded() const {
     return FSource.DrawsRecorded();
 }
 
+int TQMX_VideoFrameCopier::FrameTexturesHeld() const {
+    std::lock_guard Guard(FLock);
+    return FSource.FrameTexturesHeld();
+}
+
 void TQMX_VideoFrameCopier::SetReadsFrameBuffers(int Reads) {
     std::lock_guard Guard(FLock);
     FSource.SetReadsFrameBuffers(Reads);

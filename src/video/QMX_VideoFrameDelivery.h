@@ -188,6 +188,8 @@ public:
     uint64_t FramesUploaded() const;
     // Draws recorded so far (checks).
     uint64_t DrawsRecorded() const;
+    // Frame textures and RGBA copies held for the draws (checks).
+    int FrameTexturesHeld() const;
     // Whether frames drawn pixel for pixel are read from their upload
     // buffers (TQMX_VideoSourceRenderer::SetReadsFrameBuffers; checks).
     void SetReadsFrameBuffers(int Reads);

@@ -200,6 +200,7 @@ void TQMX_VideoSourceRenderer::Reset() {
     for (auto& R : FRecords) R = TRecordTexture();
     for (auto& B : FBufferCopies) B = TBufferCopy();
     FBlended.reset();
+    FComputedInARow = 0;
     for (auto& S : FComputeStates) S.reset();
     FComputeSignature.reset();
     FPipelines.clear();
@@ -735,6 +736,19 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
     return true;
 }
 
+void TQMX_VideoSourceRenderer::RetireDrawnFramesAfterComputing() {
+    // Once the compute passes have taken the frames for a while, the frame
+    // textures and RGBA copies of the draws before them (the first frames of
+    // a start, a destination of another size) hold nothing the passes read:
+    // they go, and are made again should the draws come back.
+    if (++FComputedInARow < cComputedBeforeRetiring) return;
+    for (TRecordTexture& R : FRecords) {
+        if (R.Texture) FRetired.push_back(std::move(R.Texture));
+        if (R.Converted) FRetired.push_back(std::move(R.Converted));
+        R = TRecordTexture();
+    }
+}
+
 HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommandList* List,
                                          const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
                                          const TQMX_VideoDrawParams& Params,
@@ -750,7 +764,11 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     if (Failed(hr)) return hr;
     const size_t Targets = Destinations[0].size() + Destinations[1].size();
     if (Targets == 0) return S_FALSE;
-    if (RecordComputed(Device, List, First, Second, Params, Destinations, hr)) return hr;
+    if (RecordComputed(Device, List, First, Second, Params, Destinations, hr)) {
+        if (!Failed(hr)) RetireDrawnFramesAfterComputing();
+        return hr;
+    }
+    FComputedInARow = 0;
     // Frames without a stereo half into destinations of the picture's own
     // size are drawn pixel for pixel (two blended texel by texel);
     // otherwise the filter samples them. Frames of a layout the filter
@@ -991,4 +1009,10 @@ HRESULT TQMX_VideoSourceRenderer::Record(TGpuDevice* Device, TGpuGraphicsCommand
     }
     FLast = C;
     return S_OK;
+}
+
+int TQMX_VideoSourceRenderer::FrameTexturesHeld() const {
+    int Held = 0;
+    for (const TRecordTexture& R : FRecords) Held += int(bool(R.Texture)) + int(bool(R.Converted));
+    return Held;
 }

@@ -135,6 +135,11 @@ public:
     // are converted and blended by compute passes into buffers: -1 as the
     // device suggests (the CPU driver), 0 never, 1 always (checks).
     void SetComputesFrames(int Computes) { FComputeFrames = Computes; }
+    // Frame textures and RGBA copies the renderer holds (checks).
+    int FrameTexturesHeld() const;
+    // Records in a row the compute passes take before the draws' frame
+    // textures go.
+    static constexpr int cComputedBeforeRetiring = 25;
 
 private:
     struct TRecordTexture {
@@ -231,6 +236,7 @@ private:
                         const TQMX_VideoDrawParams& Params,
                         const std::vector<zelgpu::TGpuResourcePtr> (&Destinations)[2], HRESULT& Result);
     HRESULT EnsureComputeObjects(zelgpu::TGpuDevice* Device);
+    void RetireDrawnFramesAfterComputing();
     // Buffer of at least Bytes (a smaller one is retired).
     HRESULT EnsureBuffer(zelgpu::TGpuDevice* Device, zelgpu::TGpuResourcePtr& Buffer, uint64_t Bytes);
     // One compute pass over the picture: Source the planes (converting
@@ -292,6 +298,7 @@ private:
     zelgpu::TGpuRootSignaturePtr FComputeSignature;
     zelgpu::TGpuPipelineStatePtr FComputeStates[3];
     TBufferCopy FBufferCopies[2];
+    int FComputedInARow = 0;
     // The blended picture, copied into the destinations.
     zelgpu::TGpuResourcePtr FBlended;
     TQMX_Renderer_ConstantBuffer_VideoRenderer FLast;

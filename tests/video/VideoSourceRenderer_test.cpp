@@ -1013,6 +1013,40 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
     }
 }
 
+// The frame textures a draw into a destination of another size made go
+// once the compute passes have taken the frames for a while (the picture
+// they show stays), and come back with such a destination.
+TEST_F(VideoSourceRendererTest, FrameTexturesOfTheDrawsGoOnceTheComputePassesTakeTheFrames) {
+    constexpr int W = 32, H = 16;
+    uint32_t Seed = 7;
+    TQMX_VideoFrameToDraw Frame;
+    TQMX_VideoUploadImage Upload;
+    MakeNoisyPlanes(2, W, H, Seed, Frame, Upload);
+    const auto Copier = MakeCopier(14, 1, -1);
+    const auto Picture = ColourTarget(W, H, GPU_FORMAT_R8G8B8A8_UNORM),
+               Small = ColourTarget(W / 2, H / 2, GPU_FORMAT_R8G8B8A8_UNORM);
+    const std::vector<TGpuResourcePtr> PictureDests[2] = {{Picture}, {}}, SmallDests[2] = {{Small}, {}};
+    const TQMX_VideoDrawParams P;
+    ASSERT_EQ(Copier->DrawFrame(Frame, nullptr, P, SmallDests), S_OK);
+    ASSERT_TRUE(Copier->Flush(10000));
+    EXPECT_GT(Copier->FrameTexturesHeld(), 0);
+    QByteArray First;
+    for (int i = 0; i < TQMX_VideoSourceRenderer::cComputedBeforeRetiring; ++i) {
+        EXPECT_GT(Copier->FrameTexturesHeld(), 0) << i;
+        ASSERT_EQ(Copier->DrawFrame(Frame, nullptr, P, PictureDests), S_OK);
+        ASSERT_TRUE(Copier->Flush(10000));
+        if (i == 0) First = videotest::ReadTexturePlane0(Device, Picture);
+    }
+    EXPECT_EQ(Copier->FrameTexturesHeld(), 0);
+    EXPECT_EQ(videotest::ReadTexturePlane0(Device, Picture), First);
+    const QByteArray SmallBefore = videotest::ReadTexturePlane0(Device, Small);
+    ASSERT_EQ(Copier->DrawFrame(Frame, nullptr, P, SmallDests), S_OK);
+    ASSERT_TRUE(Copier->Flush(10000));
+    EXPECT_GT(Copier->FrameTexturesHeld(), 0);
+    EXPECT_EQ(videotest::ReadTexturePlane0(Device, Small), SmallBefore);
+    Upload.Buffer->Unmap(0, nullptr);
+}
+
 TEST_F(VideoSourceRendererTest, SideBySideStereoDrawsEachHalfIntoItsEye) {
     TQMX_VideoFrameCopier Copier(QStringLiteral("Videoplayer[2, GID: 2]"));
     ASSERT_EQ(Copier.SetDevice(Device), S_OK);
