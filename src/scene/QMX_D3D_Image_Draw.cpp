@@ -13,6 +13,7 @@
 #include "scene/shaders/ImageObject_VS.spv.h"
 #include "scene/shaders/Model3D_PS.spv.h"
 #include "scene/shaders/Model3D_VS.spv.h"
+#include "timeline/GlobalMedia_Engines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -562,8 +563,11 @@ bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_
             if (other && other != this) return false;
     }
     const auto pointer = [](const void* P) { return uint64_t(reinterpret_cast<uintptr_t>(P)); };
+    // Each texture with the frame a video last wrote into it.
+    IVideoObjectsManager* videos = R.VideoObjectsManager();
     const auto resource = [&](const TQMX_Renderer_Texture* T) {
-        return T && T->Texture12 ? pointer(T->Texture12->GPUResource.get()) : 0;
+        const TGpuResource* r = T && T->Texture12 ? T->Texture12->GPUResource.get() : nullptr;
+        return QMX_MixPictureKey(pointer(r), r && videos ? videos->DestinationWrites(r) : 0);
     };
     uint64_t k = QMX_MixPictureKey(Key, pointer(this));
     k = QMX_MixPictureKey(k, uint64_t(FObjectLoaded.load()) << 1 | uint64_t(FD3D12_Ready.load()));

@@ -111,6 +111,10 @@ enum class TQMX_ImageTileFootprint {
     Isotropic,      // every pixel's footprint as long as it is wide (shrunk or not), no perspective
     Unminified,     // as Isotropic, and no pixel covers more than one texel
     TexelForPixel,  // one texel a pixel, pixel centres on texel centres
+    // Shrunk to half along the tiles' rows only, no perspective: one texel a
+    // pixel along x with pixel centres on texel centres, two rows a pixel
+    // with pixel centres between two rows (each pixel the mean of two texels).
+    HalvedVertically,
 };
 zelgpu::TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P,
                                                    const TMirevo_MaskConfiguration& M, int Stage,

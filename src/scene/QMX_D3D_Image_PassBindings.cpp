@@ -63,14 +63,23 @@ TGpuSamplerDesc QMX_ImageObjectSamplerDesc(const TQMX_SetParametersStatus& P, co
     // size, as the trilinear one does (no pixel shrinking the tiles, that
     // is one sample of the magnified level); where every pixel centre lies
     // on a texel centre, the linear filter reads that texel alone, as the
-    // point one does.
+    // point one does. Where every pixel covers two rows of texels and one
+    // column, the anisotropic filter takes the mean of the two at level 0,
+    // as the linear one does there between their centres (not so where it
+    // covers two columns: it reaches further along rows).
     const int32_t chosen = int32_t(d.Filter);
     if (Footprint != TQMX_ImageTileFootprint::Any && (chosen & 0x180) == 0 && d.MipLODBias == 0.0f &&
         d.MinLOD == 0.0f) {
-        if (Footprint == TQMX_ImageTileFootprint::TexelForPixel)
+        if (Footprint == TQMX_ImageTileFootprint::TexelForPixel) {
             d.Filter = TGpuFilter::MinMagMipPoint;
-        else if (chosen & 0x40)
+        } else if (Footprint == TQMX_ImageTileFootprint::HalvedVertically) {
+            if ((chosen & 0x40) && d.MaxAnisotropy >= 2) {
+                d.Filter = TGpuFilter::MinMagLinearMipPoint;
+                d.MaxLOD = 0.0f;
+            }
+        } else if (chosen & 0x40) {
             d.Filter = TGpuFilter(chosen & ~0x40);
+        }
     }
     return d;
 }
@@ -100,7 +109,7 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
         return F::Any;
     const TD3DXMATRIX& m = WorldViewProj;
     double firstW = 0;
-    bool aligned = true, seen = false, shrunk = false;
+    bool aligned = true, seen = false, shrunk = false, halved = false;
     for (size_t t = 0; t < Count; ++t) {
         const size_t tile = t / PerTile;
         if (tile >= TileSizes.size() || TileSizes[tile].first == 0 || TileSizes[tile].second == 0) return F::Any;
@@ -139,18 +148,29 @@ TQMX_ImageTileFootprint QMX_ImageTileFootprint(const TQMX_3DMesh_Vertex_NTB* Ver
         const double jdet = dudx * dvdy - dudy * dvdx;
         const double root = std::sqrt(std::max(0.0, q * q - 4.0 * jdet * jdet));
         const double longest = std::sqrt((q + root) * 0.5), shortest = std::sqrt(std::max(0.0, (q - root) * 0.5));
-        if (longest > shortest * (1.0 + cScaleSlack)) return F::Any;
+        // One (or two) texels a pixel along the axes (mirrored or not), the
+        // texel position at a pixel centre on a texel centre (between two).
+        const auto scaled = [&](double V, double By) { return std::abs(std::abs(V) - By) <= cScaleSlack * 0.1; };
+        const auto unit = [&](double V) { return scaled(V, 1.0); };
+        const auto whole = [&](double V) { return std::abs(V - std::round(V)) <= cAlignSlack; };
+        if (longest > shortest * (1.0 + cScaleSlack)) {
+            const bool straight = std::abs(dudy) <= cScaleSlack * 0.1 && std::abs(dvdx) <= cScaleSlack * 0.1;
+            const bool alongV = straight && unit(dudx) && scaled(dvdy, 2.0) &&
+                                whole(tu[0] - std::copysign(1.0, dudx) * px[0]) &&
+                                whole(tv[0] - std::copysign(2.0, dvdy) * py[0]);
+            if (!alongV) return F::Any;
+            halved = true;
+            continue;
+        }
         seen = true;
         if (longest > 1.0 + cScaleSlack) shrunk = true;
-        // One texel a pixel along the axes (mirrored or not), the texel
-        // position at a pixel centre on a texel centre.
-        const auto unit = [&](double V) { return std::abs(std::abs(V) - 1.0) <= cScaleSlack * 0.1; };
-        const auto whole = [&](double V) { return std::abs(V - std::round(V)) <= cAlignSlack; };
         if (!aligned || !unit(dudx) || !unit(dvdy) || std::abs(dudy) > cScaleSlack * 0.1 ||
             std::abs(dvdx) > cScaleSlack * 0.1 || !whole(tu[0] - std::copysign(1.0, dudx) * px[0]) ||
             !whole(tv[0] - std::copysign(1.0, dvdy) * py[0]))
             aligned = false;
     }
+    // One filter for the whole draw: halved triangles beside others keep it.
+    if (halved) return seen ? F::Any : F::HalvedVertically;
     if (!seen) return F::Any;
     if (shrunk) return F::Isotropic;
     return aligned ? F::TexelForPixel : F::Unminified;

@@ -842,16 +842,21 @@ TQMX_ImageTileFootprint TQMX_D3D_Image::techniqueTileFootprint(TQMX_TechniqueDra
         return TQMX_ImageTileFootprint::Any;
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     sizes.reserve(FImage_Textures.size());
+    bool levels = false;
     for (const auto& tile : FImage_Textures) {
         if (!tile || !tile->Texture12 || !tile->Texture12->GPUResource) return TQMX_ImageTileFootprint::Any;
         const TGpuResourceDesc& d = tile->Texture12->GPUResource_Desc;
         sizes.emplace_back(uint32_t(d.Width), d.Height);
+        levels = levels || d.MipLevels > 1;
     }
     const size_t perTile = FMesh.Triangles.size() / FImage_Textures.size();
     if (perTile == 0 || perTile * FImage_Textures.size() != FMesh.Triangles.size()) return TQMX_ImageTileFootprint::Any;
     const TD3DXMATRIX wvp = D3D_MatrixMultiply(Projection, D3D_MatrixMultiply(View, D.World));
-    const TQMX_ImageTileFootprint footprint = QMX_ImageTileFootprint(
-        FMesh.Triangles.front().data(), FMesh.Triangles.size(), perTile, sizes, wvp, D.headViewport);
+    TQMX_ImageTileFootprint footprint = QMX_ImageTileFootprint(FMesh.Triangles.front().data(), FMesh.Triangles.size(),
+                                                               perTile, sizes, wvp, D.headViewport);
+    // A device without anisotropic filtering reads a halved tile's next
+    // level where it has one: the filter stays.
+    if (footprint == TQMX_ImageTileFootprint::HalvedVertically && levels) footprint = TQMX_ImageTileFootprint::Any;
     const TQMX_Renderer_Surface* head = D.S.FinalRendertarget;
     if (footprint == TQMX_ImageTileFootprint::TexelForPixel && head && head->Surface12) {
         // Where they land on whole pixels, the copies that write what their

@@ -183,6 +183,13 @@ public:
     // its destination textures (render thread, after RenderNewVideoFrames).
     // A manager that does not count answers a new value on every call.
     virtual uint64_t DestinationWrites() { return ++FUncountedDestinationWrites; }
+    // Which frame a player last wrote into Texture (a new value with each
+    // write, 0 for none); the writes counted here are left out of
+    // DestinationWrites (render thread, after RenderNewVideoFrames).
+    virtual uint64_t DestinationWrites(const zelgpu::TGpuResource* Texture) {
+        (void)Texture;
+        return 0;
+    }
     // The frames written into the destinations come first on the GPU for
     // what is submitted to Queue from now on (render thread, after
     // RenderNewVideoFrames; never waits on the CPU).

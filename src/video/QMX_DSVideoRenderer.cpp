@@ -1337,7 +1337,12 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     // Keep goes with the last piece of work queued.
     auto deliver = [&](const TQMX_VideoFrameToDraw& First, const TQMX_VideoFrameToDraw* Second,
                        std::function<void()>& Keep) -> HRESULT {
-        FWroteDestinations = true;
+        // The textures of both eyes: a head that shows none of them keeps
+        // its picture.
+        if (!FWroteDestinations.exchange(true)) {
+            QMX_CountVideoDestinationWrites(Textures);
+            QMX_CountVideoDestinationWrites(RightEye);
+        }
         bool Draw = !Drawn[0].empty() || !Drawn[1].empty();
         if (Draw && !VideoFrameDrawable(First.Layout)) {
             // A layout the shader does not convert: as decoded.

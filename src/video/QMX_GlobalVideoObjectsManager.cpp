@@ -171,13 +171,15 @@ bool TGlobal_VideoObjectsManager::RenderOne(TQMX_VideoOnTexture_Player* P, uint3
     // One player's failure is its own: it is logged and the walk goes on.
     try {
         if (FRenderTestHook) FRenderTestHook(P);
-        // A turn that copied or drew a frame wrote into the scene's textures
-        // (one that failed may have).
-        auto Counted = qScopeGuard([this, P] {
-            const auto R = P->VideoRenderer();
-            if (!R || R->FWroteDestinations.load()) FDestinationWrites.fetch_add(1);
+        // A turn that copied or drew a frame wrote into its destinations,
+        // each counted by itself; a turn without a renderer (or one that
+        // failed before its writes were counted) may have written anywhere.
+        bool Returned = false;
+        auto Counted = qScopeGuard([this, P, &Returned] {
+            if (!Returned || !P->VideoRenderer()) FDestinationWrites.fetch_add(1);
         });
         const HRESULT hr = P->RenderNewVideoFrame(WaitingTime, FullRepaint);
+        Returned = true;
         P->RenderToDestTexturesFinished_CalcInSync();
         P->RenderNewVideoFrameFinish();
         if (Synced)
@@ -211,6 +213,10 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(uint32_t& WaitingTime, bo
         Any = RenderOne(P, WaitingTime, FullRepaint, false) || Any;
     }
     return Any;
+}
+
+uint64_t TGlobal_VideoObjectsManager::DestinationWrites(const zelgpu::TGpuResource* Texture) {
+    return QMX_VideoDestinationWrites(Texture);
 }
 
 bool TGlobal_VideoObjectsManager::DestinationOpaque(const zelgpu::TGpuResource* Texture) {

@@ -48,6 +48,7 @@ public:
     // index down). True when any player drew. Never waits for the pool.
     bool RenderNewVideoFrames(uint32_t& WaitingTime, bool FullRepaint) override;
     uint64_t DestinationWrites() override { return FDestinationWrites.load(); }
+    uint64_t DestinationWrites(const zelgpu::TGpuResource* Texture) override;
     void OrderDestinationWritesBefore(zelgpu::TGpuCommandQueue* Queue) override;
     bool DestinationOpaque(const zelgpu::TGpuResource* Texture) override;
     bool AnyVideoBusy() override;

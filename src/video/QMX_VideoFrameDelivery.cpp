@@ -223,6 +223,49 @@ bool QMX_VideoDestinationOpaque(const zelgpu::TGpuResource* Texture) {
                        [&](const auto& E) { return E.first == Texture && !E.second.expired(); });
 }
 
+namespace {
+struct TWrittenDestination {
+    const zelgpu::TGpuResource* Texture = nullptr;
+    std::weak_ptr<zelgpu::TGpuResource> Held;
+    uint64_t Serial = 0;
+};
+struct TWrittenDestinations {
+    std::mutex Lock;
+    uint64_t Serial = 0;
+    std::vector<TWrittenDestination> Held;
+};
+TWrittenDestinations& WrittenDestinations() {
+    static TWrittenDestinations D;
+    return D;
+}
+}  // namespace
+
+void QMX_CountVideoDestinationWrites(const std::vector<zelgpu::TGpuResourcePtr>& Destinations) {
+    TWrittenDestinations& D = WrittenDestinations();
+    std::lock_guard Guard(D.Lock);
+    std::erase_if(D.Held, [](const TWrittenDestination& E) { return E.Held.expired(); });
+    for (const zelgpu::TGpuResourcePtr& Dest : Destinations) {
+        if (!Dest) continue;
+        const auto It = std::find_if(D.Held.begin(), D.Held.end(),
+                                     [&](const TWrittenDestination& E) { return E.Texture == Dest.get(); });
+        if (It != D.Held.end())
+            It->Serial = ++D.Serial;
+        else
+            D.Held.push_back(TWrittenDestination{Dest.get(), Dest, ++D.Serial});
+    }
+}
+
+uint64_t QMX_VideoDestinationWrites(const zelgpu::TGpuResource* Texture) {
+    if (!Texture) return 0;
+    TWrittenDestinations& D = WrittenDestinations();
+    std::lock_guard Guard(D.Lock);
+    // A texture made where a gone one was is not the one written.
+    const auto It = std::find_if(D.Held.begin(), D.Held.end(), [&](const TWrittenDestination& E) {
+        return E.Texture == Texture && !E.Held.expired();
+    });
+    return It != D.Held.end() ? It->Serial : 0;
+}
+
 bool VideoColourMethodOpaque(int Method) { return VideoColourMethodDrawn(Method) && Method != 0 && Method != 6; }
 
 HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, const TQMX_VideoFrameLayout& Layout,

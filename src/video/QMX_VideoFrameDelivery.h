@@ -142,6 +142,10 @@ struct TQMX_VideoDestinationRenderData {
 // gone textures are forgotten.
 void QMX_MarkVideoDestinations(const std::vector<zelgpu::TGpuResourcePtr>& Destinations, bool Opaque);
 bool QMX_VideoDestinationOpaque(const zelgpu::TGpuResource* Texture);
+// Each destination a player writes a frame into gets a serial of its own
+// that no earlier write had (anywhere); 0 for a texture never written.
+void QMX_CountVideoDestinationWrites(const std::vector<zelgpu::TGpuResourcePtr>& Destinations);
+uint64_t QMX_VideoDestinationWrites(const zelgpu::TGpuResource* Texture);
 // True for the colour methods whose conversion writes alpha 1 (not the
 // colour frames, whose alpha is their own, nor AYUV's).
 bool VideoColourMethodOpaque(int Method);

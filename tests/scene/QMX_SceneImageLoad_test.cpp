@@ -2249,6 +2249,17 @@ TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheS
         {"shrunk to half", sceneImageQuad(whole), {{128, 128}}, D3D_MatrixIdentity(), F::Isotropic},
         {"shrunk by a quarter, turned", sceneImageQuad(turned), {{85, 85}}, D3D_MatrixIdentity(), F::Isotropic},
         {"shrunk along x only", sceneImageQuad(whole), {{96, 64}}, D3D_MatrixIdentity(), F::Any},
+        {"halved along x only", sceneImageQuad(whole), {{128, 64}}, D3D_MatrixIdentity(), F::Any},
+        {"halved along y only", sceneImageQuad(whole), {{64, 128}}, D3D_MatrixIdentity(), F::HalvedVertically},
+        {"halved along y, mirrored",
+         sceneImageQuad(whole, true),
+         {{64, 128}},
+         D3D_MatrixIdentity(),
+         F::HalvedVertically},
+        {"halved along y, half a pixel off", sceneImageQuad(shifted), {{64, 128}}, D3D_MatrixIdentity(), F::Any},
+        {"halved along x, magnified along y", sceneImageQuad(whole), {{128, 32}}, D3D_MatrixIdentity(), F::Any},
+        {"halved along y, turned", sceneImageQuad(turned), {{64, 128}}, D3D_MatrixIdentity(), F::Any},
+        {"halved along y, seen at an angle", sceneImageQuad(whole), {{64, 128}}, tilted, F::Any},
         {"shrunk, more along x", sceneImageQuad(whole), {{192, 128}}, D3D_MatrixIdentity(), F::Any},
         {"shrunk, seen at an angle", sceneImageQuad(whole), {{128, 128}}, tilted, F::Any},
         {"magnified unevenly", sceneImageQuad(whole), {{48, 64}}, D3D_MatrixIdentity(), F::Any},
@@ -2300,6 +2311,9 @@ TEST(SceneImageSamplers, TheTilesFootprintInTheHeadChoosesTheFilterThatReadsTheS
         {"linear, shrunk evenly: trilinear", 7, 0, 0, F::Isotropic, 0x15},
         {"point, shrunk evenly: point", 0, 0, 0, F::Isotropic, 0x0},
         {"anisotropic, texel for pixel: point", 8, 0, 0, F::TexelForPixel, 0x0},
+        {"anisotropic, halved along an axis: linear at level 0", 8, 0, 0, F::HalvedVertically, 0x14},
+        {"linear, halved along an axis stays", 7, 0, 0, F::HalvedVertically, 0x15},
+        {"a LOD bias keeps the filter, halved", 8, 0.5f, 0, F::HalvedVertically, 0x55},
         {"linear, unminified: linear", 7, 0, 0, F::Unminified, 0x15},
         {"linear, texel for pixel: point", 7, 0, 0, F::TexelForPixel, 0x0},
         {"anisotropic with comparison stays", 17, 0, 0, F::TexelForPixel, 0x155},
@@ -3801,5 +3815,74 @@ TEST_F(SceneRayViewGpuTest, ARayTracedPassWritesItsDepthForTheNextPass) {
     sceneImageWritePng(p, W, H, QStringLiteral("scene_traced_depth_shown"));
     EXPECT_EQ(log.CountContaining(QStringLiteral("left out")), 0) << log.Texts().join(u'\n').toStdString();
     EXPECT_EQ(sceneErrorLines(log.Texts()), 0) << log.Texts().join(u'\n').toStdString();
+    image->UnloadObject(true);
+}
+
+// A picture shown at half its size along one axis and at its size along the
+// other (a video in a quarter of a head of its own shape): the linear filter
+// at level 0, taken for the anisotropic one, shows the mean of each pixel's
+// two texels, as the anisotropic filter does.
+TEST_F(SceneImageGpuTest, ThePictureHalvedVerticallyShowsWhatTheAnisotropicFilterShows) {
+    QString tools;
+    ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
+        << tools.toStdString();
+    const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
+    MakeScene();
+    QImage detail(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
+    sp = sceneImageDefaultBlend();
+    sp.TexFilter[0] = 8;
+    sp.MaxAnisotropy[0] = 16;
+    TQMX_D3D_Image* image = Image();
+    struct TShape {
+        const char* Name;
+        uint32_t W, H;
+        int Sx, Sy;
+    };
+    for (const TShape& shape : {TShape{"halved along y", 64, 16, 1, 2}}) {
+        SCOPED_TRACE(shape.Name);
+        const float aspect = float(shape.W) / float(shape.H);
+        TQMX_D3D_ImageValues v = ValuesOf(Bitmap(detail, QString::fromLatin1(shape.Name)), 1, aspect);
+        v.ImageAspectRatio[0] = aspect;
+        v.ShaderFile = QStringLiteral("mirevo__Default.v01.zelfx");
+        v.ShaderTechniqueToUse = QStringLiteral("Default_Image");
+        image->SetNext_Values(v);
+        image->LoadObject();
+        ASSERT_TRUE(image->LoadObject() || image->FObjectLoaded.load()) << image->LastLoadReport().toStdString();
+        ASSERT_EQ(image->Image_TexturesCount(), 1);
+        // A LOD bias too small to move a level keeps the anisotropic filter.
+        const auto draw = [&](float Bias) {
+            FObjectStatus.S.FadeParametersStatus.MaskConfig[0].MipLODBias = Bias;
+            image->FTechniqueDrawLogged.store(false);
+            std::vector<uint8_t> p;
+            int drawn = 0;
+            EXPECT_TRUE(DrawUntilTechniqueDrawn(*image, shape.W, shape.H, drawn, p));
+            return p;
+        };
+        const std::vector<uint8_t> cheap = draw(0.0f), anisotropic = draw(-1.0f / 256.0f);
+        ASSERT_EQ(cheap.size(), size_t(shape.W) * shape.H * 4);
+        ASSERT_EQ(anisotropic.size(), cheap.size());
+        EXPECT_TRUE(sceneImageWritePng(
+            cheap, shape.W, shape.H,
+            QStringLiteral("scene_object_halved_") + QString::number(shape.Sx) + QString::number(shape.Sy)));
+        int fromMean = 0, fromAnisotropic = 0;
+        for (uint32_t y = 0; y < shape.H; ++y)
+            for (uint32_t x = 0; x < shape.W; ++x) {
+                const QRgb a = detail.pixel(int(x) * shape.Sx, int(y) * shape.Sy);
+                const QRgb b = detail.pixel(int(x) * shape.Sx + shape.Sx - 1, int(y) * shape.Sy + shape.Sy - 1);
+                const int mean[3] = {qRed(a) + qRed(b), qGreen(a) + qGreen(b), qBlue(a) + qBlue(b)};
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (size_t(y) * shape.W + x) * 4 + size_t(c);
+                    fromMean = std::max(fromMean, int(std::lround(std::abs(cheap[i] - mean[c] / 2.0))));
+                    fromAnisotropic = std::max(fromAnisotropic, std::abs(int(cheap[i]) - int(anisotropic[i])));
+                }
+            }
+        EXPECT_LE(fromMean, 1);
+        EXPECT_LE(fromAnisotropic, 1);
+    }
+    FObjectStatus.S.FadeParametersStatus.MaskConfig[0].MipLODBias = 0.0f;
     image->UnloadObject(true);
 }

@@ -17,12 +17,14 @@
 #include "services/TransportServices.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/QMX_VideoFrameDelivery.h"
 #include "video/VideoTextureTestUtil.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include "support/RendererTestPeer.h"
 
@@ -162,14 +164,29 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
     EXPECT_EQ(FVideos->ActivePlayersCount(), 1);
     ASSERT_TRUE(player->WaitReadyAndLoaded(20000)) << log.Texts().join(u'\n').toStdString();
 
-    // Forward, then backward: the head shows the frame of the position.
+    // Forward, then backward: the head shows the frame of the position. Its
+    // still key follows the frames written into the object's texture, which
+    // are counted there, not among the writes of any video.
     const uint32_t W = 64, H = 48;
+    const auto stillKey = [&]() -> std::optional<uint64_t> {
+        uint64_t k = 0;
+        bool draws = false;
+        if (!FDrawer->StillDrawKey(0, 1.0f, k, draws)) return std::nullopt;
+        return k;
+    };
+    std::optional<uint64_t> lastKey;
     for (const int frame : {5, 17, 3}) {
         FPosition = int64_t(frame) * 40 * cSceneVideoMs;
+        const uint64_t writes = FVideos->DestinationWrites();
         ASSERT_TRUE(RenderFrameAt(player, frame * 40)) << "frame " << frame;
+        EXPECT_EQ(FVideos->DestinationWrites(), writes) << "frame " << frame;
         int drawn = 0;
         const std::vector<uint8_t> p = DrawObject(W, H, drawn);
         EXPECT_EQ(drawn, 1);
+        const std::optional<uint64_t> key = stillKey();
+        ASSERT_TRUE(key.has_value());
+        EXPECT_NE(key, lastKey) << "frame " << frame;
+        lastKey = key;
         EXPECT_NEAR(sceneVideoFrameOf(p, W, W / 2, H / 2), frame, 0.5) << "frame " << frame;
         if (frame == 17) {
             QImage picture(int(W), int(H), QImage::Format_RGBA8888);
@@ -178,6 +195,11 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
             EXPECT_TRUE(picture.save(zeltest::screenshotPath(QStringLiteral("scene_object_video")), "PNG"));
         }
     }
+
+    // A frame written into another texture leaves the object's key.
+    TQMX_Renderer_Texture& other = MakeTexture("Other", 16, 16, {}, true);
+    QMX_CountVideoDestinationWrites({other.Texture12->GPUResource});
+    EXPECT_EQ(stillKey(), lastKey);
 
     // New values stop the player before its texture goes; the next load
     // takes the stopped player again.
