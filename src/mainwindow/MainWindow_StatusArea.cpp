@@ -32,6 +32,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -105,6 +106,11 @@ void LayoutChildrenEvenly(QWidget* Panel) {
     last->setGeometry(last->x(), 0, width - last->x(), Panel->height());
 }
 
+namespace {
+// The line edit's margin left and right of its text.
+constexpr int cTextMargin = 2;
+}  // namespace
+
 // The glyph of each character of the field's texts, laid out alone in the
 // field's font, and whether two characters side by side stand where their
 // advances put them (no kerning between them).
@@ -167,6 +173,12 @@ struct TLocatorTimeField::TGlyphs {
         return apart;
     }
 
+    qreal Width(const QString& Text) {
+        qreal width = 0;
+        for (const QChar c : Text) width += Glyph(c).Advance;
+        return width;
+    }
+
     QFont Font;
     QRawFont Raw;
     QHash<QChar, TGlyph> Chars;
@@ -213,8 +225,16 @@ void TLocatorTimeField::TakePending() {
     FTakenRefresh = ScreenRefreshAt(GlobalGetTickCount(), ScreenRefreshRateOf(this));
     if (!hasFocus() && !hasSelectedText() && CanDraw(FNext)) {
         if (FDrawsItself && FDrawn == FNext) return;
+        if (!FDrawsItself) {
+            // The line edit shows this time once more; the field draws the
+            // times that follow itself when its picture of this one is the
+            // line edit's.
+            SetOwnText(FNext);
+            FDrawn = FNext;
+            FDrawsItself = TakeOver();
+            return;
+        }
         FDrawn = FNext;
-        FDrawsItself = true;
         update();
         // The line edit's text is set once the time stands, or when it has
         // lagged behind long enough (each setting also repaints the field).
@@ -226,20 +246,60 @@ void TLocatorTimeField::TakePending() {
     }
     FDrawsItself = false;
     FTextFollows.stop();
-    if (text() != FNext) {
-        FSettingText = true;
-        setText(FNext);
-        FSettingText = false;
-    }
+    SetOwnText(FNext);
+}
+
+void TLocatorTimeField::SetOwnText(const QString& Text) {
+    if (text() == Text) return;
+    FSettingText = true;
+    setText(Text);
+    FSettingText = false;
 }
 
 void TLocatorTimeField::FollowText() {
     FTextFollows.stop();
     FLagsSince = -1;
-    if (!FDrawsItself || text() == FDrawn) return;
-    FSettingText = true;
-    setText(FDrawn);
-    FSettingText = false;
+    if (FDrawsItself) SetOwnText(FDrawn);
+}
+
+QImage TLocatorTimeField::Picture(int Scroll) {
+    const qreal ratio = devicePixelRatioF();
+    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    FPictureScroll = Scroll;
+    FPicturing = true;
+    render(&picture);
+    FPicturing = false;
+    return picture;
+}
+
+bool TLocatorTimeField::TakeOver() {
+    if (size().isEmpty()) return false;
+    const QImage lineEdit = Picture(-1);
+    const int width = qRound(FGlyphs->Width(FDrawn));
+    const int room = TextArea().width() - 2 * cTextMargin;
+    // Left-aligned, a text that fits stands at the left; one that does not
+    // is scrolled so that the cursor at its end shows.
+    const std::array<int, 3> scrolls{width + 1 <= room ? 0 : width - room + 1, width - room + 2, width};
+    for (int scroll : scrolls) {
+        if (scroll < 0 || Picture(scroll) != lineEdit) continue;
+        FScroll = scroll;
+        return true;
+    }
+    return false;
+}
+
+int TLocatorTimeField::NextScroll(int Scroll, int Width) const {
+    // The line edit's scroll of a left-aligned text with the cursor at its
+    // end, from its scroll at the last paint.
+    const int room = TextArea().width() - 2 * cTextMargin;
+    const int used = Width + 1;
+    if (used <= room) return 0;
+    if (Width - Scroll >= room) return Width - room + 1;
+    if (Width - Scroll < 0 && Scroll < used) return Width;
+    if (used - Scroll < room) return used - room + 1;
+    return std::max(0, Scroll);
 }
 
 bool TLocatorTimeField::CanDraw(const QString& Text) {
@@ -253,6 +313,12 @@ bool TLocatorTimeField::CanDraw(const QString& Text) {
         if (i > 0 && !FGlyphs->Apart(Text[i - 1], Text[i])) return false;
     }
     return true;
+}
+
+QRect TLocatorTimeField::TextArea() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
 }
 
 bool TLocatorTimeField::event(QEvent* Event) {
@@ -289,25 +355,24 @@ void TLocatorTimeField::changeEvent(QEvent* Event) {
 }
 
 void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
-    if (!FDrawsItself || hasFocus() || ((!FGlyphs || FGlyphs->Font != font()) && !CanDraw(FDrawn))) {
-        if (FDrawsItself) {
+    if (FPicturing ? FPictureScroll < 0
+                   : !FDrawsItself || hasFocus() || ((!FGlyphs || FGlyphs->Font != font()) && !CanDraw(FDrawn))) {
+        if (FDrawsItself && !FPicturing) {
             FollowText();
             FDrawsItself = false;
         }
         QLineEdit::paintEvent(Event);
         return;
     }
-    // As the line edit paints a left-aligned text that fits, without a
-    // cursor or a selection.
+    // As the line edit paints a left-aligned text with the cursor at its
+    // end, without the cursor or a selection.
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect contents = TextArea();
     painter.setClipRect(contents);
 
-    constexpr int cHorizontalMargin = 2;
     constexpr int cVerticalMargin = 1;
     const QFontMetrics metrics = fontMetrics();
     QVector<quint32> indexes;
@@ -338,20 +403,19 @@ void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
             lineTop = contents.y() + (contents.height() - height + 1) / 2;
             break;
     }
-    if (qRound(x) + 1 > contents.width() - 2 * cHorizontalMargin) {
-        // Too wide to stand still: the line edit scrolls it.
-        painter.end();
-        FollowText();
-        FDrawsItself = false;
-        QLineEdit::paintEvent(Event);
-        return;
+    int scroll;
+    if (FPicturing) {
+        scroll = FPictureScroll;
+    } else {
+        FScroll = NextScroll(FScroll, qRound(x));
+        scroll = FScroll;
     }
     QGlyphRun run;
     run.setRawFont(FGlyphs->Raw);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
     painter.setPen(palette().text().color());
-    painter.drawGlyphRun(QPointF(contents.x() + cHorizontalMargin, lineTop), run);
+    painter.drawGlyphRun(QPointF(contents.x() + cTextMargin - scroll, lineTop), run);
 }
 
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)

@@ -6,6 +6,7 @@
 //
 // Main thread only, except SetTempHint.
 
+#include <QImage>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
@@ -70,6 +71,17 @@ private:
     void FollowText();
     // Whether the glyphs lay Text out as the line edit would.
     bool CanDraw(const QString& Text);
+    // The line edit's room for its text.
+    QRect TextArea() const;
+    void SetOwnText(const QString& Text);
+    // The field's picture: the line edit's (Scroll -1) or its own, with the
+    // text scrolled by Scroll pixels.
+    QImage Picture(int Scroll);
+    // Whether the field's own picture of the drawn time, at one of the
+    // scrolls the line edit takes, is the line edit's; sets FScroll.
+    bool TakeOver();
+    // The line edit's next scroll of a text Width pixels wide.
+    int NextScroll(int Scroll, int Width) const;
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;
     QTimer FRefresh;
@@ -82,6 +94,10 @@ private:
     // Since when the line edit's text lags behind the drawn one (-1: it
     // does not).
     int64_t FLagsSince = -1;
+    // The scroll of the drawn text, as the line edit would have it.
+    int FScroll = 0;
+    bool FPicturing = false;
+    int FPictureScroll = -1;
     std::unique_ptr<TGlyphs> FGlyphs;
 };
 

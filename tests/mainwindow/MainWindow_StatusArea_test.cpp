@@ -217,11 +217,14 @@ TEST_F(StatusArea, TheLocatorFieldIsDrawnAtMostOnceARefreshWithTheNewestTime) {
     ASSERT_NE(pass, nullptr);
     const qreal hz = field->screen() && field->screen()->refreshRate() > 1 ? field->screen()->refreshRate() : 60.0;
     const int refreshMS = std::clamp(qRound(1000.0 / hz), 4, 50);
+    TMainWindowStatusSource source;
+    source.States.N = true;
+    // The first time the field takes from the line edit.
+    source.PlayPosition = 999 * cStatusUnitsPerMS;
+    pass->LocatorAnzeige(source);
     zeltest::RunEventsFor(100);
     zeltest::PaintRecorder paints;
     field->installEventFilter(&paints);
-    TMainWindowStatusSource source;
-    source.States.N = true;
     QElapsedTimer clock;
     clock.start();
     int passes = 0;
@@ -241,7 +244,8 @@ TEST_F(StatusArea, TheLocatorFieldIsDrawnAtMostOnceARefreshWithTheNewestTime) {
 }
 
 // The field beside a plain line edit of its size: what the field draws of a
-// time it took is what the line edit draws of the same text.
+// time it took is what the line edit draws of the same text, also of a text
+// too wide for it, which the line edit scrolls by what it showed before.
 class LocatorField : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,8 +281,9 @@ protected:
 };
 
 TEST_F(LocatorField, DrawsTheTimesItTakesAsTheLineEditDoes) {
-    const char* const texts[] = {"00:00:00.000", "00:12:34.567", "01:59:59.999", "-00:00:00.040",
-                                 "123456789",    "0:05.5",       "10:00:00.000"};
+    const char* const texts[] = {
+        "00:00:00.000", "00:12:34.567",         "01:59:59.999",       "-00:00:00.040",     "123456789",   "0:05.5",
+        "10:00:00.000", "-123:45:59.999999999", "-3:45:59.999999999", "-123:45:59.999999", "10:00:00.000"};
     QImage strip(110 * int(std::size(texts)), 24 * 2, QImage::Format_ARGB32);
     int column = 0;
     for (const char* text : texts) {
