@@ -223,22 +223,23 @@ void TLocatorTimeField::TakePending() {
     if (!FPending) return;
     FPending = false;
     FTakenRefresh = ScreenRefreshAt(GlobalGetTickCount(), ScreenRefreshRateOf(this));
-    if (!hasFocus() && !hasSelectedText() && CanDraw(FNext)) {
+    const int64_t now = GlobalGetTickCount();
+    if (!hasFocus() && !hasSelectedText() && (FDrawsItself || now >= FNextTakeOver) && CanDraw(FNext)) {
         if (FDrawsItself && FDrawn == FNext) return;
         if (!FDrawsItself) {
             // The line edit shows this time once more; the field draws the
             // times that follow itself when its picture of this one is the
-            // line edit's.
+            // line edit's (else it tries again a while later).
             SetOwnText(FNext);
             FDrawn = FNext;
             FDrawsItself = TakeOver();
+            if (!FDrawsItself) FNextTakeOver = now + kTakeOverRetryMs;
             return;
         }
         FDrawn = FNext;
         update();
         // The line edit's text is set once the time stands, or when it has
         // lagged behind long enough (each setting also repaints the field).
-        const int64_t now = GlobalGetTickCount();
         if (FLagsSince < 0) FLagsSince = now;
         if (!FTextFollows.isActive() || now - FLagsSince < kTextLagsAtMostMs - kTextFollowsMs)
             FTextFollows.start(kTextFollowsMs);

@@ -57,6 +57,7 @@ public:
     bool DrawsTimeItself() const { return FDrawsItself; }
     static constexpr int kTextFollowsMs = 250;
     static constexpr int kTextLagsAtMostMs = 1000;
+    static constexpr int kTakeOverRetryMs = 5000;
 
 protected:
     bool event(QEvent* Event) override;
@@ -97,6 +98,8 @@ private:
     // The scroll of the drawn text, as the line edit would have it.
     int FScroll = 0;
     bool FPicturing = false;
+    // When the field may try again to take over from the line edit.
+    int64_t FNextTakeOver = 0;
     int FPictureScroll = -1;
     std::unique_ptr<TGlyphs> FGlyphs;
 };
