@@ -156,11 +156,14 @@ void TMainProcessingPass::Body(QObject* Sender) {
     FTimelineAsked = false;
     FTimeline.reset();
 
-    // The refresh of the screen this pass falls into: its displays are
-    // brought up to date once in each.
+    // The refresh of the screen this pass falls into: while the transport
+    // moves, the displays are brought up to date once in each; otherwise on
+    // every pass (a standing show's passes come ten times a second, and
+    // what an open or an edit changed shows with the next one).
     const double hz = CallOr(MainPassServices().RefreshRate, 0.0);
+    const TMediaStatus status = GlobalMediaManager ? GlobalMediaManager->Status() : msStopped;
     const int64_t refresh = hz > 0 ? ScreenRefreshAt(now, hz) : FLastRefresh + 1;
-    FRefreshDue = refresh != FLastRefresh;
+    FRefreshDue = refresh != FLastRefresh || (status != msPlaying && status != msRecording);
     FLastRefresh = refresh;
     RunGroup(TMainPassGroup::EveryPass, Sender);
     if (now - NextIdleTimeOtherForms > 5) {

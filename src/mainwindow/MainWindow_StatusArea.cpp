@@ -32,7 +32,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -224,16 +223,16 @@ void TLocatorTimeField::TakePending() {
     FPending = false;
     FTakenRefresh = ScreenRefreshAt(GlobalGetTickCount(), ScreenRefreshRateOf(this));
     const int64_t now = GlobalGetTickCount();
-    if (!hasFocus() && !hasSelectedText() && (FDrawsItself || now >= FNextTakeOver) && CanDraw(FNext)) {
+    if (isVisible() && !hasFocus() && !hasSelectedText() && CanDraw(FNext)) {
         if (FDrawsItself && FDrawn == FNext) return;
         if (!FDrawsItself) {
             // The line edit shows this time once more; the field draws the
-            // times that follow itself when its picture of this one is the
-            // line edit's (else it tries again a while later).
+            // times that follow itself, scrolled on from the line edit's
+            // scroll of a text it painted from the start.
             SetOwnText(FNext);
             FDrawn = FNext;
-            FDrawsItself = TakeOver();
-            if (!FDrawsItself) FNextTakeOver = now + kTakeOverRetryMs;
+            FDrawsItself = true;
+            FScroll = 0;
             return;
         }
         FDrawn = FNext;
@@ -261,34 +260,6 @@ void TLocatorTimeField::FollowText() {
     FTextFollows.stop();
     FLagsSince = -1;
     if (FDrawsItself) SetOwnText(FDrawn);
-}
-
-QImage TLocatorTimeField::Picture(int Scroll) {
-    const qreal ratio = devicePixelRatioF();
-    QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    FPictureScroll = Scroll;
-    FPicturing = true;
-    render(&picture);
-    FPicturing = false;
-    return picture;
-}
-
-bool TLocatorTimeField::TakeOver() {
-    if (size().isEmpty()) return false;
-    const QImage lineEdit = Picture(-1);
-    const int width = qRound(FGlyphs->Width(FDrawn));
-    const int room = TextArea().width() - 2 * cTextMargin;
-    // Left-aligned, a text that fits stands at the left; one that does not
-    // is scrolled so that the cursor at its end shows.
-    const std::array<int, 3> scrolls{width + 1 <= room ? 0 : width - room + 1, width - room + 2, width};
-    for (int scroll : scrolls) {
-        if (scroll < 0 || Picture(scroll) != lineEdit) continue;
-        FScroll = scroll;
-        return true;
-    }
-    return false;
 }
 
 int TLocatorTimeField::NextScroll(int Scroll, int Width) const {
@@ -356,9 +327,8 @@ void TLocatorTimeField::changeEvent(QEvent* Event) {
 }
 
 void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
-    if (FPicturing ? FPictureScroll < 0
-                   : !FDrawsItself || hasFocus() || ((!FGlyphs || FGlyphs->Font != font()) && !CanDraw(FDrawn))) {
-        if (FDrawsItself && !FPicturing) {
+    if (!FDrawsItself || hasFocus() || ((!FGlyphs || FGlyphs->Font != font()) && !CanDraw(FDrawn))) {
+        if (FDrawsItself) {
             FollowText();
             FDrawsItself = false;
         }
@@ -404,19 +374,13 @@ void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
             lineTop = contents.y() + (contents.height() - height + 1) / 2;
             break;
     }
-    int scroll;
-    if (FPicturing) {
-        scroll = FPictureScroll;
-    } else {
-        FScroll = NextScroll(FScroll, qRound(x));
-        scroll = FScroll;
-    }
+    FScroll = NextScroll(FScroll, qRound(x));
     QGlyphRun run;
     run.setRawFont(FGlyphs->Raw);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
     painter.setPen(palette().text().color());
-    painter.drawGlyphRun(QPointF(contents.x() + cTextMargin - scroll, lineTop), run);
+    painter.drawGlyphRun(QPointF(contents.x() + cTextMargin - FScroll, lineTop), run);
 }
 
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)

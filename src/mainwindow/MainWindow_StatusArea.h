@@ -6,7 +6,6 @@
 //
 // Main thread only, except SetTempHint.
 
-#include <QImage>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
@@ -57,7 +56,6 @@ public:
     bool DrawsTimeItself() const { return FDrawsItself; }
     static constexpr int kTextFollowsMs = 250;
     static constexpr int kTextLagsAtMostMs = 1000;
-    static constexpr int kTakeOverRetryMs = 5000;
 
 protected:
     bool event(QEvent* Event) override;
@@ -75,12 +73,6 @@ private:
     // The line edit's room for its text.
     QRect TextArea() const;
     void SetOwnText(const QString& Text);
-    // The field's picture: the line edit's (Scroll -1) or its own, with the
-    // text scrolled by Scroll pixels.
-    QImage Picture(int Scroll);
-    // Whether the field's own picture of the drawn time, at one of the
-    // scrolls the line edit takes, is the line edit's; sets FScroll.
-    bool TakeOver();
     // The line edit's next scroll of a text Width pixels wide.
     int NextScroll(int Scroll, int Width) const;
     // The refresh in which the field last took a time.
@@ -97,10 +89,6 @@ private:
     int64_t FLagsSince = -1;
     // The scroll of the drawn text, as the line edit would have it.
     int FScroll = 0;
-    bool FPicturing = false;
-    // When the field may try again to take over from the line edit.
-    int64_t FNextTakeOver = 0;
-    int FPictureScroll = -1;
     std::unique_ptr<TGlyphs> FGlyphs;
 };
 

@@ -398,6 +398,15 @@ TEST_F(MainPass, DisplaysFollowTheScreenRefreshWhileTheRulesFollowEveryPass) {
     EXPECT_EQ(shownIn, everyRefresh) << "one display update in each refresh";
     EXPECT_EQ(shownByControl, int(everyRefresh.size()));
     EXPECT_EQ(locators.back(), ruled.back().second);
+
+    // A standing transport's passes each bring the displays up to date.
+    Stop();
+    shownByControl = 0;
+    for (int i = 0; i < 3; ++i) {
+        Clock->Advance(1);
+        RunPass();
+    }
+    EXPECT_EQ(shownByControl, 3);
 }
 
 // A subsystem's step runs at its slot; adding its row again replaces the
