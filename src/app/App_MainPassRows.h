@@ -10,13 +10,13 @@
 
 #include <array>
 
-// Level meters, after the playback rules (200).
+// Level meters, inside the timeline updates (250).
 inline constexpr TMainPassRow cMainPassWaveTrackMeters{"wave track meters", TMainPassGroup::LevelMeters,
                                                        TMainPassWhen::Always, 300};
 inline constexpr TMainPassRow cMainPassObjectTrackHeaders{"object track headers", TMainPassGroup::LevelMeters,
                                                           TMainPassWhen::Always, 400};
-// Every pass, after the explorer window (1100).
-inline constexpr TMainPassRow cMainPassRenderer{"renderer", TMainPassGroup::EveryPass, TMainPassWhen::Always, 1200};
+// Once a refresh, after the explorer window (1100).
+inline constexpr TMainPassRow cMainPassRenderer{"renderer", TMainPassGroup::EveryRefresh, TMainPassWhen::Always, 1200};
 // More than 5 ms apart: after the status bar hint (1300), around the tools
 // window (1700), before the open dialogs (2400).
 inline constexpr TMainPassRow cMainPassRemoteCommandManager{"remote-command manager", TMainPassGroup::Every5ms,

@@ -104,6 +104,7 @@ void InstallMainPassEntries() {
     pass.SetTimelinePosition = [](int64_t Position) {
         if (TMehrSpurControl* control = ActiveControl()) control->SetPosition(Position);
     };
+    pass.RefreshRate = [] { return ScreenRefreshRateOf(MainWindow()); };
     pass.SetTimelineLocator = [](int64_t Locator) {
         if (TMehrSpurControl* control = ActiveControl()) control->SetLocator(Locator);
     };

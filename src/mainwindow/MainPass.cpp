@@ -23,7 +23,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +45,19 @@ int64_t RoundHalfToEven(double Value) {
 bool NETClientIsIdentified() { return CallOr(InstanceLinkServices().NETClientIsIdentified, false); }
 
 }  // namespace
+
+double ScreenRefreshRateOf(const QWidget* Widget) {
+    const QScreen* screen = Widget ? Widget->screen() : QGuiApplication::primaryScreen();
+    return screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+}
+
+int64_t ScreenRefreshAt(int64_t TimeMS, double Hz) { return int64_t(std::floor(double(TimeMS) * Hz / 1000.0)); }
+
+int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz) {
+    const int64_t next = int64_t(std::ceil(double(ScreenRefreshAt(TimeMS, Hz) + 1) * 1000.0 / Hz));
+    // The rounding never answers a time whose refresh is the current one.
+    return ScreenRefreshAt(next, Hz) > ScreenRefreshAt(TimeMS, Hz) ? next : next + 1;
+}
 
 uint32_t SyncIndicatorColor(double DeviationMS) {
     const double d = std::fabs(DeviationMS);
@@ -140,6 +156,15 @@ void TMainProcessingPass::Body(QObject* Sender) {
     FTimelineAsked = false;
     FTimeline.reset();
 
+    // The refresh of the screen this pass falls into: while the transport
+    // moves, the displays are brought up to date once in each; otherwise on
+    // every pass (a standing show's passes come ten times a second, and
+    // what an open or an edit changed shows with the next one).
+    const double hz = CallOr(MainPassServices().RefreshRate, 0.0);
+    const TMediaStatus status = GlobalMediaManager ? GlobalMediaManager->Status() : msStopped;
+    const int64_t refresh = hz > 0 ? ScreenRefreshAt(now, hz) : FLastRefresh + 1;
+    FRefreshDue = refresh != FLastRefresh || (status != msPlaying && status != msRecording);
+    FLastRefresh = refresh;
     RunGroup(TMainPassGroup::EveryPass, Sender);
     if (now - NextIdleTimeOtherForms > 5) {
         const auto next = qScopeGuard([this] { NextIdleTimeOtherForms = Tick(); });
@@ -171,8 +196,10 @@ bool TMainProcessingPass::StepDue(TMainPassWhen When) {
 }
 
 void TMainProcessingPass::RunGroup(TMainPassGroup Group, QObject* Sender) {
+    const bool refreshSteps = Group == TMainPassGroup::EveryPass && FRefreshDue;
     for (const TMainPassStepInfo& step : MainPassOrder()) {
-        if (step.Group != Group || !StepDue(step.When)) continue;
+        const bool inGroup = step.Group == Group || (refreshSteps && step.Group == TMainPassGroup::EveryRefresh);
+        if (!inGroup || !StepDue(step.When)) continue;
         if (StepTrace) StepTrace(step.Id);
         if (step.BuiltIn)
             RunBuiltInStep(TMainPassStep(step.Id), Sender);
@@ -194,8 +221,12 @@ void TMainProcessingPass::RunBuiltInStep(TMainPassStep Step, QObject* Sender) {
                 if (!ExclusiveCommandAccessCounter_IsActive() &&
                     !CallOr(MainPassServices().IsActuallyTimecodeReading, false, now) && !NETClientIsIdentified())
                     TransportRules(*FTimeline);
-                if (CallOr(MainWindowServices().MainWindowVisible, false)) TimelineUpdates();
             }
+            break;
+        case TMainPassStep::TimelineUpdates:
+            // The position the playback rules of this pass left.
+            if (!SheetOpening && GlobalMediaManager && CallOr(MainWindowServices().MainWindowVisible, false))
+                TimelineUpdates();
             break;
         case TMainPassStep::MediaManager:
             GlobalMediaManager->IdleAction(Sender, now);

@@ -6,7 +6,9 @@
 // window, the tool windows, the network and remote-command managers and the
 // open dialogs; every component keeps its own next-time stamps and is called
 // with the pass time. The guarded body runs at most once per master-clock
-// millisecond; a pass entered from inside a pass does nothing.
+// millisecond; a pass entered from inside a pass does nothing. The steps that
+// only show the program's state run once a refresh of the screen
+// (TMainPassGroup::EveryRefresh).
 //
 // Until start-up has finished the program's idle handling runs the pass;
 // afterwards the transport's clock thread queues DoIdleActionSynchronized.
@@ -27,9 +29,18 @@
 #include <optional>
 #include <set>
 
+class QWidget;
 class TQMXMultiValueInformator;
 class TQMX_Bitmap;
 class TSys_Infos_Thread;
+
+// The refresh rate in Hz of the screen Widget is on (the primary screen's
+// without a widget; 60 without an answer).
+double ScreenRefreshRateOf(const QWidget* Widget);
+// The number of the refresh of a screen at Hz that the master-clock time
+// TimeMS falls into (counted from time 0), and the time the next one begins.
+int64_t ScreenRefreshAt(int64_t TimeMS, double Hz);
+int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz);
 
 // Colour of the audio-to-live-clock sync indicator for a deviation in ms
 // (0x00BBGGRR); each limit is exclusive.
@@ -132,6 +143,10 @@ private:
     void ReloadOneQueuedImage();
 
     bool MainPassRunning = false;
+    // The refresh of the screen the last pass fell into, and whether this
+    // pass is the first in its refresh.
+    int64_t FLastRefresh = -1;
+    bool FRefreshDue = true;
     // The active tab's multitrack control during a pass (none: empty).
     bool FTimelineAsked = false;
     std::optional<TMainPassTimeline> FTimeline;

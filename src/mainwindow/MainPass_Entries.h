@@ -7,9 +7,16 @@
 // higher subsystem adds its own step with AddMainPassStep when it is
 // registered, naming its row (name, group, condition and slot) itself, so
 // this layer names none of them. An entry left empty is skipped. The groups
-// run at their own rates: every pass, more than 5 ms and at least 200 ms
-// apart; the level meters run inside the playback rules, at most every 20 ms
-// while the main window shows, under the audio engine's read lock.
+// run at their own rates: every pass, once a refresh of the screen, more
+// than 5 ms and at least 200 ms apart; the level meters run inside the
+// timeline updates, at most every 20 ms while the main window shows, under
+// the audio engine's read lock.
+//
+// What must follow the clock (the playback rules with the control commands
+// due, the transport's timed work) runs on every pass; what only shows the
+// program's state (the views, the locator, the windows' displays) runs on
+// the first pass of each refresh of the screen, so a playing show's passes,
+// one every 5 ms, update the displays once a picture, not three times.
 // docs/architecture.md ("The main pass") shows the program's list;
 // tests/mainwindow checks the order, and the program's rows against it.
 
@@ -23,7 +30,9 @@
 
 class QObject;
 
-enum class TMainPassGroup { EveryPass, LevelMeters, Every5ms, Every200ms };
+// EveryRefresh steps run among those of every pass, in their slots' order,
+// on the first pass within each refresh of the screen.
+enum class TMainPassGroup { EveryPass, EveryRefresh, LevelMeters, Every5ms, Every200ms };
 
 // When a step runs within its group.
 enum class TMainPassWhen {
@@ -38,9 +47,10 @@ enum class TMainPassWhen {
 
 // The pass's own steps, in the order of their slots.
 enum class TMainPassStep {
-    // Every pass.
+    // Every pass, and once a refresh.
     PassStatistics,
     PlaybackRules,
+    TimelineUpdates,
     MultitrackControl,
     MediaManager,
     MainWindow,

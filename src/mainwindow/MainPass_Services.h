@@ -54,6 +54,11 @@ struct TMainPassServices {
     // and clears it after the explorer's start (unset: nothing).
     std::function<void(const QString& Text)> InitialHintText;
 
+    // The refresh rate in Hz of the screen the main window is on; the steps
+    // of the refresh group run on the first pass within each of its
+    // refreshes (unset or not above 0: on every pass).
+    std::function<double()> RefreshRate;
+
     // ---- Tool windows (filled by their subsystems) ------------------------
     // The explorer window: initialised (unset: true, there is nothing to
     // finish) and its deferred start.

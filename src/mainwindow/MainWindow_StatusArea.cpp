@@ -8,6 +8,7 @@
 #include "foundation/forms/SchiebeRegler_Component.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
+#include "mainwindow/MainPass.h"
 #include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -16,13 +17,19 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
+#include <QRawFont>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -98,42 +105,282 @@ void LayoutChildrenEvenly(QWidget* Panel) {
     last->setGeometry(last->x(), 0, width - last->x(), Panel->height());
 }
 
+namespace {
+// The line edit's margin left and right of its text.
+constexpr int cTextMargin = 2;
+}  // namespace
+
+// The glyph of each character of the field's texts, laid out alone in the
+// field's font, and whether two characters side by side stand where their
+// advances put them (no kerning between them).
+struct TLocatorTimeField::TGlyphs {
+    struct TGlyph {
+        bool Usable = false;
+        quint32 Index = 0;
+        QPointF Position;  // of the glyph in its own layout (the baseline's y)
+        qreal Advance = 0;
+        qreal Top = 0;  // its bounding box, from the baseline
+        qreal Bottom = 0;
+    };
+    explicit TGlyphs(const QFont& Font) : Font(Font) {}
+
+    // Text laid out as the line edit lays out its text; Advance is the
+    // line's.
+    static QList<QGlyphRun> Runs(const QString& Text, const QFont& Font, qreal* Advance = nullptr) {
+        QTextLayout layout(Text, Font);
+        QTextOption option = layout.textOption();
+        option.setTextDirection(Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) return {};
+        if (Advance) *Advance = line.horizontalAdvance();
+        return layout.glyphRuns();
+    }
+    const TGlyph& Glyph(QChar C) {
+        const auto found = Chars.constFind(C);
+        if (found != Chars.constEnd()) return *found;
+        TGlyph glyph;
+        qreal advance = 0;
+        const QList<QGlyphRun> runs = Runs(QString(C), Font, &advance);
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 && !C.isSpace()) {
+            const QGlyphRun& run = runs[0];
+            if (!Raw.isValid()) Raw = run.rawFont();
+            if (run.rawFont() == Raw) {
+                glyph.Usable = true;
+                glyph.Index = run.glyphIndexes()[0];
+                glyph.Position = run.positions()[0];
+                glyph.Advance = advance;
+                const QRectF box = QFontMetricsF(Font).boundingRect(QString(C));
+                glyph.Top = box.top();
+                glyph.Bottom = box.bottom();
+            }
+        }
+        return *Chars.insert(C, glyph);
+    }
+    bool Apart(QChar A, QChar B) {
+        const uint32_t key = (uint32_t(A.unicode()) << 16) | B.unicode();
+        const auto found = Pairs.constFind(key);
+        if (found != Pairs.constEnd()) return *found;
+        const QList<QGlyphRun> runs = Runs(QString(A) + B, Font);
+        const bool apart = runs.size() == 1 && runs[0].glyphIndexes().size() == 2 &&
+                           runs[0].glyphIndexes()[0] == Glyph(A).Index && runs[0].glyphIndexes()[1] == Glyph(B).Index &&
+                           runs[0].positions()[1] == Glyph(B).Position + QPointF(Glyph(A).Advance, 0);
+        Pairs.insert(key, apart);
+        return apart;
+    }
+
+    qreal Width(const QString& Text) {
+        qreal width = 0;
+        for (const QChar c : Text) width += Glyph(c).Advance;
+        return width;
+    }
+
+    QFont Font;
+    QRawFont Raw;
+    QHash<QChar, TGlyph> Chars;
+    QHash<uint32_t, bool> Pairs;
+};
+
 TLocatorTimeField::TLocatorTimeField(QWidget* Parent) : QLineEdit(Parent) {
     FRefresh.setSingleShot(true);
     FRefresh.setTimerType(Qt::PreciseTimer);
     connect(&FRefresh, &QTimer::timeout, this, [this] { TakePending(); });
+    FTextFollows.setSingleShot(true);
+    connect(&FTextFollows, &QTimer::timeout, this, [this] { FollowText(); });
+    // A text set from outside shows as it is.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!FSettingText && FDrawsItself) {
+            FDrawsItself = false;
+            FTextFollows.stop();
+        }
+    });
 }
+
+TLocatorTimeField::~TLocatorTimeField() = default;
 
 void TLocatorTimeField::ShowTime(const QString& Text) {
     if (Text == TimeText()) return;
     FNext = Text;
     FPending = true;
-    // One refresh of the screen the field is on (60 Hz without an answer).
-    const QScreen* On = screen();
-    const qreal Hz = On && On->refreshRate() > 1 ? On->refreshRate() : 60.0;
-    const qint64 RefreshMS = std::clamp<qint64>(qRound64(1000.0 / Hz), 4, 50);
-    const qint64 Since = FTaken.isValid() ? FTaken.elapsed() : RefreshMS;
-    if (hasFocus() || Since >= RefreshMS) {
+    const double hz = ScreenRefreshRateOf(this);
+    const int64_t now = GlobalGetTickCount();
+    if (hasFocus() || ScreenRefreshAt(now, hz) != FTakenRefresh) {
         TakePending();
         return;
     }
-    // The passes that follow take it once the refresh is over; without one
-    // the field takes it a refresh later itself.
-    if (!FRefresh.isActive()) FRefresh.start(int(2 * RefreshMS - Since));
+    // The passes of the next refresh take it; without one the field takes
+    // it a refresh later itself.
+    if (!FRefresh.isActive())
+        FRefresh.start(int(NextScreenRefreshTime(now, hz) - now + std::clamp(qRound(1000.0 / hz), 4, 50)));
 }
 
 void TLocatorTimeField::TakePending() {
     FRefresh.stop();
     if (!FPending) return;
     FPending = false;
-    FTaken.start();
-    if (text() != FNext) setText(FNext);
+    FTakenRefresh = ScreenRefreshAt(GlobalGetTickCount(), ScreenRefreshRateOf(this));
+    const int64_t now = GlobalGetTickCount();
+    if (isVisible() && !hasFocus() && !hasSelectedText() && CanDraw(FNext)) {
+        if (FDrawsItself && FDrawn == FNext) return;
+        if (!FDrawsItself) {
+            // The line edit shows this time once more; the field draws the
+            // times that follow itself, scrolled on from the line edit's
+            // scroll of a text it painted from the start.
+            SetOwnText(FNext);
+            FDrawn = FNext;
+            FDrawsItself = true;
+            FScroll = 0;
+            return;
+        }
+        FDrawn = FNext;
+        update();
+        // The line edit's text is set once the time stands, or when it has
+        // lagged behind long enough (each setting also repaints the field).
+        if (FLagsSince < 0) FLagsSince = now;
+        if (!FTextFollows.isActive() || now - FLagsSince < kTextLagsAtMostMs - kTextFollowsMs)
+            FTextFollows.start(kTextFollowsMs);
+        return;
+    }
+    FDrawsItself = false;
+    FTextFollows.stop();
+    SetOwnText(FNext);
 }
 
-void TLocatorTimeField::focusInEvent(QFocusEvent* Event) {
-    // The operator edits the time the field is about to show.
-    TakePending();
-    QLineEdit::focusInEvent(Event);
+void TLocatorTimeField::SetOwnText(const QString& Text) {
+    if (text() == Text) return;
+    FSettingText = true;
+    setText(Text);
+    FSettingText = false;
+}
+
+void TLocatorTimeField::FollowText() {
+    FTextFollows.stop();
+    FLagsSince = -1;
+    if (FDrawsItself) SetOwnText(FDrawn);
+}
+
+int TLocatorTimeField::NextScroll(int Scroll, int Width) const {
+    // The line edit's scroll of a left-aligned text with the cursor at its
+    // end, from its scroll at the last paint.
+    const int room = TextArea().width() - 2 * cTextMargin;
+    const int used = Width + 1;
+    if (used <= room) return 0;
+    if (Width - Scroll >= room) return Width - room + 1;
+    if (Width - Scroll < 0 && Scroll < used) return Width;
+    if (used - Scroll < room) return used - room + 1;
+    return std::max(0, Scroll);
+}
+
+bool TLocatorTimeField::CanDraw(const QString& Text) {
+    // A style sheet draws the field its own way.
+    if (Text.isEmpty() || Text.size() > 64 || !alignment().testFlag(Qt::AlignLeft) ||
+        QByteArrayView(style()->metaObject()->className()) == "QStyleSheetStyle")
+        return false;
+    if (!FGlyphs || FGlyphs->Font != font()) FGlyphs = std::make_unique<TGlyphs>(font());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (!FGlyphs->Glyph(Text[i]).Usable) return false;
+        if (i > 0 && !FGlyphs->Apart(Text[i - 1], Text[i])) return false;
+    }
+    return true;
+}
+
+QRect TLocatorTimeField::TextArea() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+}
+
+bool TLocatorTimeField::event(QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::FocusIn:
+            // The operator edits the time the field is about to show.
+            TakePending();
+            FollowText();
+            FDrawsItself = false;
+            break;
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+            FollowText();
+            break;
+        default:
+            break;
+    }
+    return QLineEdit::event(Event);
+}
+
+void TLocatorTimeField::changeEvent(QEvent* Event) {
+    // The glyphs are laid out again in a new font or style.
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) {
+        FGlyphs.reset();
+        FollowText();
+        FDrawsItself = false;
+    }
+    QLineEdit::changeEvent(Event);
+}
+
+void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
+    if (!FDrawsItself || hasFocus() || ((!FGlyphs || FGlyphs->Font != font()) && !CanDraw(FDrawn))) {
+        if (FDrawsItself) {
+            FollowText();
+            FDrawsItself = false;
+        }
+        QLineEdit::paintEvent(Event);
+        return;
+    }
+    // As the line edit paints a left-aligned text with the cursor at its
+    // end, without the cursor or a selection.
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect contents = TextArea();
+    painter.setClipRect(contents);
+
+    constexpr int cVerticalMargin = 1;
+    const QFontMetrics metrics = fontMetrics();
+    QVector<quint32> indexes;
+    QVector<QPointF> positions;
+    indexes.reserve(FDrawn.size());
+    positions.reserve(FDrawn.size());
+    qreal x = 0;
+    qreal top = 0;
+    qreal bottom = 0;
+    for (const QChar c : FDrawn) {
+        const TGlyphs::TGlyph& glyph = FGlyphs->Glyph(c);
+        indexes << glyph.Index;
+        positions << glyph.Position + QPointF(x, 0);
+        top = indexes.size() == 1 ? glyph.Top : std::min(top, glyph.Top);
+        bottom = indexes.size() == 1 ? glyph.Bottom : std::max(bottom, glyph.Bottom);
+        x += glyph.Advance;
+    }
+    const int height = std::max(qRound(bottom - top), metrics.height());
+    int lineTop;
+    switch (QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignVertical_Mask) {
+        case Qt::AlignBottom:
+            lineTop = contents.y() + contents.height() - height - cVerticalMargin;
+            break;
+        case Qt::AlignTop:
+            lineTop = contents.y() + cVerticalMargin;
+            break;
+        default:
+            lineTop = contents.y() + (contents.height() - height + 1) / 2;
+            break;
+    }
+    FScroll = NextScroll(FScroll, qRound(x));
+    QGlyphRun run;
+    run.setRawFont(FGlyphs->Raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter.setPen(palette().text().color());
+    painter.drawGlyphRun(QPointF(contents.x() + cTextMargin - FScroll, lineTop), run);
 }
 
 TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QWidget* Parent)

@@ -6,12 +6,13 @@
 //
 // Main thread only, except SetTempHint.
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -27,30 +28,68 @@ class TSchiebeRegler;
 // apart; the last reaches the right edge.
 void LayoutChildrenEvenly(QWidget* Panel);
 
-// The locator's time field. While a show plays the status pass hands it a
-// new time on every pass (hundreds a second, the times in milliseconds); the
-// screen shows one picture a refresh, so the field takes a new time at once
-// when the last one it took is a refresh old; a newer one handed over
-// before that is kept and taken by the first call after the refresh (or by
-// the field itself a refresh later, when no call comes). Being typed in, it
+// The locator's time field. The screen shows one picture a refresh, so the
+// field takes at most one new time in each refresh of its screen (counted
+// on the master clock as the main pass counts them): the first time handed
+// over in a refresh is taken at once, a newer one handed over later in the
+// same refresh is kept and taken by the first call in the next (or by the
+// field itself a refresh later, when no call comes). Being typed in, it
 // takes every time at once (the pass leaves a field with the focus alone
 // anyway).
+//
+// A time it takes while nobody types in it is drawn from glyphs it laid out
+// once for each character, with the pixels the line edit draws: a playing
+// show hands it a new text every refresh, and a line edit lays every new
+// text out again and tells its watchers. The line edit's own text follows
+// once the time has stood for kTextFollowsMs (within kTextLagsAtMostMs while
+// it keeps changing), and at once before the field takes a key, a click, a
+// menu or the focus. A text another caller sets on the line edit is drawn
+// by the line edit.
 class TLocatorTimeField : public QLineEdit {
 public:
     explicit TLocatorTimeField(QWidget* Parent);
+    ~TLocatorTimeField() override;
     void ShowTime(const QString& Text);
     // The time the field shows, or the newer one it is about to take.
-    QString TimeText() const { return FPending ? FNext : text(); }
+    QString TimeText() const { return FPending ? FNext : ShownText(); }
+    // Whether the field draws the time it shows itself.
+    bool DrawsTimeItself() const { return FDrawsItself; }
+    static constexpr int kTextFollowsMs = 250;
+    static constexpr int kTextLagsAtMostMs = 1000;
 
 protected:
-    void focusInEvent(QFocusEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
+    struct TGlyphs;
+    QString ShownText() const { return FDrawsItself ? FDrawn : text(); }
     void TakePending();
-    QElapsedTimer FTaken;
+    // The line edit takes the text the field draws.
+    void FollowText();
+    // Whether the glyphs lay Text out as the line edit would.
+    bool CanDraw(const QString& Text);
+    // The line edit's room for its text.
+    QRect TextArea() const;
+    void SetOwnText(const QString& Text);
+    // The line edit's next scroll of a text Width pixels wide.
+    int NextScroll(int Scroll, int Width) const;
+    // The refresh in which the field last took a time.
+    int64_t FTakenRefresh = -1;
     QTimer FRefresh;
+    QTimer FTextFollows;
     QString FNext;
     bool FPending = false;
+    QString FDrawn;
+    bool FDrawsItself = false;
+    bool FSettingText = false;
+    // Since when the line edit's text lags behind the drawn one (-1: it
+    // does not).
+    int64_t FLagsSince = -1;
+    // The scroll of the drawn text, as the line edit would have it.
+    int FScroll = 0;
+    std::unique_ptr<TGlyphs> FGlyphs;
 };
 
 class TMainWindowStatusArea : public QWidget {

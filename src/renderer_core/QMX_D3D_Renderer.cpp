@@ -47,18 +47,18 @@ TQMX_RendererClock TQMX_RendererClock::System() {
     return clock;
 }
 
-void TQMX_RendererClock::WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop) const {
+void TQMX_RendererClock::WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop, bool Precise) const {
     // The scheduler wakes a sleeper within a few tens of microseconds; the
     // rest of the wait is yielded away so that the end is exact.
-    constexpr int64_t cYieldedMicros = 250;
-    const int64_t sleep = Target - NowMicros() - cYieldedMicros;
+    const int64_t yielded = Precise ? 250 : 0;
+    const int64_t sleep = Target - NowMicros() - yielded;
     if (sleep > 0 && !Stop.load()) {
         if (SleepMicros)
             SleepMicros(sleep);
         else if (sleep >= 1000 && SleepMS)
             SleepMS(uint32_t(sleep / 1000));
     }
-    while (NowMicros() < Target && !Stop.load()) YieldThread();
+    while (Precise && NowMicros() < Target && !Stop.load()) YieldThread();
 }
 
 void TQMX_D3D_Renderer::SetLiveClockPositionForCurrentFrame(int64_t Position) {

@@ -73,8 +73,9 @@ struct TQMX_RendererClock {
     static TQMX_RendererClock System();
     // Until NowMicros reaches Target (or Stop is set): one sleep to shortly
     // before it, then yields for a precise end; a sleep wakes the thread
-    // once, the yields keep it running.
-    void WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop) const;
+    // once, the yields keep it running. Not Precise: one sleep to Target,
+    // ending as late as the scheduler wakes the thread.
+    void WaitUntilMicros(int64_t Target, const std::atomic<bool>& Stop, bool Precise = true) const;
 };
 
 // The GPU side of a frame. Device, command managers and swap chain come

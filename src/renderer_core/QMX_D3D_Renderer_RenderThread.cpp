@@ -359,6 +359,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
             }
             R->RendererUpdated_Event.Reset();
         }
+        FLastFrameUnchanged = R->FScene_FrameUnchanged;
         if (R->FPresentRenderedFrames.load()) PresentAndStatistics();
     }
     FinishRenderFrame();
@@ -387,9 +388,11 @@ void TQMX_D3D_RenderTimerThread::SleepUntilNextRefresh() {
     if (offset <= -interval || S.RenderTime_FrameBegin <= 0) return;
     const int64_t start = clock.NowMicros();
     const int64_t target = S.RenderTime_FrameBegin + interval + offset;
-    // A frame that came late starts at once.
+    // A frame that came late starts at once. After a frame that left the
+    // picture as it was the start need not be exact: the wait sleeps only,
+    // rather than yielding its last moment away on a processor.
     if (target <= start || target > start + interval) return;
-    clock.WaitUntilMicros(target, Terminate_Signal);
+    clock.WaitUntilMicros(target, Terminate_Signal, !FLastFrameUnchanged);
 }
 
 void TQMX_D3D_RenderTimerThread::WaitForVerticalBlank() {

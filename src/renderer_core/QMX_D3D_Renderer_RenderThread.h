@@ -225,6 +225,8 @@ private:
     bool FrameBegun = false;
     bool FrameFinishedSignalled = true;
     bool Presented = false;
+    // The last frame left the picture on the screen as it was.
+    bool FLastFrameUnchanged = false;
     bool WaitedForUpdate = false;
     // The last frame drawn in this visible, unblocked stretch: its inputs
     // and its time (master-clock ms); whether it took new video frames.

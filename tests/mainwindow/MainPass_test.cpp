@@ -341,14 +341,72 @@ TEST_F(MainPass, StepsRunInTheOrderOfTheList) {
     EXPECT_EQ(ran, all);
     EXPECT_EQ(entriesRan, entries);
 
-    // The next pass: only the steps of every pass (no meters within 20 ms).
+    // The next pass: only the steps of every pass and, with no refresh rate
+    // known, those of each refresh (no meters within 20 ms).
     ran.clear();
     Clock->Advance(1);
     RunPass();
     std::vector<TMainPassStepId> everyPass;
     for (const TMainPassStepInfo& step : MainPassOrder())
-        if (step.Group == TMainPassGroup::EveryPass) everyPass.push_back(step.Id);
+        if (step.Group == TMainPassGroup::EveryPass || step.Group == TMainPassGroup::EveryRefresh)
+            everyPass.push_back(step.Id);
     EXPECT_EQ(ran, everyPass);
+}
+
+// A playing show's passes come every 5 ms: the playback rules see every step
+// of the position, without a gap, while the displays are brought up to date
+// once in each refresh of the screen, none left out, with the position of
+// the pass that shows it.
+TEST_F(MainPass, DisplaysFollowTheScreenRefreshWhileTheRulesFollowEveryPass) {
+    std::vector<std::pair<int64_t, int64_t>> ruled;
+    TMainPassServices s = MainPassServices();
+    s.RefreshRate = [] { return 60.0; };
+    s.ExecControlEventAtPos = [&ruled](int64_t Old, int64_t New) {
+        ruled.emplace_back(Old, New);
+        return false;
+    };
+    std::vector<int64_t> shownIn;
+    std::vector<int64_t> locators;
+    s.SetTimelineLocator = [&](int64_t L) {
+        shownIn.push_back(ScreenRefreshAt(Clock->TickCountMS(), 60.0));
+        locators.push_back(L);
+        EXPECT_EQ(L, Manager->PlayPosition());
+    };
+    SetMainPassServices(s);
+    int shownByControl = 0;
+    AddMainPassEntry(TMainPassStep::MultitrackControl, [&shownByControl](const TMainPassArgs&) { ++shownByControl; });
+
+    Manager->SetPlayPosition(cSecond);
+    Clock->Advance(1);
+    RunPass();
+    Manager->SetStatus(msPlaying);
+    const int64_t first = ScreenRefreshAt(Clock->TickCountMS(), 60.0);
+    shownIn.clear();
+    locators.clear();
+    shownByControl = 0;
+    for (int i = 0; i < 200; ++i) {
+        Clock->Advance(5);
+        Manager->UpdatePlayPosition(true);
+        RunPass();
+    }
+    const int64_t last = ScreenRefreshAt(Clock->TickCountMS(), 60.0);
+
+    ASSERT_EQ(ruled.size(), 200u);
+    for (size_t i = 1; i < ruled.size(); ++i) EXPECT_EQ(ruled[i].first, ruled[i - 1].second) << i;
+    std::vector<int64_t> everyRefresh;
+    for (int64_t r = first + 1; r <= last; ++r) everyRefresh.push_back(r);
+    EXPECT_EQ(shownIn, everyRefresh) << "one display update in each refresh";
+    EXPECT_EQ(shownByControl, int(everyRefresh.size()));
+    EXPECT_EQ(locators.back(), ruled.back().second);
+
+    // A standing transport's passes each bring the displays up to date.
+    Stop();
+    shownByControl = 0;
+    for (int i = 0; i < 3; ++i) {
+        Clock->Advance(1);
+        RunPass();
+    }
+    EXPECT_EQ(shownByControl, 3);
 }
 
 // A subsystem's step runs at its slot; adding its row again replaces the

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -231,11 +233,14 @@ TEST_F(StatusArea, TheLocatorFieldIsDrawnAtMostOnceARefreshWithTheNewestTime) {
     ASSERT_NE(pass, nullptr);
     const qreal hz = field->screen() && field->screen()->refreshRate() > 1 ? field->screen()->refreshRate() : 60.0;
     const int refreshMS = std::clamp(qRound(1000.0 / hz), 4, 50);
+    TMainWindowStatusSource source;
+    source.States.N = true;
+    // The first time the field takes from the line edit.
+    source.PlayPosition = 999 * cStatusUnitsPerMS;
+    pass->LocatorAnzeige(source);
     zeltest::RunEventsFor(100);
     zeltest::PaintRecorder paints;
     field->installEventFilter(&paints);
-    TMainWindowStatusSource source;
-    source.States.N = true;
     QElapsedTimer clock;
     clock.start();
     int passes = 0;
@@ -250,8 +255,96 @@ TEST_F(StatusArea, TheLocatorFieldIsDrawnAtMostOnceARefreshWithTheNewestTime) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return field->text() == last; }, 1000)) << field->text().toStdString();
     zeltest::RunEventsFor(50);
     EXPECT_GT(passes, 3 * int(spent / refreshMS)) << "too few passes to tell";
-    EXPECT_LE(int(paints.Rects.size()), int(spent / refreshMS) + 3) << passes << " passes";
+    EXPECT_LE(int(paints.Rects.size()), int(double(spent) * hz / 1000.0) + 3) << passes << " passes";
     EXPECT_TRUE(field->grab().save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field"))));
+}
+
+// The field beside a plain line edit of its size: what the field draws of a
+// time it took is what the line edit draws of the same text, also of a text
+// too wide for it, which the line edit scrolls by what it showed before.
+class LocatorField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Holder.resize(300, 40);
+        Field = new TLocatorTimeField(&Holder);
+        Edit = new QLineEdit(&Holder);
+        for (QLineEdit* e : {static_cast<QLineEdit*>(Field), Edit}) e->setFixedSize(110, 24);
+        Edit->move(150, 0);
+        // Neither of the two has the focus.
+        auto* focus = new QPushButton(QStringLiteral("focus"), &Holder);
+        focus->move(0, 30);
+        Holder.resize(300, 60);
+        Holder.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Holder));
+        focus->setFocus();
+        ASSERT_TRUE(zeltest::WaitUntil([focus] { return focus->hasFocus(); }));
+    }
+    // Hands the field Text and waits for a refresh to have taken it.
+    void Show(const QString& Text) {
+        Field->ShowTime(Text);
+        ASSERT_TRUE(zeltest::WaitUntil([&] { return Field->TimeText() == Text; }));
+        zeltest::RunEventsFor(60);
+    }
+    QImage FieldPicture() { return Field->grab().toImage(); }
+    QImage EditPicture(const QString& Text) {
+        Edit->setText(Text);
+        return Edit->grab().toImage();
+    }
+
+    QWidget Holder;
+    TLocatorTimeField* Field = nullptr;
+    QLineEdit* Edit = nullptr;
+};
+
+TEST_F(LocatorField, DrawsTheTimesItTakesAsTheLineEditDoes) {
+    const char* const texts[] = {
+        "00:00:00.000", "00:12:34.567",         "01:59:59.999",       "-00:00:00.040",     "123456789",   "0:05.5",
+        "10:00:00.000", "-123:45:59.999999999", "-3:45:59.999999999", "-123:45:59.999999", "10:00:00.000"};
+    QImage strip(110 * int(std::size(texts)), 24 * 2, QImage::Format_ARGB32);
+    int column = 0;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromLatin1(text);
+        Show(t);
+        EXPECT_TRUE(Field->DrawsTimeItself()) << "the glyphs of a time are laid out once";
+        const QImage drawn = FieldPicture();
+        const QImage expected = EditPicture(t);
+        EXPECT_EQ(drawn, expected);
+        QPainter(&strip).drawImage(110 * column, 0, drawn);
+        QPainter(&strip).drawImage(110 * column++, 24, expected);
+    }
+    EXPECT_TRUE(strip.save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field_glyphs"))));
+}
+
+// A playing show hands the field a new time every refresh: the line edit
+// lays its text out again a few times a second, not with every time, and
+// holds the time shown before a click or the focus reaches it. A text set on
+// the line edit by another caller shows as it is.
+TEST_F(LocatorField, TheLineEditsTextFollowsTheShownTime) {
+    int laidOut = 0;
+    QObject::connect(Field, &QLineEdit::textChanged, [&laidOut] { ++laidOut; });
+    QElapsedTimer clock;
+    clock.start();
+    QString last;
+    for (int i = 0; i < 15; ++i) {
+        last = QStringLiteral("00:00:%1.000").arg(10 + i);
+        Show(last);
+    }
+    const int follows = int(clock.elapsed() / TLocatorTimeField::kTextFollowsMs) + 1;
+    EXPECT_LE(laidOut, follows) << "laid out again with each time";
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Field->text() == last; }, 2 * TLocatorTimeField::kTextFollowsMs));
+
+    Show(QStringLiteral("00:00:42.000"));
+    ASSERT_TRUE(Field->DrawsTimeItself());
+    QTest::mouseClick(Field, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Field->text(), QStringLiteral("00:00:42.000")) << "before the click's effect";
+
+    Holder.findChild<QPushButton*>()->setFocus();
+    Show(QStringLiteral("00:00:43.000"));
+    Field->setText(QStringLiteral("typed"));
+    EXPECT_FALSE(Field->DrawsTimeItself());
+    EXPECT_EQ(Field->TimeText(), QStringLiteral("typed"));
+    EXPECT_EQ(FieldPicture(), EditPicture(QStringLiteral("typed")));
 }
 
 // Rows of the window picture, in the column a quarter along Slider (inside

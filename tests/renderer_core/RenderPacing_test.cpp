@@ -251,6 +251,7 @@ TEST(RenderPacing, AWaitForAMicrosecondSleepsOnceAndYieldsOnlyItsLastMoment) {
         bool Micros;   // the clock sleeps in microseconds
         bool Stop;
         int Sleeps;
+        bool Precise = true;
     };
     const Case cases[] = {
         {"one refresh interval", 16667, true, false, 1},
@@ -258,6 +259,7 @@ TEST(RenderPacing, AWaitForAMicrosecondSleepsOnceAndYieldsOnlyItsLastMoment) {
         {"less than the yielded moment", 200, true, false, 0},
         {"whole milliseconds only", 16667, false, false, 1},
         {"stopped", 16667, true, true, 0},
+        {"not precise: one sleep to the target, no yield", 16667, true, false, 1, false},
     };
     for (const Case& c : cases) {
         int64_t now = 5000000;
@@ -280,9 +282,9 @@ TEST(RenderPacing, AWaitForAMicrosecondSleepsOnceAndYieldsOnlyItsLastMoment) {
         };
         const std::atomic<bool> stop{c.Stop};
         const int64_t target = now + c.Wait;
-        clock.WaitUntilMicros(target, stop);
+        clock.WaitUntilMicros(target, stop, c.Precise);
         EXPECT_EQ(sleeps, c.Sleeps) << c.Text;
-        if (c.Stop) {
+        if (c.Stop || !c.Precise) {
             EXPECT_EQ(yields, 0) << c.Text;
             continue;
         }
