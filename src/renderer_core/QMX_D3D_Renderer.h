@@ -565,7 +565,6 @@ private:
     // with the number of objects it would draw (Objects): false when the
     // head's picture may come out otherwise by itself (then it is drawn).
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
-    std::function<bool(void* Sender)> EvSceneMayTestDepth;
     std::function<void(void* Sender)> EvFinishedRendering;
 
 private:
@@ -1351,11 +1350,6 @@ public:
     // The depth buffer of the head whose target Target is (its
     // multisampled one for the multisampled target); none for another target.
     TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
-    // The plain head's depth buffer while an object may test it; dropped
-    // once none has for a while (Actual_Depthbuffer none then).
-    void KeepHeadDepthAsNeeded();
-    void MakeDepthBuffer(const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
-                         const zelgpu::TGpuSampleDesc& Samples);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
     // The composition of this head may copy its picture into its rectangle

@@ -120,7 +120,19 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             DXCheckResult(T.GetSurfaceLevel(0, S), false, true, Name + QStringLiteral(".GetSurfaceLevel(0)"));
         };
         const auto makeDepth = [&](const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
-                                   const TGpuSampleDesc& Samples) { MakeDepthBuffer(Name, D, W, H, Samples); };
+                                   const TGpuSampleDesc& Samples) {
+            TQMX_Renderer_SurfaceDesc sd;
+            const TGpuFormat depthFormat = TGpuFormat(DepthBufferFormatInUse());
+            sd.Desc12 = TGpuResourceDesc::Tex2D(depthFormat, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+            sd.Desc12.SampleDesc = Samples;
+            DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
+                          QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
+            if (!D.CheckSetDescriptorHandle_DSV(FD3D12_DescriptorHeap_CPU_DSV, true))
+                DXCheckResult(E_OUTOFMEMORY, false, true, Name + QStringLiteral(".DSV"));
+            D.DSViewDesc12.Format = depthFormat;
+            FD3D12_Device->CreateDepthStencilView(D.DepthSurface.Surface12->GPUResource.get(), &D.DSViewDesc12,
+                                                  D.DSVDescriptorHandle12);
+        };
 
         // Step 3: layer 2, the back buffer's text layer, has the first
         // head's size; it is made by the first drawing into it
@@ -221,65 +233,6 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         if (!Failed(Result)) Result = E_UNEXPECTED;
         return false;
     }
-}
-
-void TQMX_D3D_Renderer::MakeDepthBuffer(const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W,
-                                        uint32_t H, const TGpuSampleDesc& Samples) {
-    TQMX_Renderer_SurfaceDesc sd;
-    const TGpuFormat depthFormat = TGpuFormat(DepthBufferFormatInUse());
-    sd.Desc12 = TGpuResourceDesc::Tex2D(depthFormat, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
-    sd.Desc12.SampleDesc = Samples;
-    DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
-                  QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
-    if (!D.CheckSetDescriptorHandle_DSV(FD3D12_DescriptorHeap_CPU_DSV, true))
-        DXCheckResult(E_OUTOFMEMORY, false, true, Name + QStringLiteral(".DSV"));
-    D.DSViewDesc12.Format = depthFormat;
-    FD3D12_Device->CreateDepthStencilView(D.DepthSurface.Surface12->GPUResource.get(), &D.DSViewDesc12,
-                                          D.DSVDescriptorHandle12);
-}
-
-void TQMX_D3D_Renderer::KeepHeadDepthAsNeeded() {
-    const int32_t i = FCurrentHead_Index;
-    if (i < 0 || size_t(i) >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[size_t(i)]) return;
-    TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[size_t(i)];
-    if (Actual_Depthbuffer != &e.RenderTargetDepthBuffer || !Actual_Backbuffer || !Actual_Backbuffer->Surface12) return;
-    bool tests = true;
-    try {
-        tests = !EvSceneMayTestDepth || EvSceneMayTestDepth(this);
-    } catch (...) {
-        tests = true;
-    }
-    // A few passes without a test before it goes, so that a picture that
-    // tests now and then does not make it anew each time.
-    constexpr int32_t cUntestedPassesBeforeDrop = 25;
-    e.DepthUntestedPasses = tests ? 0 : std::min(e.DepthUntestedPasses + 1, cUntestedPassesBeforeDrop);
-    const bool held = e.RenderTargetDepthBuffer.IsNotNil() && e.RenderTargetDepthBuffer.DSVDescriptorHandle12.ptr;
-    bool changed = false;
-    if (tests && !held) {
-        const TGpuResourceDesc& d = Actual_Backbuffer->Surface12->GPUResource_Desc;
-        try {
-            MakeDepthBuffer(e.DebugName + QStringLiteral(".RenderTargetDepthBuffer"), e.RenderTargetDepthBuffer,
-                            uint32_t(d.Width), d.Height,
-                            FDXGI_SampleDesc_NoMSAA.Count ? FDXGI_SampleDesc_NoMSAA : TGpuSampleDesc{1, 0});
-        } catch (...) {
-            RendererHintText(QStringLiteral("KeepHeadDepthAsNeeded: the head's depth buffer could not be made: ") +
-                             ExceptionText(std::current_exception()));
-            e.RenderTargetDepthBuffer.Release();
-        }
-        changed = true;
-    } else if (!tests && held && e.DepthUntestedPasses >= cUntestedPassesBeforeDrop) {
-        // Frames still on the GPU may use it: the deferred release keeps it
-        // until they finished.
-        if (e.RenderTargetDepthBuffer.DepthSurface.Surface12)
-            ReleaseAndNil_Interface(e.RenderTargetDepthBuffer.DepthSurface.Surface12->GPUResource);
-        e.RenderTargetDepthBuffer.Release();
-        changed = true;
-    }
-    // The head's kept picture was drawn with the depth buffer as it was.
-    if (changed && size_t(FCurrentViewportNr) < FScene_HeadStill.size())
-        FScene_HeadStill[size_t(FCurrentViewportNr)].Valid = false;
-    if (!(e.RenderTargetDepthBuffer.IsNotNil() && e.RenderTargetDepthBuffer.DSVDescriptorHandle12.ptr))
-        Actual_Depthbuffer = nullptr;
 }
 
 bool TQMX_D3D_Renderer::MakeClearedTargetOnce(const QString& Name, TQMX_Renderer_Texture& Texture,

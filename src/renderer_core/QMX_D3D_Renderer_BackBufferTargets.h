@@ -51,8 +51,6 @@ struct TBackbuffer_RenderTargetData {
     TQMX_Renderer_Surface RenderTargetMultiSampleSurface;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBuffer;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBufferMultiSampled;
-    // Scene passes in a row no object of which may test the plain depth.
-    int32_t DepthUntestedPasses = 0;
     // The motion-blur history: made by the first composition that blurs,
     // released with the other targets; not made again at this size after
     // a failure.

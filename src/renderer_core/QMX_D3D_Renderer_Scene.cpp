@@ -320,7 +320,6 @@ bool TQMX_D3D_Renderer::RenderScene() {
             Actual_Backbuffer = nullptr;
             return true;
         }
-        KeepHeadDepthAsNeeded();
         // Step 6: the graphics list is the pass's until its end.
         locked = graphics->Lock(0xFFFFFFFFu);
         recording = !Failed(D3D12_RenderScene_Begin(true));

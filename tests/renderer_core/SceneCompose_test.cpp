@@ -695,38 +695,6 @@ TEST_F(SceneComposeTest, APlayingHeadWhoseSceneInputsStayIsComposedFromItsTextur
     FreeRenderer();
 }
 
-// The head's depth buffer is bound while an object of its scene may test
-// it; once none has for a while it goes (the scene draws without one, the
-// same picture), and the first pass with a test has it again.
-TEST_F(SceneComposeTest, TheHeadsDepthBufferIsHeldWhileAnObjectMayTestIt) {
-    MakeSceneRenderer(QSize(64, 48), 1);
-    std::atomic<bool> tests{true};
-    std::atomic<int> withDepth{0}, withoutDepth{0}, testedWithout{0};
-    RendererPeer::EvSceneMayTestDepth(*Renderer) = [&](void*) { return tests.load(); };
-    RendererPeer::EvRenderScene(*Renderer) = [&](void*) {
-        TQMX_D3D_Renderer* R = Renderer.get();
-        const bool depth = R->DepthbufferOfHeadTarget(R->ActualBackbuffer()) != nullptr;
-        ++(depth ? withDepth : withoutDepth);
-        if (!depth && tests.load()) ++testedWithout;
-        DrawQuad();
-    };
-    const QImage before = RunFrames();
-    EXPECT_GT(withDepth.load(), 0);
-    EXPECT_EQ(withoutDepth.load(), 0);
-    tests = false;
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return withoutDepth.load() > 0; }, 20000));
-    const QImage without = RunFrames();
-    EXPECT_TRUE(without.save(zeltest::screenshotPath(QStringLiteral("scene_without_depth")), "PNG"));
-    ASSERT_EQ(without.size(), before.size());
-    EXPECT_EQ(without, before);
-    withDepth = 0;
-    tests = true;
-    RunFrames();
-    EXPECT_GT(withDepth.load(), 0);
-    EXPECT_EQ(testedWithout.load(), 0);
-    FreeRenderer();
-}
-
 // A playing frame whose heads all keep their pictures and whose composition
 // is the presented one's is neither composed nor presented: the presented
 // picture stays the one read back before (no new read-back), and composing
