@@ -178,6 +178,29 @@ TEST_F(FormInfoTest, ARefreshAddsTheNewLinesAndDropsTheOldestWithoutRebuildingTh
     EXPECT_TRUE(form.RichEdit_Log->textCursor().atEnd());
 }
 
+// A long line at the end does not scroll the view sideways, whether the
+// text is replaced or continued: the lines are shown from their starts.
+TEST_F(FormInfoTest, ALongLastLineLeavesTheViewAtTheLinesStarts) {
+    TFormInfos form;
+    form.resize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    pointerAway(form);
+    const QString longLine = QStringLiteral("a long line ") + QString(400, u'x');
+    QScrollBar* sideways = form.RichEdit_Log->horizontalScrollBar();
+    int64_t idle = 1000;
+    for (const char* step : {"replaced", "continued"}) {
+        for (int i = 0; i < 5; ++i) InfosAddNotification(QStringLiteral("entry %1").arg(i));
+        InfosAddNotification(longLine);
+        form.IdleAction(nullptr, idle);
+        idle += 1000;
+        EXPECT_TRUE(form.RichEdit_Log->toPlainText().endsWith(longLine)) << step;
+        EXPECT_GT(sideways->maximum(), 0) << step << ": the line is wider than the view";
+        EXPECT_EQ(sideways->value(), 0) << step;
+        EXPECT_TRUE(form.RichEdit_Log->textCursor().atEnd()) << step;
+    }
+}
+
 TEST_F(FormInfoTest, ClearingEmptiesTheMemoryButNotTheFile) {
     TFormInfos form;
     form.show();
@@ -233,7 +256,10 @@ TEST_F(FormInfoTest, AReplacedTextIsShownAtItsEndLayingOutOnlyTheLinesSeenThere)
     EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
     EXPECT_TRUE(view->textCursor().atEnd());
     const QRect viewRect = view->viewport()->rect();
-    EXPECT_TRUE(viewRect.contains(view->cursorRect())) << "the text cursor at the end of the last line is in view";
+    const QRect cursorAt = view->cursorRect();
+    EXPECT_TRUE(viewRect.top() <= cursorAt.top() && cursorAt.bottom() <= viewRect.bottom())
+        << "the last line, with the text cursor at its end, is in view";
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0) << "the lines are shown from their starts";
     const QTextBlock bottom = view->cursorForPosition(QPoint(4, viewRect.bottom() - 2)).block();
     EXPECT_TRUE(bottom.text().contains(QStringLiteral("entry 300 "))) << bottom.text().toStdString();
 

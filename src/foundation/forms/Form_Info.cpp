@@ -261,6 +261,9 @@ void TFormInfos::ShowText(const QString& Text) {
         RichEdit_Log->moveCursor(QTextCursor::End);
         Lines->setValue(Lines->maximum());
     }
+    // The cursor at the end of a long last line scrolled the view sideways:
+    // the lines are read from their starts.
+    RichEdit_Log->horizontalScrollBar()->setValue(0);
     FViewText = Text;
 }
 
