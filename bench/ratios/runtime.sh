@@ -151,6 +151,10 @@ measure() {
             "$all" "$(ratio "$all" 600)" "$ref_all"
         printf "%-40s %s\n" "  of them the wave mixer" "$(thread_line program "ZEL WaveMixer" "$samples")"
         printf "%-40s %s\n" "  of them the transport clock" "$(thread_line program "ZEL GlobalMedia" "$samples")"
+        # Qt's global pool wakes only for painting that Qt splits over it
+        # (fills and image conversions of large areas, e.g. a track that
+        # grew to its tab's height): a playing show should leave it asleep.
+        printf "%-40s %s\n" "  of them Qt's thread pool" "$(thread_line program "Thread (pooled)" "$samples")"
         local clock
         clock=$(grep -F 'program thread "ZEL GlobalMedia"' <<<"$samples" | sed -n 's/.*wakeups=\([0-9.]*\).*/\1/p')
         printf "%-40s %8s per second\n" "  all threads but the transport clock" \
