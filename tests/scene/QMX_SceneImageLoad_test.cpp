@@ -2748,6 +2748,18 @@ TEST_F(SceneImageGpuTest, WhetherALoadingPictureMayTestTheDepthIsAnsweredWithout
     image->UnloadObject(true);
 }
 
+namespace {
+// A 64x32 picture whose texels all differ from each neighbour: a filter
+// reaching past the texels a pixel covers shows.
+QImage DetailPicture() {
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    return picture;
+}
+}  // namespace
+
 // The default technique with the program's anisotropic filter: a picture
 // drawn one texel a pixel shows its texels as they are (the point filter
 // reads them), one drawn magnified reads as the linear filter reads it, and
@@ -2759,11 +2771,7 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsUnshrunkTilesWithTheCheaperFil
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    // Texels that differ from each neighbour: any blur shows.
-    QImage detail(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    const QImage detail = DetailPicture();  // any blur shows
     QImage ramp(64, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) ramp.setPixel(x, y, qRgb(x * 4, 255 - y * 8, 128));
@@ -2999,12 +3007,7 @@ TEST_F(SceneImageGpuTest, TheDefaultTechniqueReadsEvenlyShrunkTilesAsTheTrilinea
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    // Texels that differ from each neighbour: a filter reaching past the
-    // texels a pixel covers shows.
-    QImage detail(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    const QImage detail = DetailPicture();
     TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
     sp = sceneImageDefaultBlend();
     sp.TexFilter[0] = 8;
@@ -3135,10 +3138,7 @@ TEST_F(SceneImageGpuTest, AnOpaquePictureShownFilteredIsDrawnWithoutBlending) {
 // texels (one level's bilinear read would show 2 x 2 of them).
 TEST_F(SceneImageGpuTest, APictureAndAMaskGetTheMipLevelsTheirCountsAskForAndAShrunkPictureShowsThem) {
     MakeScene();
-    QImage detail(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    const QImage detail = DetailPicture();
     TQMX_Bitmap* bitmap = Bitmap(detail, QStringLiteral("DetailMips"));
     FObjectStatus.S.SetParametersStatus = sceneImageDefaultBlend();
     QImage white(16, 16, QImage::Format_ARGB32);
@@ -3828,10 +3828,7 @@ TEST_F(SceneImageGpuTest, ThePictureHalvedVerticallyShowsWhatTheAnisotropicFilte
         << tools.toStdString();
     const auto unloadTools = qScopeGuard([] { ZEL_Renderer_Tools_Dll_Unload(); });
     MakeScene();
-    QImage detail(64, 32, QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
-            detail.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, ((x + y) % 2) * 255, (x * 5 + y * 53) % 256));
+    const QImage detail = DetailPicture();
     TQMX_SetParametersStatus& sp = FObjectStatus.S.SetParametersStatus;
     sp = sceneImageDefaultBlend();
     sp.TexFilter[0] = 8;
