@@ -16,6 +16,7 @@
 #include "services/RendererServices.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -195,6 +196,12 @@ TEST_F(RendererFreezeDeviceTest, AFreezeReleasesItsCallerOnceTheCaptureIsRecorde
     // read-back) until the test lets it go, or for longer than a caller
     // waits for its capture.
     std::atomic<bool> holdCapture{false}, release{false}, held{false};
+    // The render thread calls the hook below until the renderer is gone,
+    // which must happen before these flags go.
+    const auto stopRenderer = qScopeGuard([&] {
+        release.store(true);
+        Renderer.reset();
+    });
     TQMX_RendererEnvironment env = Environment(false);
     env.Frame.FrameEnd = [&] {
         RendererPeer::DeviceFrameEnd(*Renderer);
