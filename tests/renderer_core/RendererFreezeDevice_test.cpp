@@ -196,20 +196,24 @@ TEST_F(RendererFreezeDeviceTest, AFreezeReleasesItsCallerOnceTheCaptureIsRecorde
     // read-back) until the test lets it go, or for longer than a caller
     // waits for its capture.
     std::atomic<bool> holdCapture{false}, release{false}, held{false};
+    // The renderer itself, not the fixture's pointer to it: that is empty
+    // while the renderer is being destroyed and its thread still runs.
+    TQMX_D3D_Renderer* renderer = nullptr;
     // The render thread calls the hook below until the renderer is gone,
-    // which must happen before these flags go.
+    // which must happen before these go.
     const auto stopRenderer = qScopeGuard([&] {
         release.store(true);
         Renderer.reset();
     });
     TQMX_RendererEnvironment env = Environment(false);
     env.Frame.FrameEnd = [&] {
-        RendererPeer::DeviceFrameEnd(*Renderer);
-        if (!holdCapture.load() || !Renderer->FreezeScreenInProgress() || !holdCapture.exchange(false)) return;
+        RendererPeer::DeviceFrameEnd(*renderer);
+        if (!holdCapture.load() || !renderer->FreezeScreenInProgress() || !holdCapture.exchange(false)) return;
         held.store(true);
         for (int i = 0; i < 15000 && !release.load(); ++i) QThread::msleep(1);
     };
     MakeDeviceRenderer(env);
+    renderer = Renderer.get();
     ASSERT_TRUE(Renderer->Renderer_Initialize()) << zeltest::LogCapture::Texts().join(u'\n').toStdString();
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !Renderer->PresentedPicture().isNull(); }));
     ASSERT_TRUE(NextFrames());
