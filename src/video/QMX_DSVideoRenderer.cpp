@@ -1310,6 +1310,10 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     FRenderedNewFrame = true;
     std::vector<zelgpu::TGpuResourcePtr> Textures, RightEye;
     HRESULT Result = S_FALSE;
+    // Set when this drawing had to leave the frame of the position undrawn
+    // (the destinations changing, the buffer busy): the next one draws it,
+    // whether or not the position or the buffer changes in between.
+    bool Deferred = false;
     const bool GotTextures = Destinations.TryTextures(0, Textures) && Destinations.TryTextures(1, RightEye);
     // Colour destinations get the frame through the video shader, others
     // (planar and raw textures) as decoded.
@@ -1366,8 +1370,11 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
     if (!GotTextures) {
         // The scene is changing the destinations: drawn on the next frame.
         Result = S_FALSE;
+        Deferred = true;
     } else if (Buffered) {
         std::unique_lock Guard(*FMultibuffer, std::try_to_lock);
+        // The reader holds the buffer (adding a frame, looking at its span).
+        Deferred = !Guard.owns_lock();
         if (Guard.owns_lock()) {
             TQMX_DS_MultibufferSample* Sample = nullptr;
             bool Exact = false;
@@ -1495,8 +1502,12 @@ HRESULT TQMX_VideoRenderFilter::RenderNewFrame(uint32_t& WaitTime, bool FullRepa
             }
         }
     }
-    if (!Failed(Result)) Destinations.SetFrameTime(FLastDeliveredFrameTime.load());
-    VideoDeliveryFinish(*FDelivery, Result, PositionSoll, Tag);
+    if (Deferred) {
+        FDelivery->Last_ActualStreamFrameRenderedOK = false;
+    } else {
+        if (!Failed(Result)) Destinations.SetFrameTime(FLastDeliveredFrameTime.load());
+        VideoDeliveryFinish(*FDelivery, Result, PositionSoll, Tag);
+    }
     if (WaitTime > 0) WaitTime = WaitTime > 1 ? 1 : 0;
     return Result;
 }

@@ -1,7 +1,8 @@
 // The video objects manager with real players on a clip whose frames are
 // coded by brightness: started for a destination texture, the player's due
 // frame lands in the texture at each position (forward and backward, with
-// and without the multibuffer); a stopped player is reused and shows no
+// and without the multibuffer), also when a drawing found the multibuffer
+// busy; a stopped player is reused and shows no
 // frame of its earlier file; one player's failure in the per-frame walk
 // does not stop the others; the settings clamp; a frame the renderer could
 // not take stops the stream with an error while a skipped one does not.
@@ -15,6 +16,7 @@
 #include "support/TestLog.h"
 #include "video/QMX_DSVideoRenderer.h"
 #include "video/QMX_GlobalVideoObjectsManager.h"
+#include "video/QMX_VideoMultibuffer.h"
 #include "video/VideoPlayerServices.h"
 #include "video/VideoTextureTestUtil.h"
 
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -110,6 +114,11 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             // Drawn at an unchanged position, nothing is drawn again (nor
             // counted as shown: each of the positions above showed its frame).
             auto R = P->VideoRenderer();
+            // The multibuffer is filled one frame past the position: that
+            // frame comes on its own time, and it is the last one.
+            if (Multibuffer)
+                EXPECT_TRUE(zeltest::WaitUntil(
+                    [&] { return R->Multibuffer() && R->Multibuffer()->MaxPosInBuffer() >= 120 * cVomMs; }, 15000));
             uint32_t Wait = 0;
             M.RenderNewVideoFrames(Wait, false);
             P->Copier().Flush(5000);
@@ -145,6 +154,52 @@ TEST_F(VideoObjectsManagerTest, TheDueFrameReachesTheDestinationForwardAndBackwa
             EXPECT_EQ(M.Player(0)->CachedActualStreamPosition_Shifted(), 0);
         }
     EXPECT_EQ(GlobalVideoObjectsManager, nullptr);
+}
+
+// A drawing that finds the multibuffer held by the reader leaves the frame of
+// the new position for the next one: a paused show that jumps back (nothing
+// read after the jump, the position standing) still gets its frame.
+TEST_F(VideoObjectsManagerTest, ADrawingThatFoundTheBufferBusyIsDoneByTheNext) {
+    zeltest::LogCapture Log;
+    InstallServices();
+    TRendererServices renderer = RendererServices();
+    renderer.VideoUseMultibufferEngineByDefault = [] { return true; };
+    SetRendererServices(renderer);
+    TGlobal_VideoObjectsManager M;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    D.FVideoUseMediaFoundationEngine = true;
+    const auto Dest = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
+    TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 0, 1);
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+    ASSERT_TRUE(P->ReaderActive());
+    ASSERT_EQ(FrameShownAt(M, P, Dest, 600), 15);
+    auto R = P->VideoRenderer();
+    ASSERT_TRUE(R && R->Multibuffer());
+    TQMX_DS_MultibufferSampleList& Buffer = *R->Multibuffer();
+    // The reading stops one frame past the position; 520 ms stays buffered,
+    // so the step back reads nothing.
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return Buffer.MaxPosInBuffer() >= 640 * cVomMs; }, 15000));
+    ASSERT_LE(Buffer.MinPosInBuffer(), 520 * cVomMs);
+    const int Tag = Buffer.MultibufferChangedTag();
+    // Another thread holds the buffer while the frame of 520 ms is drawn.
+    std::promise<void> Held, Release;
+    std::thread Holder([&] {
+        std::lock_guard Guard(Buffer);
+        Held.set_value();
+        Release.get_future().wait();
+    });
+    Held.get_future().wait();
+    Position = 520 * cVomMs;
+    uint32_t Wait = 0;
+    M.RenderNewVideoFrames(Wait, false);
+    EXPECT_EQ(R->LastDeliveredFrameTime(), 600 * cVomMs);
+    Release.set_value();
+    Holder.join();
+    EXPECT_EQ(FrameShownAt(M, P, Dest, 520), 13);
+    EXPECT_EQ(Buffer.MultibufferChangedTag(), Tag);
+    M.StopVideoOnTexturePlayer(P, true);
 }
 
 TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
