@@ -325,6 +325,7 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
     StopWriteBehind();
+    TrimReserved();
     for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
     FGathered.clear();
     FGatheredBytes = 0;
@@ -554,6 +555,7 @@ bool TQMXFileStream::Flush() {
 
 bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
+    TrimReserved();
     // A failure a start ahead met may be told to no later sync of the file.
     const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
     // The threads end while the disk works: joined after the sync, they
@@ -566,6 +568,18 @@ bool TQMXFileStream::Sync() {
     FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;
     Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
     return false;
+}
+
+void TQMXFileStream::Preallocate(int64_t Bytes) {
+    if (FInMemory || !FFile.IsOpen() || Bytes <= 0) return;
+    if (FFile.Preallocate(Bytes)) FReservedTo = std::max(FReservedTo, Bytes);
+}
+
+void TQMXFileStream::TrimReserved() {
+    if (FReservedTo == 0 || !FFile.IsOpen()) return;
+    const int64_t size = FFile.Size();
+    if (size >= 0 && size < FReservedTo) FFile.Truncate(size);
+    FReservedTo = 0;
 }
 
 QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -391,6 +392,38 @@ TEST_F(MehrSpurProjektTest, APartWhoseHelperIsLateIsWrittenByTheSavingThread) {
     ASSERT_TRUE(A.Save());
     EXPECT_EQ(Saved, Masked());
     EXPECT_EQ(Saved.count(QStringLiteral("[Command_")), 20000);
+}
+
+// A project saved over a larger file of itself (whose size the new file has
+// reserved ahead) keeps no space behind its end, and opens with every
+// command.
+TEST_F(MehrSpurProjektTest, ASaveOverALargerFileKeepsNoSpaceBehindItsEnd) {
+    const QString FileName = Name("shrunk");
+    TTab A(FileName);
+    MakeProject(A, 0);
+    std::vector<TCustomCommand*> Dropped;
+    for (int i = 0; i < 12000; ++i) {
+        TCustomCommand* C = AddCommand<TTestCommand>(A.Projekt, i % 8, int64_t(i) * Sec, Sec);
+        C->SetComment(QString("Cue %1").arg(i));
+        if (i % 4 != 0) Dropped.push_back(C);
+    }
+    ASSERT_TRUE(A.Save());
+    const int64_t Before = QFileInfo(FileName).size();
+    ASSERT_GE(Before, 2 << 20);
+    {
+        TCommandAccess Access(A.Projekt.CommandListManager(), true);
+        for (TCustomCommand* C : Dropped) delete C;
+    }
+    ASSERT_TRUE(A.Save());
+    const int64_t After = QFileInfo(FileName).size();
+    EXPECT_LT(After, Before / 2);
+    struct stat St {};
+    ASSERT_EQ(::stat(QFile::encodeName(FileName).constData(), &St), 0);
+    EXPECT_LT(int64_t(St.st_blocks) * 512, After + 65536);
+    TTab B(FileName);
+    ASSERT_TRUE(B.Open());
+    EXPECT_EQ(CommandsOf(B.Projekt).size(), 3000u);
+    EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
 }
 
 // ESC while the commands are read asks whether to stop: yes ends the open,
