@@ -1143,11 +1143,16 @@ void TMehrSpurProjekt::WriteCommands() {
     Written.reserve(size_t(std::max<int64_t>(Expected, 0) + 64));
     TCommandPartsWriter Parts(Written, FProjektDatei);
     Parts.Start(Expected);
+    // The access has rebuilt the lists, which frees the commands marked
+    // deleted: unless it could not, no mark is to be looked at (each one
+    // read is a miss of the cache).
+    const bool MayBeDeleted = Manager.CommandsMayBeMarkedDeleted();
     {
         TCommandsAhead Commands(Manager);
         for (int64_t Entries = 0; TCustomCommand* C = Commands.Next(); ++Entries) {
-            if (TCustomCommand* Later = Commands.Ahead(kMarkAhead)) Later->PrefetchDeletedMark();
-            if (!C->CommandDeleted()) {
+            if (TCustomCommand* Later = MayBeDeleted ? Commands.Ahead(kMarkAhead) : nullptr)
+                Later->PrefetchDeletedMark();
+            if (!MayBeDeleted || !C->CommandDeleted()) {
                 if (Written.size() == Written.capacity()) Parts.Hold();
                 Written.push_back(C);
                 if (Written.size() % kPublishCommands == 0) Parts.Publish(int64_t(Written.size()));

@@ -426,6 +426,37 @@ TEST_F(MehrSpurProjektTest, ASaveOverALargerFileKeepsNoSpaceBehindItsEnd) {
     EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
 }
 
+// Commands deleted while the lists' rebuilds wait (as while a project is
+// read) are left out of the save wherever they lie among many: the others
+// are numbered without a gap and counted as written.
+TEST_F(MehrSpurProjektTest, CommandsMarkedDeletedAreLeftOutOfTheSave) {
+    const QString FileName = Name("deleted");
+    TTab A(FileName);
+    MakeProject(A, 0);
+    std::vector<TCustomCommand*> All;
+    for (int i = 0; i < 3000; ++i) All.push_back(AddCommand<TTestCommand>(A.Projekt, i % 8, int64_t(i) * Sec, Sec));
+    std::vector<TCommandValues> Kept = CommandsOf(A.Projekt);
+    {
+        TSuspendCommandUpdates Suspended(*A.Projekt.CommandListManager());
+        {
+            TCommandAccess Access(A.Projekt.CommandListManager(), true);
+            for (const int i : {0, 1, 700, 1999, 2999}) {
+                std::erase_if(Kept, [&](const TCommandValues& V) { return V.GUID == All[size_t(i)]->CommandGUID(); });
+                All[size_t(i)]->DeleteCommand();
+            }
+        }
+        ASSERT_TRUE(A.Save());
+    }
+    const QByteArray Bytes = ProjectFileContents(FileName);
+    const QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
+    EXPECT_TRUE(Text.contains(QStringLiteral("CommandCount=2995\r\n")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("[Command_2994]")));
+    EXPECT_FALSE(Text.contains(QStringLiteral("[Command_2995]")));
+    TTab B(FileName);
+    ASSERT_TRUE(B.Open());
+    EXPECT_EQ(CommandsOf(B.Projekt), Kept);
+}
+
 // ESC while the commands are read asks whether to stop: yes ends the open,
 // no reads on to the last command. The key is looked at every few commands,
 // not for each one.
