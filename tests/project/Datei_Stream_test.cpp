@@ -558,7 +558,9 @@ TEST_F(FileStreamTest, SpaceReservedAheadIsGivenBackBehindTheFilesEnd) {
                     ASSERT_EQ(s.WriteBuffer(block.constData(), block.size()), block.size());
                     expected += block;
                 }
-                if (synced) EXPECT_TRUE(s.Sync());
+                if (synced) {
+                    EXPECT_TRUE(s.Sync());
+                }
             }
             EXPECT_TRUE(contents(file) == expected);
             EXPECT_LT(allocated(file), written + 65536);
