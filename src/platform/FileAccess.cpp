@@ -48,14 +48,17 @@ bool TLockedFile::Open(const QString& FileName, TFileAccess Access) {
     if (fd < 0) return Fail(errno);
     int error = 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    // Truncation waits until the lock is ours, so a held file is never
+    // emptied; the size it is asked for is the one under the lock (a new
+    // file, being empty, is left as it is: an empty truncation still costs
+    // the file system a record of its own).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    else if (::fstat(fd, &st) != 0)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    // Truncation waits until the lock is ours, so a held file is never emptied.
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        error = errno;
-    else if (Access == TFileAccess::Create && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+    else if (Access == TFileAccess::Create && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0)
         error = errno;
     if (error != 0) {
         ::close(fd);
@@ -149,6 +152,18 @@ int64_t TLockedFile::Size() {
     struct stat st {};
     if (::fstat(FHandle, &st) != 0) return Fail(errno), -1;
     return int64_t(st.st_size);
+}
+
+bool TLockedFile::Preallocate(int64_t Length) {
+    if (FHandle < 0 || Length <= 0) return false;
+    if (::fallocate(FHandle, FALLOC_FL_KEEP_SIZE, 0, off_t(Length)) == 0) return true;
+    // A reservation cut short by a full disk may have kept a part: the
+    // writes are not to find the disk fuller than without it.
+    if (errno == ENOSPC || errno == EDQUOT) {
+        const int64_t size = Size();
+        if (size >= 0) Truncate(size);
+    }
+    return false;
 }
 
 bool TLockedFile::Truncate(int64_t Length) { return ::ftruncate(FHandle, Length) == 0 || Fail(errno); }

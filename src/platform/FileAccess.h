@@ -54,6 +54,12 @@ public:
     };
     int64_t WriteAt(const TPiece* Pieces, int Count, int64_t Offset);
 
+    // Reserves the file's disk space up to Length without changing its size,
+    // so that writing it allocates nothing and its disk writes need no
+    // allocation either. Answers false where the file system has no such
+    // reservation or no room for it; nothing is then reserved beyond the
+    // file's end.
+    bool Preallocate(int64_t Length);
     // -1 on failure.
     int64_t Size();
     bool Truncate(int64_t Length);

@@ -265,6 +265,10 @@ public:
     // With a class: the commands of that class or derived from it; else the
     // cached count. 0 without access.
     int CommandsCount(const TCustomCommandClass* aCommandClass);
+    // A walk over the commands may meet one marked deleted: one was deleted
+    // since the lists' last rebuild, or a rebuild runs (it takes the mark
+    // before it frees them).
+    bool CommandsMayBeMarkedDeleted() const { return FCommandsWereDeleted.load() || FUpdateLists_Rekursion.load(); }
     int64_t MaxPositionInProjekt(bool UpdateAnyway);
     TCustomCommand* LastCommandOfClassAndAddressAtPosition(const TCustomCommandClass& aCommandClass, int aAddress,
                                                            int64_t aPosition);

@@ -39,6 +39,10 @@ namespace {
 const QString kFileSettingsSection = QStringLiteral("ZEL-FileSettings");
 const QString kWideStringItem = QStringLiteral("Is-WideStringFile");
 
+// Files written over one of at least this size have their space reserved
+// ahead (smaller ones are written before a reservation would pay).
+constexpr int64_t kPreallocateFrom = int64_t(1) << 20;
+
 // Marks each item of a section that an earlier one names alike as not the
 // first of its name (items with NameStart, NameLength into Text and First);
 // BitOf(i) is item i's bit in the section's mask of names: a name whose bit
@@ -413,6 +417,10 @@ bool TSectionItemDatei::PrepareWriting() {
     }
     // The commit syncs the file: its disk writes run while the rest is written.
     FileStream->SetStartsWriteBack(true);
+    // A large file is written again much as it was: its space is reserved
+    // ahead.
+    if (const int64_t Before = QFileInfo(FDateiName).size(); Before >= kPreallocateFrom)
+        FileStream->Preallocate(Before);
     FMode = pdmWriting;
     FUncaughtAtWriting = std::uncaught_exceptions();
     FWideStringMode = true;

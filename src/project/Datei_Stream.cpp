@@ -124,9 +124,10 @@ TQMXFileStream::TQMXFileStream(TInMemory) : FMode(fmCreate), FBuffered(true), FI
 // writing to make a large file durable, and begun early most of that passes
 // while the caller still writes, so the owner's sync waits only for what came
 // after the last start and for the file system's own record. The writer
-// starts no disk writes itself: a start may wait for the disk's queue or for
-// the file system's journal, and a writer that waits there holds up the
-// caller. Each of the three waits on a condition of its own, so that a block
+// starts no disk writes itself while the second thread keeps up: a start may
+// wait for the disk's queue or for the file system's journal, and a writer
+// that waits there holds up the caller; a start that thread has not begun by
+// the next one's turn is made by the writing thread. Each of the three waits on a condition of its own, so that a block
 // handed over or written wakes only the thread it concerns.
 struct TQMXFileStream::TWriteBehindThread {
     static constexpr int64_t kSyncAheadBytes = int64_t(1) << 20;
@@ -204,7 +205,7 @@ struct TQMXFileStream::TWriteBehindThread {
                 Surplus = std::move(B.Data);
             Head = (Head + 1) % kBlocks;
             --Queued;
-            if (!Stopped) NoteWritten(File, B.Start, written);
+            if (!Stopped) NoteWritten(File, B.Start, written, lock);
             BlockWritten.notify_one();
             if (Surplus) {
                 lock.unlock();
@@ -224,14 +225,17 @@ struct TQMXFileStream::TWriteBehindThread {
         return true;
     }
 
-    // With M held: Bytes were written at Start, for the starts ahead.
-    void NoteWritten(TLockedFile& File, int64_t Start, int64_t Bytes) {
+    // With M held (Lock): Bytes were written at Start, for the starts ahead.
+    void NoteWritten(TLockedFile& File, int64_t Start, int64_t Bytes, std::unique_lock<std::mutex>& Lock) {
         WrittenTo = std::max(WrittenTo, Start + Bytes);
-        AskSyncAhead(File, Bytes);
+        AskSyncAhead(File, Bytes, Lock);
     }
 
-    // With M held.
-    void AskSyncAhead(TLockedFile& File, int64_t Bytes) {
+    // With M held (Lock). A start asked for that the syncer has not begun
+    // by the time the next one is due (a busy machine has not given it a
+    // processor since) is made here, by the thread that wrote: what was
+    // written would otherwise wait for the owner's sync.
+    void AskSyncAhead(TLockedFile& File, int64_t Bytes, std::unique_lock<std::mutex>& Lock) {
         Unsynced += Bytes;
         if (Unsynced < kSyncAheadBytes || NoSyncer || Quit) return;
         if (!Syncer.joinable()) {
@@ -242,7 +246,27 @@ struct TQMXFileStream::TWriteBehindThread {
                 return;
             }
         }
+        if (SyncAsked && !Syncing) {
+            StartAhead(File, Lock);
+            return;
+        }
         SyncAsked = true;
+        SyncChanged.notify_all();
+    }
+
+    // With M held (Lock, and held again on return): starts the disk writes
+    // of what was written since the last start.
+    void StartAhead(TLockedFile& File, std::unique_lock<std::mutex>& Lock) {
+        SyncAsked = false;
+        Unsynced = 0;
+        Syncing = true;
+        const int64_t From = StartedTo;
+        const int64_t To = StartedTo = WrittenTo;
+        Lock.unlock();
+        const int error = File.StartWriteBack(From, To - From);
+        Lock.lock();
+        Syncing = false;
+        if (SyncErrno == 0) SyncErrno = error;
         SyncChanged.notify_all();
     }
 
@@ -251,19 +275,9 @@ struct TQMXFileStream::TWriteBehindThread {
     void RunSyncs(TLockedFile& File) {
         std::unique_lock<std::mutex> lock(M);
         for (;;) {
-            SyncChanged.wait(lock, [this] { return SyncAsked || Quit; });
+            SyncChanged.wait(lock, [this] { return (SyncAsked && !Syncing) || Quit; });
             if (Quit) return;
-            SyncAsked = false;
-            Unsynced = 0;
-            Syncing = true;
-            const int64_t From = StartedTo;
-            const int64_t To = StartedTo = WrittenTo;
-            lock.unlock();
-            const int error = File.StartWriteBack(From, To - From);
-            lock.lock();
-            Syncing = false;
-            if (SyncErrno == 0) SyncErrno = error;
-            SyncChanged.notify_all();
+            StartAhead(File, lock);
         }
     }
 
@@ -325,6 +339,7 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
 void TQMXFileStream::Close() {
     if (IsOpen()) FlushBuffer();
     StopWriteBehind();
+    TrimReserved();
     for (TStreamBlock& Block : FGathered) Blocks().GiveBack(std::move(Block.Data));
     FGathered.clear();
     FGatheredBytes = 0;
@@ -395,8 +410,8 @@ bool TQMXFileStream::HandBehind(int64_t Start, int64_t Count) {
 void TQMXFileStream::NoteWrittenHere(int64_t Start, int64_t Count) {
     if (!FStartsWriteBack) return;
     if (!FWriteBehind) FWriteBehind = std::make_unique<TWriteBehindThread>();
-    const std::lock_guard<std::mutex> lock(FWriteBehind->M);
-    FWriteBehind->NoteWritten(FFile, Start, Count);
+    std::unique_lock<std::mutex> lock(FWriteBehind->M);
+    FWriteBehind->NoteWritten(FFile, Start, Count, lock);
 }
 
 bool TQMXFileStream::WriteGathered(bool All) {
@@ -554,6 +569,7 @@ bool TQMXFileStream::Flush() {
 
 bool TQMXFileStream::Sync() {
     if (!Flush()) return false;
+    TrimReserved();
     // A failure a start ahead met may be told to no later sync of the file.
     const int aheadError = FWriteBehind ? FWriteBehind->EndSyncsAhead() : 0;
     // The threads end while the disk works: joined after the sync, they
@@ -566,6 +582,18 @@ bool TQMXFileStream::Sync() {
     FWriteError = aheadError != 0 ? aheadError : FFile.Error() != 0 ? FFile.Error() : EIO;
     Log(QStringLiteral("TQMXFileStream.Sync(") + FFileName + QStringLiteral(") ERROR: ") + WriteErrorText());
     return false;
+}
+
+void TQMXFileStream::Preallocate(int64_t Bytes) {
+    if (FInMemory || !FFile.IsOpen() || Bytes <= 0) return;
+    if (FFile.Preallocate(Bytes)) FReservedTo = std::max(FReservedTo, Bytes);
+}
+
+void TQMXFileStream::TrimReserved() {
+    if (FReservedTo == 0 || !FFile.IsOpen()) return;
+    const int64_t size = FFile.Size();
+    if (size >= 0 && size < FReservedTo) FFile.Truncate(size);
+    FReservedTo = 0;
 }
 
 QString TQMXFileStream::WriteErrorText() const { return FileErrorText(FWriteError); }

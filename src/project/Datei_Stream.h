@@ -114,6 +114,11 @@ public:
     // block, Flush, Sync or Close (reads, sizes and the position wait for the
     // blocks in flight); that of a start on the way at Sync.
     void SetStartsWriteBack(bool Value) { FStartsWriteBack = Value; }
+    // For a new file about to be written: reserves its disk space for Bytes
+    // (TLockedFile::Preallocate), what it will be expected to take, so that
+    // neither its writes nor its disk writes wait for space to be found. The
+    // part not written is given back at Sync or Close.
+    void Preallocate(int64_t Bytes);
     // The system error number of the first failed write since the stream
     // was opened (0: none), and its text ("disk full" for a full disk).
     int WriteError() const { return FWriteError; }
@@ -252,6 +257,8 @@ private:
     bool TryOpen();
     // Writes pending buffer data; logs a failure once.
     bool FlushBuffer();
+    // Gives back the space Preallocate reserved behind the file's end.
+    void TrimReserved();
     void DropBuffer();
     void NoteWriteFailure(int64_t Written, int64_t Count, int Errno);
     bool FillBuffer(int64_t Offset);
@@ -301,6 +308,9 @@ private:
     bool FIsDirty = false;
     bool FBuffered = false;
     bool FStartsWriteBack = false;
+    // The end of the space Preallocate reserved, while it may lie behind the
+    // file's end.
+    int64_t FReservedTo = 0;
     bool FIsReadOnly = false;
     bool FInMemory = false;
     // A stream in memory: its full blocks not yet taken.

@@ -807,11 +807,15 @@ private:
 // by the saving thread into a spare, and the helper drops its bytes of it
 // once it gets on: they are the same bytes. Formatting only reads the
 // commands: the save holds the command access throughout, and waits for
-// every helper before it ends.
+// every helper before it ends. The helpers start before the commands are
+// gathered and format the first parts while the saving thread gathers the
+// rest (Publish), so that the file's writes begin as soon as it has them all.
 class TCommandPartsWriter {
 public:
+    // Commands is filled by the caller while the helpers run: it grows only
+    // after Hold, and what Publish made known stays as it is.
     TCommandPartsWriter(const std::vector<TCustomCommand*>& Commands, TSectionItemDatei& File)
-        : FCommands(Commands), FFile(File), FCount(int64_t(Commands.size())) {
+        : FCommands(Commands), FFile(File) {
         for (TPart& P : FSlots) P.File.PrepareWritingInMemory();
         FSpare.File.PrepareWritingInMemory();
     }
@@ -819,11 +823,42 @@ public:
     TCommandPartsWriter(const TCommandPartsWriter&) = delete;
     TCommandPartsWriter& operator=(const TCommandPartsWriter&) = delete;
 
-    // Writes every part; Written(First, End) after the commands First..End-1
-    // went into the file. Raises what a command's formatting raised.
+    // Starts the helpers for about Expected commands (none for one part).
+    void Start(int64_t Expected) {
+        if (Expected > kFirstPartCommands) StartHelpers();
+    }
+    // The first Available commands are in Commands for good: the helpers
+    // may format them.
+    void Publish(int64_t Available) {
+        bool Wake = false;
+        {
+            const std::lock_guard<std::mutex> Lock(FM);
+            FAvailable = Available;
+            FHeld = false;
+            Wake = FHelpersWaiting > 0 && Claimable();
+        }
+        if (Wake) FRoomFreed.notify_one();
+    }
+    // Before Commands grows beyond its room (its elements move): no part is
+    // formatted until the next Publish or Write.
+    void Hold() {
+        std::unique_lock<std::mutex> Lock(FM);
+        FHeld = true;
+        FPartDone.wait(Lock, [this] { return FFormatting == 0; });
+    }
+
+    // Writes every part of Commands, which is complete now; Written(First,
+    // End) after the commands First..End-1 went into the file. Raises what a
+    // command's formatting raised.
     template <typename TWritten>
     void Write(TWritten Written) {
-        StartHelpers();
+        {
+            const std::lock_guard<std::mutex> Lock(FM);
+            FCount = FAvailable = int64_t(FCommands.size());
+            FComplete = true;
+            FHeld = false;
+        }
+        FRoomFreed.notify_all();
         for (int64_t Part = 0;; ++Part) {
             TPart& Slot = SlotOf(Part);
             TPart* Ready = &Slot;
@@ -901,12 +936,25 @@ private:
     };
 
     TPart& SlotOf(int64_t Part) { return FSlots[size_t(Part % kPartsAhead)]; }
+    const TPart& SlotOf(int64_t Part) const { return FSlots[size_t(Part % kPartsAhead)]; }
 
-    // With FM held: a part can be begun (its slot was written, and no
-    // helper still holds it).
-    bool Claimable() {
-        return FNextCommand < FCount && FNextClaim < FNextAppend + kPartsAhead && !SlotOf(FNextClaim).Busy;
+    // With FM held: the commands of the next part.
+    int64_t NextPartSize() const {
+        return FCommandsMade > 0
+                   ? std::clamp<int64_t>(kPartBytes * FCommandsMade / std::max<int64_t>(FBytesMade, 1), 16, 4096)
+                   : kFirstPartCommands;
     }
+
+    // With FM held: a part can be begun (its commands are known, whole
+    // unless they are the last, its slot was written, and no helper still
+    // holds it).
+    bool Claimable() const {
+        return !FHeld && FNextCommand < FAvailable && (FComplete || FAvailable - FNextCommand >= NextPartSize()) &&
+               FNextClaim < FNextAppend + kPartsAhead && !SlotOf(FNextClaim).Busy;
+    }
+
+    // With FM held: every part was begun.
+    bool AllClaimed() const { return FComplete && FNextCommand >= FCount; }
 
     // With FM held: how long a part may take before it counts as late.
     std::chrono::nanoseconds Late() const {
@@ -939,16 +987,14 @@ private:
         TPart& Slot = SlotOf(FNextClaim++);
         Slot.Busy = true;
         Slot.Claimed = std::chrono::steady_clock::now();
-        const int64_t Size =
-            FCommandsMade > 0
-                ? std::clamp<int64_t>(kPartBytes * FCommandsMade / std::max<int64_t>(FBytesMade, 1), 16, 4096)
-                : kFirstPartCommands;
+        const int64_t Size = NextPartSize();
         Slot.First = FNextCommand;
-        Slot.End = FNextCommand = std::min(FCount, FNextCommand + Size);
+        Slot.End = FNextCommand = std::min(FAvailable, FNextCommand + Size);
+        ++FFormatting;
         // The last part is claimed: the helpers waiting for one end now, not
         // when the save joins them (on a busy machine a thread's end waits
         // for a processor).
-        if (FNextCommand >= FCount) FRoomFreed.notify_all();
+        if (AllClaimed()) FRoomFreed.notify_all();
         Lock.unlock();
         std::exception_ptr Error;
         try {
@@ -959,6 +1005,7 @@ private:
         const int64_t Bytes = Slot.File.BytesInMemory();
         const auto Finished = std::chrono::steady_clock::now();
         Lock.lock();
+        --FFormatting;
         if (Error && !FError) FError = Error;
         FCommandsMade += Slot.End - Slot.First;
         FBytesMade += Bytes;
@@ -1006,16 +1053,14 @@ private:
         std::unique_lock<std::mutex> Lock(FM);
         for (;;) {
             ++FHelpersWaiting;
-            FRoomFreed.wait(Lock, [this] { return FStop || FError || FNextCommand >= FCount || Claimable(); });
+            FRoomFreed.wait(Lock, [this] { return FStop || FError || AllClaimed() || Claimable(); });
             --FHelpersWaiting;
-            if (FStop || FError || FNextCommand >= FCount) return;
+            if (FStop || FError || AllClaimed()) return;
             FormatClaimed(Lock);
         }
     }
 
     void StartHelpers() {
-        // A project of one part is formatted by the saving thread alone.
-        if (FCount <= kFirstPartCommands) return;
         const int64_t Cores = std::thread::hardware_concurrency();
         const int64_t Helpers = std::min<int64_t>(kMaxHelpers, Cores - 1);
         for (int64_t h = 0; h < Helpers; ++h) {
@@ -1040,7 +1085,14 @@ private:
 
     const std::vector<TCustomCommand*>& FCommands;
     TSectionItemDatei& FFile;
-    const int64_t FCount;
+    // The commands known (Publish), and once Write began (Complete) all of
+    // them; Held while Commands may grow beyond its room.
+    int64_t FAvailable = 0;
+    int64_t FCount = 0;
+    bool FComplete = false;
+    bool FHeld = false;
+    // The parts being formatted in their slots.
+    int FFormatting = 0;
     TPart FSlots[kPartsAhead];
     // Where the saving thread formats a part it takes over.
     TPart FSpare;
@@ -1084,13 +1136,26 @@ void TMehrSpurProjekt::WriteCommands() {
 
     // Each deleted mark is asked for kMarkAhead commands before it is read.
     constexpr uint64_t kMarkAhead = 16;
+    // The helpers format the commands gathered every kPublishCommands.
+    constexpr size_t kPublishCommands = 256;
+    const int64_t Expected = Manager.CommandsCount(nullptr);
     std::vector<TCustomCommand*> Written;
+    Written.reserve(size_t(std::max<int64_t>(Expected, 0) + 64));
+    TCommandPartsWriter Parts(Written, FProjektDatei);
+    Parts.Start(Expected);
+    // The access has rebuilt the lists, which frees the commands marked
+    // deleted: unless it could not, no mark is to be looked at (each one
+    // read is a miss of the cache).
+    const bool MayBeDeleted = Manager.CommandsMayBeMarkedDeleted();
     {
         TCommandsAhead Commands(Manager);
         for (int64_t Entries = 0; TCustomCommand* C = Commands.Next(); ++Entries) {
-            if (TCustomCommand* Later = Commands.Ahead(kMarkAhead)) Later->PrefetchDeletedMark();
-            if (!C->CommandDeleted()) {
+            if (TCustomCommand* Later = MayBeDeleted ? Commands.Ahead(kMarkAhead) : nullptr)
+                Later->PrefetchDeletedMark();
+            if (!MayBeDeleted || !C->CommandDeleted()) {
+                if (Written.size() == Written.capacity()) Parts.Hold();
                 Written.push_back(C);
+                if (Written.size() % kPublishCommands == 0) Parts.Publish(int64_t(Written.size()));
                 continue;
             }
             CommandListLog(QStringLiteral("Commands(") + QString::number(Entries) + QStringLiteral("): Deleted..."),
@@ -1099,7 +1164,6 @@ void TMehrSpurProjekt::WriteCommands() {
     }
     const int64_t Count = int64_t(Written.size());
     FProjektDatei.WriteInteger(cProjectGlobalsSection, QStringLiteral("CommandCount"), Count);
-    TCommandPartsWriter Parts(Written, FProjektDatei);
     Parts.Write([Count](int64_t First, int64_t End) {
         // The progress and the redraw check every few hundred commands: both
         // cost more than writing a command.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -528,6 +529,43 @@ TEST_F(FileStreamTest, ALargeFileWrittenBehindIsSyncedOnTheWay) {
         EXPECT_TRUE(contents(file) == expected);
         EXPECT_TRUE(loggedTexts().isEmpty()) << loggedTexts().join('\n').toStdString();
     }
+}
+
+// Space reserved ahead of a new file is given back behind the file's end,
+// at its sync or its close, whether the file ended sooner or went on past
+// the reservation, and changes no byte of it.
+TEST_F(FileStreamTest, SpaceReservedAheadIsGivenBackBehindTheFilesEnd) {
+    constexpr int64_t kReserved = 4 << 20;
+    const auto allocated = [](const QString& file) {
+        struct stat st {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return int64_t(st.st_blocks) * 512;
+    };
+    bool reserved = false;
+    for (const bool synced : {true, false})
+        for (const int64_t written : {int64_t(300000), kReserved + 100000}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 bytes").arg(synced ? "synced" : "closed").arg(written).toStdString());
+            const QString file = path(QStringLiteral("reserved.bin"));
+            QByteArray expected;
+            {
+                TQMXFileStream s(file, fmCreate, true);
+                s.SetStartsWriteBack(true);
+                s.Preallocate(kReserved);
+                reserved = reserved || allocated(file) >= kReserved;
+                QByteArray block(100000, 'r');
+                for (int64_t at = 0; at < written; at += block.size()) {
+                    block[0] = char(at / block.size());
+                    ASSERT_EQ(s.WriteBuffer(block.constData(), block.size()), block.size());
+                    expected += block;
+                }
+                if (synced) {
+                    EXPECT_TRUE(s.Sync());
+                }
+            }
+            EXPECT_TRUE(contents(file) == expected);
+            EXPECT_LT(allocated(file), written + 65536);
+        }
+    if (!reserved) GTEST_SKIP() << "the file system reserves no space ahead";
 }
 
 // Item lines with numbers carry every digit of every width as decimal text

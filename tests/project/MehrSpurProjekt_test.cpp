@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -391,6 +392,69 @@ TEST_F(MehrSpurProjektTest, APartWhoseHelperIsLateIsWrittenByTheSavingThread) {
     ASSERT_TRUE(A.Save());
     EXPECT_EQ(Saved, Masked());
     EXPECT_EQ(Saved.count(QStringLiteral("[Command_")), 20000);
+}
+
+// A project saved over a larger file of itself (whose size the new file has
+// reserved ahead) keeps no space behind its end, and opens with every
+// command.
+TEST_F(MehrSpurProjektTest, ASaveOverALargerFileKeepsNoSpaceBehindItsEnd) {
+    const QString FileName = Name("shrunk");
+    TTab A(FileName);
+    MakeProject(A, 0);
+    std::vector<TCustomCommand*> Dropped;
+    for (int i = 0; i < 12000; ++i) {
+        TCustomCommand* C = AddCommand<TTestCommand>(A.Projekt, i % 8, int64_t(i) * Sec, Sec);
+        C->SetComment(QString("Cue %1").arg(i));
+        if (i % 4 != 0) Dropped.push_back(C);
+    }
+    ASSERT_TRUE(A.Save());
+    const int64_t Before = QFileInfo(FileName).size();
+    ASSERT_GE(Before, 2 << 20);
+    {
+        TCommandAccess Access(A.Projekt.CommandListManager(), true);
+        for (TCustomCommand* C : Dropped) delete C;
+    }
+    ASSERT_TRUE(A.Save());
+    const int64_t After = QFileInfo(FileName).size();
+    EXPECT_LT(After, Before / 2);
+    struct stat St {};
+    ASSERT_EQ(::stat(QFile::encodeName(FileName).constData(), &St), 0);
+    EXPECT_LT(int64_t(St.st_blocks) * 512, After + 65536);
+    TTab B(FileName);
+    ASSERT_TRUE(B.Open());
+    EXPECT_EQ(CommandsOf(B.Projekt).size(), 3000u);
+    EXPECT_EQ(CommandsOf(B.Projekt), CommandsOf(A.Projekt));
+}
+
+// Commands deleted while the lists' rebuilds wait (as while a project is
+// read) are left out of the save wherever they lie among many: the others
+// are numbered without a gap and counted as written.
+TEST_F(MehrSpurProjektTest, CommandsMarkedDeletedAreLeftOutOfTheSave) {
+    const QString FileName = Name("deleted");
+    TTab A(FileName);
+    MakeProject(A, 0);
+    std::vector<TCustomCommand*> All;
+    for (int i = 0; i < 3000; ++i) All.push_back(AddCommand<TTestCommand>(A.Projekt, i % 8, int64_t(i) * Sec, Sec));
+    std::vector<TCommandValues> Kept = CommandsOf(A.Projekt);
+    {
+        TSuspendCommandUpdates Suspended(*A.Projekt.CommandListManager());
+        {
+            TCommandAccess Access(A.Projekt.CommandListManager(), true);
+            for (const int i : {0, 1, 700, 1999, 2999}) {
+                std::erase_if(Kept, [&](const TCommandValues& V) { return V.GUID == All[size_t(i)]->CommandGUID(); });
+                All[size_t(i)]->DeleteCommand();
+            }
+        }
+        ASSERT_TRUE(A.Save());
+    }
+    const QByteArray Bytes = ProjectFileContents(FileName);
+    const QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
+    EXPECT_TRUE(Text.contains(QStringLiteral("CommandCount=2995\r\n")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("[Command_2994]")));
+    EXPECT_FALSE(Text.contains(QStringLiteral("[Command_2995]")));
+    TTab B(FileName);
+    ASSERT_TRUE(B.Open());
+    EXPECT_EQ(CommandsOf(B.Projekt), Kept);
 }
 
 // ESC while the commands are read asks whether to stop: yes ends the open,
