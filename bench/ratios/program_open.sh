@@ -10,7 +10,8 @@
 # project ready [...] (in ...)" line. "Opening project OK [...] (in ...)" is
 # the open itself, from the command that opens the file to the project shown.
 # Each figure is the best of three starts; the program runs offscreen with
-# its own data root, after a first start that fills the media filter cache.
+# its own data root, after a first start that fills the media filter cache
+# (it waits for the filter scan to end).
 #
 #   bench/ratios/program_open.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
 set -euo pipefail
@@ -88,7 +89,23 @@ best_open() {
         awk 'NR == 1 || $1 < o { o = $1 } NR == 1 || $2 < r { r = $2 } END { print o, r }'
 }
 
-open_once "$work/c10000.ZEL_Project_mirevo_zuzezuvo" >/dev/null  # fills the filter cache
+# The first start fills the media filter cache: it runs until the scan of
+# the filters is done (an open ends long before it, and a start ended then
+# leaves no cache: every measured start would scan again beside its open).
+fill_filter_cache() {
+    env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" "$program" 2>"$home/log" &
+    pid=$!
+    for _ in $(seq 1200); do
+        grep -qF -e "Scanning filters OK" -e "Loading filters OK" "$home/log" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+fill_filter_cache
 figures=""
 for n in 10000 50000 200000; do
     figures+="$n $(best_open "$work/c$n.ZEL_Project_mirevo_zuzezuvo")"$'\n'

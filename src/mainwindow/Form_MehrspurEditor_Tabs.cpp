@@ -180,6 +180,10 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadD
         Verbinde();
         control->SetLocator(0);
         if (GlobalMediaManager) GlobalMediaManager->SetPlayPosition(0);
+        // The tracks' captions follow the locator: taken now, the first
+        // drawing of the tab already shows them (the idle pass would
+        // otherwise draw the headers a second time, laid out anew).
+        control->DisplayTracksStatus();
         DisplayTitel(this);
         Project_FileName = project->ProjektDateiName();
         AddToProjectHistory(Project_FileName);

@@ -521,6 +521,14 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool Ignore_UpdateCommands_M
 
 bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCommands_Mode, TClassCount* ClassCount) {
     if (!MehrSpurControl() || !GlobalSyncThreadAccessManager) return false;
+    // Lists that need nothing are left alone without the exclusive access:
+    // waiting for it would wait for every reader (the render thread's frame)
+    // to ask what is known already.
+    {
+        std::lock_guard<std::mutex> Lock(CS_CheckRekursion);
+        if (!(UpdateCommands_Mode() || Refresh || Ignore_UpdateCommands_Mode) || !ListsNeedRebuild(Refresh))
+            return false;
+    }
     const int64_t StartTime = GlobalGetTickCount();
     // Taken directly: no leave event, no exclusive-access count.
     if (!GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, true, {}, cInfiniteWaitingTime)) return false;

@@ -77,9 +77,19 @@ public:
         if (--FInUse == 0 && FRegionBytes > kKeptWhenEmpty) ReleaseRegionsBeyondKept();
     }
 
+    void PrepareFor(std::size_t Bytes) {
+        const std::lock_guard lock(FLock);
+        // The rest of the region being cut and the regions kept beyond it
+        // are cut first.
+        std::size_t room = std::size_t(FEnd - FCursor);
+        for (std::size_t i = FCurrent + 1; i < FRegions.size(); ++i) room += FRegions[i].Bytes;
+        if (room >= Bytes) return;
+        PrepareSpare(std::clamp(Bytes - room, kFirstRegion, kLargestRegion));
+    }
+
     TUsage Usage() {
         const std::lock_guard lock(FLock);
-        return {FRegionBytes, FInUse};
+        return {FRegionBytes, FRegions.size(), FInUse, FSpare.Bytes};
     }
 
 private:
@@ -226,6 +236,14 @@ void Release(void* Block, std::size_t Bytes) noexcept {
         ::operator delete(Block);
     else
         Pool().Release(Block, Bytes);
+#endif
+}
+
+void PrepareFor(std::size_t Bytes) {
+#if !defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    Pool().PrepareFor(Bytes);
+#else
+    (void)Bytes;
 #endif
 }
 

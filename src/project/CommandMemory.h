@@ -21,10 +21,19 @@ void* Allocate(std::size_t Bytes);
 // Gives back a block of Allocate (Bytes as asked for; Block may be null).
 void Release(void* Block, std::size_t Bytes) noexcept;
 
-// What the pool holds: the bytes of its regions and the blocks in use.
+// Commands of about Bytes bytes are to come (a project about to be read):
+// the room the pool lacks for them is made ready on the pool's own thread
+// meanwhile, so that the thread creating them does not wait for it. One
+// region at most, of the pool's largest size at most.
+void PrepareFor(std::size_t Bytes);
+
+// What the pool holds: the bytes and the number of its regions, the blocks
+// in use and the bytes of a region made ready ahead.
 struct TUsage {
     std::size_t RegionBytes = 0;
+    std::size_t Regions = 0;
     std::size_t BlocksInUse = 0;
+    std::size_t SpareBytes = 0;
 };
 TUsage Usage();
 

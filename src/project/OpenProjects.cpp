@@ -1,4 +1,5 @@
 #include "project/OpenProjects.h"
+#include "project/CommandMemory.h"
 #include "project/Undo_Manager.h"
 
 #include "foundation/ZEL_Services.h"
@@ -30,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -212,8 +214,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     }
 
     // The file's section headers are found while the screen freezes and the
-    // tab is made, for the project's first scan over them.
-    if (!Found && GlobalFileExists(Name)) TSectionItemDatei::BeginFindingHeaders(Name);
+    // tab is made, for the project's first scan over them; so is the memory
+    // of its commands made ready (they take about twice the bytes of their
+    // text in the file).
+    if (!Found && GlobalFileExists(Name)) {
+        TSectionItemDatei::BeginFindingHeaders(Name);
+        command_memory::PrepareFor(std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2);
+    }
     const auto HeadersFound = qScopeGuard([] { TSectionItemDatei::EndFindingHeaders(); });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);

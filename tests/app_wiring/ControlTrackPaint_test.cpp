@@ -6,8 +6,10 @@
 #include "control/Control_Command.h"
 #include "control/forms/Control_SpurControl.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "project/CommandClassRegistry.h"
 #include "project/CommandList_Manager.h"
 #include "project/MehrSpurProjekt.h"
+#include "services/SearchPathServices.h"
 #include "support/TestSupport.h"
 #include "timeline/EditModes.h"
 #include "timeline/forms/MehrSpur_Component.h"
@@ -125,6 +127,65 @@ TEST_F(ControlTrackPaint, OnlyTextsWithRoomToShowAreLaidOut) {
     shown->SetID(QStringLiteral("Renamed"));
     EXPECT_EQ(PaintView(600, 60, QStringLiteral("ControlTrackPaint_minute_renamed")), 1);
     EXPECT_NE(Image, first);
+}
+
+// A project opened with the window up: the track's captions name the
+// commands in force at the locator from the first drawing on, not only after
+// the idle pass (which would lay the headers out a second time).
+class ControlTrackOpen : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        RegisterSpurControlClass(&ControlSpurControlClass());
+        MainWindowFixture::SetUp();
+        // The file's commands are made by their type IDs.
+        RegisterControlCommandClasses();
+        RegisterCommandClasses();
+        TSearchPathServices services = SearchPathServices();
+        services.CommandClassFromID = &CommandClassFromID;
+        SetSearchPathServices(services);
+    }
+};
+
+TEST_F(ControlTrackOpen, CaptionsShowTheCommandsAtTheLocatorAsTheProjectOpens) {
+    const QString name = DataRoot.filePath(QStringLiteral("Captions.ZEL_Project_mirevo_zuzezuvo"));
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(name);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TControlSpurControl"));
+        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("80"));
+        ASSERT_TRUE(file.ResetMode());
+    }
+    Window->setGeometry(0, 0, 1150, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const auto openTrack = [&]() -> TControlSpurControl* {
+        if (!Window->Sheet_Open(name, true)) return nullptr;
+        TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+        return control ? dynamic_cast<TControlSpurControl*>(control->GetTrackCtrl(0)) : nullptr;
+    };
+    TControlSpurControl* track = openTrack();
+    ASSERT_NE(track, nullptr);
+    {
+        TCommandListmanager* m = track->CommandListManager();
+        TCommandAccess access(m, true);
+        auto* c = new TControlCommand(m);
+        c->SetAddress(track->Address());
+        c->SetChannelNr(0);
+        c->SetDauer(5 * PaintSec);
+        c->SetID(QStringLiteral("Intro"));
+        c->GetParentCommandList();
+    }
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    ASSERT_TRUE(control->MehrSpurProjektPtr()->SaveProjekt(control));
+    ASSERT_TRUE(Window->Close_ActiveSheet());
+
+    track = openTrack();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->SubTrackSettings()->SubTrackChannelCaption(0, 0), QStringLiteral(" - [0]: ID[Intro] "));
 }
 
 }  // namespace

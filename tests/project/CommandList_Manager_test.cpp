@@ -231,6 +231,39 @@ TEST_F(CommandListManagerTest, AccessFromOtherThreadsHonoursTimeOutsAndUpgrades)
     Reader.join();
 }
 
+// A question the rebuilt lists answer (the main window's status pass asks
+// for the selection count) does not wait for a reader on another thread
+// (the render thread's frame); a due rebuild still waits for it.
+TEST_F(CommandListManagerTest, ListsThatNeedNoRebuildAnswerWhileAnotherThreadReads) {
+    TCustomCommand* C = Make(0, 0);
+    Manager->UpdateLists(false, false);
+    ASSERT_FALSE(Manager->UpdateLists(false, false));
+    std::promise<void> ReaderIn;
+    std::promise<void> ReaderMayLeave;
+    std::thread Reader([&] {
+        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(false, cInfiniteWaitingTime));
+        ReaderIn.set_value();
+        ReaderMayLeave.get_future().wait();
+        Manager->Leave_CS_CommandListManager(false);
+    });
+    ReaderIn.get_future().wait();
+    const auto Ask = [&](auto Question) { return std::async(std::launch::async, Question); };
+    auto Count = Ask([&] { return Manager->SelectedCommandsCount(); });
+    auto Rebuild = Ask([&] { return Manager->UpdateLists(false, false); });
+    const bool Answered = Count.wait_for(std::chrono::seconds(2)) == std::future_status::ready &&
+                          Rebuild.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    auto Refresh = Ask([&] { return Manager->UpdateLists(true, false); });
+    const bool RefreshWaited = Refresh.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+    ReaderMayLeave.set_value();
+    Reader.join();
+    EXPECT_TRUE(Answered);
+    EXPECT_EQ(Count.get(), 0);
+    EXPECT_FALSE(Rebuild.get());
+    EXPECT_TRUE(RefreshWaited);
+    EXPECT_TRUE(Refresh.get());
+    EXPECT_NE(Manager->GetCommandList(C->ClassType(), 0, false), nullptr);
+}
+
 TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksReloads) {
     std::vector<TCustomCommand*> Checked;
     TVisualTrackServices V;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -85,6 +86,40 @@ TEST(CommandMemory, AReleasedBlockIsTakenAgainBySizeAndTheRegionsGoBackWithTheLa
         std::memset(at, 0x5a, 400);
     }
     for (void* at : many) command_memory::Release(at, 400);
+}
+
+// Room asked for ahead (a project about to be read) is one region made on
+// the pool's thread; the blocks then come from it, not from regions made
+// one after the other while they are cut.
+TEST(CommandMemory, RoomPreparedAheadTakesTheBlocksOfARead) {
+    if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
+    constexpr std::size_t kBlock = 400;
+    const auto allocateBytes = [&](std::size_t Bytes) {
+        std::vector<void*> blocks(Bytes / kBlock);
+        for (void*& at : blocks) at = command_memory::Allocate(kBlock);
+        return blocks;
+    };
+    const auto release = [&](const std::vector<void*>& Blocks) {
+        for (void* at : Blocks) command_memory::Release(at, kBlock);
+    };
+    // More than the kept regions, all released: the pool cuts its kept
+    // regions again from their start.
+    release(allocateBytes(std::size_t(6) << 20));
+    const command_memory::TUsage before = command_memory::Usage();
+    if (before.BlocksInUse != 0) GTEST_SKIP() << "blocks of another test are in use";
+
+    constexpr std::size_t kMore = std::size_t(6) << 20;
+    command_memory::PrepareFor(before.RegionBytes + kMore);
+    for (int i = 0; i < 500 && command_memory::Usage().SpareBytes < kMore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(command_memory::Usage().SpareBytes, kMore);
+    // Room that is there already asks for nothing more.
+    command_memory::PrepareFor(before.RegionBytes);
+    EXPECT_GE(command_memory::Usage().SpareBytes, kMore);
+
+    const std::vector<void*> read = allocateBytes(before.RegionBytes + kMore - (std::size_t(1) << 20));
+    EXPECT_EQ(command_memory::Usage().Regions, before.Regions + 1);
+    release(read);
 }
 
 TEST(CommandMemory, ThreadsShareThePool) {

@@ -661,8 +661,7 @@ void TMehrSpurControl::IdleAction(QObject*, int64_t IdleTime) {
             if (isVisible() && CommandListsAccessible()) {
                 FScrollBar->IdleAction();
                 FVTrackBar->IdleAction();
-                for (int i = 0; i < TrackCount(); ++i)
-                    if (TCustomSpurControl* T = GetTrackCtrl(i); T && T->IsTrackVisible()) T->DisplayStatus();
+                DisplayTracksStatus();
             }
         }
         UpdateNoInputsWindows(0);
@@ -670,6 +669,11 @@ void TMehrSpurControl::IdleAction(QObject*, int64_t IdleTime) {
     } catch (const std::exception& E) {
         Log("TMehrSpurControl.IdleAction exception: " + QString::fromUtf8(E.what()), true);
     }
+}
+
+void TMehrSpurControl::DisplayTracksStatus() {
+    for (int i = 0; i < TrackCount(); ++i)
+        if (TCustomSpurControl* T = GetTrackCtrl(i); T && T->IsTrackVisible()) T->DisplayStatus();
 }
 
 // --- main volume ------------------------------------------------------------------------------------

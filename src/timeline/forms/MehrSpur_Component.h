@@ -786,6 +786,9 @@ public:
     int64_t SelectPositionRight = 0;
     bool SelectPositionLeft_BelowHeaderPanel = false;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // The visible tracks show their status at the locator (the idle pass's
+    // step; an open runs it before the tracks are first drawn).
+    void DisplayTracksStatus();
     void TracksDisplaySettings(QObject* Sender) override;
     void ContainsSelectedCommandsUpdate() override;
     void ContainsSelectedCommandsNeedsUpdate() override;
