@@ -325,6 +325,7 @@ struct TLateHelpers {
     std::condition_variable Written;
     std::thread::id Saving = std::this_thread::get_id();
     bool Stall = true;
+    int Save = 0;  // which save is formatting
     bool StalledOnHelper = false;
     bool TimedOut = false;
 };
@@ -337,11 +338,12 @@ public:
         {
             std::unique_lock<std::mutex> Lock(FLate.M);
             if (std::this_thread::get_id() == FLate.Saving) {
-                FWrittenBySaving = true;
+                FWrittenInSave = FLate.Save;
                 FLate.Written.notify_all();
             } else if (FLate.Stall && !FLate.TimedOut) {
                 FLate.StalledOnHelper = true;
-                if (!FLate.Written.wait_for(Lock, std::chrono::seconds(5), [this] { return FWrittenBySaving; }))
+                if (!FLate.Written.wait_for(Lock, std::chrono::seconds(5),
+                                            [this] { return FWrittenInSave == FLate.Save; }))
                     FLate.TimedOut = true;
             }
         }
@@ -350,7 +352,7 @@ public:
 
 private:
     TLateHelpers& FLate;
-    bool FWrittenBySaving = false;
+    int FWrittenInSave = -1;
 };
 
 // A part whose helper does not get on is formatted by the saving thread
@@ -381,7 +383,16 @@ TEST_F(MehrSpurProjektTest, APartWhoseHelperIsLateIsWrittenByTheSavingThread) {
         QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
         return Text.replace(QRegularExpression("ProjectLastSaveDateTime=[0-9]+"), "ProjectLastSaveDateTime=0");
     };
-    ASSERT_TRUE(A.Save());
+    // On a busy machine the saving thread may claim every part before a
+    // helper gets a processor at all: then nothing was late, and the project
+    // is saved again until a helper did hold a part up.
+    for (int Again = 0; Again < 20 && !Late.StalledOnHelper; ++Again) {
+        {
+            const std::lock_guard<std::mutex> Lock(Late.M);
+            ++Late.Save;
+        }
+        ASSERT_TRUE(A.Save());
+    }
     EXPECT_TRUE(Late.StalledOnHelper);
     EXPECT_FALSE(Late.TimedOut);
     const QString Saved = Masked();
