@@ -9,7 +9,6 @@
 #include "app/App_LanAdapter.h"
 #include "app/App_MainWindow.h"
 #include "app/App_MainWindowStatus.h"
-#include "app/App_MallocArenas.h"
 #include "app/App_Media.h"
 #include "app/App_NETClient.h"
 #include "app/App_NETServer.h"
@@ -231,7 +230,6 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    LimitMallocArenas();
     // Started by the filter scan to create filters apart from the program.
     if (argc == 2 && std::strcmp(argv[1], DShow::cFilterProbeArgument) == 0) return DShow::RunFilterProbeProcess();
     {
