@@ -565,6 +565,7 @@ private:
     // with the number of objects it would draw (Objects): false when the
     // head's picture may come out otherwise by itself (then it is drawn).
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
+    std::function<bool(void* Sender)> EvSceneMayTestDepth;
     std::function<void(void* Sender)> EvFinishedRendering;
 
 private:
@@ -1350,6 +1351,19 @@ public:
     // The depth buffer of the head whose target Target is (its
     // multisampled one for the multisampled target); none for another target.
     TQMX_Renderer_DepthStencilSurface* DepthbufferOfHeadTarget(const TQMX_Renderer_Surface* Target);
+    // Within the scene handler of a pass whose objects were said not to test
+    // the head's depth (SceneMayTestDepth): clears it before a draw that
+    // tests it after all. Does nothing when the pass cleared it.
+    void ClearHeadDepthIfPending();
+    // Whether an object of this pass may test the head's depth (the scene
+    // handler's answer; none draws without a handler).
+    bool SceneMayTestHeadDepth();
+    // The plain head's depth buffer, written by passes that tested it and
+    // not tested for a while since, is made anew (the same size and format):
+    // the new one's memory is untouched while no pass tests it.
+    void RenewUntestedHeadDepth(bool Tested);
+    void MakeDepthBuffer(const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
+                         const zelgpu::TGpuSampleDesc& Samples);
     HRESULT DrawBackbuffer_RenderTargetTexture();
     HRESULT UpdateRenderTargetVertexBuffer();
     // The composition of this head may copy its picture into its rectangle
@@ -1494,6 +1508,10 @@ private:
     bool FStereo3D_EyeBoolIndex = false;
 
     TQMX_Renderer_DepthStencilSurface* Actual_Depthbuffer = nullptr;
+    // The head's depth clear this pass left out: no object was to test it,
+    // so its memory is not written (on a device in system memory its pages
+    // are then never made resident).
+    bool FHeadDepthClearPending = false;
     TQMX_Renderer_Surface* Actual_MVBuffer = nullptr;
 
 private:

@@ -120,19 +120,7 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
             DXCheckResult(T.GetSurfaceLevel(0, S), false, true, Name + QStringLiteral(".GetSurfaceLevel(0)"));
         };
         const auto makeDepth = [&](const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H,
-                                   const TGpuSampleDesc& Samples) {
-            TQMX_Renderer_SurfaceDesc sd;
-            const TGpuFormat depthFormat = TGpuFormat(DepthBufferFormatInUse());
-            sd.Desc12 = TGpuResourceDesc::Tex2D(depthFormat, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
-            sd.Desc12.SampleDesc = Samples;
-            DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
-                          QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
-            if (!D.CheckSetDescriptorHandle_DSV(FD3D12_DescriptorHeap_CPU_DSV, true))
-                DXCheckResult(E_OUTOFMEMORY, false, true, Name + QStringLiteral(".DSV"));
-            D.DSViewDesc12.Format = depthFormat;
-            FD3D12_Device->CreateDepthStencilView(D.DepthSurface.Surface12->GPUResource.get(), &D.DSViewDesc12,
-                                                  D.DSVDescriptorHandle12);
-        };
+                                   const TGpuSampleDesc& Samples) { MakeDepthBuffer(Name, D, W, H, Samples); };
 
         // Step 3: layer 2, the back buffer's text layer, has the first
         // head's size; it is made by the first drawing into it
@@ -233,6 +221,54 @@ bool TQMX_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
         if (!Failed(Result)) Result = E_UNEXPECTED;
         return false;
     }
+}
+
+void TQMX_D3D_Renderer::MakeDepthBuffer(const QString& Name, TQMX_Renderer_DepthStencilSurface& D, uint32_t W,
+                                        uint32_t H, const TGpuSampleDesc& Samples) {
+    TQMX_Renderer_SurfaceDesc sd;
+    const TGpuFormat depthFormat = TGpuFormat(DepthBufferFormatInUse());
+    sd.Desc12 = TGpuResourceDesc::Tex2D(depthFormat, W, H, 1, 1, GPU_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+    sd.Desc12.SampleDesc = Samples;
+    DXCheckResult(D3D12_CreateSurface(Name, D.DepthSurface, sd), false, true,
+                  QStringLiteral("CreateNewDepthStencilSurface(") + Name + u')');
+    if (!D.CheckSetDescriptorHandle_DSV(FD3D12_DescriptorHeap_CPU_DSV, true))
+        DXCheckResult(E_OUTOFMEMORY, false, true, Name + QStringLiteral(".DSV"));
+    D.DSViewDesc12.Format = depthFormat;
+    FD3D12_Device->CreateDepthStencilView(D.DepthSurface.Surface12->GPUResource.get(), &D.DSViewDesc12,
+                                          D.DSVDescriptorHandle12);
+}
+
+void TQMX_D3D_Renderer::RenewUntestedHeadDepth(bool Tested) {
+    const int32_t i = FCurrentHead_Index;
+    if (i < 0 || size_t(i) >= FBackbuffer_RenderTargetData.size() || !FBackbuffer_RenderTargetData[size_t(i)]) return;
+    TBackbuffer_RenderTargetData& e = *FBackbuffer_RenderTargetData[size_t(i)];
+    TQMX_Renderer_DepthStencilSurface& d = e.RenderTargetDepthBuffer;
+    if (Actual_Depthbuffer != &d || !d.IsNotNil() || !d.DSVDescriptorHandle12.ptr) return;
+    if (Tested) {
+        e.DepthWritten = true;
+        e.DepthUntestedPasses = 0;
+        return;
+    }
+    // A few passes without a test before it is made anew, so that a picture
+    // that tests now and then does not renew it each time.
+    constexpr int32_t cUntestedPassesBeforeRenewal = 25;
+    if (!e.DepthWritten || ++e.DepthUntestedPasses < cUntestedPassesBeforeRenewal) return;
+    const TGpuResourceDesc desc = d.DepthSurface.Surface12->GPUResource_Desc;
+    const QString name = d.DepthSurface.DebugName;
+    // Frames still on the GPU may use the old one: the deferred release
+    // keeps it until they finished.
+    ReleaseAndNil_Interface(d.DepthSurface.Surface12->GPUResource);
+    d.Release();
+    try {
+        MakeDepthBuffer(name, d, uint32_t(desc.Width), desc.Height, desc.SampleDesc);
+    } catch (...) {
+        RendererHintText(QStringLiteral("RenewUntestedHeadDepth: the head's depth buffer could not be made: ") +
+                         ExceptionText(std::current_exception()));
+        d.Release();
+    }
+    e.DepthWritten = false;
+    e.DepthUntestedPasses = 0;
+    if (!(d.IsNotNil() && d.DSVDescriptorHandle12.ptr)) Actual_Depthbuffer = nullptr;
 }
 
 bool TQMX_D3D_Renderer::MakeClearedTargetOnce(const QString& Name, TQMX_Renderer_Texture& Texture,

@@ -51,6 +51,10 @@ struct TBackbuffer_RenderTargetData {
     TQMX_Renderer_Surface RenderTargetMultiSampleSurface;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBuffer;
     TQMX_Renderer_DepthStencilSurface RenderTargetDepthBufferMultiSampled;
+    // Whether a pass may have written RenderTargetDepthBuffer since it was
+    // made, and the scene passes in a row since that none tested it.
+    bool DepthWritten = false;
+    int32_t DepthUntestedPasses = 0;
     // The motion-blur history: made by the first composition that blurs,
     // released with the other targets; not made again at this size after
     // a failure.

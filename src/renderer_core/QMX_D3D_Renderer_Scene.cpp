@@ -293,6 +293,31 @@ bool TQMX_D3D_Renderer::SceneCompositionStillKey(uint64_t& Key) {
     return true;
 }
 
+void TQMX_D3D_Renderer::ClearHeadDepthIfPending() {
+    if (!FHeadDepthClearPending) return;
+    FHeadDepthClearPending = false;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    TQMX_D3D12_Renderer_CommandList* list = graphics ? graphics->Renderer_CommandList() : nullptr;
+    if (!list || !list->CommandList || list->ActiveCommandListState != clsRecord || !Actual_Depthbuffer ||
+        !Actual_Depthbuffer->IsNotNil() || !Actual_Depthbuffer->DSVDescriptorHandle12.ptr)
+        return;
+    list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0, 0, nullptr);
+    for (const auto& entry : FBackbuffer_RenderTargetData)
+        if (entry && Actual_Depthbuffer == &entry->RenderTargetDepthBuffer) {
+            entry->DepthWritten = true;
+            entry->DepthUntestedPasses = 0;
+        }
+}
+
+bool TQMX_D3D_Renderer::SceneMayTestHeadDepth() {
+    if (!EvRenderScene) return false;
+    try {
+        return !EvSceneMayTestDepth || EvSceneMayTestDepth(this);
+    } catch (...) {
+        return true;
+    }
+}
+
 bool TQMX_D3D_Renderer::RenderScene() {
     if (!RendererInitialized() || NeedsToInitialize() || !FD3D12_Device) return true;
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
@@ -320,6 +345,8 @@ bool TQMX_D3D_Renderer::RenderScene() {
             Actual_Backbuffer = nullptr;
             return true;
         }
+        const bool depthTested = SceneMayTestHeadDepth();
+        RenewUntestedHeadDepth(depthTested);
         // Step 6: the graphics list is the pass's until its end.
         locked = graphics->Lock(0xFFFFFFFFu);
         recording = !Failed(D3D12_RenderScene_Begin(true));
@@ -367,12 +394,20 @@ bool TQMX_D3D_Renderer::RenderScene() {
             if (!bt && Actual_Backbuffer->Surface12)
                 FrameTargetClearIfPending(list->CommandList.get(), Actual_Backbuffer->Surface12->GPUResource.get(),
                                           Actual_Backbuffer->Surface12->GPUResource_State);
+            FHeadDepthClearPending = false;
             if (!reuse) {
                 D3D12_ClearRendertargetRect(Actual_Backbuffer, color, pRect, graphics, false);
                 if (Actual_Depthbuffer && Actual_Depthbuffer->IsNotNil() &&
-                    Actual_Depthbuffer->DSVDescriptorHandle12.ptr)
-                    list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0, 0,
-                                                             nullptr);
+                    Actual_Depthbuffer->DSVDescriptorHandle12.ptr) {
+                    // A depth no object tests is not cleared: its memory stays
+                    // untouched (the same buffer and format stay bound, so the
+                    // objects' render states stay the ones built for it).
+                    if (depthTested)
+                        list->CommandList->ClearDepthStencilView(Actual_Depthbuffer->DSVDescriptorHandle12, 1, 1.0f, 0,
+                                                                 0, nullptr);
+                    else
+                        FHeadDepthClearPending = true;
+                }
             }
             const TQMX_Renderer_Viewport* sceneViewport = bt ? scene : (at(FViewPort) ? at(FViewPort) : scene);
             if (sceneViewport) sceneViewport->SetViewport12(*list);

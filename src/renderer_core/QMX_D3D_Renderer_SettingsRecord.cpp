@@ -40,6 +40,7 @@ void TQMX_D3D_Renderer::SetSceneHandlers(TQMX_RendererSceneHandlers Handlers) {
     EvRenderShadowMaps = std::move(Handlers.RenderShadowMaps);
     EvRenderScene = std::move(Handlers.RenderScene);
     EvSceneStillKey = std::move(Handlers.SceneStillKey);
+    EvSceneMayTestDepth = std::move(Handlers.SceneMayTestDepth);
     EvFinishedRendering = std::move(Handlers.FinishedRendering);
     EvObjectSelection = std::move(Handlers.ObjectSelection);
 }

@@ -54,6 +54,10 @@ struct TQMX_RendererSceneHandlers {
     // the number of objects it would draw: false when the head's picture may
     // come out otherwise by itself (then it is drawn).
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> SceneStillKey;
+    // Whether an object RenderScene draws into the current head may test
+    // its depth (unset: may); a pass none may test leaves the depth's clear
+    // out (ClearHeadDepthIfPending makes it up).
+    std::function<bool(void* Sender)> SceneMayTestDepth;
     std::function<void(void* Sender)> FinishedRendering;
     // How the object device of an address is selected: 0 not, 1 its track is
     // selected, 2 it is the selected object device.

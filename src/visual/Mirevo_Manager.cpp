@@ -498,6 +498,7 @@ void TMirevoManager::BindRenderer() {
     handlers.RenderShadowMaps = [this](void* Sender) { DoRenderShadowMaps(Sender); };
     handlers.RenderScene = [this](void* Sender) { DoRenderScene(Sender); };
     handlers.SceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
+    handlers.SceneMayTestDepth = [this](void*) { return SceneMayTestDepth(); };
     handlers.FinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
     handlers.ObjectSelection = [this](int32_t Address) -> int32_t {
         const TMirevo_ObjectDevice* d = ObjectDevice(Address);
@@ -1336,10 +1337,7 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
             // The cameras are made per head of the rendered preset, by its
             // place.
             const int head = FRenderer->ActuallyUsingMultiheadMode() ? FRenderer->CurrentHead_Index() : 0;
-            const auto drawsHere = [&](TMirevo_ObjectDevice* Device) {
-                return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
-                       !loadedOnOtherHeadsOnly(Device, FRenderer->CurrentHead_ID());
-            };
+            const auto drawsHere = [&](TMirevo_ObjectDevice* Device) { return DrawsInCurrentHead(Device); };
             // After the last object that may test the head's depth nothing
             // reads what the ones before it wrote there (the passes after
             // the objects bind the head without it, the next frame clears
@@ -1348,6 +1346,9 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
                 return drawsHere(Device) && Device->ObjectDrawer()->DrawMayTestDepth();
             });
             const auto readFrom = lastTest == list.rend() ? list.begin() : std::prev(lastTest.base());
+            // The renderer leaves the depth's clear out while no object was to
+            // test it: one that does now (its load came in since) has it.
+            if (lastTest != list.rend()) FRenderer->ClearHeadDepthIfPending();
             // The objects beneath the last one that covers the whole head
             // with its opaque texels, as it did with the same inputs the last
             // time, are not seen: pictures whose draw changes nothing else
@@ -1387,6 +1388,20 @@ void TMirevoManager::DoRenderScene(void* /*Sender*/) {
     } catch (...) {
         ManagerLog(QStringLiteral("DoRenderScene exception: ") + ExceptionText(std::current_exception()));
     }
+}
+
+bool TMirevoManager::DrawsInCurrentHead(TMirevo_ObjectDevice* Device) const {
+    return !Device->RenderTargetObject() && Device->ObjectDrawer() &&
+           !loadedOnOtherHeadsOnly(Device, FRenderer->CurrentHead_ID());
+}
+
+bool TMirevoManager::SceneMayTestDepth() {
+    // Before a frame is prepared DoRenderScene draws nothing.
+    if (!FRenderer || !FFramePrepared) return false;
+    const std::vector<TMirevo_ObjectDevice*> list = DrawList();
+    return std::any_of(list.begin(), list.end(), [&](TMirevo_ObjectDevice* Device) {
+        return DrawsInCurrentHead(Device) && Device->ObjectDrawer()->DrawMayTestDepth();
+    });
 }
 
 bool TMirevoManager::SceneStillKey(uint64_t& Key, int32_t& Objects) {

@@ -177,6 +177,10 @@ public:
     // What DoRenderScene would draw into the current head, as a key, and how
     // many objects (false when one of them may come out otherwise by itself).
     bool SceneStillKey(uint64_t& Key, int32_t& Objects);
+    // Whether an object DoRenderScene draws into the current head may test
+    // its depth.
+    bool SceneMayTestDepth();
+    bool DrawsInCurrentHead(TMirevo_ObjectDevice* Device) const;
     void DoRenderScene(void* Sender);
     void DoFinishedRendering(void* Sender);
     // The device work of one frame at Position (DoPrepareScene without the

@@ -658,6 +658,53 @@ TEST_P(SceneComposeDrawTest, MultisampledHeadsAgreeWithPlainOnes) {
     EXPECT_TRUE(Near(multisampled.pixel(1, 1), 255, 0, 0)) << Hex(multisampled.pixel(1, 1));
 }
 
+// A pass whose objects test no depth leaves the head's depth buffer as it
+// is (not cleared: its memory stays untouched); one written before is made
+// anew after a while, of the same format, so it stays bound and the picture
+// is the same. A pass that tests after all clears it when its scene asks.
+TEST_F(SceneComposeTest, AHeadDepthNoObjectTestsIsNotWrittenAndIsMadeAnewOnce) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    std::atomic<bool> tests{true}, clearAnyway{false};
+    std::atomic<int> unbound{0};
+    std::mutex lock;
+    std::vector<const void*> buffers;  // the head's depth resources, in the order seen
+    RendererPeer::EvSceneMayTestDepth(*Renderer) = [&](void*) { return tests.load(); };
+    RendererPeer::EvRenderScene(*Renderer) = [&](void*) {
+        TQMX_D3D12_Renderer_CommandList* list = Renderer->D3D12_CommandManager_Graphics()->Renderer_CommandList();
+        const auto* depth = static_cast<TQMX_Renderer_DepthStencilSurface*>(list->ActiveDepthStencilSurface);
+        if (!depth || !depth->IsNotNil()) {
+            ++unbound;
+        } else {
+            const void* resource = depth->DepthSurface.Surface12->GPUResource.get();
+            std::lock_guard<std::mutex> guard(lock);
+            if (buffers.empty() || buffers.back() != resource) buffers.push_back(resource);
+        }
+        if (clearAnyway.load()) Renderer->ClearHeadDepthIfPending();
+        DrawQuad();
+    };
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return buffers.size();
+    };
+    const QImage tested = RunFrames();
+    ASSERT_EQ(seen(), 1u);
+    tests = false;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return seen() == 2; }, 20000));
+    // Made anew once: the new one is not written while nothing tests.
+    for (int i = 0; i < 10; ++i) RunFrames();
+    EXPECT_EQ(seen(), 2u);
+    const QImage untested = RunFrames();
+    EXPECT_TRUE(untested.save(zeltest::screenshotPath(QStringLiteral("scene_depth_untested")), "PNG"));
+    EXPECT_EQ(untested, tested);
+    // The scene's own clear counts as a write: the buffer is made anew again.
+    clearAnyway = true;
+    RunFrames();
+    clearAnyway = false;
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return seen() == 3; }, 20000));
+    EXPECT_EQ(unbound.load(), 0);
+    FreeRenderer();
+}
+
 // While the show plays, a head whose scene inputs the visual output knows
 // and that did not change since its texture was drawn is composed from the
 // texture without drawing its scene again; a new key, unknown inputs or a
