@@ -305,7 +305,7 @@ int TGlobalMediaManager::ClockThreadPass() {
     if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS) {
         int64_t refresh = -1;
         if (MovingPassDue(now, periodMS, refresh) && QueueIdleAction(false) && refresh >= 0)
-            FMovingPassRefresh = refresh;
+            FMovingPassRefresh.store(refresh);
     }
     return periodMS;
 }
@@ -319,7 +319,7 @@ bool TGlobalMediaManager::MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Re
     // The displays follow the screen: the first tick in each refresh that no
     // pass has shown yet.
     Refresh = ScreenRefreshAt(NowMS, plan.RefreshHz);
-    if (Refresh > std::max(FMovingPassRefresh, plan.ShownRefresh)) return true;
+    if (Refresh > std::max(FMovingPassRefresh.load(), plan.ShownRefresh)) return true;
     const int64_t position = FPlayPosition.load();
     return position >= plan.DueForward || position <= plan.DueBackward;
 }

@@ -350,9 +350,8 @@ private:
     // it on every tick.
     mutable std::mutex FMovingPassPlanLock;
     TMovingPassPlan FMovingPassPlan;
-    // The refresh of the last pass the clock thread queued for one (clock
-    // thread only).
-    int64_t FMovingPassRefresh = -1;
+    // The refresh of the last pass the clock thread queued for one.
+    std::atomic<int64_t> FMovingPassRefresh{-1};
     // The standing transport's pass, timed by the main thread; the main
     // pass it makes due runs at once (FStandingPassDue, main thread only).
     void StandingTick();
