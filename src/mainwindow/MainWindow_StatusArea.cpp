@@ -313,36 +313,33 @@ void TLocatorTimeField::UpdateChangedGlyphs(const QString& Before) {
     update(QRect(from, contents.y(), to - from, contents.height()).intersected(contents));
 }
 
-std::optional<QColor> TLocatorTimeField::FlatPanelInterior(const QStyleOptionFrame& Panel, const QRect& Contents) {
+bool TLocatorTimeField::PaintPanelPart(QPainter& Painter, const QStyleOptionFrame& Panel, const QRect& Part) {
     const qreal ratio = devicePixelRatioF();
+    if (ratio != std::round(ratio)) return false;
     const TPanelKey key{Panel.rect.size(), palette().cacheKey(), int(Panel.state), style(), ratio};
-    if (FPanelKey && *FPanelKey == key) return FPanelInterior;
-    FPanelKey = key;
-    FPanelInterior.reset();
-    // The panel alone: where it is opaque and of one colour all over the
-    // text's room, a part of that room is painted by filling it.
-    QImage picture((QSizeF(Panel.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
+    if (!FPanelKey || *FPanelKey != key) {
+        FPanelKey = key;
+        // The panel alone, painted once for the field's size and look.
+        FPanelPicture = QImage((QSizeF(Panel.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        FPanelPicture.setDevicePixelRatio(ratio);
+        FPanelPicture.fill(Qt::transparent);
+        QPainter painter(&FPanelPicture);
         QStyleOptionFrame alone = Panel;
         alone.rect.moveTopLeft(QPoint(0, 0));
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &alone, &painter, this);
     }
-    const QRect room = QRect((QPointF(Contents.topLeft() - Panel.rect.topLeft()) * ratio).toPoint(),
-                             (QSizeF(Contents.size()) * ratio).toSize())
-                           .intersected(picture.rect());
-    if (room.isEmpty()) return FPanelInterior;
-    const QRgb colour = picture.pixel(room.topLeft());
-    if (qAlpha(colour) != 255) return FPanelInterior;
-    for (int y = room.top(); y <= room.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = room.left(); x <= room.right(); ++x)
-            if (line[x] != colour) return FPanelInterior;
+    // Where the panel covers the part wholly, its picture is what painting
+    // it there leaves, whatever lies below.
+    const QRect source((QPointF(Part.topLeft() - Panel.rect.topLeft()) * ratio).toPoint(),
+                       (QSizeF(Part.size()) * ratio).toSize());
+    if (!FPanelPicture.rect().contains(source)) return false;
+    for (int y = source.top(); y <= source.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(FPanelPicture.constScanLine(y));
+        for (int x = source.left(); x <= source.right(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
     }
-    FPanelInterior = QColor::fromRgba(colour);
-    return FPanelInterior;
+    Painter.drawImage(Part, FPanelPicture, source);
+    return true;
 }
 
 bool TLocatorTimeField::CanDraw(const QString& Text) {
@@ -412,13 +409,9 @@ void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     const QRect contents = TextArea();
-    // Glyphs that changed: their room within the text's is filled as the
-    // panel fills it, where that is one colour.
-    const std::optional<QColor> interior =
-        contents.contains(Event->rect()) ? FlatPanelInterior(panel, contents) : std::nullopt;
-    if (interior)
-        painter.fillRect(Event->rect(), *interior);
-    else
+    // Glyphs that changed: the panel within their room is taken from its
+    // picture where it covers that room.
+    if (!contents.contains(Event->rect()) || !PaintPanelPart(painter, panel, Event->rect()))
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(contents);
 

@@ -6,7 +6,7 @@
 //
 // Main thread only, except SetTempHint.
 
-#include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QSize>
 #include <QString>
@@ -22,6 +22,7 @@ class QComboBox;
 class TSystemVolumeSlider;
 class QLabel;
 class QProgressBar;
+class QPainter;
 class QStyle;
 class QStyleOptionFrame;
 class TMainWindowTransport;
@@ -81,9 +82,9 @@ private:
     int NextScroll(int Scroll, int Width) const;
     // Repaints what differs between the time drawn before and FDrawn.
     void UpdateChangedGlyphs(const QString& Before);
-    // The one opaque colour the line edit's panel has all over Contents
-    // (none: it has more, or is not opaque there).
-    std::optional<QColor> FlatPanelInterior(const QStyleOptionFrame& Panel, const QRect& Contents);
+    // Paints the line edit's panel within Part from a picture of it, where
+    // the panel is opaque all over Part; false: nothing painted.
+    bool PaintPanelPart(QPainter& Painter, const QStyleOptionFrame& Panel, const QRect& Part);
     struct TPanelKey {
         QSize Size;
         qint64 Palette = 0;
@@ -93,7 +94,7 @@ private:
         bool operator==(const TPanelKey&) const = default;
     };
     std::optional<TPanelKey> FPanelKey;
-    std::optional<QColor> FPanelInterior;
+    QImage FPanelPicture;
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;
     QTimer FRefresh;
