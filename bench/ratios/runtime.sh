@@ -11,8 +11,8 @@
 #     mixer's and the transport clock's own wake-ups named: main-thread
 #     wake-ups a second against 250, all threads together against 600. The
 #     clock thread ticks with each position update (every 5 ms) while the
-#     position moves and each tick queues a main pass, so the clock and the
-#     main thread each wake about 200 times a second; the rest of the
+#     position moves, about 200 times a second, and queues a main pass once
+#     a screen refresh and when a playback rule is due; the rest of the
 #     threads are printed without the clock beside them. The playing
 #     program, too, is measured on its second start, and only once its
 #     start's picture has settled (the freeze screen's fade of a second and

@@ -124,6 +124,10 @@ void InstallControlTrack() {
         TControlManager* C = GlobalControlManager();
         return C && C->ExecControlEventAtPos(Old, New);
     };
+    pass.ControlCommandsAround = [](int64_t Position) {
+        TControlManager* C = GlobalControlManager();
+        return C ? C->ControlCommandsAround(Position) : TControlManager::cNoControlCommandsAround;
+    };
     SetMainPassServices(pass);
 
     // The control-track commander: made with the other tool windows, its

@@ -11,6 +11,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -127,6 +128,31 @@ bool TControlManager::RunRemoteCommand(const QString& Text) {
 // ---------------------------------------------------------------------------
 // Passing evaluation
 // ---------------------------------------------------------------------------
+
+std::pair<int64_t, int64_t> TControlManager::ControlCommandsAround(int64_t Pos) {
+    std::pair<int64_t, int64_t> Result = cNoControlCommandsAround;
+    if (!FSettings.Enabled || !GlobalMediaManager || !CommandLists() ||
+        CallOr(InstanceLinkServices().NETClientIsIdentified, false))
+        return Result;
+    WithControlList([&](TCommandList& List) {
+        // The list is ordered by the commands' starts; the look-up from the
+        // last command at or before Pos is where the passing evaluation
+        // starts too.
+        const int Count = List.CommandCount();
+        const int At = List.IndexOfLastCommandInPosition(Pos, -1);
+        for (int I = std::max(At, 0); I < Count; ++I)
+            if (TControlCommand* C = AsControl(List.GetCommand(I)); C && C->PossibleStartZeit() > Pos) {
+                Result.first = C->PossibleStartZeit();
+                break;
+            }
+        for (int I = std::min(At, Count - 1); I >= 0; --I)
+            if (TControlCommand* C = AsControl(List.GetCommand(I)); C && C->PossibleStartZeit() < Pos) {
+                Result.second = C->PossibleStartZeit();
+                break;
+            }
+    });
+    return Result;
+}
 
 bool TControlManager::ExecControlEventAtPos(int64_t Old, int64_t New) {
     const TMainWindowServices& S = MainWindowServices();

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 
 class TCommandList;
 class TCommandListmanager;
@@ -50,6 +52,12 @@ public:
     // when an action took over the transport.
     bool ExecControlEventAtPos(int64_t OldLocator, int64_t Locator);
     TControlEvent ControlEventAtPos(int64_t OldLocator, int64_t Locator);
+    // The starts of the nearest control commands after and before Pos, where
+    // ExecControlEventAtPos acts on them once the position gets there; none
+    // that way (or the track disabled): the largest and the smallest position.
+    std::pair<int64_t, int64_t> ControlCommandsAround(int64_t Pos);
+    static constexpr std::pair<int64_t, int64_t> cNoControlCommandsAround{std::numeric_limits<int64_t>::max(),
+                                                                          std::numeric_limits<int64_t>::min()};
 
     // ---- navigation (each sets the found state) -----------------------------
     TCustomCommand* CommandAtPos(int64_t Pos, int Channel, bool FindFirstCommandBeforeIt);

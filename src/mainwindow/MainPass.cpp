@@ -51,14 +51,6 @@ double ScreenRefreshRateOf(const QWidget* Widget) {
     return screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
 }
 
-int64_t ScreenRefreshAt(int64_t TimeMS, double Hz) { return int64_t(std::floor(double(TimeMS) * Hz / 1000.0)); }
-
-int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz) {
-    const int64_t next = int64_t(std::ceil(double(ScreenRefreshAt(TimeMS, Hz) + 1) * 1000.0 / Hz));
-    // The rounding never answers a time whose refresh is the current one.
-    return ScreenRefreshAt(next, Hz) > ScreenRefreshAt(TimeMS, Hz) ? next : next + 1;
-}
-
 uint32_t SyncIndicatorColor(double DeviationMS) {
     const double d = std::fabs(DeviationMS);
     if (d < 1) return 0x00FF00;
@@ -165,6 +157,15 @@ void TMainProcessingPass::Body(QObject* Sender) {
     const int64_t refresh = hz > 0 ? ScreenRefreshAt(now, hz) : FLastRefresh + 1;
     FRefreshDue = refresh != FLastRefresh || (status != msPlaying && status != msRecording);
     FLastRefresh = refresh;
+    FMovingPassPlan = {};
+    // Whatever the steps do, the clock thread learns when the next pass is
+    // due.
+    const auto plan = qScopeGuard([this, hz] {
+        if (!GlobalMediaManager) return;
+        FMovingPassPlan.RefreshHz = hz;
+        FMovingPassPlan.ShownRefresh = hz > 0 ? FLastRefresh : -1;
+        GlobalMediaManager->SetMovingPassPlan(FMovingPassPlan, ActualPlayPosition);
+    });
     RunGroup(TMainPassGroup::EveryPass, Sender);
     if (now - NextIdleTimeOtherForms > 5) {
         const auto next = qScopeGuard([this] { NextIdleTimeOtherForms = Tick(); });
@@ -371,7 +372,34 @@ void TMainProcessingPass::TransportRules(const TMainPassTimeline& Timeline) {
             }
         }
     }
-    if (transport->Status() == msPlaying) old = actual;
+    if (transport->Status() == msPlaying) {
+        old = actual;
+        PlanMovingPasses(Timeline);
+    }
+}
+
+void TMainProcessingPass::PlanMovingPasses(const TMainPassTimeline& Timeline) {
+    // Between the points the rules above act on, the next pass is due with
+    // the next refresh of the screen only.
+    const int64_t actual = ActualPlayPosition;
+    TGlobalMediaManager::TMovingPassPlan& plan = FMovingPassPlan;
+    plan.EveryTick = false;
+    const auto ahead = [&plan, actual](int64_t P) {
+        if (P > actual) plan.DueForward = std::min(plan.DueForward, P);
+    };
+    const auto behind = [&plan, actual](int64_t P) {
+        if (P < actual) plan.DueBackward = std::max(plan.DueBackward, P);
+    };
+    if (const auto& around = MainPassServices().ControlCommandsAround) {
+        const auto [next, previous] = around(actual);
+        ahead(next);
+        behind(previous);
+    }
+    if (const auto edge = PlayAreaEdge(Playmode, true, Timeline.AreaStart, Timeline.AreaStop)) ahead(*edge);
+    if (const auto edge = PlayAreaEdge(Playmode, false, Timeline.AreaStart, Timeline.AreaStop)) behind(*edge);
+    // The project's end.
+    ahead(Timeline.Max);
+    behind(0);
 }
 
 void TMainProcessingPass::TimelineUpdates() {

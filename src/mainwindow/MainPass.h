@@ -15,6 +15,8 @@
 
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
+#include "timeline/GlobalMedia_Clock.h"
+#include "timeline/GlobalMedia_Manager.h"
 #include "timeline/GlobalMedia_Types.h"
 
 #include <QObject>
@@ -37,10 +39,6 @@ class TSys_Infos_Thread;
 // The refresh rate in Hz of the screen Widget is on (the primary screen's
 // without a widget; 60 without an answer).
 double ScreenRefreshRateOf(const QWidget* Widget);
-// The number of the refresh of a screen at Hz that the master-clock time
-// TimeMS falls into (counted from time 0), and the time the next one begins.
-int64_t ScreenRefreshAt(int64_t TimeMS, double Hz);
-int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz);
 
 // Colour of the audio-to-live-clock sync indicator for a deviation in ms
 // (0x00BBGGRR); each limit is exclusive.
@@ -133,6 +131,7 @@ private:
     void RunBuiltInStep(TMainPassStep Step, QObject* Sender);
     void PassStatistics();
     void TransportRules(const TMainPassTimeline& Timeline);
+    void PlanMovingPasses(const TMainPassTimeline& Timeline);
     void TimelineUpdates();
     void OpenDialogs(QObject* Sender);
     void WindowLayoutWork();
@@ -147,6 +146,9 @@ private:
     // pass is the first in its refresh.
     int64_t FLastRefresh = -1;
     bool FRefreshDue = true;
+    // When the clock thread queues the next pass while the position moves
+    // (set up by the playback rules, handed to the transport at the end).
+    TGlobalMediaManager::TMovingPassPlan FMovingPassPlan;
     // The active tab's multitrack control during a pass (none: empty).
     bool FTimelineAsked = false;
     std::optional<TMainPassTimeline> FTimeline;

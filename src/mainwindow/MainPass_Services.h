@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -74,6 +75,10 @@ struct TMainPassServices {
     // Executes the control commands between the two positions; true when
     // one acted (unset: false).
     std::function<bool(int64_t OldPosition, int64_t NewPosition)> ExecControlEventAtPos;
+    // The starts of the nearest control commands after and before Position,
+    // where the position moving on executes them (unset, or none that way:
+    // the largest and the smallest position).
+    std::function<std::pair<int64_t, int64_t>(int64_t Position)> ControlCommandsAround;
 
     // ---- Remote commands (filled by the remote-command interpreter) -------
     // Runs one command handed over by a second instance. Unset: the command

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,8 @@ struct TLocatorTimeField::TGlyphs {
         qreal Advance = 0;
         qreal Top = 0;  // its bounding box, from the baseline
         qreal Bottom = 0;
+        qreal Left = 0;  // and from its pen position
+        qreal Right = 0;
     };
     explicit TGlyphs(const QFont& Font) : Font(Font) {}
 
@@ -156,6 +159,8 @@ struct TLocatorTimeField::TGlyphs {
                 const QRectF box = QFontMetricsF(Font).boundingRect(QString(C));
                 glyph.Top = box.top();
                 glyph.Bottom = box.bottom();
+                glyph.Left = box.left();
+                glyph.Right = box.right();
             }
         }
         return *Chars.insert(C, glyph);
@@ -235,8 +240,7 @@ void TLocatorTimeField::TakePending() {
             FScroll = 0;
             return;
         }
-        FDrawn = FNext;
-        update();
+        UpdateChangedGlyphs(std::exchange(FDrawn, FNext));
         // The line edit's text is set once the time stands, or when it has
         // lagged behind long enough (each setting also repaints the field).
         if (FLagsSince < 0) FLagsSince = now;
@@ -272,6 +276,70 @@ int TLocatorTimeField::NextScroll(int Scroll, int Width) const {
     if (Width - Scroll < 0 && Scroll < used) return Width;
     if (used - Scroll < room) return used - room + 1;
     return std::max(0, Scroll);
+}
+
+void TLocatorTimeField::UpdateChangedGlyphs(const QString& Before) {
+    // A time of the same width and scroll as the one painted: only the
+    // glyphs that changed are painted again (the digits of a moving time);
+    // the rest of the field stands as it is.
+    const qreal width = FGlyphs ? FGlyphs->Width(FDrawn) : -1;
+    if (!FGlyphs || Before.size() != FDrawn.size() || FGlyphs->Width(Before) != width ||
+        NextScroll(FScroll, qRound(width)) != FScroll) {
+        update();
+        return;
+    }
+    qsizetype first = 0;
+    qreal left = 0;
+    while (first < FDrawn.size() && FDrawn[first] == Before[first]) left += FGlyphs->Glyph(FDrawn[first++]).Advance;
+    if (first == FDrawn.size()) return;
+    qsizetype last = FDrawn.size() - 1;
+    qreal right = width;
+    while (FDrawn[last] == Before[last]) right -= FGlyphs->Glyph(FDrawn[last--]).Advance;
+    // The ink of a changed glyph may reach beyond its advance.
+    qreal inkLeft = left, inkRight = right;
+    for (const QString* text : {&Before, static_cast<const QString*>(&FDrawn)}) {
+        qreal x = left;
+        for (qsizetype i = first; i <= last; ++i) {
+            const TGlyphs::TGlyph& glyph = FGlyphs->Glyph((*text)[i]);
+            inkLeft = std::min(inkLeft, x + glyph.Position.x() + glyph.Left);
+            inkRight = std::max(inkRight, x + glyph.Position.x() + glyph.Right);
+            x += glyph.Advance;
+        }
+    }
+    const QRect contents = TextArea();
+    const int origin = contents.x() + cTextMargin - FScroll;
+    const int from = origin + int(std::floor(inkLeft)) - 1;
+    const int to = origin + int(std::ceil(inkRight)) + 1;
+    update(QRect(from, contents.y(), to - from, contents.height()).intersected(contents));
+}
+
+bool TLocatorTimeField::PaintPanelPart(QPainter& Painter, const QStyleOptionFrame& Panel, const QRect& Part) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != std::round(ratio)) return false;
+    const TPanelKey key{Panel.rect.size(), palette().cacheKey(), int(Panel.state), style(), ratio};
+    if (!FPanelKey || *FPanelKey != key) {
+        FPanelKey = key;
+        // The panel alone, painted once for the field's size and look.
+        FPanelPicture = QImage((QSizeF(Panel.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        FPanelPicture.setDevicePixelRatio(ratio);
+        FPanelPicture.fill(Qt::transparent);
+        QPainter painter(&FPanelPicture);
+        QStyleOptionFrame alone = Panel;
+        alone.rect.moveTopLeft(QPoint(0, 0));
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &alone, &painter, this);
+    }
+    // Where the panel covers the part wholly, its picture is what painting
+    // it there leaves, whatever lies below.
+    const QRect source((QPointF(Part.topLeft() - Panel.rect.topLeft()) * ratio).toPoint(),
+                       (QSizeF(Part.size()) * ratio).toSize());
+    if (!FPanelPicture.rect().contains(source)) return false;
+    for (int y = source.top(); y <= source.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(FPanelPicture.constScanLine(y));
+        for (int x = source.left(); x <= source.right(); ++x)
+            if (qAlpha(line[x]) != 255) return false;
+    }
+    Painter.drawImage(Part, FPanelPicture, source);
+    return true;
 }
 
 bool TLocatorTimeField::CanDraw(const QString& Text) {
@@ -340,8 +408,11 @@ void TLocatorTimeField::paintEvent(QPaintEvent* Event) {
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     const QRect contents = TextArea();
+    // Glyphs that changed: the panel within their room is taken from its
+    // picture where it covers that room.
+    if (!contents.contains(Event->rect()) || !PaintPanelPart(painter, panel, Event->rect()))
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(contents);
 
     constexpr int cVerticalMargin = 1;

@@ -6,7 +6,9 @@
 //
 // Main thread only, except SetTempHint.
 
+#include <QImage>
 #include <QLineEdit>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +22,9 @@ class QComboBox;
 class TSystemVolumeSlider;
 class QLabel;
 class QProgressBar;
+class QPainter;
+class QStyle;
+class QStyleOptionFrame;
 class TMainWindowTransport;
 class TSchiebeRegler;
 
@@ -75,6 +80,21 @@ private:
     void SetOwnText(const QString& Text);
     // The line edit's next scroll of a text Width pixels wide.
     int NextScroll(int Scroll, int Width) const;
+    // Repaints what differs between the time drawn before and FDrawn.
+    void UpdateChangedGlyphs(const QString& Before);
+    // Paints the line edit's panel within Part from a picture of it, where
+    // the panel is opaque all over Part; false: nothing painted.
+    bool PaintPanelPart(QPainter& Painter, const QStyleOptionFrame& Panel, const QRect& Part);
+    struct TPanelKey {
+        QSize Size;
+        qint64 Palette = 0;
+        int State = 0;
+        const QStyle* Style = nullptr;
+        qreal Ratio = 1;
+        bool operator==(const TPanelKey&) const = default;
+    };
+    std::optional<TPanelKey> FPanelKey;
+    QImage FPanelPicture;
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;
     QTimer FRefresh;

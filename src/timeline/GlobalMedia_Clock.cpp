@@ -3,7 +3,16 @@
 #include "foundation/Global_Log.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
+
+int64_t ScreenRefreshAt(int64_t TimeMS, double Hz) { return int64_t(std::floor(double(TimeMS) * Hz / 1000.0)); }
+
+int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz) {
+    const int64_t next = int64_t(std::ceil(double(ScreenRefreshAt(TimeMS, Hz) + 1) * 1000.0 / Hz));
+    // The rounding never answers a time whose refresh is the current one.
+    return ScreenRefreshAt(next, Hz) > ScreenRefreshAt(TimeMS, Hz) ? next : next + 1;
+}
 
 int64_t TMasterMediaClock::TickCountMS() { return GlobalGetTickCount(); }
 

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <mutex>
 
+// The number of the refresh of a screen at Hz that the master-clock time
+// TimeMS falls into (counted from time 0), and the time the next one begins.
+int64_t ScreenRefreshAt(int64_t TimeMS, double Hz);
+int64_t NextScreenRefreshTime(int64_t TimeMS, double Hz);
+
 class TMediaClock {
 public:
     virtual ~TMediaClock() = default;

@@ -302,9 +302,41 @@ int TGlobalMediaManager::ClockThreadPass() {
     // While the main thread times the standing passes, the clock thread's
     // own parked turns queue none of their own.
     const int periodMS = ClockThreadPeriodMS();
-    if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS)
-        QueueIdleAction(false);
+    if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS) {
+        int64_t refresh = -1;
+        if (MovingPassDue(now, periodMS, refresh) && QueueIdleAction(false) && refresh >= 0)
+            FMovingPassRefresh.store(refresh);
+    }
     return periodMS;
+}
+
+bool TGlobalMediaManager::MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Refresh) {
+    Refresh = -1;
+    // Standing, or something due at a set moment: every tick.
+    if (FStatus.load() != msPlaying || PeriodMS == 1) return true;
+    const TMovingPassPlan plan = MovingPassPlan();
+    if (plan.EveryTick || plan.RefreshHz <= 0) return true;
+    // The displays follow the screen: the first tick in each refresh that no
+    // pass has shown yet.
+    Refresh = ScreenRefreshAt(NowMS, plan.RefreshHz);
+    if (Refresh > std::max(FMovingPassRefresh.load(), plan.ShownRefresh)) return true;
+    const int64_t position = FPlayPosition.load();
+    return position >= plan.DueForward || position <= plan.DueBackward;
+}
+
+TGlobalMediaManager::TMovingPassPlan TGlobalMediaManager::MovingPassPlan() const {
+    std::lock_guard<std::mutex> guard(FMovingPassPlanLock);
+    return FMovingPassPlan;
+}
+
+void TGlobalMediaManager::SetMovingPassPlan(TMovingPassPlan Plan, int64_t Position) {
+    // A rate fade steps in every pass.
+    if (FPlaybackRate_FadeInProgress) Plan.EveryTick = true;
+    const int64_t from = FNextGotoPosition_PlaybackPosition_From.load();
+    if (from > Position && FNextGotoPosition_PlaybackPosition_To.load() >= 0)
+        Plan.DueForward = std::min(Plan.DueForward, from);
+    std::lock_guard<std::mutex> guard(FMovingPassPlanLock);
+    FMovingPassPlan = Plan;
 }
 
 void TGlobalMediaManager::StandingTick() {
@@ -399,18 +431,19 @@ int TGlobalMediaManager::ClockThreadPeriodMS() const {
     }
 }
 
-void TGlobalMediaManager::QueueIdleAction(bool Forced) {
-    if (!FNeedsQueueIdleAction.load()) return;
+bool TGlobalMediaManager::QueueIdleAction(bool Forced) {
+    if (!FNeedsQueueIdleAction.load()) return false;
     if (!Forced && FQueueIdleAction_FreqeqncyMS.load() >= MediaClockTimeMS.load() - FLastTime_QueueIdleAction.load())
-        return;
+        return false;
     bool expected = true;
-    if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return;
+    if (!FNeedsQueueIdleAction.compare_exchange_strong(expected, false)) return false;
     if (standingTickOnThisThread) {
         FStandingPassDue = true;
-        return;
+        return true;
     }
     QMetaObject::invokeMethod(
         FMainThreadContext.get(), [this] { DoQueuedIdleAction(); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TGlobalMediaManager::DoQueuedIdleAction() {

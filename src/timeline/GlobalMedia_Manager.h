@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -125,8 +126,27 @@ public:
     bool PresentationMode() const { return FPresentationMode; }
     void SetPresentationMode(bool Value) { FPresentationMode = Value; }
 
-    // Queues the main pass into the main thread (at most one pending).
-    void QueueIdleAction(bool Forced);
+    // Queues the main pass into the main thread (at most one pending); true
+    // when it queued one.
+    bool QueueIdleAction(bool Forced);
+    // What the main pass needs of the clock thread while the position moves:
+    // a pass in each refresh of the screen (RefreshHz, the refresh the last
+    // pass fell into) and one on the tick the position reaches a point a
+    // playback rule acts on, the nearest ahead of the position the pass left
+    // (DueForward: the rule acts once the position is there or beyond) or
+    // behind it (DueBackward). EveryTick: a pass on every tick, as while the
+    // rules wait for something or follow another clock. The armed jump at a
+    // video loop end and a rate fade are the transport's own.
+    struct TMovingPassPlan {
+        bool EveryTick = true;
+        double RefreshHz = 0;
+        int64_t ShownRefresh = -1;
+        int64_t DueForward = std::numeric_limits<int64_t>::max();
+        int64_t DueBackward = std::numeric_limits<int64_t>::min();
+    };
+    // Main thread, at the end of each pass; Position is the one it left.
+    void SetMovingPassPlan(TMovingPassPlan Plan, int64_t Position);
+    TMovingPassPlan MovingPassPlan() const;
     void IdleActionDone();
     // Something from outside reached the program (input, the network, a
     // queued remote command): a standing transport that dozed runs its
@@ -323,6 +343,15 @@ private:
     // waiting for a play position or a system time), the position update
     // period while the position moves otherwise, else cStandingPeriodMS.
     int ClockThreadPeriodMS() const;
+    // Whether the clock thread's tick at NowMS queues a main pass; Refresh
+    // gets the refresh it would show (-1: none counted).
+    bool MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Refresh);
+    // Guards FMovingPassPlan: the main pass writes it, the clock thread reads
+    // it on every tick.
+    mutable std::mutex FMovingPassPlanLock;
+    TMovingPassPlan FMovingPassPlan;
+    // The refresh of the last pass the clock thread queued for one.
+    std::atomic<int64_t> FMovingPassRefresh{-1};
     // The standing transport's pass, timed by the main thread; the main
     // pass it makes due runs at once (FStandingPassDue, main thread only).
     void StandingTick();

@@ -168,6 +168,27 @@ TEST_F(ControlManagerTest, DisabledOrWithoutCommandsNothingActs) {
     EXPECT_EQ(Manager->Status(), msPlaying);
 }
 
+// Where the next commands wait on either side of a position: a command
+// exactly there is on neither side (it fired already, or fires only once the
+// position moves past it); none with the track disabled.
+TEST_F(ControlManagerTest, CommandsAroundAPositionAreTheNearestOnEachSide) {
+    constexpr auto none = TControlManager::cNoControlCommandsAround;
+    EXPECT_EQ(Ctl->ControlCommandsAround(kSec), none) << "no commands";
+    Add(2, SSE_Idle);
+    Add(4, SSE_Pause);
+    Add(6, SSE_Idle);
+    const struct {
+        double At, Next, Previous;
+    } cases[] = {{0, 2, -1}, {2, 4, -1}, {3, 4, 2}, {4, 6, 2}, {5.5, 6, 4}, {6, -1, 4}, {9, -1, 6}};
+    for (const auto& c : cases) {
+        const auto [next, previous] = Ctl->ControlCommandsAround(int64_t(c.At * kSec));
+        EXPECT_EQ(next, c.Next < 0 ? none.first : int64_t(c.Next * kSec)) << c.At;
+        EXPECT_EQ(previous, c.Previous < 0 ? none.second : int64_t(c.Previous * kSec)) << c.At;
+    }
+    Ctl->SetEnabled(false);
+    EXPECT_EQ(Ctl->ControlCommandsAround(3 * kSec), none);
+}
+
 // A found goto-ID target is searched nearest to the play position, ignoring
 // case; on equal distance the earlier command wins.
 TEST_F(ControlManagerTest, NavigationByIDAndPosition) {

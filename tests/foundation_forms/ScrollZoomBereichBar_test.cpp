@@ -262,6 +262,47 @@ TEST_F(ScrollZoomBereichBarTest, FollowingThePlayPositionRepaintsOnlyChangedPict
     Bar.removeEventFilter(&counter);
 }
 
+// A playing show moves the locator a pixel at a time: only its old and new
+// columns are painted again, and the screen shows what a fresh paint draws,
+// in both looks of the bar.
+TEST_F(ScrollZoomBereichBarTest, AMovingLocatorRepaintsOnlyItsColumns) {
+    std::vector<QRect> painted;
+    struct TRects : QObject {
+        std::vector<QRect>& Rects;
+        explicit TRects(std::vector<QRect>& R) : Rects(R) {}
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint)
+                for (const QRect& r : static_cast<QPaintEvent*>(Event)->region()) Rects.push_back(r);
+            return false;
+        }
+    } recorder(painted);
+    Bar.SetColorLocator(TColor(0x0000FF));
+    Bar.SetAreaStart(30 * Second);
+    Bar.SetAreaStop(60 * Second);
+    Bar.SetLocator(20 * Second);
+    int paints = 0;
+    TPaintCounter counter(paints);
+    ASSERT_TRUE(ShowCountingPaints(counter));
+    Bar.installEventFilter(&recorder);
+    QImage shown;
+    for (int step = 1; step <= 40; ++step) {
+        SCOPED_TRACE(step);
+        painted.clear();
+        // Into the marked area and out of the bar's right end.
+        Bar.SetLocator(20 * Second + int64_t(step) * Second / 2 + step * Second * 3 / 2 * (step > 30));
+        QApplication::processEvents();
+        int width = 0;
+        for (const QRect& r : painted) width += r.width();
+        EXPECT_LE(width, 12) << "two columns";
+        shown = Bar.screen()->grabWindow(Bar.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown, Bar.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("ScrollZoomBereichBar_MovingLocator"))));
+    Bar.hide();
+    Bar.removeEventFilter(&recorder);
+    Bar.removeEventFilter(&counter);
+}
+
 // Requests as fast as the passes come give a paint a refresh at most, and
 // the last one is painted.
 TEST_F(ScrollZoomBereichBarTest, UpdatesWithinARefreshArePaintedOnce) {

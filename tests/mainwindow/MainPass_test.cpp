@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace transporttest;
@@ -253,6 +254,65 @@ TEST_F(MainPass, ProjectEnd) {
     PlayAcross(10 * cMS, 20, -1.0);
     EXPECT_FALSE(Playing());
     EXPECT_EQ(Manager->PlayPosition(), 0);
+}
+
+// A playing pass tells the clock thread when the next one is due: with the
+// next refresh, or once the position reaches the nearest point a rule acts
+// on (a control command, the area's edge that way, the project's ends). A
+// pass whose rules wait asks for every tick.
+TEST_F(MainPass, PlayingPassNamesThePointsItActsOnNext) {
+    std::vector<int64_t> controls{3 * cSecond, 7 * cSecond, 25 * cSecond};
+    TMainPassServices s = MainPassServices();
+    s.RefreshRate = [] { return 60.0; };
+    s.ControlCommandsAround = [&controls](int64_t P) {
+        std::pair<int64_t, int64_t> around{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+        for (const int64_t c : controls) {
+            if (c > P) around.first = std::min(around.first, c);
+            if (c < P) around.second = std::max(around.second, c);
+        }
+        return around;
+    };
+    SetMainPassServices(s);
+    struct TCase {
+        const char* Name;
+        TPlayMode Mode;
+        int64_t From;
+        int64_t Forward, Backward;
+    };
+    // Area 10-20 s, end 60 s; each case plays 20 ms from From.
+    const TCase cases[] = {
+        {"control commands on both sides", pmLoopBereich, 5 * cSecond, 7 * cSecond, 3 * cSecond},
+        {"inside a loop its two ends", pmLoopBereich, 12 * cSecond, 20 * cSecond, 10 * cSecond},
+        {"before an excluded area its start", pmExcludeBereich, 8 * cSecond, 10 * cSecond, 7 * cSecond},
+        {"after an excluded area its stop", pmExcludeBereich, 21 * cSecond, 25 * cSecond, 20 * cSecond},
+        {"the project's end and start", pmNormal, 30 * cSecond, Timeline.Max, 25 * cSecond},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pass.Playmode = c.Mode;
+        PlayAcross(c.From, 20);
+        ASSERT_TRUE(Playing());
+        const TGlobalMediaManager::TMovingPassPlan plan = Manager->MovingPassPlan();
+        EXPECT_FALSE(plan.EveryTick);
+        EXPECT_EQ(plan.RefreshHz, 60.0);
+        EXPECT_EQ(plan.ShownRefresh, ScreenRefreshAt(Clock->TickCountMS(), 60.0));
+        EXPECT_EQ(plan.DueForward, c.Forward);
+        EXPECT_EQ(plan.DueBackward, c.Backward);
+    }
+    controls.clear();
+    Pass.Playmode = pmNormal;
+    PlayAcross(30 * cSecond, 20);
+    EXPECT_EQ(Manager->MovingPassPlan().DueBackward, 0) << "the start of the project";
+
+    // Rules that wait: every tick.
+    Identified = true;
+    PlayAcross(30 * cSecond, 20);
+    EXPECT_TRUE(Manager->MovingPassPlan().EveryTick) << "an identified instance-link client";
+    Identified = false;
+    Stop();
+    Clock->Advance(1);
+    RunPass();
+    EXPECT_TRUE(Manager->MovingPassPlan().EveryTick) << "standing";
 }
 
 TEST_F(MainPass, IdentifiedInstanceLinkClientLeavesThePositionToTheServer) {

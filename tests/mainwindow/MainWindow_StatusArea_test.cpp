@@ -316,6 +316,48 @@ TEST_F(LocatorField, DrawsTheTimesItTakesAsTheLineEditDoes) {
     EXPECT_TRUE(strip.save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field_glyphs"))));
 }
 
+// A moving time changes a few digits a refresh: only their room is painted
+// again, and what the screen then shows of the field is what the line edit
+// draws of the whole time.
+TEST_F(LocatorField, AMovingTimePaintsOnlyTheGlyphsThatChanged) {
+    zeltest::PaintRecorder paints;
+    Field->installEventFilter(&paints);
+    const char* const texts[] = {"00:00:10.017", "00:00:10.033", "00:00:19.999", "00:01:20.000", "-00:01:20.000"};
+    QImage strip(110 * int(std::size(texts)), 24 * 4, QImage::Format_RGB32);
+    // In the light look and in a dark one (the program's theme).
+    for (const bool dark : {false, true}) {
+        if (dark) {
+            QPalette palette = Holder.palette();
+            palette.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x21));
+            palette.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x30));
+            palette.setColor(QPalette::Text, Qt::white);
+            Holder.setPalette(palette);
+        }
+        Show(QStringLiteral("00:00:10.000"));
+        ASSERT_TRUE(Field->DrawsTimeItself());
+        int column = 0;
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            const QString t = QString::fromLatin1(text);
+            paints.Rects.clear();
+            Show(t);
+            ASSERT_FALSE(paints.Rects.empty());
+            // The last two digits: a fifth of the field.
+            if (column < 2)
+                for (const QRect& r : paints.Rects) EXPECT_LT(r.width(), Field->width() / 5) << "the changed digits";
+            const qreal ratio = Holder.devicePixelRatioF();
+            const QImage screen =
+                Holder.screen()->grabWindow(Holder.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage shown = screen.copy(QRect(Field->pos() * ratio, Field->size() * ratio));
+            const QImage expected = EditPicture(t).convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, expected) << (dark ? "dark" : "light");
+            QPainter(&strip).drawImage(110 * column, 48 * dark, shown);
+            QPainter(&strip).drawImage(110 * column++, 48 * dark + 24, expected);
+        }
+    }
+    EXPECT_TRUE(strip.save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field_changed_glyphs"))));
+}
+
 // A playing show hands the field a new time every refresh: the line edit
 // lays its text out again a few times a second, not with every time, and
 // holds the time shown before a click or the focus reaches it. A text set on

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <future>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -276,6 +277,53 @@ TEST_F(Transport, OneQueuedMainPassAtATime) {
     Clock->Advance(5);
     QCoreApplication::processEvents();
     EXPECT_EQ(MainPasses, 2);
+}
+
+// While the position moves, the clock thread queues a main pass on the first
+// tick in each refresh of the screen, and on the tick the position reaches a
+// point the playback rules act on; a plan that asks for every tick (the one
+// before any pass made one) gets a pass on every tick.
+TEST_F(Transport, MovingPassesFollowTheScreenRefreshAndTheDuePoints) {
+    std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
+    TMainWindowServices services = MainWindowServices();
+    services.DoIdleActionSynchronized = [this, &passes](bool) {
+        passes.emplace_back(Clock->TickCountMS(), Manager->PlayPosition());
+    };
+    SetMainWindowServices(services);
+    const auto play = [&](int MS) {
+        passes.clear();
+        for (int i = 0; i < MS; ++i) {
+            Clock->Advance(1);
+            QCoreApplication::processEvents();
+        }
+        return int(passes.size());
+    };
+    Manager->SetStatus(msPlaying);
+    play(105);  // the stopped loop's last long sleep ends
+    EXPECT_NEAR(play(1000), 200, 2) << "every tick";
+
+    TGlobalMediaManager::TMovingPassPlan plan;
+    plan.EveryTick = false;
+    plan.RefreshHz = 60;
+    Manager->SetMovingPassPlan(plan, Manager->PlayPosition());
+    EXPECT_NEAR(play(1000), 60, 1) << "once a refresh";
+    for (size_t i = 1; i < passes.size(); ++i)
+        EXPECT_EQ(ScreenRefreshAt(passes[i].first, 60), ScreenRefreshAt(passes[i - 1].first, 60) + 1) << i;
+
+    // Points ahead and behind, within refreshes the passes have shown
+    // already: nothing before the point, then a pass on the first tick there.
+    for (const double rate : {1.0, -1.0}) {
+        Manager->SetPlaybackRate(rate);
+        const int64_t due = Manager->PlayPosition() + int64_t(rate * 50 * cMS);
+        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS() + 100, 60);
+        plan.DueForward = rate > 0 ? due : std::numeric_limits<int64_t>::max();
+        plan.DueBackward = rate < 0 ? due : std::numeric_limits<int64_t>::min();
+        Manager->SetMovingPassPlan(plan, Manager->PlayPosition());
+        play(80);
+        ASSERT_FALSE(passes.empty()) << rate;
+        for (const auto& [time, position] : passes) EXPECT_GE(rate * double(position - due), 0.0) << rate;
+        EXPECT_LT(rate * double(passes.front().second - due), 5.0 * cMS) << rate;
+    }
 }
 
 // On the master clock a standing transport's passes are timed by the main

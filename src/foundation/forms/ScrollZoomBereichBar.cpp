@@ -84,9 +84,22 @@ void TScrollZoomBereichBar::SetLocator(int64_t Value) {
     const int pixel = ValueToPixel(Value);
     if (pixel != FLocatorPixelPos) {
         FLocatorPixelPos = pixel;
-        update();
+        UpdateLocatorColumns(pixel);
     }
     if (OnLocatorChanged) OnLocatorChanged(this, old, Value);
+}
+
+void TScrollZoomBereichBar::UpdateLocatorColumns(int Pixel) {
+    // The columns of the locator where the last paint drew it and where it
+    // is now (the line and its edges, a few pixels wide): the rest of the
+    // bar stands as it is.
+    if (FLocatorPaintedPixel == std::numeric_limits<int>::min()) {
+        update();
+        return;
+    }
+    const QRect client = ClientRect();
+    for (const int x : {FLocatorPaintedPixel, Pixel})
+        update(QRect(client.x() + x - 2, client.y(), 6, client.height()).intersected(client));
 }
 
 void TScrollZoomBereichBar::SetColorBereich(TColor Value) {
@@ -177,6 +190,7 @@ void TScrollZoomBereichBar::PaintOverview(QPainter& Canvas, int AreaLeft, int Ar
     const bool hasArea = FAreaStart != FAreaStop;
     const bool showLocator = FLocator >= FMin && FLocator <= FMax;
     const int locatorX = showLocator ? ValueToPixel(FLocator) : 0;
+    FLocatorPaintedPixel = showLocator ? locatorX : std::numeric_limits<int>::min();
     const auto penAndBrush = [&](TColor Color) {
         Canvas.setPen(ToQColor(Color));
         Canvas.setBrush(ToQColor(Color));

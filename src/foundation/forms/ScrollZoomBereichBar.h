@@ -90,6 +90,9 @@ private:
     int FTop_ZeitLeiste = 0;
     // x of the locator at its last change; none before the first.
     int FLocatorPixelPos = std::numeric_limits<int>::min();
+    // x at which the last paint drew the locator (none: not drawn).
+    int FLocatorPaintedPixel = std::numeric_limits<int>::min();
+    void UpdateLocatorColumns(int Pixel);
     // Wanted distance of two time labels in (device-independent) pixels.
     int FZeitleisteTextDistance = 150;
     QPainter* FCanvas = nullptr;
