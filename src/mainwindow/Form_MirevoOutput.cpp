@@ -39,6 +39,9 @@ QPointer<TFormMirevoOutput> g_outputWindow;
 
 const QString cScreenLogSource = QStringLiteral("ZEL Screen");
 const QString cScreenCaption = QStringLiteral("Screen");
+// Clicks up to this long after the click that activated the window are
+// taken as part of it.
+constexpr quint64 cActivatingClickGuardMS = 200;
 
 void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, cScreenLogSource); }
 
@@ -725,6 +728,7 @@ void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
 
 void TFormMirevoOutput::changeEvent(QEvent* Event) {
     TFormZEL::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow()) FActivatingClickTime.reset();
     if (Event->type() != QEvent::WindowStateChange) return;
     NeedsCheckBoundsRect = true;
     if (isMaximized()) {
@@ -827,9 +831,21 @@ void TFormMirevoOutput::EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseBu
         OutputEdgeSizingRect(bounds, FSizingEdges, Fmp - FOldmp, Fmp, KeptAspectRatio(false), MonitorAreaOf(bounds)));
 }
 
-void TFormMirevoOutput::FormActivate(QObject* Sender) {
-    TFormZEL::FormActivate(Sender);
-    FWindowActivationTime = GlobalGetTickCount();
+bool TFormMirevoOutput::WithinActivatingClick(const QInputEvent* Event) const {
+    const quint64 time = Event->timestamp();
+    return time != 0 && FActivatingClickTime && time >= *FActivatingClickTime &&
+           time - *FActivatingClickTime < cActivatingClickGuardMS;
+}
+
+bool TFormMirevoOutput::TakeActivatingClick(const QMouseEvent* Event) {
+    if (WithinActivatingClick(Event)) return true;
+    // A second press while the window is still inactive, later than the
+    // guard: the first one did not activate it, this one counts.
+    if (Event->timestamp() == 0 || isActiveWindow() || FActivatingClickTime ||
+        windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return false;
+    FActivatingClickTime = Event->timestamp();
+    return true;
 }
 
 void TFormMirevoOutput::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -863,9 +879,10 @@ void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
+    const bool activating = TakeActivatingClick(Event);
     if (Event->button() == Qt::LeftButton) {
         // Not the click that activated the window, not during a drag.
-        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && !FLeftMouseButtonDown) {
+        if (!activating && !FLeftMouseButtonDown) {
             FLeftMouseButtonDown = true;
             FOldMausPos = Event->globalPosition().toPoint();
         }
@@ -895,7 +912,7 @@ void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
     // pause (not for the click that activated the window).
     if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
         FRightMouseButtonDown = false;
-        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && GlobalMediaManager)
+        if (!WithinActivatingClick(Event) && GlobalMediaManager)
             GlobalMediaManager->SetStatus(GlobalMediaManager->Status() == msPlaying ? msPaused : msPlaying);
         Event->accept();
         return;
