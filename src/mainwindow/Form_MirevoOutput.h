@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 
+class QInputEvent;
+class QMouseEvent;
 class QScreen;
 
 class QLabel;
