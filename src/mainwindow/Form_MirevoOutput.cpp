@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -40,7 +41,8 @@ QPointer<TFormMirevoOutput> g_outputWindow;
 const QString cScreenLogSource = QStringLiteral("ZEL Screen");
 const QString cScreenCaption = QStringLiteral("Screen");
 // Clicks up to this long after the click that activated the window are
-// taken as part of it.
+// taken as part of it; a press handled this long after the activation may
+// be that click.
 constexpr quint64 cActivatingClickGuardMS = 200;
 
 void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, cScreenLogSource); }
@@ -728,7 +730,14 @@ void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
 
 void TFormMirevoOutput::changeEvent(QEvent* Event) {
     TFormZEL::changeEvent(Event);
-    if (Event->type() == QEvent::ActivationChange && !isActiveWindow()) FActivatingClickTime.reset();
+    if (Event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow()) FActivatingClickTime.reset();
+        // Unless a press on the inactive window activated it, the next press
+        // may be the one that did: many window managers activate the window
+        // first and then hand it the press.
+        FActivationHandledTime.reset();
+        if (isActiveWindow() && !FActivatingClickTime) FActivationHandledTime = GlobalGetTickCount();
+    }
     if (Event->type() != QEvent::WindowStateChange) return;
     NeedsCheckBoundsRect = true;
     if (isMaximized()) {
@@ -841,8 +850,13 @@ bool TFormMirevoOutput::TakeActivatingClick(const QMouseEvent* Event) {
     if (WithinActivatingClick(Event)) return true;
     // A second press while the window is still inactive, later than the
     // guard: the first one did not activate it, this one counts.
-    if (Event->timestamp() == 0 || isActiveWindow() || FActivatingClickTime ||
-        windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+    if (Event->timestamp() == 0 || FActivatingClickTime || windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return false;
+    // On the active window only the first press handled soon after the
+    // activation is the activating one. After an activation by keyboard or
+    // by the program this holds back a click made at once, as it always did.
+    const std::optional<int64_t> activated = std::exchange(FActivationHandledTime, std::nullopt);
+    if (isActiveWindow() && !(activated && GlobalGetTickCount() - *activated < int64_t(cActivatingClickGuardMS)))
         return false;
     FActivatingClickTime = Event->timestamp();
     return true;

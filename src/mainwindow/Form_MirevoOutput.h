@@ -231,10 +231,14 @@ private:
     // when they are handled (a busy main thread handles the activation and
     // a later click together).
     std::optional<quint64> FActivatingClickTime;
+    // The program time the activation was handled, until the next timed
+    // press; none when a press on the inactive window activated it.
+    std::optional<int64_t> FActivationHandledTime;
     // Event was made within 200 ms after the activating click.
     bool WithinActivatingClick(const QInputEvent* Event) const;
-    // A press on the inactive window is the click that activates it (the
-    // window system may deliver it before the activation); true also for
+    // A press on the inactive window, or the first press handled within
+    // 200 ms after the activation, is the click that activated it (the window
+    // system may deliver it before or after the activation); true also for
     // one within 200 ms after it. A press without a time is never one.
     bool TakeActivatingClick(const QMouseEvent* Event);
     // Edge sizing: in a zone, the edges of the zone, cursor positions.

@@ -554,10 +554,11 @@ TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
 }
 
 // Clicks are timed by when they were made, not by when they are handled:
-// while the main thread is busy (the program's clock stands still here) the
-// click that activated the window and one 150 ms after it pick nothing, one
-// 300 ms after it picks. After an activation by the program no click is the
-// activating one.
+// whether the activating press comes before the activation (a busy main
+// thread handles both together) or right after it (the window manager hands
+// the press on once it has activated the window), it and one made 150 ms
+// after it pick nothing, one made 300 ms after it picks. A first press
+// handled later than 200 ms after an activation by the program picks.
 TEST_F(OutputWindow, TheClickThatActivatedTheWindowIsTimedByWhenItWasMade) {
     int picks = 0;
     TVisualOutputServices visual = VisualOutputServices();
@@ -585,20 +586,25 @@ TEST_F(OutputWindow, TheClickThatActivatedTheWindowIsTimedByWhenItWasMade) {
         release.setTimestamp(Time + 40);
         QApplication::sendEvent(Window.get(), &release);
     };
-    const quint64 t = 500000;
+    quint64 t = 500000;
+    for (const bool pressFirst : {true, false}) {
+        picks = 0;
+        ASSERT_TRUE(activate(&other));
+        if (pressFirst) click(t);
+        ASSERT_TRUE(activate(Window.get()));
+        if (!pressFirst) click(t);
+        EXPECT_EQ(picks, 0) << pressFirst;
+        click(t + 150);
+        EXPECT_EQ(picks, 0) << pressFirst;
+        click(t + 300);
+        EXPECT_EQ(picks, 1) << pressFirst;
+        t += 10000;
+    }
 
     ASSERT_TRUE(activate(&other));
-    click(t);  // on the inactive window, before its activation is handled
     ASSERT_TRUE(activate(Window.get()));
-    EXPECT_EQ(picks, 0);
-    click(t + 150);
-    EXPECT_EQ(picks, 0);
-    click(t + 300);
-    EXPECT_EQ(picks, 1);
-
-    ASSERT_TRUE(activate(&other));
-    ASSERT_TRUE(activate(Window.get()));
-    click(t + 320);
+    tlforms::PassProgramTime(250);
+    click(t);
     EXPECT_EQ(picks, 2);
 }
 
