@@ -226,8 +226,7 @@ private:
     int64_t FNextIdleTime = 0;
     int64_t FNext_CaptionButtonsHideTime = 0;
     // The window-system time of the click that activated the window; none
-    // after an activation by keyboard or by the program, cleared when the
-    // window is deactivated. Clicks are timed by when they were made, not by
+    // until one is taken, cleared when the window is deactivated. Clicks are timed by when they were made, not by
     // when they are handled (a busy main thread handles the activation and
     // a later click together).
     std::optional<quint64> FActivatingClickTime;
