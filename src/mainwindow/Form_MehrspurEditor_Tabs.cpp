@@ -226,8 +226,14 @@ void TFormMehrspurEditor::Verbinde() {
     const QString name = project ? project->ProjektDateiName() : QString();
     MainWindowHintText(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
     if (!ApplicationIsShuttingDown.load() && GlobalMediaManager) {
+        const bool attachedAgain = GlobalMediaManager->MehrSpurControl() != control;
         GlobalMediaManager->AssignMehrSpurControl(control);
         if (IProjektSettingsObject* settings = control->ProjektSettingsObject()) settings->Activate(false);
+        // A tab attached again gives its tracks' selection and the object it
+        // had selected back to the output (another tab's may be set there,
+        // and the settings just applied hold the devices' flags of the
+        // tab's last copy).
+        if (attachedAgain && GlobalMediaManager->MehrSpurControl() == control) control->UpdateSelectedTracksToDevices();
         control->CopyFromGMM();
         MoveTransportToLocator(control);
         control->SetLocator(control->Locator());

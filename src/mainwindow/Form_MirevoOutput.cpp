@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,10 @@ QPointer<TFormMirevoOutput> g_outputWindow;
 
 const QString cScreenLogSource = QStringLiteral("ZEL Screen");
 const QString cScreenCaption = QStringLiteral("Screen");
+// Clicks up to this long after the click that activated the window are
+// taken as part of it; a press handled this long after the activation may
+// be that click.
+constexpr quint64 cActivatingClickGuardMS = 200;
 
 void screenLog(const QString& Text) { GlobalApplicationHintText(Text, true, cScreenLogSource); }
 
@@ -725,6 +730,14 @@ void TFormMirevoOutput::keyReleaseEvent(QKeyEvent* Event) {
 
 void TFormMirevoOutput::changeEvent(QEvent* Event) {
     TFormZEL::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow()) FActivatingClickTime.reset();
+        // Unless a press on the inactive window activated it, the next press
+        // may be the one that did: many window managers activate the window
+        // first and then hand it the press.
+        FActivationHandledTime.reset();
+        if (isActiveWindow() && !FActivatingClickTime) FActivationHandledTime = GlobalGetTickCount();
+    }
     if (Event->type() != QEvent::WindowStateChange) return;
     NeedsCheckBoundsRect = true;
     if (isMaximized()) {
@@ -827,9 +840,26 @@ void TFormMirevoOutput::EdgeSizingMouseMove(const QPoint& GlobalPos, Qt::MouseBu
         OutputEdgeSizingRect(bounds, FSizingEdges, Fmp - FOldmp, Fmp, KeptAspectRatio(false), MonitorAreaOf(bounds)));
 }
 
-void TFormMirevoOutput::FormActivate(QObject* Sender) {
-    TFormZEL::FormActivate(Sender);
-    FWindowActivationTime = GlobalGetTickCount();
+bool TFormMirevoOutput::WithinActivatingClick(const QInputEvent* Event) const {
+    const quint64 time = Event->timestamp();
+    return time != 0 && FActivatingClickTime && time >= *FActivatingClickTime &&
+           time - *FActivatingClickTime < cActivatingClickGuardMS;
+}
+
+bool TFormMirevoOutput::TakeActivatingClick(const QMouseEvent* Event) {
+    if (WithinActivatingClick(Event)) return true;
+    // A second press while the window is still inactive, later than the
+    // guard: the first one did not activate it, this one counts.
+    if (Event->timestamp() == 0 || FActivatingClickTime || windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return false;
+    // On the active window only the first press handled soon after the
+    // activation is the activating one. After an activation by keyboard or
+    // by the program this holds back a click made at once, as it always did.
+    const std::optional<int64_t> activated = std::exchange(FActivationHandledTime, std::nullopt);
+    if (isActiveWindow() && !(activated && GlobalGetTickCount() - *activated < int64_t(cActivatingClickGuardMS)))
+        return false;
+    FActivatingClickTime = Event->timestamp();
+    return true;
 }
 
 void TFormMirevoOutput::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -863,9 +893,10 @@ void TFormMirevoOutput::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void TFormMirevoOutput::mousePressEvent(QMouseEvent* Event) {
+    const bool activating = TakeActivatingClick(Event);
     if (Event->button() == Qt::LeftButton) {
         // Not the click that activated the window, not during a drag.
-        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && !FLeftMouseButtonDown) {
+        if (!activating && !FLeftMouseButtonDown) {
             FLeftMouseButtonDown = true;
             FOldMausPos = Event->globalPosition().toPoint();
         }
@@ -895,7 +926,7 @@ void TFormMirevoOutput::mouseReleaseEvent(QMouseEvent* Event) {
     // pause (not for the click that activated the window).
     if (Event->button() == Qt::RightButton && (Event->buttons() & Qt::LeftButton)) {
         FRightMouseButtonDown = false;
-        if (GlobalGetTickCount() - FWindowActivationTime >= 200 && GlobalMediaManager)
+        if (!WithinActivatingClick(Event) && GlobalMediaManager)
             GlobalMediaManager->SetStatus(GlobalMediaManager->Status() == msPlaying ? msPaused : msPlaying);
         Event->accept();
         return;

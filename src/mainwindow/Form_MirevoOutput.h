@@ -24,7 +24,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class QInputEvent;
+class QMouseEvent;
 class QScreen;
 
 class QLabel;
@@ -167,7 +170,6 @@ protected:
     void changeEvent(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void FormActivate(QObject* Sender) override;
 
 private:
     void UpdateCaption();
@@ -223,7 +225,21 @@ private:
     int64_t FNextMouseHidingtime = 0;
     int64_t FNextIdleTime = 0;
     int64_t FNext_CaptionButtonsHideTime = 0;
-    int64_t FWindowActivationTime = 0;
+    // The window-system time of the click that activated the window; none
+    // until one is taken, cleared when the window is deactivated. Clicks are timed by when they were made, not by
+    // when they are handled (a busy main thread handles the activation and
+    // a later click together).
+    std::optional<quint64> FActivatingClickTime;
+    // The program time the activation was handled, until the next timed
+    // press; none when a press on the inactive window activated it.
+    std::optional<int64_t> FActivationHandledTime;
+    // Event was made within 200 ms after the activating click.
+    bool WithinActivatingClick(const QInputEvent* Event) const;
+    // A press on the inactive window, or the first press handled within
+    // 200 ms after the activation, is the click that activated it (the window
+    // system may deliver it before or after the activation); true also for
+    // one within 200 ms after it. A press without a time is never one.
+    bool TakeActivatingClick(const QMouseEvent* Event);
     // Edge sizing: in a zone, the edges of the zone, cursor positions.
     bool FSizingWindow = false;
     int FSizingEdges = oseNone;

@@ -277,6 +277,9 @@ public:
     virtual IRenderDevice* GetMirevo_SceneDevice(int Address) = 0;
     virtual IRenderDevice* GetMirevo_LightDevice(int Address) = 0;
     virtual IRenderDevice* Actually_Selected_ObjectDevice() = 0;
+    // Makes Device (one of the manager's object devices, or none) the
+    // selected object of the output; any other device is ignored.
+    virtual void SetSelectedObjectDevice(IRenderDevice* Device) = 0;
     // The global device manager's resets.
     virtual void Reset_Actuals(bool OnlyCommandrelated) = 0;
     virtual void Reset_NeedsDisplayStates() = 0;

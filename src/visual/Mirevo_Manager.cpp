@@ -603,6 +603,18 @@ void TMirevoManager::SetActually_Selected_ObjectDevice(TMirevo_ObjectDevice* Val
     FActually_Selected_ObjectDevice.store(Value);
 }
 
+void TMirevoManager::SetSelectedObjectDevice(IRenderDevice* Device) {
+    if (!Device) {
+        SetActually_Selected_ObjectDevice(nullptr);
+        return;
+    }
+    for (const auto& d : FObjectDevices)
+        if (d && d.get() == Device) {
+            SetActually_Selected_ObjectDevice(d.get());
+            return;
+        }
+}
+
 void TMirevoManager::ObjectDeviceSelectionChanged(TCustom_Device* Device) {
     if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) return;
     auto* object = dynamic_cast<TMirevo_ObjectDevice*>(Device);

@@ -89,6 +89,7 @@ public:
     IRenderDevice* GetMirevo_SceneDevice(int Address) override { return SceneDevice(Address); }
     IRenderDevice* GetMirevo_LightDevice(int Address) override { return LightDevice(Address); }
     IRenderDevice* Actually_Selected_ObjectDevice() override { return FActually_Selected_ObjectDevice.load(); }
+    void SetSelectedObjectDevice(IRenderDevice* Device) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     void Reset_NeedsDisplayStates() override;
     void Reset_ObjectDeviceForRefresh(int Address) override;

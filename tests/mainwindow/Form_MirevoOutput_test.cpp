@@ -553,6 +553,61 @@ TEST_F(OutputWindow, RightClickMenuCopiesTheScreenMenuExceptInFullScreen) {
     menu->hide();
 }
 
+// Clicks are timed by when they were made, not by when they are handled:
+// whether the activating press comes before the activation (a busy main
+// thread handles both together) or right after it (the window manager hands
+// the press on once it has activated the window), it and one made 150 ms
+// after it pick nothing, one made 300 ms after it picks. A first press
+// handled later than 200 ms after an activation by the program picks.
+TEST_F(OutputWindow, TheClickThatActivatedTheWindowIsTimedByWhenItWasMade) {
+    int picks = 0;
+    TVisualOutputServices visual = VisualOutputServices();
+    visual.PickObjectAt = [&picks](QPoint) {
+        ++picks;
+        return -1;
+    };
+    SetVisualOutputServices(visual);
+    QWidget other;
+    other.show();
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    const auto activate = [](QWidget* W) {
+        W->activateWindow();
+        return QTest::qWaitForWindowActive(W);
+    };
+    const auto click = [this](quint64 Time) {
+        const QPointF at(40, 40);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Window->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(Time);
+        QApplication::sendEvent(Window.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Window->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        release.setTimestamp(Time + 40);
+        QApplication::sendEvent(Window.get(), &release);
+    };
+    quint64 t = 500000;
+    for (const bool pressFirst : {true, false}) {
+        picks = 0;
+        ASSERT_TRUE(activate(&other));
+        if (pressFirst) click(t);
+        ASSERT_TRUE(activate(Window.get()));
+        if (!pressFirst) click(t);
+        EXPECT_EQ(picks, 0) << pressFirst;
+        click(t + 150);
+        EXPECT_EQ(picks, 0) << pressFirst;
+        click(t + 300);
+        EXPECT_EQ(picks, 1) << pressFirst;
+        t += 10000;
+    }
+
+    ASSERT_TRUE(activate(&other));
+    ASSERT_TRUE(activate(Window.get()));
+    tlforms::PassProgramTime(250);
+    click(t);
+    EXPECT_EQ(picks, 2);
+}
+
 // Runs in a process of its own with two offscreen screens (see the test
 // below); skipped elsewhere.
 TEST_F(OutputWindow, TwoScreensFullScreenAndPlacementOnTheChosenScreen) {
@@ -905,23 +960,35 @@ TEST_F(OutputWindowTransport, RightReleaseWithLeftHeldTogglesPlayAndPause) {
     ASSERT_NE(Window->Sheet_Open(fileName, true), nullptr);
     TFormMirevoOutput output;
     output.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&output));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    // The left press that activates the window.
+    const quint64 t = 800000;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), output.mapToGlobal(QPointF(20, 20)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(t);
+    QApplication::sendEvent(&output, &press);
     output.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&output));
-    const auto rightUpWithLeftHeld = [&output] {
+    const auto rightUpWithLeftHeld = [&output](quint64 Time) {
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), output.mapToGlobal(QPointF(20, 20)),
                             Qt::RightButton, Qt::LeftButton, Qt::NoModifier);
+        release.setTimestamp(Time);
         QApplication::sendEvent(&output, &release);
     };
-    // The click that activated the window does not toggle.
+    // Not within the click that activated the window.
     Manager->SetStatus(msStopped);
-    rightUpWithLeftHeld();
+    rightUpWithLeftHeld(t + 100);
     EXPECT_EQ(Manager->Status(), msStopped);
-    tlforms::PassProgramTime(250);  // past the activation guard
+    quint64 at = t + 300;
     for (const auto& [before, after] :
          {std::pair{msStopped, msPlaying}, std::pair{msPlaying, msPaused}, std::pair{msPaused, msPlaying}}) {
         Manager->SetStatus(before);
         ASSERT_EQ(Manager->Status(), before);
-        rightUpWithLeftHeld();
+        rightUpWithLeftHeld(at++);
         EXPECT_EQ(Manager->Status(), after) << int(before);
     }
     EXPECT_FALSE(output.VTHeaderPopupMenu_Screen_FromMainForm->isVisible());

@@ -27,6 +27,7 @@
 #include "timeline/forms/MehrSpur_Component.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_LoadObjectCommand.h"
+#include "visual/Mirevo_Manager.h"
 #include "visual/forms/Mirevo_ObjectSpurControl.h"
 #include "visual/forms/Mirevo_SpurControl.h"
 
@@ -81,8 +82,8 @@ protected:
     }
 
     // A project of the global track and Count object tracks (addresses 0..).
-    TMehrSpurControl* OpenProject(int Count) {
-        const QString FileName = DataRoot.filePath(QStringLiteral("visual.ZEL_Project_mirevo_zuzezuvo"));
+    TMehrSpurControl* OpenProject(int Count, const QString& Name = QStringLiteral("visual")) {
+        const QString FileName = DataRoot.filePath(Name + QStringLiteral(".ZEL_Project_mirevo_zuzezuvo"));
         TSectionItemDatei File;
         File.SetDateiName(FileName);
         EXPECT_TRUE(File.PrepareWriting());
@@ -504,6 +505,58 @@ TEST_F(VisualTracks, MovingAndStretchingALoadObjectCommandTakesItsCommandsAlong)
         ASSERT_TRUE(Undo()->Redo(1));
         EXPECT_EQ(Snapshot(i), AfterStretch);
     }
+}
+
+// The transport's visual output manager is the program's: the object
+// devices are shared by the open projects.
+class VisualTracksOnTheOutput : public VisualTracks {
+protected:
+    void BeforeCreate() override {
+        TGlobalMediaEngineServices Engines = GlobalMediaEngineServices();
+        Engines.MirevoManager = [] { return std::make_unique<TMirevoManager>(0); };
+        SetGlobalMediaEngineServices(Engines);
+    }
+};
+
+// Switching back to a project's tab gives its tracks' selection back to the
+// shared devices and selects the object again that was selected in the
+// output when the tab was left. A device shown by a selected and an
+// unselected track of the tab ends selected.
+TEST_F(VisualTracksOnTheOutput, SwitchingBackToATabGivesBackItsSelectedTracksAndObject) {
+    TMirevoManager* M = GlobalMirevoManager.load();
+    ASSERT_NE(M, nullptr);
+    ASSERT_EQ(GlobalMediaManager->MirevoManager(), M);
+    TMirevo_ObjectDevice* Dev0 = M->ObjectDevice(0);
+    TMirevo_ObjectDevice* Dev1 = M->ObjectDevice(1);
+
+    TMehrSpurControl* First = OpenProject(2, QStringLiteral("first"));
+    ASSERT_NE(First, nullptr);
+    const int FirstTab = Window->PageControl_Dateien->currentIndex();
+    Object(1)->SetTrackSelected(true);
+    ASSERT_EQ(M->Actually_Selected_ObjectDevice(), Dev1);
+    const int FirstAnchor = First->LastSelectedSpurIndex;
+
+    TMehrSpurControl* Second = OpenProject(2, QStringLiteral("second"));
+    ASSERT_NE(Second, nullptr);
+    ASSERT_NE(Second, First);
+    const int SecondTab = Window->PageControl_Dateien->currentIndex();
+    Object(1)->SetAddress(0);
+    Object(0)->SetTrackSelected(true);
+    ASSERT_EQ(M->Actually_Selected_ObjectDevice(), Dev0);
+
+    ASSERT_TRUE(Window->SwitchToSheet(FirstTab));
+    ASSERT_EQ(GlobalMediaManager->MehrSpurControl(), First);
+    EXPECT_EQ(M->Actually_Selected_ObjectDevice(), Dev1);
+    EXPECT_TRUE(Dev1->Selected());
+    EXPECT_FALSE(Dev0->Selected());
+    EXPECT_EQ(First->SelectedTrackCount(), 1);
+    EXPECT_EQ(First->LastSelectedSpurIndex, FirstAnchor);
+
+    ASSERT_TRUE(Window->SwitchToSheet(SecondTab));
+    ASSERT_EQ(GlobalMediaManager->MehrSpurControl(), Second);
+    EXPECT_EQ(M->Actually_Selected_ObjectDevice(), Dev0);
+    EXPECT_TRUE(Dev0->Selected());
+    EXPECT_EQ(Second->SelectedTrackCount(), 1);
 }
 
 }  // namespace

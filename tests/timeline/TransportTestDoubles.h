@@ -281,7 +281,8 @@ public:
     IRenderDevice* GetMirevo_ModifierDevice(int Address) override { return Address == 0 ? &ModifierDevice : nullptr; }
     IRenderDevice* GetMirevo_SceneDevice(int) override { return nullptr; }
     IRenderDevice* GetMirevo_LightDevice(int) override { return nullptr; }
-    IRenderDevice* Actually_Selected_ObjectDevice() override { return nullptr; }
+    IRenderDevice* Actually_Selected_ObjectDevice() override { return SelectedObject; }
+    void SetSelectedObjectDevice(IRenderDevice* Device) override { SelectedObject = Device; }
     void Reset_Actuals(bool) override {}
     void Reset_NeedsDisplayStates() override {}
 
@@ -289,6 +290,7 @@ public:
     TTestDevice ObjectDevice;
     TTestDevice ModifierDevice;
     TMirevoManagerSettings Settings;
+    IRenderDevice* SelectedObject = nullptr;
     std::atomic<int64_t> LastPosition{-1};  // set by the clock thread and the main thread
     int SettingsApplied = 0;
 

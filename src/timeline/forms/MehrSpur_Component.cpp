@@ -194,6 +194,19 @@ void TMehrSpurControl::TrackSelectionChanged(bool Selected) {
     if (FVTrackBar) FVTrackBar->update();
 }
 
+void TMehrSpurControl::UpdateSelectedTracksToDevices() {
+    // The unselected tracks first: a device shown by a selected and an
+    // unselected track of this project ends selected.
+    const int LastSelected = LastSelectedSpurIndex;
+    for (const bool Selected : {false, true})
+        for (int i = 0; i < TrackCount(); ++i)
+            if (TCustomSpurControl* T = GetTrackCtrl(i); T && T->StoredTrackSelected() == Selected)
+                T->ReapplyTrackSelection();
+    LastSelectedSpurIndex = LastSelected;
+    if (IMirevoManager* M = GlobalMediaManager ? GlobalMediaManager->MirevoManager() : nullptr)
+        M->SetSelectedObjectDevice(Merker_Actually_Selected_ObjectDevice);
+}
+
 int TMehrSpurControl::SelectedTrackCount() {
     if (SelectedTrackListNeedsUpdate) {
         SelectedTrackListNeedsUpdate = false;

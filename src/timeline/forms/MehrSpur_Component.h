@@ -160,6 +160,15 @@ public:
     virtual void SetTrackSelected(bool Value);
     bool TrackSelected() { return GetTrackSelected(); }
     void Swap_TrackSelect() { SetTrackSelected(!GetTrackSelected()); }
+    // The track's own flag (GetTrackSelected may take its device's first).
+    bool StoredTrackSelected() const { return FTrackSelected; }
+    // Sets the selection to its opposite and back, so that the track's
+    // device takes the track's selection again.
+    void ReapplyTrackSelection() {
+        const bool Selected = FTrackSelected;
+        SetTrackSelected(!Selected);
+        SetTrackSelected(Selected);
+    }
     virtual void Enable_Track(bool /*Value*/) {}
     virtual bool GetTrackEnabled() { return true; }
     int SpurHeight() const { return height(); }
@@ -596,6 +605,10 @@ public:
     bool NoOtherTrackTypeBetween(int TrackIndex1, int TrackIndex2, const TCustomSpurControlClass* SpurClass,
                                  bool TrueExact_FalseInherited);
     void TrackSelectionChanged(bool Selected);
+    // Every track applies its selection to its device again (the devices are
+    // shared by the open projects), then the object that was selected in the
+    // output when this control was left is selected again.
+    void UpdateSelectedTracksToDevices();
     void FitTracksToHeight();
     int FitTracksToHeight_NextTrackNr = 0;
     THeaderPanelAktion HeaderPanelAktion = HPA_Idle;
