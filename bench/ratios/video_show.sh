@@ -115,6 +115,8 @@ show_round() {
     fi
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
+    # The player's own count, logged as it unloads at the end.
+    { grep -a " frames shown, " "$home/log" || true; } | sed 's/.*\]: //' | tail -1 >"$home/frames.$2"
 }
 
 gst_round() {
@@ -163,6 +165,7 @@ for r in $(seq "$rounds"); do
         "$wsize" "$(per "$wn" "$ws")" "$(per "$wc" "$wn")" "$(per "$wc" "$ww")" "$wpass" "$wdraw" "$wmpix" "$wrss"
     printf "  gst-launch vulkansink 1920x1080  %6.1f presents/s  %s CPU-s/present  %5.2f cores  RSS %s MB\n" \
         "$(per "$gn" "$gs")" "$(per "$gc" "$gn")" "$(per "$gc" "$gw")" "$grss"
+    printf "  video of the full-screen show: %s\n" "$(cat "$work/show.full/frames.$r")"
     printf "  picture alone, playing %6.1f presents/s  %5.2f cores  RSS %s MB;  standing %5.2f cores  RSS %s MB\n" \
         "$(per "$pn" "$ps")" "$(per "$pc" "$pw")" "$prss" "$(per "$ic" "$iw")" "$irss"
 done

@@ -38,9 +38,6 @@ constexpr uint32_t cUploadRowAlignment = 256;
 // the allocator (at most two are out: the one pending and the one copied).
 constexpr uint32_t cForeignFrameWaitMS = 200;
 
-// The most samples the allocator grows to for a decoder that holds frames.
-constexpr int32_t cMaxGrownSamples = 32;
-
 // One row of a decoded frame into upload memory. The stores bypass the
 // cache and the source is read without keeping it there: the decoder,
 // which sets the frame rate, reuses its buffers a few frames later and
@@ -356,10 +353,15 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(const TAllocatorProperties& Requ
         Size = (Size + m_lPrefix + Align - 1) / Align * Align - m_lPrefix;
         m_lSize = int32_t(Size);
         Actual.cbBuffer = m_lSize;
-        // A capture device may work with one buffer; files need two.
-        const bool Capture = Pin->Renderer() && Pin->Renderer()->Player() &&
-                             Pin->Renderer()->Player()->VideoRendererSourceIsCaptureDevice();
-        m_lCount = std::clamp(Request.cBuffers, Capture ? 1 : 2, 100);
+        // A capture device may work with one buffer, and so may the
+        // multibuffer engine (a frame leaves its sample for the buffer's
+        // record as it arrives, and the sample is back in the pool when
+        // the sink returns); the direct hand-off keeps the pending frame's
+        // sample out while the decoder fills the next: two.
+        TQMX_VideoRenderFilter* Renderer = Pin->Renderer();
+        const bool Capture = Renderer && Renderer->Player() && Renderer->Player()->VideoRendererSourceIsCaptureDevice();
+        const bool Buffered = Renderer && Renderer->UseMultibufferEngine() && Renderer->Multibuffer();
+        m_lCount = std::clamp(Request.cBuffers, Capture || Buffered ? 1 : 2, 100);
         Actual.cBuffers = m_lCount;
         if (m_lCount != Request.cBuffers)
             GlobalApplicationHintText(
@@ -550,9 +552,10 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(int Count, size_t Size, int& Act
     return hr;
 }
 
-bool TQMX_SurfaceMemAllocator::AddSampleToPool() {
+bool TQMX_SurfaceMemAllocator::AddSampleToPool(int32_t Limit) {
     std::lock_guard Guard(FAllocatorLock);
-    if (!m_bCommitted || m_bDecommitInProgress || m_lAllocated >= cMaxGrownSamples || !FD3DDevice || !FQMXPin)
+    if (!m_bCommitted || m_bDecommitInProgress || m_lAllocated >= std::min(Limit, cMaxPoolSamples) || !FD3DDevice ||
+        !FQMXPin)
         return false;
     IQMX_VideoRendererPlayer* Player = FQMXPin.load()->Renderer() ? FQMXPin.load()->Renderer()->Player() : nullptr;
     const QString Base = Player ? Player->VideoRendererPlayerName() : QString();
@@ -1234,9 +1237,13 @@ HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source
     if (!A) return E_UNEXPECTED;
     if (!A->Committed() || size_t(std::max(0, A->FActualProperties.cbBuffer)) < Offset) {
         if (A->Committed()) A->Decommit();
+        // The multibuffer engine takes each frame out of its sample as it
+        // arrives (the sample is back before the next copy): one sample,
+        // grown below when one is still held. The direct hand-off keeps
+        // the pending frame and those the render thread copies.
         int Count = 0;
         size_t Granted = 0;
-        HRESULT hr = A->SetProperties(6, Offset, Count, Granted);
+        HRESULT hr = A->SetProperties(FUseMultibufferEngine && FMultibuffer ? 1 : 6, Offset, Count, Granted);
         // Frames of the earlier size are still out: this one is not taken.
         if (hr == VFW_E_BUFFERS_OUTSTANDING) return DShow::VFW_E_TIMEOUT;
         if (Succeeded(hr)) hr = A->Commit();
@@ -1246,7 +1253,11 @@ HRESULT TQMX_VideoRenderFilter::CopyHostFrame(const DShow::TDSVideoFrame& Source
     DShow::TDSVideoSampleMemory M;
     const int64_t Deadline = GlobalGetTickCount() + int64_t(WaitMS);
     for (;;) {
-        const HRESULT hr = A->GetBuffer(true, M);
+        HRESULT hr = A->GetBuffer(true, M);
+        // A pool of one (made for the multibuffer engine) grows to two
+        // rather than wait: a frame read ahead, or the pending frame of the
+        // direct hand-off after a switch, keeps one out.
+        if (hr == DShow::VFW_E_TIMEOUT && A->AddSampleToPool(2)) hr = A->GetBuffer(true, M);
         if (Succeeded(hr)) break;
         if (hr != DShow::VFW_E_TIMEOUT) return hr;
         if (GlobalGetTickCount() >= Deadline) return DShow::VFW_E_TIMEOUT;

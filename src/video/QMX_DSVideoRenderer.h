@@ -171,8 +171,10 @@ public:
     // limit) before it waits.
     HRESULT GetBuffer(bool NoWait, DShow::TDSVideoSampleMemory& Memory) override;
     // One more sample in the free list of the committed allocator (false at
-    // the limit or when it cannot be made).
-    bool AddSampleToPool();
+    // the limit, Limit samples, or when it cannot be made).
+    bool AddSampleToPool(int32_t Limit = cMaxPoolSamples);
+    // The most samples the allocator grows to for a decoder that holds frames.
+    static constexpr int32_t cMaxPoolSamples = 32;
     void ReleaseBuffer(void* Sample) override;
     void SetFlushing(bool Flushing) override { TBCBaseAllocator::SetFlushing(Flushing); }
 

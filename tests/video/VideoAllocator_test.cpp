@@ -69,13 +69,18 @@ protected:
 
 TEST_F(VideoAllocatorTest, CountsAreClampedAlignmentFixedAndSizeFromTheConnection) {
     Connect(MEDIASUBTYPE_ARGB32_VR, 1920, -1080, 32);
+    // A file needs two samples for the direct hand-off (the pending frame
+    // and the one decoded next); a capture device or the multibuffer
+    // engine (each frame leaves its sample as it arrives) one.
     const struct {
-        bool Capture;
+        bool Capture, Buffered;
         int Asked, Granted;
-    } Counts[] = {{false, 0, 2}, {false, 500, 100}, {true, 1, 1}, {true, 0, 1}, {false, 7, 7}};
+    } Counts[] = {{false, false, 0, 2}, {false, false, 500, 100}, {true, false, 1, 1}, {true, false, 0, 1},
+                  {false, false, 7, 7}, {false, true, 1, 1},      {false, true, 0, 1}};
     zeltest::LogCapture Log;
     for (const auto& C : Counts) {
         Player.Capture = C.Capture;
+        Renderer->SetUseMultibufferEngine(C.Buffered);
         const TAllocatorProperties A = Ask(C.Asked, 100, 1);
         EXPECT_EQ(A.cBuffers, C.Granted) << C.Asked;
         // Rows of 256 bytes whatever the request asks for.
@@ -83,7 +88,7 @@ TEST_F(VideoAllocatorTest, CountsAreClampedAlignmentFixedAndSizeFromTheConnectio
         // 1920 pixels of 32 bits: 7680-byte rows, 1080 of them.
         EXPECT_EQ(A.cbBuffer, 8294400);
     }
-    EXPECT_EQ(Log.CountContaining("this may lead to Pin-Disconnection!"), 3);
+    EXPECT_EQ(Log.CountContaining("this may lead to Pin-Disconnection!"), 4);
     // A request for more than the connection needs is granted.
     EXPECT_EQ(Ask(2, 9000000).cbBuffer, 9000000);
 

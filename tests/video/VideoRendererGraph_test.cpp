@@ -497,6 +497,51 @@ TEST_F(VideoGraphTest, FramesOfDecodersWithTheirOwnBuffersReachTheRenderer) {
     }
 }
 
+// With the multibuffer engine each frame leaves its sample for a record of
+// the buffer as it arrives: one sample of upload memory carries the frames
+// of a decoder writing into the renderer's pool and of one that hands on
+// buffers of its own (copied in), besides the buffer's four frames.
+TEST_F(VideoGraphTest, WithTheMultibufferEngineOneSampleCarriesEveryFrame) {
+    const QString Vp8 = Dir.filePath(QStringLiteral("clip.webm"));
+    const videotest::TClipEncoding Vp8Encoding{"vp8enc", {{"deadline", "1"}}, nullptr, "webmmux"};
+    constexpr int cVp8Frames = 12;
+    const bool HaveVp8 = videotest::HasEncoding(Vp8Encoding) && videotest::MakeI420Clip(
+                                                                    Vp8, cVp8Frames, 64, 48,
+                                                                    [](int i, uint8_t* Y, uint8_t* U, uint8_t* V) {
+                                                                        memset(Y, 16 + 8 * i, 64 * 48);
+                                                                        memset(U, 128, 32 * 24);
+                                                                        memset(V, 128, 32 * 24);
+                                                                    },
+                                                                    Vp8Encoding);
+    const struct {
+        const char* What;
+        QString File;
+        int Frames;
+        bool Vp8;
+    } Cases[] = {{"the renderer's pool", Clip, cClipFrames, false},
+                 {"the decoder's own buffers", Vp8, cVp8Frames, true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        if (C.Vp8 && !HaveVp8) continue;
+        HRESULT hr = E_FAIL;
+        auto R = TQMX_VideoRenderFilter::Create(hr);
+        ASSERT_TRUE(R);
+        ASSERT_EQ(R->SetD3DDevice(Device, true), S_OK);
+        R->SetUseMultibufferEngine(true);
+        R->FIgnoreFramesMode = false;
+        std::shared_ptr<TQMX_SurfaceMemAllocator> A;
+        R->InputPin()->GetAllocator(A);
+        ASSERT_TRUE(A);
+        int Allocated = -1;
+        ASSERT_NO_FATAL_FAILURE(PlayIntoRenderer(C.File, *R, [&] { Allocated = A->Allocated(); }));
+        EXPECT_EQ(R->FramesReceived(), C.Frames);
+        EXPECT_EQ(R->FramesDelivered(), C.Frames);
+        EXPECT_EQ(R->FramesDropped(), 0);
+        EXPECT_EQ(R->Multibuffer()->NumSamplesBuffered(), 4);
+        EXPECT_EQ(Allocated, 1);
+    }
+}
+
 // A decoder holding the buffers of its reference frames gets more from the
 // pool instead of waiting for itself; at the limit a waiting one returns when
 // the pool flushes.

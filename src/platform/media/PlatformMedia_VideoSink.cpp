@@ -39,6 +39,8 @@ struct TZelVideoPoolState {
     GstVideoInfo Info;
     bool VideoMeta = false;
     size_t Size = 0;
+    // The buffers the configuration holds.
+    int Count = 0;
     std::shared_ptr<IDSVideoSampleAllocator> Allocator;
     std::weak_ptr<IDSVideoRendererOwner> Owner;
 };
@@ -88,7 +90,8 @@ gboolean zelPoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     // Without video meta the decoder writes the default rows.
     if (S->VideoMeta) alignVideoLayout(Info);
     size_t Bytes = std::max<size_t>(Info.size, Size);
-    int Count = int(std::max<guint>(Min, 2));
+    // The owner's allocator sets the least count it works with.
+    int Count = int(std::max<guint>(Min, 1));
     if (S->Allocator) {
         int Granted = 0;
         size_t GrantedSize = 0;
@@ -98,6 +101,7 @@ gboolean zelPoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     }
     S->Info = Info;
     S->Size = Bytes;
+    S->Count = Count;
     if (auto Owner = S->Owner.lock()) {
         gint Strides[GST_VIDEO_MAX_PLANES];
         std::copy(std::begin(Info.stride), std::end(Info.stride), Strides);
@@ -285,14 +289,17 @@ gboolean zelSinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
         }
         Pool = GST_BUFFER_POOL(gst_object_ref(S->Pool));
     }
-    guint Size = guint(Info.size);
+    guint Size = guint(Info.size), Count = 2;
     if (!gst_buffer_pool_is_active(Pool)) {
         GstStructure* Config = gst_buffer_pool_get_config(Pool);
-        gst_buffer_pool_config_set_params(Config, Caps, Size, 2, 0);
+        gst_buffer_pool_config_set_params(Config, Caps, Size, 1, 0);
         gst_buffer_pool_config_add_option(Config, GST_BUFFER_POOL_OPTION_VIDEO_META);
-        if (gst_buffer_pool_set_config(Pool, Config)) Size = guint(zelPool(Pool)->State->Size);
+        if (gst_buffer_pool_set_config(Pool, Config)) {
+            Size = guint(zelPool(Pool)->State->Size);
+            Count = guint(zelPool(Pool)->State->Count);
+        }
     }
-    gst_query_add_allocation_pool(Query, Pool, Size, 2, 0);
+    gst_query_add_allocation_pool(Query, Pool, Size, Count, 0);
     gst_object_unref(Pool);
     return TRUE;
 }
