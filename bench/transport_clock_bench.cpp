@@ -119,6 +119,7 @@ public:
     IRenderDevice* GetMirevo_SceneDevice(int) override { return nullptr; }
     IRenderDevice* GetMirevo_LightDevice(int) override { return nullptr; }
     IRenderDevice* Actually_Selected_ObjectDevice() override { return nullptr; }
+    void SetSelectedObjectDevice(IRenderDevice*) override {}
     void Reset_Actuals(bool) override {}
     void Reset_NeedsDisplayStates() override {}
     std::atomic<bool> Measuring{false};
