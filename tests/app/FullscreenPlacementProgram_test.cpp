@@ -228,7 +228,8 @@ protected:
         FManager.setProcessEnvironment(FEnvironment);
         FManager.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
         ASSERT_TRUE(FManager.waitForStarted(kProgramTimeoutMs));
-        ASSERT_TRUE(zeltest::WaitUntil([this] { return FLayout->WorkArea().isValid(); }, zeltest::SlowWorkMs(10000)))
+        ASSERT_TRUE(
+            zeltest::WaitUntil([this] { return FLayout->WorkArea().isValid(); }, zeltest::SanitizerScaledMs(10000)))
             << "the window manager announced no work area";
     }
 
