@@ -42,7 +42,7 @@ protected:
                 mixer = Mixer->GetPlayPosition();
                 return mixer > From && std::llabs(transport - mixer) <= block;
             },
-            zeltest::SlowWorkMs(3000));
+            zeltest::SanitizerScaledMs(3000));
         EXPECT_TRUE(inStep) << When << ": transport " << transport << ", mixer " << mixer << " (100-ns units)";
     }
 };
