@@ -88,16 +88,19 @@ const TDeviceValueSlot* TMirevo_ValueDevice::Slot(const TCustomCommandClass& Cla
 }
 
 std::vector<float> TMirevo_ValueDevice::Values(const TCustomCommandClass& Class) const {
+    std::lock_guard lock(FSlotValuesCS);
     const TDeviceValueSlot* s = Slot(Class);
     return s ? s->Values : std::vector<float>{};
 }
 
 float TMirevo_ValueDevice::Value(const TCustomCommandClass& Class, int Index) const {
+    std::lock_guard lock(FSlotValuesCS);
     const TDeviceValueSlot* s = Slot(Class);
     return s && Index >= 0 && Index < int(s->Values.size()) ? s->Values[size_t(Index)] : 0.0f;
 }
 
 TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& Class) const {
+    std::lock_guard lock(FSlotValuesCS);
     const TDeviceValueSlot* s = Slot(Class);
     return s ? s->Command : nullptr;
 }
@@ -143,6 +146,8 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         // Interactivity input (v66): the set of this class and address, when one exists.
         TQMX_InteractivityValueClass* interactivity =
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
+        // The lists are looked up above, outside the values' lock.
+        std::lock_guard lock(FSlotValuesCS);
         // Most devices are never evaluated: a slot's targets are made at its
         // first evaluation.
         if (s.Targets.empty()) s.Targets = *s.Defaults;
@@ -167,6 +172,7 @@ void TMirevo_ValueDevice::Update_Device(int64_t Position) {
 }
 
 void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
+    std::lock_guard lock(FSlotValuesCS);
     for (TDeviceValueSlot& s : FSlots) {
         s.Values = *s.Defaults;
         if (!s.Targets.empty()) s.Targets = *s.Defaults;
@@ -260,6 +266,7 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
     // scene's camera is the default one.
     const bool freeCamera = FreeCameraMode();
     EvaluateSlots(Position, freeCamera || !enabled ? &isNotCameraClass : nullptr);
+    std::lock_guard lock(FSlotValuesCS);
     if (!freeCamera && !enabled)
         for (TDeviceValueSlot& s : FSlots) {
             if (!isCameraClass(*s.Class)) continue;
@@ -355,6 +362,7 @@ void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
         NoteCameraStatus();
         return;
     }
+    std::lock_guard lock(FSlotValuesCS);
     for (TDeviceValueSlot& s : FSlots) {
         if (isCameraClass(*s.Class)) continue;
         s.Values = *s.Defaults;

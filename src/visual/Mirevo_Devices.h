@@ -223,6 +223,12 @@ protected:
 
     IMirevoDeviceContext* FContext;
     std::vector<TDeviceValueSlot> FSlots;
+    // Guards the slots' values, targets and commands in force: the thread
+    // that updates the device writes them under it, and Values, Value and
+    // CommandInForce read them under it (the track headers ask on the main
+    // thread while the frame's thread updates and resets the device).
+    // Recursive: an evaluation may read the device's own values.
+    mutable std::recursive_mutex FSlotValuesCS;
     std::atomic<bool> FStatusChanged{false};
     std::atomic<int> FEvaluations{0};
 };

@@ -228,7 +228,8 @@ protected:
         FManager.setProcessEnvironment(FEnvironment);
         FManager.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {});
         ASSERT_TRUE(FManager.waitForStarted(kProgramTimeoutMs));
-        ASSERT_TRUE(zeltest::WaitUntil([this] { return FLayout->WorkArea().isValid(); }, zeltest::SlowWorkMs(10000)))
+        ASSERT_TRUE(
+            zeltest::WaitUntil([this] { return FLayout->WorkArea().isValid(); }, zeltest::SanitizerScaledMs(10000)))
             << "the window manager announced no work area";
     }
 
@@ -304,7 +305,7 @@ protected:
                 Log += QString::fromUtf8(Program.readAllStandardError());
                 return Log.contains(Text);
             },
-            zeltest::SlowWorkMs(10000));
+            zeltest::SanitizerScaledMs(10000));
     }
 
     // The output's windowed bounds once the start-up's arrangement is over
@@ -348,7 +349,7 @@ protected:
                 middle = QColor::fromRgb(screen.pixel(Bounds.center().x(), Bounds.top() + Bounds.height() * 2 / 3));
                 return std::abs(middle.green() - 128) < 12 && std::abs(middle.red() - middle.green()) < 8;
             },
-            zeltest::SlowWorkMs(15000));
+            zeltest::SanitizerScaledMs(15000));
         EXPECT_TRUE(screen.save(zeltest::screenshotPath(Shot)));
         EXPECT_TRUE(placed) << "output at " << output.x() << "," << output.y() << " " << output.width() << "x"
                             << output.height() << ", wanted " << Bounds.x() << "," << Bounds.y() << " "

@@ -208,7 +208,7 @@ protected:
                     ReadLogs();
                     return FServerLog.contains(frozen);
                 },
-                zeltest::SlowWorkMs(3000));
+                zeltest::SanitizerScaledMs(3000));
         }
         ASSERT_TRUE(FServerLog.contains(frozen)) << FServerLog.right(4000).toStdString();
     }

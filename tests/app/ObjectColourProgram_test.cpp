@@ -247,7 +247,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
                 const QImage now = Screen();
                 return !now.isNull() && now.pixel(At) != Before;
             },
-            zeltest::SlowWorkMs(5000));
+            zeltest::SanitizerScaledMs(5000));
     };
     // The pixels of Area that differ between two pictures, as one box.
     const auto changedIn = [](const QImage& Before, const QImage& After, const QRect& Area) {
@@ -284,7 +284,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
                     Pause(*program, 50);
                     return !changedIn(open, Screen(), right).isEmpty();
                 },
-                zeltest::SlowWorkMs(5000)))
+                zeltest::SanitizerScaledMs(5000)))
             continue;
         key({"Down", "Down", "Return"});
         zeltest::WaitUntil(
@@ -296,7 +296,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
                 dialog = out.split(u'\n', Qt::SkipEmptyParts).value(0);
                 return !dialog.isEmpty();
             },
-            zeltest::SlowWorkMs(5000));
+            zeltest::SanitizerScaledMs(5000));
     }
     ASSERT_FALSE(dialog.isEmpty()) << "the export window did not open";
     QString geometry;
@@ -312,7 +312,7 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
             return XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog}, &geometry) &&
                    field("WIDTH") > 200;
         },
-        zeltest::SlowWorkMs(5000));
+        zeltest::SanitizerScaledMs(5000));
     const int dx = field("X"), dy = field("Y"), dw = field("WIDTH"), dh = field("HEIGHT");
     ASSERT_GT(dw, 200) << geometry.toStdString();
     // The file name field has the focus; "GO..." sits at the bottom right.

@@ -67,7 +67,7 @@ protected:
                 screen = Screen();
                 return !screen.isNull() && GreyShare(screen, Bounds.intersected(screen.rect())) > 0.97;
             },
-            zeltest::SlowWorkMs(20000));
+            zeltest::SanitizerScaledMs(20000));
         if (!screen.isNull()) screen.save(zeltest::screenshotPath(Shot));
         return shown;
     }

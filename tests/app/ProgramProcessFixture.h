@@ -76,6 +76,14 @@ protected:
         FEnvironment.insert(QStringLiteral("PULSE_SERVER"),
                             QStringLiteral("unix:") + FHome.filePath(QStringLiteral("runtime/no-sound-server")));
         FEnvironment.insert(QStringLiteral("ALSA_CONFIG_PATH"), FHome.filePath(QStringLiteral("alsa.conf")));
+        // Nor the machine's session bus: a bus address nobody listens on.
+        // Without any address the D-Bus library starts a bus itself when Qt
+        // connects on an X display (its accessibility bridge), forking from
+        // Qt's D-Bus thread; under ThreadSanitizer that child can hang in the
+        // sanitizer's allocator before it runs the bus launcher, and the
+        // program's start waits for it for good.
+        FEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                            QStringLiteral("unix:path=") + FHome.filePath(QStringLiteral("runtime/no-session-bus")));
     }
 
     std::unique_ptr<zeltest::SpawnedProcess> Start(const QStringList& Arguments) {

@@ -42,7 +42,7 @@ protected:
                 mixer = Mixer->GetPlayPosition();
                 return mixer > From && std::llabs(transport - mixer) <= block;
             },
-            zeltest::SlowWorkMs(3000));
+            zeltest::SanitizerScaledMs(3000));
         EXPECT_TRUE(inStep) << When << ": transport " << transport << ", mixer " << mixer << " (100-ns units)";
     }
 };
@@ -258,7 +258,7 @@ TEST_F(WaveMixerStatusWithReader, AReaderLoadedWhilePausedIsHeardFromTheStart) {
     Streams->Loads.fetch_add(1);
     Manager->SetStatus(msPlaying);
     ASSERT_EQ(Mixer->Status_Set(), msPlaying) << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SlowWorkMs(3000)))
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SanitizerScaledMs(3000)))
         << "the first blocks were played without the reader";
     Manager->SetStatus(msStopped);
 }
@@ -322,7 +322,7 @@ TEST_F(WaveMixerStatusWithReader, AStartWaitsForAReaderStillOpeningItsMedia) {
     Manager->SetStatus(msPlaying);
     opens.join();
     ASSERT_EQ(Mixer->Status_Set(), msPlaying) << zeltest::LogCapture::Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SlowWorkMs(3000)))
+    EXPECT_TRUE(zeltest::WaitUntil([&] { return Reader.HeardAtTheStart.load() > 0; }, zeltest::SanitizerScaledMs(3000)))
         << "the first blocks were played without the reader";
     EXPECT_FALSE(zeltest::LogCapture::Texts().filter(QStringLiteral("WaveMixer.SetStatus: waited")).isEmpty());
     Manager->SetStatus(msStopped);

@@ -163,7 +163,7 @@ TEST_F(WaveUnitsOnDisk, PlayerPlaysItsBlocksSampleExactAndStopsWhenTheFillRunsDr
     // handed a block back for the next fill already).
     EXPECT_GE(fills.load(), 3);
     EXPECT_EQ(p.MinBlocksInQueue(), 3);
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return stops > 0; }, zeltest::SlowWorkMs(10000)));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return stops > 0; }, zeltest::SanitizerScaledMs(10000)));
     EXPECT_EQ(given.load(), frames.size() / 2);
     p.SetStatus(msClosed);  // closing the device finishes the file
 

@@ -271,7 +271,8 @@ TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReaso
         TDSSourceReaderOptions Options;
         // The silent server is judged by the limit itself; a file's type is
         // found within it also on a busy machine.
-        Options.OpenTimeOutMS = Row.Expected == DShow::VFW_E_TIMEOUT ? 1500 : zeltest::SlowWorkMs(1500);
+        const bool Silent = Row.Expected == DShow::VFW_E_TIMEOUT;
+        Options.OpenTimeOutMS = Silent ? 1500 : zeltest::SlowWorkMs(1500);
         std::unique_ptr<TDSSourceReader> R;
         QString Error;
         const auto Began = std::chrono::steady_clock::now();
@@ -282,7 +283,10 @@ TEST_F(SourceReaderTest, DamagedMissingRefusedAndSilentSourcesFailWithTheirReaso
             hr = TDSSourceReader::Create(Row.Location, Callback, Options, R, &Error);
             Done = true;
         });
-        EXPECT_TRUE(zeltest::WaitUntil([&] { return Done.load(); }, Options.OpenTimeOutMS + zeltest::SlowWorkMs(18500)))
+        // The open's limit and the work around it on an idle machine; the
+        // wait scales them for a busy one.
+        const int OpenMs = Silent ? 1500 : zeltest::SanitizerScaledMs(1500);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return Done.load(); }, OpenMs + zeltest::SanitizerScaledMs(18500)))
             << Row.Location.toStdString();
         Open.join();
         // The media library can swallow a demultiplexer's error on a

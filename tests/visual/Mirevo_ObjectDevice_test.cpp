@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include <vector>
 
@@ -490,6 +492,22 @@ TEST_F(ObjectDeviceValuesTest, UsedDevicesFollowTheCommandAddresses) {
     Manager->CalculateUsedDevicesList(true);
     EXPECT_EQ(Manager->UsedAddresses(), (std::vector<int>{12, 40}));
     EXPECT_EQ(CountLog("Calculating used devices OK (2 device(s) in use)"), 1);
+}
+
+// The track headers read an object's colour on the main thread while the
+// frame's thread resets the device (a race ThreadSanitizer reports).
+TEST(ObjectDeviceValuesThreads, ReadWhileTheFramesThreadResetsTheDevice) {
+    TDevice_CustomSettings record;
+    TMirevo_ObjectDevice device(nullptr, 7, &record, nullptr, nullptr, {});
+    std::atomic<bool> done{false};
+    std::thread frame([&] {
+        for (int i = 0; i < 2000; ++i) device.Reset_Actuals(false);
+        done.store(true);
+    });
+    bool whole = true;
+    while (!done.load()) whole = whole && device.Values(TMirevoObjectFadeColorRGBCommand::Class()).size() == 3;
+    frame.join();
+    EXPECT_TRUE(whole);
 }
 
 // Each object device keeps a peak set per waveplayer A to D for the level of
