@@ -55,6 +55,24 @@ TInfosLog::~TInfosLog() { Close(); }
 
 QDateTime TInfosLog::now() const { return FHooks.Now ? FHooks.Now() : QDateTime::currentDateTime(); }
 
+QTime TInfosLog::nowTime() const {
+    if (FHooks.Now) return FHooks.Now().time();
+    // The zone's offset is looked up once per second of the clock: offsets
+    // change only at whole seconds, so every line of a second shares it, and
+    // a change of the system's zone shows from the next second on.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    int64_t cached = FOffsetOfSecond.load(std::memory_order_relaxed);
+    int offset;
+    if (cached != 0 && (cached >> kOffsetBits) == second) {
+        offset = int(cached & ((int64_t(1) << kOffsetBits) - 1)) - kOffsetBias;
+    } else {
+        offset = QDateTime::fromMSecsSinceEpoch(second * 1000).offsetFromUtc();
+        FOffsetOfSecond.store((second << kOffsetBits) | int64_t(offset + kOffsetBias), std::memory_order_relaxed);
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms + qint64(offset) * 1000, Qt::UTC).time();
+}
+
 bool TInfosLog::startupFinished() const { return FHooks.StartupFinished && FHooks.StartupFinished(); }
 
 QString TInfosLog::nextCounter() { return QString::number(FEntryCounter.fetch_add(1) + 1); }
@@ -121,7 +139,8 @@ bool TInfosLog::openStream(QString& Error) {
         Error = stream->errorString();
         return false;
     }
-    stream->seek(stream->size());
+    FFileSize = stream->size();
+    stream->seek(FFileSize);
     FStream = std::move(stream);
     return true;
 }
@@ -130,13 +149,20 @@ void TInfosLog::writeToFile(const QString& Line) {
     if (!FStream && !startupFinished()) {
         QString error;
         if (!openStream(error))
-            addToMemory(FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+            addToMemory(FormatSettings.TimeToStr(nowTime()) + QStringLiteral(" #") + nextCounter() +
                         QStringLiteral(": Exception opening log-file: ") + error + kLineEnd);
     }
     if (!FStream || FFileFull) return;
-    FStream->write(logFileBytes(Line));
+    writeBytes(Line);
+    // The bound is checked against the bytes written, not the file's size:
+    // the file is only ever appended to while it is open.
     const qint64 maxSize = FMaxFileSize.load();
-    if (maxSize > 0 && FStream->size() >= maxSize) rotateFile();
+    if (maxSize > 0 && FFileSize >= maxSize) rotateFile();
+}
+
+void TInfosLog::writeBytes(const QString& Line) {
+    const qint64 written = FStream->write(logFileBytes(Line));
+    if (written > 0) FFileSize += written;
 }
 
 void TInfosLog::rotateFile() {
@@ -147,7 +173,7 @@ void TInfosLog::rotateFile() {
         FKeepPreviousContent = true;
         FStream = std::make_unique<QFile>(FFileName);
         if (!FStream->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) FStream.reset();
-        const QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+        const QString line = FormatSettings.TimeToStr(nowTime()) + QStringLiteral(" #") + nextCounter() +
                              QStringLiteral(": Log-file is full and cannot be moved to a backup: ") + FFileName +
                              kLineEnd;
         addToMemory(line);
@@ -156,13 +182,13 @@ void TInfosLog::rotateFile() {
     FKeepPreviousContent = false;
     QString error;
     const bool created = openStream(error);
-    const QString line = FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() +
+    const QString line = FormatSettings.TimeToStr(nowTime()) + QStringLiteral(" #") + nextCounter() +
                          (created ? QStringLiteral(": Log-file continued; earlier lines in ")
                                   : QStringLiteral(": Creating log-file FAILED: ")) +
                          (created ? NumberedBackupFileName(FFileName, 0) : FFileName + QStringLiteral(" ") + error) +
                          kLineEnd;
     addToMemory(line);
-    if (FStream) FStream->write(logFileBytes(line));
+    if (FStream) writeBytes(line);
 }
 
 void TInfosLog::addToMemory(const QString& Line) {
@@ -193,7 +219,7 @@ void TInfosLog::AddNotification(const QString& Text, const QString& Source) {
         // Numbered and stamped outside the lock: lines of different threads
         // may stand out of number order.
         QString line =
-            FormatSettings.TimeToStr(now().time()) + QStringLiteral(" #") + nextCounter() + QStringLiteral(": ");
+            FormatSettings.TimeToStr(nowTime()) + QStringLiteral(" #") + nextCounter() + QStringLiteral(": ");
         if (!Source.isEmpty()) line += QLatin1Char('[') + Source + QStringLiteral("]: ");
         line += text + kLineEnd;
 

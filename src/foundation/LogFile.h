@@ -92,6 +92,8 @@ public:
 
 private:
     QDateTime now() const;
+    // The local time of now, for the stamp of a line.
+    QTime nowTime() const;
     bool startupFinished() const;
     QString nextCounter();
     // The two sinks of a line ending in CR LF; the caller holds FLock.
@@ -99,6 +101,8 @@ private:
     // Opens the file first when needed (until start-up has finished).
     void writeToFile(const QString& Line);
     bool openStream(QString& Error);
+    // Appends to the open file and counts the bytes; the caller holds FLock.
+    void writeBytes(const QString& Line);
     // Moves a full file to the backups and opens a new one; the caller holds FLock.
     void rotateFile();
 
@@ -113,6 +117,13 @@ private:
     bool FFileFull = false;
     QString FFileName;
     std::unique_ptr<QFile> FStream;
+    // Bytes in the open file.
+    qint64 FFileSize = 0;
+    // The second of the clock (since the epoch) and the zone's offset then,
+    // as (second << kOffsetBits) | (offset + kOffsetBias); 0 before the first.
+    static constexpr int kOffsetBits = 20;
+    static constexpr int kOffsetBias = 1 << 19;
+    mutable std::atomic<int64_t> FOffsetOfSecond{0};
     // The previous run's file could not be moved to a backup: this run's
     // lines follow it instead of replacing it.
     bool FKeepPreviousContent = false;

@@ -536,9 +536,15 @@ void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
 }
 
 void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand) {
-    const auto& all = TMirevoShaderFadeAllValuesCommand::Class();
+    // The slot is found once: a lookup per value made this the largest part
+    // of an object's update (all devices are updated when devices resume).
+    const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());
+    const size_t allCount = allSlot ? allSlot->Values.size() : 0;
     for (int v = 0; v < QMX_ShaderVarCount; ++v)
-        for (int c = 0; c < 4; ++c) FShaderVariables[v][c] = Value(all, v * 4 + c);
+        for (int c = 0; c < 4; ++c) {
+            const size_t index = size_t(v * 4 + c);
+            FShaderVariables[v][c] = index < allCount ? allSlot->Values[index] : 0.0f;
+        }
     TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
     TDeviceValueSlot* slot = Slot(TMirevoShaderFadeValueCommand::Class());
     TCommandList* list = commands && slot ? SlotList(*slot, commands) : nullptr;
@@ -546,7 +552,6 @@ void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomComman
     // The channels' variables as the load-object command in force assigns
     // them (without one: channel i drives variable i, added).
     auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(LoadObjectCommand);
-    const TDeviceValueSlot* allSlot = Slot(all);
     const int channels = std::min(list->CommandsByChannelChannelCount(), QMX_ShaderTrackValues);
     for (int i = 0; i < channels; ++i) {
         const TQMX_ShaderTrackToShaderVar_Assigner assigner =

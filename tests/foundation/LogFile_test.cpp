@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -89,6 +90,37 @@ TEST_F(LogFileTest, ARunWritesItsOpeningLinesEntriesAndLastLineAsUtf16) {
     EXPECT_TRUE(log.MemoryText().isEmpty());
     log.AddNotification(QStringLiteral("after close"), QString());
     EXPECT_EQ(readBytes(FileName), utf16le(expected));
+}
+
+TEST_F(LogFileTest, LinesOnTheSystemClockCarryTheLocalTimeOfTheirZone) {
+    // Half-hour zones on both sides of UTC catch a wrong sign or unit of the
+    // zone's offset; each log looks the offset up for itself.
+    const QByteArray previous = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const auto& [zone, offsetSeconds] : {std::pair{"<+0530>-5:30", 19800}, std::pair{"<-0330>3:30", -12600}}) {
+        qputenv("TZ", zone);
+        QFile::remove(FileName);
+        TInfosLog log({{}, [] { return false; }});
+        ASSERT_TRUE(log.Open(FileName));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(offsetSeconds);
+        log.AddNotification(QStringLiteral("stamped"), QString());
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(offsetSeconds);
+        const QString text = log.MemoryText();
+        const qsizetype at = text.lastIndexOf(QStringLiteral(": stamped"));
+        ASSERT_GT(at, 8);
+        const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        const QTime stamp = QTime::fromString(text.mid(lineStart, 8), QStringLiteral("HH:mm:ss"));
+        ASSERT_TRUE(stamp.isValid()) << text.mid(lineStart, 20).toStdString();
+        const bool inRange = stamp == before.time().addMSecs(-before.time().msec()) ||
+                             stamp == after.time().addMSecs(-after.time().msec());
+        EXPECT_TRUE(inRange) << zone << ": " << stamp.toString().toStdString() << " not "
+                             << before.time().toString().toStdString();
+        log.Close();
+    }
+    if (hadZone)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
 }
 
 TEST_F(LogFileTest, ThePreviousLogBecomesTheNewestBackup) {
