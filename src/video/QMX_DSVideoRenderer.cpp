@@ -810,6 +810,7 @@ void TQMX_VideoRenderFilter::SetPlayer(IQMX_VideoRendererPlayer* Player) {
     if (Player) {
         FPlayer = Player;
         FVideoPlayerName = Player->VideoRendererPlayerName();
+        if (FMultibuffer) FMultibuffer->SetPlayerName(FVideoPlayerName);
     }
 }
 

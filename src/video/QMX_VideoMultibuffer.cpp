@@ -4,6 +4,7 @@
 #include "video/QMX_VideoEngineLog.h"
 
 #include <algorithm>
+#include <climits>
 
 void TQMX_VideoSampleData::Release() {
     for (TQMX_VideoUploadImage& I : FImages) {
@@ -32,6 +33,19 @@ void TQMX_DS_MultibufferSampleList::SetNumSamplesTotalSoll(int Value) {
     std::lock_guard Guard(FLock);
     FNumSamplesTotalSoll = Value;
     FNumSamplesTotalIst = int(FBufferedSamples.size() + FUnusedSamples.size());
+    FBudgetCutLogged = false;
+}
+
+int TQMX_DS_MultibufferSampleList::FrameLimit() const {
+    std::lock_guard Guard(FLock);
+    const int64_t One = FOwner.FrameBytes ? FOwner.FrameBytes() : 0;
+    if (One <= 1) return INT_MAX;
+    return int(std::clamp<int64_t>(cVideoMultibufferBudgetBytes / One, 4, INT_MAX));
+}
+
+void TQMX_DS_MultibufferSampleList::SetPlayerName(const QString& Name) {
+    std::lock_guard Guard(FLock);
+    FOwner.PlayerName = Name;
 }
 
 bool TQMX_DS_MultibufferSampleList::Find(int64_t StartTime, bool CreateIfNotFound, int& FoundIndex,
@@ -44,7 +58,6 @@ bool TQMX_DS_MultibufferSampleList::Find(int64_t StartTime, bool CreateIfNotFoun
         std::lock_guard Guard(FLock);
         FoundSample = nullptr;
         FoundExact = false;
-        const int Capacity = std::max(FNumSamplesTotalSoll, FNumSamplesTotalIst);
         const int n = int(FBufferedSamples.size());
         int Index = 0;
         if (n > 0) {
@@ -79,9 +92,24 @@ bool TQMX_DS_MultibufferSampleList::Find(int64_t StartTime, bool CreateIfNotFoun
             return true;
         }
         Found = false;
+        // The frames of a long buffer that the memory budget does not hold
+        // are not kept: the list recycles instead.
+        const int Limit = FrameLimit();
+        if (FNumSamplesTotalSoll > Limit && !FBudgetCutLogged) {
+            FBudgetCutLogged = true;
+            VideoEngineHintText(
+                FOwner.PlayerName +
+                QStringLiteral(".Multibuffer: %1 frames of %2 bytes exceed the memory budget of %3 MB -> buffer "
+                               "length cut to %4 frames")
+                    .arg(FNumSamplesTotalSoll)
+                    .arg(FOwner.FrameBytes())
+                    .arg(cVideoMultibufferBudgetBytes / (1024 * 1024))
+                    .arg(Limit));
+        }
+        const int Capacity = std::min(std::max(FNumSamplesTotalSoll, FNumSamplesTotalIst), Limit);
         const bool Filling = FOwner.IsFillingStartToEndPosition && FOwner.IsFillingStartToEndPosition();
         bool Grow = n < Capacity;
-        if (!Grow && Filling) Grow = Index >= Capacity - 1 || FPrevReadIndexInBuffer >= Capacity - 1;
+        if (!Grow && Filling && n < Limit) Grow = Index >= Capacity - 1 || FPrevReadIndexInBuffer >= Capacity - 1;
         auto ExchangeWith = [&](TQMX_DS_MultibufferSample* S) {
             if (Exchange && S->FData && Exchange != S->FData.get()) {
                 std::swap(*Exchange, *S->FData);

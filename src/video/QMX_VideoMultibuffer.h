@@ -52,6 +52,11 @@ struct TQMX_MultibufferOwner {
 
 class TQMX_DS_MultibufferSampleList;
 
+// The most memory the frames of one multibuffer may hold: a long buffer
+// length of a large video holds fewer frames rather than take the
+// machine's memory (1 GiB: 100 ms of 4K frames fit, 1080p keeps about 128).
+constexpr int64_t cVideoMultibufferBudgetBytes = int64_t(1) << 30;
+
 // Frees half of every player's multibuffer (the video objects manager's
 // answer to memory pressure); the bytes freed, 0 without a manager.
 int64_t VideoMultibuffers_ClearHalfOfAll();
@@ -84,6 +89,11 @@ public:
     TQMX_DS_MultibufferSample* GetBufferSample(int Index);
     // Sets the target and recounts the samples in existence.
     void SetNumSamplesTotalSoll(int Value);
+    // The most frames the memory budget holds at the current frame size
+    // (never fewer than 4; no limit while the size is unknown).
+    int FrameLimit() const;
+    // The name the list's log lines begin with (its player's).
+    void SetPlayerName(const QString& Name);
 
     // Reading (CreateIfNotFound false): the first frame at or after
     // StartTime, or the last one. Adding (true): an exact frame, else a
@@ -153,4 +163,6 @@ private:
     int FNumSamplesTotalIst = 4;
     int FNumSamplesUsed = 0;
     bool FWithinClearHalfBuffer = false;
+    // The target was cut to the budget and that was logged (once a target).
+    bool FBudgetCutLogged = false;
 };

@@ -463,9 +463,11 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
                 }
                 const bool MultibufferDiffers = !Own->SameMultibufferDataAs(Assigned);
                 Own->CopyDataFrom(Assigned, true, true, false);
-                if (MultibufferDiffers)
+                if (MultibufferDiffers) {
                     Log(Head + FCurrentSourceNameDescr +
                         QStringLiteral("], MediaData.Multibuffer settings differ from command -> Adjusting..."));
+                    AdjustMultibufferSettings();
+                }
             }
         } else if (!Assigned && Loaded && !FNeedsVideoReLoad) {
             Own->ResetData(true);
@@ -1030,15 +1032,33 @@ void TQMX_VideoOnTexture_Player::AdjustMultibufferSettings() {
     if (!Own->Lock()) return;
     TQMX_MediaStreamInfos* Video = Own->VideoSourceStreamInfos();
     const double Fps = Video ? Video->FFrameRate : 0.0;
-    const TQMX_MultibufferSizes Z = CalcMultibufferSizes(
-        Own->FVideoMultibufferEngine_UseProjectSettings, cVideoProjectMultibufferLength,
-        Own->FVideoMultibufferEnginge_BufferLengthTotal, Fps, double(FVideoAvgRasterTimeFromMedia) / 10000.0);
+    // The project's length, for data objects that follow the project settings.
+    int64_t ProjectLength = 0, ProjectOffset = 0;
+    int ProjectBlending = 0;
+    if (const auto& Defaults = RendererServices().VideoMultibufferDefaults)
+        Defaults(ProjectLength, ProjectOffset, ProjectBlending);
+    const TQMX_MultibufferSizes Z = CalcMultibufferSizes(Own->FVideoMultibufferEngine_UseProjectSettings, ProjectLength,
+                                                         Own->FVideoMultibufferEnginge_BufferLengthTotal, Fps,
+                                                         double(FVideoAvgRasterTimeFromMedia) / 10000.0);
     Own->UnLock();
-    std::lock_guard Guard(FCalcActualPositionCS);
-    FFillWindow.Window.Drop();
-    FMultibufferSizes = Z;
-    FFillWindow.Length_Ist = Z.Length;
-    FFillWindow.PositionOffset_Ist = Z.PositionOffset;
+    {
+        std::lock_guard Guard(FCalcActualPositionCS);
+        FFillWindow.Window.Drop();
+        FMultibufferSizes = Z;
+        FFillWindow.Length_Ist = Z.Length;
+        FFillWindow.PositionOffset_Ist = Z.PositionOffset;
+    }
+    // A new frame count starts the buffer anew (the decoder fills it from
+    // another thread: under its lock); a change of the offset or the
+    // blending alone keeps the frames held.
+    if (auto R = VideoRenderer(); R && R->Multibuffer()) {
+        TQMX_DS_MultibufferSampleList& B = *R->Multibuffer();
+        std::lock_guard Guard(B);
+        if (B.NumSamplesTotalSoll() != Z.SampleCount) {
+            B.ClearMultiBuffer(true);
+            B.SetNumSamplesTotalSoll(Z.SampleCount);
+        }
+    }
 }
 
 int64_t TQMX_VideoOnTexture_Player::TargetForShowPosition(int64_t ShowPosition) {

@@ -27,10 +27,6 @@ class TQMX_VideoOnTexture_Player;
 
 // A player's wait for a late frame before it resyncs, by default (ms).
 constexpr int64_t cVideoDefaultMaxDelayMS = 2000;
-// The multibuffer length (100-ns units) of data objects that follow the
-// project settings: none is handed to the players yet, so they take the
-// shortest.
-constexpr int64_t cVideoProjectMultibufferLength = 0;
 
 // The reader way is wanted but the media library did not start.
 constexpr HRESULT cVideoMFNotAvailable = HRESULT(0x80040401u);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -366,7 +367,15 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
                 std::lock_guard Guard(FCalcActualPositionCS);
                 Sizes = FMultibufferSizes;
             }
-            Due = Cur < Target + std::max<int64_t>(Sizes.PositionOffset, FVideoAvgRasterTimeFromMedia);
+            // Read no further ahead than a quarter of what the buffer holds:
+            // a length cut to the memory budget keeps the frame of the
+            // position.
+            int64_t Lead = Sizes.PositionOffset;
+            const int64_t Raster = FVideoAvgRasterTimeFromMedia;
+            if (auto R = VideoRenderer(); R && R->Multibuffer() && Raster > 0)
+                if (const int Limit = R->Multibuffer()->FrameLimit(); Limit < INT_MAX)
+                    Lead = std::min(Lead, int64_t(Limit) * Raster / 4);
+            Due = Cur < Target + std::max<int64_t>(Lead, Raster);
         }
     }
     if (!Due) return;

@@ -2,9 +2,12 @@
 // recycling by the direction of play, clearing, freeing half under memory
 // pressure, and the faults of the published design that are mended here
 // (frees near the reader, swallowed adding failures, a grown sample that
-// belonged to no list).
+// belonged to no list); the frame count of a buffer length, bounded by the
+// memory budget.
 
+#include "support/TestLog.h"
 #include "video/QMX_VideoMultibuffer.h"
+#include "video/QMX_VideoPositionFollow.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,7 @@ protected:
             ++PressureCalls;
             return int64_t(0);
         };
-        O.FrameBytes = [] { return int64_t(100); };
+        O.FrameBytes = [this] { return FrameSize; };
         O.PlayerName = QStringLiteral("Videoplayer[0, GID: 0]");
         return O;
     }
@@ -55,6 +58,7 @@ protected:
     int Inits = 0;
     int PressureCalls = 0;
     bool Filling = false;
+    int64_t FrameSize = 100;
 };
 
 TEST_F(VideoMultibufferTest, ReadingFindsTheFirstFrameAtOrAfterThePositionElseTheLast) {
@@ -228,6 +232,51 @@ TEST_F(VideoMultibufferTest, AGrownSampleWithoutAFrameGoesBackToThePool) {
     // And is taken for the next frame.
     Fill(L, {40});
     EXPECT_EQ(L.NumSamplesAddedInTotal(), 1);
+}
+
+// The length's frame count is what the buffer holds, up to the frames the
+// memory budget takes at the frame size; a cut is logged once.
+TEST_F(VideoMultibufferTest, TheBufferHoldsTheFramesOfItsLengthWithinTheMemoryBudget) {
+    const int64_t HD = 1920 * 1080 * 4, UHD = 3840 * 2160 * 4;
+    const struct {
+        int LengthMS;
+        int64_t FrameBytes;
+        int Target, Held;
+    } Cases[] = {
+        {100, HD, 4, 4},           // the default
+        {100, UHD, 4, 4},          // the default fits for 4K
+        {1000, HD, 25, 25},        // 1 s of 40-ms frames
+        {300000, HD, 7500, 129},   // cut to the 1 GiB budget
+        {300000, 100, 7500, 400},  // small frames: all that came
+    };
+    for (const auto& C : Cases) {
+        zeltest::LogCapture Log;
+        FrameSize = C.FrameBytes;
+        Filling = false;
+        TQMX_DS_MultibufferSampleList L(Owner());
+        const TQMX_MultibufferSizes Z = CalcMultibufferSizes(false, 0, int64_t(C.LengthMS) * cMbMs, 25.0, 0.0);
+        L.SetNumSamplesTotalSoll(Z.SampleCount);
+        EXPECT_EQ(L.NumSamplesTotalSoll(), C.Target) << C.LengthMS;
+        for (int i = 0; i < 400; ++i) {
+            TQMX_VideoSampleData R = frameRecord();
+            ASSERT_EQ(L.AddMediaSample(&R, int64_t(i) * 40 * cMbMs), S_OK);
+        }
+        const bool Cut = C.Held < C.Target && C.Held < 400;
+        EXPECT_EQ(L.NumSamplesBuffered() + L.NumSamplesUnused(), C.Held) << C.LengthMS << " " << C.FrameBytes;
+        // The latest frames stay (forward play recycles the oldest).
+        EXPECT_EQ(L.MinPosInBuffer(), int64_t(400 - C.Held) * 40 * cMbMs);
+        // Filling a fixed span grows past the target, but not past the budget.
+        Filling = true;
+        Fill(L, {400 * 40});
+        EXPECT_EQ(L.NumSamplesBuffered(), Cut ? C.Held : C.Held + 1) << C.LengthMS << " " << C.FrameBytes;
+        int Cuts = 0;
+        for (const QString& T : Log.Texts())
+            if (T.startsWith(QStringLiteral("Videoplayer[0, GID: 0].Multibuffer: 7500 frames of ")) &&
+                T.endsWith(QStringLiteral(" exceed the memory budget of 1024 MB -> buffer length cut to %1 frames")
+                               .arg(C.Held)))
+                ++Cuts;
+        EXPECT_EQ(Cuts, Cut ? 1 : 0) << C.LengthMS << " " << Log.Texts().join('\n').toStdString();
+    }
 }
 
 }  // namespace

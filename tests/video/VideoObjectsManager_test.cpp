@@ -5,7 +5,8 @@
 // busy; a stopped player is reused and shows no
 // frame of its earlier file; one player's failure in the per-frame walk
 // does not stop the others; the settings clamp; a frame the renderer could
-// not take stops the stream with an error while a skipped one does not.
+// not take stops the stream with an error while a skipped one does not;
+// the buffer length sets the running player's multibuffer frame count.
 
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/media/PlatformMedia_VideoSink.h"
@@ -200,6 +201,52 @@ TEST_F(VideoObjectsManagerTest, ADrawingThatFoundTheBufferBusyIsDoneByTheNext) {
     EXPECT_EQ(FrameShownAt(M, P, Dest, 520), 13);
     EXPECT_EQ(Buffer.MultibufferChangedTag(), Tag);
     M.StopVideoOnTexturePlayer(P, true);
+}
+
+// The buffer length of the data object (or the project's, for an object that
+// follows the project settings) sets how many frames the running player's
+// multibuffer keeps; a change of the command's length reaches it.
+TEST_F(VideoObjectsManagerTest, TheBufferLengthSetsThePlayersFrameCount) {
+    for (const bool Reader : {false, true}) {
+        zeltest::LogCapture Log;
+        InstallServices();
+        TRendererServices renderer = RendererServices();
+        renderer.VideoUseMultibufferEngineByDefault = [] { return true; };
+        renderer.VideoMultibufferDefaults = [](int64_t& Length, int64_t& Offset, int&) {
+            Length = 400 * cVomMs;
+            Offset = 100 * cVomMs;
+        };
+        SetRendererServices(renderer);
+        TGlobal_VideoObjectsManager M;
+        TQMX_StreamingMediaDataObject D;
+        Assign(D, Clip);
+        D.FVideoUseMediaFoundationEngine = Reader;
+        D.FVideoMultibufferEngine_UseProjectSettings = false;
+        D.FVideoMultibufferEnginge_ON = true;
+        D.FVideoMultibufferEnginge_BufferLengthTotal = 1000 * cVomMs;
+        const auto Dest = videotest::MakeDestTexture(Device, zelgpu::GPU_FORMAT_R8_UNORM, 160, 120);
+        TQMX_VideoOnTexture_Player* P = M.StartVideoOnTexturePlayer(&D, Dest, 0, 1);
+        ASSERT_NE(P, nullptr);
+        ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+        auto R = P->VideoRenderer();
+        ASSERT_TRUE(R && R->Multibuffer());
+        // 1 s of 40-ms frames.
+        EXPECT_EQ(R->Multibuffer()->NumSamplesTotalSoll(), 25) << "reader " << Reader;
+        EXPECT_EQ(FrameShownAt(M, P, Dest, 600), 15) << "reader " << Reader;
+        // The command's length changes while the player runs: 2 s, then the
+        // project's 400 ms.
+        for (const auto& [Project, Want] : {std::pair{false, 50}, std::pair{true, 10}}) {
+            const int Frames = Want;
+            D.FVideoMultibufferEngine_UseProjectSettings = Project;
+            D.FVideoMultibufferEnginge_BufferLengthTotal = 2000 * cVomMs;
+            P->TriggerUpdateStreamingMediaDataObject();
+            EXPECT_TRUE(zeltest::WaitUntil([&] { return R->Multibuffer()->NumSamplesTotalSoll() == Frames; }, 20000))
+                << "reader " << Reader << " project " << Project << ": " << R->Multibuffer()->NumSamplesTotalSoll();
+            ASSERT_TRUE(P->WaitReadyAndLoaded(20000));
+            EXPECT_EQ(FrameShownAt(M, P, Dest, 320), 8) << "reader " << Reader << " project " << Project;
+        }
+        M.StopVideoOnTexturePlayer(P, true);
+    }
 }
 
 TEST_F(VideoObjectsManagerTest, AReusedPlayerShowsNothingOfItsEarlierFile) {
