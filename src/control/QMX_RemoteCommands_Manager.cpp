@@ -41,13 +41,19 @@ bool IsTrustedRemoteCommandSource(TRemoteCommandSource Source) { return Source !
 
 TQMX_RemoteCommand_CustomCommand::TQMX_RemoteCommand_CustomCommand(
     TQMX_RemoteCommands_Manager* Manager, const QString& aCommandName, const QString& aCommandDescr,
-    const QString& aCommandBaseString, TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable)
+    const QString& aCommandBaseString, TCommandMatchEvent aCommandMatchEvent, TCommandExecuteEvent aCommandExecuteEvent,
+    bool aIsRepeatable)
     : FManager(Manager),
       FCommandName(aCommandName),
       FCommandDescr(aCommandDescr),
       FCommandBaseString(aCommandBaseString),
+      FCommandMatchEvent(std::move(aCommandMatchEvent)),
       FCommandExecuteEvent(std::move(aCommandExecuteEvent)),
       FIsRepeatable(aIsRepeatable) {}
+
+bool TQMX_RemoteCommand_CustomCommand::Takes(const QString& CommandStr) const {
+    return FCommandMatchEvent && FCommandMatchEvent(FCommandBaseString, CommandStr);
+}
 
 bool TQMX_RemoteCommand_CustomCommand::Execute(const QString& CommandStr) {
     return FCommandExecuteEvent ? FCommandExecuteEvent(*this, CommandStr) : false;
@@ -64,10 +70,11 @@ void TQMX_RemoteCommand_CustomCommand::LogExecutionResult(const QString& Text, b
 }
 
 void TQMX_RemoteCommandList::NewItem(const QString& aCommandName, const QString& aCommandDescr,
-                                     const QString& aCommandBaseString, TCommandExecuteEvent aCommandExecuteEvent,
-                                     bool aIsRepeatable) {
-    auto item = std::make_unique<TQMX_RemoteCommand_CustomCommand>(
-        FManager, aCommandName, aCommandDescr, aCommandBaseString, std::move(aCommandExecuteEvent), aIsRepeatable);
+                                     const QString& aCommandBaseString, TCommandMatchEvent aCommandMatchEvent,
+                                     TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable) {
+    auto item = std::make_unique<TQMX_RemoteCommand_CustomCommand>(FManager, aCommandName, aCommandDescr,
+                                                                   aCommandBaseString, std::move(aCommandMatchEvent),
+                                                                   std::move(aCommandExecuteEvent), aIsRepeatable);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto at = std::upper_bound(
@@ -118,6 +125,27 @@ TQMX_RemoteCommand_CustomCommand* TQMX_RemoteCommands_Manager::CommandByCommandS
         if (item->CommandBaseString().compare(CommandStr, Qt::CaseInsensitive) == 0) return item;
     }
     return nullptr;
+}
+
+std::vector<TQMX_RemoteCommand_CustomCommand*> TQMX_RemoteCommands_Manager::EntriesTaking(
+    const QString& Command) const {
+    std::vector<TQMX_RemoteCommand_CustomCommand*> entries;
+    for (int i = 0; i < FCommands->ItemCount(); ++i)
+        if (FCommands->GetItem(i)->Takes(Command)) entries.push_back(FCommands->GetItem(i));
+    return entries;
+}
+
+QStringList TQMX_RemoteCommands_Manager::CommandsOfString(const QString& CommandStr, bool IsOnlyOneCommand) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList commands;
+    for (const QString& line : CommandStr.split(lineBreaks)) {
+        if (line.size() < 2) continue;
+        if (IsOnlyOneCommand)
+            commands << line;
+        else
+            commands << CutLineIntoCommands(line);
+    }
+    return commands;
 }
 
 QString TQMX_RemoteCommands_Manager::ExtractToNextSpacer(QString& InputStr, QChar Spacer) {
@@ -229,15 +257,7 @@ bool TQMX_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
 
 bool TQMX_RemoteCommands_Manager::RunCommands(const QString& CommandStr, bool* IsRepeatableCommand,
                                               bool IsOnlyOneCommand, TRemoteCommandSource Source) {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList commands;
-    for (const QString& line : CommandStr.split(lineBreaks)) {
-        if (line.size() < 2) continue;
-        if (IsOnlyOneCommand)
-            commands << line;
-        else
-            commands << CutLineIntoCommands(line);
-    }
+    const QStringList commands = CommandsOfString(CommandStr, IsOnlyOneCommand);
 
     ExclusiveCommandAccessCounter_Change(true);
     struct TCountGuard {
@@ -261,8 +281,7 @@ bool TQMX_RemoteCommands_Manager::RunCommands(const QString& CommandStr, bool* I
         result = false;
         if (command.compare(QStringLiteral(".SILENT_START"), Qt::CaseInsensitive) == 0) continue;
         if (Log_CommandExecution) Log(QStringLiteral("Executing command [") + command + QStringLiteral("]"));
-        for (int i = 0; i < FCommands->ItemCount(); ++i) {
-            TQMX_RemoteCommand_CustomCommand* entry = FCommands->GetItem(i);
+        for (TQMX_RemoteCommand_CustomCommand* entry : EntriesTaking(command)) {
             if (!entry->Execute(command)) continue;
             result = true;
             if (IsRepeatableCommand) *IsRepeatableCommand = entry->IsRepeatable();

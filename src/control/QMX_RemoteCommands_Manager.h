@@ -43,12 +43,15 @@ bool IsTrustedRemoteCommandSource(TRemoteCommandSource Source);
 
 // Handler of one table entry: (entry, one command) -> accepted.
 using TCommandExecuteEvent = std::function<bool(TQMX_RemoteCommand_CustomCommand& Entry, const QString& CommandStr)>;
+// Whether a table entry takes one command (its base string, the command).
+using TCommandMatchEvent = std::function<bool(const QString& CommandBaseString, const QString& CommandStr)>;
 
 class TQMX_RemoteCommand_CustomCommand {
 public:
     TQMX_RemoteCommand_CustomCommand(TQMX_RemoteCommands_Manager* Manager, const QString& aCommandName,
                                      const QString& aCommandDescr, const QString& aCommandBaseString,
-                                     TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+                                     TCommandMatchEvent aCommandMatchEvent, TCommandExecuteEvent aCommandExecuteEvent,
+                                     bool aIsRepeatable);
 
     const QString& CommandName() const { return FCommandName; }
     const QString& CommandDescr() const { return FCommandDescr; }
@@ -56,6 +59,9 @@ public:
     int CommandNr() const { return FCommandNr; }
     bool IsRepeatable() const { return FIsRepeatable; }
 
+    // Whether the command is this entry's, with whatever parameter it carries.
+    bool Takes(const QString& CommandStr) const;
+    // Runs the handler for a command the entry takes; false when it refuses.
     bool Execute(const QString& CommandStr);
     // "Executed OK: " / "Executed: " + command string + " (" + caption + ")".
     void LogExecutionResult(const QString& Text, bool Success);
@@ -67,6 +73,7 @@ private:
     QString FCommandName;
     QString FCommandDescr;
     QString FCommandBaseString;
+    TCommandMatchEvent FCommandMatchEvent;
     TCommandExecuteEvent FCommandExecuteEvent;
     bool FIsRepeatable = false;
 };
@@ -76,7 +83,7 @@ class TQMX_RemoteCommandList {
 public:
     explicit TQMX_RemoteCommandList(TQMX_RemoteCommands_Manager* Manager) : FManager(Manager) {}
     void NewItem(const QString& aCommandName, const QString& aCommandDescr, const QString& aCommandBaseString,
-                 TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+                 TCommandMatchEvent aCommandMatchEvent, TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
     void FinishedNewItems();
     TQMX_RemoteCommand_CustomCommand* GetItem(int Index) const;
     int ItemCount() const { return int(FItems.size()); }
@@ -101,6 +108,11 @@ public:
                         bool IsRemoteCommandAndCanBeBlocked, TRemoteCommandSource Source);
 
     TQMX_RemoteCommand_CustomCommand* CommandByCommandStr(const QString& CommandStr) const;
+    // The single commands of a command string, cut as ExecuteCommand cuts them.
+    QStringList CommandsOfString(const QString& CommandStr, bool IsOnlyOneCommand);
+    // The entries that take one of those commands, in the order ExecuteCommand
+    // tries them: the first whose handler accepts it runs it.
+    std::vector<TQMX_RemoteCommand_CustomCommand*> EntriesTaking(const QString& Command) const;
     TQMX_RemoteCommand_CustomCommand* GetCommand(int Index) const { return FCommands->GetItem(Index); }
     int CommandsCount() const { return FCommands->ItemCount(); }
 

@@ -96,9 +96,9 @@ void TQMX_RemoteCommands_Manager::AddCommand(const QString& aCommandName, const 
                                              int MatchRule, bool Guarded) {
     FCommands->NewItem(
         aCommandName, aCommandDescr, aCommandBaseString,
-        [this, Handler, MatchRule, Guarded](TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
+        [MatchRule](const QString& Base, const QString& C) { return Matches(MatchRule, Base, C); },
+        [this, Handler, Guarded](TQMX_RemoteCommand_CustomCommand& E, const QString& C) {
             if (Guarded && NotReady()) return false;
-            if (!Matches(MatchRule, E.CommandBaseString(), C)) return false;
             return (this->*Handler)(E, C);
         },
         aIsRepeatable);

@@ -646,28 +646,28 @@ void TZEL_HTTP_Server::connectionLog(const QString& Peer, bool Authenticated, co
 bool TZEL_HTTP_Server::CommandAllowedFromWeb(const QString& Command, QString* Refused) {
     TQMX_RemoteCommands_Manager* interpreter = ZEL_RemoteCommands_Manager;
     if (!interpreter) return false;
-    // The commands the user offers: every dot-command named in the global web
-    // commands text and in the objects' web commands.
+    // The commands the user offers: every dot-command, with whatever parameter
+    // it is written with, named in the global web commands text and in the
+    // objects' web commands. Offering one offers its interpreter entry, so a
+    // page may send it with any parameter.
     std::set<const TQMX_RemoteCommand_CustomCommand*> offered;
-    static const QRegularExpression dotCommand(QStringLiteral(R"(\.[A-Za-z][A-Za-z0-9_]*)"));
+    static const QRegularExpression dotCommand(QStringLiteral(R"(\.[A-Za-z][^\s<>'"]*)"));
     const QString texts = GlobalWebCommands + QLatin1Char('\n') + FZELWebCommands_Manager->AllCommandsText();
     for (auto it = dotCommand.globalMatch(texts); it.hasNext();)
-        if (auto* entry = interpreter->CommandByCommandStr(it.next().captured(0))) offered.insert(entry);
-    const QStringList lines = QString(Command).remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    bool any = false;
-    for (const QString& line : lines) {
-        for (const QString& c : interpreter->CutLineIntoCommands(line)) {
-            if (c.trimmed().isEmpty()) continue;
-            any = true;
-            auto* entry = interpreter->CommandByCommandStr(c.trimmed());
-            if (!entry || !offered.count(entry)) {
-                if (Refused) *Refused = c.trimmed();
-                return false;
-            }
+        for (auto* entry : interpreter->EntriesTaking(it.next().captured(0))) offered.insert(entry);
+    // Each command of the text as the interpreter will see it: every entry
+    // that may run it must be offered.
+    const QStringList commands = interpreter->CommandsOfString(Command, false);
+    for (const QString& c : commands) {
+        const auto entries = interpreter->EntriesTaking(c);
+        if (entries.empty() ||
+            std::any_of(entries.begin(), entries.end(), [&](auto* E) { return !offered.count(E); })) {
+            if (Refused) *Refused = c.trimmed();
+            return false;
         }
     }
-    if (!any && Refused) *Refused = Command;
-    return any;
+    if (commands.isEmpty() && Refused) *Refused = Command;
+    return !commands.isEmpty();
 }
 
 bool TZEL_HTTP_Server::ProcessClientMessage(const QString& Text, TClient* Client, const QString& Origin) {

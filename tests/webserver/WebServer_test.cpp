@@ -593,6 +593,47 @@ TEST_F(WebServer, WebCommandsAndControlStatesTexts) {
     EXPECT_FALSE(states.IdleAction());
 }
 
+TEST_F(WebServer, OfferedCommandsAreTakenWithAnyParameter) {
+    Server->GlobalWebCommands = QStringLiteral(
+        "<Command>.GOTO_TIME=</Command>\r\n<Command>.START</Command>"
+        "<Command>.BLACKSCREEN_ON</Command>");
+    Server->WebCommandsManager().AddOrUpdateObjectByID(QStringLiteral("D[1]"), QStringLiteral("[Video]"),
+                                                       QStringLiteral("<Command>.SPEED_SET=1.5</Command>"),
+                                                       QStringLiteral("clip"));
+    const struct {
+        const char* Text;
+        bool Allowed;
+    } cases[] = {
+        {".GOTO_TIME=00:01:00", true},   // offered without a parameter, sent with one
+        {".GOTO_TIME=", true},           // sent without: the typed ID string completes it
+        {".SPEED_SET=2", true},          // an object offers it with another parameter
+        {".BLACKSCREEN_ON=500", true},   // the optional parameter of an offered command
+        {".start", true},                // the interpreter takes this one in any case ...
+        {".goto_time=00:01:00", false},  // ... and this one only as written
+        {".SPEED_ADD=1", false},         // not offered, with a parameter
+        {".STOP", false},                // not offered, without
+        {".GOTO_TIME=00:01:00 .STOP", false},
+        {".GOTO_TIMEX=1", false},
+        {"/show/other.zel", false},  // the interpreter would open the file: never offered
+    };
+    for (const auto& c : cases) {
+        QString refused;
+        EXPECT_EQ(Server->CommandAllowedFromWeb(QString::fromLatin1(c.Text), &refused), c.Allowed) << c.Text;
+        if (!c.Allowed) EXPECT_FALSE(refused.isEmpty()) << c.Text;
+    }
+
+    // A page's button for the offered command moves the play position; one
+    // it was not offered is refused and logged.
+    Start();
+    TClient client(Server->ServerPort());
+    ASSERT_TRUE(client.Login(QStringLiteral("stage-pass")));
+    client.Message(QStringLiteral(".GOTO_TIME=00:00:10"));
+    EXPECT_TRUE(WaitFor([&] { return Manager->PlayPosition() == 100'000'000; }));
+    EXPECT_TRUE(Logged(QStringLiteral("Command execution[.GOTO_TIME=00:00:10 (Handled=True)]")));
+    client.Message(QStringLiteral(".SPEED_ADD=1"));
+    EXPECT_TRUE(WaitFor([] { return Logged(QStringLiteral("\".SPEED_ADD=1\" is not offered to the web")); }));
+}
+
 // The clock of the failure budgets and of the log bounds, stopped: a window
 // never ends unless the test moves it on.
 struct TStoppedClock {
