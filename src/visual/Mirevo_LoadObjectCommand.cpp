@@ -119,9 +119,14 @@ TMirevoObjectLoadObjectCommand::~TMirevoObjectLoadObjectCommand() {
     FShaderMasks.clear();
 }
 
+TImageDatei* TMirevoObjectLoadObjectCommand::ExchangeImage(TImageDatei*& Binding, TImageDatei* Value) {
+    std::lock_guard lock(FImages_CS);
+    return std::exchange(Binding, Value);
+}
+
 void TMirevoObjectLoadObjectCommand::ReleaseImages() {
     const auto release = [this](TImageDatei*& Image) {
-        if (TImageDatei* d = std::exchange(Image, nullptr)) d->Release(this);
+        if (TImageDatei* d = ExchangeImage(Image, nullptr)) d->Release(this);
     };
     for (auto& level : FImageData) release(level.Image);
     for (auto& mask : FShaderMasks) release(mask.Image);
@@ -143,7 +148,40 @@ TMirevoObjectLoadObject_ImageLevelData* TMirevoObjectLoadObjectCommand::Level(in
 }
 
 TImageDatei* TMirevoObjectLoadObjectCommand::GetImage(int L) const {
-    return loadObjectLevelOk(L) ? FImageData[size_t(L)].Image : nullptr;
+    if (!loadObjectLevelOk(L)) return nullptr;
+    std::lock_guard lock(FImages_CS);
+    return FImageData[size_t(L)].Image;
+}
+
+TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ImageBitmap(int L) const {
+    if (!loadObjectLevelOk(L)) return nullptr;
+    std::lock_guard lock(FImages_CS);
+    const TImageDatei* d = FImageData[size_t(L)].Image;
+    return d ? d->Image() : nullptr;
+}
+
+TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ShaderMaskBitmap(int Index) const {
+    std::lock_guard lock(FImages_CS);
+    if (Index < 0 || size_t(Index) >= FShaderMasks.size()) return nullptr;
+    const TImageDatei* d = FShaderMasks[size_t(Index)].Image;
+    return d ? d->Image() : nullptr;
+}
+
+void TMirevoObjectLoadObjectCommand::ReloadChangedImages() {
+    // A reference of this call's own (the address of a local is unique
+    // while the call runs) keeps each document alive outside the lock.
+    const char holder = 0;
+    std::array<TImageDatei*, 3> held{};
+    {
+        std::lock_guard lock(FImages_CS);
+        for (size_t l = 0; l < held.size(); ++l)
+            if ((held[l] = FImageData[l].Image)) held[l]->AddReference(&holder);
+    }
+    for (TImageDatei* d : held) {
+        if (!d) continue;
+        d->ReloadIfChanged();
+        d->Release(&holder);
+    }
 }
 
 QString TMirevoObjectLoadObjectCommand::GetImageFile(int L) const {
@@ -250,7 +288,7 @@ void TMirevoObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int L, b
 void TMirevoObjectLoadObjectCommand::SetShaderMaskCount(int Value) {
     Value = std::clamp(Value, 0, MaxShaderMasks);
     while (int(FShaderMasks.size()) > Value) {
-        if (TImageDatei* d = std::exchange(FShaderMasks.back().Image, nullptr)) d->Release(this);
+        if (TImageDatei* d = ExchangeImage(FShaderMasks.back().Image, nullptr)) d->Release(this);
         FShaderMasks.pop_back();
     }
     while (int(FShaderMasks.size()) < Value) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 class TImageDatei;
+class TQMX_Bitmap;
 class TQMX_AudioGraphicDataStreamReader;
 class TQMX_VideoGraphicDataStreamReader;
 class TQMX_StreamingMediaDataObject;
@@ -166,7 +167,19 @@ public:
 
     // --- image levels (0..2; texture levels 3 + n are the shader masks) ---------------
     const std::array<TMirevoObjectLoadObject_ImageLevelData, 3>& ImageData() const { return FImageData; }
+    // The document bound to a level (null: none). The main thread rebinds
+    // the levels, masks and Z-image (Reload) while the frame's threads read
+    // them: those take the pointer only through these accessors, and use a
+    // document only through ImageBitmap, ShaderMaskBitmap and
+    // ReloadChangedImages; only the main thread uses GetImage's document.
     TImageDatei* GetImage(int Level) const;
+    // The prepared bitmap of a level's or shader mask's document (null: none).
+    TQMX_Bitmap* ImageBitmap(int Level) const;
+    TQMX_Bitmap* ShaderMaskBitmap(int Index) const;
+    // The levels' documents prepared again where their files changed; each
+    // is held by a reference of its own meanwhile, so a rebinding on the
+    // main thread cannot free it under the caller.
+    void ReloadChangedImages();
     QString GetImageFile(int Level) const;
     void SetImageFile(int Level, const QString& Value);
     QString GetImageAlphaFile(int Level) const;
@@ -218,7 +231,7 @@ public:
     void SetImageWorldAspectRatio(float Value);
     QString ZImageFile() const { return FZImageFile; }
     // The shared document of the Z image (null: none bound).
-    TImageDatei* ZImage() const { return FZImage; }
+    TImageDatei* ZImage() const { return FZImage; }  // main thread
     void SetZImageFile(const QString& Value);
     QString ThreeDeeModelFile() const { return FThreeDeeModelFile; }
     void SetThreeDeeModelFile(const QString& Value);
@@ -518,6 +531,14 @@ private:
     bool LimitPossiblePreloadTime(int64_t Wanted);
     void UsedFilesChanged();
     void ReleaseImages();
+    // A binding set to Value under FImages_CS; the document bound before is
+    // returned for the caller to release outside it.
+    TImageDatei* ExchangeImage(TImageDatei*& Binding, TImageDatei* Value);
+    // Guards the document pointers of FImageData, FShaderMasks and FZImage
+    // against the frame's readers (only the main thread writes them, so its
+    // own reads need no lock). Held only to take a pointer or a document's
+    // bitmap: nothing is prepared, released or waited for under it.
+    mutable std::mutex FImages_CS;
     void ShaderFileEmptyCheck();
 
     std::unique_ptr<TQMX_StreamingMediaDataObject> FStreamingMediaDataObject;

@@ -84,9 +84,10 @@ void TMirevoObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject, boo
         return;
     }
     bool changed = false;
-    // The files are bound under the command lists' shared access, which the
-    // frame preparation reads them under; without it nothing is bound, but
-    // the object device is still marked.
+    // The files are bound under the command lists' shared access; the frame
+    // preparation reads the bindings under it too, so each binding is set
+    // under the images' lock. Without the access nothing is bound, but the
+    // object device is still marked.
     std::optional<TCommandAccess> access;
     if (!CommandDeleted() && owner) access.emplace(owner, false);
     if (!CommandDeleted() && (!access || access->Granted())) {
@@ -169,7 +170,9 @@ bool TMirevoObjectLoadObjectCommand::BindImageFiles(bool Rebuild, bool AllowShow
             if (Rebuild ? Image->Rebuild() : Image->ReloadIfChanged()) changed = true;
             return;
         }
-        if (TImageDatei* old = std::exchange(Image, nullptr)) {
+        // The frame's threads read the bindings meanwhile: each is set under
+        // the images' lock, and a document is released only once unbound.
+        if (TImageDatei* old = ExchangeImage(Image, nullptr)) {
             old->Release(this);
             changed = true;
         }
@@ -177,7 +180,7 @@ bool TMirevoObjectLoadObjectCommand::BindImageFiles(bool Rebuild, bool AllowShow
         TImageDatei* d = list->Get_ImageDatei(Infos, AllowShowingFileNotFoundDialog, AllowNETSearch);
         if (!d) return;
         d->AddReference(this);
-        Image = d;
+        ExchangeImage(Image, d);
         changed = true;
         if (Rebuild)
             d->Rebuild();

@@ -244,8 +244,7 @@ void TMirevo_ObjectDevice::HandValuesToObject(TCustomCommand* Command) {
     // again (also by the check of changed files) loads the object anew.
     bool reload = false;
     if (TakeForceReloadObject() && load) {
-        for (int l = 0; l < 3; ++l)
-            if (TImageDatei* document = load->GetImage(l)) document->ReloadIfChanged();
+        load->ReloadChangedImages();
         reload = true;
     }
     if (load && image->AnyImageReloaded(values, true)) reload = true;

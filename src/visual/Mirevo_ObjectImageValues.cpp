@@ -36,10 +36,7 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
     const double world = Command.ImageWorldAspectRatio();
     const TQMX_StreamingMediaDataObject* stream = Command.StreamingMediaDataObject();
     const double videoAspect = stream ? stream->VideoAspectRatio() : 0.0;
-    const auto bitmapOf = [&Command](int Level) -> const TQMX_Bitmap* {
-        const TImageDatei* image = Command.GetImage(Level);
-        return image ? image->Image() : nullptr;
-    };
+    const auto bitmapOf = [&Command](int Level) -> const TQMX_Bitmap* { return Command.ImageBitmap(Level); };
     // Level 0.
     const TMirevoObjectLoadObject_ImageLevelData& l0 = levels[0];
     double a = 0.0;
@@ -108,7 +105,7 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
         double original = 1.0;
         if (m <= 2 && Command.GetVideoPlayback(int(m)) && videoAspect > 0)
             original = videoAspect;
-        else if (const TQMX_Bitmap* bitmap = d.Image ? d.Image->Image() : nullptr)
+        else if (const TQMX_Bitmap* bitmap = Command.ShaderMaskBitmap(int(m)))
             original = mirevoBitmapAspect(bitmap, false);
         else if (d.ImageDirect && !d.ImageInfos.RGBFileName.isEmpty())
             original = d.ImageAspectRatio;
@@ -126,8 +123,7 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     std::vector<float> maskRatios;
     MirevoLevelAspectRatios(*Command, BackbufferAspectRatio, GlobalSettings, ratios, maskRatios);
     for (int l = 0; l < 3; ++l) {
-        TImageDatei* image = Command->GetImage(l);
-        V.Image[size_t(l)] = image ? image->Image() : nullptr;
+        V.Image[size_t(l)] = Command->ImageBitmap(l);
         const int index = std::clamp(Command->GetImageTextureSize_Index(l), 0, cTextureSizeTableCount - 1);
         V.ImageTextureSize_Square[size_t(l)] = TextureSizeTable()[size_t(index)].Size;
         // A video level whose stream tells no aspect yet takes its frame's.
@@ -148,7 +144,7 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     bool videoMask = false;
     for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasks()) {
         TQMX_ShaderMaskData d;
-        d.Image = m.Image ? m.Image->Image() : nullptr;
+        d.Image = Command->ShaderMaskBitmap(int(V.ShaderMasks.size()));
         const int index = std::clamp(m.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
         d.ImageTextureSize_Square = TextureSizeTable()[size_t(index)].Size;
         d.ImageTextureSizeX = m.ImageTextureSizeX;

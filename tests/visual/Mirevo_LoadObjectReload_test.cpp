@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 
 using namespace visualtest;
@@ -349,6 +351,42 @@ TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
     EXPECT_EQ(c->GetImage(0), image);
     EXPECT_GT(image->Generation(), generation);
     EXPECT_TRUE(device.TakeForceReloadObject());
+}
+
+// The main thread rebinds a level (its file changed to another) while a
+// frame's thread reads the bindings: the pictures it hands the object, the
+// web data's image check and the forced reload of changed documents. Under
+// ThreadSanitizer an unguarded binding is reported here.
+TEST_F(LoadObjectReloadTest, ALevelIsReboundWhileAFrameReadsItsImages) {
+    const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
+    TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, files[0]);
+    c->Reload(false, false, true);
+    ASSERT_NE(c->GetImage(0), nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            TQMX_D3D_ImageValues values;
+            MirevoImageValuesOfCommand(c, values, 1.0, nullptr);
+            (void)c->GetImage(0);
+            c->ReloadChangedImages();
+            reads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    // Rebound until the reader has read beside a good number of rebindings.
+    int rebinds = 0;
+    for (; rebinds < 2000 && (rebinds < 20 || reads.load() < 20); ++rebinds) {
+        c->SetImageFile(0, files[(rebinds + 1) % 2]);
+        c->Reload(false, false, true);
+    }
+    stop.store(true);
+    ASSERT_NE(c->GetImage(0), nullptr);
+    EXPECT_EQ(c->GetImage(0)->Properties().RGBFileName, c->GetImageFile(0));
+    EXPECT_GT(reads.load(), 0);
 }
 
 // The media manager tells the command in force of a changed model file: the
