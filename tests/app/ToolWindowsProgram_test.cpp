@@ -153,6 +153,27 @@ protected:
         }
         return false;
     }
+    // Waits until the floating windows have their shadows, the tools
+    // window's among them, and their number holds for a second (the
+    // start-up's own windows come and go, and a busy machine shows the tools
+    // window's shadow late); by then the program has handled the first
+    // expose of its windows, at which it fits each to its frame. Count is
+    // the number of shadows on the first workspace, Tools the tools window's
+    // bounds.
+    bool WaitForSteadyShadows(const QString& ToolsId, qsizetype& Count, QRect& Tools) {
+        Count = -1;
+        return zeltest::WaitUntil(
+            [&] {
+                const QList<int> shadows = ShadowWorkspaces();
+                Tools = WindowBounds(ToolsId);
+                const qsizetype now = shadows.count(0);
+                const bool steady = now >= 2 && now == Count && ShadowAround(Tools, shadows, 0);
+                Count = now;
+                if (!steady) zeltest::RunEventsFor(1000);
+                return steady;
+            },
+            zeltest::SanitizerScaledMs(30000));
+    }
     QString FShadowWindows;
     QList<QRect> FShadowBounds;
 };
@@ -337,27 +358,14 @@ TEST_F(ToolWindowsProgram, AWindowOnAnotherWorkspaceHasNoShadowUntilThatWorkspac
     ASSERT_TRUE(
         zeltest::WaitUntil([&] { return !(tools = WindowNamed(QStringLiteral("^Tools$"), &toolsId)).isEmpty(); },
                            zeltest::SanitizerScaledMs(20000)));
-    // The floating windows' shadows, the tools window's among them, once
-    // their number holds for a second (the start-up's own windows come and
-    // go, and a busy machine shows the tools window's shadow late).
-    QList<int> shadows;
     qsizetype before = -1;
-    ASSERT_TRUE(zeltest::WaitUntil(
-        [&] {
-            shadows = ShadowWorkspaces();
-            tools = WindowBounds(toolsId);
-            const qsizetype now = shadows.count(0);
-            const bool steady = now >= 2 && now == before && ShadowAround(tools, shadows, 0);
-            before = now;
-            if (!steady) zeltest::RunEventsFor(1000);
-            return steady;
-        },
-        zeltest::SanitizerScaledMs(30000)))
+    ASSERT_TRUE(WaitForSteadyShadows(toolsId, before, tools))
         << "the floating windows have shadows, the tools window's (at " << tools.x() << "," << tools.y() << " "
         << tools.width() << "x" << tools.height() << ") among them\n"
         << FShadowWindows.toStdString();
 
     // The tools window goes to the second workspace: its shadow goes.
+    QList<int> shadows;
     ASSERT_TRUE(XDoTool({QStringLiteral("set_desktop_for_window"), toolsId, QStringLiteral("1")}));
     EXPECT_TRUE(zeltest::WaitUntil(
         [&] {
@@ -433,9 +441,15 @@ TEST_F(ToolWindowsProgram, AFloatingWindowsShadowRingsItsFrameEquallyWhereverItG
         },
         zeltest::SanitizerScaledMs(20000)));
     // The main window small in the top left corner, the tools window below
-    // it in the free desktop.
+    // it in the free desktop, once the program has fitted its windows to
+    // their frames (a fit after these requests would undo them).
+    qsizetype shadowCount = 0;
+    QRect tools;
+    ASSERT_TRUE(WaitForSteadyShadows(toolsId, shadowCount, tools)) << FShadowWindows.toStdString();
     ASSERT_TRUE(XDoTool({QStringLiteral("windowsize"), mainId, QStringLiteral("300"), QStringLiteral("200")}));
     ASSERT_TRUE(XDoTool({QStringLiteral("windowsize"), toolsId, QStringLiteral("400"), QStringLiteral("300")}));
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return WindowBounds(toolsId).size() == QSize(400, 300); }))
+        << "the tools window has the size asked for";
     // The frame the window manager drew around the window: the client area
     // grown by the frame's extents (left, right, top, bottom).
     const auto frameOf = [&](const QRect& Client) {
