@@ -70,7 +70,7 @@ TEST(RemoteCommandSelector, ListsTheTableGroupedAndNumberedAndAnswersThePick) {
 
 TEST(RemoteCommandSelector, APickReplacesUnassignedTextAndAppendsToOtherText) {
     const TQMX_RemoteCommand_CustomCommand start(nullptr, QStringLiteral("Playback: Start"), QStringLiteral("Starts"),
-                                                 QStringLiteral(".START"), {}, false);
+                                                 QStringLiteral(".START"), {}, {}, false);
     struct Case {
         const char* Command;
         const char* Description;

@@ -242,9 +242,9 @@ TEST_F(AdapterWindow, EditModePicksCommandsAndPagesKeepTheirColumnLayouts) {
     // A chosen command replaces an "unassigned" one and names it; a second
     // one is appended and leaves the description alone.
     TQMX_RemoteCommand_CustomCommand start(nullptr, QStringLiteral("Playback: Start"), QStringLiteral("Starts"),
-                                           QStringLiteral(".START"), {}, false);
+                                           QStringLiteral(".START"), {}, {}, false);
     TQMX_RemoteCommand_CustomCommand stop(nullptr, QStringLiteral("Playback: Stop"), QStringLiteral("Stops"),
-                                          QStringLiteral(".STOP"), {}, false);
+                                          QStringLiteral(".STOP"), {}, {}, false);
     TQMX_RemoteCommand_CustomCommand* choice = &start;
     p->SelectCommand = [&choice] { return choice; };
     preset->AddInput();

@@ -352,7 +352,7 @@ TEST_F(Form_ZEL_NETServer, LocalScreenColourManagementAndCaptureTimeOutControls)
     EXPECT_EQ(Form.MouseUpDownEdit_CaptureInputTimeOut->text(), QStringLiteral("0:00:02.250"));
     // A double click into the command appends the chosen one after a blank.
     TQMX_RemoteCommand_CustomCommand Stop(nullptr, QStringLiteral("Playback: Stop"), QStringLiteral("Stops"),
-                                          QStringLiteral(".STOP"), {}, false);
+                                          QStringLiteral(".STOP"), {}, {}, false);
     TQMX_RemoteCommand_CustomCommand* Chosen = &Stop;
     Form.SelectCommand = [&] { return Chosen; };
     QTest::mouseDClick(Form.Edit_ExecuteOnInputTimeOut, Qt::LeftButton);
