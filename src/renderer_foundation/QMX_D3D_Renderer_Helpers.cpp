@@ -83,9 +83,11 @@ HRESULT TQMX_D3D_Renderer_Foundation::D3D12_CommandManager_EnterBeginRecording(
     try {
         if (AllocatorReset) CommandManager->CommandAllocator_Reset(true);
         const HRESULT hr = CommandManager->CommandList_BeginRecording();
-        DXCheckResult(hr, false, true,
-                      QStringLiteral("D3D12_CommandManager_EnterBeginRecording(") + CommandManager->DebugName() +
-                          QStringLiteral(")"));
+        // The name is put together only for a failure: every frame opens here.
+        if (Failed(hr))
+            DXCheckResult(hr, false, true,
+                          QStringLiteral("D3D12_CommandManager_EnterBeginRecording(") + CommandManager->DebugName() +
+                              QStringLiteral(")"));
         return hr;
     } catch (...) {
         CommandManager->Unlock();

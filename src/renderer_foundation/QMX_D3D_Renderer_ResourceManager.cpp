@@ -24,8 +24,17 @@ constexpr uint32_t cShutdownWaitMS = 1000;
 
 bool DeviceRemovedFlag() { return CallOr(RendererServices().DeviceRemoved, false); }
 
-void ClassifyDeviceRemoved(HRESULT R, const QString& Infos) {
-    CallOr(RendererServices().CheckForSetDeviceRemoved, false, R, Infos);
+// A lost device is told by a failure; the text naming the step is made
+// only then (the steps of every frame pass here).
+template <class TText>
+void ClassifyDeviceRemoved(HRESULT R, const TText& Infos) {
+    if (Failed(R)) CallOr(RendererServices().CheckForSetDeviceRemoved, false, R, QString(Infos()));
+}
+
+// DXCheckResult for a step whose text is made only when it failed.
+template <class TText>
+HRESULT CheckFailed(HRESULT R, bool RaiseException, const TText& Operation) {
+    return Failed(R) ? DXCheckResult(R, false, RaiseException, Operation()) : R;
 }
 
 }  // namespace
@@ -465,8 +474,10 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_SignalAllocator(
     const uint64_t value = NextFenceValue(i);
     if (Allocator) *Allocator = &a;
     if (Value) *Value = value;
-    const QString text = FDebugName + QStringLiteral(".CommandQueue_Signal.Signal(") + QString::number(i) + u')';
-    const HRESULT hr = DXCheckResult(CommandQueue()->Signal(a.Fence.get(), value), false, false, text);
+    const auto text = [&] {
+        return FDebugName + QStringLiteral(".CommandQueue_Signal.Signal(") + QString::number(i) + u')';
+    };
+    const HRESULT hr = CheckFailed(CommandQueue()->Signal(a.Fence.get(), value), false, text);
     ClassifyDeviceRemoved(hr, text);
     a.SignalSetAndValid = Succeeded(hr);
     return hr;
@@ -474,9 +485,11 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_SignalAllocator(
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i, const uint64_t* CheckFenceValuePTR) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
-    const QString head = FDebugName + QStringLiteral(".CommandQueue_Flush().CmdAllocator[") + QString::number(i) + u']';
+    const auto head = [&] {
+        return FDebugName + QStringLiteral(".CommandQueue_Flush().CmdAllocator[") + QString::number(i) + u']';
+    };
     if (!InRange(i)) {
-        GlobalLine(head + QStringLiteral(": Index out of range ;)"));
+        GlobalLine(head() + QStringLiteral(": Index out of range ;)"));
         return E_NOINTERFACE;
     }
     HRESULT hr = S_OK;
@@ -486,8 +499,8 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
         const uint64_t target = CheckFenceValuePTR ? *CheckFenceValuePTR : a.FenceValue;
         if (a.Fence->GetCompletedValue() >= target) return S_OK;
         FFenceEvent.Reset();
-        const QString text = FDebugName + QStringLiteral(".CommandQueue_Flush().SetEventOnCompletion()");
-        hr = DXCheckResult(a.Fence->SetEventOnCompletion(target, &FFenceEvent), false, false, text);
+        const auto text = [&] { return FDebugName + QStringLiteral(".CommandQueue_Flush().SetEventOnCompletion()"); };
+        hr = CheckFailed(a.Fence->SetEventOnCompletion(target, &FFenceEvent), false, text);
         ClassifyDeviceRemoved(hr, text);
         if (Failed(hr)) return hr;
         // The wait reports itself regularly and ends after the time-out, so
@@ -502,7 +515,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
             const bool ending = ApplicationIsShuttingDown.load() || ApplicationTerminationRequested.load();
             const uint32_t limit = ending ? std::min(FWaitTimeOutMS, cShutdownWaitMS) : FWaitTimeOutMS;
             if (waited >= limit) {
-                RendererHintText(head + QStringLiteral(": no completion after ") + QString::number(waited) +
+                RendererHintText(head() + QStringLiteral(": no completion after ") + QString::number(waited) +
                                  QStringLiteral(" ms, waiting given up"));
                 if ((ending || FTimeOutLosesDevice) && Merker_D3D12_DevicePtr) Merker_D3D12_DevicePtr->Abandon();
                 if (!ending && FTimeOutLosesDevice) ClassifyDeviceRemoved(DXGI_ERROR_DEVICE_HUNG, head);
@@ -514,15 +527,15 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_WaitAllocator(int32_t i
             sinceReport += slice;
             if (sinceReport >= FWaitReportMS && waited < limit) {
                 sinceReport = 0;
-                GlobalLine(head + QStringLiteral(": 5s++ ongoing... (ERROR? Continue waiting...)"));
+                GlobalLine(head() + QStringLiteral(": 5s++ ongoing... (ERROR? Continue waiting...)"));
                 warned = true;
             }
         }
-        if (warned) GlobalLine(head + QStringLiteral(": Now DONE ;)"));
+        if (warned) GlobalLine(head() + QStringLiteral(": Now DONE ;)"));
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(" exception: ") + ExceptionText(std::current_exception()));
+        RendererHintText(head() + QStringLiteral(" exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -596,9 +609,11 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandQueue_Wait_GPU(
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
-    const QString head = QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandAllocator_Reset(") + FDebugName;
+    const auto head = [&] {
+        return QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandAllocator_Reset(") + FDebugName;
+    };
     if (!InRange(Index)) {
-        RendererHintText(head + QStringLiteral(") Index out of range error: ") + QString::number(Index));
+        RendererHintText(head() + QStringLiteral(") Index out of range error: ") + QString::number(Index));
         return E_FAIL;
     }
     HRESULT hr = S_OK;
@@ -611,7 +626,7 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index
         // one more submission (and wake-up of the driver's queue) per reset.
         hr = CommandQueue_WaitAllocator(Index, nullptr);
         if (Failed(hr))
-            RendererHintText(head + QStringLiteral(").CommandQueue_Flush(") + QString::number(Index) +
+            RendererHintText(head() + QStringLiteral(").CommandQueue_Flush(") + QString::number(Index) +
                              QStringLiteral("): ") + DXErrorText(hr));
         auto& a = FRenderer_CommandAllocator[size_t(Index)];
         a.SignalSetAndValid = false;
@@ -621,11 +636,11 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(int32_t Index
             return hr;
         }
         hr = a.CommandAllocator ? a.CommandAllocator->Reset() : E_NOINTERFACE;
-        if (Failed(hr)) RendererHintText(head + QStringLiteral("): ") + DXErrorText(hr));
+        if (Failed(hr)) RendererHintText(head() + QStringLiteral("): ") + DXErrorText(hr));
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
+        RendererHintText(head() + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -641,26 +656,29 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandAllocator_Reset(bool SwitchTo
 
 HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Reset(TGpuPipelineState* pInitialState) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
-    const QString head = QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Reset(") + FDebugName;
+    const auto head = [&] {
+        return QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_Reset(") + FDebugName;
+    };
+    const auto step = [&] { return head() + u')'; };
     if (DeviceRemovedFlag()) return E_ACCESSDENIED;
     HRESULT hr = S_OK;
     try {
         auto& list = FRenderer_CommandList;
         if (!list.CommandList || !CommandAllocator()) return E_NOINTERFACE;
         if (list.ActiveCommandListState == clsRecord) {
-            RendererHintText(head + QStringLiteral(") warning: Already recording -> Close without executing..."));
+            RendererHintText(head() + QStringLiteral(") warning: Already recording -> Close without executing..."));
             list.CommandList->Close();
             list.ActiveCommandListState = clsClosed;
         }
         list.ActiveCommandListState = clsRecord;
         list.ResetActiveRendertargets();
-        hr = DXCheckResult(list.CommandList->Reset(CommandAllocator(), pInitialState), false, false, head + u')');
-        ClassifyDeviceRemoved(hr, head + u')');
+        hr = CheckFailed(list.CommandList->Reset(CommandAllocator(), pInitialState), false, step);
+        ClassifyDeviceRemoved(hr, step);
         if (Failed(hr)) list.ActiveCommandListState = clsClosed;
         return hr;
     } catch (...) {
         if (!Failed(hr)) hr = E_UNEXPECTED;
-        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
+        RendererHintText(head() + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         return hr;
     }
 }
@@ -671,8 +689,10 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_Close(TQMX_D3D12_Rendere
     try {
         if (Record->ActiveCommandListState == clsRecord && Record->CommandList) {
             Record->ActiveCommandListState = clsClosed;
-            const QString text = FDebugName + QStringLiteral(".CommandList.Close(") + Record->DebugName_CmdList + u')';
-            const HRESULT hr = DXCheckResult(Record->CommandList->Close(), false, false, text);
+            const auto text = [&] {
+                return FDebugName + QStringLiteral(".CommandList.Close(") + Record->DebugName_CmdList + u')';
+            };
+            const HRESULT hr = CheckFailed(Record->CommandList->Close(), false, text);
             ClassifyDeviceRemoved(hr, text);
             return hr;
         }
@@ -690,8 +710,9 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
     bool WaitForExecution_Behind, bool WaitForExecution_Before, TQMX_D3D12_Renderer_CommandManager* Source) {
     std::lock_guard<TZELRecursiveTimedMutex> guard(FLock);
     if (!Source) Source = this;
-    const QString head =
-        QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_EndRecordingAndExecute(") + FDebugName;
+    const auto head = [&] {
+        return QStringLiteral("TQMX_D3D12_Renderer_CommandManager.CommandList_EndRecordingAndExecute(") + FDebugName;
+    };
     if (DeviceRemovedFlag()) return E_ACCESSDENIED;
     try {
         HRESULT hr = CommandList_Close(Source->Renderer_CommandList());
@@ -718,7 +739,8 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
                     hr = CommandQueue()->ExecuteCommandLists(1, lists);
                 }
                 // A lost device answers here first.
-                ClassifyDeviceRemoved(hr, FDebugName + QStringLiteral(".CommandQueue.ExecuteCommandLists()"));
+                ClassifyDeviceRemoved(
+                    hr, [&] { return FDebugName + QStringLiteral(".CommandQueue.ExecuteCommandLists()"); });
             }
             // Behind: block until the GPU is done.
             if (Succeeded(hr) && WaitForExecution_Behind)
@@ -726,10 +748,10 @@ HRESULT TQMX_D3D12_Renderer_CommandManager::CommandList_EndRecordingAndExecute(
                                    QStringLiteral("D3D12_Renderer_CommandManager.CommandList_EndRecordingAndExecute."
                                                   "CommandQueue_Flush().Behind"));
         }
-        if (Failed(hr)) RendererHintText(head + QStringLiteral(") FAILED: ") + DXErrorText(hr));
+        if (Failed(hr)) RendererHintText(head() + QStringLiteral(") FAILED: ") + DXErrorText(hr));
         return hr;
     } catch (...) {
-        RendererHintText(head + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
+        RendererHintText(head() + QStringLiteral(") exception: ") + ExceptionText(std::current_exception()));
         throw;
     }
 }

@@ -1079,20 +1079,22 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     }
     const double tS = lap();
     CurrentFrameCompletetlyRendered = true;
-    FPrepareFrameTimeStr = QStringLiteral(
-                               "\nPrepared %1 of %2 objects,  Threadjobs: %3 on %4 threads,  Timing: O: %5ms B: %6ms "
-                               "C: %7ms +P: %8ms Total: %9ms")
-                               .arg(PrepareList_ObjectDevices.size(), 2, 10, QLatin1Char('0'))
-                               .arg(UsedDevicesList.size(), 2, 10, QLatin1Char('0'))
-                               .arg(FRenderHelperThreadManager->Info_NumThreadLoops(), 4, 10, QLatin1Char('0'))
-                               .arg(FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used())
-                               .arg(tO - t0, 0, 'f', 2)
-                               .arg(tB - tO, 0, 'f', 2)
-                               .arg(tC - tB, 0, 'f', 2)
-                               .arg(tS - tC, 0, 'f', 2)
-                               .arg(tS, 0, 'f', 2);
-    // The renderer's information block shows it with the frame's statistics.
-    if (FRenderer) FRenderer->SetPrepareFrameTimeStr(FPrepareFrameTimeStr);
+    // The renderer's information block shows the line with the frame's
+    // statistics; without the block nobody reads it, and formatting it took
+    // a tenth of an unchanged frame's time.
+    if (FRenderer && FRenderer->InfoMode())
+        FRenderer->SetPrepareFrameTimeStr(
+            QStringLiteral("\nPrepared %1 of %2 objects,  Threadjobs: %3 on %4 threads,  Timing: O: %5ms B: %6ms "
+                           "C: %7ms +P: %8ms Total: %9ms")
+                .arg(PrepareList_ObjectDevices.size(), 2, 10, QLatin1Char('0'))
+                .arg(UsedDevicesList.size(), 2, 10, QLatin1Char('0'))
+                .arg(FRenderHelperThreadManager->Info_NumThreadLoops(), 4, 10, QLatin1Char('0'))
+                .arg(FRenderHelperThreadManager->RenderPrepareHelperThreadCount_Used())
+                .arg(tO - t0, 0, 'f', 2)
+                .arg(tB - tO, 0, 'f', 2)
+                .arg(tC - tB, 0, 'f', 2)
+                .arg(tS - tC, 0, 'f', 2)
+                .arg(tS, 0, 'f', 2));
     (void)tP;
 }
 
@@ -1163,8 +1165,6 @@ std::vector<TMirevo_ObjectDevice*> TMirevoManager::DrawList() const {
     std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
     return DrawList_ObjectDevices;
 }
-
-QString TMirevoManager::PrepareFrameTimeStr() const { return FPrepareFrameTimeStr; }
 
 void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     FFramePrepared = false;

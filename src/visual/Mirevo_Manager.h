@@ -203,8 +203,6 @@ public:
     // A click on the output: picks from the renderer's picked address on,
     // makes the result the picked address and logs it.
     int PickAt(const QPoint& MausPos);
-    // The frame information line of the last prepared frame.
-    QString PrepareFrameTimeStr() const;
 
     // --- what objects show: image documents and the scene images ------------------
     // The project's global device settings the commands take their defaults from.
@@ -396,7 +394,6 @@ private:
     TCustomCommandListmanager* FFrameCommandAccess = nullptr;
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;
-    QString FPrepareFrameTimeStr;
     // What objects show: the image objects' pipeline (render thread only),
     // the application's last activation state for the check of changed files.
     std::unique_ptr<class TQMX_ImageObjectDrawKit> FImageObjectDrawKit;

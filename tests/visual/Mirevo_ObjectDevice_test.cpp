@@ -66,6 +66,21 @@ TEST_F(ObjectDeviceValuesTest, ValuesBeforeInsideAndAfterFades) {
               (std::vector<float>{1.0f, 1.0f, 1.0f}));
 }
 
+// The frame's information line is formatted only for the renderer's
+// information block: without it nothing of it is built each frame.
+TEST_F(ObjectDeviceValuesTest, FrameInformationLineOnlyWhileTheInformationBlockShows) {
+    MakeManagerWithRenderer();
+    TQMX_D3D_Renderer* renderer = Manager->D3DRenderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetInfoMode(false);
+    Frame(1.0);
+    EXPECT_TRUE(renderer->PrepareFrameTimeStr().isEmpty()) << renderer->PrepareFrameTimeStr().toStdString();
+    renderer->SetInfoMode(true);
+    Frame(2.0);
+    EXPECT_TRUE(renderer->PrepareFrameTimeStr().contains(QStringLiteral("Prepared ")))
+        << renderer->PrepareFrameTimeStr().toStdString();
+}
+
 // Scene, light, modifier and mask values come from their devices of the
 // same address, evaluated through the object's device basics and camera.
 TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
