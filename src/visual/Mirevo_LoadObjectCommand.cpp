@@ -153,18 +153,18 @@ TImageDatei* TMirevoObjectLoadObjectCommand::GetImage(int L) const {
     return FImageData[size_t(L)].Image;
 }
 
-TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ImageBitmap(int L) const {
+std::shared_ptr<TQMX_Bitmap> TMirevoObjectLoadObjectCommand::ImageBitmap(int L) const {
     if (!loadObjectLevelOk(L)) return nullptr;
     std::lock_guard lock(FImages_CS);
     const TImageDatei* d = FImageData[size_t(L)].Image;
-    return d ? d->Image() : nullptr;
+    return d ? d->SharedImage() : nullptr;
 }
 
-TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ShaderMaskBitmap(int Index) const {
+std::shared_ptr<TQMX_Bitmap> TMirevoObjectLoadObjectCommand::ShaderMaskBitmap(int Index) const {
     std::lock_guard lock(FImages_CS);
     if (Index < 0 || size_t(Index) >= FShaderMasks.size()) return nullptr;
     const TImageDatei* d = FShaderMasks[size_t(Index)].Image;
-    return d ? d->Image() : nullptr;
+    return d ? d->SharedImage() : nullptr;
 }
 
 void TMirevoObjectLoadObjectCommand::ReloadChangedImages() {

@@ -173,9 +173,11 @@ public:
     // document only through ImageBitmap, ShaderMaskBitmap and
     // ReloadChangedImages; only the main thread uses GetImage's document.
     TImageDatei* GetImage(int Level) const;
-    // The prepared bitmap of a level's or shader mask's document (null: none).
-    TQMX_Bitmap* ImageBitmap(int Level) const;
-    TQMX_Bitmap* ShaderMaskBitmap(int Index) const;
+    // The prepared bitmap of a level's or shader mask's document (null:
+    // none), shared: it stays usable when the main thread lets the document
+    // go meanwhile.
+    std::shared_ptr<TQMX_Bitmap> ImageBitmap(int Level) const;
+    std::shared_ptr<TQMX_Bitmap> ShaderMaskBitmap(int Index) const;
     // The levels' documents prepared again where their files changed; each
     // is held by a reference of its own meanwhile, so a rebinding on the
     // main thread cannot free it under the caller.
