@@ -287,17 +287,30 @@ void TMirevoObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int L, b
 
 void TMirevoObjectLoadObjectCommand::SetShaderMaskCount(int Value) {
     Value = std::clamp(Value, 0, MaxShaderMasks);
-    while (int(FShaderMasks.size()) > Value) {
-        if (TImageDatei* d = ExchangeImage(FShaderMasks.back().Image, nullptr)) d->Release(this);
-        FShaderMasks.pop_back();
+    // The editor changes the count under shared command access, as the
+    // frame's threads read the list: it is resized under the images' lock,
+    // and the documents of the masks dropped are released outside it.
+    std::vector<TImageDatei*> dropped;
+    {
+        std::lock_guard lock(FImages_CS);
+        while (int(FShaderMasks.size()) > Value) {
+            if (TImageDatei* d = std::exchange(FShaderMasks.back().Image, nullptr)) dropped.push_back(d);
+            FShaderMasks.pop_back();
+        }
+        while (int(FShaderMasks.size()) < Value) {
+            TMirevoObjectLoadObject_ShaderMask_ImageData mask;
+            mask.ImageInfos = TQMX_BitmapProperties{};
+            mask.ImageInfos.MaxWidth = mask.ImageInfos.MaxHeight = 0;
+            mask.ImageInfos.Format = 0;
+            FShaderMasks.push_back(mask);
+        }
     }
-    while (int(FShaderMasks.size()) < Value) {
-        TMirevoObjectLoadObject_ShaderMask_ImageData mask;
-        mask.ImageInfos = TQMX_BitmapProperties{};
-        mask.ImageInfos.MaxWidth = mask.ImageInfos.MaxHeight = 0;
-        mask.ImageInfos.Format = 0;
-        FShaderMasks.push_back(mask);
-    }
+    for (TImageDatei* d : dropped) d->Release(this);
+}
+
+std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> TMirevoObjectLoadObjectCommand::ShaderMasksCopy() const {
+    std::lock_guard lock(FImages_CS);
+    return FShaderMasks;
 }
 
 TMirevoObjectLoadObject_ShaderMask_ImageData* TMirevoObjectLoadObjectCommand::GetShaderMasksPTR(int Index) {

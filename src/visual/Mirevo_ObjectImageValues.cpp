@@ -100,7 +100,7 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
     }
     // The shader masks (masks 0 to 2 play the video of their image level).
     ShaderMasks.clear();
-    const auto& masks = Command.ShaderMasks();
+    const std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> masks = Command.ShaderMasksCopy();
     for (size_t m = 0; m < masks.size(); ++m) {
         const TMirevoObjectLoadObject_ShaderMask_ImageData& d = masks[m];
         double original = 1.0;
@@ -148,7 +148,7 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
     // The shader masks: a bitmap, a render target or a video of the mask's size.
     bool videoMask = false;
-    for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasks()) {
+    for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasksCopy()) {
         TQMX_ShaderMaskData d;
         if (std::shared_ptr<TQMX_Bitmap> bitmap = Command->ShaderMaskBitmap(int(V.ShaderMasks.size()))) {
             d.Image = bitmap.get();

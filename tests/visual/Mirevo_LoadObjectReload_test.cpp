@@ -355,8 +355,10 @@ TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
 
 // The main thread rebinds a level (its file changed to another) while a
 // frame's thread reads the bindings: the pictures it hands the object, the
-// web data's image check and the forced reload of changed documents. Under
-// ThreadSanitizer an unguarded binding is reported here.
+// web data's image check and the forced reload of changed documents; the
+// shader-mask list grows and shrinks meanwhile. Under ThreadSanitizer an
+// unguarded binding is reported here, under AddressSanitizer a list walked
+// while it is resized.
 TEST_F(LoadObjectReloadTest, ALevelIsReboundWhileAFrameReadsItsImages) {
     const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
     TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, files[0]);
@@ -381,6 +383,8 @@ TEST_F(LoadObjectReloadTest, ALevelIsReboundWhileAFrameReadsItsImages) {
     int rebinds = 0;
     for (; rebinds < 2000 && (rebinds < 20 || reads.load() < 20); ++rebinds) {
         c->SetImageFile(0, files[(rebinds + 1) % 2]);
+        // The editor sets the shader-mask count under shared access too.
+        c->SetShaderMaskCount(rebinds % 2 ? 0 : TMirevoObjectLoadObjectCommand::MaxShaderMasks);
         c->Reload(false, false, true);
     }
     stop.store(true);
