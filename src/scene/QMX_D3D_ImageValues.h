@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TQMX_Bitmap;
@@ -148,6 +149,12 @@ struct TQMX_D3D_ImageValues {
     bool ShaderLightShadowMap_LoadCubeMap = false;
     TQMX_RendertargettextureData ShaderLightShadowMap_Data;
     PerLevel<bool> Stereo3DSwappedEyes{};
+    // Keeps the bitmaps named above (levels, shader masks, Z-image) alive
+    // while any copy of the record exists: a document the main thread lets
+    // go (a level rebound to another file) frees only its own share, and
+    // the object and its loader still use the bitmap they were handed. A
+    // caller that owns its bitmaps for longer leaves it empty. Not compared.
+    std::vector<std::shared_ptr<const TQMX_Bitmap>> HeldBitmaps;
 };
 
 // The nil values record: everything zero, nil, empty or false, except per

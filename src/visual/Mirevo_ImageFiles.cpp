@@ -70,7 +70,7 @@ void TGlobalImageDateiManager::FreeWhenEmpty() {
 // --- TImageDatei ---------------------------------------------------------------------------
 
 TImageDatei::TImageDatei(TGlobalImageDateiManager* AOwner, const TQMX_BitmapProperties& Infos)
-    : TDataFile(AOwner), FImage(std::make_unique<TQMX_Bitmap>()), FProperties(Infos) {
+    : TDataFile(AOwner), FImage(std::make_shared<TQMX_Bitmap>()), FProperties(Infos) {
     FImage->AssignImage(Infos);
 }
 

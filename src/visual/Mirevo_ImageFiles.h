@@ -27,6 +27,9 @@ public:
 
     QString GetDataFileName() override;
     TQMX_Bitmap* Image() const { return FImage.get(); }
+    // The bitmap shared: a holder keeps it usable after the document is
+    // freed (a scene object's record of what it was handed).
+    std::shared_ptr<TQMX_Bitmap> SharedImage() const { return FImage; }
     const TQMX_BitmapProperties& Properties() const { return FProperties; }
     // The bitmap is prepared again when its source changed on disk; true
     // when it was.
@@ -41,7 +44,7 @@ public:
     uint32_t Generation() const { return FGeneration.load(); }
 
 private:
-    std::unique_ptr<TQMX_Bitmap> FImage;
+    const std::shared_ptr<TQMX_Bitmap> FImage;
     TQMX_BitmapProperties FProperties;
     // Guards FPixels and FPixelsGeneration.
     std::mutex FPixels_CS;

@@ -153,18 +153,18 @@ TImageDatei* TMirevoObjectLoadObjectCommand::GetImage(int L) const {
     return FImageData[size_t(L)].Image;
 }
 
-TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ImageBitmap(int L) const {
+std::shared_ptr<TQMX_Bitmap> TMirevoObjectLoadObjectCommand::ImageBitmap(int L) const {
     if (!loadObjectLevelOk(L)) return nullptr;
     std::lock_guard lock(FImages_CS);
     const TImageDatei* d = FImageData[size_t(L)].Image;
-    return d ? d->Image() : nullptr;
+    return d ? d->SharedImage() : nullptr;
 }
 
-TQMX_Bitmap* TMirevoObjectLoadObjectCommand::ShaderMaskBitmap(int Index) const {
+std::shared_ptr<TQMX_Bitmap> TMirevoObjectLoadObjectCommand::ShaderMaskBitmap(int Index) const {
     std::lock_guard lock(FImages_CS);
     if (Index < 0 || size_t(Index) >= FShaderMasks.size()) return nullptr;
     const TImageDatei* d = FShaderMasks[size_t(Index)].Image;
-    return d ? d->Image() : nullptr;
+    return d ? d->SharedImage() : nullptr;
 }
 
 void TMirevoObjectLoadObjectCommand::ReloadChangedImages() {
@@ -287,17 +287,30 @@ void TMirevoObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int L, b
 
 void TMirevoObjectLoadObjectCommand::SetShaderMaskCount(int Value) {
     Value = std::clamp(Value, 0, MaxShaderMasks);
-    while (int(FShaderMasks.size()) > Value) {
-        if (TImageDatei* d = ExchangeImage(FShaderMasks.back().Image, nullptr)) d->Release(this);
-        FShaderMasks.pop_back();
+    // The editor changes the count under shared command access, as the
+    // frame's threads read the list: it is resized under the images' lock,
+    // and the documents of the masks dropped are released outside it.
+    std::vector<TImageDatei*> dropped;
+    {
+        std::lock_guard lock(FImages_CS);
+        while (int(FShaderMasks.size()) > Value) {
+            if (TImageDatei* d = std::exchange(FShaderMasks.back().Image, nullptr)) dropped.push_back(d);
+            FShaderMasks.pop_back();
+        }
+        while (int(FShaderMasks.size()) < Value) {
+            TMirevoObjectLoadObject_ShaderMask_ImageData mask;
+            mask.ImageInfos = TQMX_BitmapProperties{};
+            mask.ImageInfos.MaxWidth = mask.ImageInfos.MaxHeight = 0;
+            mask.ImageInfos.Format = 0;
+            FShaderMasks.push_back(mask);
+        }
     }
-    while (int(FShaderMasks.size()) < Value) {
-        TMirevoObjectLoadObject_ShaderMask_ImageData mask;
-        mask.ImageInfos = TQMX_BitmapProperties{};
-        mask.ImageInfos.MaxWidth = mask.ImageInfos.MaxHeight = 0;
-        mask.ImageInfos.Format = 0;
-        FShaderMasks.push_back(mask);
-    }
+    for (TImageDatei* d : dropped) d->Release(this);
+}
+
+std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> TMirevoObjectLoadObjectCommand::ShaderMasksCopy() const {
+    std::lock_guard lock(FImages_CS);
+    return FShaderMasks;
 }
 
 TMirevoObjectLoadObject_ShaderMask_ImageData* TMirevoObjectLoadObjectCommand::GetShaderMasksPTR(int Index) {

@@ -173,9 +173,11 @@ public:
     // document only through ImageBitmap, ShaderMaskBitmap and
     // ReloadChangedImages; only the main thread uses GetImage's document.
     TImageDatei* GetImage(int Level) const;
-    // The prepared bitmap of a level's or shader mask's document (null: none).
-    TQMX_Bitmap* ImageBitmap(int Level) const;
-    TQMX_Bitmap* ShaderMaskBitmap(int Index) const;
+    // The prepared bitmap of a level's or shader mask's document (null:
+    // none), shared: it stays usable when the main thread lets the document
+    // go meanwhile.
+    std::shared_ptr<TQMX_Bitmap> ImageBitmap(int Level) const;
+    std::shared_ptr<TQMX_Bitmap> ShaderMaskBitmap(int Index) const;
     // The levels' documents prepared again where their files changed; each
     // is held by a reference of its own meanwhile, so a rebinding on the
     // main thread cannot free it under the caller.
@@ -206,6 +208,10 @@ public:
     void SetShaderMaskCount(int Value);
     TMirevoObjectLoadObject_ShaderMask_ImageData* GetShaderMasksPTR(int Index);
     const std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData>& ShaderMasks() const { return FShaderMasks; }
+    // The list copied under the images' lock: what the frame's threads walk
+    // (the editor resizes it under shared command access). Its document
+    // pointers are not theirs to use (ShaderMaskBitmap is).
+    std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> ShaderMasksCopy() const;
 
     // --- simple values ------------------------------------------------------------------
     int64_t PreloadTime() const { return FPossiblePreloadTime; }
@@ -534,10 +540,11 @@ private:
     // A binding set to Value under FImages_CS; the document bound before is
     // returned for the caller to release outside it.
     TImageDatei* ExchangeImage(TImageDatei*& Binding, TImageDatei* Value);
-    // Guards the document pointers of FImageData, FShaderMasks and FZImage
-    // against the frame's readers (only the main thread writes them, so its
-    // own reads need no lock). Held only to take a pointer or a document's
-    // bitmap: nothing is prepared, released or waited for under it.
+    // Guards the document pointers of FImageData, FShaderMasks and FZImage,
+    // and the size of FShaderMasks, against the frame's readers (only the
+    // main thread writes them, so its own reads need no lock). Held only to
+    // take a pointer, a document's bitmap or a copy of the mask list:
+    // nothing is prepared, released or waited for under it.
     mutable std::mutex FImages_CS;
     void ShaderFileEmptyCheck();
 

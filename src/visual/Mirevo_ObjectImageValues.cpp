@@ -11,6 +11,8 @@
 #include "visual/Mirevo_LoadObjectCommand.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // --- the scene object -------------------------------------------------------------------
@@ -36,7 +38,6 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
     const double world = Command.ImageWorldAspectRatio();
     const TQMX_StreamingMediaDataObject* stream = Command.StreamingMediaDataObject();
     const double videoAspect = stream ? stream->VideoAspectRatio() : 0.0;
-    const auto bitmapOf = [&Command](int Level) -> const TQMX_Bitmap* { return Command.ImageBitmap(Level); };
     // Level 0.
     const TMirevoObjectLoadObject_ImageLevelData& l0 = levels[0];
     double a = 0.0;
@@ -63,8 +64,8 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
             } else if (l0.RenderTarget) {
                 a = Command.FMaxImageHeight >= 1 ? double(Command.FMaxImageWidth) / double(Command.FMaxImageHeight)
                                                  : 0.0;
-            } else if (const TQMX_Bitmap* bitmap = bitmapOf(0)) {
-                a = mirevoBitmapAspect(bitmap, false);
+            } else if (const std::shared_ptr<TQMX_Bitmap> bitmap = Command.ImageBitmap(0)) {
+                a = mirevoBitmapAspect(bitmap.get(), false);
             } else if (l0.ImageDirect && !l0.ImageInfos.RGBFileName.isEmpty()) {
                 a = l0.ImageInfos.MaxHeight != 0 ? double(l0.ImageInfos.MaxWidth) / double(l0.ImageInfos.MaxHeight)
                                                  : l0.ImageAspectRatio;
@@ -93,20 +94,20 @@ void MirevoLevelAspectRatios(const TMirevoObjectLoadObjectCommand& Command, doub
         double original = d.ImageAspectRatio;
         if (Command.GetVideoPlayback(l) && videoAspect > 0)
             original = videoAspect;
-        else if (const TQMX_Bitmap* bitmap = bitmapOf(l))
-            original = mirevoBitmapAspect(bitmap, true);
+        else if (const std::shared_ptr<TQMX_Bitmap> bitmap = Command.ImageBitmap(l))
+            original = mirevoBitmapAspect(bitmap.get(), true);
         Levels[l] = float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio));
     }
     // The shader masks (masks 0 to 2 play the video of their image level).
     ShaderMasks.clear();
-    const auto& masks = Command.ShaderMasks();
+    const std::vector<TMirevoObjectLoadObject_ShaderMask_ImageData> masks = Command.ShaderMasksCopy();
     for (size_t m = 0; m < masks.size(); ++m) {
         const TMirevoObjectLoadObject_ShaderMask_ImageData& d = masks[m];
         double original = 1.0;
         if (m <= 2 && Command.GetVideoPlayback(int(m)) && videoAspect > 0)
             original = videoAspect;
-        else if (const TQMX_Bitmap* bitmap = Command.ShaderMaskBitmap(int(m)))
-            original = mirevoBitmapAspect(bitmap, false);
+        else if (const std::shared_ptr<TQMX_Bitmap> bitmap = Command.ShaderMaskBitmap(int(m)))
+            original = mirevoBitmapAspect(bitmap.get(), false);
         else if (d.ImageDirect && !d.ImageInfos.RGBFileName.isEmpty())
             original = d.ImageAspectRatio;
         ShaderMasks.push_back(float(maskAspect(d.ImageAspectRatioType, original, d.ImageAspectRatio)));
@@ -123,7 +124,12 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     std::vector<float> maskRatios;
     MirevoLevelAspectRatios(*Command, BackbufferAspectRatio, GlobalSettings, ratios, maskRatios);
     for (int l = 0; l < 3; ++l) {
-        V.Image[size_t(l)] = Command->ImageBitmap(l);
+        // The record holds what it names: the main thread may let the
+        // document go while the object or its loader still uses the bitmap.
+        if (std::shared_ptr<TQMX_Bitmap> bitmap = Command->ImageBitmap(l)) {
+            V.Image[size_t(l)] = bitmap.get();
+            V.HeldBitmaps.push_back(std::move(bitmap));
+        }
         const int index = std::clamp(Command->GetImageTextureSize_Index(l), 0, cTextureSizeTableCount - 1);
         V.ImageTextureSize_Square[size_t(l)] = TextureSizeTable()[size_t(index)].Size;
         // A video level whose stream tells no aspect yet takes its frame's.
@@ -142,9 +148,12 @@ void MirevoImageValuesOfCommand(const TMirevoObjectLoadObjectCommand* Command, T
     for (int l = 0; l < 3; ++l) V.VideoPlayback[size_t(l)] = Command->GetVideoPlayback(l);
     // The shader masks: a bitmap, a render target or a video of the mask's size.
     bool videoMask = false;
-    for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasks()) {
+    for (const TMirevoObjectLoadObject_ShaderMask_ImageData& m : Command->ShaderMasksCopy()) {
         TQMX_ShaderMaskData d;
-        d.Image = Command->ShaderMaskBitmap(int(V.ShaderMasks.size()));
+        if (std::shared_ptr<TQMX_Bitmap> bitmap = Command->ShaderMaskBitmap(int(V.ShaderMasks.size()))) {
+            d.Image = bitmap.get();
+            V.HeldBitmaps.push_back(std::move(bitmap));
+        }
         const int index = std::clamp(m.ImageTextureSize_Index, 0, cTextureSizeTableCount - 1);
         d.ImageTextureSize_Square = TextureSizeTable()[size_t(index)].Size;
         d.ImageTextureSizeX = m.ImageTextureSizeX;

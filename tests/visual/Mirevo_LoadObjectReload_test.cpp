@@ -355,8 +355,10 @@ TEST_F(LoadObjectReloadTest, AnUnchangedReloadKeepsItsDocumentAndTheObject) {
 
 // The main thread rebinds a level (its file changed to another) while a
 // frame's thread reads the bindings: the pictures it hands the object, the
-// web data's image check and the forced reload of changed documents. Under
-// ThreadSanitizer an unguarded binding is reported here.
+// web data's image check and the forced reload of changed documents; the
+// shader-mask list grows and shrinks meanwhile. Under ThreadSanitizer an
+// unguarded binding is reported here, under AddressSanitizer a list walked
+// while it is resized.
 TEST_F(LoadObjectReloadTest, ALevelIsReboundWhileAFrameReadsItsImages) {
     const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
     TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, files[0]);
@@ -381,12 +383,44 @@ TEST_F(LoadObjectReloadTest, ALevelIsReboundWhileAFrameReadsItsImages) {
     int rebinds = 0;
     for (; rebinds < 2000 && (rebinds < 20 || reads.load() < 20); ++rebinds) {
         c->SetImageFile(0, files[(rebinds + 1) % 2]);
+        // The editor sets the shader-mask count under shared access too.
+        c->SetShaderMaskCount(rebinds % 2 ? 0 : TMirevoObjectLoadObjectCommand::MaxShaderMasks);
         c->Reload(false, false, true);
     }
     stop.store(true);
     ASSERT_NE(c->GetImage(0), nullptr);
     EXPECT_EQ(c->GetImage(0)->Properties().RGBFileName, c->GetImageFile(0));
     EXPECT_GT(reads.load(), 0);
+}
+
+// A level rebound to another file lets go of the document the object was
+// handed, and nothing else references it; the record the object keeps (the
+// one the loader takes, perhaps mid-load) keeps its bitmap usable until the
+// next hand-over replaces it.
+TEST_F(LoadObjectReloadTest, TheObjectsRecordKeepsItsBitmapAfterTheLevelIsRebound) {
+    const QString first = Picture(QStringLiteral("first.png"));
+    TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, first);
+    MakeManagerWithRenderer();
+    Manager->SetEnabled(true);
+    c->Reload(false, false, true);
+    Frame(5);
+    TMirevo_ObjectDevice& device = *Manager->ObjectDevice(6);
+    TQMX_D3D_Image* image = device.ObjectDrawer() ? device.ObjectDrawer()->ScreenImage() : nullptr;
+    ASSERT_NE(image, nullptr);
+    const TQMX_Bitmap* handed = image->Next_Values().Image[0];
+    ASSERT_NE(handed, nullptr);
+
+    c->SetImageFile(0, Picture(QStringLiteral("second.png")));
+    c->Reload(false, false, true);
+    ASSERT_NE(c->GetImage(0), nullptr);
+    ASSERT_NE(c->GetImage(0)->Image(), handed);
+    const TQMX_D3D_ImageValues kept = image->Next_Values();
+    ASSERT_EQ(kept.Image[0], handed);
+    EXPECT_EQ(kept.Image[0]->Properties().RGBFileName, first);
+    EXPECT_FALSE(image->AnyImageReloaded(kept, false));
+    // The next hand-over names the new document's bitmap.
+    Frame(5);
+    EXPECT_EQ(image->Next_Values().Image[0], c->GetImage(0)->Image());
 }
 
 // The media manager tells the command in force of a changed model file: the
