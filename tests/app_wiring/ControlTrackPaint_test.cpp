@@ -24,6 +24,19 @@ using namespace mainwindowtest;
 constexpr int64_t PaintSec = CommandPositionsPerSecond;
 constexpr int kCommands = 2000;
 
+// A project file of one control track, 80 pixels high, without commands.
+bool WriteOneControlTrackProject(const QString& Name) {
+    TSectionItemDatei file;
+    file.SetDateiName(Name);
+    if (!file.PrepareWriting()) return false;
+    file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                     QStringLiteral("6.00"));
+    file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
+    file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TControlSpurControl"));
+    file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("80"));
+    return file.ResetMode();
+}
+
 class ControlTrackPaint : public MainWindowFixture {
 protected:
     void SetUp() override {
@@ -31,18 +44,7 @@ protected:
         RegisterSpurControlClass(&ControlSpurControlClass());
         MainWindowFixture::SetUp();
         const QString name = DataRoot.filePath(QStringLiteral("Long show.ZEL_Project_mirevo_zuzezuvo"));
-        {
-            TSectionItemDatei file;
-            file.SetDateiName(name);
-            ASSERT_TRUE(file.PrepareWriting());
-            file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                             QStringLiteral("6.00"));
-            file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"),
-                             QStringLiteral("TControlSpurControl"));
-            file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("80"));
-            ASSERT_TRUE(file.ResetMode());
-        }
+        ASSERT_TRUE(WriteOneControlTrackProject(name));
         ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
         Control = Window->ActiveMehrSpurControl();
         ASSERT_NE(Control, nullptr);
@@ -148,17 +150,7 @@ protected:
 
 TEST_F(ControlTrackOpen, CaptionsShowTheCommandsAtTheLocatorAsTheProjectOpens) {
     const QString name = DataRoot.filePath(QStringLiteral("Captions.ZEL_Project_mirevo_zuzezuvo"));
-    {
-        TSectionItemDatei file;
-        file.SetDateiName(name);
-        ASSERT_TRUE(file.PrepareWriting());
-        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
-                         QStringLiteral("6.00"));
-        file.WriteString(QStringLiteral("Global_Settings"), QStringLiteral("TrackCount"), QStringLiteral("1"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Type"), QStringLiteral("TControlSpurControl"));
-        file.WriteString(QStringLiteral("TrackInfos_0"), QStringLiteral("Height"), QStringLiteral("80"));
-        ASSERT_TRUE(file.ResetMode());
-    }
+    ASSERT_TRUE(WriteOneControlTrackProject(name));
     Window->setGeometry(0, 0, 1150, 700);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
