@@ -61,24 +61,33 @@ for n in (10_000, 50_000, 200_000):
 PY
 )"
 
-# Seconds of the program's open of $1 and of the open as waited for, as
-# "<open> <ready>" (its own figures: "(in 049)" is in milliseconds,
-# "(in 1.130)" in seconds).
-open_once() {
-    local project="$1" line
+# Starts the program with the arguments after the first and ends it with
+# SIGTERM once its log holds one of the fixed strings in $1 (one a line), it
+# ends on its own, or 120 s have passed.
+run_until() {
+    local wanted="$1"
+    shift
     env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" "$program" "$project" 2>"$home/log" &
+        XDG_DATA_HOME="$home/data" "$program" "$@" 2>"$home/log" &
     pid=$!
     for _ in $(seq 1200); do
-        line=$(grep -F "Opening project ready [$project] (in " "$home/log" 2>/dev/null || true)
-        [[ -n "$line" ]] && break
+        grep -qF -e "$wanted" "$home/log" 2>/dev/null && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=""
-    [[ -n "$line" ]] || { echo "the program did not open $project; its log:" >&2; tail -20 "$home/log" >&2; exit 1; }
+}
+
+# Seconds of the program's open of $1 and of the open as waited for, as
+# "<open> <ready>" (its own figures: "(in 049)" is in milliseconds,
+# "(in 1.130)" in seconds).
+open_once() {
+    local project="$1"
+    run_until "Opening project ready [$project] (in " "$project"
+    grep -qF "Opening project ready [$project] (in " "$home/log" ||
+        { echo "the program did not open $project; its log:" >&2; tail -20 "$home/log" >&2; exit 1; }
     grep -F -e "Opening project OK [$project] (in " -e "Opening project ready [$project] (in " "$home/log" |
         sed -n 's/.*(in \([0-9.]*\)).*/\1/p' | awk '{ if (index($0, ".")) print $0; else print $0 / 1000 }' |
         paste -sd' '
@@ -92,19 +101,8 @@ best_open() {
 # The first start fills the media filter cache: it runs until the scan of
 # the filters is done (an open ends long before it, and a start ended then
 # leaves no cache: every measured start would scan again beside its open).
-fill_filter_cache() {
-    env MIREVO_DATA_ROOT="$home/root" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" "$program" 2>"$home/log" &
-    pid=$!
-    for _ in $(seq 1200); do
-        grep -qF -e "Scanning filters OK" -e "Loading filters OK" "$home/log" 2>/dev/null && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-}
+fill_filter_cache() { run_until "Scanning filters OK
+Loading filters OK"; }
 fill_filter_cache
 figures=""
 for n in 10000 50000 200000; do
