@@ -38,30 +38,30 @@ namespace {
 // registry manager, the thread names): released as at the program's end (the
 // file is written into the test's data root, which goes), so the next
 // InitGlobals or settings access starts over in the next test's root.
-const bool gGlobals = zeltest::RegisterGlobalStateGuard({{}, {}, [] {
-                                                             SaveGlobalSettings(false);
-                                                             // The log a test's window or first line opened
-                                                             // (in the test's data root).
-                                                             InfosLog_Close();
-                                                             // Also one a test set without InitGlobals.
-                                                             FreeGlobalHighPerformanceTimer();
-                                                             FreeGlobalRegistryManager();
-                                                             IniSoftwareVersion = 0;
-                                                             IniWasMissing = false;
-                                                             ForgetThreadNames();
-                                                             SetMainThreadID(0);
-                                                         }});
+const bool gGlobals = zeltest::RegisterGlobalStateGuard({.AfterTest = [] {
+    SaveGlobalSettings(false);
+    // The log a test's window or first line opened
+    // (in the test's data root).
+    InfosLog_Close();
+    // Also one a test set without InitGlobals.
+    FreeGlobalHighPerformanceTimer();
+    FreeGlobalRegistryManager();
+    IniSoftwareVersion = 0;
+    IniWasMissing = false;
+    ForgetThreadNames();
+    SetMainThreadID(0);
+}});
 
 // The global log entry a test installed, and the lines a log capture kept
 // (a test reads them without making a capture of its own).
 const bool gLog = [] {
     auto before = std::make_shared<TGlobalLogCallback>();
-    return zeltest::RegisterGlobalStateGuard({{},
-                                              [before] { *before = GetGlobalLogCallback(); },
-                                              [before] {
-                                                  SetGlobalLogCallback(*before);
-                                                  zeltest::LogCapture::Clear();
-                                              }});
+    return zeltest::RegisterGlobalStateGuard({.BeforeTest = [before] { *before = GetGlobalLogCallback(); },
+                                              .AfterTest =
+                                                  [before] {
+                                                      SetGlobalLogCallback(*before);
+                                                      zeltest::LogCapture::Clear();
+                                                  }});
 }();
 
 // The services a test handed the visual output manager, the renderer and
