@@ -149,11 +149,16 @@ QString ZELWebWithoutSecrets(const QString& Text) {
 // Password checks
 // ---------------------------------------------------------------------------
 
-TZELWebPasswordChecks::TZELWebPasswordChecks(QObject* Parent) : QObject(Parent), Verify(&VerifyPassword) {
-    FPool.setMaxThreadCount(2);
-}
+TZELWebPasswordChecks::TZELWebPasswordChecks(QObject* Parent) : QObject(Parent), Verify(&VerifyPassword) {}
 
-TZELWebPasswordChecks::~TZELWebPasswordChecks() { FPool.waitForDone(); }
+TZELWebPasswordChecks::~TZELWebPasswordChecks() {
+    {
+        std::lock_guard guard(FQueueLock);
+        FStopping = true;
+    }
+    FQueueChanged.notify_all();
+    for (std::thread& worker : FWorkers) worker.join();
+}
 
 TZELWebPasswordChecks::TStart TZELWebPasswordChecks::Check(const QHostAddress& Peer, const QString& Hash,
                                                            const QString& Password, QObject* Context,
@@ -174,25 +179,69 @@ TZELWebPasswordChecks::TStart TZELWebPasswordChecks::Check(const QHostAddress& P
     if (p.Checks >= cMaxChecksPerPeer || FChecks >= cMaxChecks) return TStart::Busy;
     ++p.Checks;
     ++FChecks;
-    QPointer<QObject> context(Context);
-    FPool.start([this, peer, Hash, Password, verify = Verify, context, Done = std::move(Done)] {
-        // The slow hash gives way to the main thread: under a flood of
-        // guesses the checks wait, not the requests of everyone else.
-        thread_local const bool lowered = PlatformLowerCurrentThreadPriority(cCheckThreadNice);
-        (void)lowered;
-        const bool accepted = verify && verify(Hash, Password);
-        QMetaObject::invokeMethod(
-            this,
-            [this, peer, accepted, context, Done] {
-                finished(peer, accepted);
-                if (context && Done) Done(accepted);
-            },
-            Qt::QueuedConnection);
-    });
+    // What the answer is for stays on this thread; the workers take the
+    // check from the queue and hand back its number and answer.
+    {
+        std::lock_guard guard(FQueueLock);
+        if (FIdleWorkers < FQueue.size() + 1 && FWorkers.size() < cWorkers) try {
+                FWorkers.emplace_back([this] { work(); });
+            } catch (const std::system_error& E) {
+                // Without any thread the check could never end: refused.
+                if (FWorkers.empty()) {
+                    GlobalApplicationHintText(
+                        QStringLiteral("HTTP password check refused: no thread to run it (") + E.what() + ')', true);
+                    --p.Checks;
+                    --FChecks;
+                    return TStart::Busy;
+                }
+            }
+        const uint64_t id = ++FLastCheck;
+        FWaiting[id] = TWaiting{peer, QPointer<QObject>(Context), std::move(Done)};
+        FQueue.push_back(TQueued{id, Hash, Password, Verify});
+    }
+    FQueueChanged.notify_one();
     return TStart::Started;
 }
 
-void TZELWebPasswordChecks::finished(const QString& Peer, bool Accepted) {
+void TZELWebPasswordChecks::work() {
+    // The slow hash gives way to the main thread: under a flood of guesses
+    // the checks wait, not the requests of everyone else.
+    PlatformLowerCurrentThreadPriority(cCheckThreadNice);
+    std::unique_lock lock(FQueueLock);
+    while (true) {
+        ++FIdleWorkers;
+        FQueueChanged.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+        --FIdleWorkers;
+        if (FStopping) return;
+        TQueued check = std::move(FQueue.front());
+        FQueue.pop_front();
+        lock.unlock();
+        const bool accepted = check.Verify && check.Verify(check.Hash, check.Password);
+        lock.lock();
+        FAnswers.emplace_back(check.Id, accepted);
+        if (FAnswers.size() == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { answered(); }, Qt::QueuedConnection);
+    }
+}
+
+void TZELWebPasswordChecks::answered() {
+    std::vector<std::pair<uint64_t, bool>> answers;
+    {
+        std::lock_guard guard(FQueueLock);
+        answers.swap(FAnswers);
+    }
+    for (const auto& [check, accepted] : answers) {
+        const auto waiting = FWaiting.find(check);
+        if (waiting == FWaiting.end()) continue;
+        const TWaiting w = std::move(waiting->second);
+        FWaiting.erase(waiting);
+        count(w.Peer, accepted);
+        if (w.Context && w.Done) w.Done(accepted);
+    }
+}
+
+void TZELWebPasswordChecks::count(const QString& Peer, bool Accepted) {
     --FChecks;
     TPeer& p = FPeers[Peer];
     --p.Checks;

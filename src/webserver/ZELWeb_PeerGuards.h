@@ -9,12 +9,18 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 // A log text with the value of every password-like key ("password", "pass",
 // "pwd", "secret", in any case and however the key is escaped) replaced by
@@ -56,10 +62,33 @@ private:
         int Failures = 0;
         int Checks = 0;
     };
-    void finished(const QString& Peer, bool Accepted);
+    // Threads that run the checks, made as checks wait for one.
+    static constexpr size_t cWorkers = 2;
+    struct TWaiting {
+        QString Peer;
+        QPointer<QObject> Context;
+        std::function<void(bool Accepted)> Done;
+    };
+    struct TQueued {
+        uint64_t Id = 0;
+        QString Hash, Password;
+        std::function<bool(const QString& Hash, const QString& Password)> Verify;
+    };
+    void work();
+    void answered();
+    void count(const QString& Peer, bool Accepted);
     std::map<QString, TPeer> FPeers;
+    std::map<uint64_t, TWaiting> FWaiting;
+    uint64_t FLastCheck = 0;
+    // The workers' side: checks to run and answers to hand back.
+    std::mutex FQueueLock;
+    std::condition_variable FQueueChanged;
+    std::deque<TQueued> FQueue;
+    std::vector<std::pair<uint64_t, bool>> FAnswers;
+    std::vector<std::thread> FWorkers;
+    size_t FIdleWorkers = 0;
+    bool FStopping = false;
     int FChecks = 0;
-    QThreadPool FPool;
 };
 
 // Lines about what an unauthenticated peer sends: the network servers' own

@@ -663,6 +663,37 @@ TEST_F(WebServer, AGuesserUsesUpOnlyItsOwnPasswordBudget) {
     EXPECT_EQ(Get(Server->ServerPort(), "/", basic("stage-pass")).Status, 200);
 }
 
+// A check's answer reaches its caller once, on the checks' own thread, with
+// what the caller handed over intact; a caller gone by then gets no call and
+// its peer's check is still counted as done. Each round has a new worker.
+TEST(WebPasswordChecks, EachAnswerReachesItsCallerOnceAndAGoneCallerNone) {
+    const QHostAddress peer(QStringLiteral("127.0.0.3"));
+    for (int round = 0; round < 8; ++round) {
+        TZELWebPasswordChecks checks;
+        checks.Verify = [](const QString& Hash, const QString& Password) { return Password == Hash; };
+        std::vector<std::string> answers;
+        auto kept = std::make_unique<QObject>();
+        auto gone = std::make_unique<QObject>();
+        const std::string what = "right answer of round " + std::to_string(round);
+        const auto ask = [&](const QString& Password, QObject* Context, const std::string& Tag) {
+            return checks.Check(peer, QStringLiteral("pw"), Password, Context, [&answers, Tag](bool Accepted) {
+                answers.push_back(Tag + (Accepted ? " yes" : " no"));
+            });
+        };
+        ASSERT_EQ(ask(QStringLiteral("pw"), kept.get(), what), TZELWebPasswordChecks::TStart::Started);
+        ASSERT_EQ(ask(QStringLiteral("x"), gone.get(), "gone"), TZELWebPasswordChecks::TStart::Started);
+        gone.reset();
+        ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }));
+        // Both checks ended: the peer may ask as many at once again.
+        for (int i = 0; i < TZELWebPasswordChecks::cMaxChecksPerPeer; ++i)
+            ASSERT_TRUE(WaitFor([&] {
+                return ask(QStringLiteral("pw"), nullptr, "late") == TZELWebPasswordChecks::TStart::Started;
+            })) << i;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, std::vector<std::string>{what + " yes"});
+    }
+}
+
 TEST_F(WebServer, PasswordsAreCheckedOffTheMainThreadAndLaterMessagesWait) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
