@@ -98,7 +98,8 @@ private:
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;
     QTimer FRefresh;
-    QTimer FTextFollows;
+    // A child of the field (tests find it by its name, "textFollows").
+    QTimer FTextFollows{this};
     QString FNext;
     bool FPending = false;
     QString FDrawn;
@@ -107,6 +108,8 @@ private:
     // Since when the line edit's text lags behind the drawn one (-1: it
     // does not).
     int64_t FLagsSince = -1;
+    // When the drawn time last moved.
+    int64_t FMovedAt = -1;
     // The scroll of the drawn text, as the line edit would have it.
     int FScroll = 0;
     std::unique_ptr<TGlyphs> FGlyphs;
