@@ -217,18 +217,8 @@ TLocatorTimeField::TLocatorTimeField(QWidget* Parent) : QLineEdit(Parent) {
     FRefresh.setSingleShot(true);
     FRefresh.setTimerType(Qt::PreciseTimer);
     connect(&FRefresh, &QTimer::timeout, this, [this] { TakePending(); });
-    FTextFollows.setObjectName(QStringLiteral("textFollows"));
     FTextFollows.setSingleShot(true);
-    connect(&FTextFollows, &QTimer::timeout, this, [this] {
-        // The time moved since the timer started: it follows once the time
-        // stands, or once it lagged behind long enough.
-        const int64_t now = GlobalGetTickCount();
-        const int64_t due = FLagsSince < 0 ? now : std::min(FMovedAt + kTextFollowsMs, FLagsSince + kTextLagsAtMostMs);
-        if (FDrawsItself && due > now)
-            FTextFollows.start(int(due - now));
-        else
-            FollowText();
-    });
+    connect(&FTextFollows, &QTimer::timeout, this, [this] { FollowText(); });
     // A text set from outside shows as it is.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!FSettingText && FDrawsItself) {
@@ -277,11 +267,9 @@ void TLocatorTimeField::TakePending() {
         UpdateChangedGlyphs(std::exchange(FDrawn, FNext));
         // The line edit's text is set once the time stands, or when it has
         // lagged behind long enough (each setting also repaints the field).
-        // The timer runs on while the time moves: restarting it with every
-        // refresh cost more than the check it does when it fires.
         if (FLagsSince < 0) FLagsSince = now;
-        FMovedAt = now;
-        if (!FTextFollows.isActive()) FTextFollows.start(kTextFollowsMs);
+        if (!FTextFollows.isActive() || now - FLagsSince < kTextLagsAtMostMs - kTextFollowsMs)
+            FTextFollows.start(kTextFollowsMs);
         return;
     }
     FDrawsItself = false;

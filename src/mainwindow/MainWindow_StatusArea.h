@@ -109,8 +109,7 @@ private:
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;
     QTimer FRefresh;
-    // A child of the field (tests find it by its name, "textFollows").
-    QTimer FTextFollows{this};
+    QTimer FTextFollows;
     QString FNext;
     bool FPending = false;
     QString FDrawn;
@@ -119,8 +118,6 @@ private:
     // Since when the line edit's text lags behind the drawn one (-1: it
     // does not).
     int64_t FLagsSince = -1;
-    // When the drawn time last moved.
-    int64_t FMovedAt = -1;
     // The scroll of the drawn text, as the line edit would have it.
     int FScroll = 0;
     std::unique_ptr<TGlyphs> FGlyphs;

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -415,41 +414,6 @@ TEST_F(LocatorField, ATimeAfterANewSizeMarginsOrFrameStandsAsTheLineEditPutsIt) 
         ASSERT_TRUE(Field->DrawsTimeItself());
         EXPECT_EQ(FieldPicture(), EditPicture(t));
     }
-}
-
-// While the time moves the timer that lets the line edit's text follow runs
-// on from the first moved time: it is not started again with every refresh.
-TEST_F(LocatorField, AMovingTimeLeavesTheTextTimerRunning) {
-    auto* follows = Field->findChild<QTimer*>(QStringLiteral("textFollows"));
-    ASSERT_NE(follows, nullptr);
-    Show(QStringLiteral("00:00:10.000"));
-    ASSERT_TRUE(Field->DrawsTimeItself());
-    // A few attempts: a busy machine may take longer than the timer's
-    // interval for the three times, and then nothing can be told.
-    bool told = false;
-    for (int attempt = 0; attempt < 5 && !told; ++attempt) {
-        zeltest::RunEventsFor(TLocatorTimeField::kTextFollowsMs + 100);
-        ASSERT_FALSE(follows->isActive());
-        QElapsedTimer clock;
-        clock.start();
-        int64_t deadline = -1, latest = -1;
-        for (int i = 1; i <= 3; ++i) {
-            const QString t = QStringLiteral("00:00:%1.%2").arg(20 + attempt).arg(i * 40, 3, 10, QLatin1Char('0'));
-            Field->ShowTime(t);
-            ASSERT_TRUE(zeltest::WaitUntil([&] { return Field->TimeText() == t; }));
-            ASSERT_TRUE(follows->isActive());
-            latest = clock.elapsed() + follows->remainingTime();
-            if (deadline < 0) deadline = latest;
-            zeltest::RunEventsFor(40);
-        }
-        if (clock.elapsed() >= TLocatorTimeField::kTextFollowsMs - 20) continue;
-        told = true;
-        EXPECT_LT(latest - deadline, 30) << "the timer was started again";
-    }
-    EXPECT_TRUE(told) << "the machine was too busy to tell";
-    // The text still follows the time once it stands.
-    EXPECT_TRUE(zeltest::WaitUntil([&] { return Field->text() == Field->TimeText(); },
-                                   2 * TLocatorTimeField::kTextLagsAtMostMs));
 }
 
 // Rows of the window picture, in the column a quarter along Slider (inside
