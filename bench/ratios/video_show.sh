@@ -113,14 +113,15 @@ show_round() {
         # The profile round: perf over all the show's threads.
         perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
     else
-        measure "$pid" "$started" "$home/count.txt" "$home/log"
         # THREADS=1: the still picture's threads, each with its share of a
-        # core and its wake-ups, over 5 more seconds.
+        # core and its wake-ups, over 5 seconds before the measured ones
+        # (the caller goes on once the measured line has come).
         if [[ "${THREADS:-0}" == 1 && ( "$mode" == picture || "$mode" == idle ) ]]; then
             python3 bench/ratios/runtime_sample.py 5 "program=$pid" |
                 awk '/^program thread/ { sub(/^program thread /, ""); if ($0 !~ /cpu_pct=0\.0[0-4]/) print }' |
                 sort -t= -k4 -gr >"$home/threads.$2"
         fi
+        measure "$pid" "$started" "$home/count.txt" "$home/log"
     fi
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
