@@ -29,7 +29,9 @@
 #     the program's own) and by shared object (JIT-compiled shaders, driver,
 #     decoder, program), and the hottest pages of the JIT-compiled code (a
 #     page far above the others is one shader's loop: attach gdb to the
-#     running show and disassemble it to see which). PERF=0 leaves it out.
+#     running show and disassemble it to see which). PERF=0 leaves it out;
+#   - THREADS=1: the threads of the still picture and the idle program, each
+#     with its share of a core and its wake-ups (5 s more a round).
 # Each figure is taken over SHOW_SECONDS (default 10) after 3 s of play;
 # ROUNDS (default 3) rounds take turns between the show and gst-launch, every
 # round is printed and the ratio of the medians. The machine's load average
@@ -111,6 +113,14 @@ show_round() {
         # The profile round: perf over all the show's threads.
         perf record -q -F 199 -p "$pid" -o "$3" -- sleep "$seconds" >"$3.log" 2>&1 || true
     else
+        # THREADS=1: the still picture's threads, each with its share of a
+        # core and its wake-ups, over 5 seconds before the measured ones
+        # (the caller goes on once the measured line has come).
+        if [[ "${THREADS:-0}" == 1 && ( "$mode" == picture || "$mode" == idle ) ]]; then
+            python3 bench/ratios/runtime_sample.py 5 "program=$pid" |
+                awk '/^program thread/ { sub(/^program thread /, ""); if ($0 !~ /cpu_pct=0\.0[0-4]/) print }' |
+                sort -t= -k4 -gr >"$home/threads.$2"
+        fi
         measure "$pid" "$started" "$home/count.txt" "$home/log"
     fi
     kill -TERM "$pid"
@@ -168,6 +178,11 @@ for r in $(seq "$rounds"); do
     printf "  video of the full-screen show: %s\n" "$(cat "$work/show.full/frames.$r")"
     printf "  picture alone, playing %6.1f presents/s  %5.2f cores  RSS %s MB;  standing %5.2f cores  RSS %s MB\n" \
         "$(per "$pn" "$ps")" "$(per "$pc" "$pw")" "$prss" "$(per "$ic" "$iw")" "$irss"
+    for m in picture idle; do
+        [[ -s "$work/show.$m/threads.$r" ]] || continue
+        echo "    threads of the $m round (% of a core, wake-ups a second):"
+        sed 's/^/      /' "$work/show.$m/threads.$r"
+    done
 done
 for m in full window; do
     echo "  pipelines of the show ($(cat "$work/show.$m/size.$rounds"), last round):"

@@ -32,8 +32,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -143,8 +145,14 @@ struct TLocatorTimeField::TGlyphs {
         return layout.glyphRuns();
     }
     const TGlyph& Glyph(QChar C) {
-        const auto found = Chars.constFind(C);
-        if (found != Chars.constEnd()) return *found;
+        // A time's characters are ASCII: they are looked up in a table, each
+        // refresh looks up every character of the time a few times.
+        const bool ascii = C.unicode() < cAsciiCount;
+        if (ascii && AsciiKnown[C.unicode()]) return Ascii[C.unicode()];
+        if (!ascii) {
+            const auto found = Chars.constFind(C);
+            if (found != Chars.constEnd()) return *found;
+        }
         TGlyph glyph;
         qreal advance = 0;
         const QList<QGlyphRun> runs = Runs(QString(C), Font, &advance);
@@ -163,17 +171,27 @@ struct TLocatorTimeField::TGlyphs {
                 glyph.Right = box.right();
             }
         }
+        if (ascii) {
+            AsciiKnown[C.unicode()] = true;
+            return Ascii[C.unicode()] = glyph;
+        }
         return *Chars.insert(C, glyph);
     }
     bool Apart(QChar A, QChar B) {
+        const bool ascii = A.unicode() < cAsciiCount && B.unicode() < cAsciiCount;
+        int8_t& known = AsciiPairs[ascii ? A.unicode() * cAsciiCount + B.unicode() : 0];
+        if (ascii && known >= 0) return known != 0;
         const uint32_t key = (uint32_t(A.unicode()) << 16) | B.unicode();
-        const auto found = Pairs.constFind(key);
-        if (found != Pairs.constEnd()) return *found;
+        if (!ascii)
+            if (const auto found = Pairs.constFind(key); found != Pairs.constEnd()) return *found;
         const QList<QGlyphRun> runs = Runs(QString(A) + B, Font);
         const bool apart = runs.size() == 1 && runs[0].glyphIndexes().size() == 2 &&
                            runs[0].glyphIndexes()[0] == Glyph(A).Index && runs[0].glyphIndexes()[1] == Glyph(B).Index &&
                            runs[0].positions()[1] == Glyph(B).Position + QPointF(Glyph(A).Advance, 0);
-        Pairs.insert(key, apart);
+        if (ascii)
+            known = apart ? 1 : 0;
+        else
+            Pairs.insert(key, apart);
         return apart;
     }
 
@@ -183,8 +201,14 @@ struct TLocatorTimeField::TGlyphs {
         return width;
     }
 
+    static constexpr int cAsciiCount = 128;
     QFont Font;
     QRawFont Raw;
+    std::array<TGlyph, cAsciiCount> Ascii{};
+    std::array<bool, cAsciiCount> AsciiKnown{};
+    // Of each pair of ASCII characters: -1 not laid out yet, else Apart's answer.
+    std::vector<int8_t> AsciiPairs = std::vector<int8_t>(cAsciiCount * cAsciiCount, int8_t(-1));
+    // The other characters.
     QHash<QChar, TGlyph> Chars;
     QHash<uint32_t, bool> Pairs;
 };
@@ -356,9 +380,15 @@ bool TLocatorTimeField::CanDraw(const QString& Text) {
 }
 
 QRect TLocatorTimeField::TextArea() const {
+    // Asked several times a refresh while the time moves: the style's answer
+    // is kept for the field's size, style, margins and frame.
+    const TTextAreaKey key{size(), style(), textMargins(), hasFrame(), layoutDirection()};
+    if (FTextAreaKey && *FTextAreaKey == key) return FTextArea;
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    FTextArea = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    FTextAreaKey = key;
+    return FTextArea;
 }
 
 bool TLocatorTimeField::event(QEvent* Event) {
@@ -388,6 +418,7 @@ void TLocatorTimeField::changeEvent(QEvent* Event) {
     // The glyphs are laid out again in a new font or style.
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange) {
         FGlyphs.reset();
+        FTextAreaKey.reset();
         FollowText();
         FDrawsItself = false;
     }

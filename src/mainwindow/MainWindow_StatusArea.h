@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -94,6 +95,16 @@ private:
         bool operator==(const TPanelKey&) const = default;
     };
     std::optional<TPanelKey> FPanelKey;
+    struct TTextAreaKey {
+        QSize Size;
+        const QStyle* Style = nullptr;
+        QMargins Margins;
+        bool Frame = true;
+        Qt::LayoutDirection Direction = Qt::LeftToRight;
+        bool operator==(const TTextAreaKey&) const = default;
+    };
+    mutable std::optional<TTextAreaKey> FTextAreaKey;
+    mutable QRect FTextArea;
     QImage FPanelPicture;
     // The refresh in which the field last took a time.
     int64_t FTakenRefresh = -1;

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 using namespace mainwindowtest;
@@ -387,6 +388,32 @@ TEST_F(LocatorField, TheLineEditsTextFollowsTheShownTime) {
     EXPECT_FALSE(Field->DrawsTimeItself());
     EXPECT_EQ(Field->TimeText(), QStringLiteral("typed"));
     EXPECT_EQ(FieldPicture(), EditPicture(QStringLiteral("typed")));
+}
+
+// The field's room for its text follows its size, margins and frame: a time
+// drawn after a change stands where the line edit puts it.
+TEST_F(LocatorField, ATimeAfterANewSizeMarginsOrFrameStandsAsTheLineEditPutsIt) {
+    Show(QStringLiteral("00:00:10.000"));
+    Show(QStringLiteral("00:00:10.040"));
+    ASSERT_TRUE(Field->DrawsTimeItself());
+    struct TCase {
+        const char* Name;
+        std::function<void(QLineEdit*)> Change;
+    };
+    const TCase cases[] = {
+        {"size", [](QLineEdit* E) { E->setFixedSize(140, 30); }},
+        {"margins", [](QLineEdit* E) { E->setTextMargins(9, 2, 0, 0); }},
+        {"frame", [](QLineEdit* E) { E->setFrame(false); }},
+    };
+    int step = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (QLineEdit* e : {static_cast<QLineEdit*>(Field), Edit}) c.Change(e);
+        const QString t = QStringLiteral("00:00:11.%1").arg(++step * 40, 3, 10, QLatin1Char('0'));
+        Show(t);
+        ASSERT_TRUE(Field->DrawsTimeItself());
+        EXPECT_EQ(FieldPicture(), EditPicture(t));
+    }
 }
 
 // Rows of the window picture, in the column a quarter along Slider (inside

@@ -166,7 +166,7 @@ void TScrollZoomBereichBar::Paint(QPainter& Canvas, const QRect& Clip) {
         if (b == a) ++b;
     }
     PaintOverview(Canvas, a, b);
-    PaintTimeLine(Canvas);
+    PaintTimeLine(Canvas, Clip);
     if (OnOwnPainting) OnOwnPainting(this);
     PaintBar(Canvas, Clip);
 }
@@ -235,7 +235,7 @@ void TScrollZoomBereichBar::PaintOverview(QPainter& Canvas, int AreaLeft, int Ar
     }
 }
 
-void TScrollZoomBereichBar::PaintTimeLine(QPainter& Canvas) {
+void TScrollZoomBereichBar::PaintTimeLine(QPainter& Canvas, const QRect& Clip) {
     const int w = ClientWidth();
     const int h = ClientHeight();
     const int top = FTop_ZeitLeiste + 1;
@@ -255,15 +255,24 @@ void TScrollZoomBereichBar::PaintTimeLine(QPainter& Canvas) {
     const QColor textColor = LabelColour(ToQColor(SysBtnText), fill);
     const QColor tickColor = ToQColor(clTeal);
     const QColor shadowColor = ToQColor(clBtnShadow);
-    const int ascent = Canvas.fontMetrics().ascent();
+    const QFontMetrics metrics = Canvas.fontMetrics();
+    const int ascent = metrics.ascent();
+    // No glyph's ink reaches farther than the widest glyph from its place.
+    const int widest = std::max(metrics.maxWidth(), 1);
     for (int64_t t = FPosition - FPosition % step; t < FPosition + FBereich; t += step) {
         const int x = PositionToPixel(t);
         Canvas.setPen(tickColor);
         Canvas.drawLine(x, h - 3, x, h);
         Canvas.setPen(shadowColor);
         Canvas.drawLine(x + 1, h - 3, x + 1, h);
+        // The pen as a drawn label leaves it: what is drawn after the ruler
+        // takes it.
         Canvas.setPen(textColor);
-        Canvas.drawText(x + 3, top - 1 + ascent, PositionToStr(t, SampleRate, GlobalZeitFormat, false));
+        const int left = x + 3;
+        if (left - widest > Clip.right()) continue;
+        const QString label = PositionToStr(t, SampleRate, GlobalZeitFormat, false);
+        if (left + int64_t(label.size() + 1) * widest < Clip.left()) continue;
+        Canvas.drawText(left, top - 1 + ascent, label);
     }
 
     // Brackets of the marked area where it meets the visible part.

@@ -76,7 +76,9 @@ protected:
 
 private:
     void PaintOverview(QPainter& Canvas, int AreaLeft, int AreaRight);
-    void PaintTimeLine(QPainter& Canvas);
+    // The ticks and labels; a label whose text cannot reach Clip is not
+    // drawn (a moving locator repaints a few columns a refresh).
+    void PaintTimeLine(QPainter& Canvas, const QRect& Clip);
     // Positions between two time labels.
     int64_t LabelStep() const;
 
