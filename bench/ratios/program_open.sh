@@ -128,3 +128,6 @@ for name, value, base_name, b, target in rows:
     verdict = "ok" if ratio <= target else "OVER"
     print(f"{name:31s} {value:8.3f} s  / {base_name:17s} {b:8.3f} s  = {ratio:5.2f}x  (target <= {target}x) {verdict}")
 PY
+# The figures hold for a quiet machine: the load beside them tells how quiet
+# it was (the 1-, 5- and 15-minute averages, and the cores).
+echo "machine load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

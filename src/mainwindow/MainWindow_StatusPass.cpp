@@ -575,14 +575,20 @@ T* TMainWindowStatusPass::Named(const char* Name) {
     const uint64_t generation = ObjectTreeGeneration(ActionRoot);
     if (generation != FNamedGeneration || FNamedRoot != ActionRoot) {
         FNamed.clear();
+        FNamedIndex.reset();
         FNamedGeneration = generation;
         FNamedRoot = ActionRoot;
     }
     // Keyed by the name's address: the names are literals.
     const auto it = FNamed.constFind(Name);
     if (it != FNamed.constEnd()) return qobject_cast<T*>(it->data());
-    ++FNamedSearches;
-    QObject* found = ActionRoot->findChild<QObject*>(QString::fromLatin1(Name));
+    // One walk over the tree answers every name (a search per name walked
+    // the whole tree for each one the tree does not hold).
+    if (!FNamedIndex) {
+        ++FNamedSearches;
+        FNamedIndex = FirstObjectsByName(ActionRoot);
+    }
+    QObject* found = FNamedIndex->value(QString::fromLatin1(Name)).data();
     FNamed.insert(Name, found);
     return qobject_cast<T*>(found);
 }

@@ -225,9 +225,11 @@ private:
     T* Named(const char* Name);
 
     QHash<const char*, QPointer<QObject>> FNamed;
+    // The tree's named objects, made at the first name not yet asked for.
+    std::optional<QHash<QString, QPointer<QObject>>> FNamedIndex;
     QPointer<QObject> FNamedRoot;
     uint64_t FNamedGeneration = 0;
-    int FNamedSearches = 0;
+    int FNamedSearches = 0;  // walks of the tree for names
     TMainWindowActionStates FActionStates;
     QPointer<QSystemTrayIcon> FTrayIcon1;
     bool FTrayAsked = false;

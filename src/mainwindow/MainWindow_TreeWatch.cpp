@@ -63,3 +63,22 @@ uint64_t ObjectTreeGeneration(QObject* Root) {
     if (!Root) return 0;
     return objectTreeWatchFilter().Generation(Root);
 }
+
+namespace {
+
+void indexChildren(const QObject* Parent, QHash<QString, QPointer<QObject>>& Index) {
+    const QObjectList& children = Parent->children();
+    for (QObject* child : children) {
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !Index.contains(name)) Index.insert(name, child);
+    }
+    for (QObject* child : children) indexChildren(child, Index);
+}
+
+}  // namespace
+
+QHash<QString, QPointer<QObject>> FirstObjectsByName(const QObject* Root) {
+    QHash<QString, QPointer<QObject>> index;
+    if (Root) indexChildren(Root, index);
+    return index;
+}

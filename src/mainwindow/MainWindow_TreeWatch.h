@@ -10,9 +10,18 @@
 //
 // Main thread only.
 
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
 #include <cstdint>
 
 class QObject;
 
 // The counter of Root (0 for none); Root is watched from its first call on.
 uint64_t ObjectTreeGeneration(QObject* Root);
+
+// Every named object below Root by its name, in one walk: for each name the
+// object Root->findChild<QObject*>(name) finds (a parent's children before
+// their children, the earlier child's below before the later one's).
+QHash<QString, QPointer<QObject>> FirstObjectsByName(const QObject* Root);

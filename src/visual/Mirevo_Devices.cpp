@@ -148,6 +148,12 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
             FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
         // The lists are looked up above, outside the values' lock.
         std::lock_guard lock(FSlotValuesCS);
+        // A slot without commands and without live input holds its defaults:
+        // once they are in place (as after a reset, for most of the devices)
+        // the evaluation would write them again and change nothing.
+        if (!interactivity && !s.Command && (!list || list->CommandCount() == 0) && s.Values == *s.Defaults &&
+            (s.Targets.empty() || s.Targets == *s.Defaults))
+            continue;
         // Most devices are never evaluated: a slot's targets are made at its
         // first evaluation.
         if (s.Targets.empty()) s.Targets = *s.Defaults;

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "mainwindow/MainWindow_TreeWatch.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 #include "support/TestLog.h"
@@ -748,6 +749,8 @@ TEST_F(StatusPass, LookupsAreKeptUntilObjectsComeOrGoBelowTheRoot) {
     auto* undo = new QAction(Host.get());
     undo->setObjectName(QStringLiteral("Action_Edit_Cut"));
     Pass->FullRun(Source);
+    // One walk of the changed tree answers every name of the run.
+    EXPECT_EQ(Pass->NamedSearches(), searches + 1);
     EXPECT_EQ(marquee->maximum(), 1000);
     EXPECT_EQ(marquee->value(), 500);
     EXPECT_FALSE(undo->isEnabled());  // its rule (can copy) holds not
@@ -759,6 +762,34 @@ TEST_F(StatusPass, LookupsAreKeptUntilObjectsComeOrGoBelowTheRoot) {
     Pass->FullRun(Source);
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(Pass->ActionStateWalks(), 3);
+}
+
+// The names' index of a tree answers each name as findChild does: a
+// parent's children before their own, an earlier child's tree before a
+// later one's, the first of equal names.
+TEST(FirstObjectsByName, AnswersEachNameAsFindChildDoes) {
+    QObject root;
+    const auto child = [](QObject* Parent, const char* Name) {
+        auto* made = new QObject(Parent);
+        made->setObjectName(QString::fromLatin1(Name));
+        return made;
+    };
+    QObject* a = child(&root, "A");
+    QObject* deepB = child(child(a, "inner"), "B");
+    child(a, "C");
+    QObject* laterB = child(&root, "B");
+    QObject* d = child(&root, "D");
+    child(d, "C");
+    child(deepB, "E");
+    child(&root, "");
+    const QHash<QString, QPointer<QObject>> index = FirstObjectsByName(&root);
+    for (const char* name : {"A", "B", "C", "D", "E", "inner", "none"}) {
+        const QString text = QString::fromLatin1(name);
+        EXPECT_EQ(index.value(text).data(), root.findChild<QObject*>(text)) << name;
+    }
+    EXPECT_EQ(index.value(QStringLiteral("B")).data(), laterB);
+    EXPECT_FALSE(index.contains(QString()));
+    EXPECT_TRUE(FirstObjectsByName(nullptr).isEmpty());
 }
 
 }  // namespace

@@ -196,3 +196,50 @@ TEST(TimelinePaint, RepaintAskedFromAnotherThreadIsQueuedForTheMainThread) {
     EXPECT_GT(Track->PaintCount(), Before);
     EXPECT_FALSE(Track->NeedsInvalidateTrack());
 }
+
+// The marks of selected commands and commands in progress asked for while
+// the control drew nothing (hidden, or its updates held while a project is
+// read) leave the tracks to the whole paint that follows; asked while it
+// draws, they draw the tracks again.
+TEST(TimelinePaint, MarksAskedWhileNotDrawnDoNotDrawTheTracksAgain) {
+    TTimeline T(HostWidth, 300);
+    T.Host.show();
+    T.AddTracks(2);
+    T.AddCommands({{0, 1 * Sec, 2 * Sec}});
+    Shot(T);
+    TCustomSpurControl* Track = T.Control->GetTrackCtrl(0);
+    // The paints of a pause in the drawing, without and with the requests.
+    const auto PaintsOfPause = [&](bool Hidden, bool Asked) {
+        const int Before = Track->PaintCount();
+        if (Hidden)
+            T.Control->hide();
+        else
+            T.Control->setUpdatesEnabled(false);
+        if (Asked) {
+            T.Control->ContainsASCsNeedsUpdate();
+            T.Control->ContainsSelectedCommandsNeedsUpdate();
+        }
+        if (Hidden)
+            T.Control->show();
+        else
+            T.Control->setUpdatesEnabled(true);
+        for (int i = 0; i < 3; ++i) Shot(T);
+        return Track->PaintCount() - Before;
+    };
+    for (const bool Hidden : {true, false}) {
+        const int Plain = PaintsOfPause(Hidden, false);
+        EXPECT_GT(Plain, 0) << Hidden;
+        EXPECT_EQ(PaintsOfPause(Hidden, true), Plain) << Hidden;
+    }
+
+    for (const bool Selection : {false, true}) {
+        const int Before = Track->PaintCount();
+        if (Selection)
+            T.Control->ContainsSelectedCommandsNeedsUpdate();
+        else
+            T.Control->ContainsASCsNeedsUpdate();
+        Shot(T);
+        Shot(T);
+        EXPECT_GT(Track->PaintCount(), Before) << Selection;
+    }
+}

@@ -278,4 +278,33 @@ TEST_F(ModifierLightDevicesTest, AnObjectHasAShadowCastingLightOnlyThroughALoade
     EXPECT_FALSE(Manager->ObjectHasShadowCastingLight(Manager->ObjectDevice(4)));
 }
 
+TEST_F(ModifierLightDevicesTest, ALightWithoutFadesHoldsItsDefaultsAndTakesAFadeAddedAndRemovedLater) {
+    MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    Ready();
+    Frame(5);
+    TMirevo_LightDevice* light = Manager->LightDevice(7);
+    const std::vector<float> defaults = light->Values(TMirevoLightFadeColorCommand::Class());
+    ASSERT_EQ(defaults.size(), 3u);
+    const TD3DCOLORVALUE shown = light->Status.S.DiffuseColor;
+    EXPECT_FLOAT_EQ(shown.r, defaults[0]);
+    Frame(6);
+    EXPECT_FALSE(light->StatusChanged());
+
+    auto* colour = Add<TMirevoLightFadeColorCommand>(7, 0, 0, {0.5f, 0.25f, 1.0f});
+    Ready();
+    Frame(7);
+    EXPECT_FLOAT_EQ(light->Status.S.DiffuseColor.r, 0.5f);
+    EXPECT_FLOAT_EQ(light->Status.S.DiffuseColor.b, 1.0f);
+    EXPECT_EQ(light->CommandInForce(TMirevoLightFadeColorCommand::Class()), colour);
+
+    // Its list empty again, the light is back at the defaults.
+    Commands.GetCommandList(TMirevoLightFadeColorCommand::Class(), 7, false)->Remove(colour);
+    Ready();
+    Frame(8);
+    EXPECT_EQ(light->Values(TMirevoLightFadeColorCommand::Class()), defaults);
+    EXPECT_FLOAT_EQ(light->Status.S.DiffuseColor.r, shown.r);
+    EXPECT_EQ(light->CommandInForce(TMirevoLightFadeColorCommand::Class()), nullptr);
+}
+
 }  // namespace

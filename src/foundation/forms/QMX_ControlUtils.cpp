@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 int16_t ComponentGetAsyncKeyState(int Key) {
     // Asked first in any case: the query keeps the key state ahead of the
@@ -55,12 +56,12 @@ bool IsPartOf(const QWidget* Child, const QWidget* Parent) {
 }
 
 void CollectByPosition(QWidget* Parent, QList<QWidget*>& Chain) {
-    QList<QWidget*> children;
+    // Each child's key is made once, not at every comparison of the sort.
+    QList<std::pair<QString, QWidget*>> children;
     for (QWidget* child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && !IsPartOf(child, Parent)) children << child;
-    std::stable_sort(children.begin(), children.end(),
-                     [](const QWidget* A, const QWidget* B) { return PositionKey(A) < PositionKey(B); });
-    for (QWidget* child : children) {
+        if (!child->isWindow() && !IsPartOf(child, Parent)) children.emplaceBack(PositionKey(child), child);
+    std::stable_sort(children.begin(), children.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    for (const auto& [key, child] : children) {
         if (child->focusPolicy() & Qt::TabFocus) Chain << child;
         CollectByPosition(child, Chain);
     }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace {
 constexpr int ScrollBarPanelHeight = 34;
@@ -600,15 +601,19 @@ void TMehrSpurControl::TracksDisplaySettings(QObject*) {
         if (TCustomSpurControl* T = GetTrackCtrl(i); T && T->IsTrackVisible()) T->DisplaySettings();
 }
 
+bool TMehrSpurControl::Drawn() const { return isVisible() && updatesEnabled(); }
+
 void TMehrSpurControl::ContainsSelectedCommandsUpdate() {
     if (!FContainsSelectedCommandsNeedsUpdate) return;
     FContainsSelectedCommandsNeedsUpdate = false;
     if (FMehrSpurProjekt) FMehrSpurProjekt->CommandListManager()->CheckWhichCommandListsContainsSelectedCommands(false);
-    Invalidate_Tracks(false, false, nullptr, false);
+    if (std::exchange(FContainsSelectedCommandsTracksNeedUpdate, false))
+        Invalidate_Tracks(false, false, nullptr, false);
 }
 
 void TMehrSpurControl::ContainsSelectedCommandsNeedsUpdate() {
     FContainsSelectedCommandsNeedsUpdate = true;
+    if (Drawn()) FContainsSelectedCommandsTracksNeedUpdate = true;
     if (FScrollBar) FScrollBar->update();
     if (FVTrackBar) FVTrackBar->update();
 }
@@ -616,13 +621,14 @@ void TMehrSpurControl::ContainsSelectedCommandsNeedsUpdate() {
 void TMehrSpurControl::ContainsASCsUpdate() {
     if (!FContainsASCsNeedsUpdate) return;
     FContainsASCsNeedsUpdate = false;
-    Invalidate_Tracks(false, false, nullptr, false);
+    if (std::exchange(FContainsASCsTracksNeedUpdate, false)) Invalidate_Tracks(false, false, nullptr, false);
 }
 
 void TMehrSpurControl::ContainsASCsNeedsUpdate() {
     // Only the bars' paints clear the flag: while it is set, the bars have
     // not painted the marks since they were asked to. The commands of a
     // loading project report one after another; the one request covers them.
+    if (Drawn()) FContainsASCsTracksNeedUpdate = true;
     if (FContainsASCsNeedsUpdate && Services_GetIsLoading()) return;
     FContainsASCsNeedsUpdate = true;
     if (FScrollBar) FScrollBar->update();

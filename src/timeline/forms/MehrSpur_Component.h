@@ -920,8 +920,15 @@ private:
     int FTracksSelectedCount = 0;
     bool FIsWithinConstructor = false;
     bool Paint_ScrollTrack_Rekursion = false;
+    // Shown and drawing its updates.
+    bool Drawn() const;
     bool FContainsSelectedCommandsNeedsUpdate = false;
     bool FContainsASCsNeedsUpdate = false;
+    // The tracks are drawn again with the marks: asked while the control
+    // was drawn (a hidden control, or one that draws nothing while a
+    // project is read, is drawn whole when it is shown or draws again).
+    bool FContainsSelectedCommandsTracksNeedUpdate = false;
+    bool FContainsASCsTracksNeedUpdate = false;
     int64_t NextIdleTime = 0;
     TMouseIgnoringWindowDataset FLocatorWindow;
     TMouseIgnoringWindowDataset FMouseWindow;
