@@ -37,6 +37,17 @@ protected:
         const double grey = Screen.isNull() ? -1 : apptest::OutputWindowGrey(Screen);
         return grey < 0 ? -1 : int(std::lround(grey / (8.0 * 255.0 / 219.0))) - cFirstCode;
     }
+    // What the program wrote while the first frame was awaited: its video
+    // lines, and its last lines (a wait in vain says where the video stood).
+    static std::string WaitedLog(zeltest::SpawnedProcess& Program, QString& Log) {
+        Log += QString::fromUtf8(Program.readAllStandardError());
+        QStringList video;
+        for (const QString& line : Log.split(u'\n'))
+            if (line.contains(QLatin1String("ideo")) || line.contains(QLatin1String("SourceReader"))) video << line;
+        return (video.mid(std::max<qsizetype>(0, video.size() - 60)).join(u'\n') + QStringLiteral("\n...\n") +
+                Log.right(3000))
+            .toStdString();
+    }
     // A picture at address 1 and the clip at address 2, on object tracks.
     QString WriteVideoShow(const QString& Name, const QString& Clip, const QString& Picture) {
         return WriteProjectLines(Name, {QStringLiteral("[ZEL-FileSettings]"),
@@ -104,7 +115,7 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     // the first filter scan, which a loaded machine makes long).
     const bool standing = zeltest::WaitUntil([&] { return ShownCode(screen) == 0; }, kProgramTimeoutMs);
     if (!standing) screen.save(zeltest::screenshotPath(QStringLiteral("video_show")));
-    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << log.right(3000).toStdString();
+    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << WaitedLog(*program, log);
     auto start = Start({QStringLiteral(".START")});
     ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return ShownCode(screen) > 0; }, kProgramTimeoutMs));
@@ -212,7 +223,7 @@ TEST_P(VideoShowCodecs, LaterFramesReachTheOutput) {
     const bool standing = zeltest::WaitUntil([&] { return ShownCode(screen) == 0; }, kProgramTimeoutMs);
     const QString shot = QStringLiteral("video_show_") + QString::fromLatin1(Codec.Name);
     if (!standing) screen.save(zeltest::screenshotPath(shot));
-    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << log.right(3000).toStdString();
+    ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << WaitedLog(*program, log);
     auto start = Start({QStringLiteral(".START")});
     ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
     // The frames the screens show over the clip's four seconds.
