@@ -9,6 +9,7 @@
 #include "project/Datei_Stream.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_Devices.h"
@@ -18,12 +19,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace visualtest;
@@ -288,6 +291,43 @@ TEST_F(ModifierLoadObjectCommandTest, TheReloadWaitsForTheRenderingLock) {
     EXPECT_TRUE(command->CheckForReload_MissedInUpdateCommands_Mode_OFF());
     EXPECT_TRUE(command->ModifierImage()->Image()->Reloaded());
     EXPECT_FALSE(command->CheckForReload_MissedInUpdateCommands_Mode_OFF());
+}
+
+// The command lets go of its image (another file bound) while the modifier
+// device's server still serves the bitmap it was handed, and nothing else
+// holds the document: the server keeps the bitmap until its unload leaves it,
+// and the next frame hands over the new document's bitmap.
+TEST_F(ModifierLoadObjectCommandTest, TheServerKeepsTheBitmapItServesAfterTheCommandLetsItGo) {
+    auto* command = Add(7, 0, 10);
+    command->SetModifierImageFile(Picture(QStringLiteral("first.png")));
+    ASSERT_NE(command->ModifierImage(), nullptr);
+    const std::weak_ptr<TQMX_Bitmap> first = command->ModifierImage()->SharedImage();
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    // The server loads only for an initialised renderer.
+    Manager->D3DRenderer()->SetRendererInitialized(true);
+    Manager->D3DRenderer()->SetNeedsToInitialize(false);
+    const auto uninitialise = qScopeGuard([this] { Manager->D3DRenderer()->SetRendererInitialized(false); });
+    Frame(5);
+    TQMX_D3D_ImageServer_ModifierImage* server = Manager->ModifierDevice(7)->ScreenModifierImage();
+    ASSERT_NE(server, nullptr);
+    // What the object loader does with the request.
+    ASSERT_TRUE(server->LoadObject());
+    TQMX_Bitmap* served = std::to_address(server->Assigned_ModifierImage());
+    ASSERT_EQ(served, first.lock().get());
+
+    command->SetModifierImageFile(Picture(QStringLiteral("second.png")));
+    ASSERT_NE(command->ModifierImage(), nullptr);
+    EXPECT_EQ(GlobalImageDateiManager.load()->ImageDateiCount(), 1);
+    EXPECT_EQ(served->AccessThreadCount(), 1);
+    EXPECT_EQ(served->Properties().RGBFileName, Root.filePath(QStringLiteral("first.png")));
+
+    Frame(5);
+    EXPECT_EQ(std::to_address(server->Next_ModifierImage()), command->ModifierImage()->Image());
+    ASSERT_TRUE(server->LoadObject());
+    EXPECT_EQ(std::to_address(server->Assigned_ModifierImage()), command->ModifierImage()->Image());
+    EXPECT_TRUE(first.expired());
 }
 
 }  // namespace
