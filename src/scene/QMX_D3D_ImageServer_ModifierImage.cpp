@@ -67,13 +67,13 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
     const TQMX_ObjectReadAccess access(*this);
     if (!access) return false;
     bool result = false;
-    std::shared_ptr<TQMX_Bitmap> bitmap = Next_ModifierImage();
-    if (bitmap == Assigned_ModifierImage() && FForcedObjectID.load() == FActualObjectID.load() &&
+    if (Next_ModifierImage() == Assigned_ModifierImage() && FForcedObjectID.load() == FActualObjectID.load() &&
         FObjectLoaded.load()) {
         result = true;
     } else {
         const int64_t start = GlobalGetTickCount();
         UnloadObject(true);
+        const std::shared_ptr<TQMX_Bitmap> bitmap = Next_ModifierImage();
         ExchangeAssigned(bitmap);
         FActualObjectID.store(FForcedObjectID.load());
         if (bitmap && GetRenderer_Initialized()) {
