@@ -1,7 +1,8 @@
 // The modifier load-object command: the stored numbers of target and source
 // in both forms, a full round trip, the image binding, the reload that waits
 // for the renderer's rendering lock and the missed reload with command
-// updates off, and the modifier device taking the command in force.
+// updates off, the modifier device taking the command in force, and its
+// server keeping the bitmaps it was handed while the command rebinds.
 #include "VisualTestSupport.h"
 
 #include "foundation/Global_FileTypes.h"
@@ -328,6 +329,43 @@ TEST_F(ModifierLoadObjectCommandTest, TheServerKeepsTheBitmapItServesAfterTheCom
     ASSERT_TRUE(server->LoadObject());
     EXPECT_EQ(std::to_address(server->Assigned_ModifierImage()), command->ModifierImage()->Image());
     EXPECT_TRUE(first.expired());
+}
+
+// The main thread rebinds the image (the editor, a drop) while a frame's
+// thread hands the binding to the server and the loader serves it: each
+// bitmap handed on stays usable while the server has it, and the binding is
+// read under the command's lock (ThreadSanitizer reports an unguarded one).
+TEST_F(ModifierLoadObjectCommandTest, TheImageIsReboundWhileAFrameHandsItToTheServer) {
+    const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
+    auto* command = Add(7, 0, 10);
+    command->SetModifierImageFile(files[0]);
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    Manager->D3DRenderer()->SetRendererInitialized(true);
+    Manager->D3DRenderer()->SetNeedsToInitialize(false);
+    const auto uninitialise = qScopeGuard([this] { Manager->D3DRenderer()->SetRendererInitialized(false); });
+    Frame(5);
+    TMirevo_ModifierDevice* modifier = Manager->ModifierDevice(7);
+    TQMX_D3D_ImageServer_ModifierImage* server = modifier->ScreenModifierImage();
+    ASSERT_NE(server, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            modifier->NeedsUpdate_Object.store(true);
+            modifier->Update_ModifierImageFile(5 * Sec, true);
+            if (server->LoadObject()) loads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    for (int rebinds = 0; rebinds < 2000 && (rebinds < 20 || loads.load() < 20); ++rebinds)
+        command->SetModifierImageFile(files[(rebinds + 1) % 2]);
+    stop.store(true);
+    EXPECT_GT(loads.load(), 0);
 }
 
 }  // namespace
