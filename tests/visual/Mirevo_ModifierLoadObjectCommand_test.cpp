@@ -49,10 +49,20 @@ protected:
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
     }
     void TearDown() override {
+        if (Manager && Manager->D3DRenderer()) Manager->D3DRenderer()->SetRendererInitialized(false);
         VisualManagerTest::TearDown();
         FreeGlobalImageFileManager();
         FreeGlobalTextureCache();
         ImageFileTypes = FImageTypesBefore;
+    }
+    // A manager whose renderer counts as initialised, so that a modifier
+    // device's server loads what it is handed.
+    void StartServingManager() {
+        MakeManagerWithRenderer();
+        Manager->Finished_Initialization();
+        Manager->SetEnabled(true);
+        Manager->D3DRenderer()->SetRendererInitialized(true);
+        Manager->D3DRenderer()->SetNeedsToInitialize(false);
     }
     QString Picture(const QString& Name) {
         QImage image(16, 8, QImage::Format_ARGB32);
@@ -303,13 +313,7 @@ TEST_F(ModifierLoadObjectCommandTest, TheServerKeepsTheBitmapItServesAfterTheCom
     command->SetModifierImageFile(Picture(QStringLiteral("first.png")));
     ASSERT_NE(command->ModifierImage(), nullptr);
     const std::weak_ptr<TQMX_Bitmap> first = command->ModifierImage()->SharedImage();
-    MakeManagerWithRenderer();
-    Manager->Finished_Initialization();
-    Manager->SetEnabled(true);
-    // The server loads only for an initialised renderer.
-    Manager->D3DRenderer()->SetRendererInitialized(true);
-    Manager->D3DRenderer()->SetNeedsToInitialize(false);
-    const auto uninitialise = qScopeGuard([this] { Manager->D3DRenderer()->SetRendererInitialized(false); });
+    StartServingManager();
     Frame(5);
     TQMX_D3D_ImageServer_ModifierImage* server = Manager->ModifierDevice(7)->ScreenModifierImage();
     ASSERT_NE(server, nullptr);
@@ -339,12 +343,7 @@ TEST_F(ModifierLoadObjectCommandTest, TheImageIsReboundWhileAFrameHandsItToTheSe
     const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
     auto* command = Add(7, 0, 10);
     command->SetModifierImageFile(files[0]);
-    MakeManagerWithRenderer();
-    Manager->Finished_Initialization();
-    Manager->SetEnabled(true);
-    Manager->D3DRenderer()->SetRendererInitialized(true);
-    Manager->D3DRenderer()->SetNeedsToInitialize(false);
-    const auto uninitialise = qScopeGuard([this] { Manager->D3DRenderer()->SetRendererInitialized(false); });
+    StartServingManager();
     Frame(5);
     TMirevo_ModifierDevice* modifier = Manager->ModifierDevice(7);
     TQMX_D3D_ImageServer_ModifierImage* server = modifier->ScreenModifierImage();
