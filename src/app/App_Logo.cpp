@@ -2,29 +2,32 @@
 
 #include "scene/QMX_Bitmap_Class.h"
 
+#include <memory>
+
 namespace {
 
 class TLogoBitmap : public TQMX_Renderer_LogoBitmap {
 public:
     explicit TLogoBitmap(const TQMX_BitmapProperties& Properties) : FProperties(Properties) {}
     bool Prepare(QString& ErrorText) override {
-        FBitmap.AssignImage(FProperties);
-        if (FBitmap.Ready()) return true;
+        FBitmap->AssignImage(FProperties);
+        if (FBitmap->Ready()) return true;
         ErrorText = QStringLiteral("the logo bitmap could not be prepared from ") + FProperties.RGBFileName +
                     QStringLiteral(" and ") + FProperties.AlphaFileName;
         return false;
     }
-    int32_t Width() override { return FBitmap.Width(); }
-    int32_t Height() override { return FBitmap.Height(); }
+    int32_t Width() override { return FBitmap->Width(); }
+    int32_t Height() override { return FBitmap->Height(); }
     // The renderer's logo build pairs these around its copy (the pair spans
     // the interface's two calls).
-    bool EnterImageAccessArea() override { return FBitmap.EnterImageAccessArea(true, nullptr); }
-    void LeaveImageAccessArea() override { FBitmap.LeaveImageAccessArea(); }
-    TQMX_TransferBitmap* TransferSource() override { return FBitmap.TransferSource(); }
+    bool EnterImageAccessArea() override { return FBitmap->EnterImageAccessArea(true, nullptr); }
+    void LeaveImageAccessArea() override { FBitmap->LeaveImageAccessArea(); }
+    TQMX_TransferBitmap* TransferSource() override { return FBitmap->TransferSource(); }
 
 private:
     TQMX_BitmapProperties FProperties;
-    TQMX_Bitmap FBitmap;
+    // Shared, so that a failed access queues it for the main pass's reload.
+    const std::shared_ptr<TQMX_Bitmap> FBitmap = std::make_shared<TQMX_Bitmap>();
 };
 
 }  // namespace

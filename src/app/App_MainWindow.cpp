@@ -364,8 +364,9 @@ void fillWindowEntries(TMainWindowServices& services) {
         window->update();
     };
     services.ShowWaveEditor = &ShowWaveEditor;
-    services.AddImageToUpdateInMainThread = [](TQMX_Bitmap* Image) {
-        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass()) pass->AddImageToUpdateInMainThread(Image);
+    services.AddImageToUpdateInMainThread = [](std::weak_ptr<TQMX_Bitmap> Image) {
+        if (TMainProcessingPass* pass = TOpenFilesPoll::CurrentMainPass())
+            pass->AddImageToUpdateInMainThread(std::move(Image));
     };
     services.AssignedMehrSpurControl = []() -> TMehrSpurControl* {
         TFormMehrspurEditor* window = MainWindow();

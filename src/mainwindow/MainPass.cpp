@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -463,10 +464,10 @@ void TMainProcessingPass::OpenDialogs(QObject* Sender) {
         if (auto* dialog = qobject_cast<TFormZELDialog*>(it->data())) dialog->IdleAction(Sender, now);
 }
 
-void TMainProcessingPass::AddImageToUpdateInMainThread(TQMX_Bitmap* Image) {
-    if (!Image) return;
+void TMainProcessingPass::AddImageToUpdateInMainThread(std::weak_ptr<TQMX_Bitmap> Image) {
+    if (Image.expired()) return;
     std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
-    FImagesToUpdate.insert(Image);
+    FImagesToUpdate.insert(std::move(Image));
 }
 
 int TMainProcessingPass::ImagesToUpdateCount() const {
@@ -475,16 +476,23 @@ int TMainProcessingPass::ImagesToUpdateCount() const {
 }
 
 void TMainProcessingPass::ReloadOneQueuedImage() {
-    TQMX_Bitmap* image = nullptr;
+    std::weak_ptr<TQMX_Bitmap> entry;
+    // Held for the reload only: the owners may let the image go meanwhile.
+    std::shared_ptr<TQMX_Bitmap> image;
     {
         std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
-        if (FImagesToUpdate.empty()) return;
-        image = *FImagesToUpdate.begin();
+        // Images freed since they were queued are dropped, not reloaded.
+        while (!image && !FImagesToUpdate.empty()) {
+            entry = *FImagesToUpdate.begin();
+            image = entry.lock();
+            if (!image) FImagesToUpdate.erase(FImagesToUpdate.begin());
+        }
+        if (!image) return;
     }
     // The reload may take long and may queue images itself: outside the lock.
-    CallIfSet(VisualOutputServices().ReloadImage, image);
+    CallIfSet(VisualOutputServices().ReloadImage, image.get());
     std::lock_guard<std::mutex> guard(FImagesToUpdateCS);
-    FImagesToUpdate.erase(image);
+    FImagesToUpdate.erase(entry);
 }
 
 void TMainProcessingPass::WindowLayoutWork() {

@@ -83,8 +83,9 @@ public:
 
     // Queues an image for a reload on the main thread (any thread); an image
     // already queued is not added twice. The housekeeping group reloads one
-    // image at a time.
-    void AddImageToUpdateInMainThread(TQMX_Bitmap* Image);
+    // image at a time. The queue does not keep an image alive: one freed
+    // meanwhile is dropped unreloaded.
+    void AddImageToUpdateInMainThread(std::weak_ptr<TQMX_Bitmap> Image);
     int ImagesToUpdateCount() const;
 
     // Passes per second as text with a trailing blank (any thread).
@@ -174,7 +175,8 @@ private:
     mutable std::mutex CS_Str_IdleFrequency;
     QString FStr_IdleFrequency;
     std::unique_ptr<TSys_Infos_Thread> FCPU_Infos_Thread;
-    // Keyed by the image's whole address: two images never share an entry.
+    // Keyed by the image's owner: two images never share an entry, and an
+    // entry's key outlives its image.
     mutable std::mutex FImagesToUpdateCS;
-    std::set<TQMX_Bitmap*> FImagesToUpdate;
+    std::set<std::weak_ptr<TQMX_Bitmap>, std::owner_less<>> FImagesToUpdate;
 };

@@ -117,7 +117,10 @@ struct TQMX_TransferTile {
 std::vector<TQMX_TransferTile> QMX_PlanTransferTiles(int32_t Width, int32_t Height, int32_t MaxW, int32_t MaxH,
                                                      int32_t* RowCount = nullptr, int32_t* RowLength = nullptr);
 
-class TQMX_Bitmap {
+// A thread whose access fails queues the bitmap for the main pass's reload;
+// only a bitmap owned by a shared pointer queues itself (the pass holds it
+// weakly and skips it once its owners let it go).
+class TQMX_Bitmap : public std::enable_shared_from_this<TQMX_Bitmap> {
 public:
     TQMX_Bitmap();
     ~TQMX_Bitmap();

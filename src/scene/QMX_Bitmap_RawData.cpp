@@ -105,7 +105,8 @@ bool TQMX_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
         // The main pass prepares the image again (Reload).
         if (queueReload) {
             FNeedsToReBuild = true;
-            CallIfSet(MainWindowServices().AddImageToUpdateInMainThread, this);
+            if (std::weak_ptr<TQMX_Bitmap> self = weak_from_this(); !self.expired())
+                CallIfSet(MainWindowServices().AddImageToUpdateInMainThread, std::move(self));
         }
     }
     if (pErrorAppeared) *pErrorAppeared = !result;

@@ -8,6 +8,8 @@
 
 #include <QTime>
 
+#include <utility>
+
 namespace {
 QString modifierServerTimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 QString modifierServerElapsed(int64_t StartMS) { return QString::number(GlobalGetTickCount() - StartMS); }
@@ -26,16 +28,37 @@ TQMX_D3D_ImageServer_ModifierImage::~TQMX_D3D_ImageServer_ModifierImage() {
     }
 }
 
-bool TQMX_D3D_ImageServer_ModifierImage::Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMX_Bitmap* aImage,
+std::shared_ptr<TQMX_Bitmap> TQMX_D3D_ImageServer_ModifierImage::Assigned_ModifierImage() const {
+    std::lock_guard lock(FBitmaps_CS);
+    return FAssigned_ModifierImage;
+}
+
+std::shared_ptr<TQMX_Bitmap> TQMX_D3D_ImageServer_ModifierImage::Next_ModifierImage() const {
+    std::lock_guard lock(FBitmaps_CS);
+    return FNext_ModifierImage;
+}
+
+std::shared_ptr<TQMX_Bitmap> TQMX_D3D_ImageServer_ModifierImage::ExchangeAssigned(std::shared_ptr<TQMX_Bitmap> Value) {
+    std::lock_guard lock(FBitmaps_CS);
+    return std::exchange(FAssigned_ModifierImage, std::move(Value));
+}
+
+bool TQMX_D3D_ImageServer_ModifierImage::Assign_ModifierImage(uint64_t aLoadTimeStamp,
+                                                              std::shared_ptr<TQMX_Bitmap> aImage,
                                                               bool Mode_CheckForAlreadyLoadedObjects) {
     const TQMX_ObjectReadAccess access(*this, 0);
     if (!access) return false;
-    if (aImage == FNext_ModifierImage.load() && FForcedObjectID.load() == FActualObjectID.load()) return true;
+    const bool assigned = aImage != nullptr;
+    {
+        std::lock_guard lock(FBitmaps_CS);
+        if (aImage == FNext_ModifierImage && FForcedObjectID.load() == FActualObjectID.load()) return true;
+        // The bitmap asked for before is let go outside the lock.
+        std::swap(FNext_ModifierImage, aImage);
+    }
     LoadTimeStamp.store(int64_t(aLoadTimeStamp));
     LoadTickCountStamp.store(GlobalGetTickCount());
-    FNext_ModifierImage.store(aImage);
     FForcedObjectID.store(QMX_NextObjectID());
-    SetHas_AssignedData(aImage != nullptr);
+    SetHas_AssignedData(assigned);
     if (!Mode_CheckForAlreadyLoadedObjects) Force_UpdateObject(aLoadTimeStamp, false, false);
     return true;
 }
@@ -44,14 +67,14 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
     const TQMX_ObjectReadAccess access(*this);
     if (!access) return false;
     bool result = false;
-    if (FAssigned_ModifierImage.load() == FNext_ModifierImage.load() &&
-        FForcedObjectID.load() == FActualObjectID.load() && FObjectLoaded.load()) {
+    if (Next_ModifierImage() == Assigned_ModifierImage() && FForcedObjectID.load() == FActualObjectID.load() &&
+        FObjectLoaded.load()) {
         result = true;
     } else {
         const int64_t start = GlobalGetTickCount();
         UnloadObject(true);
-        TQMX_Bitmap* bitmap = FNext_ModifierImage.load();
-        FAssigned_ModifierImage.store(bitmap);
+        const std::shared_ptr<TQMX_Bitmap> bitmap = Next_ModifierImage();
+        ExchangeAssigned(bitmap);
         FActualObjectID.store(FForcedObjectID.load());
         if (bitmap && GetRenderer_Initialized()) {
             QString text = modifierServerTimeOfDay() + QStringLiteral(" Loading Modifier-Image[") +
@@ -69,7 +92,7 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
                 text = FAssigned_Renderer->GetLoadingTextureInfoStr() + QStringLiteral(" FAILED (") +
                        modifierServerElapsed(start) + QStringLiteral("ms)");
                 // Not served: the loader tries again.
-                FAssigned_ModifierImage.store(nullptr);
+                ExchangeAssigned(nullptr);
                 FForcedObjectID.store(QMX_NextObjectID());
             }
             FAssigned_Renderer->SetLoadingTextureInfoStr(text);
@@ -82,9 +105,10 @@ bool TQMX_D3D_ImageServer_ModifierImage::LoadObject() {
 void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
     const TQMX_ObjectReadAccess access(*this);
     if (!access) return;
-    if (ForcedUnload || FObjectLoaded.load() || FAssigned_ModifierImage.load()) {
+    if (ForcedUnload || FObjectLoaded.load() || Assigned_ModifierImage()) {
         const int64_t start = GlobalGetTickCount();
-        if (TQMX_Bitmap* bitmap = FAssigned_ModifierImage.load()) {
+        // Let go once its access area is left (here, not under a lock).
+        if (const std::shared_ptr<TQMX_Bitmap> bitmap = ExchangeAssigned(nullptr)) {
             // Only a loaded server holds the bitmap's access area (entered
             // by its load).
             if (FObjectLoaded.load()) {
@@ -109,17 +133,21 @@ void TQMX_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
                 if (FAssigned_Renderer) FAssigned_Renderer->SetLoadingTextureInfoStr(text);
                 RendererHintText(text);
             }
-            FAssigned_ModifierImage.store(nullptr);
         }
         FObjectLoaded.store(false);
     }
-    SetHas_AssignedData(FNext_ModifierImage.load() != nullptr);
+    SetHas_AssignedData(Next_ModifierImage() != nullptr);
     FActualObjectID.store(FForcedObjectID.load());
 }
 
 bool TQMX_D3D_ImageServer_ModifierImage::Can_UpdateObject(bool /*CheckWithinLoader*/) {
+    bool same = false;
+    {
+        std::lock_guard lock(FBitmaps_CS);
+        same = FNext_ModifierImage == FAssigned_ModifierImage;
+    }
     return !(FForcedObjectID.load() == FActualObjectID.load() && FHas_AssignedData.load() == FObjectLoaded.load() &&
-             FNext_ModifierImage.load() == FAssigned_ModifierImage.load());
+             same);
 }
 
 void TQMX_D3D_ImageServer_ModifierImage::Assign_Nil() {

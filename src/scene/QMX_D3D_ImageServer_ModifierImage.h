@@ -7,7 +7,8 @@
 
 #include "scene/QMX_D3D_Object.h"
 
-#include <atomic>
+#include <memory>
+#include <mutex>
 
 class TQMX_Bitmap;
 struct TMirevo_CompleteModifierDeviceStatus;
@@ -20,8 +21,10 @@ public:
 
     // Modifier device update: the bitmap to serve (null: none). False when
     // the object is busy (tried again at the next update); without
-    // Mode_CheckForAlreadyLoadedObjects the loader is woken.
-    bool Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMX_Bitmap* aImage, bool Mode_CheckForAlreadyLoadedObjects);
+    // Mode_CheckForAlreadyLoadedObjects the loader is woken. The server
+    // shares the bitmap from here on: whoever handed it over may let it go.
+    bool Assign_ModifierImage(uint64_t aLoadTimeStamp, std::shared_ptr<TQMX_Bitmap> aImage,
+                              bool Mode_CheckForAlreadyLoadedObjects);
     // Object-loader thread.
     bool LoadObject() override;
     void UnloadObject(bool ForcedUnload) override;
@@ -29,14 +32,22 @@ public:
     void Assign_Nil() override;
     bool PrepareDrawing() override { return false; }
 
-    // The bitmap served while loaded (its image access area entered).
-    TQMX_Bitmap* Assigned_ModifierImage() const { return FAssigned_ModifierImage.load(); }
-    TQMX_Bitmap* Next_ModifierImage() const { return FNext_ModifierImage.load(); }
+    // The bitmap served while loaded (its image access area entered), and
+    // the one asked for. A reader keeps its share while it uses the bitmap,
+    // as the loader may unload meanwhile.
+    std::shared_ptr<TQMX_Bitmap> Assigned_ModifierImage() const;
+    std::shared_ptr<TQMX_Bitmap> Next_ModifierImage() const;
     TMirevo_CompleteModifierDeviceStatus* Status;
 
 private:
-    std::atomic<TQMX_Bitmap*> FNext_ModifierImage{nullptr};
-    std::atomic<TQMX_Bitmap*> FAssigned_ModifierImage{nullptr};
+    // Replaces the served bitmap; answers the one before (let go by the
+    // caller, outside the lock).
+    std::shared_ptr<TQMX_Bitmap> ExchangeAssigned(std::shared_ptr<TQMX_Bitmap> Value);
+
+    // Guards the two bitmaps; a leaf lock.
+    mutable std::mutex FBitmaps_CS;
+    std::shared_ptr<TQMX_Bitmap> FNext_ModifierImage;
+    std::shared_ptr<TQMX_Bitmap> FAssigned_ModifierImage;
 };
 
 // The keeper of a modifier device's server ("<address>m").

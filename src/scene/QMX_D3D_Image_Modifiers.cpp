@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 // clang-format off
 const TModifierImageSourceRow TModifierImageSourceData[ModifierImageSourceCount] = {
@@ -116,13 +117,13 @@ float modifierBrightness(uint32_t Pixel) {
 
 }  // namespace
 
-TQMX_ModifierImageSource TQMX_ModifierImageSource::FromBitmap(TQMX_Bitmap* Bitmap) {
+TQMX_ModifierImageSource TQMX_ModifierImageSource::FromBitmap(std::shared_ptr<TQMX_Bitmap> Bitmap) {
     TQMX_ModifierImageSource source;
     if (!Bitmap) return source;
-    source.Identity = Bitmap;
+    source.Identity = Bitmap.get();
     source.TotalWidth = Bitmap->TotalWidth();
     source.TotalHeight = Bitmap->TotalHeight();
-    source.PixelAt = [Bitmap](int32_t X, int32_t Y) { return Bitmap->ImagePixelColorAt(X, Y); };
+    source.PixelAt = [Bitmap = std::move(Bitmap)](int32_t X, int32_t Y) { return Bitmap->ImagePixelColorAt(X, Y); };
     return source;
 }
 
@@ -382,7 +383,7 @@ bool TQMX_ImageModifiers::BeginFrame(const TQMX_ModifiersArray& UsedModifiers, b
         // Another device in the slot, or another bitmap served than the one
         // the slot was computed with, counts as a change too: the object's
         // list or the device's image changed without a status change.
-        const void* served = loaded ? server->Assigned_ModifierImage() : nullptr;
+        const void* served = loaded ? server->Assigned_ModifierImage().get() : nullptr;
         // A texture-coordinate target of level L (three targets per level
         // after the seven position targets) follows that level's mask
         // coordinates.
@@ -425,12 +426,15 @@ void TQMX_ImageModifiers::PrepareModifierData(const TQMX_ModifiersArray& UsedMod
         if (IsImageLayout) {
             if (!MarkTargetFlags(m.Target, FNeedsToUpdateTarget, false)) continue;
             TQMX_D3D_ImageServer_ModifierImage* server = Devices ? Devices->ModifierImageServerAt(address) : nullptr;
-            TQMX_Bitmap* bitmap = server && server->FObjectLoaded.load() ? server->Assigned_ModifierImage() : nullptr;
+            std::shared_ptr<TQMX_Bitmap> bitmap =
+                server && server->FObjectLoaded.load() ? server->Assigned_ModifierImage() : nullptr;
+            const bool served = bitmap != nullptr;
             d.NeedsToCalculateThisTime = true;
             FVertexData_Modified = true;
-            CalcXYZPositions(i, m.Target, m.Source, m.ImageAddressing, 2, TQMX_ModifierImageSource::FromBitmap(bitmap),
-                             bitmap != nullptr, m.EffectFactor, m.EffectOffset, -m.Pos.u, m.Pos.v, m.Scale.u, m.Scale.v,
-                             -m.Rotation, Mesh.TriangleCount * 3, modifications);
+            CalcXYZPositions(i, m.Target, m.Source, m.ImageAddressing, 2,
+                             TQMX_ModifierImageSource::FromBitmap(std::move(bitmap)), served, m.EffectFactor,
+                             m.EffectOffset, -m.Pos.u, m.Pos.v, m.Scale.u, m.Scale.v, -m.Rotation,
+                             Mesh.TriangleCount * 3, modifications);
             if (d.SourceBitmap.Identity == d.SourceBitmap_Last &&
                 d.ModifierObjectLoaded == d.ModifierObjectLoaded_Last && ObjectStatus)
                 ObjectStatus->Actual_ModifiersStatusChanged[i] = false;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TQMX_Bitmap;
@@ -67,7 +68,8 @@ struct TQMX_ModifierImageSource {
     int32_t TotalWidth = 0, TotalHeight = 0;
     // The B, G, R, A pixel at a position of the bordered image.
     std::function<uint32_t(int32_t X, int32_t Y)> PixelAt;
-    static TQMX_ModifierImageSource FromBitmap(TQMX_Bitmap* Bitmap);
+    // Keeps a share of the bitmap while the source exists.
+    static TQMX_ModifierImageSource FromBitmap(std::shared_ptr<TQMX_Bitmap> Bitmap);
 };
 
 struct TQMX_DoCalcModifiers_DataSet {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "foundation/ZEL_Services.h"
@@ -120,7 +121,8 @@ struct TMainWindowServices {
     std::function<void()> ShowWaveEditor;
     // Queues a prepared bitmap whose cache file failed for the main pass,
     // which prepares it again (unset: not queued, the failure is logged).
-    std::function<void(TQMX_Bitmap* Image)> AddImageToUpdateInMainThread;
+    // Held weakly: a bitmap freed before the pass gets to it is skipped.
+    std::function<void(std::weak_ptr<TQMX_Bitmap> Image)> AddImageToUpdateInMainThread;
     // The multitrack control of the active project tab (unset: none, so the
     // control-track commander neither jumps nor edits).
     std::function<TMehrSpurControl*()> AssignedMehrSpurControl;

@@ -570,7 +570,7 @@ void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool For
     if (commandChanged && FStatusChangedMarker) FStatusChangedMarker->store(true);
     auto* command = dynamic_cast<TMirevoModifierLoadObjectCommand*>(now);
     TMirevo_ModifierDeviceStatus& S = Status.S;
-    TQMX_Bitmap* bitmap = nullptr;
+    std::shared_ptr<TQMX_Bitmap> bitmap;
     if (command) {
         S.Target = command->ModifierTarget();
         S.Source = command->ModifierSource();
@@ -578,7 +578,7 @@ void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool For
         S.ImageAddressing[1] = command->GetImageAddressing(1);
         // Like the object device's image, the modifier image does not wait
         // for the device's enabled switch (no track sets it before a draw).
-        if (command->ModifierImage()) bitmap = command->ModifierImage()->Image();
+        bitmap = command->ModifierBitmap();
     } else {
         const TMirevo_ModifierDeviceStatus d = mirevoDefaultModifierStatus();
         S.Target = d.Target;
@@ -592,7 +592,7 @@ void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool For
     if (TQMX_D3D_ImageServer_ModifierImage* server = ScreenModifierImage()) {
         const uint64_t stamp =
             command ? (uint64_t(std::max<int64_t>(command->StartZeit(), 0)) << 32) | uint64_t(Address()) : 0;
-        handedOver = server->Assign_ModifierImage(stamp, bitmap, Forced);
+        handedOver = server->Assign_ModifierImage(stamp, std::move(bitmap), Forced);
     }
     NeedsUpdate_Object.store(!handedOver);
 }

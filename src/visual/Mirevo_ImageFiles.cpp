@@ -79,7 +79,7 @@ TImageDatei::~TImageDatei() = default;
 QString TImageDatei::GetDataFileName() { return FProperties.RGBFileName; }
 
 bool TImageDatei::ReloadIfChanged() {
-    std::lock_guard lock(Access_CS);
+    std::lock_guard lock(FPrepare_CS);
     if (FImage->IsUpToDate(true)) return false;
     if (!FImage->Reload()) return false;
     FGeneration.fetch_add(1);
@@ -87,7 +87,7 @@ bool TImageDatei::ReloadIfChanged() {
 }
 
 bool TImageDatei::Rebuild() {
-    std::lock_guard lock(Access_CS);
+    std::lock_guard lock(FPrepare_CS);
     FImage->SetNeedsToReBuild(true);
     if (!FImage->Reload()) return false;
     FGeneration.fetch_add(1);

@@ -32,7 +32,10 @@ public:
     std::shared_ptr<TQMX_Bitmap> SharedImage() const { return FImage; }
     const TQMX_BitmapProperties& Properties() const { return FProperties; }
     // The bitmap is prepared again when its source changed on disk; true
-    // when it was.
+    // when it was. A preparation holds only the document's preparation
+    // lock: its references are taken and given back meanwhile without
+    // waiting, so a caller may hold the document by a reference of its own
+    // taken under another lock. Callers hold a reference while they call.
     bool ReloadIfChanged();
     // The bitmap is prepared anew from its files, not from the prepared-bitmap
     // cache; true when it could be.
@@ -46,6 +49,9 @@ public:
 private:
     const std::shared_ptr<TQMX_Bitmap> FImage;
     TQMX_BitmapProperties FProperties;
+    // One preparation at a time (ReloadIfChanged, Rebuild); recursive, as a
+    // preparation's message box may run the event loop on the main thread.
+    std::recursive_mutex FPrepare_CS;
     // Guards FPixels and FPixelsGeneration.
     std::mutex FPixels_CS;
     QImage FPixels;

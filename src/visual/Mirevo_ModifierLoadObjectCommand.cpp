@@ -100,18 +100,39 @@ QString TMirevoModifierLoadObjectCommand::AddressingName(TQMX_ImageAddressing Ad
 
 // --- the command ---------------------------------------------------------------------------
 
+namespace {
+// The modifier device of Address hands its server the command's binding (or
+// none) at its next update; the server keeps the bitmap it has until then.
+void modifierDeviceNeedsUpdate(int Address) {
+    if (TMirevoManager* manager = GlobalMirevoManager.load())
+        if (TMirevo_ModifierDevice* device = manager->ModifierDevice(Address)) device->NeedsUpdate_Object.store(true);
+}
+}  // namespace
+
 TMirevoModifierLoadObjectCommand::TMirevoModifierLoadObjectCommand(TCustomCommandListmanager* AOwner)
     : TMirevoCustomLoadObjectCommand(AOwner, Class()) {}
 
-TMirevoModifierLoadObjectCommand::~TMirevoModifierLoadObjectCommand() {
-    if (!FModifierImage) return;
-    if (TMirevoManager* manager = GlobalMirevoManager.load())
-        if (TMirevo_ModifierDevice* device = manager->ModifierDevice(Address())) device->NeedsUpdate_Object.store(true);
-    ReleaseModifierImage();
+TMirevoModifierLoadObjectCommand::~TMirevoModifierLoadObjectCommand() { ReleaseModifierImage(); }
+
+TImageDatei* TMirevoModifierLoadObjectCommand::ModifierImage() const {
+    std::lock_guard lock(FModifierImage_CS);
+    return FModifierImage;
+}
+
+std::shared_ptr<TQMX_Bitmap> TMirevoModifierLoadObjectCommand::ModifierBitmap() const {
+    std::lock_guard lock(FModifierImage_CS);
+    return FModifierImage ? FModifierImage->SharedImage() : nullptr;
 }
 
 void TMirevoModifierLoadObjectCommand::ReleaseModifierImage() {
-    if (TImageDatei* old = std::exchange(FModifierImage, nullptr)) old->Release(this);
+    TImageDatei* old = nullptr;
+    {
+        std::lock_guard lock(FModifierImage_CS);
+        old = std::exchange(FModifierImage, nullptr);
+    }
+    if (!old) return;
+    modifierDeviceNeedsUpdate(Address());
+    old->Release(this);
 }
 
 TQMX_ImageAddressing TMirevoModifierLoadObjectCommand::GetImageAddressing(int Index) const {
@@ -137,8 +158,12 @@ void TMirevoModifierLoadObjectCommand::SetModifierImageFile(const QString& Value
         found = list->Get_ImageDatei(infos, true, true);
     if (found) {
         found->AddReference(this);
-        FModifierImage = found;
+        {
+            std::lock_guard lock(FModifierImage_CS);
+            FModifierImage = found;
+        }
         FModifierImageFile = found->Properties().RGBFileName;
+        modifierDeviceNeedsUpdate(Address());
     } else {
         FModifierImageFile = Value;
     }

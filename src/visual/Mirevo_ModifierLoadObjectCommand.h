@@ -10,7 +10,11 @@
 
 #include <QString>
 
+#include <memory>
+#include <mutex>
+
 class TImageDatei;
+class TQMX_Bitmap;
 
 class TMirevoModifierLoadObjectCommand : public TMirevoCustomLoadObjectCommand {
 public:
@@ -30,7 +34,12 @@ public:
     static QString SourceDescription(TModifierImageSource Source);
     static QString AddressingName(TQMX_ImageAddressing Addressing);
 
-    TImageDatei* ModifierImage() const { return FModifierImage; }
+    // The bound document (main thread; null: none).
+    TImageDatei* ModifierImage() const;
+    // Its prepared bitmap, shared: the frame's threads take it here while the
+    // main thread may rebind the document, and whoever holds it (the modifier
+    // device's server) keeps it usable after the document is let go.
+    std::shared_ptr<TQMX_Bitmap> ModifierBitmap() const;
     QString ModifierImageFile() const { return FModifierImageFile; }
     // Binds the image document of Value (searched where it is missing); the
     // name becomes the one found. The same name in other letter case changes
@@ -74,6 +83,9 @@ public:
 private:
     void ReleaseModifierImage();
 
+    // Guards the FModifierImage binding; a leaf lock, a document let go is
+    // released outside it.
+    mutable std::mutex FModifierImage_CS;
     TImageDatei* FModifierImage = nullptr;
     QString FModifierImageFile;
     TModifierImageTarget FModifierTarget = mitPosX;

@@ -14,6 +14,8 @@
 #include "mainwindow/MainPass_Services.h"
 #include "platform/PlatformIpc.h"
 #include "platform/PlatformRegistry.h"
+#include "scene/QMX_Bitmap_Class.h"
+#include "services/MainWindowServices.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
 
@@ -21,8 +23,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <gmock/gmock.h>
+
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace transporttest;
 
@@ -715,15 +721,13 @@ TEST(SyncIndicator, ColourLimitsAreExclusive) {
 
 }  // namespace
 
-TEST_F(MainPass, QueuedImagesAreKeptApartByTheirWholeAddressAndReloadedOneAtATime) {
-    // Two images whose addresses differ only above the low 32 bits; they are
-    // never dereferenced here.
-    auto* first = reinterpret_cast<TQMX_Bitmap*>(uintptr_t{0x100001000});
-    auto* second = reinterpret_cast<TQMX_Bitmap*>(uintptr_t{0x200001000});
+TEST_F(MainPass, QueuedImagesAreKeptApartAndReloadedOneAtATime) {
+    const auto first = std::make_shared<TQMX_Bitmap>();
+    const auto second = std::make_shared<TQMX_Bitmap>();
     Pass.AddImageToUpdateInMainThread(first);
     Pass.AddImageToUpdateInMainThread(second);
     Pass.AddImageToUpdateInMainThread(first);
-    Pass.AddImageToUpdateInMainThread(nullptr);
+    Pass.AddImageToUpdateInMainThread({});
     EXPECT_EQ(Pass.ImagesToUpdateCount(), 2);
 
     std::vector<TQMX_Bitmap*> reloaded;
@@ -745,6 +749,39 @@ TEST_F(MainPass, QueuedImagesAreKeptApartByTheirWholeAddressAndReloadedOneAtATim
         Clock->Advance(250);
         RunPass();
     }
-    EXPECT_EQ(reloaded, (std::vector<TQMX_Bitmap*>{first, second}));
+    EXPECT_THAT(reloaded, ::testing::UnorderedElementsAre(first.get(), second.get()));
+    EXPECT_EQ(Pass.ImagesToUpdateCount(), 0);
+}
+
+// A bitmap whose access failed queues itself for a reload; one its owner
+// frees before the pass gets to it (its document rebound, its command
+// deleted, the project closed) is skipped, the one still owned is reloaded.
+TEST_F(MainPass, AQueuedBitmapFreedBeforeThePassIsSkipped) {
+    TMainWindowServices window = MainWindowServices();
+    window.AddImageToUpdateInMainThread = [this](auto Image) { Pass.AddImageToUpdateInMainThread(Image); };
+    SetMainWindowServices(window);
+    auto kept = std::make_shared<TQMX_Bitmap>();
+    auto freed = std::make_shared<TQMX_Bitmap>();
+    // Never prepared: the access fails.
+    EXPECT_FALSE(kept->EnterImageAccessArea(false));
+    EXPECT_FALSE(freed->EnterImageAccessArea(false));
+    EXPECT_EQ(Pass.ImagesToUpdateCount(), 2);
+    freed.reset();
+
+    std::vector<const TQMX_Bitmap*> reloaded;
+    TRendererServices renderer = RendererServices();
+    renderer.DeviceReady = [] { return true; };
+    SetRendererServices(renderer);
+    TVisualOutputServices output = VisualOutputServices();
+    output.ReloadImage = [&](TQMX_Bitmap* Image) {
+        reloaded.push_back(Image);
+        Image->Reload();
+    };
+    SetVisualOutputServices(output);
+    for (int i = 0; i < 3; ++i) {
+        Clock->Advance(250);
+        RunPass();
+    }
+    EXPECT_EQ(reloaded, std::vector<const TQMX_Bitmap*>{kept.get()});
     EXPECT_EQ(Pass.ImagesToUpdateCount(), 0);
 }

@@ -24,7 +24,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,23 +154,25 @@ TEST_F(QMX_BitmapTest, AShortOrForeignCacheFileIsStaleAndRebuilt) {
 
     // A ready bitmap whose file went short fails its access, is queued for
     // the main pass and is prepared again by its reload.
-    std::vector<TQMX_Bitmap*> queued;
+    std::vector<std::weak_ptr<TQMX_Bitmap>> queued;
     TMainWindowServices services;
-    services.AddImageToUpdateInMainThread = [&](TQMX_Bitmap* Image) { queued.push_back(Image); };
+    services.AddImageToUpdateInMainThread = [&](std::weak_ptr<TQMX_Bitmap> Image) { queued.push_back(Image); };
     SetMainWindowServices(services);
-    TQMX_Bitmap b;
-    b.AssignImage(p);
-    ASSERT_TRUE(b.Ready());
+    // Shared, as the image documents own theirs: only such a bitmap is queued.
+    const auto b = std::make_shared<TQMX_Bitmap>();
+    b->AssignImage(p);
+    ASSERT_TRUE(b->Ready());
     ASSERT_TRUE(QFile(cacheFile).resize(fullSize / 2));
     bool error = false;
-    EXPECT_FALSE(b.EnterImageAccessArea(false, &error));
+    EXPECT_FALSE(b->EnterImageAccessArea(false, &error));
     EXPECT_TRUE(error);
-    EXPECT_EQ(b.AccessThreadCount(), 0);
-    ASSERT_EQ(queued, std::vector<TQMX_Bitmap*>{&b});
-    EXPECT_TRUE(b.Reload());
+    EXPECT_EQ(b->AccessThreadCount(), 0);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].lock(), b);
+    EXPECT_TRUE(b->Reload());
     EXPECT_EQ(QFileInfo(cacheFile).size(), fullSize);
-    EXPECT_TRUE(b.EnterImageAccessArea(false));
-    b.LeaveImageAccessArea();
+    EXPECT_TRUE(b->EnterImageAccessArea(false));
+    b->LeaveImageAccessArea();
 }
 
 TEST_F(QMX_BitmapTest, ChangedSourcesReloadButNotWhileAThreadReadsTheData) {
@@ -378,9 +382,9 @@ TEST_F(QMX_BitmapTest, AnUndecodableSourceIsRetriedWithAGrowingDelayAndLoggedOnc
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         good = f.readAll();
     }
-    std::vector<TQMX_Bitmap*> queued;
+    std::vector<std::weak_ptr<TQMX_Bitmap>> queued;
     TMainWindowServices services;
-    services.AddImageToUpdateInMainThread = [&](TQMX_Bitmap* Image) { queued.push_back(Image); };
+    services.AddImageToUpdateInMainThread = [&](std::weak_ptr<TQMX_Bitmap> Image) { queued.push_back(Image); };
     SetMainWindowServices(services);
     const std::pair<const char*, QByteArray> cases[] = {
         {"truncated.png", good.left(good.size() / 2)},

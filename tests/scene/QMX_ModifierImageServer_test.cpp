@@ -47,7 +47,7 @@ protected:
         SetMainWindowServices({});
         FreeGlobalTextureCache();
     }
-    TQMX_Bitmap* Bitmap(std::unique_ptr<TQMX_Bitmap>& Slot, const QString& Name, bool Valid) {
+    std::shared_ptr<TQMX_Bitmap> Bitmap(std::shared_ptr<TQMX_Bitmap>& Slot, const QString& Name, bool Valid) {
         const QString path = FDir.filePath(Name);
         if (Valid) {
             QImage image(16, 16, QImage::Format_ARGB32);
@@ -60,20 +60,20 @@ protected:
         }
         TQMX_BitmapProperties p;
         p.RGBFileName = path;
-        Slot = std::make_unique<TQMX_Bitmap>();
+        Slot = std::make_shared<TQMX_Bitmap>();
         Slot->AssignImage(p);
-        return Slot.get();
+        return Slot;
     }
     TQMX_D3D_ImageServer_ModifierImage* Server() const { return FKeeper->ModifierImage(); }
 
     QTemporaryDir FDir;
     TMirevo_CompleteModifierDeviceStatus FStatus;
     std::unique_ptr<TQMX_ModifierImage_Keeper> FKeeper;
-    std::unique_ptr<TQMX_Bitmap> FGood, FBad;
+    std::shared_ptr<TQMX_Bitmap> FGood, FBad;
 };
 
 TEST_F(ModifierImageServerTest, AServedBitmapStaysAccessibleFromLoadToUnload) {
-    TQMX_Bitmap* good = Bitmap(FGood, QStringLiteral("good.png"), true);
+    const std::shared_ptr<TQMX_Bitmap> good = Bitmap(FGood, QStringLiteral("good.png"), true);
     TQMX_D3D_ImageServer_ModifierImage* server = Server();
     EXPECT_EQ(FKeeper->ReferenceIDString(), QStringLiteral("5m"));
 
@@ -121,7 +121,7 @@ TEST_F(ModifierImageServerTest, AServedBitmapStaysAccessibleFromLoadToUnload) {
 
 TEST_F(ModifierImageServerTest, AFailedLoadIsLoggedAndRetriedAndABusyServerRefusesWithoutWaiting) {
     zeltest::LogCapture log;
-    TQMX_Bitmap* bad = Bitmap(FBad, QStringLiteral("bad.png"), false);
+    const std::shared_ptr<TQMX_Bitmap> bad = Bitmap(FBad, QStringLiteral("bad.png"), false);
     TQMX_D3D_ImageServer_ModifierImage* server = Server();
     ASSERT_TRUE(server->Assign_ModifierImage(0, bad, false));
     EXPECT_FALSE(server->LoadObject());
@@ -135,7 +135,7 @@ TEST_F(ModifierImageServerTest, AFailedLoadIsLoggedAndRetriedAndABusyServerRefus
     EXPECT_EQ(bad->AccessThreadCount(), 0);
 
     // Another thread holds the object exclusively: the assignment is refused at once.
-    TQMX_Bitmap* good = Bitmap(FGood, QStringLiteral("good.png"), true);
+    const std::shared_ptr<TQMX_Bitmap> good = Bitmap(FGood, QStringLiteral("good.png"), true);
     ASSERT_TRUE(server->Enter_ObjectAccessAreaExclusive(-1));
     bool assigned = true;
     std::thread other([&] { assigned = server->Assign_ModifierImage(0, good, false); });
@@ -149,7 +149,7 @@ TEST_F(ModifierImageServerTest, AFailedLoadIsLoggedAndRetriedAndABusyServerRefus
 // starts frames at new play positions, which the loader's lines name.
 TEST_F(ModifierImageServerTest, TheLoadersLinesNameThePlayPositionOfTheFrameBeingStarted) {
     zeltest::LogCapture log;
-    TQMX_Bitmap* good = Bitmap(FGood, QStringLiteral("good.png"), true);
+    const std::shared_ptr<TQMX_Bitmap> good = Bitmap(FGood, QStringLiteral("good.png"), true);
     TQMX_D3D_ImageServer_ModifierImage* server = Server();
     std::atomic<bool> done{false};
     std::atomic<int> loaded{0};

@@ -80,7 +80,7 @@ protected:
         TQMX_BitmapProperties p;
         p.RGBFileName = path;
         p.Format = 87;
-        FBitmaps.push_back(std::make_unique<TQMX_Bitmap>());
+        FBitmaps.push_back(std::make_shared<TQMX_Bitmap>());
         FBitmaps.back()->AssignImage(p);
         EXPECT_TRUE(FBitmaps.back()->Ready());
         return FBitmaps.back().get();
@@ -88,9 +88,9 @@ protected:
     // The server takes the modifier image as a modifier command hands it over.
     void Serve(TQMX_Bitmap* ModifierImage, TQMX_ModifierImage_Keeper* Keeper = nullptr) {
         TQMX_D3D_ImageServer_ModifierImage* server = (Keeper ? Keeper : FKeeper.get())->ModifierImage();
-        ASSERT_TRUE(server->Assign_ModifierImage(1, ModifierImage, true));
+        ASSERT_TRUE(server->Assign_ModifierImage(1, ModifierImage ? ModifierImage->shared_from_this() : nullptr, true));
         ASSERT_TRUE(server->LoadObject());
-        ASSERT_EQ(server->Assigned_ModifierImage(), ModifierImage);
+        ASSERT_EQ(server->Assigned_ModifierImage().get(), ModifierImage);
     }
     // One frame: the preparation (modifiers and lights), then the draw into
     // a cleared target, read back as R, G, B, A bytes.
@@ -133,7 +133,7 @@ protected:
     TMirevo_CompleteModifierDeviceStatus FModifier, FOtherModifier;
     std::unique_ptr<TQMX_Object_Drawer> FDrawer;
     std::unique_ptr<TQMX_ModifierImage_Keeper> FKeeper, FOtherKeeper;
-    std::vector<std::unique_ptr<TQMX_Bitmap>> FBitmaps;
+    std::vector<std::shared_ptr<TQMX_Bitmap>> FBitmaps;
 };
 
 bool modifierDrawIsRed(const std::vector<uint8_t>& P, int X, int Y) {

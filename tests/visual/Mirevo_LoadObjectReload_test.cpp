@@ -19,6 +19,7 @@
 #include "services/MainWindowServices.h"
 #include "services/VideoServices.h"
 #include "services/VisualTrackServices.h"
+#include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_Devices.h"
 #include "visual/Mirevo_ImageFiles.h"
@@ -32,6 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -421,6 +426,84 @@ TEST_F(LoadObjectReloadTest, TheObjectsRecordKeepsItsBitmapAfterTheLevelIsReboun
     // The next hand-over names the new document's bitmap.
     Frame(5);
     EXPECT_EQ(image->Next_Values().Image[0], c->GetImage(0)->Image());
+}
+
+// Holds the first preparation that logs "Preparing image" until released.
+struct PreparationGate {
+    static inline std::mutex Lock;
+    static inline std::condition_variable Changed;
+    static inline bool Reached = false, Released = false;
+    static void Log(const QString& Text, bool, const QString&, bool) {
+        if (!Text.startsWith(QStringLiteral("Preparing image"))) return;
+        std::unique_lock lock(Lock);
+        if (Reached) return;
+        Reached = true;
+        Changed.notify_all();
+        Changed.wait(lock, [] { return Released; });
+    }
+    PreparationGate() : FPrevious(GetGlobalLogCallback()) {
+        Reached = Released = false;
+        SetGlobalLogCallback(&Log);
+    }
+    ~PreparationGate() {
+        Release();
+        SetGlobalLogCallback(FPrevious);
+    }
+    bool WaitReached() {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(lock, std::chrono::seconds(30), [] { return Reached; });
+    }
+    void Release() {
+        std::lock_guard lock(Lock);
+        Released = true;
+        Changed.notify_all();
+    }
+    TGlobalLogCallback FPrevious;
+};
+
+// A document prepared again on one thread (its file changed) keeps only its
+// preparation to itself: a forced reload of the command on a frame's thread
+// takes its reference without waiting, and waits for the preparation
+// outside the images' lock, so the bindings stay readable meanwhile.
+TEST_F(LoadObjectReloadTest, APreparationUnderWayLeavesTheReferencesAndTheBindingsFree) {
+    const QString file = Picture(QStringLiteral("changing.png"));
+    TMirevoObjectLoadObjectCommand* c = Load(6, 0, 10, file);
+    c->Reload(false, false, true);
+    TImageDatei* d = c->GetImage(0);
+    ASSERT_NE(d, nullptr);
+    const uint32_t generation = d->Generation();
+    const double aspect = d->Image()->AspectRatio();
+    ASSERT_TRUE(QImage(24, 8, QImage::Format_ARGB32).save(file, "PNG"));
+
+    PreparationGate gate;
+    std::thread preparer([d] { d->ReloadIfChanged(); });
+    std::thread frame;
+    const auto join = qScopeGuard([&] {
+        gate.Release();
+        if (preparer.joinable()) preparer.join();
+        if (frame.joinable()) frame.join();
+    });
+    ASSERT_TRUE(gate.WaitReached());
+    frame = std::thread([c] { c->ReloadChangedImages(); });
+    // Asked on a thread of its own: a call that waits for the preparation
+    // shows as no answer in time.
+    auto answer = std::async(std::launch::async, [c, d] {
+        bool held = false;
+        for (int i = 0; i < 3000 && !held; ++i) {
+            held = d->ReferenceCount() == 2;
+            if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return held && c->ImageBitmap(0) != nullptr && c->GetImage(0) == d;
+    });
+    const bool answered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    gate.Release();
+    EXPECT_TRUE(answered) << "a reference or the bindings waited for the preparation";
+    EXPECT_TRUE(answer.get());
+    preparer.join();
+    frame.join();
+    EXPECT_EQ(d->ReferenceCount(), 1);
+    EXPECT_GT(d->Generation(), generation);
+    EXPECT_NE(d->Image()->AspectRatio(), aspect);
 }
 
 // The media manager tells the command in force of a changed model file: the

@@ -1,7 +1,8 @@
 // The modifier load-object command: the stored numbers of target and source
 // in both forms, a full round trip, the image binding, the reload that waits
 // for the renderer's rendering lock and the missed reload with command
-// updates off, and the modifier device taking the command in force.
+// updates off, the modifier device taking the command in force, and its
+// server keeping the bitmaps it was handed while the command rebinds.
 #include "VisualTestSupport.h"
 
 #include "foundation/Global_FileTypes.h"
@@ -9,6 +10,7 @@
 #include "project/Datei_Stream.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "scene/QMX_Bitmap_Class.h"
+#include "scene/QMX_D3D_ImageServer_ModifierImage.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
 #include "visual/Mirevo_Devices.h"
@@ -18,12 +20,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace visualtest;
@@ -45,10 +49,20 @@ protected:
         ImageFileTypes = MakeImageFileTypes({{QStringLiteral("PNG"), QStringLiteral("*.png")}});
     }
     void TearDown() override {
+        if (Manager && Manager->D3DRenderer()) Manager->D3DRenderer()->SetRendererInitialized(false);
         VisualManagerTest::TearDown();
         FreeGlobalImageFileManager();
         FreeGlobalTextureCache();
         ImageFileTypes = FImageTypesBefore;
+    }
+    // A manager whose renderer counts as initialised, so that a modifier
+    // device's server loads what it is handed.
+    void StartServingManager() {
+        MakeManagerWithRenderer();
+        Manager->Finished_Initialization();
+        Manager->SetEnabled(true);
+        Manager->D3DRenderer()->SetRendererInitialized(true);
+        Manager->D3DRenderer()->SetNeedsToInitialize(false);
     }
     QString Picture(const QString& Name) {
         QImage image(16, 8, QImage::Format_ARGB32);
@@ -288,6 +302,69 @@ TEST_F(ModifierLoadObjectCommandTest, TheReloadWaitsForTheRenderingLock) {
     EXPECT_TRUE(command->CheckForReload_MissedInUpdateCommands_Mode_OFF());
     EXPECT_TRUE(command->ModifierImage()->Image()->Reloaded());
     EXPECT_FALSE(command->CheckForReload_MissedInUpdateCommands_Mode_OFF());
+}
+
+// The command lets go of its image (another file bound) while the modifier
+// device's server still serves the bitmap it was handed, and nothing else
+// holds the document: the server keeps the bitmap until its unload leaves it,
+// and the next frame hands over the new document's bitmap.
+TEST_F(ModifierLoadObjectCommandTest, TheServerKeepsTheBitmapItServesAfterTheCommandLetsItGo) {
+    auto* command = Add(7, 0, 10);
+    command->SetModifierImageFile(Picture(QStringLiteral("first.png")));
+    ASSERT_NE(command->ModifierImage(), nullptr);
+    const std::weak_ptr<TQMX_Bitmap> first = command->ModifierImage()->SharedImage();
+    StartServingManager();
+    Frame(5);
+    TQMX_D3D_ImageServer_ModifierImage* server = Manager->ModifierDevice(7)->ScreenModifierImage();
+    ASSERT_NE(server, nullptr);
+    // What the object loader does with the request.
+    ASSERT_TRUE(server->LoadObject());
+    TQMX_Bitmap* served = std::to_address(server->Assigned_ModifierImage());
+    ASSERT_EQ(served, first.lock().get());
+
+    command->SetModifierImageFile(Picture(QStringLiteral("second.png")));
+    ASSERT_NE(command->ModifierImage(), nullptr);
+    EXPECT_EQ(GlobalImageDateiManager.load()->ImageDateiCount(), 1);
+    EXPECT_EQ(served->AccessThreadCount(), 1);
+    EXPECT_EQ(served->Properties().RGBFileName, Root.filePath(QStringLiteral("first.png")));
+
+    Frame(5);
+    EXPECT_EQ(std::to_address(server->Next_ModifierImage()), command->ModifierImage()->Image());
+    ASSERT_TRUE(server->LoadObject());
+    EXPECT_EQ(std::to_address(server->Assigned_ModifierImage()), command->ModifierImage()->Image());
+    EXPECT_TRUE(first.expired());
+}
+
+// The main thread rebinds the image (the editor, a drop) while a frame's
+// thread hands the binding to the server and the loader serves it: each
+// bitmap handed on stays usable while the server has it, and the binding is
+// read under the command's lock (ThreadSanitizer reports an unguarded one).
+TEST_F(ModifierLoadObjectCommandTest, TheImageIsReboundWhileAFrameHandsItToTheServer) {
+    const QString files[] = {Picture(QStringLiteral("one.png")), Picture(QStringLiteral("two.png"))};
+    auto* command = Add(7, 0, 10);
+    command->SetModifierImageFile(files[0]);
+    StartServingManager();
+    Frame(5);
+    TMirevo_ModifierDevice* modifier = Manager->ModifierDevice(7);
+    TQMX_D3D_ImageServer_ModifierImage* server = modifier->ScreenModifierImage();
+    ASSERT_NE(server, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            modifier->NeedsUpdate_Object.store(true);
+            modifier->Update_ModifierImageFile(5 * Sec, true);
+            if (server->LoadObject()) loads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    for (int rebinds = 0; rebinds < 2000 && (rebinds < 20 || loads.load() < 20); ++rebinds)
+        command->SetModifierImageFile(files[(rebinds + 1) % 2]);
+    stop.store(true);
+    EXPECT_GT(loads.load(), 0);
 }
 
 }  // namespace
