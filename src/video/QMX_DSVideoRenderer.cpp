@@ -372,6 +372,10 @@ HRESULT TQMX_SurfaceMemAllocator::SetProperties(const TAllocatorProperties& Requ
                 true, QStringLiteral("Global"));
         m_bChanged = true;
     }();
+    // A refusal leaves the pool as it was, and so its recorded size: a size
+    // wiped by a refused request would make the next frame's copy take the
+    // pool down while its frames are out.
+    if (Failed(Result)) return Result;
     FRequestedProperties = Request;
     FActualProperties = Actual;
     return Result;

@@ -239,8 +239,7 @@ TEST_F(ToolWindowsProgram, PrintWritesTheListIntoAPdfFile) {
         << "no print dialog";
     Shot("print_dialog");
     // The dialog's Print button (its default) prints into the proposed file.
-    ASSERT_TRUE(XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialogId, QStringLiteral("key"),
-                         QStringLiteral("Return")}));
+    ASSERT_TRUE(Keys(dialogId, {QStringLiteral("Return")}));
     ASSERT_TRUE(zeltest::WaitUntil([&] { return !PdfFiles().isEmpty(); }, zeltest::SanitizerScaledMs(20000)))
         << log.right(3000).toStdString();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Printing the comment-list OK (")));

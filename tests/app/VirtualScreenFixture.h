@@ -204,7 +204,20 @@ protected:
         return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
     }
     // Gives Window the focus and types Keys (xdotool's key names) into it.
+    // xdotool's own wait for the focus ends after some seconds without a
+    // word and types into whichever window has it then: a busy machine's
+    // program may still be handing the focus to the window a dialog came
+    // from. The focus is asked for until the window has it.
     bool Keys(const QString& Window, const QStringList& Keys) const {
+        zeltest::WaitUntil(
+            [&] {
+                QString focused;
+                if (XDoTool({QStringLiteral("getwindowfocus")}, &focused) && focused.trimmed() == Window) return true;
+                XDoTool({QStringLiteral("windowfocus"), Window});
+                zeltest::RunEventsFor(100);
+                return false;
+            },
+            zeltest::SanitizerScaledMs(20000));
         QStringList arguments{QStringLiteral("windowfocus"), QStringLiteral("--sync"), Window};
         for (const QString& key : Keys) arguments << QStringLiteral("key") << key;
         return XDoTool(arguments);

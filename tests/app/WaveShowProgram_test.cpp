@@ -8,18 +8,23 @@
 #include "app/ProgramProcessFixture.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +81,80 @@ private:
     bool FOn = false;
 };
 
+// The sound card: reads the driver's pipe at Pace times real time on a
+// thread of its own at a raised priority, as a card's hardware plays at its
+// pace whatever befalls the program or this test's main loop on a busy
+// machine. Time that the driver lost is not made up by reading faster
+// afterwards (no card plays faster than its clock; a card that did so would
+// run ahead of the PC clock and drain the player's queued blocks at once):
+// at most cCatchUpMs of its clock is read at once.
+class TPacedCard {
+public:
+    TPacedCard(int Pipe, int Pace) : FPipe(Pipe), FPace(Pace), FThread([this] { Run(); }) {}
+    ~TPacedCard() {
+        FStop = true;
+        FThread.join();
+    }
+    TPacedCard(const TPacedCard&) = delete;
+    TPacedCard& operator=(const TPacedCard&) = delete;
+
+    // The card's clock starts anew from what it has read so far.
+    void Restart() {
+        std::lock_guard<std::mutex> lock(FLock);
+        FGivenAtStart = FGiven;
+        FStart = std::chrono::steady_clock::now();
+    }
+    // From now on the pipe is read as fast as the driver writes.
+    void Unpace() { FPaced = false; }
+    TSoundSpans Heard() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FHeard;
+    }
+
+private:
+    static constexpr int cCatchUpMs = 250;
+
+    void Run() {
+        // A refusal leaves the thread as it is.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -10);
+        std::vector<char> chunk(1 << 16);
+        const qint64 perMs = qint64(FPace) * cDiskRate / 1000 * cFrameBytes;
+        while (!FStop) {
+            {
+                std::lock_guard<std::mutex> lock(FLock);
+                qint64 allowed = FGiven + qint64(chunk.size());
+                if (FPaced) {
+                    const qint64 ms =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart)
+                            .count();
+                    allowed = FGivenAtStart + ms * perMs;
+                    if (allowed > FGiven + cCatchUpMs * perMs) {
+                        FGivenAtStart -= allowed - FGiven - cCatchUpMs * perMs;
+                        allowed = FGiven + cCatchUpMs * perMs;
+                    }
+                }
+                while (FGiven < allowed) {
+                    const ssize_t n =
+                        ::read(FPipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - FGiven)));
+                    if (n <= 0) break;
+                    FHeard.Add(chunk.data(), n);
+                    FGiven += n;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    const int FPipe;
+    const int FPace;
+    mutable std::mutex FLock;
+    TSoundSpans FHeard;
+    qint64 FGiven = 0, FGivenAtStart = 0;
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    std::atomic<bool> FPaced{true}, FStop{false};
+    std::thread FThread;
+};
+
 class WaveShowProgram : public apptest::ProgramProcessTest {
 protected:
     // Plays a project of three-second cues at Cues (seconds) on the sound
@@ -122,25 +201,8 @@ protected:
         FEnvironment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), output);
         FEnvironment.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("0"));
 
-        TSoundSpans heard;
         QString log;
-        std::vector<char> chunk(1 << 16);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 given = 0, givenAtStart = 0;
-        // Reads what the program has written, at most Pace seconds of sound per
-        // second since the clock (re)started.
-        const auto take = [&](bool Paced) {
-            const qint64 allowed = Paced ? givenAtStart + clock.elapsed() * Pace * cDiskRate / 1000 * cFrameBytes
-                                         : given + qint64(chunk.size());
-            while (given < allowed) {
-                const ssize_t n =
-                    ::read(pipe, chunk.data(), size_t(std::min<qint64>(qint64(chunk.size()), allowed - given)));
-                if (n <= 0) break;
-                heard.Add(chunk.data(), n);
-                given += n;
-            }
-        };
+        TPacedCard card(pipe, Pace);
         // Each time the output ran dry for the player, with where in its play
         // (the log keeps only its end).
         Dry.clear();
@@ -149,7 +211,6 @@ protected:
         const auto serve = [&](zeltest::SpawnedProcess& Program, int MS) {
             QDeadlineTimer until(MS);
             do {
-                take(true);
                 Program.waitForReadyRead(5);
                 const QString text = QString::fromUtf8(Program.readAllStandardError());
                 unread += text;
@@ -186,8 +247,7 @@ protected:
             serve(*program, 100);
             quiet = settled() ? quiet + 1 : 0;
         }
-        givenAtStart = given;
-        clock.restart();
+        card.Restart();
         auto second = Start({QStringLiteral(".START_0")});
         while (second->state() != zeltest::SpawnedProcess::NotRunning &&
                program->state() == zeltest::SpawnedProcess::Running) {
@@ -203,6 +263,7 @@ protected:
         // two seconds of silence follow it. A count of frames would end the
         // show before its last cue on a machine that left much silence.
         const auto lastCueHeard = [&] {
+            const TSoundSpans heard = card.Heard();
             const auto& spans = heard.Spans;
             return !spans.empty() &&
                    spans.back().first - spans.front().first >= qint64(Cues.back() - Cues.front() - 2) * cDiskRate &&
@@ -215,10 +276,9 @@ protected:
         // meanwhile, or the driver would wait on it.
         ::kill(pid_t(program->processId()), SIGTERM);
         QDeadlineTimer ending(kProgramTimeoutMs);
-        while (program->state() != zeltest::SpawnedProcess::NotRunning && !ending.hasExpired()) {
-            take(false);
+        card.Unpace();
+        while (program->state() != zeltest::SpawnedProcess::NotRunning && !ending.hasExpired())
             program->waitForFinished(5);
-        }
         log += QString::fromUtf8(program->readAllStandardError());
         EXPECT_EQ(program->state(), zeltest::SpawnedProcess::NotRunning) << "the program did not end";
         EXPECT_EQ(program->exitStatus(), zeltest::SpawnedProcess::NormalExit) << log.right(4000).toStdString();
@@ -228,7 +288,7 @@ protected:
             return {};
         }
         Log = log;
-        return heard.Spans;
+        return card.Heard().Spans;
     }
 
     // On the sound card's clock: each cue heard once, whole, at its place in
@@ -317,9 +377,9 @@ protected:
             s += QStringLiteral("%1 s .. %2 s\n").arg(double(from) / cDiskRate).arg(double(to) / cDiskRate);
         for (const auto& [at, dry] : Dry) s += QStringLiteral("dry for %1 s after %2 s of play\n").arg(dry).arg(at);
         return (s + Log.split(QLatin1Char('\n'))
-                        .filter(QStringLiteral("AudioStreamReader"))
+                        .filter(QRegularExpression(QStringLiteral("AudioStreamReader|HoldToTransport|ran dry")))
                         .join(QLatin1Char('\n'))
-                        .right(3000))
+                        .right(4000))
             .toStdString();
     }
 

@@ -92,15 +92,19 @@ TEST_F(VideoAllocatorTest, CountsAreClampedAlignmentFixedAndSizeFromTheConnectio
     // A request for more than the connection needs is granted.
     EXPECT_EQ(Ask(2, 9000000).cbBuffer, 9000000);
 
-    // Refusals leave the allocator as it was.
+    // Refusals leave the allocator as it was, its recorded size too (a frame
+    // copy sets the pool up anew when the size looks too small).
     TAllocatorProperties Req, Act;
     Req.cBuffers = 2;
     Req.cbBuffer = 100;
     Req.cbPrefix = 16;
     EXPECT_EQ(Allocator->SetProperties(Req, Act), VFW_E_BADALIGN);
+    EXPECT_EQ(Allocator->FActualProperties.cbBuffer, 9000000);
     Req.cbPrefix = 0;
     ASSERT_EQ(Allocator->Commit(), S_OK);
     EXPECT_EQ(Allocator->SetProperties(Req, Act), VFW_E_ALREADY_COMMITTED);
+    EXPECT_EQ(Allocator->FActualProperties.cbBuffer, 9000000);
+    EXPECT_EQ(Allocator->FActualProperties.cBuffers, 2);
 }
 
 // A sample holds one frame in rows of 256 bytes, each plane's rows rounded
