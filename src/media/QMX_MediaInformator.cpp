@@ -358,6 +358,7 @@ bool TQMX_MediaInformator::CheckUpdateData() {
     try {
         ClearStreamInfosAndUsedFilters();
         const HRESULT hr = BuildRenderGraph(nullptr, true, true, false, true);
+        FUpdateTimedOut = hr == VFW_E_TIMEOUT;
         if (Failed(hr)) {
             StreamingMediaHintText("QMX_MediaInformator.CheckUpdateData(" + FSourceName +
                                    ") failed: " + HResultToText(hr));

@@ -580,6 +580,9 @@ public:
     void StoreSourceNameDirect(const QString& Name, const QString& IdentStr);
     void SetLastResult(HRESULT Value) { FLastResult = Value; }
     void ClearNeedsUpdateData() { FNeedsUpdateData.store(false); }
+    // The last update's reading of the source ran out of time (a busy
+    // machine, a slow location): its streams are not known yet.
+    bool UpdateTimedOut() const { return FUpdateTimedOut.load(); }
     bool FlipVideoVertically() const { return FFlipVideoVertically; }
     bool ASFReaderUsed() const { return FASFReaderUsed; }
     bool UseRefClock() const { return FUseRefClock; }
@@ -648,6 +651,7 @@ private:
     bool FBlockUpdateData = false;
     // Set and cleared by the main thread while a reader's copy is made.
     std::atomic<bool> FNeedsUpdateData{false};
+    std::atomic<bool> FUpdateTimedOut{false};
     bool FNeedsUpdateData_Rekursion = false;
     TQMX_StreamingMediaSourceType FSourceType = smstFileNameURL;
     QString FSourceName;

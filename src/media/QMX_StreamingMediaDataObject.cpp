@@ -761,6 +761,10 @@ bool TQMX_StreamingMediaDataObject::CheckForUpdate() {
         throw;
     }
     FMediaInformator->ClearNeedsUpdateData();
+    // A reading that ran out of time is made again at the next look (the
+    // loader's next load of the object, the status pass): on a busy machine
+    // the source is there, only late.
+    if (FMediaInformator->UpdateTimedOut()) FMediaInformator->SetNeedsUpdateData(true);
     if (Changed) Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
     return Changed;
 }

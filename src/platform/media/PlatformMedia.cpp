@@ -22,6 +22,9 @@ namespace {
 
 const QUuid cNameSpace("{6f1d3a52-8b1e-4c8e-9d53-2a7a5f0c4e11}");
 
+// How long a source's first reading may take: a local file, a network one.
+constexpr GstClockTime cLocalProbeSeconds = 20, cRemoteProbeSeconds = 5;
+
 GstElement* Element(void* P) { return static_cast<GstElement*>(P); }
 GstPad* Pad(void* P) { return static_cast<GstPad*>(P); }
 
@@ -696,8 +699,11 @@ HRESULT TDSFilter::Load(const QString& Location) {
         if (Error) g_error_free(Error);
         return VFW_E_UNSUPPORTED_STREAM;
     }
-    // Learn what the location delivers (bounded wait).
-    GstDiscoverer* Discoverer = gst_discoverer_new(5 * GST_SECOND, &Error);
+    // Learn what the location delivers (bounded wait). A local file only
+    // waits for the machine: a busy one may take longer than a network
+    // location is given to answer.
+    const GstClockTime Wait = (QUrl(Uri).isLocalFile() ? cLocalProbeSeconds : cRemoteProbeSeconds) * GST_SECOND;
+    GstDiscoverer* Discoverer = gst_discoverer_new(Wait, &Error);
     if (!Discoverer) {
         if (Error) g_error_free(Error);
         return E_FAIL;
