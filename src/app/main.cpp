@@ -49,6 +49,7 @@
 
 #include <QScopeGuard>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -230,6 +231,11 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's threads (about a hundred in a show: the driver's, the
+    // decoders', the players') share a few malloc arenas. glibc's default,
+    // eight arenas a core, gave most of them one of their own, each holding
+    // its own freed and scattered memory (10 MB more resident in a show).
+    mallopt(M_ARENA_MAX, 4);
     // Started by the filter scan to create filters apart from the program.
     if (argc == 2 && std::strcmp(argv[1], DShow::cFilterProbeArgument) == 0) return DShow::RunFilterProbeProcess();
     {
