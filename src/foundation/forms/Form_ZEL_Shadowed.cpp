@@ -83,6 +83,7 @@ void TZELForm_Shadow::placeWindows() {
 }
 
 void TZELForm_Shadow::show() {
+    if (FVisible) return;
     FVisible = true;
     placeWindows();
 }
