@@ -231,11 +231,6 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program's threads (about a hundred in a show: the driver's, the
-    // decoders', the players') share a few malloc arenas. glibc's default,
-    // eight arenas a core, gave most of them one of their own, each holding
-    // its own freed and scattered memory (10 MB more resident in a show).
-    mallopt(M_ARENA_MAX, 4);
     // Blocks from 256 KiB on are mapped alone and returned when freed, and
     // the heap's free top is given back from 1 MiB on: glibc raises both
     // bounds after the first large block freed, so that the start's large
