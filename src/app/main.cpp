@@ -49,6 +49,7 @@
 
 #include <QScopeGuard>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -230,6 +231,13 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocks from 256 KiB on are mapped alone and returned when freed, and
+    // the heap's free top is given back from 1 MiB on: glibc raises both
+    // bounds after the first large block freed, so that the start's large
+    // passing buffers (pictures decoded, files read, shader blobs) stayed
+    // resident in the heap as free memory (up to 15 MB) for the whole run.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     // Started by the filter scan to create filters apart from the program.
     if (argc == 2 && std::strcmp(argv[1], DShow::cFilterProbeArgument) == 0) return DShow::RunFilterProbeProcess();
     {

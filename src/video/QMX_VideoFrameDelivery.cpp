@@ -428,6 +428,11 @@ int TQMX_VideoFrameCopier::FrameTexturesHeld() const {
     return FSource.FrameTexturesHeld();
 }
 
+int TQMX_VideoFrameCopier::ComputeBuffersHeld() const {
+    std::lock_guard Guard(FLock);
+    return FSource.ComputeBuffersHeld();
+}
+
 void TQMX_VideoFrameCopier::SetReadsFrameBuffers(int Reads) {
     std::lock_guard Guard(FLock);
     FSource.SetReadsFrameBuffers(Reads);

@@ -194,6 +194,8 @@ public:
     uint64_t DrawsRecorded() const;
     // Frame textures and RGBA copies held for the draws (checks).
     int FrameTexturesHeld() const;
+    // Buffers held for the compute passes (checks).
+    int ComputeBuffersHeld() const;
     // Whether frames drawn pixel for pixel are read from their upload
     // buffers (TQMX_VideoSourceRenderer::SetReadsFrameBuffers; checks).
     void SetReadsFrameBuffers(int Reads);

@@ -198,7 +198,7 @@ bool TQMX_VideoSourceRenderer::IsDrawnDestination(const TGpuResourcePtr& Texture
 
 void TQMX_VideoSourceRenderer::Reset() {
     for (auto& R : FRecords) R = TRecordTexture();
-    for (auto& B : FBufferCopies) B = TBufferCopy();
+    FBufferCopy = TBufferCopy();
     FBlended.reset();
     FComputedInARow = 0;
     for (auto& S : FComputeStates) S.reset();
@@ -335,7 +335,7 @@ TGpuPipelineState* TQMX_VideoSourceRenderer::Pipeline(TGpuDevice* Device, TGpuFo
 
 void TQMX_VideoSourceRenderer::ForgetFrames() {
     for (auto& R : FRecords) R.Serial = R.ConvertedSerial = 0;
-    for (auto& B : FBufferCopies) B.Serial = 0;
+    FBufferCopy.Serial = 0;
 }
 
 int TQMX_VideoSourceRenderer::FrameSlot(int Eye, uint64_t Serial, int Avoid, bool& Held) const {
@@ -635,24 +635,22 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
     if (Format != GPU_FORMAT_R8G8B8A8_UNORM && Format != GPU_FORMAT_B8G8R8A8_UNORM) return false;
     const bool Bgra = Format == GPU_FORMAT_B8G8R8A8_UNORM;
     const int Method = First.Layout.ColourMethod;
-    // The copy each frame is held in, or goes into (one the other frame
-    // does not hold), and where a new frame's planes lie.
-    const TQMX_VideoFrameToDraw* Frames[2] = {&First, Second};
-    int Slots[2] = {-1, -1};
-    bool Held[2] = {false, false};
+    // One RGBA copy is held: the frame drawn alone, or the later frame of
+    // a pair (the earlier frame of the next pair), converted into it in
+    // place of the earlier one by the pass that blends the two. The other
+    // frame of a pair is converted into the picture alone.
+    TBufferCopy& Copy = FBufferCopy;
+    const auto holds = [&](const TQMX_VideoFrameToDraw* Frame) {
+        return Frame && Copy.Buffer && Frame->Serial != 0 && Copy.Serial == Frame->Serial && Copy.Width == W &&
+               Copy.Height == H && Copy.Bgra == Bgra && Copy.Flip == Params.FlipVertical;
+    };
+    const bool HeldSecond = holds(Second), HeldFirst = !HeldSecond && holds(&First);
     TFrameBufferConstants Read[2];
-    for (int f = 0; f < 2; ++f) {
-        if (!Frames[f]) continue;
-        for (int b = 0; b < 2 && Slots[f] < 0; ++b) {
-            const TBufferCopy& B = FBufferCopies[b];
-            if (b != Slots[0] && B.Buffer && Frames[f]->Serial != 0 && B.Serial == Frames[f]->Serial && B.Width == W &&
-                B.Height == H && B.Bgra == Bgra && B.Flip == Params.FlipVertical)
-                Slots[f] = b, Held[f] = true;
-        }
-        if (!Held[f] && !FrameBufferConstants(Frames[f]->Layout, Method, *Frames[f]->Images[0], Read[f])) return false;
-    }
-    for (int f = 0; f < 2; ++f)
-        if (Frames[f] && Slots[f] < 0) Slots[f] = Slots[1 - f] == 0 ? 1 : 0;
+    if (!HeldFirst && !HeldSecond && !FrameBufferConstants(First.Layout, Method, *First.Images[0], Read[0]))
+        return false;
+    if (Second && HeldSecond && !FrameBufferConstants(First.Layout, Method, *First.Images[0], Read[0])) return false;
+    if (Second && !HeldSecond && !FrameBufferConstants(Second->Layout, Method, *Second->Images[0], Read[1]))
+        return false;
     if (Failed(EnsureComputeObjects(Device))) return false;
     // The weights of the two frames (16 fraction bits; together the master
     // factor), the earlier first.
@@ -664,53 +662,51 @@ bool TQMX_VideoSourceRenderer::RecordComputed(TGpuDevice* Device, TGpuGraphicsCo
     const bool Blends = Second || Total != uint32_t(cOne);
     const uint64_t Bytes = uint64_t(W) * H * 4;
     Result = S_OK;
-    for (int f = 0; f < 2 && !Failed(Result); ++f)
-        if (Frames[f] && !Held[f]) Result = EnsureBuffer(Device, FBufferCopies[Slots[f]].Buffer, Bytes);
+    if (!HeldFirst && !HeldSecond) Result = EnsureBuffer(Device, Copy.Buffer, Bytes);
     if (!Failed(Result) && Blends) Result = EnsureBuffer(Device, FBlended, Bytes);
     if (Failed(Result)) return true;
     TComputeConstants Base;
     Base.Width = W;
     Base.Height = H;
     Base.Flags = (Bgra ? 1u : 0u) | (Params.FlipVertical ? 2u : 0u);
-    // A new frame converted into its copy (blended with the other frame's
-    // copy by the same pass when that one is held or converted first).
-    const auto convert = [&](int f, const TBufferCopy* Other, uint32_t OwnWeight, uint32_t OtherWeight) {
+    // A frame converted (blended with the held copy by the same pass when
+    // Flags ask: the copy kept, or replaced by the converted frame).
+    const auto convert = [&](int f, const TQMX_VideoFrameToDraw& Frame, TComputePass Pass, uint32_t Flags,
+                             uint32_t OwnWeight, uint32_t OtherWeight) {
         TComputeConstants C = Base;
         const TFrameBufferConstants& R = Read[f];
+        C.Flags |= Flags;
         C.LumaOffset = R.LumaOffset, C.LumaPitch = R.LumaPitch;
         C.UOffset = R.UOffset, C.UPitch = R.UPitch, C.VOffset = R.VOffset, C.VPitch = R.VPitch;
         C.ChromaShiftX = R.ChromaShiftX, C.ChromaShiftY = R.ChromaShiftY, C.ChromaStep = R.ChromaStep;
         C.WeightA = OwnWeight;
         C.WeightB = OtherWeight;
-        TBufferCopy& Copy = FBufferCopies[Slots[f]];
-        DispatchPass(List, Other ? cpConvertBlend : cpConvert, C, Frames[f]->Images[0]->Buffer.get(),
-                     Other ? Other->Buffer.get() : nullptr, Copy.Buffer.get(), Other ? FBlended.get() : nullptr);
-        Copy = {Copy.Buffer, Frames[f]->Serial, W, H, Bgra, Params.FlipVertical};
+        const bool KeepsCopy = (Flags & cKeepCopy) != 0;
+        DispatchPass(List, Pass, C, Frame.Images[0]->Buffer.get(), KeepsCopy ? Copy.Buffer.get() : nullptr,
+                     KeepsCopy ? FBlended.get() : Copy.Buffer.get(), Pass == cpConvertBlend ? FBlended.get() : nullptr);
+        if (!KeepsCopy) Copy = {Copy.Buffer, Frame.Serial, W, H, Bgra, Params.FlipVertical};
         ++FFramesUploaded;
     };
     if (!Second) {
-        if (!Held[0]) convert(0, nullptr, uint32_t(cOne), 0);
-    } else if (!Held[0] && !Held[1]) {
-        convert(0, nullptr, uint32_t(cOne), 0);
-        convert(1, &FBufferCopies[Slots[0]], WeightSecond, WeightFirst);
-    } else if (!Held[0] || !Held[1]) {
-        const int New = Held[0] ? 1 : 0;
-        convert(New, &FBufferCopies[Slots[1 - New]], New == 0 ? WeightFirst : WeightSecond,
-                New == 0 ? WeightSecond : WeightFirst);
+        if (!HeldFirst) convert(0, First, cpConvert, 0, uint32_t(cOne), 0);
+    } else if (HeldSecond) {
+        // The earlier frame into the picture, blended with the later one's copy.
+        convert(0, First, cpConvertBlend, cKeepCopy, WeightFirst, WeightSecond);
+    } else {
+        if (!HeldFirst) convert(0, First, cpConvert, 0, uint32_t(cOne), 0);
+        convert(1, *Second, cpConvertBlend, cBlendInPlace, WeightSecond, WeightFirst);
     }
-    TGpuResource* FirstCopy = FBufferCopies[Slots[0]].Buffer.get();
-    if (Blends && (!Second || (Held[0] && Held[1]))) {
-        // Both held (or one frame weighted): the blend alone.
+    if (Blends && !Second) {
+        // One frame weighted: the blend alone.
         TComputeConstants C = Base;
-        C.WeightA = Second ? WeightFirst : Total;
-        C.WeightB = Second ? WeightSecond : 0;
-        DispatchPass(List, cpBlend, C, FirstCopy, Second ? FBufferCopies[Slots[1]].Buffer.get() : FirstCopy, nullptr,
-                     FBlended.get());
+        C.WeightA = Total;
+        C.WeightB = 0;
+        DispatchPass(List, cpBlend, C, Copy.Buffer.get(), Copy.Buffer.get(), nullptr, FBlended.get());
     }
     // The picture into every destination.
     List->UAVBarrier(nullptr);
     TGpuTextureCopyLocation Src;
-    Src.pResource = Blends ? FBlended.get() : FirstCopy;
+    Src.pResource = Blends ? FBlended.get() : Copy.Buffer.get();
     Src.Type = TGpuTextureCopyType::PlacedFootprint;
     Src.PlacedFootprint.Offset = 0;
     Src.PlacedFootprint.Footprint = {Format, W, H, 1, W * 4};

@@ -137,6 +137,9 @@ public:
     void SetComputesFrames(int Computes) { FComputeFrames = Computes; }
     // Frame textures and RGBA copies the renderer holds (checks).
     int FrameTexturesHeld() const;
+    // Picture-sized buffers the compute passes hold: the frame copy and the
+    // blended picture (checks).
+    int ComputeBuffersHeld() const { return int(bool(FBufferCopy.Buffer)) + int(bool(FBlended)); }
     // Records in a row the compute passes take before the draws' frame
     // textures go.
     static constexpr int cComputedBeforeRetiring = 25;
@@ -224,10 +227,16 @@ private:
     };
     static_assert(sizeof(TComputeConstants) == 64);
     enum TComputePass { cpConvert, cpConvertBlend, cpBlend };
+    // Flags of a converting and blending pass: the copy is left as it is
+    // (the other frame's copy is read from it), or the other frame's copy is
+    // the copy itself, replaced by the converted frame.
+    static constexpr uint32_t cKeepCopy = 4u, cBlendInPlace = 8u;
     // Frames of 8-bit planes into destinations of the picture's size and of
-    // one 8-bit format (mono, the master factor at most 1): each new frame
-    // converted into its buffer copy, a pair (or a weighted frame) blended
-    // into the picture buffer, by compute passes; the copy or the picture
+    // one 8-bit format (mono, the master factor at most 1): a frame drawn
+    // alone converted into the buffer copy, a pair (or a weighted frame)
+    // blended into the picture buffer, the later frame of a pair converted
+    // into the copy in place of the earlier, by compute passes; the copy or
+    // the picture
     // copied into the destinations. False, with nothing recorded, when the
     // frames or destinations do not fit or the passes could not be made;
     // else Result is the recording's result.
@@ -297,7 +306,8 @@ private:
     int FComputeFrames = -1;
     zelgpu::TGpuRootSignaturePtr FComputeSignature;
     zelgpu::TGpuPipelineStatePtr FComputeStates[3];
-    TBufferCopy FBufferCopies[2];
+    // The one frame copy held (the later frame of the last pair).
+    TBufferCopy FBufferCopy;
     int FComputedInARow = 0;
     // The blended picture, copied into the destinations.
     zelgpu::TGpuResourcePtr FBlended;

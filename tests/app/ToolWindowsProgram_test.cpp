@@ -99,10 +99,9 @@ protected:
         if (!tool.waitForFinished(kProgramTimeoutMs) || tool.exitCode() != 0) return {};
         return QString::fromLocal8Bit(tool.readAllStandardOutput());
     }
-    // The workspaces of the managed windows without a frame (the forms'
-    // shadows).
-    // Undecorated windows (the shadows) by workspace; FShadowWindows lists
-    // them with their properties, for a failure's message.
+    // Undecorated windows (the shadows' windows) by workspace, a shadow's
+    // four windows as one; FShadowWindows lists the windows with their
+    // properties, for a failure's message.
     QList<int> ShadowWorkspaces() {
         QList<int> workspaces;
         FShadowWindows.clear();
@@ -134,6 +133,44 @@ protected:
                     .simplified() +
                 QStringLiteral("\n");
         }
+        return JoinRings(workspaces);
+    }
+    // A shadow is four windows ringing its form: its top margin, bottom
+    // margin (both as wide as the shadow) and the left and right margins
+    // between them. The windows of each ring become one entry (the
+    // shadow's whole rectangle); windows of no ring stay entries of their
+    // own.
+    QList<int> JoinRings(const QList<int>& Workspaces) {
+        QList<int> workspaces;
+        QList<QRect> bounds;
+        QList<bool> used(FShadowBounds.size(), false);
+        const auto find = [&](const auto& Match) -> qsizetype {
+            for (qsizetype i = 0; i < FShadowBounds.size(); ++i)
+                if (!used[i] && Match(FShadowBounds[i])) return i;
+            return -1;
+        };
+        for (qsizetype t = 0; t < FShadowBounds.size(); ++t) {
+            if (used[t]) continue;
+            const QRect top = FShadowBounds[t];
+            const qsizetype left = find([&](const QRect& R) {
+                return R.x() == top.x() && R.y() == top.bottom() + 1 && R.width() == top.height();
+            });
+            const qsizetype bottom = left < 0 ? -1 : find([&](const QRect& R) {
+                return R.x() == top.x() && R.width() == top.width() && R.height() == top.height() &&
+                       R.y() == FShadowBounds[left].bottom() + 1;
+            });
+            const qsizetype right = bottom < 0 ? -1 : find([&](const QRect& R) {
+                return R.right() == top.right() && R.y() == FShadowBounds[left].y() && R.width() == top.height() &&
+                       R.height() == FShadowBounds[left].height();
+            });
+            if (right < 0) continue;
+            used[t] = used[left] = used[bottom] = used[right] = true;
+            workspaces << Workspaces[t];
+            bounds << top.united(FShadowBounds[bottom]);
+        }
+        for (qsizetype i = 0; i < FShadowBounds.size(); ++i)
+            if (!used[i]) workspaces << Workspaces[i], bounds << FShadowBounds[i];
+        FShadowBounds = bounds;
         return workspaces;
     }
     // Among the shadows ShadowWorkspaces found, one on Workspace is

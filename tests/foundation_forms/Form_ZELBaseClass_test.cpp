@@ -465,7 +465,7 @@ TEST_F(FormBase, AShadowLeftOnAnotherWorkspaceIsMovedToItsForms) {
     EXPECT_TRUE(moves.empty()) << "a shadow the window manager has not placed stays where it appears";
 
     // The form shows on every workspace; the shadow stays on the first one.
-    placed[shadow] = 0;
+    for (const auto& window : shadow->Windows()) placed[window.get()] = 0;
     ticks += 1001;
     shown.form->IdleAction(nullptr, now());
     EXPECT_TRUE(moves.empty()) << "both on the workspace shown";
@@ -473,12 +473,15 @@ TEST_F(FormBase, AShadowLeftOnAnotherWorkspaceIsMovedToItsForms) {
     ticks += 1001;
     shown.form->IdleAction(nullptr, now());
     ASSERT_EQ(shown.form->FormShadow(), shadow) << "the same shadow is kept";
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0].first, shadow);
-    EXPECT_EQ(moves[0].second, 1u) << "the shadow follows its form to the workspace shown";
+    // All the shadow's windows go along.
+    ASSERT_EQ(moves.size(), shadow->Windows().size());
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].first, shadow->Windows()[i].get()) << i;
+        EXPECT_EQ(moves[i].second, 1u) << "the shadow follows its form to the workspace shown";
+    }
     ticks += 1001;
     shown.form->IdleAction(nullptr, now());
-    EXPECT_EQ(moves.size(), 1u) << "once there, nothing more is asked";
+    EXPECT_EQ(moves.size(), shadow->Windows().size()) << "once there, nothing more is asked";
 }
 
 TEST_F(FormBase, DesktopIDsNameWorkspacesAndAMoveElsewhereIsRefusedWithItsReason) {

@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QRegion>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,17 +51,57 @@ protected:
 
 }  // namespace
 
-TEST_F(ShadowWindow, IsAClickThroughWindowWithoutFocus) {
+TEST_F(ShadowWindow, IsMadeOfClickThroughWindowsWithoutFocusThatRingTheForm) {
     auto form = shownForm(QRect(50, 50, 200, 100));
     TZELForm_Shadow* shadow = form->FormShadow();
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(shadow->isVisible());
-    EXPECT_TRUE(shadow->windowFlags() & Qt::WindowTransparentForInput);
-    EXPECT_TRUE(shadow->windowFlags() & Qt::WindowDoesNotAcceptFocus);
-    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_FALSE(shadow->isEnabled());
-    EXPECT_EQ(shadow->parentWidget(), nullptr);
+    EXPECT_EQ(shadow->geometry(), QRect(42, 42, 216, 116));
+    // The margins' windows: their pictures together are the ring, not the
+    // shadow's whole rectangle.
+    const QRect expected[4] = {QRect(42, 42, 216, 8), QRect(42, 150, 216, 8), QRect(42, 50, 8, 100),
+                               QRect(250, 50, 8, 100)};
+    QRegion covered;
+    for (size_t i = 0; i < shadow->Windows().size(); ++i) {
+        const QWidget* window = shadow->Windows()[i].get();
+        EXPECT_TRUE(window->isVisible()) << i;
+        EXPECT_EQ(window->geometry(), expected[i]) << i;
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowTransparentForInput) << i;
+        EXPECT_TRUE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus) << i;
+        EXPECT_TRUE(window->testAttribute(Qt::WA_TransparentForMouseEvents)) << i;
+        EXPECT_FALSE(window->isEnabled()) << i;
+        EXPECT_EQ(window->parentWidget(), nullptr) << i;
+        EXPECT_FALSE(covered.intersects(window->geometry())) << i;
+        covered += window->geometry();
+    }
+    EXPECT_EQ(covered, QRegion(shadow->geometry()).subtracted(QRegion(form->frameGeometry())));
+    const QPointer<QWidget> top = shadow->Windows()[0].get();
     form.reset();  // the form takes its shadow along
+    EXPECT_TRUE(top.isNull());
+}
+
+TEST_F(ShadowWindow, AMarginWiderThanTheFormLeavesNoWindowWithoutArea) {
+    struct Case {
+        uint8_t width;
+        QSize form;
+        int shown;  // windows with area
+    };
+    for (const Case& c : {Case{0, QSize(40, 30), 0}, Case{3, QSize(40, 30), 4}, Case{8, QSize(1, 1), 4}}) {
+        GlobalShadowSettings.Width = c.width;
+        auto form = shownForm(QRect(QPoint(50, 50), c.form));
+        TZELForm_Shadow* shadow = form->FormShadow();
+        ASSERT_NE(shadow, nullptr) << int(c.width);
+        int shown = 0;
+        QRegion covered;
+        for (const auto& window : shadow->Windows()) {
+            if (!window->isVisible()) continue;
+            ++shown;
+            EXPECT_FALSE(window->geometry().isEmpty());
+            covered += window->geometry();
+        }
+        EXPECT_EQ(shown, c.shown) << int(c.width);
+        EXPECT_EQ(covered, QRegion(shadow->geometry()).subtracted(QRegion(form->frameGeometry()))) << int(c.width);
+    }
 }
 
 TEST_F(ShadowWindow, ImageIsDarkOverTheFormAndFadesToTheRoundedEdge) {
@@ -84,14 +126,18 @@ TEST_F(ShadowWindow, KeepsTheMarginsRowsOnlyAndPaintsTheWholeGradient) {
     const auto keptRow = [](int Y) { return Y < 8 ? Y : Y < 308 ? 8 : Y - 299; };
     for (const QPoint p : {QPoint(208, 158), QPoint(4, 158), QPoint(208, 4), QPoint(208, 311), QPoint(2, 313)})
         EXPECT_EQ(full.pixel(p), shadow->BackImage().pixel(p.x(), keptRow(p.y()))) << p.x() << "," << p.y();
-    // Painted at the shadow's opacity as the whole image would be.
+    // Painted at the shadow's opacity as the whole image would be, where
+    // the form does not cover it.
     QImage expected(full.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     QPainter painter(&expected);
     painter.setOpacity(100 / 255.0);
     painter.drawImage(0, 0, full);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(1);
+    painter.fillRect(QRect(8, 8, 400, 300), Qt::transparent);
     painter.end();
-    const QImage shown = shadow->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage shown = shadow->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shown.size(), expected.size());
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y)
@@ -116,16 +162,19 @@ TEST_F(ShadowWindow, AnAlphaChangeKeepsTheImageAndChangesTheOpacity) {
     auto form = shownForm(QRect(50, 50, 200, 100));
     TZELForm_Shadow* shadow = form->FormShadow();
     const qint64 image = shadow->BackImage().cacheKey();
-    const int before = qAlpha(shadow->grab().toImage().pixel(108, 58));
+    // A pixel of the left margin next to the form.
+    const int drawn = qAlpha(shadow->FullImage().pixel(7, 58));
+    ASSERT_GT(drawn, 200);
+    const int before = qAlpha(shadow->grab().pixel(7, 58));
 
     GlobalShadowSettings.Alpha = 200;
     EXPECT_FALSE(shadow->ActiveSettingsUpToDate());
     form->AdaptShadowForm();
     EXPECT_TRUE(shadow->ActiveSettingsUpToDate());
     EXPECT_EQ(shadow->BackImage().cacheKey(), image) << "not redrawn";
-    const int after = qAlpha(shadow->grab().toImage().pixel(108, 58));
-    EXPECT_NEAR(before, 100, 1);
-    EXPECT_NEAR(after, 200, 1);
+    const int after = qAlpha(shadow->grab().pixel(7, 58));
+    EXPECT_NEAR(before, drawn * 100 / 255.0, 1);
+    EXPECT_NEAR(after, drawn * 200 / 255.0, 1);
 
     GlobalShadowSettings.Color_Outer = 0x404040;
     form->AdaptShadowForm();

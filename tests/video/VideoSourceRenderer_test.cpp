@@ -530,9 +530,12 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
                        {0.0f, 1.0f, 255, 255},
                        {1.0f, 0.5f, 0, 128},
                        {0.0f, 0.5f, 128, 128}};
-    // Known frames are uploaded (and converted) once: the render frames
-    // that blend them anew copy nothing, nor does the pair in the other
-    // order; frames of unknown content are copied every time.
+    // Known frames are uploaded once: filtered, the render frames that
+    // blend them anew copy nothing, nor does the pair in the other order;
+    // converted by the compute passes (which hold a copy of the later frame
+    // only), each of them converts the earlier frame again, and the pair in
+    // the other order its new later one. Frames of unknown content are
+    // copied every time.
     for (const char* Name : {"NV12", "YV12"}) {
         TQMX_VideoFrameToDraw Black, White;
         TQMX_VideoUploadImage UB, UW;
@@ -563,7 +566,8 @@ TEST_F(VideoSourceRendererTest, TwoFramesBlendAndTheMasterFactorWeights) {
                 ASSERT_TRUE(Copier.Flush(10000));
                 EXPECT_TRUE(
                     near(pixel(videotest::ReadTexturePlane0(Device, Dest), 2, 2, cW / Scale), {255, 255, 255, 255}));
-                EXPECT_EQ(Copier.FramesUploaded() - Before, Known ? 2u : 2u * (std::size(Cases) + 1));
+                const uint64_t KnownUploads = Scale == 1 ? std::size(Cases) + 2 : 2u;
+                EXPECT_EQ(Copier.FramesUploaded() - Before, Known ? KnownUploads : 2u * (std::size(Cases) + 1));
             }
         UB.Buffer->Unmap(0, nullptr);
         UW.Buffer->Unmap(0, nullptr);
@@ -950,10 +954,11 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
         SCOPED_TRACE("method " + std::to_string(K.Method) + " " + std::to_string(K.W) + "x" + std::to_string(K.H) +
                      " format " + std::to_string(int(K.Format)) + (K.Flip ? " flipped" : ""));
         uint32_t Seed = uint32_t(K.Method * 131 + K.W);
-        TQMX_VideoFrameToDraw First, Second;
-        TQMX_VideoUploadImage UF, US;
+        TQMX_VideoFrameToDraw First, Second, Third;
+        TQMX_VideoUploadImage UF, US, UT;
         MakeNoisyPlanes(K.Method, K.W, K.H, Seed, First, UF);
         MakeNoisyPlanes(K.Method, K.W, K.H, Seed, Second, US);
+        MakeNoisyPlanes(K.Method, K.W, K.H, Seed, Third, UT);
         const auto Computed = MakeCopier(12, 1, -1), Drawn = MakeCopier(13, 0, 0);
         const auto A = ColourTarget(K.W, K.H, K.Format), B = ColourTarget(K.W, K.H, K.Format),
                    Want = ColourTarget(K.W, K.H, K.Format);
@@ -989,7 +994,8 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
         P.BlendFactor = 0.3f;
         compare(First, &Second, P, 1, 1, 1, "the pair, its later frame new");
         P.BlendFactor = 0.85f;
-        compare(First, &Second, P, 1, 1, 0, "the pair held");
+        compare(First, &Second, P, 1, 1, 1, "the pair again: its later frame held, the earlier converted again");
+        EXPECT_EQ(Computed->ComputeBuffersHeld(), 2) << "one frame copy and the blended picture";
         P.BlendFactor = 1.0f;
         compare(Second, nullptr, P, 1, 0, 0, "the later frame alone, held");
         P.MasterBlendFactor = 0.5f;
@@ -1001,6 +1007,10 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
         First.Serial = NewVideoFrameSerial();
         Second.Serial = NewVideoFrameSerial();
         compare(First, &Second, P, 1, 2, 2, "the pair, both new");
+        P.BlendFactor = 0.2f;
+        Third.Serial = NewVideoFrameSerial();
+        compare(Second, &Third, P, 1, 1, 1, "the next pair: the held later frame is its earlier one");
+        EXPECT_EQ(Computed->ComputeBuffersHeld(), 2);
         if (K.Method == 2 && K.Flip) {
             const QByteArray Shot = videotest::ReadTexturePlane0(Device, A);
             QImage Image(reinterpret_cast<const uchar*>(Shot.constData()), K.W, K.H, K.W * 4, QImage::Format_RGBA8888);
@@ -1010,6 +1020,7 @@ TEST_F(VideoSourceRendererTest, FramesConvertedAndBlendedByComputePassesShowTheD
         }
         UF.Buffer->Unmap(0, nullptr);
         US.Buffer->Unmap(0, nullptr);
+        UT.Buffer->Unmap(0, nullptr);
     }
 }
 

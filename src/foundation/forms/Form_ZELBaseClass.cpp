@@ -315,7 +315,8 @@ void TFormZELBaseClass::CheckShadowState() {
 bool TFormZELBaseClass::ShadowOnOtherDesktop() {
     if (!GlobalVirtualDesktopManager || !FFormShadow) return false;
     GlobalVirtualDesktopManager->GetWindowDesktopId(this, FActualDesktopID);
-    GlobalVirtualDesktopManager->GetWindowDesktopId(FFormShadow, FShadowDesktopID);
+    // The shadow's windows go together: the top margin's answers for all.
+    GlobalVirtualDesktopManager->GetWindowDesktopId(FFormShadow->Windows()[0].get(), FShadowDesktopID);
     // A window the window manager has not placed yet answers no desktop.
     return !FActualDesktopID.isNull() && !FShadowDesktopID.isNull() && FActualDesktopID != FShadowDesktopID;
 }
@@ -386,9 +387,13 @@ void TFormZELBaseClass::AdaptShadowForm() {
             FFormShadow->show();
             // A form on every workspace, or one taken to another workspace
             // together with the view, takes its shadow along.
-            if (ShadowOnOtherDesktop() &&
-                GlobalVirtualDesktopManager->MoveWindowToDesktop(FFormShadow, FActualDesktopID) == 0)
-                FShadowDesktopID = FActualDesktopID;
+            if (ShadowOnOtherDesktop()) {
+                bool movedAll = true;
+                for (const auto& window : FFormShadow->Windows())
+                    movedAll = GlobalVirtualDesktopManager->MoveWindowToDesktop(window.get(), FActualDesktopID) == 0 &&
+                               movedAll;
+                if (movedAll) FShadowDesktopID = FActualDesktopID;
+            }
             // Directly behind the form: an active form comes to the front
             // with its shadow, any other one keeps its place.
             if (appearing || moved || isActiveWindow() != FmAdaptShadowFocused) {

@@ -28,10 +28,10 @@ bool IsNormalState(const QWidget* Form) {
 }
 }  // namespace
 
-TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm)
+TZELForm_ShadowStrip::TZELForm_ShadowStrip(TZELForm_Shadow& Shadow)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
-      FShadowedForm(ShadowedForm) {
+      FShadow(Shadow) {
     setObjectName(QStringLiteral("ZELForm_Shadow"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -40,7 +40,82 @@ TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm)
     setEnabled(false);
 }
 
+void TZELForm_ShadowStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    FShadow.PaintShown(painter, -FOffset, QRect(FOffset, size()));
+}
+
+TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm) : FShadowedForm(ShadowedForm) {
+    for (auto& window : FWindows) window = std::make_unique<TZELForm_ShadowStrip>(*this);
+}
+
 TZELForm_Shadow::~TZELForm_Shadow() = default;
+
+void TZELForm_Shadow::setGeometry(const QRect& Bounds) {
+    FGeometry = Bounds;
+    placeWindows();
+}
+
+// The margins' windows: the top and bottom ones span the whole width, the
+// left and right ones the rows between them. A margin is the shadow's width
+// (at most what the rectangle holds).
+void TZELForm_Shadow::placeWindows() {
+    const int margin = FShadowedForm ? ShadowSettingsInEffect(FShadowedForm).Width : 0;
+    const int w = width(), h = height();
+    const int top = std::clamp(margin, 0, h), bottom = std::clamp(margin, 0, h - top);
+    const int left = std::clamp(margin, 0, w), right = std::clamp(margin, 0, w - left);
+    const int middle = h - top - bottom;
+    const QRect parts[4] = {QRect(0, 0, w, top), QRect(0, h - bottom, w, bottom), QRect(0, top, left, middle),
+                            QRect(w - right, top, right, middle)};
+    for (size_t i = 0; i < FWindows.size(); ++i) {
+        TZELForm_ShadowStrip& window = *FWindows[i];
+        window.SetOffset(parts[i].topLeft());
+        if (parts[i].isEmpty()) {
+            window.hide();
+            continue;
+        }
+        window.setGeometry(parts[i].translated(FGeometry.topLeft()));
+        if (FVisible) window.show();
+    }
+    updateWindows();
+}
+
+void TZELForm_Shadow::show() {
+    if (FVisible) return;
+    FVisible = true;
+    placeWindows();
+}
+
+void TZELForm_Shadow::hide() {
+    FVisible = false;
+    for (auto& window : FWindows) window->hide();
+}
+
+void TZELForm_Shadow::raise() {
+    for (auto& window : FWindows)
+        if (window->isVisible()) window->raise();
+}
+
+void TZELForm_Shadow::lower() {
+    for (auto& window : FWindows)
+        if (window->isVisible()) window->lower();
+}
+
+void TZELForm_Shadow::updateWindows() {
+    for (auto& window : FWindows)
+        if (window->isVisible()) window->update();
+}
+
+QImage TZELForm_Shadow::grab() const {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const auto& window : FWindows)
+        if (window->isVisible()) painter.drawImage(window->Offset(), window->grab().toImage());
+    return image;
+}
 
 bool TZELForm_Shadow::ActiveSettingsUpToDate() const {
     const TZELFormShadowSettings settings = ShadowSettingsInEffect(FShadowedForm);
@@ -133,16 +208,20 @@ QImage TZELForm_Shadow::FullImage() const {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    drawImage(painter);
+    drawImage(painter, QRect(QPoint(0, 0), image.size()));
     return image;
 }
 
-void TZELForm_Shadow::drawImage(QPainter& Painter) const {
+void TZELForm_Shadow::drawImage(QPainter& Painter, const QRect& Area) const {
     const int w = FBackImage.width(), below = FBackImage.height() - FRepeatedRow - 1;
-    if (FRepeatedRow > 0) Painter.drawImage(QPoint(0, 0), FBackImage, QRect(0, 0, w, FRepeatedRow));
-    for (int i = 0; i < FRepeatedRowCount; ++i)
+    if (FRepeatedRow > 0 && Area.top() < FRepeatedRow)
+        Painter.drawImage(QPoint(0, 0), FBackImage, QRect(0, 0, w, FRepeatedRow));
+    // The middle row stands for the rows of the area only.
+    const int from = std::max(0, Area.top() - FRepeatedRow);
+    const int to = std::min(FRepeatedRowCount, Area.bottom() + 1 - FRepeatedRow);
+    for (int i = from; i < to; ++i)
         Painter.drawImage(QPoint(0, FRepeatedRow + i), FBackImage, QRect(0, FRepeatedRow, w, 1));
-    if (below > 0)
+    if (below > 0 && Area.bottom() >= FRepeatedRow + FRepeatedRowCount)
         Painter.drawImage(QPoint(0, FRepeatedRow + FRepeatedRowCount), FBackImage,
                           QRect(0, FRepeatedRow + 1, w, below));
 }
@@ -154,15 +233,15 @@ void TZELForm_Shadow::FormPaint() {
         return;
     if (!UpdateBackImage()) return;
     FImageShown = true;
-    update();
+    updateWindows();
 }
 
-void TZELForm_Shadow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
+void TZELForm_Shadow::PaintShown(QPainter& Painter, QPoint Origin, const QRect& Area) const {
     if (!FImageShown || FBackImage.isNull()) return;
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(FActive_Shadow_Settings.Alpha / 255.0);
-    drawImage(painter);
+    Painter.save();
+    Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Painter.setOpacity(FActive_Shadow_Settings.Alpha / 255.0);
+    Painter.translate(Origin);
+    drawImage(Painter, Area);
+    Painter.restore();
 }

@@ -1,17 +1,23 @@
 #pragma once
-// The soft drop shadow of a floating window: a separate frameless,
-// click-through window that lies directly behind its form, a few pixels
-// larger on every side, showing a rounded rectangle whose blackness fades
-// towards its edges. The window base creates, places and frees it; this unit
-// draws it and keeps the program-wide shadow settings.
+// The soft drop shadow of a floating window: a rounded rectangle a few
+// pixels larger than its form on every side whose blackness fades towards
+// its edges, shown by four frameless, click-through windows that ring the
+// form (its top, bottom, left and right margin) directly behind it. Only the
+// ring shows past the form, and the windows' pictures (each held in memory
+// shared with the display server) are no larger than the ring. The window
+// base creates, places and frees it; this unit draws it and keeps the
+// program-wide shadow settings.
 
 #include "foundation/QMX_ValueFormatting.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 class QPainter;
 
@@ -38,22 +44,61 @@ void SetGlobalShadowRounding(uint8_t Value);
 // with UseLocalShadowSettings, else GlobalShadowSettings.
 TZELFormShadowSettings ShadowSettingsInEffect(const QWidget* Form);
 
-class TZELForm_Shadow : public QWidget {
+class TZELForm_Shadow;
+
+// One of the four windows of a shadow: paints its part of the shadow's image.
+class TZELForm_ShadowStrip : public QWidget {
 public:
-    // A top-level window without parent that lives as long as ShadowedForm
-    // lets it; never takes input or focus, clicks pass through it.
+    explicit TZELForm_ShadowStrip(TZELForm_Shadow& Shadow);
+    // Where the window lies within the shadow's image.
+    QPoint Offset() const { return FOffset; }
+    void SetOffset(QPoint Offset) { FOffset = Offset; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    TZELForm_Shadow& FShadow;
+    QPoint FOffset;
+};
+
+class TZELForm_Shadow {
+public:
+    // Four top-level windows without parent that live as long as
+    // ShadowedForm lets them; they never take input or focus, clicks pass
+    // through them.
     explicit TZELForm_Shadow(QWidget* ShadowedForm);
-    ~TZELForm_Shadow() override;
+    ~TZELForm_Shadow();
+    TZELForm_Shadow(const TZELForm_Shadow&) = delete;
+    TZELForm_Shadow& operator=(const TZELForm_Shadow&) = delete;
 
     QWidget* ShadowedForm() const { return FShadowedForm; }
 
+    // The whole shadow's rectangle (the form's frame and the margins
+    // around it); the windows ring the form within it.
+    QRect geometry() const { return FGeometry; }
+    void setGeometry(const QRect& Bounds);
+    bool isVisible() const { return FVisible; }
+    void show();
+    void hide();
+    // Stacks the windows directly above, or below, all others (the form
+    // raised after them lies over them again).
+    void raise();
+    void lower();
+    // Top, bottom, left and right margin; a window of a margin without
+    // area stays hidden.
+    const std::array<std::unique_ptr<TZELForm_ShadowStrip>, 4>& Windows() const { return FWindows; }
+    // The shadow as the windows show it, in one picture of its rectangle's
+    // size: transparent where the form covers it.
+    QImage grab() const;
+
     // Alpha, width and rounding in effect are those the image was drawn
-    // with (the window base then only moves the window).
+    // with (the window base then only moves the windows).
     bool ActiveSettingsUpToDate() const;
 
     // Brings the image up to date and shows it with the current alpha. Does
     // nothing before start-up has finished, without a visible shadowed form
-    // in normal state, or while the window has no area.
+    // in normal state, or while the shadow has no area.
     void FormPaint();
 
     // The image update: answers whether there is an image to show. Redraws
@@ -69,17 +114,27 @@ public:
     uint8_t Active_Rounding_Corrected() const { return FActive_Rounding_Corrected; }
     const TZELFormShadowSettings& Active_Shadow_Settings() const { return FActive_Shadow_Settings; }
 
-protected:
-    void paintEvent(QPaintEvent* Event) override;
+    // Paints the shown image (at the shadow's opacity) with its top left
+    // corner at Origin, at least its part Area (image coordinates).
+    void PaintShown(QPainter& Painter, QPoint Origin, const QRect& Area) const;
 
 private:
+    int width() const { return FGeometry.width(); }
+    int height() const { return FGeometry.height(); }
+    QSize size() const { return FGeometry.size(); }
+    void placeWindows();
+    void updateWindows();
     void RenderGradient();
-    // Paints the kept rows where the whole image has them.
-    void drawImage(QPainter& Painter) const;
+    // Paints the kept rows where the whole image has them (those over
+    // Area at least).
+    void drawImage(QPainter& Painter, const QRect& Area) const;
 
     QImage FBackImage;
     int FRepeatedRow = 0, FRepeatedRowCount = 1;
     QPointer<QWidget> FShadowedForm;
+    QRect FGeometry;
+    bool FVisible = false;
+    std::array<std::unique_ptr<TZELForm_ShadowStrip>, 4> FWindows;
     bool FImageShown = false;
     uint8_t FActive_Rounding_Corrected = 0;
     TZELFormShadowSettings FActive_Shadow_Settings;

@@ -5,7 +5,10 @@
 // read a pixel. Built three times:
 //   VIDEO_CS_CONVERT        the frame's planes (t0) into its copy (u0);
 //   VIDEO_CS_CONVERT_BLEND  the same, and the copy blended with another
-//                           frame's copy (t1) into the picture (u1);
+//                           frame's copy (t1, or the copy u0 itself as it
+//                           was: it is read before it is replaced) into
+//                           the picture (u1); the copy may be left as it
+//                           is (only the picture written);
 //   (neither)               two copies (t0, t1) blended into the picture (u1).
 // The conversion is the video shaders' (YuvToRgba of VideoSource.hlsli:
 // studio range, BT.709 above 576 lines, else BT.601) in fixed point; the
@@ -16,7 +19,10 @@ struct TVideoComputeConstants {
     uint Width;
     uint Height;
     // Bit 0: the copies hold B G R A bytes (else R G B A); bit 1: the
-    // conversion turns the picture upside down.
+    // conversion turns the picture upside down; bit 2 (converting and
+    // blending): the copy u0 is not written; bit 3 (converting and
+    // blending): the other frame's copy is u0 as it was, replaced by the
+    // converted frame.
     uint Flags;
     uint WeightA;
     uint WeightB;
@@ -92,6 +98,17 @@ uint4 Blended(uint4 A, uint4 B) {
     return R;
 }
 
+// The N pixels (1 to 4) of a copy from byte At on (the missing ones repeat
+// the last).
+uint4 CopyPixels(ByteAddressBuffer Copy, uint At, uint N) {
+    return N == 4u ? Copy.Load4(At)
+                   : uint4(Copy.Load(At), Copy.Load(At + 4u * min(1u, N - 1u)), Copy.Load(At + 4u * min(2u, N - 1u)), 0u);
+}
+uint4 WrittenCopyPixels(RWByteAddressBuffer Copy, uint At, uint N) {
+    return N == 4u ? Copy.Load4(At)
+                   : uint4(Copy.Load(At), Copy.Load(At + 4u * min(1u, N - 1u)), Copy.Load(At + 4u * min(2u, N - 1u)), 0u);
+}
+
 void StorePixels(RWByteAddressBuffer Target, uint At, uint4 P, uint N) {
     if (N == 4u) {
         Target.Store4(At, P);
@@ -107,16 +124,18 @@ void main(uint3 Id : SV_DispatchThreadID) {
     if (X >= Frame.Width || Y >= Frame.Height) return;
     const uint N = min(4u, Frame.Width - X);
     const uint At = (Y * Frame.Width + X) * 4u;
-#if defined(VIDEO_CS_CONVERT) || defined(VIDEO_CS_CONVERT_BLEND)
+#if defined(VIDEO_CS_CONVERT)
+    StorePixels(CopyA, At, ConvertedPixels(X, Y, N), N);
+#elif defined(VIDEO_CS_CONVERT_BLEND)
     const uint4 A = ConvertedPixels(X, Y, N);
-    StorePixels(CopyA, At, A, N);
-#else
-    const uint4 A = N == 4u ? SourceA.Load4(At) : uint4(SourceA.Load(At), SourceA.Load(At + 4u * min(1u, N - 1u)),
-                                                         SourceA.Load(At + 4u * min(2u, N - 1u)), 0u);
-#endif
-#ifndef VIDEO_CS_CONVERT
-    const uint4 B = N == 4u ? SourceB.Load4(At) : uint4(SourceB.Load(At), SourceB.Load(At + 4u * min(1u, N - 1u)),
-                                                         SourceB.Load(At + 4u * min(2u, N - 1u)), 0u);
+    uint4 B;
+    if ((Frame.Flags & 8u) != 0)
+        B = WrittenCopyPixels(CopyA, At, N);
+    else
+        B = CopyPixels(SourceB, At, N);
+    if ((Frame.Flags & 4u) == 0) StorePixels(CopyA, At, A, N);
     StorePixels(Picture, At, Blended(A, B), N);
+#else
+    StorePixels(Picture, At, Blended(CopyPixels(SourceA, At, N), CopyPixels(SourceB, At, N)), N);
 #endif
 }
