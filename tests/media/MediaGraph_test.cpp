@@ -8,17 +8,12 @@
 #include "project/Datei_SectionItem.h"
 #include "project/Datei_Stream.h"
 #include "services/MainWindowServices.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -784,71 +779,20 @@ TEST(FilterSelection, DuplicateNamesAndStringObjects) {
 
 }  // namespace
 
-namespace {
-// A loopback HTTP server that keeps its first requests waiting with no
-// answer, and answers the later ones with Body.
-class TLateServer {
-public:
-    explicit TLateServer(QByteArray Body) : FBody(std::move(Body)) {
-        FListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in A{};
-        A.sin_family = AF_INET;
-        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Len = sizeof(A);
-        if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof(A)) != 0 || listen(FListen, 8) != 0 ||
-            getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len) != 0)
-            return;
-        FPort = ntohs(A.sin_port);
-        FThread = std::thread([this] {
-            std::vector<int> Open;
-            while (!FStop) {
-                pollfd P{FListen, POLLIN, 0};
-                if (poll(&P, 1, 50) <= 0) continue;
-                const int C = accept(FListen, nullptr, nullptr);
-                if (C < 0) continue;
-                Open.push_back(C);
-                if (!Answer) continue;
-                char Request[4096];
-                (void)recv(C, Request, sizeof(Request), 0);
-                const QByteArray Head = "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\nContent-Length: " +
-                                        QByteArray::number(FBody.size()) + "\r\n\r\n";
-                (void)send(C, Head.constData(), size_t(Head.size()), MSG_NOSIGNAL);
-                (void)send(C, FBody.constData(), size_t(FBody.size()), MSG_NOSIGNAL);
-                shutdown(C, SHUT_WR);
-            }
-            for (const int C : Open) close(C);
-        });
-    }
-    ~TLateServer() {
-        FStop = true;
-        if (FThread.joinable()) FThread.join();
-        if (FListen >= 0) close(FListen);
-    }
-    int Port() const { return FPort; }
-    std::atomic<bool> Answer{false};
-
-private:
-    QByteArray FBody;
-    int FListen = -1, FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
-}  // namespace
-
 // A source whose first reading runs out of time (a busy machine, a slow
 // location) is read again at the next look, and its streams are then known.
 TEST_F(MediaGraph, AReadingThatRanOutOfTimeIsMadeAgainAtTheNextLook) {
     QFile Clip(File("clip.webm"));
     ASSERT_TRUE(Clip.open(QIODevice::ReadOnly));
-    TLateServer Server(Clip.readAll());
-    ASSERT_GT(Server.Port(), 0);
+    zeltest::TTestHttpServer Server(Clip.readAll(), true);
+    ASSERT_GT(Server.Port, 0);
     TQMX_StreamingMediaDataObject D;
     D.SetSourceType(smstFileNameURL);
-    D.SetSourceName(QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(Server.Port()));
+    D.SetSourceName(QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(Server.Port));
     EXPECT_FALSE(D.CheckForUpdate());
     ASSERT_TRUE(D.MediaInformator()->UpdateTimedOut()) << LogWith("clip.webm").toStdString();
     EXPECT_TRUE(D.MediaInformator()->NeedsUpdateData());
-    Server.Answer = true;
+    Server.Silent = false;
     EXPECT_TRUE(D.CheckForUpdate()) << LogWith("clip.webm").toStdString();
     EXPECT_EQ(D.MediaInformator()->VideoStreamCount(), 1);
     EXPECT_FALSE(D.MediaInformator()->UpdateTimedOut());

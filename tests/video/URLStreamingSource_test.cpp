@@ -8,6 +8,7 @@
 #include "platform/media/PlatformMedia.h"
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestEvents.h"
+#include "support/TestHttpServer.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "video/QMX_DSURLStreamingSource.h"
@@ -20,11 +21,6 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -36,78 +32,6 @@
 #include "video/VideoTestClips.h"
 
 namespace {
-
-// An HTTP server on 127.0.0.1 that answers every request with Body or the
-// byte range asked for (or, Silent, accepts and never answers).
-class TTestHttpServer {
-public:
-    TTestHttpServer(QByteArray Body, bool Silent) : FBody(std::move(Body)), FSilent(Silent) {
-        FSocket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &len);
-        Port = ntohs(a.sin_port);
-        listen(FSocket, 8);
-        FThread = std::thread([this] { Serve(); });
-    }
-    ~TTestHttpServer() {
-        FStop = true;
-        FThread.join();
-        for (int c : FOpen) close(c);
-        close(FSocket);
-    }
-    int Port = 0;
-    std::atomic<int> Requests{0};
-
-private:
-    void Serve() {
-        while (!FStop) {
-            pollfd p{FSocket, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            const int c = accept(FSocket, nullptr, nullptr);
-            if (c < 0) continue;
-            ++Requests;
-            if (FSilent) {
-                FOpen.push_back(c);
-                continue;
-            }
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n")) {
-                const ssize_t n = recv(c, buffer, sizeof(buffer), 0);
-                if (n <= 0) break;
-                request.append(buffer, n);
-            }
-            // Byte ranges as a web server answers them (the player seeks).
-            qsizetype from = 0;
-            const qsizetype at = request.indexOf("Range: bytes=");
-            if (at >= 0) from = std::min<qsizetype>(request.mid(at + 13).split('-').first().toLongLong(), FBody.size());
-            const QByteArray part = FBody.mid(from);
-            const QByteArray head =
-                (at >= 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
-                               QByteArray::number(FBody.size() - 1) + "/" + QByteArray::number(FBody.size()) + "\r\n"
-                         : QByteArray("HTTP/1.1 200 OK\r\n")) +
-                "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: " +
-                QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
-            const QByteArray all = head + part;
-            for (qsizetype sent = 0; sent < all.size();) {
-                const ssize_t n = send(c, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += n;
-            }
-            close(c);
-        }
-    }
-    QByteArray FBody;
-    bool FSilent;
-    int FSocket = -1;
-    std::vector<int> FOpen;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
 
 TEST(URLStreamingSource, TakesOnlyNetworkLocationsItReads) {
     ASSERT_TRUE(URLStreamingSource::Register());
@@ -175,7 +99,7 @@ protected:
 TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
     QFile f(Clip);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    TTestHttpServer server(f.readAll(), false);
+    zeltest::TTestHttpServer server(f.readAll(), false);
     const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
     zeltest::LogCapture log;
     TQMX_StreamingMediaDataObject D;
@@ -213,7 +137,7 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
 }
 
 TEST_F(URLStreamingPlayerTest, ASilentServerFailsTheLoad) {
-    TTestHttpServer server(QByteArray(), true);
+    zeltest::TTestHttpServer server(QByteArray(), true);
     const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
     zeltest::LogCapture log;
     TQMX_StreamingMediaDataObject D;
