@@ -24,6 +24,7 @@
 #include "mainwindow/MainWindow_StatusPass.h"
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "mainwindow/MainWindow_TrayMenu.h"
+#include "mainwindow/MainWindow_UnseenPaints.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "mainwindow/WindowManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -159,6 +160,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     FKeyDispatcher = new TKeyDispatcher(this);
     qApp->installEventFilter(FKeyDispatcher);
     FWindowManager = new TWindowManager(this);
+    FUnseenPaints = new TUnseenWindowPaints(this);
 
     CreateActions();
     CreateMenus();

@@ -81,6 +81,8 @@ QString ShippedUserGuideFileName();
 // The smallest size of the main window; its bars and texts never ask for more.
 inline constexpr QSize MainWindowMinimumSize(480, 320);
 
+class TUnseenWindowPaints;
+
 class TFormMehrspurEditor : public TForm_Editor {
     Q_OBJECT
 
@@ -342,6 +344,8 @@ private:
     TMainWindowMenus* FMenus = nullptr;
     TMainWindowTrayMenu* FTrayMenu = nullptr;
     TWindowManager* FWindowManager = nullptr;
+    // Holds the window's paints back while the X server shows none of it.
+    TUnseenWindowPaints* FUnseenPaints = nullptr;
     TToolAreaScrollBox* FToolPanels = nullptr;
     QColorDialog* FProgramColorDialog = nullptr;
     bool FFormClose_DONE = false;
