@@ -37,7 +37,8 @@ TPlatformWindowVisibility::TPlatformWindowVisibility(const QByteArray& Display) 
     if (Display.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")) return;
     FState->Connection = xcb_connect(Display.isEmpty() ? nullptr : Display.constData(), nullptr);
     if (!FState->Usable()) return;
-    FState->Notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(FState->Connection), QSocketNotifier::Read);
+    FState->Notifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(FState->Connection), QSocketNotifier::Read);
     QObject::connect(FState->Notifier.get(), &QSocketNotifier::activated, [this] { ReadEvents(); });
 }
 

@@ -12,6 +12,7 @@
 #include "mainwindow/Form_MehrspurEditor_Transport.h"
 #include "mainwindow/MainWindow_StatusArea.h"
 #include "mainwindow/MainWindow_StatusPass.h"
+#include "mainwindow/MainWindow_UnseenPaints.h"
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestEvents.h"
@@ -357,6 +358,41 @@ TEST_F(LocatorField, AMovingTimePaintsOnlyTheGlyphsThatChanged) {
         }
     }
     EXPECT_TRUE(strip.save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field_changed_glyphs"))));
+}
+
+// While nothing of the field's window can be seen (the output window over
+// the screen), the times it takes paint nothing; the paint made once the
+// window shows again draws the newest time, whole, before anything else.
+TEST_F(LocatorField, PaintsNothingWhileItsWindowIsUnseenAndTheNewestTimeOnceSeen) {
+    TUnseenWindowPaints hold(&Holder);
+    Show(QStringLiteral("00:00:10.000"));
+    const auto shownField = [this] {
+        const qreal ratio = Holder.devicePixelRatioF();
+        return Holder.screen()
+            ->grabWindow(Holder.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(Field->pos() * ratio, Field->size() * ratio));
+    };
+    const QImage before = shownField();
+    zeltest::PaintRecorder paints;
+    Field->installEventFilter(&paints);
+
+    hold.SetSeen(false);
+    for (const char* text : {"00:00:10.017", "00:00:11.033", "00:01:12.050"}) Show(QString::fromLatin1(text));
+    Field->repaint();
+    zeltest::RunEventsFor(50);
+    EXPECT_TRUE(paints.Rects.empty()) << "painted while unseen";
+    EXPECT_GT(hold.HeldPaints(), 0);
+    EXPECT_EQ(shownField(), before) << "the screen keeps what it showed";
+
+    // Seen again: painted at once, before the event loop runs.
+    hold.SetSeen(true);
+    EXPECT_FALSE(paints.Rects.empty());
+    EXPECT_EQ(hold.HeldPaints(), 0);
+    const QImage shown = shownField();
+    EXPECT_EQ(shown, EditPicture(QStringLiteral("00:01:12.050")).convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(shown.save(zeltest::screenshotPath(QStringLiteral("mainwindow_locator_field_seen_again"))));
 }
 
 // A playing show hands the field a new time every refresh: the line edit

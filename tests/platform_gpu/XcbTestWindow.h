@@ -67,6 +67,7 @@ public:
         close(pipeFds[0]);
         if (display.find('\n') == std::string::npos) return;
         const std::string name = ":" + display.substr(0, display.find('\n'));
+        FDisplay = QByteArray::fromStdString(name);
         FConnection = xcb_connect(name.c_str(), nullptr);
         if (!FConnection || xcb_connection_has_error(FConnection)) return;
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
@@ -102,6 +103,8 @@ public:
     bool Usable() const { return FUsable; }
     xcb_connection_t* Connection() const { return FConnection; }
     uint32_t Window() const { return FWindow; }
+    // The server's display name (":N").
+    QByteArray Display() const { return FDisplay; }
 
     // The screen as the server's frame-buffer file holds it (an XWD image,
     // 32 bits per pixel); null when it cannot be read.
@@ -127,6 +130,7 @@ public:
 private:
     QTemporaryDir FDir;
     pid_t FServerPid = -1;
+    QByteArray FDisplay;
     xcb_connection_t* FConnection = nullptr;
     uint32_t FWindow = 0;
     bool FUsable = false;
