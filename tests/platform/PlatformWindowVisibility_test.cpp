@@ -66,7 +66,7 @@ TEST(PlatformWindowVisibility, FollowsCoveringUnmappingAndDestroyingAWindow) {
     // Destroyed while covered: told seen once, and no longer watched.
     run(xcb_destroy_window, window);
     ASSERT_TRUE(WaitForSeen(visibility, window, true));
-    const std::vector<std::pair<uint32_t, bool>> expected = {{window, false}, {window, true}, {window, false},
+    const std::vector<std::pair<uint32_t, bool>> expected = {{window, false}, {window, true},  {window, false},
                                                              {window, true},  {window, false}, {window, true}};
     EXPECT_EQ(told, expected);
     EXPECT_FALSE(visibility.Watch(window)) << "a window that is gone cannot be watched";
