@@ -47,13 +47,14 @@ class ConfigureTracks : public MainWindowFixture {
 protected:
     void SetUp() override {
         RegisterMainWindowExtension(QStringLiteral("Configure tracks test"), [](TMainWindowExtension& E) {
-            E.TrackClasses.push_back({QStringLiteral("Test track"), QStringLiteral("TTestSpurControl"), {}});
+            E.TrackClasses.push_back(
+                {.Caption = QStringLiteral("Test track"), .ClassName = QStringLiteral("TTestSpurControl")});
             // A kind whose subsystem did not register its class.
-            E.TrackClasses.push_back({QStringLiteral("Missing track"),
-                                      QStringLiteral("TMissingSpurControl"),
-                                      {},
-                                      QStringLiteral("Missing")});
-            E.TrackClasses.push_back({QStringLiteral("Other track"), QStringLiteral("TOtherSpurControl"), {}});
+            E.TrackClasses.push_back({.Caption = QStringLiteral("Missing track"),
+                                      .ClassName = QStringLiteral("TMissingSpurControl"),
+                                      .ObjectName = QStringLiteral("Missing")});
+            E.TrackClasses.push_back(
+                {.Caption = QStringLiteral("Other track"), .ClassName = QStringLiteral("TOtherSpurControl")});
         });
         MainWindowFixture::SetUp();
         TToolWindowsServices window = ToolWindowsServices();

@@ -55,7 +55,8 @@ protected:
                                      window->setWindowTitle(QStringLiteral("Test window"));
                                      return window;
                                  }});
-            E.TrackClasses.push_back({QStringLiteral("Test track"), QStringLiteral("TTestSpurControl"), {}});
+            E.TrackClasses.push_back(
+                {.Caption = QStringLiteral("Test track"), .ClassName = QStringLiteral("TTestSpurControl")});
             E.CommandEditors.push_back(
                 {QStringLiteral("CustomCommandEditor"), [this](TCustomCommand* Command) { Edited = Command; }});
         });
