@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <map>
 
@@ -1193,69 +1191,6 @@ HRESULT TDSGraph::WaitForState(int Target, uint32_t TimeOutMS) {
         return E_FAIL;
     }
     return S_OK;
-}
-
-// A demultiplexer fed by a pushing source (a network stream) passes a seek
-// upstream as seeks of its own, and before it has read the stream's index
-// it first seeks to the index and, once it has read it, from its streaming
-// thread to the place wanted. When that thread is just reading the index
-// itself as the seek comes, both pass a flushing seek upstream at once: one
-// of them fails (the graph fails) or each waits for the other for ever. So
-// the pushed streams are held between two buffers while the seek is made;
-// a stream that is busy further down (a full queue) is not waited for long,
-// as the flush of the seek ends what it does.
-bool TDSGraph::SeekWithSourcesHeld(const std::function<bool()>& Seek, int WaitMS) {
-    struct THold {
-        std::mutex Lock;
-        std::condition_variable Idle;
-        bool IsIdle = false;
-    };
-    std::vector<std::pair<GstPad*, gulong>> Probes;
-    std::vector<std::shared_ptr<THold>> Holds;
-    {
-        std::lock_guard Lock(FMutex);
-        for (const auto& F : FFilters) {
-            GstElement* E = Element(F->FElement);
-            if (!GST_OBJECT_FLAG_IS_SET(E, GST_ELEMENT_FLAG_SOURCE)) continue;
-            GstIterator* It = gst_element_iterate_src_pads(E);
-            GValue Item = G_VALUE_INIT;
-            while (gst_iterator_next(It, &Item) == GST_ITERATOR_OK) {
-                auto* P = GST_PAD(g_value_get_object(&Item));
-                if (GST_PAD_MODE(P) == GST_PAD_MODE_PUSH && gst_pad_is_linked(P)) {
-                    auto H = std::make_shared<THold>();
-                    const gulong Id = gst_pad_add_probe(
-                        P, GST_PAD_PROBE_TYPE_IDLE,
-                        [](GstPad*, GstPadProbeInfo*, gpointer Data) {
-                            auto& Hold = **static_cast<std::shared_ptr<THold>*>(Data);
-                            std::lock_guard L(Hold.Lock);
-                            Hold.IsIdle = true;
-                            Hold.Idle.notify_all();
-                            return GST_PAD_PROBE_OK;
-                        },
-                        new std::shared_ptr<THold>(H),
-                        [](gpointer Data) { delete static_cast<std::shared_ptr<THold>*>(Data); });
-                    if (Id != 0) {
-                        Probes.emplace_back(GST_PAD(gst_object_ref(P)), Id);
-                        Holds.push_back(H);
-                    }
-                }
-                g_value_reset(&Item);
-            }
-            g_value_unset(&Item);
-            gst_iterator_free(It);
-        }
-    }
-    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMS);
-    for (const auto& H : Holds) {
-        std::unique_lock L(H->Lock);
-        H->Idle.wait_until(L, Until, [&H] { return H->IsIdle; });
-    }
-    const bool Ok = Seek();
-    for (const auto& [P, Id] : Probes) {
-        gst_pad_remove_probe(P, Id);
-        gst_object_unref(P);
-    }
-    return Ok;
 }
 
 void TDSGraph::TakeBusErrors() {

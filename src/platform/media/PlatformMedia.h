@@ -14,7 +14,6 @@
 #include <QUuid>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -331,9 +330,6 @@ private:
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
     // Keeps the text of the errors waiting on the bus as LastError.
     void TakeBusErrors();
-    // Runs Seek while the streams that sources push are held between two
-    // of their buffers (each is waited for at most WaitMS).
-    bool SeekWithSourcesHeld(const std::function<bool()>& Seek, int WaitMS);
     static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);
     static void NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input);
     void OnPadAdded(void* Element, void* Pad);

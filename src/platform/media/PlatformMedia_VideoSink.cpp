@@ -541,18 +541,13 @@ int64_t TDSVideoRendererSink::FramesReceived(const TDSFilterRef& Renderer) {
 }
 
 HRESULT TDSVideoRendererSink::SetPositions(TDSGraph* Graph, int64_t Current, int64_t Stop) {
-    // How long a seek waits for a pushing source to come between two buffers.
-    constexpr int cSeekHoldMS = 20;
     if (!Graph || !Graph->FPipeline) return E_INVALIDARG;
     GstElement* P = static_cast<GstElement*>(Graph->FPipeline);
     const gint64 Start = gint64(std::max<int64_t>(0, Current)) * 100;
     const gint64 End = Stop > 0 ? gint64(Stop) * 100 : gint64(-1);
-    const bool Ok = Graph->SeekWithSourcesHeld(
-        [&] {
-            return gst_element_seek(P, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                    GST_SEEK_TYPE_SET, Start, GST_SEEK_TYPE_SET, End);
-        },
-        cSeekHoldMS);
+    const bool Ok =
+        gst_element_seek(P, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                         GST_SEEK_TYPE_SET, Start, GST_SEEK_TYPE_SET, End);
     return Ok ? S_OK : E_FAIL;
 }
 
