@@ -353,8 +353,8 @@ void TQMX_VideoOnTexture_Player::Execute() {
             Guarded(QStringLiteral(" exception(immediate): "), [&] {
                 if (!GetEnabled()) return;
                 if (Failed(CheckD3D12Device(true, false))) return;
-                if (!WaitForReloadPause()) return;
                 UpdateCurrentData();
+                if (!WaitForReloadPause()) return;
                 FSeekCurrentFlag = FSeekStopFlag = false;
                 FExecute_Result = OpenSource();
                 if (FPlayerLoaded && Succeeded(FExecute_Result.load())) {
@@ -899,9 +899,10 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
     }
     if (Failures > cGraphReloadsMax) {
         Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; given up until the player is "
-                                         "enabled or assigned again")
+                                         "enabled or assigned again or its source changes")
                               .arg(Failures)
                               .arg(Why));
+        FGivenUpSource = FOwn_StreamingMediaDataObject->SourceName();
         FGraphGivenUp = true;
     } else {
         const int PauseMS = 1000 << (Failures - 1);
@@ -914,6 +915,12 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
 }
 
 bool TQMX_VideoOnTexture_Player::WaitForReloadPause() {
+    // Another source is a new start.
+    if (FGraphGivenUp && FOwn_StreamingMediaDataObject->SourceName() != FGivenUpSource) {
+        FGraphFailures = 0;
+        FGraphGivenUp = false;
+        FReloadNotBefore = 0;
+    }
     while (!FGraphGivenUp && GetEnabled() && GlobalGetTickCount() < FReloadNotBefore) videoPlayerSleepMS(50);
     return !FGraphGivenUp && GetEnabled();
 }

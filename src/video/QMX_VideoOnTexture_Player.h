@@ -188,10 +188,11 @@ private:
     // A graph whose state query fails stays failed: logged once, the source
     // is loaded again after a pause that doubles with each failure in a
     // row, and after cGraphReloadsMax loads the player gives up (one line)
-    // until it is enabled or assigned again.
+    // until it is enabled or assigned again or its source changes.
     void GraphFailed(HRESULT Result);
     // Waits out the pause before loading again; false when the player was
-    // disabled, ended or gave up meanwhile.
+    // disabled, ended or has given up (and its source is still the one that
+    // failed).
     bool WaitForReloadPause();
     bool ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader);
     void UpdateCurrentData();
@@ -221,6 +222,7 @@ private:
     std::atomic<bool> FGraphGivenUp{false};
     int64_t FReloadNotBefore = 0;
     int64_t FFramesAtLoad = 0;
+    QString FGivenUpSource;
     std::atomic<bool> FUsesClock{false};
     std::atomic<bool> FUnloading{false};
     std::atomic<bool> FStartUpSequenceDone{false};

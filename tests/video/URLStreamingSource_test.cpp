@@ -139,7 +139,8 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
 // A graph that fails (the server refuses the start-up seek) is reported in
 // one line and loaded again after a pause, and then plays; one that fails
 // at every load is given up after a few loads with one line, and the player
-// goes idle instead of asking the failed graph once a second for ever.
+// goes idle instead of asking the failed graph once a second for ever, until
+// its source changes.
 TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
     QFile f(Clip);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -182,6 +183,12 @@ TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
             EXPECT_EQ(failures(), failed);
             EXPECT_EQ(server.Requests.load(), requests);
             EXPECT_LE(failed, 4) << log.Texts().join('\n').toStdString();
+            // Another source is loaded.
+            server.RefusedSeeks = 0;
+            D.SetSourceName(url + QStringLiteral("?again"));
+            D.MediaInformator()->CheckUpdateData();
+            P.TriggerUpdateStreamingMediaDataObject();
+            EXPECT_TRUE(P.WaitReadyAndLoaded(zeltest::SlowWorkMs(30000))) << log.Texts().join('\n').toStdString();
         }
         EXPECT_LE(log.CountContaining("WaitForFilterState"), failures()) << log.Texts().join('\n').toStdString();
         P.SetEnabled(false);
