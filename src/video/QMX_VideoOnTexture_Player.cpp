@@ -191,6 +191,10 @@ HRESULT TQMX_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
 void TQMX_VideoOnTexture_Player::SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject* Value) {
     {
         std::lock_guard Guard(FAssigned_StreamingMediaDataObject_CS);
+        if (FAssigned_StreamingMediaDataObject != Value) {
+            FGraphFailures = 0;
+            FGraphGivenUp = false;
+        }
         FAssigned_StreamingMediaDataObject = Value;
     }
     TriggerUpdateStreamingMediaDataObject();
@@ -224,6 +228,10 @@ void TQMX_VideoOnTexture_Player::SetAssignedAddress(int Address) {
 
 void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
     if (Value) {
+        if (!GetEnabled()) {
+            FGraphFailures = 0;
+            FGraphGivenUp = false;
+        }
         FPlayerReadyAndLoadedEvent.Reset();
         FPlayerIdleAndUnloadedEvent.Reset();
         FPlayerIdleAndGraphReleasedEvent.Reset();
@@ -346,9 +354,11 @@ void TQMX_VideoOnTexture_Player::Execute() {
                 if (!GetEnabled()) return;
                 if (Failed(CheckD3D12Device(true, false))) return;
                 UpdateCurrentData();
+                if (!WaitForReloadPause()) return;
                 FSeekCurrentFlag = FSeekStopFlag = false;
                 FExecute_Result = OpenSource();
                 if (FPlayerLoaded && Succeeded(FExecute_Result.load())) {
+                    if (const auto R = VideoRenderer()) FFramesAtLoad = R->FramesReceived();
                     UpdateCurrentData();
                     FNextUpdateTime = GlobalGetTickCount() + 5000;
                     FResyncEvent.Set();
@@ -869,11 +879,50 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
             videoPlayerSleepMS(100);
         }
         BusyChange(-1);
-    } else if (Failed(Result)) {
+    } else if (Failed(Result) && !Failed(FGetState_Result)) {
+        // A failed graph answers every query alike: logged when it fails.
         Log(FPlayerName + QStringLiteral(": VideoOnTexture_Player.WaitForFilterState: ") + videoResultText(Result));
     }
     FGetState_Result = Result;
     return Result;
+}
+
+void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
+    const int Failures = ++FGraphFailures;
+    QString Why = videoResultText(Result);
+    if (const QString Error = FGraph ? FGraph->LastError() : QString(); !Error.isEmpty())
+        Why += QStringLiteral(" (") + Error + u')';
+    QString Source;
+    {
+        std::lock_guard Guard(FVideoInfoStr_CS);
+        Source = FCurrentSourceName;
+    }
+    if (Failures > cGraphReloadsMax) {
+        Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; given up until the player is "
+                                         "enabled or assigned again or its source changes")
+                              .arg(Failures)
+                              .arg(Why));
+        FGivenUpSource = FOwn_StreamingMediaDataObject->SourceName();
+        FGraphGivenUp = true;
+    } else {
+        const int PauseMS = 1000 << (Failures - 1);
+        Log(FPlayerName +
+            QStringLiteral(": the graph failed: %1; loading %2 again in %3 ms").arg(Why, Source).arg(PauseMS));
+        FReloadNotBefore = GlobalGetTickCount() + PauseMS;
+    }
+    FNeedsVideoReLoad = true;
+    FResyncEvent.Set();
+}
+
+bool TQMX_VideoOnTexture_Player::WaitForReloadPause() {
+    // Another source is a new start.
+    if (FGraphGivenUp && FOwn_StreamingMediaDataObject->SourceName() != FGivenUpSource) {
+        FGraphFailures = 0;
+        FGraphGivenUp = false;
+        FReloadNotBefore = 0;
+    }
+    while (!FGraphGivenUp && GetEnabled() && GlobalGetTickCount() < FReloadNotBefore) videoPlayerSleepMS(50);
+    return !FGraphGivenUp && GetEnabled();
 }
 
 void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
@@ -890,8 +939,12 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
     if (Failed(Res)) {
         if (VideoInfoMode()) AddToVideoInfoStr("[StartPauseOrSync GetState failed: " + videoResultText(Res) + "]");
         FIsBusy = true;
-        videoPlayerSleepMS(1000);
-        FResyncEvent.Set();
+        if (Res == E_NOTIMPL) {
+            if (FUsesClock) FResyncEvent.Set();
+            FUsesClock = false;
+        } else {
+            GraphFailed(Res);
+        }
     } else {
         try {
             if (!FStartUpSequenceDone) {
@@ -1004,6 +1057,9 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
             FResyncEvent.Set();
         }
         if (Succeeded(Res)) FIsCurrentlyPreparingSeeking = false;
+        // A graph that runs and delivers starts the count of failures anew.
+        if (Succeeded(Res) && FFilterState == DShow::TDSGraphState::Running && R && R->FramesReceived() > FFramesAtLoad)
+            FGraphFailures = 0;
     }
     if (Succeeded(Res) || Res == VFW_S_STATE_INTERMEDIATE) {
         if (VideoInfoMode())

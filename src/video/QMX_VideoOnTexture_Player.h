@@ -185,6 +185,15 @@ private:
     HRESULT OpenSource();
     void StartPauseOrSync();
     HRESULT WaitForFilterState(HRESULT& Result, uint32_t TimeOut);
+    // A graph whose state query fails stays failed: logged once, the source
+    // is loaded again after a pause that doubles with each failure in a
+    // row, and after cGraphReloadsMax loads the player gives up (one line)
+    // until it is enabled or assigned again or its source changes.
+    void GraphFailed(HRESULT Result);
+    // Waits out the pause before loading again; false when the player was
+    // disabled, ended or has given up (and its source is still the one that
+    // failed).
+    bool WaitForReloadPause();
     bool ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader);
     void UpdateCurrentData();
     HRESULT UnloadIfDue();
@@ -208,6 +217,12 @@ private:
     std::atomic<bool> FPLayerGraphEnabled{true};
     std::atomic<bool> FPlayerLoaded{false};
     std::atomic<bool> FNeedsVideoReLoad{false};
+    static constexpr int cGraphReloadsMax = 3;
+    std::atomic<int> FGraphFailures{0};
+    std::atomic<bool> FGraphGivenUp{false};
+    int64_t FReloadNotBefore = 0;
+    int64_t FFramesAtLoad = 0;
+    QString FGivenUpSource;
     std::atomic<bool> FUsesClock{false};
     std::atomic<bool> FUnloading{false};
     std::atomic<bool> FStartUpSequenceDone{false};

@@ -23,14 +23,17 @@ using apptest::kProgramTimeoutMs;
 class HintWindowProgram : public apptest::VirtualScreenTest {
 protected:
     // Runs an X tool on the test's display; false when it failed. Its
-    // output goes to Output when given.
-    bool XRun(const QString& Tool, const QStringList& Arguments, QString* Output = nullptr) const {
+    // output goes to Output and its error output to Errors when given.
+    bool XRun(const QString& Tool, const QStringList& Arguments, QString* Output = nullptr,
+              QString* Errors = nullptr) const {
         zeltest::SpawnedProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         tool.setProcessEnvironment(environment);
         tool.start(Tool, Arguments);
-        if (!tool.waitForFinished(kProgramTimeoutMs) || tool.exitCode() != 0) return false;
+        if (!tool.waitForFinished(kProgramTimeoutMs)) return false;
+        if (Errors) *Errors = QString::fromLocal8Bit(tool.readAllStandardError());
+        if (tool.exitCode() != 0) return false;
         if (Output) *Output = QString::fromLocal8Bit(tool.readAllStandardOutput());
         return true;
     }
@@ -72,14 +75,30 @@ protected:
         return false;
     }
 
-    // Whether a top-level window of that title is shown.
+    // Whether a top-level window of that title is shown. The search ends
+    // with an X error (and finds nothing) when a window goes while it looks
+    // through the tree, as the starting program's windows do: it looks
+    // again then.
     bool TopLevelShown(const QString& Title) const {
-        QString ids;
-        XRun(QStringLiteral("xdotool"),
-             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-              QLatin1Char('^') + Title + QLatin1Char('$')},
-             &ids);
-        return !ids.trimmed().isEmpty();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QString ids, errors;
+            const bool found = XRun(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), QLatin1Char('^') + Title + QLatin1Char('$')},
+                                    &ids, &errors);
+            if (!errors.contains(QStringLiteral("X Error"))) return found && !ids.trimmed().isEmpty();
+        }
+        return false;
+    }
+    // Waits (as long as the machine's load asks) until the window of that
+    // title is shown.
+    bool WaitUntilShown(zeltest::SpawnedProcess& Program, const QString& Title) const {
+        QDeadlineTimer deadline(zeltest::SlowWorkMs(15000));
+        while (!TopLevelShown(Title)) {
+            if (deadline.hasExpired()) return false;
+            Pause(Program, 200);
+        }
+        return true;
     }
 };
 
@@ -164,9 +183,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     if (program->state() == zeltest::SpawnedProcess::NotRunning) ADD_FAILURE() << "the program ended";
     // The log is a page of the tools window, no window of its own. The hint
     // greets early in the start-up; the tools window may come later.
-    deadline.setRemainingTime(zeltest::SlowWorkMs(15000));
-    while (!TopLevelShown(QStringLiteral("Tools")) && !deadline.hasExpired()) Pause(*program, 200);
-    EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
+    EXPECT_TRUE(WaitUntilShown(*program, QStringLiteral("Tools")));
     EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));
     Terminate(*program);
 
@@ -175,9 +192,7 @@ TEST_F(HintWindowProgram, GreetsNextToTheMouseAndLetsClicksThrough) {
     log.clear();
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Starting global mediamanager... DONE")))
         << log.toStdString();
-    deadline.setRemainingTime(zeltest::SlowWorkMs(15000));
-    while (!TopLevelShown(QStringLiteral("Tools")) && !deadline.hasExpired()) Pause(*program, 200);
-    EXPECT_TRUE(TopLevelShown(QStringLiteral("Tools")));
+    EXPECT_TRUE(WaitUntilShown(*program, QStringLiteral("Tools")));
     EXPECT_FALSE(TopLevelShown(QStringLiteral("Log")));
     EXPECT_TRUE(log.contains(QStringLiteral("Restoring window positions(-1) OK"))) << log.right(3000).toStdString();
     Terminate(*program);

@@ -19,7 +19,10 @@ namespace zeltest {
 
 // An HTTP server on 127.0.0.1 that answers every request with Body or the
 // byte range asked for; while Silent, it accepts a request and never
-// answers it (the connection stays open until the server ends).
+// answers it (the connection stays open until the server ends). While
+// RefusedSeeks is above 0, a request for a range that does not start at
+// the beginning (a seek) is answered "404 Not Found" and counted down
+// (-1: every one).
 class TTestHttpServer {
 public:
     TTestHttpServer(QByteArray Body, bool SilentAtFirst) : Silent(SilentAtFirst), FBody(std::move(Body)) {
@@ -43,6 +46,7 @@ public:
     int Port = 0;
     std::atomic<int> Requests{0};
     std::atomic<bool> Silent;
+    std::atomic<int> RefusedSeeks{0};
 
 private:
     void Serve() {
@@ -67,6 +71,12 @@ private:
             qsizetype from = 0;
             const qsizetype at = request.indexOf("Range: bytes=");
             if (at >= 0) from = std::min<qsizetype>(request.mid(at + 13).split('-').first().toLongLong(), FBody.size());
+            if (from > 0 && RefusedSeeks.load() != 0) {
+                if (RefusedSeeks.load() > 0) --RefusedSeeks;
+                SendAll(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                close(c);
+                continue;
+            }
             const QByteArray part = FBody.mid(from);
             const QByteArray head =
                 (at >= 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
@@ -74,13 +84,15 @@ private:
                          : QByteArray("HTTP/1.1 200 OK\r\n")) +
                 "Accept-Ranges: bytes\r\nContent-Type: video/webm\r\nContent-Length: " +
                 QByteArray::number(part.size()) + "\r\nConnection: close\r\n\r\n";
-            const QByteArray all = head + part;
-            for (qsizetype sent = 0; sent < all.size();) {
-                const ssize_t n = send(c, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += n;
-            }
+            SendAll(c, head + part);
             close(c);
+        }
+    }
+    static void SendAll(int Socket, const QByteArray& All) {
+        for (qsizetype sent = 0; sent < All.size();) {
+            const ssize_t n = send(Socket, All.constData() + sent, size_t(All.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += n;
         }
     }
     QByteArray FBody;

@@ -136,6 +136,66 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
     EXPECT_TRUE(zeltest::WaitUntil([&] { return !P.PlayerLoaded(); }, 10000));
 }
 
+// A graph that fails (the server refuses the start-up seek) is reported in
+// one line and loaded again after a pause, and then plays; one that fails
+// at every load is given up after a few loads with one line, and the player
+// goes idle instead of asking the failed graph once a second for ever, until
+// its source changes.
+TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
+    QFile f(Clip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray clip = f.readAll();
+    for (const int refused : {1, -1}) {
+        SCOPED_TRACE(refused);
+        zeltest::TTestHttpServer server(clip, false);
+        server.RefusedSeeks = refused;
+        const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
+        zeltest::LogCapture log;
+        TQMX_StreamingMediaDataObject D;
+        D.SetSourceName(url);
+        D.SetStreamVideo(true);
+        D.MediaInformator()->CheckUpdateData();
+        TQMX_VideoOnTexture_Player P(13, InstallServices(), false);
+        P.SetAssignedAddress(2);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+        const auto failures = [&] { return log.CountContaining("the graph failed"); };
+        if (refused > 0) {
+            auto R = P.VideoRenderer();
+            ASSERT_TRUE(R);
+            ASSERT_TRUE(zeltest::WaitUntil(
+                [&] {
+                    Position = Position.load() + 400000;
+                    return R->FramesReceived() >= 5;
+                },
+                zeltest::SlowWorkMs(30000)))
+                << log.Texts().join('\n').toStdString();
+            EXPECT_EQ(failures(), 1) << log.Texts().join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(
+                zeltest::WaitUntil([&] { return log.CountContaining("given up") > 0; }, zeltest::SlowWorkMs(60000)))
+                << log.Texts().join('\n').toStdString();
+            // Idle and quiet from then on.
+            EXPECT_TRUE(zeltest::WaitUntil([&] { return !P.PlayerLoaded(); }, 10000));
+            const int failed = failures();
+            const int requests = server.Requests.load();
+            zeltest::RunEventsFor(3000);
+            EXPECT_EQ(failures(), failed);
+            EXPECT_EQ(server.Requests.load(), requests);
+            EXPECT_LE(failed, 4) << log.Texts().join('\n').toStdString();
+            // Another source is loaded.
+            server.RefusedSeeks = 0;
+            D.SetSourceName(url + QStringLiteral("?again"));
+            D.MediaInformator()->CheckUpdateData();
+            P.TriggerUpdateStreamingMediaDataObject();
+            EXPECT_TRUE(P.WaitReadyAndLoaded(zeltest::SlowWorkMs(30000))) << log.Texts().join('\n').toStdString();
+        }
+        EXPECT_LE(log.CountContaining("WaitForFilterState"), failures()) << log.Texts().join('\n').toStdString();
+        P.SetEnabled(false);
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return !P.PlayerLoaded(); }, 10000));
+    }
+}
+
 TEST_F(URLStreamingPlayerTest, ASilentServerFailsTheLoad) {
     zeltest::TTestHttpServer server(QByteArray(), true);
     const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);

@@ -1187,19 +1187,23 @@ HRESULT TDSGraph::WaitForState(int Target, uint32_t TimeOutMS) {
         if (R == GST_STATE_CHANGE_ASYNC) return VFW_E_TIMEOUT;
     }
     if (R == GST_STATE_CHANGE_FAILURE) {
-        GstBus* Bus = gst_element_get_bus(P);
-        while (GstMessage* M = gst_bus_pop_filtered(Bus, GST_MESSAGE_ERROR)) {
-            GError* E = nullptr;
-            gst_message_parse_error(M, &E, nullptr);
-            std::lock_guard Lock(FMutex);
-            FLastError = E ? FromUtf8(E->message) : QString();
-            if (E) g_error_free(E);
-            gst_message_unref(M);
-        }
-        gst_object_unref(Bus);
+        TakeBusErrors();
         return E_FAIL;
     }
     return S_OK;
+}
+
+void TDSGraph::TakeBusErrors() {
+    GstBus* Bus = gst_element_get_bus(Element(FPipeline));
+    while (GstMessage* M = gst_bus_pop_filtered(Bus, GST_MESSAGE_ERROR)) {
+        GError* E = nullptr;
+        gst_message_parse_error(M, &E, nullptr);
+        std::lock_guard Lock(FMutex);
+        FLastError = E ? FromUtf8(E->message) : QString();
+        if (E) g_error_free(E);
+        gst_message_unref(M);
+    }
+    gst_object_unref(Bus);
 }
 
 HRESULT TDSGraph::WaitForCompletion(uint32_t TimeOutMS, bool& Completed) {
@@ -1250,7 +1254,11 @@ HRESULT TDSGraph::GetState(uint32_t TimeOutMS, TDSGraphState& State) {
     State = Cur == GST_STATE_PLAYING  ? TDSGraphState::Running
             : Cur == GST_STATE_PAUSED ? TDSGraphState::Paused
                                       : TDSGraphState::Stopped;
-    if (R == GST_STATE_CHANGE_FAILURE) return E_FAIL;
+    if (R == GST_STATE_CHANGE_FAILURE) {
+        // An element that failed after the state change (a seek, say).
+        TakeBusErrors();
+        return E_FAIL;
+    }
     return R == GST_STATE_CHANGE_ASYNC ? 0x00040237 /* state intermediate */ : S_OK;
 }
 

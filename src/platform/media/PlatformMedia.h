@@ -328,6 +328,8 @@ private:
     // Recursive: AddFilter calls FindFilterByName and RemoveFilter calls Disconnect under it.
     mutable std::recursive_mutex FMutex;
     HRESULT ConnectRecursive(const TDSPinRef& Out, const TDSPinRef& In, int Depth);
+    // Keeps the text of the errors waiting on the bus as LastError.
+    void TakeBusErrors();
     static bool VideoRendererTakesDirectly(const TDSPinRef& Out, const TDSPinRef& In, const TDSMediaType& Type);
     static void NarrowParserOutput(const TDSFilterRef& Parser, const TDSMediaType& Input);
     void OnPadAdded(void* Element, void* Pad);
