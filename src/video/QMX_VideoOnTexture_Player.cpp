@@ -324,7 +324,7 @@ void TQMX_VideoOnTexture_Player::Execute() {
     };
     while (!Terminated()) {
         Guarded(QStringLiteral(" exception(outer): "), [&] {
-            while (!FResyncEvent.WaitFor(10000) && !Terminated()) {
+            while (!FResyncEvent.WaitFor(10000) && !Terminated() && !GivenUpReloadDue()) {
             }
             FResyncEvent.Reset();
             if (!FPLayerGraphEnabled || Terminated()) {
@@ -879,8 +879,9 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
             videoPlayerSleepMS(100);
         }
         BusyChange(-1);
-    } else if (Failed(Result) && !Failed(FGetState_Result)) {
-        // A failed graph answers every query alike: logged when it fails.
+    } else if (Failed(Result) && !Failed(FGetState_Result) && !FGraphGivenUp) {
+        // A failed graph answers every query alike: logged when it fails
+        // (and not at the quiet loads after the player gave up).
         Log(FPlayerName + QStringLiteral(": VideoOnTexture_Player.WaitForFilterState: ") + videoResultText(Result));
     }
     FGetState_Result = Result;
@@ -898,12 +899,18 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
         Source = FCurrentSourceName;
     }
     if (Failures > cGraphReloadsMax) {
-        Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; given up until the player is "
-                                         "enabled or assigned again or its source changes")
-                              .arg(Failures)
-                              .arg(Why));
+        // A stream that comes back later (a camera, a server restarted) is
+        // found by a quiet load now and then; another source, or the player
+        // enabled or assigned again, starts the count anew at once.
+        if (!FGraphGivenUp)
+            Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; loading %3 again every %4 s "
+                                             "without a line until it plays")
+                                  .arg(Failures)
+                                  .arg(Why, Source)
+                                  .arg(cGivenUpReloadPauseMS / 1000));
         FGivenUpSource = FOwn_StreamingMediaDataObject->SourceName();
         FGraphGivenUp = true;
+        FReloadNotBefore = GlobalGetTickCount() + cGivenUpReloadPauseMS;
     } else {
         const int PauseMS = 1000 << (Failures - 1);
         Log(FPlayerName +
@@ -921,8 +928,15 @@ bool TQMX_VideoOnTexture_Player::WaitForReloadPause() {
         FGraphGivenUp = false;
         FReloadNotBefore = 0;
     }
-    while (!FGraphGivenUp && GetEnabled() && GlobalGetTickCount() < FReloadNotBefore) videoPlayerSleepMS(50);
-    return !FGraphGivenUp && GetEnabled();
+    // Given up, the thread does not sit out the long pause: it looks again
+    // when it next wakes after the pause.
+    if (FGraphGivenUp) return GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
+    while (GetEnabled() && GlobalGetTickCount() < FReloadNotBefore) videoPlayerSleepMS(50);
+    return GetEnabled();
+}
+
+bool TQMX_VideoOnTexture_Player::GivenUpReloadDue() {
+    return FGraphGivenUp && GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
 }
 
 void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
@@ -1058,8 +1072,11 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
         }
         if (Succeeded(Res)) FIsCurrentlyPreparingSeeking = false;
         // A graph that runs and delivers starts the count of failures anew.
-        if (Succeeded(Res) && FFilterState == DShow::TDSGraphState::Running && R && R->FramesReceived() > FFramesAtLoad)
+        if (Succeeded(Res) && FFilterState == DShow::TDSGraphState::Running && R &&
+            R->FramesReceived() > FFramesAtLoad) {
             FGraphFailures = 0;
+            if (FGraphGivenUp.exchange(false)) Log(FPlayerName + QStringLiteral(": the graph plays again"));
+        }
     }
     if (Succeeded(Res) || Res == VFW_S_STATE_INTERMEDIATE) {
         if (VideoInfoMode())

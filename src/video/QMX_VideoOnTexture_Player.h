@@ -187,13 +187,15 @@ private:
     HRESULT WaitForFilterState(HRESULT& Result, uint32_t TimeOut);
     // A graph whose state query fails stays failed: logged once, the source
     // is loaded again after a pause that doubles with each failure in a
-    // row, and after cGraphReloadsMax loads the player gives up (one line)
-    // until it is enabled or assigned again or its source changes.
+    // row; after cGraphReloadsMax loads it says so in one line and loads
+    // again every cGivenUpReloadPauseMS without a line until the graph
+    // plays, it is enabled or assigned again or its source changes.
     void GraphFailed(HRESULT Result);
     // Waits out the pause before loading again; false when the player was
-    // disabled, ended or has given up (and its source is still the one that
-    // failed).
+    // disabled or ended, or gave up and the next quiet load is not due.
     bool WaitForReloadPause();
+    // The player gave up and its next quiet load is due.
+    bool GivenUpReloadDue();
     bool ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader);
     void UpdateCurrentData();
     HRESULT UnloadIfDue();
@@ -218,9 +220,10 @@ private:
     std::atomic<bool> FPlayerLoaded{false};
     std::atomic<bool> FNeedsVideoReLoad{false};
     static constexpr int cGraphReloadsMax = 3;
+    static constexpr int cGivenUpReloadPauseMS = 30000;
     std::atomic<int> FGraphFailures{0};
     std::atomic<bool> FGraphGivenUp{false};
-    int64_t FReloadNotBefore = 0;
+    std::atomic<int64_t> FReloadNotBefore{0};
     int64_t FFramesAtLoad = 0;
     QString FGivenUpSource;
     std::atomic<bool> FUsesClock{false};

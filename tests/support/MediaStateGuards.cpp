@@ -10,6 +10,7 @@ namespace {
 // The first enumeration of the video capture devices closes the list probed
 // ahead for the rest of the process; a test that probes ahead must find it
 // open, as in a fresh process.
-const bool gCaptureDevices = zeltest::RegisterGlobalStateGuard({{}, {}, [] { DShow::ForgetCaptureDeviceListing(); }});
+const bool gCaptureDevices =
+    zeltest::RegisterGlobalStateGuard({.AfterTest = [] { DShow::ForgetCaptureDeviceListing(); }});
 
 }  // namespace

@@ -139,8 +139,9 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
 // A graph that fails (the server refuses the start-up seek) is reported in
 // one line and loaded again after a pause, and then plays; one that fails
 // at every load is given up after a few loads with one line, and the player
-// goes idle instead of asking the failed graph once a second for ever, until
-// its source changes.
+// goes idle and quiet instead of asking the failed graph once a second for
+// ever (its quiet load half a minute later is not awaited here), until its
+// source changes.
 TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
     QFile f(Clip);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -172,8 +173,8 @@ TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
                 << log.Texts().join('\n').toStdString();
             EXPECT_EQ(failures(), 1) << log.Texts().join('\n').toStdString();
         } else {
-            ASSERT_TRUE(
-                zeltest::WaitUntil([&] { return log.CountContaining("given up") > 0; }, zeltest::SlowWorkMs(60000)))
+            ASSERT_TRUE(zeltest::WaitUntil([&] { return log.CountContaining("times in a row") > 0; },
+                                           zeltest::SlowWorkMs(60000)))
                 << log.Texts().join('\n').toStdString();
             // Idle and quiet from then on.
             EXPECT_TRUE(zeltest::WaitUntil([&] { return !P.PlayerLoaded(); }, 10000));
