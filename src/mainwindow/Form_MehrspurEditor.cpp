@@ -31,6 +31,7 @@
 #include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpur_Component.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -634,6 +635,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
         if (action->objectName().isEmpty())
             action->setObjectName(QStringLiteral("Action_namedAtInit_%1").arg(unnamed++));
     }
+    // The tracks' header fonts come ready for the first project's headers.
+    PrepareHeaderFonts();
     MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));
 }
 

@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -150,12 +151,20 @@ void TFormMehrspurEditor::AttachProjectEvents(TMehrSpurControl* Control, TDateiS
 TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadData) {
     if (!AccessProjectSheet_Begin(false)) return nullptr;
     TDateiSheet* result = nullptr;
+    QPointer<TMehrSpurControl> opened;
     FPass.SheetOpening = true;
-    const auto done = qScopeGuard([this] {
+    const auto done = qScopeGuard([this, &opened] {
         CheckRegistryForApplicationCommandsBaseTime = GlobalGetTickCount();
         CheckRegistryForApplicationCommandsNextTime = 2000;
         FPass.SheetOpening = false;
         AccessProjectSheet_End();
+        // The new tab is drawn whole once, with what the open asked of its
+        // tracks and the locator's window: the idle pass behind the first
+        // paint does not draw the tracks and headers again.
+        if (opened) {
+            opened->Invalidate_TracksWhole();
+            if (FPass.NeedsRefreshLocatorWindow.exchange(false)) opened->UpdateNoInputsWindows(3);
+        }
     });
     ShowPlaceholder(false);
 
@@ -188,6 +197,7 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadD
         Project_FileName = project->ProjektDateiName();
         AddToProjectHistory(Project_FileName);
         result = sheet;
+        opened = control;
     } else {
         // Nothing may keep the tab: the project's own close query is not
         // asked for a project that never opened.

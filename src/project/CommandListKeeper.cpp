@@ -111,8 +111,11 @@ size_t HomeSlot(int GUID, size_t Mask) {
 
 }  // namespace
 
-// Tables of at least this many bytes are regions of their own.
-constexpr size_t kMappedSlotsBytes = size_t(1) << 20;
+// Tables of at least this many bytes (the index of a project of 2,000
+// commands and more) are regions of their own with their pages present: a
+// table from calloc came in a fault or two per page as it was first written
+// (a 10,000-command project's half-megabyte table, 1-2 ms of its open).
+constexpr size_t kMappedSlotsBytes = size_t(64) << 10;
 
 TGUIDbasedCommandList::TSlots::TSlots(size_t Count) : FSize(Count) {
     const size_t bytes = Count * sizeof(TSlot);

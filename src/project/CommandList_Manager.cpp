@@ -755,11 +755,19 @@ void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF(const T
     if (!Running.Entered()) return;
     TCommandAccess Access(this, false);
     if (!Access.Granted()) return;
-    if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(true);
+    bool BusyShown = false;
     try {
         const bool Counted =
             LoadObjects && LoadObjects->Counted && LoadObjects->Class == V.CustomLoadObjectCommandClass;
         const int Total = Counted ? LoadObjects->Count : CommandsCount(V.CustomLoadObjectCommandClass);
+        // Without load-object commands there is nothing to check: the busy
+        // display is not shown and hidden again (which laid the main window
+        // out twice in every open of such a project).
+        if (Total <= 0) return;
+        if (S.ProgramBUSY_Show) {
+            S.ProgramBUSY_Show(true);
+            BusyShown = true;
+        }
         if (S.ProgramBUSY_SetMax) S.ProgramBUSY_SetMax(Total);
         int Count = 0;
         int Reloads = 0;
@@ -786,7 +794,7 @@ void TCommandListmanager::CheckForReload_MissedInUpdateCommands_Mode_OFF(const T
         CommandListLogException(
             QStringLiteral("TCommandListManager.CheckForReload_MissedInUpdateCommands_Mode_OFF() exception: "), E);
     }
-    if (S.ProgramBUSY_Show) S.ProgramBUSY_Show(false);
+    if (BusyShown) S.ProgramBUSY_Show(false);
 }
 
 void TCommandListmanager::DeleteAllCommands(bool UpdateListsAfterwards) {

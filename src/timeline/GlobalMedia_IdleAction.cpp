@@ -250,6 +250,7 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         // SetUpdateDevices(true) lets it go): the pair spans the two calls.
         FUpdateDevicesAccess = std::make_unique<TPlaybackAccess>(true, PlaybackSectionTimeOutMS.load());
         Reset_Actuals(true);
+        FDevicesAtRest.store(true);
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
         return;
     }
@@ -272,6 +273,7 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         }
     } finish{this};
     Log(QStringLiteral("UpdateDevices(ON)..."));
+    FDevicesAtRest.store(false);
     {
         const auto resumed = qScopeGuard([this] { FUpdateDevices.fetch_sub(1); });
         RefreshAllDevices();
@@ -393,6 +395,10 @@ void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
 }
 
 void TGlobalMediaManager::Reset_Actuals(bool OnlyCommandrelated) {
+    // The suspension's own reset covers both kinds (the command-related one
+    // resets all the other does and more); an open read its project between
+    // the two, which evaluates no device.
+    if (FDevicesAtRest.load() && FUpdateDevices.load() > 0) return;
     if (FMirevoManager) FMirevoManager->Reset_Actuals(OnlyCommandrelated);
 }
 

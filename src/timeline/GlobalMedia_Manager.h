@@ -478,6 +478,10 @@ private:
     bool FirstCheckForPriorityClass = true;
     bool AllowChangePriorityClass = false;
     std::atomic<int> FUpdateDevices{0};
+    // The devices were reset as their updates were suspended and nothing has
+    // evaluated them since (their evaluation waits for the resume): a reset
+    // asked meanwhile finds them as it would leave them.
+    std::atomic<bool> FDevicesAtRest{false};
     // The exclusive playback section held from the suspension of the device
     // updates to the resume that ends it (null while they run, or when the
     // entry was refused).

@@ -180,4 +180,44 @@ TEST_F(ControlTrackOpen, CaptionsShowTheCommandsAtTheLocatorAsTheProjectOpens) {
     EXPECT_EQ(track->SubTrackSettings()->SubTrackChannelCaption(0, 0), QStringLiteral(" - [0]: ID[Intro] "));
 }
 
+// Counts the paints a widget gets.
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(QWidget* Watched) { Watched->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// A project opened with the window up is drawn once: its first paint shows
+// the track and header whole, and the idle passes behind it (the zoom bar's
+// marks, the view's scroll state, the locator's window) draw neither again.
+TEST_F(ControlTrackOpen, TheOpenedTrackAndHeaderArePaintedOnce) {
+    const QString name = DataRoot.filePath(QStringLiteral("Once.ZEL_Project_mirevo_zuzezuvo"));
+    ASSERT_TRUE(WriteOneControlTrackProject(name));
+    Window->setGeometry(0, 0, 1150, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
+    TMehrSpurControl* control = Window->ActiveMehrSpurControl();
+    ASSERT_NE(control, nullptr);
+    TCustomSpurControl* track = control->GetTrackCtrl(0);
+    ASSERT_TRUE(track && track->HeaderPanel);
+    EXPECT_FALSE(Window->MainPass().NeedsRefreshLocatorWindow.load());
+    TPaintCount trackPaints(track);
+    TPaintCount headerPaints(track->HeaderPanel);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        control->IdleAction(nullptr, 0);
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(trackPaints.Paints, 1);
+    EXPECT_EQ(headerPaints.Paints, 1);
+    track->grab().save(zeltest::screenshotPath(QStringLiteral("ControlTrackOpen_once")));
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace cmdtest;
 
 namespace {
@@ -198,6 +200,26 @@ TEST_F(CommandListKeeperTest, GUIDListOfAProjectsSizeThroughGrowthAndClear) {
         List.Clear();
         EXPECT_EQ(List.Find(4), nullptr);
     }
+}
+
+// The index reserved for a 10,000-command project is filled without a page
+// fault for each of its pages.
+TEST_F(CommandListKeeperTest, GUIDListReservedForAProjectFillsWithoutPageFaults) {
+    constexpr int kCount = 10000;
+    std::vector<TCustomCommand*> Commands;
+    for (int I = 0; I < kCount; ++I) Commands.push_back(Loose.Make(I + 1));
+    TGUIDbasedCommandList List;
+    List.Reserve(kCount);
+    const auto Faults = [] {
+        rusage Usage{};
+        getrusage(RUSAGE_THREAD, &Usage);
+        return Usage.ru_minflt;
+    };
+    const long Before = Faults();
+    for (TCustomCommand* C : Commands) ASSERT_TRUE(List.Add(C));
+    // The table is half a megabyte: 128 pages.
+    EXPECT_LT(Faults() - Before, 16);
+    EXPECT_EQ(List.Find(kCount), Commands.back());
 }
 
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {

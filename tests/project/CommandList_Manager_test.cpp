@@ -303,6 +303,38 @@ TEST_F(CommandListManagerTest, SuspensionsNestAndTheLastResumeRebuildsAndChecksR
     EXPECT_NE(Manager->GetCommandList(TTestCommand::Class(), 2, false), nullptr);
 }
 
+// Without load-object commands (or with deleted ones only) the last resume
+// has nothing to check: the busy display is not shown at all.
+TEST_F(CommandListManagerTest, TheLastResumeWithoutLoadObjectCommandsShowsNoBusyDisplay) {
+    std::vector<TCustomCommand*> Checked;
+    TVisualTrackServices V;
+    V.CustomLoadObjectCommandClass = &LoadObjectClass;
+    V.CheckForReload_MissedInUpdateCommands_Mode_OFF = [&](TCustomCommand* C) {
+        Checked.push_back(C);
+        return true;
+    };
+    SetVisualTrackServices(V);
+    TMainWindowServices S = MainWindowServices();
+    std::vector<bool> BusyShown;
+    S.ProgramBUSY_Show = [&](bool Visible) { BusyShown.push_back(Visible); };
+    SetMainWindowServices(S);
+    Make(0, 0);
+    Make(1, Sec);
+    for (const bool WithDeleted : {false, true}) {
+        if (WithDeleted) Make<TLoadObjectTestCommand>(0, 0)->DeleteCommand();
+        Manager->SetUpdateCommands_Mode(false);
+        Manager->SetUpdateCommands_Mode(true);
+        EXPECT_TRUE(BusyShown.empty()) << WithDeleted;
+        EXPECT_TRUE(Checked.empty()) << WithDeleted;
+    }
+    // One load-object command has it shown around the check.
+    Make<TLoadObjectTestCommand>(1, 0);
+    Manager->SetUpdateCommands_Mode(false);
+    Manager->SetUpdateCommands_Mode(true);
+    EXPECT_EQ(BusyShown, std::vector<bool>({true, false}));
+    EXPECT_EQ(Checked.size(), 1u);
+}
+
 TEST_F(CommandListManagerTest, TheWalkThatFilesNewCommandsGivesTheGroupsTheSelectionAndTheReloadCount) {
     TVisualTrackServices V;
     V.CustomLoadObjectCommandClass = &LoadObjectClass;

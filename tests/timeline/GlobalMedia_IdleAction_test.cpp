@@ -96,6 +96,30 @@ TEST_F(IdlePass, DeviceUpdatesResumeOnTheLastResume) {
     EXPECT_EQ(Mirevo->ObjectDevice.Updates, 2);
 }
 
+// The devices are reset once as their updates are suspended: the resets an
+// open asks for while they stay suspended find them at rest, until the
+// resume has evaluated them again.
+TEST_F(IdlePass, ResetsWhileDevicesAreSuspendedAreMadeOnce) {
+    Manager->Reset_Actuals(true);
+    EXPECT_EQ(Mirevo->Resets, 1);
+    Manager->SetUpdateDevices(false);
+    EXPECT_EQ(Mirevo->Resets, 2);
+    Manager->SetUpdateDevices(false);
+    Manager->Reset_Actuals(true);
+    Manager->Reset_Actuals(false);
+    Manager->SetUpdateDevices(true);
+    Manager->Reset_Actuals(true);
+    EXPECT_EQ(Mirevo->Resets, 2);
+    Manager->SetUpdateDevices(true);
+    Manager->Reset_Actuals(false);
+    EXPECT_EQ(Mirevo->Resets, 3);
+    // A new suspension resets them again.
+    Manager->SetUpdateDevices(false);
+    Manager->Reset_Actuals(true);
+    EXPECT_EQ(Mirevo->Resets, 4);
+    Manager->SetUpdateDevices(true);
+}
+
 // The render thread's frame preparation resets the devices of the addresses
 // it takes in once the devices no longer read as suspended; the refresh of
 // the last resume must be done with them by then.

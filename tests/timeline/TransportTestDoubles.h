@@ -283,9 +283,10 @@ public:
     IRenderDevice* GetMirevo_LightDevice(int) override { return nullptr; }
     IRenderDevice* Actually_Selected_ObjectDevice() override { return SelectedObject; }
     void SetSelectedObjectDevice(IRenderDevice* Device) override { SelectedObject = Device; }
-    void Reset_Actuals(bool) override {}
+    void Reset_Actuals(bool) override { ++Resets; }
     void Reset_NeedsDisplayStates() override {}
 
+    int Resets = 0;
     TTestRenderer Render;
     TTestDevice ObjectDevice;
     TTestDevice ModifierDevice;

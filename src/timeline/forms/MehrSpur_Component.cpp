@@ -601,6 +601,18 @@ void TMehrSpurControl::TracksDisplaySettings(QObject*) {
         if (TCustomSpurControl* T = GetTrackCtrl(i); T && T->IsTrackVisible()) T->DisplaySettings();
 }
 
+void TMehrSpurControl::Invalidate_TracksWhole() {
+    Invalidate_Tracks(false, false, nullptr, false);
+    // Held commands have the tracks invalidated in an idle pass: the requests
+    // stay for it.
+    if (!CommandListsAccessible()) return;
+    FContainsSelectedCommandsTracksNeedUpdate = false;
+    FContainsASCsTracksNeedUpdate = false;
+    TakeScrollViewAsPainted();
+    if (FScrollBar) FScrollBar->update();
+    NeedsUpdateNoInputsWindows();
+}
+
 bool TMehrSpurControl::Drawn() const { return isVisible() && updatesEnabled(); }
 
 void TMehrSpurControl::ContainsSelectedCommandsUpdate() {

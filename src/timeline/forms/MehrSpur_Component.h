@@ -764,6 +764,12 @@ public:
     void UpdateTracks() override;
     void Invalidate_Tracks(bool RecalcVisibility, bool ForceRebuildBackground, const QRect* UpdateRect,
                            bool DirectUpdate) override;
+    // Has the tracks and their headers drawn whole at their next paint (a
+    // project just opened): what was asked of the tracks' paints before is in
+    // that paint and is not asked again behind it (the marks of selected
+    // commands and commands in progress, the scroll and zoom since the last
+    // paint).
+    void Invalidate_TracksWhole();
     void Invalidate_TracksOfClass(const TClassRef& SpurClass) override;
     void Invalidate_TracksOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
     void Invalidate_HeaderPanelsOfClassAndAddress(const TClassRef& SpurClass, int Address) override;
@@ -868,6 +874,8 @@ private:
     void EditModeInvalidateTrackBar() override;
     void EditModeChanged() override;
     void Paint_ScrollTrack();
+    // The view as it stands is the one the tracks were painted with.
+    void TakeScrollViewAsPainted();
     void FollowLocator();
     void SpeedScrollStep();
     void ScrollStepInIdleAction();

@@ -4,10 +4,14 @@
 #include "foundation/forms/Global_Styles.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
+#include <QStaticText>
 
 #include <algorithm>
 #include <exception>
@@ -207,6 +211,28 @@ void UpdateDGIPFonts() {
         HeaderFontLarge->setPixelSize(11);
     } catch (const std::exception& E) {
         GlobalApplicationHintText("UpdateDGIPFonts() exception: " + QString::fromUtf8(E.what()), true, LogSource);
+    }
+}
+
+void PrepareHeaderFonts() {
+    if (!HeaderFontSmall || !HeaderFontLarge) UpdateDGIPFonts();
+    if (!HeaderFontSmall || !HeaderFontLarge) return;
+    QString Text;
+    for (char16_t C = 0x20; C < 0x7f; ++C) Text += QChar(C);
+    // The widgets' painters take their fonts at the screen's resolution; so
+    // does this picture's, or the fonts would be other engines.
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    const qreal Dpi = Screen ? Screen->logicalDotsPerInchY() : 96.0;
+    QImage Picture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    Picture.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    Picture.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    Picture.fill(Qt::transparent);
+    QPainter P(&Picture);
+    for (const QFont* Font : {HeaderFontSmall.get(), HeaderFontLarge.get()}) {
+        const QFontMetrics Metrics(*Font);
+        (void)Metrics.height();
+        P.setFont(*Font);
+        P.drawStaticText(QPointF(0, 0), QStaticText(Text));
     }
 }
 

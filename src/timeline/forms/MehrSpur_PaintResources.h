@@ -86,6 +86,12 @@ extern std::unique_ptr<QImage> BitmapAnfasserVolumePointSelected;
 void Caclulate_TrackImages();
 // (Re)builds the header brushes and fonts.
 void UpdateDGIPFonts();
+// Makes the header fonts (when missing), loads their font engines and draws
+// the printable ASCII characters in them off screen, so that the glyphs are
+// in the engines' caches: a program waiting at start-up does it before its
+// first project, whose headers would otherwise pay for it in their first
+// paint. What the headers show stays the same.
+void PrepareHeaderFonts();
 // The set exists (TrackGridPen is built last but one).
 bool TrackImagesBuilt();
 // Builds the set when it does not exist yet.

@@ -346,23 +346,13 @@ void TMehrSpurControl::Paint_ScrollTrack() {
     Paint_ScrollTrack_Rekursion = true;
     const int W = FScrollBar->width();
     auto FullRepaint = [&] {
-        ScrollPixelsExact = 0;
-        ScrollPixelsExactError = 0;
-        Scroll_PositionExactError = 0;
-        LastScroll_Position = FPosition;
-        Scroll_LastCall_Bereich = FBereich;
-        Scroll_LastCall_Position = FPosition;
+        TakeScrollViewAsPainted();
         Invalidate_Tracks(false, false, nullptr, false);
         FScrollBar->update();
         NeedsUpdateNoInputsWindows();
     };
     if (!isVisible()) {
-        ScrollPixelsExact = 0;
-        ScrollPixelsExactError = 0;
-        Scroll_PositionExactError = 0;
-        LastScroll_Position = FPosition;
-        Scroll_LastCall_Bereich = FBereich;
-        Scroll_LastCall_Position = FPosition;
+        TakeScrollViewAsPainted();
     } else if (FBereich != Scroll_LastCall_Bereich) {
         FullRepaint();
     } else if (FPosition != Scroll_LastCall_Position) {
@@ -391,6 +381,15 @@ void TMehrSpurControl::Paint_ScrollTrack() {
         }
     }
     Paint_ScrollTrack_Rekursion = false;
+}
+
+void TMehrSpurControl::TakeScrollViewAsPainted() {
+    ScrollPixelsExact = 0;
+    ScrollPixelsExactError = 0;
+    Scroll_PositionExactError = 0;
+    LastScroll_Position = FPosition;
+    Scroll_LastCall_Bereich = FBereich;
+    Scroll_LastCall_Position = FPosition;
 }
 
 void TMehrSpurControl::UpdatePlayPositionGraphics() {
