@@ -766,6 +766,9 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
 
 bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
     if (V == FStatus.load()) return true;
+    // A clock thread resting between refreshes stored the position up to a
+    // refresh ago: the transport stands where it is now.
+    if (FStatus.load() == msPlaying && FClockResting.load()) UpdatePlayPosition(true);
     const bool starting = FStatus.load() != msPlaying && V == msPlaying;
     const int64_t startPosition = FPlayPosition.load();
     if (FStatus.load() != msPlaying) {
@@ -927,7 +930,7 @@ void TGlobalMediaManager::SetSyncToPCClockNoAudio_SELF(bool Value) {
         FSyncToPCClockNoAudio_SELF.store(Value);
         return;
     }
-    const int64_t position = FPlayPosition.load();
+    const int64_t position = PlayPositionNow();
     const TMediaStatus status = FStatus.load();
     SetStatus(msStopped);
     FSyncToPCClockNoAudio_SELF.store(Value);

@@ -389,6 +389,11 @@ TEST_F(Transport, TheMovingClockRestsUntilTheNextRefreshOrCommand) {
     }
     for (size_t i = 1; i < passes.size(); ++i)
         EXPECT_LE(ScreenRefreshAt(passes[i].first, cHz), ScreenRefreshAt(passes[i - 1].first, cHz) + 1) << i;
+    // A pause during a rest stands where the position is, not where it was
+    // stored last.
+    while (!Manager->ClockResting() || Manager->PlayPosition() == Clock->RefTime() - start) play(1);
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(Manager->PlayPosition(), Clock->RefTime() - start);
 }
 
 // On the master clock a standing transport's passes are timed by the main
