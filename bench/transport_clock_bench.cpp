@@ -1,6 +1,8 @@
 // Runs the transport clock on the real master clock for 10 seconds of
 // playback and reports how far the play position strays from the system's
-// monotonic clock, and how regular the clock thread's ticks are.
+// monotonic clock, and how regular the clock thread's ticks are; then as
+// long again with passes planned once a refresh, while the clock thread
+// rests between them: a reader's position error and the thread's wakes.
 //
 //   transport_clock_bench [seconds]
 
@@ -38,6 +40,10 @@ struct TTimeLog {
     void Add() {
         std::lock_guard<std::mutex> lock(Lock);
         Times.push_back(Clock::now());
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(Lock);
+        Times.clear();
     }
     std::vector<double> IntervalsMS() {
         std::lock_guard<std::mutex> lock(Lock);
@@ -225,6 +231,32 @@ int Main(int argc, char** argv) {
     std::printf("%-34s %+8.3f ms after %.0f s\n", "drift at the end", endError, seconds);
     Print("clock thread pass interval", Describe(passes.IntervalsMS()));
     Print("position update interval", Describe(updates.IntervalsMS()));
+
+    // The same with a main pass that plans once a refresh (60 Hz, nothing
+    // due), its passes run here: the clock thread rests between the
+    // refreshes, and a reader on another thread gets the stored position
+    // moved on by the PC clock.
+    passes.Clear();
+    TGlobalMediaManager::TMovingPassPlan plan;
+    plan.EveryTick = false;
+    plan.RefreshHz = 60;
+    manager->SetMovingPassPlan(plan, manager->PlayPosition());
+    manager->IdleActionDone();  // a pass may be queued
+    clock->Measuring = true;
+    manager->SetStatus(msPlaying);
+    const Clock::time_point restStart = Clock::now();
+    const int64_t restFrom = manager->PlayPosition();
+    std::vector<double> nowError;
+    while (MillisecondsBetween(restStart, Clock::now()) < seconds * 1000.0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        QCoreApplication::processEvents();
+        const int64_t read = manager->PlayPositionNow();
+        nowError.push_back(std::fabs(double(read - restFrom) / 10000.0 - MillisecondsBetween(restStart, Clock::now())));
+    }
+    clock->Measuring = false;
+    manager->SetStatus(msStopped);
+    Print("resting: position error (reader)", Describe(nowError));
+    Print("resting: clock thread wake interval", Describe(passes.IntervalsMS()));
 
     owned.reset();
     SetGlobalMediaEngineServices({});

@@ -10,10 +10,10 @@
 #   - the same figures while a project with two sounds plays, with the wave
 #     mixer's and the transport clock's own wake-ups named: main-thread
 #     wake-ups a second against 250, all threads together against 600. The
-#     clock thread ticks with each position update (every 5 ms) while the
-#     position moves, about 200 times a second, and queues a main pass once
-#     a screen refresh and when a playback rule is due; the rest of the
-#     threads are printed without the clock beside them. The playing
+#     clock thread wakes for the main pass it queues once a screen refresh
+#     and when a playback rule is due, and rests between them (every 5 ms
+#     while a rule waits or another clock leads); the rest of the threads
+#     are printed without the clock beside them. The playing
 #     program, too, is measured on its second start, and only once its
 #     start's picture has settled (the freeze screen's fade of a second and
 #     the frames drawn while it ends);

@@ -46,7 +46,9 @@ void FillTransportEntries(TTransportServices& S) {
         TLiveClockStream* stream = streams ? streams->LiveClockStream(0) : nullptr;
         return stream ? stream->Position() : int64_t{0};
     };
-    S.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
+    // The video players wait on it for their frames' times: it runs on while
+    // the clock thread rests.
+    S.PlayPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPositionNow() : int64_t{0}; };
     S.ProjectIsLoading = [] {
         TGlobalMediaManager* manager = mediaManager();
         return manager && manager->IsLoading();

@@ -621,10 +621,12 @@ uint32_t TXAudio2WavePlayer::ApplyPlaybackRate(FAudioSourceVoice* Voice) {
     // The position lock is always taken before the voice lock. A caller that
     // hands in its voice holds the voice lock and sets the position's base
     // itself once the voice runs; otherwise the base moves to the clock
-    // thread's last pass (now while the clock has not run yet).
+    // thread's last pass (now while the clock has not run yet, or rests
+    // between its passes: its last one may lie a refresh back).
     if (!Voice) {
         const int64_t tick = MediaClockLastTickMS.load();
-        SetPlayPositionBase(tick > 0 ? tick : -1, -1);
+        const bool resting = GlobalMediaManager && GlobalMediaManager->ClockResting();
+        SetPlayPositionBase(tick > 0 && !resting ? tick : -1, -1);
     }
     double rate = FPlaybackRate.load();
     CheckPlaybackRate(rate, false);

@@ -38,6 +38,9 @@ constexpr int cParkedPeriodMS = 1000;
 // The tick of a moving transport whose position the clock thread does not
 // update (the render thread reads it on its own).
 constexpr int cMovingPeriodMS = 5;
+// The longest rest of a clock thread whose moving position has nothing due
+// before (the screen's refresh bounds it first).
+constexpr int64_t cMaxRestMS = 50;
 // A standing transport that heard nothing from outside (no input, nothing
 // from the network, no queued remote command) for a while (ten seconds
 // unless a test sets it) dozes: its passes come every cDozingPeriodMS until
@@ -263,6 +266,19 @@ void TGlobalMediaManager::Execute() {
         } catch (const std::exception& e) {
             Log(QStringLiteral("TGlobalMediaManager.Execute() exception: ") + QString::fromUtf8(e.what()));
             periodMS = 1000;
+            FRestMS = 0;
+        }
+        // Readers on other threads move the stored position on by the PC
+        // clock while the thread rests (also during the pass that ends a
+        // rest, until it stored the new one).
+        FClockResting.store(FRestMS > 0);
+        if (FRestMS > 0) {
+            // Until the next refresh or due point, or a nudge: what the
+            // rest was planned on changed. The regular ticks count on from
+            // the wake.
+            FClock->SleepUntil(FRestFromRef + FRestMS * 10000);
+            deadline = FClock->RefTime();
+            continue;
         }
         if (periodMS == cStandingPeriodMS && FStandingPassesOnMainThread) {
             // The main thread runs the standing passes; a status change
@@ -282,6 +298,7 @@ void TGlobalMediaManager::Execute() {
         FClock->SleepUntil(deadline);
     }
 
+    FClockResting.store(false);
     Log(QStringLiteral("Timer-thread nearly FINISHED..."));
     QCoreApplication::removePostedEvents(FMainThreadContext.get());
     MediaClockThreadRunning.store(false);
@@ -289,25 +306,78 @@ void TGlobalMediaManager::Execute() {
 }
 
 int TGlobalMediaManager::ClockThreadPass() {
+    const bool clockThread = !standingTickOnThisThread;
+    if (clockThread) FRestMS = 0;
     if (!GlobalFinishedInitialization.load() || ApplicationIsShuttingDown.load()) return 100;
     const int64_t now = FClock->TickCountMS();
+    const int64_t nowRef = FClock->RefTime();
     MediaClockTimeMS.store(now);
     if (now == MediaClockLastTickMS.load()) return 1;
     MediaClockLastTickMS.store(now);
     const int frequency = FUpdatePlayback_FreqeqncyMS.load();
-    if (frequency > 0 && now - FLastTime_UpdatePlayPosition.load() >= frequency) {
+    // A rest ends at the moment a due point is reached: its pass looks at
+    // the position then, however recent the last update.
+    if (frequency > 0 &&
+        (now - FLastTime_UpdatePlayPosition.load() >= frequency || (clockThread && FClockResting.load()))) {
         FLastTime_UpdatePlayPosition.store(now);
         UpdatePlayPosition(true);
     }
     // While the main thread times the standing passes, the clock thread's
     // own parked turns queue none of their own.
     const int periodMS = ClockThreadPeriodMS();
+    // A pass that is due but could not be queued (the last one still runs)
+    // is tried again on the next regular tick.
+    bool passPending = false;
     if (standingTickOnThisThread || !FStandingPassesOnMainThread || periodMS != cStandingPeriodMS) {
         int64_t refresh = -1;
-        if (MovingPassDue(now, periodMS, refresh) && QueueIdleAction(false) && refresh >= 0)
-            FMovingPassRefresh.store(refresh);
+        if (MovingPassDue(now, periodMS, refresh)) {
+            if (QueueIdleAction(false)) {
+                if (refresh >= 0) FMovingPassRefresh.store(refresh);
+            } else {
+                passPending = true;
+            }
+        }
+    }
+    if (clockThread) {
+        FRestFromRef = nowRef;
+        if (!passPending)
+            FRestMS = MovingRestMS(now, periodMS);
+        else if (FNeedsQueueIdleAction.load() && FStatus.load() == msPlaying)
+            // Held off only by the passes' minimum gap: queued once it is over.
+            FRestMS = std::clamp<int64_t>(
+                FLastTime_QueueIdleAction.load() + FQueueIdleAction_FreqeqncyMS.load() + 1 - now, 1, periodMS);
     }
     return periodMS;
+}
+
+int64_t TGlobalMediaManager::MovingRestMS(int64_t NowMS, int PeriodMS) {
+    // Only the plain moving ticks rest: not those of a moment due (1 ms),
+    // nor those of a standing transport.
+    if (FStatus.load() != msPlaying || PeriodMS <= 1) {
+        FRestLastPosition = std::numeric_limits<int64_t>::min();
+        return 0;
+    }
+    const int64_t position = FPlayPosition.load();
+    if (std::exchange(FRestLastPosition, position) == position) return 0;
+    const TMovingPassPlan plan = MovingPassPlan();
+    if (plan.EveryTick || plan.RefreshHz <= 0) return 0;
+    // The next refresh no pass has shown.
+    const int64_t shown =
+        std::max({FMovingPassRefresh.load(), plan.ShownRefresh, ScreenRefreshAt(NowMS, plan.RefreshHz)});
+    int64_t until = int64_t(std::ceil(double(shown + 1) * 1000.0 / plan.RefreshHz));
+    while (ScreenRefreshAt(until, plan.RefreshHz) <= shown) ++until;
+    until = std::min(until, NowMS + cMaxRestMS);
+    // The moment the position reaches the nearest due point at the rate it
+    // moves (woken again before it, should the position lag the PC clock).
+    const double unitsPerMS = PlaybackRate() * double(PositionUnitsPerMS);
+    const auto reachedIn = [&](double Distance) {
+        until = std::min(until, NowMS + int64_t(std::ceil(std::max(0.0, Distance) / std::fabs(unitsPerMS))));
+    };
+    if (unitsPerMS > 0 && plan.DueForward != std::numeric_limits<int64_t>::max())
+        reachedIn(double(plan.DueForward) - double(position));
+    if (unitsPerMS < 0 && plan.DueBackward != std::numeric_limits<int64_t>::min())
+        reachedIn(double(position) - double(plan.DueBackward));
+    return until > NowMS ? until - NowMS : 0;
 }
 
 bool TGlobalMediaManager::MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Refresh) {
@@ -335,8 +405,27 @@ void TGlobalMediaManager::SetMovingPassPlan(TMovingPassPlan Plan, int64_t Positi
     const int64_t from = FNextGotoPosition_PlaybackPosition_From.load();
     if (from > Position && FNextGotoPosition_PlaybackPosition_To.load() >= 0)
         Plan.DueForward = std::min(Plan.DueForward, from);
-    std::lock_guard<std::mutex> guard(FMovingPassPlanLock);
-    FMovingPassPlan = Plan;
+    bool changed;
+    {
+        std::lock_guard<std::mutex> guard(FMovingPassPlanLock);
+        const TMovingPassPlan& old = FMovingPassPlan;
+        changed = old.EveryTick != Plan.EveryTick || old.RefreshHz != Plan.RefreshHz ||
+                  old.DueForward != Plan.DueForward || old.DueBackward != Plan.DueBackward;
+        FMovingPassPlan = Plan;
+    }
+    // A resting clock thread rests on the old plan's points: it plans anew.
+    // A plan that only moved its shown refresh on (every pass) leaves it.
+    if (changed) NudgeRestingClock();
+}
+
+void TGlobalMediaManager::NudgeRestingClock() {
+    if (FClockResting.load()) FClock->Nudge();
+}
+
+int64_t TGlobalMediaManager::PlayPositionNow() const {
+    if (!FClockResting.load() || FStatus.load() != msPlaying) return FPlayPosition.load();
+    const TPCClockBase base = PCClockBase();
+    return RoundToInt64(double(FClock->RefTime() - base.Offset) * base.Rate) + base.BasePosition;
 }
 
 void TGlobalMediaManager::StandingTick() {
@@ -588,6 +677,7 @@ void TGlobalMediaManager::SetPlayPosition(int64_t Value) {
     if (IsOnline_MirevoManager.load() && FMirevoManager) FMirevoManager->SetPlayPosition(V);
 
     if (FNextStartPlaybackTime.load() > 0) FNextStartPlaybackTime.store(FClock->TickCountMS() + 500);
+    NudgeRestingClock();
 
     const bool mainWindow = CallOr(MainWindowServices().MainWindowExists, false);
     if (changed && IsMainThread() && mainWindow && FCommandListManager.load() && FMehrSpurControl.load())
@@ -676,6 +766,9 @@ void TGlobalMediaManager::SetStatus(TMediaStatus Value) {
 
 bool TGlobalMediaManager::ApplyStatus(TMediaStatus V) {
     if (V == FStatus.load()) return true;
+    // A clock thread resting between refreshes stored the position up to a
+    // refresh ago: the transport stands where it is now.
+    if (FStatus.load() == msPlaying && FClockResting.load()) UpdatePlayPosition(true);
     const bool starting = FStatus.load() != msPlaying && V == msPlaying;
     const int64_t startPosition = FPlayPosition.load();
     if (FStatus.load() != msPlaying) {
@@ -743,6 +836,8 @@ void TGlobalMediaManager::SetPlaybackRate(double Value) {
         FPlaybackRate.store(R);
     }
     if (FGlobalWaveMixer) FGlobalWaveMixer->SetPlaybackRate(R);
+    // The due points come at other moments now.
+    NudgeRestingClock();
     CallIfSet(InstanceLinkServices().NETServerSend_PlaybackRate, R);
 }
 
@@ -835,7 +930,7 @@ void TGlobalMediaManager::SetSyncToPCClockNoAudio_SELF(bool Value) {
         FSyncToPCClockNoAudio_SELF.store(Value);
         return;
     }
-    const int64_t position = FPlayPosition.load();
+    const int64_t position = PlayPositionNow();
     const TMediaStatus status = FStatus.load();
     SetStatus(msStopped);
     FSyncToPCClockNoAudio_SELF.store(Value);
@@ -902,6 +997,8 @@ bool TGlobalMediaManager::CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(int64_t De
             FNextStartPlaybackTime_Mode.store(FStatus.load());
             FNextGotoPosition_PlaybackPosition_From.store(loopEndPosition);
             FNextGotoPosition_PlaybackPosition_To.store(Dest_PlaybackPosition);
+            // Timed now: the millisecond ticks begin.
+            NudgeRestingClock();
             result = true;
         }
     }

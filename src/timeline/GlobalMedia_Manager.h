@@ -57,6 +57,14 @@ public:
     TMediaStatus Status() const { return FStatus.load(); }
     void SetStatus(TMediaStatus Value);
     int64_t PlayPosition() const { return FPlayPosition.load(); }
+    // The position a reader on another thread sees now: while the clock
+    // thread rests between the moments it has work (the moving position's
+    // refreshes and due points), the position it stored last, moved on by
+    // the PC clock since (the calculation the render thread's reads fall
+    // back on); otherwise PlayPosition. Never locks.
+    int64_t PlayPositionNow() const;
+    // Whether the clock thread rests between its moving ticks.
+    bool ClockResting() const { return FClockResting.load(); }
     void SetPlayPosition(int64_t Value);
     int64_t PlayPositionMS() const;
     // Recomputes the position: the clock thread forced, the render thread not
@@ -346,6 +354,21 @@ private:
     // Whether the clock thread's tick at NowMS queues a main pass; Refresh
     // gets the refresh it would show (-1: none counted).
     bool MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Refresh);
+    // While the position moves on the pass plan's refreshes and due points
+    // alone, the milliseconds from NowMS the clock thread may rest until the
+    // next of them (0: it ticks with its period).
+    int64_t MovingRestMS(int64_t NowMS, int PeriodMS);
+    // The clock thread's rest after its last pass (ms, 0: none) and the
+    // reference time that pass began at (clock thread only).
+    int64_t FRestMS = 0;
+    int64_t FRestFromRef = 0;
+    // The position at the clock thread's last moving tick: it rests only
+    // while the position moves (a sound card that is still starting holds
+    // it).
+    int64_t FRestLastPosition = std::numeric_limits<int64_t>::min();
+    std::atomic<bool> FClockResting{false};
+    // Ends the clock thread's rest: what it rests on changed.
+    void NudgeRestingClock();
     // Guards FMovingPassPlan: the main pass writes it, the clock thread reads
     // it on every tick.
     mutable std::mutex FMovingPassPlanLock;

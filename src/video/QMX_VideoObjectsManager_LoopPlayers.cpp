@@ -28,7 +28,7 @@ TQMX_AV_LoopClocks ProgramLoopClocks() {
     TQMX_AV_LoopClocks C;
     C.LiveClock = loopPlayersLiveClock;
     C.MasterClockMS = [] { return GlobalGetTickCount(); };
-    C.ProjectPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPosition() : int64_t{0}; };
+    C.ProjectPosition = [] { return GlobalMediaManager ? GlobalMediaManager->PlayPositionNow() : int64_t{0}; };
     C.SendLiveStreamBaseTime = [](const TLiveStreamPlayerBaseTimes& T) {
         bool Sent = false;
         Global_VideoLoopPlayers()->ZELNET_SendLiveStreamBaseTime(T, &Sent);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <future>
 #include <limits>
 #include <optional>
@@ -324,6 +325,75 @@ TEST_F(Transport, MovingPassesFollowTheScreenRefreshAndTheDuePoints) {
         for (const auto& [time, position] : passes) EXPECT_GE(rate * double(position - due), 0.0) << rate;
         EXPECT_LT(rate * double(passes.front().second - due), 5.0 * cMS) << rate;
     }
+}
+
+// Between the refreshes and the points the rules act on, the clock thread
+// rests instead of ticking every 5 ms: a pass still comes on the first tick
+// in each refresh, one on the millisecond the position reaches a command,
+// and a reader elsewhere sees the position run on meanwhile.
+TEST_F(Transport, TheMovingClockRestsUntilTheNextRefreshOrCommand) {
+    constexpr double cHz = 60;
+    // Positions, ascending: between refreshes, two close together, off the
+    // millisecond grid; the first after the loop's start below.
+    std::vector<int64_t> commands;
+    for (const double ms : {130.3, 160.05, 161.0, 217.6, 623.2, 897.7}) commands.push_back(int64_t(ms * cMS));
+    std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
+    TMainWindowServices services = MainWindowServices();
+    // As the main pass: it names the next command ahead for the next pass.
+    services.DoIdleActionSynchronized = [&](bool) {
+        const int64_t position = Manager->PlayPosition();
+        passes.emplace_back(Clock->TickCountMS(), position);
+        TGlobalMediaManager::TMovingPassPlan plan;
+        plan.EveryTick = false;
+        plan.RefreshHz = cHz;
+        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS(), cHz);
+        const auto next = std::upper_bound(commands.begin(), commands.end(), position);
+        if (next != commands.end()) plan.DueForward = *next;
+        Manager->SetMovingPassPlan(plan, position);
+    };
+    SetMainWindowServices(services);
+    // A new plan ends a rest planned on the old one.
+    Clock->HonourNudges = true;
+    ASSERT_EQ(Manager->PlayPosition(), 0);
+    const int64_t start = Clock->RefTime();
+    Manager->SetStatus(msPlaying);
+    const auto play = [&](int MS) {
+        for (int i = 0; i < MS; ++i) {
+            Clock->Advance(1);
+            QCoreApplication::processEvents();
+        }
+    };
+    play(105);  // the stopped loop's last long sleep ends; the passes plan
+    passes.clear();
+    const uint64_t sleeps = Clock->Sleeps();
+    bool sawRunOn = false;
+    for (int i = 0; i < 1000; ++i) {
+        play(1);
+        // Between the passes the stored position stands, a reader's runs on.
+        if (Manager->ClockResting() && Manager->PlayPosition() != Manager->PlayPositionNow()) {
+            sawRunOn = true;
+            EXPECT_EQ(Manager->PlayPositionNow(), Clock->RefTime() - start);
+        }
+    }
+    EXPECT_TRUE(sawRunOn);
+    // A refresh's pass and a command's: far fewer wake-ups than the 200 of
+    // the 5 ms ticks.
+    EXPECT_LT(Clock->Sleeps() - sleeps, 100u);
+    EXPECT_NEAR(double(passes.size()), cHz + double(commands.size()), 4);
+    for (const int64_t command : commands) {
+        const auto at = std::find_if(passes.begin(), passes.end(), [&](const auto& P) { return P.second >= command; });
+        ASSERT_NE(at, passes.end()) << command;
+        // Within the millisecond, or the passes' minimum gap after a
+        // refresh's pass (the 5 ms ticks: up to a tick).
+        EXPECT_LT(at->second - command, 2 * cMS) << "command at " << double(command) / cMS << " ms";
+    }
+    for (size_t i = 1; i < passes.size(); ++i)
+        EXPECT_LE(ScreenRefreshAt(passes[i].first, cHz), ScreenRefreshAt(passes[i - 1].first, cHz) + 1) << i;
+    // A pause during a rest stands where the position is, not where it was
+    // stored last.
+    while (!Manager->ClockResting() || Manager->PlayPosition() == Clock->RefTime() - start) play(1);
+    Manager->SetStatus(msPaused);
+    EXPECT_EQ(Manager->PlayPosition(), Clock->RefTime() - start);
 }
 
 // On the master clock a standing transport's passes are timed by the main

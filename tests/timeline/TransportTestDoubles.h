@@ -54,6 +54,13 @@ public:
         FWokenUp = true;
         FChanged.notify_all();
     }
+    // With HonourNudges set, a nudge ends the current sleep (or the next)
+    // at the test's next step of the time, never while the test runs.
+    void Nudge() override {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (HonourNudges) FNudged = true;
+    }
+    std::atomic<bool> HonourNudges{false};
     // Waits until the clock thread sleeps on this clock.
     void WaitUntilSleeping() {
         std::unique_lock<std::mutex> lock(FLock);
@@ -69,6 +76,11 @@ public:
             std::unique_lock<std::mutex> lock(FLock);
             FRef += step;
             done += step;
+            if (FSleeping && FNudged) {
+                // The nudged sleep ends with this step.
+                FNudged = false;
+                FWakeAt = FRef;
+            }
             if (FSleeping && FRef >= FWakeAt) {
                 const uint64_t sleeps = FSleeps;
                 FChanged.notify_all();
@@ -95,6 +107,7 @@ private:
     std::vector<int64_t> FDeadlines;
     bool FSleeping = false;
     bool FWokenUp = false;
+    bool FNudged = false;
 };
 
 // Records what the engines are told, in order.
