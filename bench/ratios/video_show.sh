@@ -19,7 +19,7 @@
 #     bench/vk_count_layer);
 #   - resident memory of the playing show next to gst-launch's (ratio; goal
 #     at most 2.0), and of the last round by kind (device memory, shared with
-#     the X server, heap and anonymous memory, files);
+#     the X server, heap and anonymous memory, files) and its largest files;
 #   - the pipelines the show's draws went through in the measured seconds
 #     of the last round (both window sizes: draws and Mpix per present, from
 #     the layer's table);
@@ -207,6 +207,8 @@ printf "%-44s %8s MB      gst-launch vulkansink %s MB   ratio %s (<= 2.0)\n" "vi
     "$s" "$g" "$(per "$s" "$g")"
 echo "  by kind, last round: show $(cat "$work/show.full/count.txt.kinds" 2>/dev/null)"
 echo "                 gst-launch $(cat "$work/gst.$rounds/count.txt.kinds" 2>/dev/null)"
+echo "  largest files (MB), show: $(cat "$work/show.full/count.txt.files" 2>/dev/null)"
+echo "                 gst-launch: $(cat "$work/gst.$rounds/count.txt.files" 2>/dev/null)"
 echo "  device memory allocated: show $(cat "$work/show.full/count.txt.device" 2>/dev/null)"
 echo "                     gst-launch $(cat "$work/gst.$rounds/count.txt.device" 2>/dev/null)"
 if [[ "${PERF:-1}" != 0 ]] && command -v perf >/dev/null &&

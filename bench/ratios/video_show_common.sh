@@ -58,6 +58,14 @@ rss_kinds() {
          END { printf "device memory %.0f, shared with X %.0f, heap+anon %.0f, files %.0f MB", s["device memory"] / 1024,
                       s["shared with X"] / 1024, s["heap+anon"] / 1024, (s["files"] + s["other"]) / 1024 }' "/proc/$1/smaps" 2>/dev/null
 }
+# The files of process $1 with the most resident memory (MB, at most $2 of
+# them, default 6): "name MB, ...", the name without its folder.
+rss_files() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6; for (i = 7; i <= NF; i++) name = name " " $i }
+         /^Rss:/ { if (name ~ /^\// && name !~ /^\/(memfd:|SYSV|dev\/shm)/) s[name] += $2 }
+         END { for (n in s) printf "%d %s\n", s[n], n }' "/proc/$1/smaps" 2>/dev/null |
+        sort -rn | head -"${2:-6}" | awk '{ n = substr($0, index($0, " ") + 1); sub(/.*\//, "", n); printf "%s%s %.1f", (NR > 1 ? ", " : ""), n, $1 / 1024 }'
+}
 # The counts the layer wrote into $1 between the seconds $2 and $3 of the
 # process: "presents passes draws draw_mpix" over the window (none when no
 # line of the layer falls into it: the layer writes only after a present,
@@ -117,6 +125,7 @@ measure() {
     w1=$(date +%s.%N)
     rss=$(rss_mb "$pid")
     rss_kinds "$pid" >"$file.kinds"
+    rss_files "$pid" >"$file.files"
     sleep 1.2  # the layer writes its line a second
     device_memory "$file" >"$file.device"
     local from to

@@ -41,6 +41,7 @@
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "platform/DataRoot.h"
+#include "platform/PlatformCodePages.h"
 #include "platform/PlatformFileNames.h"
 #include "platform/gpu/ZelGpu.h"
 #include "platform/media/PlatformMedia_FilterProbe.h"
@@ -52,6 +53,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -222,6 +224,16 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     TMainProcessingPass ownPass;
     TOpenFilesPoll poll(MainWindow() ? MainWindow()->MainPass() : ownPass);
     poll.Start();
+    // The code the start-up ran (the shader compilers, the project's loading,
+    // the windows' building) stays mapped otherwise: 2 s after the last
+    // pipeline compiled, its pages are given back, and again after each later
+    // burst of compiles (a show's first video).
+    zelgpu::GpuSetPipelineCompiledHook(&PlatformNoteCodeBurst);
+    PlatformStartCodePageTrimmer(std::chrono::seconds(2));
+    const auto stopTrimmer = qScopeGuard([] {
+        zelgpu::GpuSetPipelineCompiledHook(nullptr);
+        PlatformStopCodePageTrimmer();
+    });
     const int result = TTerminationSignals::Requested() ? 0 : App.exec();
     poll.Stop();
     TOpenFilesPoll::DiscardQueuedCommands();

@@ -10,7 +10,10 @@
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/TestSupport.h"
 
+#include <QScopeGuard>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,4 +277,37 @@ void Write(uint2 P) { Values[P.x] = float4(1, 1, 1, 1); }
             EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
             EXPECT_NE(why.find(compute ? "the compute shader's" : "the pixel shader's"), std::string::npos) << why;
         }
+}
+
+namespace {
+std::atomic<int> gPipelinesCompiled{0};
+void CountPipelineCompiled() { gPipelinesCompiled.fetch_add(1); }
+}  // namespace
+
+// What the start-up's code-page trimmer hears: each pipeline the driver
+// compiled, of either kind; none for a shader refused before the driver.
+TEST_F(RegisterBindings, EachPipelineTheDriverCompiledCallsTheHook) {
+    zelgpu::GpuSetPipelineCompiledHook(&CountPipelineCompiled);
+    const auto unhook = qScopeGuard([] { zelgpu::GpuSetPipelineCompiledHook(nullptr); });
+    const std::string good = RegisterShader(R"(
+RWTexture2D<float4> First : register(u0);
+void Write(uint2 P) { First[P] = float4(1, 1, 1, 1); }
+)");
+    const std::string refused = RegisterShader(R"(
+RWTexture2D<float4> Fifth : register(u4);
+void Write(uint2 P) { Fifth[P] = float4(1, 1, 1, 1); }
+)");
+    gPipelinesCompiled = 0;
+    for (const bool compute : {false, true}) {
+        zelgpu::TGpuPipelineStatePtr pipeline;
+        std::string why;
+        ASSERT_EQ(MakePipeline(good, compute, pipeline, why), zelgpu::GPU_S_OK) << why;
+        EXPECT_EQ(MakePipeline(refused, compute, pipeline, why), zelgpu::GPU_E_INVALIDARG);
+    }
+    EXPECT_EQ(gPipelinesCompiled.load(), 2);
+    zelgpu::GpuSetPipelineCompiledHook(nullptr);
+    zelgpu::TGpuPipelineStatePtr pipeline;
+    std::string why;
+    ASSERT_EQ(MakePipeline(good, true, pipeline, why), zelgpu::GPU_S_OK) << why;
+    EXPECT_EQ(gPipelinesCompiled.load(), 2);
 }

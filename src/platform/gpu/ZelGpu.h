@@ -1317,6 +1317,10 @@ struct TGpuDescriptorSlot {
 // ---------------------------------------------------------------------------
 // System: adapters, versions and the Vulkan side of the format table
 
+// Called on the compiling thread after each pipeline the driver compiled
+// (graphics, compute, ray tracing; also a failed one); nullptr: none.
+void GpuSetPipelineCompiledHook(void (*Hook)());
+
 // The adapters this machine offers (one per Vulkan physical device), in the
 // driver's order; empty when no Vulkan driver answers. The first call within
 // seconds after GpuQueryVersionInfo answers the list that query read.

@@ -442,4 +442,7 @@ struct TGpuDescriptorHeap::TImpl {
     uint64_t GpuBase = 0;
 };
 
+// Calls the hook of GpuSetPipelineCompiledHook, if any.
+void NotePipelineCompiled();
+
 }  // namespace zelgpu

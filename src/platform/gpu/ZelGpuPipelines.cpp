@@ -4,9 +4,20 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace zelgpu {
+
+namespace {
+std::atomic<void (*)()> GPipelineCompiledHook{nullptr};
+}  // namespace
+
+void GpuSetPipelineCompiledHook(void (*Hook)()) { GPipelineCompiledHook.store(Hook); }
+
+void NotePipelineCompiled() {
+    if (auto* hook = GPipelineCompiledHook.load()) hook();
+}
 
 namespace {
 
@@ -863,6 +874,7 @@ HRESULT TGpuDevice::CreateComputePipelineState(const TGpuComputePipelineStateDes
     ps->Impl()->Compute = true;
     const VkResult r =
         vkCreateComputePipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
+    NotePipelineCompiled();
     vkDestroyShaderModule(FCore->Device, module, nullptr);
     if (r != VK_SUCCESS) return FCore->Check(r);
     State = ps;
@@ -1039,6 +1051,7 @@ HRESULT TGpuDevice::CreateGraphicsPipelineState(const TGpuGraphicsPipelineStateD
     ps->Impl()->ReplacesAtFactorOne = replacesAtFactorOne;
     const VkResult r =
         vkCreateGraphicsPipelines(FCore->Device, VK_NULL_HANDLE, 1, &info, nullptr, &ps->Impl()->Pipeline);
+    NotePipelineCompiled();
     vkDestroyShaderModule(FCore->Device, vs, nullptr);
     if (fs) vkDestroyShaderModule(FCore->Device, fs, nullptr);
     if (r != VK_SUCCESS) return FCore->Check(r);

@@ -499,6 +499,7 @@ HRESULT TGpuDevice::CreateStateObject(const TGpuStateObjectDesc& Desc, TGpuState
     info.maxPipelineRayRecursionDepth = recursion;
     info.layout = pipeline->Rt.Layout;
     r = FCore->CreateRayTracingPipelines(dev, VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline->Pipeline);
+    NotePipelineCompiled();
     if (r != VK_SUCCESS) return cleanup(FCore->Check(r));
     cleanup(GPU_S_OK);
 
