@@ -83,9 +83,8 @@ TEST_F(EvaluationHoldTest, AFrameBetweenChangesTakesTheLastEvaluationAndShowsThe
         bool Evaluated;
     };
     const std::vector<Step> steps = {
-        {1.0, true},  {1.5, false}, {5.9, false}, {6.0, true},  {6.5, true},   {8.0, true},
-        {8.1, true},  {9.0, false}, {11.9, false}, {12.0, true}, {13.0, true},  {13.5, false},
-        {1.0, true},  // a jump back
+        {1.0, true},  {1.5, false},  {5.9, false}, {6.0, true},  {6.5, true},   {8.0, true}, {8.1, true},
+        {9.0, false}, {11.9, false}, {12.0, true}, {13.0, true}, {13.5, false}, {1.0, true},  // a jump back
     };
     // Every frame evaluated, as before.
     std::vector<TFrameInputs> full;
