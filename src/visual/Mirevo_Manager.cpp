@@ -1132,7 +1132,17 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     } else {
         FEvaluationHold.Valid = false;
         EvaluateDevices(Position, multithreaded, timer, laps);
-        if (mayHold) {
+        // While values move (a fade, a command that just began) the next
+        // frame is evaluated anyway: the positions they hold for are looked
+        // for once an evaluation changed nothing.
+        const auto moved = [this](int Address) {
+            const TMirevo_ObjectDevice* object = FObjectDevices[size_t(Address)].get();
+            for (const TMirevo_ValueDevice* device : std::initializer_list<const TMirevo_ValueDevice*>{
+                     object, object->Scene(), object->MaskCoords(), object->Modifier(), object->Light()})
+                if (device && device->StatusChanged()) return true;
+            return object->WorldMatrixChanged();
+        };
+        if (mayHold && std::none_of(UsedDevicesList.begin(), UsedDevicesList.end(), moved)) {
             const int64_t until = EvaluationHoldsUntil(Position);
             // The requests counted before it began (one made meanwhile is
             // evaluated at the next frame), the commands in force it found.

@@ -60,16 +60,23 @@ protected:
 // How the pixels of A and B differ ("same" when they do not).
 std::string difference(const QImage& A, const QImage& B) {
     if (A.size() != B.size())
-        return QStringLiteral("%1x%2 against %3x%4").arg(A.width()).arg(A.height()).arg(B.width()).arg(B.height()).toStdString();
+        return QStringLiteral("%1x%2 against %3x%4")
+            .arg(A.width())
+            .arg(A.height())
+            .arg(B.width())
+            .arg(B.height())
+            .toStdString();
     int count = 0, most = 0;
     for (int y = 0; y < A.height(); ++y)
         for (int x = 0; x < A.width(); ++x) {
             const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
             if (a == b) continue;
             ++count;
-            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            most = std::max(
+                {most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
-    return count == 0 ? std::string("same") : QStringLiteral("%1 pixels differ, by %2 at most").arg(count).arg(most).toStdString();
+    return count == 0 ? std::string("same")
+                      : QStringLiteral("%1 pixels differ, by %2 at most").arg(count).arg(most).toStdString();
 }
 
 QStringList command(int Index, int Type, const QString& Start, const QString& Duration, const QStringList& Values) {

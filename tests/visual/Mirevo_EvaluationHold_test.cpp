@@ -137,7 +137,9 @@ TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         bool evaluated = false;
+        // The values in place, then a frame that takes them again.
         FrameAt(at);
+        FrameAt(at + 0.05);
         FrameAt(at + 0.1, &evaluated);
         ASSERT_FALSE(evaluated);
         c.Change();
