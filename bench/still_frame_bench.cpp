@@ -9,18 +9,13 @@
 //   still_frame_bench [frames per run]
 
 #include "BenchPrograms.h"
-#include "foundation/Global_FileTypes.h"
-#include "foundation/Global_StartupManager.h"
-#include "foundation/Global_SyncThreadAccessManager.h"
+#include "BenchVisualProject.h"
 #include "project/CommandList.h"
 #include "project/ProjectServices.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
-#include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
-
-#include "../tests/project/MehrSpurProjektFixture.h"
 
 #include <QCoreApplication>
 
@@ -73,17 +68,8 @@ int Main(int argc, char** argv) {
     // Within the picture's hold: its fade ends at 1 s, the next begins at
     // 1 s + this many frames + 10.
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-    BuildFileTypeTables();
-    CreateGlobalSyncThreadAccessManager();
-    ApplicationFormClosed = false;
-    TSearchPathServices services = SearchPathServices();
-    services.CommandClassFromID = [](int, const TCustomCommandClass* Default) { return Default; };
-    SetSearchPathServices(services);
-
-    projtest::TMemoryMehrSpurControl control;
-    TMehrSpurProjekt projekt(nullptr);
-    projekt.ConnectToMehrSpurControl(&control);
-    TCommandListmanager* manager = projekt.CommandListManager();
+    TBenchVisualProject project;
+    TCommandListmanager* manager = project.Commands();
     const int64_t length = 2 * (frames + 20) * kFrame + 2 * kSec;
     {
         TCommandAccess access(manager, true);
