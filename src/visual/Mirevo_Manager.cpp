@@ -994,6 +994,12 @@ void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Jo
 uint64_t TMirevoManager::EvaluationRequestsKey() {
     uint64_t key = QMX_MixPictureKey(MirevoDeviceUpdateRequests(), FHoldRequests.load());
     key = QMX_MixPictureKey(key, uint64_t(Status()) << 1 | uint64_t(Enabled()));
+    // The cameras: a free one follows the input, the active scene, the
+    // selected object.
+    key = QMX_MixPictureKey(
+        key, uint64_t(uint32_t(FCameraModeChangedTag.load())) << 32 | uint32_t(FCamerasInFreeMode.load()));
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(FActiveSceneDevice.load())));
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(FActually_Selected_ObjectDevice.load())));
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(commands)));
     if (auto* concrete = dynamic_cast<TCommandListmanager*>(commands)) {
@@ -1120,6 +1126,8 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
     // again while nothing under the position can change it: no command
     // begins, ends or fades, nothing was edited or asked for an update.
     const bool mayHold = Status() == msPlaying && FRenderer && !FRenderer->AnyObjectLoadingOrBusy();
+    // Standing, loading or without a renderer the evaluation is not kept.
+    if (!mayHold) FEvaluationHold.Valid = false;
     const uint64_t requests = mayHold ? EvaluationRequestsKey() : 0;
     FFrameEvaluationHeld = mayHold && FEvaluationHold.Valid && Position >= FEvaluationHold.From &&
                            Position < FEvaluationHold.Until && FEvaluationHold.Key == EvaluationInputsKey(requests);
@@ -1275,18 +1283,23 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     FFramePrepared = false;
     FFrameLeaveActualValuesCS = false;
     CurrentFrameCompletetlyRendered = false;
+    // A frame that prepares nothing keeps no evaluation for the next.
+    const auto notPrepared = [this] { FEvaluationHold.Valid = false; };
     if (!GlobalFinishedInitialization.load() || (GlobalMediaManager && !GlobalMediaManager->UpdateDevices())) {
         ShowBusyLoading();
+        notPrepared();
         return;
     }
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     if (!commands) {
         if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         CalculateUsedDevicesList(false);
+        notPrepared();
         return;
     }
     if (!commands->Enter_CS_CommandListManager(false, 100)) {
         ShowBusyLoading();
+        notPrepared();
         return;
     }
     FFrameCommandAccess = commands;
@@ -1295,10 +1308,12 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     try {
         if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) {
             if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating devices..."));
+            notPrepared();
             return;
         }
         if (!commands->AllowCommandsAccess_Mode()) {
             if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating commands..."));
+            notPrepared();
             return;
         }
         PrepareFrame(PlayPosition());

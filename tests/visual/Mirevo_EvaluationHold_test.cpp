@@ -107,7 +107,8 @@ TEST_F(EvaluationHoldTest, AFrameBetweenChangesTakesTheLastEvaluationAndShowsThe
 
 // Whatever may change the output while the last evaluation holds is
 // evaluated at the next frame: an edit of the values in force, a command
-// added, a device's update request, a stop, a project loading.
+// added, a device's update request, another active scene, a stop, a
+// project loading.
 TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
     struct Case {
         const char* Name;
@@ -124,6 +125,7 @@ TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
          },
          [&](const TFrameInputs&) { EXPECT_EQ(Object->DrawStatus()->S.Scale.x, 2.0f); }},
         {"a device's update request", [&] { Object->SetNeedsUpdate_Object(true); }, {}},
+        {"another active scene", [&] { Manager->SetMirevo_ActiveSceneDevice(Manager->SceneDevice(1)); }, {}},
         {"the transport stopped", [&] { Manager->SetStatus(msStopped); }, {}},
         {"a project loading",
          [&] {
