@@ -9,16 +9,12 @@
 //   visual_frame_bench [frames per run]
 
 #include "BenchPrograms.h"
-#include "foundation/Global_FileTypes.h"
-#include "foundation/Global_StartupManager.h"
-#include "foundation/Global_SyncThreadAccessManager.h"
+#include "BenchVisualProject.h"
 #include "project/CommandList.h"
 #include "project/ProjectServices.h"
-#include "services/SearchPathServices.h"
 #include "visual/Mirevo_Commands.h"
 #include "visual/Mirevo_Manager.h"
 
-#include "../tests/project/MehrSpurProjektFixture.h"
 #include "services/TransportServices.h"
 
 #include <QCoreApplication>
@@ -77,17 +73,8 @@ double timeFrames(TCommandListmanager* Manager, int HelperThreads, int Frames) {
 int Main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-    BuildFileTypeTables();
-    CreateGlobalSyncThreadAccessManager();
-    ApplicationFormClosed = false;
-    TSearchPathServices services = SearchPathServices();
-    services.CommandClassFromID = [](int, const TCustomCommandClass* Default) { return Default; };
-    SetSearchPathServices(services);
-
-    projtest::TMemoryMehrSpurControl control;
-    TMehrSpurProjekt projekt(nullptr);
-    projekt.ConnectToMehrSpurControl(&control);
-    TCommandListmanager* manager = projekt.CommandListManager();
+    TBenchVisualProject project;
+    TCommandListmanager* manager = project.Commands();
     {
         TCommandAccess access(manager, true);
         for (int a = 0; a < MirevoDeviceAddressCount; ++a) {

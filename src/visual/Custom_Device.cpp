@@ -12,6 +12,14 @@ const TClassRef TMirevo_MaskCoordsDevice_ClassRef{"TMirevo_MaskCoordsDevice", &T
 const TClassRef TMirevo_ModifierDevice_ClassRef{"TMirevo_ModifierDevice", &TCustom_Device_ClassRef};
 const TClassRef TMirevo_LightDevice_ClassRef{"TMirevo_LightDevice", &TCustom_Device_ClassRef};
 
+namespace {
+std::atomic<uint64_t> gDeviceUpdateRequests{0};
+}  // namespace
+
+uint64_t MirevoDeviceUpdateRequests() { return gDeviceUpdateRequests.load(); }
+
+void MirevoNoteDeviceUpdateRequest() { gDeviceUpdateRequests.fetch_add(1); }
+
 // --- TGlobalDevice_Manager ---------------------------------------------------------
 
 TGlobalDevice_Manager& TGlobalDevice_Manager::Instance() {

@@ -30,6 +30,34 @@ extern const TClassRef TMirevo_LightDevice_ClassRef;
 
 using TDeviceSelectionChangedEvent = std::function<void(TCustom_Device* NewSelectedDevice)>;
 
+// Counts the requests for a device update of the whole process (a
+// TDeviceUpdateFlag set): a frame that takes the devices' last evaluation
+// again compares it with the count that evaluation began with.
+uint64_t MirevoDeviceUpdateRequests();
+// Counts one more (a device's values put back without a flag).
+void MirevoNoteDeviceUpdateRequest();
+
+// A device's request for its next update: an atomic flag whose setting
+// counts as a request (the count raised after the flag is set, so a reader
+// that sees the new count sees the flag).
+class TDeviceUpdateFlag {
+public:
+    bool load() const { return FValue.load(); }
+    void store(bool Value) {
+        FValue.store(Value);
+        if (Value) NoteRequest();
+    }
+    bool exchange(bool Value) {
+        const bool before = FValue.exchange(Value);
+        if (Value) NoteRequest();
+        return before;
+    }
+
+private:
+    static void NoteRequest() { MirevoNoteDeviceUpdateRequest(); }
+    std::atomic<bool> FValue{false};
+};
+
 class TGlobalDevice_Manager {
 public:
     // The process-wide list.
@@ -126,8 +154,19 @@ public:
     std::atomic<int32_t>* Update_Device_Prepared() const { return FUpdate_Device_Prepared; }
 
     TDeviceSelectionChangedEvent OnSelectedChange;
-    std::atomic<bool> NeedsUpdate_Device{false};
-    std::atomic<bool> NeedsUpdate_Object{false};
+    TDeviceUpdateFlag NeedsUpdate_Device;
+    TDeviceUpdateFlag NeedsUpdate_Object;
+
+    // The output of the device's last update holds for the play positions
+    // in [Position, the answer) (Position: that update's) while nothing is
+    // edited: the first position at which it may change. A device that
+    // cannot tell answers Position: it is evaluated every frame.
+    virtual int64_t OutputHoldsUntil(int64_t Position) { return Position; }
+    // Mixes into Key what feeds the device's output besides the positions
+    // and the tags of the project's lists (the values of the commands in
+    // force, their lists' layouts): a held output is taken again only while
+    // the key stays.
+    virtual void MixHeldInputs(uint64_t& /*Key*/) {}
 
     // --- IRenderDevice --------------------------------------------------------
     void Reset_Status(bool /*Full*/) override { ResetFrameCounter(); }

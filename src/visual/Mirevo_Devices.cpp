@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 // --- TDeviceValueSlotTemplates -------------------------------------------------------------
@@ -185,12 +186,74 @@ void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
         s.Command = nullptr;
     }
     FStatusChanged.store(true);
+    MirevoNoteDeviceUpdateRequest();
 }
 
 void TMirevo_ValueDevice::Reset_Status(bool Full) {
     ResetFrameCounter();
     if (Full) Reset_Actuals(false);
     FStatusChanged.store(false);
+}
+
+int64_t MirevoListHoldsUntil(TCommandList* List, int64_t Position, bool ValuesFade) {
+    constexpr int64_t never = std::numeric_limits<int64_t>::max();
+    if (!List || List->CommandCount() == 0) return never;
+    if (List->NeedsSorting() || List->CommandsByChannelInUse()) return Position;
+    int64_t until = never;
+    const auto bound = [&](int64_t At) {
+        if (At > Position && At < until) until = At;
+    };
+    // The list is sorted by the commands' first positions: the one in force
+    // is the last that begins at or before Position, and none after the next
+    // one begins before it.
+    const int index = List->IndexOfLastCommandInPosition(Position, -1);
+    if (TCustomCommand* command = List->GetCommand(index)) {
+        bound(command->StartZeit());
+        bound(command->PossibleStartZeit());
+        if (const int64_t last = command->GetMaxPosition(); last < never) bound(last + 1);
+        if (const auto* fade = ValuesFade ? dynamic_cast<const TCustomSubTrackFadeValuesCommand*>(command) : nullptr) {
+            // The values move from its start to one past the fade's end
+            // (at the end itself the fade's factor gives them).
+            const int64_t start = fade->PossibleStartZeit(), length = fade->StretchedPossibleDauer();
+            if (length > 0) {
+                if (Position >= start && Position <= start + length) return Position;
+                bound(start + length + 1);
+            }
+        }
+    }
+    if (TCustomCommand* next = List->GetCommand(index + 1)) {
+        bound(next->GetMinPosition());
+        bound(next->StartZeit());
+        bound(next->PossibleStartZeit());
+    }
+    return until;
+}
+
+int64_t TMirevo_ValueDevice::OutputHoldsUntil(int64_t Position) {
+    TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
+    if (!commands) return Position;
+    int64_t until = std::numeric_limits<int64_t>::max();
+    for (TDeviceValueSlot& s : FSlots) {
+        if (!s.Values.empty() && FContext->ContextInteractivityValueSet(*s.Class, Address())) return Position;
+        // A slot without values keeps the command in force (load-object,
+        // set-parameters): what it holds does not fade.
+        until = std::min(until, MirevoListHoldsUntil(SlotList(s, commands), Position, !s.Values.empty()));
+        if (until <= Position) return Position;
+    }
+    return until;
+}
+
+void TMirevo_ValueDevice::MixHeldInputs(uint64_t& Key) {
+    std::lock_guard lock(FSlotValuesCS);
+    for (const TDeviceValueSlot& s : FSlots) {
+        if (!s.List) continue;
+        Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(s.List)));
+        Key = QMX_MixPictureKey(Key, uint64_t(s.List->LayoutTag()) << 32 ^ s.List->Serial());
+        Key = QMX_MixPictureKey(Key, uint64_t(reinterpret_cast<uintptr_t>(s.Command)));
+        // An edit of the values of the command in force changes no tag.
+        if (const auto* values = dynamic_cast<const TCustomSubTrackFadeValuesCommand*>(s.Command))
+            Key = QMX_MixPictureKeyBytes(Key, values->StoredValues(), size_t(values->ValueCount()) * sizeof(float));
+    }
 }
 
 // --- the device kinds -------------------------------------------------------------------
@@ -256,6 +319,11 @@ bool isCameraClass(const TCustomCommandClass& Class) {
 }
 bool isNotCameraClass(const TCustomCommandClass& Class) { return !isCameraClass(Class); }
 }  // namespace
+
+int64_t TMirevo_SceneDevice::OutputHoldsUntil(int64_t Position) {
+    if (FreeCameraMode()) return Position;
+    return TMirevo_ValueDevice::OutputHoldsUntil(Position);
+}
 
 void TMirevo_SceneDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
@@ -595,6 +663,13 @@ void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool For
         handedOver = server->Assign_ModifierImage(stamp, std::move(bitmap), Forced);
     }
     NeedsUpdate_Object.store(!handedOver);
+}
+
+int64_t TMirevo_ModifierDevice::OutputHoldsUntil(int64_t Position) {
+    const int64_t until = TMirevo_ValueDevice::OutputHoldsUntil(Position);
+    for (const TDeviceValueSlot& s : FSlots)
+        if (s.List && s.List->CommandCount() > 0) return Position;
+    return until;
 }
 
 void TMirevo_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {

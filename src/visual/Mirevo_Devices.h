@@ -171,6 +171,14 @@ private:
     TDeviceValueSlotTemplates* FOuter;
 };
 
+// The first position after Position at which the command of List in force
+// there, or the values it gives, may change: the next command's start, the
+// end of the one in force and, for a list whose values fade (ValuesFade),
+// the end of its fade (INT64_MAX: never; none or an empty list). Position
+// while that command fades or the list cannot tell (it awaits its sorting,
+// its commands go by channel).
+int64_t MirevoListHoldsUntil(TCommandList* List, int64_t Position, bool ValuesFade);
+
 // A device made of value slots.
 class TMirevo_ValueDevice : public TCustom_Device {
 public:
@@ -201,6 +209,10 @@ public:
     using TCustom_Device::Reset_Actuals;
     // Ends the frame (the counter and the change flag); Full: the defaults too.
     void Reset_Status(bool Full) override;
+    // Every slot's list; live input makes it every frame.
+    int64_t OutputHoldsUntil(int64_t Position) override;
+    // Each slot's list and layout, the command in force and its values.
+    void MixHeldInputs(uint64_t& Key) override;
 
 protected:
     // Evaluates every slot whose class passes Filter (null: all); true when
@@ -269,6 +281,8 @@ public:
     // The camera's position and direction are the defaults, bit for bit (as
     // of the last update or reset; any thread).
     bool CameraHasInitialStatus() const { return FCameraHasInitialStatus.load(); }
+    // A free camera follows the input controllers: every frame.
+    int64_t OutputHoldsUntil(int64_t Position) override;
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
     void Update_Device(int64_t Position) override;
@@ -354,6 +368,9 @@ public:
     void FreeModifierImageKeeper();
     // The modifier's values or command changed in this frame.
     bool ModifierStatusChanged() const { return FStatusChangedMarker && FStatusChangedMarker->load(); }
+    // Its image server follows the command in force by itself: every frame
+    // while the address has modifier commands.
+    int64_t OutputHoldsUntil(int64_t Position) override;
 
 private:
     std::atomic<bool>* FStatusChangedMarker;
@@ -398,6 +415,13 @@ public:
     using TCustom_Device::Reset_Actuals;
     // Its own lists and those of the four devices of the address.
     void ResolveLists(TCustomCommandListmanager* Commands) override;
+    // Its own slots and those of the four devices of the address; every
+    // frame for a live stream, a connection to another address and an
+    // object that uses the devices of others (masks, modifiers, lights,
+    // another object's render target), or a command in force whose object
+    // is not made yet.
+    int64_t OutputHoldsUntil(int64_t Position) override;
+    void MixHeldInputs(uint64_t& Key) override;
 
     TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand.load(); }
     // The set-parameters command in force at the last object update (none:
@@ -419,8 +443,8 @@ public:
     // triggered).
     void LiveStreamBaseTime_Reset();
 
-    std::atomic<bool> NeedsUpdate_SetParameters{false};
-    std::atomic<bool> NeedsUpdate_CompleteStatus{false};
+    TDeviceUpdateFlag NeedsUpdate_SetParameters;
+    TDeviceUpdateFlag NeedsUpdate_CompleteStatus;
 
     // --- what the object shows --------------------------------------------------------
     // The object is loaded anew at its next draw.

@@ -622,6 +622,7 @@ void TMirevoManager::ObjectDeviceSelectionChanged(TCustom_Device* Device) {
 }
 
 void TMirevoManager::Reset_Actuals(bool OnlyCommandrelated) {
+    InvalidateEvaluationHold();
     TGlobalDevice_Manager::Instance().Reset_Actuals(OnlyCommandrelated);
 }
 
@@ -636,6 +637,7 @@ void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
     std::lock_guard lock(CS_UsedDeviceListAccess);
     object->Reset_Status(true);
     object->Reset_Actuals(false);
+    InvalidateEvaluationHold();
 }
 
 TCustomCommandListmanager* TMirevoManager::DeviceCommandListManager() {
@@ -789,6 +791,7 @@ TMirevoManagerSettings TMirevoManager::GetSettings() {
 }
 
 void TMirevoManager::SetSettings(const TMirevoManagerSettings& Settings) {
+    InvalidateEvaluationHold();
     // Playback pauses while the devices take the new records.
     const TMediaStatus before = Status();
     if (before != msStopped) SetStatus(msStopped);
@@ -846,6 +849,7 @@ void TMirevoManager::SaveValues(TSectionItemDatei& ProjektDatei) {
 }
 
 void TMirevoManager::LoadValues(TSectionItemDatei& ProjektDatei) {
+    InvalidateEvaluationHold();
     const int camera = int(ProjektDatei.ReadInteger(cMirevoManagerSection, QStringLiteral("ActualCamera"),
                                                     FActiveSceneDevice.load()->Address()));
     // An address outside the bank names no camera: the current one stays.
@@ -987,23 +991,71 @@ void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Jo
         int(used.size()), [&](int Index) { Job(used[size_t(Index)]); }, Multithreaded);
 }
 
-void TMirevoManager::PrepareFrame(int64_t Position) {
-    QElapsedTimer timer;
-    timer.start();
-    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1.0e6; };
-    FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
-    {
-        const TRendererServices& renderer = RendererServices();
-        const int64_t now = renderer.FrameClockMS ? renderer.FrameClockMS()
-                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        std::chrono::steady_clock::now().time_since_epoch())
-                                                        .count();
-        const int64_t interval = FLastFrameBeginMS < 0 ? 0 : std::clamp<int64_t>(now - FLastFrameBeginMS, 0, INT32_MAX);
-        FLastFrameBeginMS = now;
-        FFrameIntervalMS.store(int32_t(interval));
+uint64_t TMirevoManager::EvaluationRequestsKey() {
+    uint64_t key = QMX_MixPictureKey(MirevoDeviceUpdateRequests(), FHoldRequests.load());
+    key = QMX_MixPictureKey(key, uint64_t(Status()) << 1 | uint64_t(Enabled()));
+    // The cameras: a free one follows the input, the active scene, the
+    // selected object.
+    key = QMX_MixPictureKey(
+        key, uint64_t(uint32_t(FCameraModeChangedTag.load())) << 32 | uint32_t(FCamerasInFreeMode.load()));
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(FActiveSceneDevice.load())));
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(FActually_Selected_ObjectDevice.load())));
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    key = QMX_MixPictureKey(key, uint64_t(reinterpret_cast<uintptr_t>(commands)));
+    if (auto* concrete = dynamic_cast<TCommandListmanager*>(commands)) {
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(concrete->LastChangedTag())));
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(concrete->CommandParametersLastChangedTag())));
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(concrete->CommandInProgressLastChangedTag())));
     }
-    CalculateUsedDevicesList(false);
-    const bool multithreaded = UseMultithreading();
+    if (FRenderer) {
+        // The heads: which are shown, the back buffer's ratio.
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(FRenderer->GlobalInitializationsCount())));
+        const QSize backbuffer = FRenderer->Current_BackbufferSize();
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(backbuffer.width())) << 32 | uint32_t(backbuffer.height()));
+        key = QMX_MixPictureKey(key, uint64_t(FRenderer->ActuallyUsingMultiheadMode()));
+        TQMX_MultiAdapterPresentationConfiguration_Preset_Manager* presets = FRenderer->AdapterConfigurator();
+        key = QMX_MixPictureKey(
+            key, uint64_t(reinterpret_cast<uintptr_t>(presets ? presets->CurrentPreset_Rendered() : nullptr)));
+    }
+    return key;
+}
+
+uint64_t TMirevoManager::EvaluationInputsKey(uint64_t RequestsKey) {
+    uint64_t key = RequestsKey;
+    FGlobalDevice->MixHeldInputs(key);
+    for (int address : UsedDevicesList) {
+        key = QMX_MixPictureKey(key, uint64_t(uint32_t(address)));
+        FObjectDevices[size_t(address)]->MixHeldInputs(key);
+        // Interactivity input that arrived (its values are live).
+        for (int type = 0; type < cInteractivityKinds; ++type)
+            key = QMX_MixPictureKey(
+                key, uint64_t(reinterpret_cast<uintptr_t>(
+                         FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(address)].load())));
+    }
+    return key;
+}
+
+int64_t TMirevoManager::EvaluationHoldsUntil(int64_t Position) {
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands) return Position;
+    // Captured inputs and interactivity input are live.
+    if (TCommandList* capture = commands->GetCommandList(TMirevoGlobalSetCaptureCommandsCommand::Class(), 0, false);
+        capture && capture->CommandCount() > 0)
+        return Position;
+    for (const int address : UsedDevicesList)
+        for (int type = 0; type < cInteractivityKinds; ++type)
+            if (FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(address)].load()) return Position;
+    int64_t until = FGlobalDevice->OutputHoldsUntil(Position);
+    for (const int address : UsedDevicesList) {
+        if (until <= Position) return Position;
+        until = std::min(until, FObjectDevices[size_t(address)]->OutputHoldsUntil(Position));
+    }
+    return until;
+}
+
+void TMirevoManager::EvaluateDevices(int64_t Position, bool Multithreaded, const QElapsedTimer& Timer,
+                                     double (&Laps)[3]) {
+    const auto lap = [&Timer] { return double(Timer.nsecsElapsed()) / 1.0e6; };
     {
         std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
         DrawList_ObjectDevices.clear();
@@ -1024,7 +1076,6 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
             FUsedListChanged = false;
         }
     }
-    const double t0 = lap();
     // O: the objects, in parallel.
     RunOnUsedDevices(
         [this, Position](int Address) {
@@ -1035,23 +1086,83 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
             if (draw) DrawList_ObjectDevices.push_back(object);
             if (object->Actual_LoadObjectCommand()) PrepareList_ObjectDevices.push_back(object);
         },
-        multithreaded);
-    const double tO = lap();
+        Multithreaded);
+    Laps[0] = lap();
     // B: the devices of each used address, in parallel.
     RunOnUsedDevices([this, Position](int Address) { FObjectDevices[size_t(Address)]->Update_DeviceBasics(Position); },
-                     multithreaded);
-    const double tB = lap();
+                     Multithreaded);
+    Laps[1] = lap();
     // C: the world matrices of the used objects and the cameras of the
     // objects to draw, on this thread.
     for (int address : UsedDevicesList) FObjectDevices[size_t(address)]->Update_WorldMatrix(Position);
     for (TMirevo_ObjectDevice* object : PrepareList_ObjectDevices) object->Update_Scene(Position, true, false);
-    const double tC = lap();
+    Laps[2] = lap();
     // P: the objects to draw, in parallel.
     {
         const std::vector<TMirevo_ObjectDevice*>& prepare = PrepareList_ObjectDevices;
         RunOnIndexes(
-            int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, multithreaded);
+            int(prepare.size()), [&](int Index) { prepare[size_t(Index)]->Update_Device(Position); }, Multithreaded);
     }
+}
+
+void TMirevoManager::PrepareFrame(int64_t Position) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto lap = [&timer] { return double(timer.nsecsElapsed()) / 1.0e6; };
+    FRenderHelperThreadManager->ResetInfo_NumThreadLoops();
+    {
+        const TRendererServices& renderer = RendererServices();
+        const int64_t now = renderer.FrameClockMS ? renderer.FrameClockMS()
+                                                  : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now().time_since_epoch())
+                                                        .count();
+        const int64_t interval = FLastFrameBeginMS < 0 ? 0 : std::clamp<int64_t>(now - FLastFrameBeginMS, 0, INT32_MAX);
+        FLastFrameBeginMS = now;
+        FFrameIntervalMS.store(int32_t(interval));
+    }
+    CalculateUsedDevicesList(false);
+    const bool multithreaded = UseMultithreading();
+    // A playing show with nothing loading takes the devices' last evaluation
+    // again while nothing under the position can change it: no command
+    // begins, ends or fades, nothing was edited or asked for an update.
+    const bool mayHold = Status() == msPlaying && FRenderer && !FRenderer->AnyObjectLoadingOrBusy();
+    // Standing, loading or without a renderer the evaluation is not kept.
+    if (!mayHold) FEvaluationHold.Valid = false;
+    const uint64_t requests = mayHold ? EvaluationRequestsKey() : 0;
+    FFrameEvaluationHeld = mayHold && FEvaluationHold.Valid && Position >= FEvaluationHold.From &&
+                           Position < FEvaluationHold.Until && FEvaluationHold.Key == EvaluationInputsKey(requests);
+    const double t0 = lap();
+    double laps[3] = {t0, t0, t0};
+    if (FFrameEvaluationHeld) {
+        FEvaluationsHeld.fetch_add(1);
+        std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+        DrawList_ObjectDevices = FEvaluationHold.DrawList;
+    } else {
+        FEvaluationHold.Valid = false;
+        EvaluateDevices(Position, multithreaded, timer, laps);
+        // While values move (a fade, a command that just began) the next
+        // frame is evaluated anyway: the positions they hold for are looked
+        // for once an evaluation changed nothing.
+        const auto moved = [this](int Address) {
+            const TMirevo_ObjectDevice* object = FObjectDevices[size_t(Address)].get();
+            for (const TMirevo_ValueDevice* device : std::initializer_list<const TMirevo_ValueDevice*>{
+                     object, object->Scene(), object->MaskCoords(), object->Modifier(), object->Light()})
+                if (device && device->StatusChanged()) return true;
+            return object->WorldMatrixChanged();
+        };
+        if (mayHold && std::none_of(UsedDevicesList.begin(), UsedDevicesList.end(), moved)) {
+            const int64_t until = EvaluationHoldsUntil(Position);
+            // The requests counted before it began (one made meanwhile is
+            // evaluated at the next frame), the commands in force it found.
+            FEvaluationHold.Key = EvaluationInputsKey(requests);
+            FEvaluationHold.Valid = until > Position;
+            FEvaluationHold.From = Position;
+            FEvaluationHold.Until = until;
+            std::lock_guard lock(CS_DrawList_ObjectDevicesAddInternal);
+            FEvaluationHold.DrawList = DrawList_ObjectDevices;
+        }
+    }
+    const double tO = laps[0], tB = laps[1], tC = laps[2];
     const double tP = lap();
     // The drawn objects' scene objects (world matrix, camera, heads, the
     // projected centre) before the sort, which reads their status.
@@ -1099,6 +1210,8 @@ void TMirevoManager::PrepareFrame(int64_t Position) {
 }
 
 void TMirevoManager::FinishFrame() {
+    // The devices stand as the evaluation taken again left them.
+    if (FFrameEvaluationHeld) return;
     RunOnUsedDevices([this](int Address) { FObjectDevices[size_t(Address)]->Reset_Status(false); },
                      UseMultithreading() && !ApplicationIsShuttingDown.load());
     for (auto& marker : MaskCoords_StatusChanged) marker.store(false);
@@ -1170,18 +1283,23 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     FFramePrepared = false;
     FFrameLeaveActualValuesCS = false;
     CurrentFrameCompletetlyRendered = false;
+    // A frame that prepares nothing keeps no evaluation for the next.
+    const auto notPrepared = [this] { FEvaluationHold.Valid = false; };
     if (!GlobalFinishedInitialization.load() || (GlobalMediaManager && !GlobalMediaManager->UpdateDevices())) {
         ShowBusyLoading();
+        notPrepared();
         return;
     }
     TCustomCommandListmanager* commands = DeviceCommandListManager();
     if (!commands) {
         if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         CalculateUsedDevicesList(false);
+        notPrepared();
         return;
     }
     if (!commands->Enter_CS_CommandListManager(false, 100)) {
         ShowBusyLoading();
+        notPrepared();
         return;
     }
     FFrameCommandAccess = commands;
@@ -1190,10 +1308,12 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     try {
         if (GlobalMediaManager && !GlobalMediaManager->UpdateDevices()) {
             if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating devices..."));
+            notPrepared();
             return;
         }
         if (!commands->AllowCommandsAccess_Mode()) {
             if (FRenderer) FRenderer->SetBusyLoadingStr(QStringLiteral("busy updating commands..."));
+            notPrepared();
             return;
         }
         PrepareFrame(PlayPosition());
@@ -1247,6 +1367,7 @@ void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
 }
 
 void TMirevoManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
+    InvalidateEvaluationHold();
     if (!Enabled()) return;
     if (!SelectedAndWithinLocatorONLY) {
         if (FRenderer) FRenderer->UnloadObjects();
@@ -1271,6 +1392,7 @@ void TMirevoManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
 }
 
 void TMirevoManager::ForceUnloadObjects() {
+    InvalidateEvaluationHold();
     for (auto& device : FObjectDevices)
         if (TQMX_Object_Drawer* drawer = device ? device->ObjectDrawer() : nullptr)
             if (TQMX_D3D_Image* image = drawer->ScreenImage()) image->Assign_Nil();
@@ -1456,6 +1578,7 @@ void TMirevoManager::ForceFreeUnusedImages() {
 }
 
 void TMirevoManager::ForceReloadObjects(bool ForceUpdateOnly) {
+    InvalidateEvaluationHold();
     if (!Enabled()) return;
     for (auto& device : FObjectDevices) {
         if (!device) continue;

@@ -188,8 +188,14 @@ public:
     // locks and the renderer): object updates and device basics on the
     // helper threads, the cameras on this thread, the draw list sorted.
     void PrepareFrame(int64_t Position);
-    // Ends the frame for every used device (on the helper threads).
+    // Ends the frame for every used device (on the helper threads); a frame
+    // that took the last evaluation again leaves them as that one ended.
     void FinishFrame();
+    // How many frames took the devices' last evaluation as it stood,
+    // because nothing under the position could change it (tests, bench).
+    uint64_t EvaluationsHeld() const { return FEvaluationsHeld.load(); }
+    // The next frame evaluates the devices again.
+    void InvalidateEvaluationHold() { FHoldRequests.fetch_add(1); }
     // The objects drawn in the last prepared frame, in draw order.
     std::vector<TMirevo_ObjectDevice*> DrawList() const;
     // Puts List into draw order (Mirevo_DrawSort.h) by the objects'
@@ -391,6 +397,32 @@ private:
     int FListsResolvedTag = -1;
     bool FUsedListChanged = true;
     bool FFramePrepared = false;
+    // The devices' last evaluation, taken again by the frames at positions
+    // in [From, Until) while the key of its inputs stays (only while
+    // playing with nothing loading): the draw list as it made it.
+    struct TEvaluationHold {
+        bool Valid = false;
+        int64_t From = 0;
+        int64_t Until = 0;
+        uint64_t Key = 0;
+        std::vector<TMirevo_ObjectDevice*> DrawList;
+    };
+    TEvaluationHold FEvaluationHold;
+    bool FFrameEvaluationHeld = false;
+    std::atomic<uint64_t> FEvaluationsHeld{0};
+    std::atomic<uint64_t> FHoldRequests{0};
+    // What the devices' evaluation reads besides the position: the update
+    // requests, the project's tags, the heads, the transport's status
+    // (EvaluationRequestsKey), then the commands in force and their values.
+    uint64_t EvaluationRequestsKey();
+    uint64_t EvaluationInputsKey(uint64_t RequestsKey);
+    // The first position after Position at which the evaluation may differ
+    // (Position: every frame).
+    int64_t EvaluationHoldsUntil(int64_t Position);
+    // The devices of every used address evaluated at Position.
+    // Laps: the timer's milliseconds after the objects, the device basics
+    // and the cameras.
+    void EvaluateDevices(int64_t Position, bool Multithreaded, const class QElapsedTimer& Timer, double (&Laps)[3]);
     TCustomCommandListmanager* FFrameCommandAccess = nullptr;
     bool FFrameLeaveActualValuesCS = false;
     bool CurrentFrameCompletetlyRendered = false;

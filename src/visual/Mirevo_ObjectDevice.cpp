@@ -176,6 +176,43 @@ void TMirevo_ObjectDevice::UpdateLiveStreamBaseTime(TCustomCommand* Load, int64_
     SetMerker_LiveStreamBaseTime(base);
 }
 
+int64_t TMirevo_ObjectDevice::OutputHoldsUntil(int64_t Position) {
+    TCustomCommand* load = FActual_LoadObjectCommand.load();
+    if (load && !FObjectDrawer) return Position;
+    // A stream (a video, a live input) shows new frames by itself.
+    if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(load);
+        command && (command->StreamVideo() || command->StreamAudio()))
+        return Position;
+    const auto elsewhere = [this](int Other) {
+        return Other >= 0 && Other < MirevoDeviceAddressCount && Other != Address();
+    };
+    if (elsewhere(FConnectedToObject_Nr.load()) || elsewhere(FConnectedToScene_Nr.load()) ||
+        elsewhere(FUsedSceneAddress.load()))
+        return Position;
+    if (const auto* parameters =
+            dynamic_cast<const TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load())) {
+        const TQMX_SetParametersStatus P = MirevoResolvedSetParametersStatus(parameters, Address());
+        if (P.UsedModifiers.ModifiersCount > 0 || P.UsedLights.LightsCount > 0 || P.Rendertarget_RelativeDevice != 0)
+            return Position;
+        for (int i = 0; i < QMX_MaskSlots; ++i)
+            if (elsewhere(P.UsedMaskCoords_Nr[i])) return Position;
+    }
+    int64_t until = TMirevo_ValueDevice::OutputHoldsUntil(Position);
+    for (TMirevo_ValueDevice* related :
+         std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight}) {
+        if (until <= Position) break;
+        if (related) until = std::min(until, related->OutputHoldsUntil(Position));
+    }
+    return until;
+}
+
+void TMirevo_ObjectDevice::MixHeldInputs(uint64_t& Key) {
+    TMirevo_ValueDevice::MixHeldInputs(Key);
+    for (TMirevo_ValueDevice* related :
+         std::initializer_list<TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
+        if (related) related->MixHeldInputs(Key);
+}
+
 void TMirevo_ObjectDevice::LiveStreamBaseTime_Reset() {
     FMerker_LiveStreamBaseTime.store(-1);
     FMerker_LiveStreamStartZeit.store(-1);
