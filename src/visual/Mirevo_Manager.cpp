@@ -1279,6 +1279,17 @@ std::vector<TMirevo_ObjectDevice*> TMirevoManager::DrawList() const {
     return DrawList_ObjectDevices;
 }
 
+int64_t TMirevoManager::FramePosition() {
+    // While the position moves the transport's clock thread rests between
+    // its passes: a frame shows the position at its own preparation, not
+    // the one of the last pass (up to a refresh old). A renderer that steps
+    // with the transport takes the position it was handed.
+    if (GlobalMediaManager && GlobalMediaManager->ClockResting() && Status() == msPlaying &&
+        !(FRenderer && FRenderer->WaitFor_UpdatedAndWaiting_Event()))
+        return GlobalMediaManager->PlayPositionNow();
+    return PlayPosition();
+}
+
 void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
     FFramePrepared = false;
     FFrameLeaveActualValuesCS = false;
@@ -1316,7 +1327,8 @@ void TMirevoManager::DoPrepareScene(void* /*Sender*/) {
             notPrepared();
             return;
         }
-        PrepareFrame(PlayPosition());
+        FFramePosition = FramePosition();
+        PrepareFrame(FFramePosition);
         if (FRenderer) FRenderer->SetBusyLoadingStr(QString());
         FFramePrepared = true;
     } catch (...) {
@@ -1343,7 +1355,7 @@ void TMirevoManager::DoRenderShadowMaps(void* /*Sender*/) {
     // techniques' shadow-map passes are not run).
     if (!FRenderer || !FFramePrepared) return;
     try {
-        const int64_t position = PlayPosition();
+        const int64_t position = FFramePosition;
         for (TMirevo_ObjectDevice* device : DrawList()) {
             TQMX_Object_Drawer* drawer = device->ObjectDrawer();
             TQMX_D3D_Image* image = drawer ? drawer->ScreenImage() : nullptr;

@@ -188,6 +188,8 @@ public:
     // locks and the renderer): object updates and device basics on the
     // helper threads, the cameras on this thread, the draw list sorted.
     void PrepareFrame(int64_t Position);
+    // The position the next frame shows (render thread).
+    int64_t FramePosition();
     // Ends the frame for every used device (on the helper threads); a frame
     // that took the last evaluation again leaves them as that one ended.
     void FinishFrame();
@@ -397,6 +399,8 @@ private:
     int FListsResolvedTag = -1;
     bool FUsedListChanged = true;
     bool FFramePrepared = false;
+    // The position the frame in preparation shows (render thread).
+    int64_t FFramePosition = 0;
     // The devices' last evaluation, taken again by the frames at positions
     // in [From, Until) while the key of its inputs stays (only while
     // playing with nothing loading): the draw list as it made it.
