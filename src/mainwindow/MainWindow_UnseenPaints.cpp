@@ -57,6 +57,11 @@ bool TUnseenWindowPaints::eventFilter(QObject* Watched, QEvent* Event) {
             case QEvent::Show:
                 WatchNativeWindow();
                 break;
+            case QEvent::Enter:
+                // The pointer came over it: some of it shows, whatever was
+                // heard before.
+                SetSeen(true);
+                break;
             default:
                 break;
         }

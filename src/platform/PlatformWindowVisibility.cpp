@@ -19,6 +19,61 @@ struct TWindowState {
     bool Seen() const { return Mapped && !Covered; }
 };
 
+// Whether a viewable window above Window's top-level one (the child of the
+// root it is in: a window manager's frame, or itself) covers all of it. The
+// server tells a visibility only when it changes, so a window watched while
+// it lay under another already would count as seen until something moved.
+// Only a plain case counts (one window over the whole rectangle); anything
+// else is left to the server's news.
+bool CoveredWholeByAWindowAbove(xcb_connection_t* C, xcb_window_t Window) {
+    xcb_window_t top = Window, root = XCB_NONE;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(C, xcb_query_tree(C, top), nullptr);
+        if (!tree) return false;
+        root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE) break;
+        top = parent;
+    }
+    struct TRect {
+        int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    };
+    const auto rectOf = [](const xcb_get_geometry_reply_t* G) {
+        const int b = 2 * G->border_width;
+        return TRect{G->x, G->y, G->x + G->width + b, G->y + G->height + b};
+    };
+    xcb_get_geometry_reply_t* own = xcb_get_geometry_reply(C, xcb_get_geometry(C, top), nullptr);
+    if (!own) return false;
+    const TRect mine = rectOf(own);
+    std::free(own);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(C, xcb_query_tree(C, root), nullptr);
+    if (!tree) return false;
+    // The root's children from the bottom up: those above the top-level one,
+    // asked all at once.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    int at = 0;
+    while (at < count && children[at] != top) ++at;
+    std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> above;
+    for (int i = at + 1; i < count; ++i)
+        above.emplace_back(xcb_get_window_attributes(C, children[i]), xcb_get_geometry(C, children[i]));
+    std::free(tree);
+    bool covered = false;
+    for (const auto& [attributesCookie, geometryCookie] : above) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(C, attributesCookie, nullptr);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(C, geometryCookie, nullptr);
+        if (attributes && geometry && !covered && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            const TRect r = rectOf(geometry);
+            covered = r.X0 <= mine.X0 && r.Y0 <= mine.Y0 && r.X1 >= mine.X1 && r.Y1 >= mine.Y1;
+        }
+        std::free(attributes);
+        std::free(geometry);
+    }
+    return covered;
+}
+
 }  // namespace
 
 struct TPlatformWindowVisibility::TState {
@@ -56,9 +111,12 @@ bool TPlatformWindowVisibility::Watch(uint32_t Window) {
         std::free(error);
         return false;
     }
-    // Until the server reports a change the window counts as seen; one that
-    // is not mapped yet is told so when it is.
-    FState->Windows.emplace(Window, TWindowState{});
+    // Until the server reports a change the window counts as seen, unless
+    // another window lies over all of it now; one that is not mapped yet is
+    // told so when it is.
+    TWindowState state;
+    state.Covered = CoveredWholeByAWindowAbove(FState->Connection, Window);
+    FState->Windows.emplace(Window, state);
     ReadEvents();
     return true;
 }

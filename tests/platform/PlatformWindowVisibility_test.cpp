@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -73,6 +74,39 @@ TEST(PlatformWindowVisibility, FollowsCoveringUnmappingAndDestroyingAWindow) {
     xcb_destroy_window(c, whole);
     xcb_destroy_window(c, half);
     xcb_flush(c);
+}
+
+// The server tells a visibility only when it changes: a window that lies
+// under another already when it is first watched counts as unseen at once.
+TEST(PlatformWindowVisibility, AWindowCoveredBeforeItIsWatchedIsUnseenAtOnce) {
+    zeltest::XcbTestWindow server(320, 240);
+    if (!server.Usable()) GTEST_SKIP() << "needs Xvfb";
+    xcb_connection_t* c = server.Connection();
+    const uint32_t window = server.Window();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const auto cover = [&](int16_t X, uint16_t Width) {
+        const xcb_window_t id = xcb_generate_id(c);
+        const uint32_t values[] = {screen->white_pixel, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, X, 0, Width, 240, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, id);
+        return id;
+    };
+    // A round trip: the server did all asked before.
+    const auto sync = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "covered whole" : "half covered");
+        const xcb_window_t over = whole ? cover(0, 320) : cover(160, 160);
+        sync();
+        TPlatformWindowVisibility visibility(server.Display());
+        ASSERT_TRUE(visibility.Watch(window));
+        EXPECT_EQ(visibility.Seen(window), !whole);
+        xcb_unmap_window(c, over);
+        xcb_flush(c);
+        EXPECT_TRUE(WaitForSeen(visibility, window, true)) << "the cover went";
+        xcb_destroy_window(c, over);
+        sync();
+    }
 }
 
 TEST(PlatformWindowVisibility, WithoutAServerEveryWindowCountsAsSeen) {
