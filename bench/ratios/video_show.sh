@@ -100,6 +100,9 @@ show_round() {
             grep -qF "Head[0]: Full[0, 0, 1920, 1080]" "$home/log" && break
             sleep 0.1
         done
+        # Over the other windows too: a start that restores the last round's
+        # layout maps the main window above it (no window manager raises it).
+        xdotool search --name '^Screen$' windowraise >/dev/null 2>&1 || true
     fi
     [[ "$mode" == idle ]] || hand_over .START_0
     # The standing picture is measured once it stands: the back buffer's
