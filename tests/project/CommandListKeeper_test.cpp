@@ -4,6 +4,7 @@
 
 #include "CommandModelFixture.h"
 #include "project/CommandList_Manager.h"
+#include "support/SanitizerBuild.h"
 
 #include <algorithm>
 #include <functional>
@@ -205,6 +206,8 @@ TEST_F(CommandListKeeperTest, GUIDListOfAProjectsSizeThroughGrowthAndClear) {
 // The index reserved for a 10,000-command project is filled without a page
 // fault for each of its pages.
 TEST_F(CommandListKeeperTest, GUIDListReservedForAProjectFillsWithoutPageFaults) {
+    // A sanitizer's shadow of the table comes in a fault per page of its own.
+    if (zeltest::kSanitizerBuild) GTEST_SKIP() << "the sanitizer's shadow memory faults on first touch";
     constexpr int kCount = 10000;
     std::vector<TCustomCommand*> Commands;
     for (int I = 0; I < kCount; ++I) Commands.push_back(Loose.Make(I + 1));
