@@ -62,17 +62,6 @@ bool near(const QColor& C, int R, int G, int B, int Tolerance) {
 QString colourName(const QColor& C) { return QStringLiteral("(%1, %2, %3)").arg(C.red()).arg(C.green()).arg(C.blue()); }
 
 // A value command of class Type at Address from StartTime (100 ns units).
-QStringList valueCommand(int Index, int Type, int Address, const QString& Start, const QString& Duration,
-                         const QStringList& Values) {
-    return QStringList{QStringLiteral("[Command_%1]").arg(Index),
-                       QStringLiteral("Type=%1").arg(Type),
-                       QStringLiteral("CommandGUID=%1").arg(Index + 1),
-                       QStringLiteral("Address=%1").arg(Address),
-                       QStringLiteral("StartTime=") + Start,
-                       QStringLiteral("Duration=") + Duration} +
-           Values;
-}
-
 TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeThemTo) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
@@ -96,26 +85,28 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     int k = 0;
     // Address 1: the picture, 0.3 units high, 0.4 units left of the centre;
     // its colour command begins at 11 s and ends at 13 s.
-    lines << valueCommand(k++, 13, 1, from, length, {QStringLiteral("ImageFile=") + png});
-    lines << valueCommand(k++, 24, 1, "0", "1", {"X=0.3", "Y=0.3", "Z=1"});
-    lines << valueCommand(k++, 18, 1, "0", "1", {"X=-0.4", "Y=0", "Z=0"});
-    lines << valueCommand(k++, 14, 1, "110000000", "20000000", {"Red=1", "Green=0.3", "Blue=0.3"});
+    lines << apptest::CommandSection(k++, 13, 1, from, length, {QStringLiteral("ImageFile=") + png});
+    lines << apptest::CommandSection(k++, 24, 1, "0", "1", {"X=0.3", "Y=0.3", "Z=1"});
+    lines << apptest::CommandSection(k++, 18, 1, "0", "1", {"X=-0.4", "Y=0", "Z=0"});
+    lines << apptest::CommandSection(k++, 14, 1, "110000000", "20000000", {"Red=1", "Green=0.3", "Blue=0.3"});
     // Address 2: the text "H", 0.4 units right of the centre, yellow from
     // the start.
-    lines << valueCommand(k++, 13, 2, from, length,
-                          {"LayoutType=2", "SurfaceFontType=1", "SurfaceFontName=Arial", "SurfaceFontScalingType=3",
-                           "SurfaceFontTextAlignment_X=1", "SurfaceFontTextAlignment_Y=1", "SurfaceFont_Text=H"});
-    lines << valueCommand(k++, 14, 2, "0", "1", {"Red=1", "Green=1", "Blue=0"});
-    lines << valueCommand(k++, 24, 2, "0", "1", {"X=0.6", "Y=0.6", "Z=1"});
-    lines << valueCommand(k++, 18, 2, "0", "1", {"X=0.4", "Y=0", "Z=0"});
+    lines << apptest::CommandSection(
+        k++, 13, 2, from, length,
+        {"LayoutType=2", "SurfaceFontType=1", "SurfaceFontName=Arial", "SurfaceFontScalingType=3",
+         "SurfaceFontTextAlignment_X=1", "SurfaceFontTextAlignment_Y=1", "SurfaceFont_Text=H"});
+    lines << apptest::CommandSection(k++, 14, 2, "0", "1", {"Red=1", "Green=1", "Blue=0"});
+    lines << apptest::CommandSection(k++, 24, 2, "0", "1", {"X=0.6", "Y=0.6", "Z=1"});
+    lines << apptest::CommandSection(k++, 18, 2, "0", "1", {"X=0.4", "Y=0", "Z=0"});
     // Address 3: the cube in the centre, faded in with the object over 2 s
     // to (1, 0.5, 0).
-    lines << valueCommand(k++, 13, 3, from, length, {"LayoutType=1", QStringLiteral("ThreeDeeModelFile=") + model});
-    lines << valueCommand(k++, 24, 3, "0", "1", {"X=0.1", "Y=0.1", "Z=0.1"});
-    lines << valueCommand(k++, 14, 3, from, "20000000", {"Red=1", "Green=0.5", "Blue=0"});
+    lines << apptest::CommandSection(k++, 13, 3, from, length,
+                                     {"LayoutType=1", QStringLiteral("ThreeDeeModelFile=") + model});
+    lines << apptest::CommandSection(k++, 24, 3, "0", "1", {"X=0.1", "Y=0.1", "Z=0.1"});
+    lines << apptest::CommandSection(k++, 14, 3, from, "20000000", {"Red=1", "Green=0.5", "Blue=0"});
     // The picture and the text opaque (an alpha command in force).
-    lines << valueCommand(k++, 17, 1, "0", "1", {"Alpha=1"});
-    lines << valueCommand(k++, 17, 2, "0", "1", {"Alpha=1"});
+    lines << apptest::CommandSection(k++, 17, 1, "0", "1", {"Alpha=1"});
+    lines << apptest::CommandSection(k++, 17, 2, "0", "1", {"Alpha=1"});
     ASSERT_EQ(k, 13);
     const QString project = WriteProjectLines(QStringLiteral("object_colours"), lines);
 
@@ -123,13 +114,9 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
     ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
-    const QRegularExpressionMatch m =
-        QRegularExpression(
-            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
-            .match(ProjectLayout(log));
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    const QSize full(m.captured(1).toInt(), m.captured(2).toInt());
-    const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    QSize full;
+    QRect used;
+    ASSERT_TRUE(apptest::FirstHeadLayout(ProjectLayout(log), full, used)) << log.toStdString();
     {
         auto go = Start({QStringLiteral(".GOTO_TIME=00:00:15.000")});
         ASSERT_TRUE(go->waitForFinished(kProgramTimeoutMs));

@@ -14,7 +14,11 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSize>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,6 +38,31 @@ constexpr int kProgramTimeoutMs = zeltest::SanitizerScaledMs(120000);
 // under a sanitizer, whose run time is slower and checks the whole heap for
 // leaks as the process ends.
 constexpr int kProgramEndMs = zeltest::SanitizerScaledMs(5000);
+
+// The first head's full and used rectangles in a layout the program logged
+// ("Head[0]: Full[0, 0, w, h] Used[x, y, w, h]"); false when it names none.
+inline bool FirstHeadLayout(const QString& Layout, QSize& Full, QRect& Used) {
+    static const QRegularExpression head(
+        QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"));
+    const QRegularExpressionMatch m = head.match(Layout);
+    if (!m.hasMatch()) return false;
+    Full = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    Used = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    return true;
+}
+
+// A command's section of a project file: its type, address, start and
+// duration, then its own values.
+inline QStringList CommandSection(int Index, int Type, int Address, const QString& Start, const QString& Duration,
+                                  const QStringList& Values) {
+    return QStringList{QStringLiteral("[Command_%1]").arg(Index),
+                       QStringLiteral("Type=%1").arg(Type),
+                       QStringLiteral("CommandGUID=%1").arg(Index + 1),
+                       QStringLiteral("Address=%1").arg(Address),
+                       QStringLiteral("StartTime=") + Start,
+                       QStringLiteral("Duration=") + Duration} +
+           Values;
+}
 
 // Thrown by a wait when the program it waits on is gone: nothing it waits for
 // can come any more. Its text says how the program ended and what it wrote

@@ -33,21 +33,20 @@ protected:
     }
     // The output's head on the screen (the output window stands at the
     // screen's right edge).
-    QRect HeadArea(const QImage& Screen, const QSize& Full, const QRect& Used) const {
+    QRect HeadArea(const QImage& Screen, const QRect& Used) const {
         int left = Screen.width() - 1;
         while (left > 0 && (Screen.pixel(left - 1, 2) & 0xFFFFFF) == 0) --left;
         return QRect(QPoint(left, 0) + Used.topLeft(), Used.size()).intersected(Screen.rect());
     }
     // Waits until two screens in a row show the same head and its centre
     // passes Match; Head receives that head's pixels.
-    bool WaitForHead(const QSize& Full, const QRect& Used, const std::function<bool(const QColor&)>& Match,
-                     QImage& Head, QImage& Whole) {
+    bool WaitForHead(const QRect& Used, const std::function<bool(const QColor&)>& Match, QImage& Head, QImage& Whole) {
         QImage before;
         return zeltest::WaitUntil(
             [&] {
                 Whole = Screen();
                 if (Whole.isNull()) return false;
-                const QImage head = Whole.copy(HeadArea(Whole, Full, Used));
+                const QImage head = Whole.copy(HeadArea(Whole, Used));
                 const bool same = !before.isNull() && before == head;
                 before = head;
                 Head = head;
@@ -79,16 +78,6 @@ std::string difference(const QImage& A, const QImage& B) {
                       : QStringLiteral("%1 pixels differ, by %2 at most").arg(count).arg(most).toStdString();
 }
 
-QStringList command(int Index, int Type, const QString& Start, const QString& Duration, const QStringList& Values) {
-    return QStringList{QStringLiteral("[Command_%1]").arg(Index),
-                       QStringLiteral("Type=%1").arg(Type),
-                       QStringLiteral("CommandGUID=%1").arg(Index + 1),
-                       QStringLiteral("Address=1"),
-                       QStringLiteral("StartTime=") + Start,
-                       QStringLiteral("Duration=") + Duration} +
-           Values;
-}
-
 TEST_F(StillPictureProgram, HeldFramesShowTheEvaluatedPictureAndTheFadeAndAJumpShowAtOnce) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
@@ -110,42 +99,38 @@ TEST_F(StillPictureProgram, HeldFramesShowTheEvaluatedPictureAndTheFadeAndAJumpS
                          QStringLiteral("Address=1"),
                          QStringLiteral("[Project_Globals]"),
                          QStringLiteral("CommandCount=4")};
-    lines << command(0, 13, "0", "600000000", {QStringLiteral("ImageFile=") + png});
-    lines << command(1, 24, "0", "1", {"X=0.5", "Y=0.5", "Z=1"});
-    lines << command(2, 17, "0", "1", {"Alpha=1"});
-    lines << command(3, 14, "80000000", "10000000", {"Red=1", "Green=0.3", "Blue=0.3"});
+    lines << apptest::CommandSection(0, 13, 1, "0", "600000000", {QStringLiteral("ImageFile=") + png});
+    lines << apptest::CommandSection(1, 24, 1, "0", "1", {"X=0.5", "Y=0.5", "Z=1"});
+    lines << apptest::CommandSection(2, 17, 1, "0", "1", {"Alpha=1"});
+    lines << apptest::CommandSection(3, 14, 1, "80000000", "10000000", {"Red=1", "Green=0.3", "Blue=0.3"});
     const QString project = WriteProjectLines(QStringLiteral("still_picture"), lines);
 
     auto program = Start({project});
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
     ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
-    const QRegularExpressionMatch m =
-        QRegularExpression(
-            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
-            .match(ProjectLayout(log));
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    const QSize full(m.captured(1).toInt(), m.captured(2).toInt());
-    const QRect used(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    QSize full;
+    QRect used;
+    ASSERT_TRUE(apptest::FirstHeadLayout(ProjectLayout(log), full, used)) << log.toStdString();
     // White once the output's own fade-in at the first start is over.
     const auto whiteish = [](const QColor& c) { return c.red() == 255 && c.green() == 255 && c.blue() == 255; };
     const auto reddish = [](const QColor& c) { return c.red() > 240 && c.green() > 60 && c.green() < 95; };
 
     HandOver(QStringLiteral(".START"));
     QImage playing, faded, again, evaluated, screen;
-    ASSERT_TRUE(WaitForHead(full, used, whiteish, playing, screen)) << log.right(4000).toStdString();
+    ASSERT_TRUE(WaitForHead(used, whiteish, playing, screen)) << log.right(4000).toStdString();
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("still_picture_playing"))));
     // The fade begins at 8 s of the play and shows on the playing output.
-    ASSERT_TRUE(WaitForHead(full, used, reddish, faded, screen));
+    ASSERT_TRUE(WaitForHead(used, reddish, faded, screen));
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("still_picture_faded"))));
     // Back before the fade while playing: white again.
     HandOver(QStringLiteral(".GOTO_TIME=00:00:01.000"));
-    EXPECT_TRUE(WaitForHead(full, used, whiteish, again, screen));
+    EXPECT_TRUE(WaitForHead(used, whiteish, again, screen));
     EXPECT_EQ(difference(again, playing), "same");
     // Paused, every frame is evaluated: the same picture, pixel for pixel.
     HandOver(QStringLiteral(".PAUSE"));
     HandOver(QStringLiteral(".GOTO_TIME=00:00:02.000"));
-    EXPECT_TRUE(WaitForHead(full, used, whiteish, evaluated, screen));
+    EXPECT_TRUE(WaitForHead(used, whiteish, evaluated, screen));
     EXPECT_EQ(difference(evaluated, playing), "same");
     EXPECT_TRUE(screen.save(zeltest::screenshotPath(QStringLiteral("still_picture_paused"))));
     Terminate(*program);

@@ -164,12 +164,8 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
     QString log;
     ASSERT_TRUE(WaitForLine(*program, log, QStringLiteral("Opening project OK [") + project)) << log.toStdString();
     ASSERT_TRUE(WaitForProjectLayout(*program, log)) << log.toStdString();
-    const QRegularExpressionMatch m =
-        QRegularExpression(
-            QStringLiteral(R"(Head\[0\]: Full\[0, 0, (\d+), (\d+)\] Used\[(\d+), (\d+), (\d+), (\d+)\])"))
-            .match(ProjectLayout(log));
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    FUsed = QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    QSize full;
+    ASSERT_TRUE(apptest::FirstHeadLayout(ProjectLayout(log), full, FUsed)) << log.toStdString();
     QImage screen;
     double left = -1, right = -1;
     // At the commands' start their values fade in from the defaults: both
@@ -181,7 +177,7 @@ TEST_F(VideoSyncProgram, TwoVideosStartedTogetherStayWithinOneFrameAfterAPauseAn
         [&] {
             screen = Screen();
             if (screen.isNull()) return false;
-            FClient = QRect(screen.width() - m.captured(1).toInt(), 0, m.captured(1).toInt(), m.captured(2).toInt());
+            FClient = QRect(screen.width() - full.width(), 0, full.width(), full.height());
             if (!Codes(screen, left, right) || std::lround(left) != 2 || std::lround(right) != 2) return false;
             // Black between the squares, beside them and above and below.
             const QPoint c = Centre();

@@ -25,6 +25,17 @@ bool WaitForSeen(TPlatformWindowVisibility& Visibility, uint32_t Window, bool Se
     }
 }
 
+// A window of another client (not managed) over X..X+Width of the test
+// window's 240 rows.
+xcb_window_t MakeCover(xcb_connection_t* C, int16_t X, uint16_t Width) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(C)).data;
+    const xcb_window_t id = xcb_generate_id(C);
+    const uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(C, XCB_COPY_FROM_PARENT, id, screen->root, X, 0, Width, 240, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    return id;
+}
+
 TEST(PlatformWindowVisibility, FollowsCoveringUnmappingAndDestroyingAWindow) {
     zeltest::XcbTestWindow server(320, 240);
     if (!server.Usable()) GTEST_SKIP() << "needs Xvfb";
@@ -38,15 +49,7 @@ TEST(PlatformWindowVisibility, FollowsCoveringUnmappingAndDestroyingAWindow) {
     EXPECT_TRUE(visibility.Seen(window)) << "a window counts as seen until the server says otherwise";
 
     // A window of another client over all of it, one over half of it.
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const auto cover = [&](int16_t X, uint16_t Width) {
-        const xcb_window_t id = xcb_generate_id(c);
-        const uint32_t values[] = {screen->white_pixel, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, X, 0, Width, 240, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        return id;
-    };
-    const xcb_window_t whole = cover(0, 320), half = cover(160, 160);
+    const xcb_window_t whole = MakeCover(c, 0, 320), half = MakeCover(c, 160, 160);
     const auto run = [c](auto Request, xcb_window_t Id) {
         Request(c, Id);
         xcb_flush(c);
@@ -83,20 +86,12 @@ TEST(PlatformWindowVisibility, AWindowCoveredBeforeItIsWatchedIsUnseenAtOnce) {
     if (!server.Usable()) GTEST_SKIP() << "needs Xvfb";
     xcb_connection_t* c = server.Connection();
     const uint32_t window = server.Window();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const auto cover = [&](int16_t X, uint16_t Width) {
-        const xcb_window_t id = xcb_generate_id(c);
-        const uint32_t values[] = {screen->white_pixel, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, X, 0, Width, 240, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window(c, id);
-        return id;
-    };
     // A round trip: the server did all asked before.
     const auto sync = [c] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
     for (const bool whole : {false, true}) {
         SCOPED_TRACE(whole ? "covered whole" : "half covered");
-        const xcb_window_t over = whole ? cover(0, 320) : cover(160, 160);
+        const xcb_window_t over = whole ? MakeCover(c, 0, 320) : MakeCover(c, 160, 160);
+        xcb_map_window(c, over);
         sync();
         TPlatformWindowVisibility visibility(server.Display());
         ASSERT_TRUE(visibility.Watch(window));

@@ -90,6 +90,16 @@ protected:
         videotest::InstallPlayerServices(Position, Device);
         return &Busy;
     }
+    // Points D at Url (a video stream) and the player at D, enabled.
+    static void PlayFrom(TQMX_StreamingMediaDataObject& D, TQMX_VideoOnTexture_Player& P, const QString& Url,
+                         int Address) {
+        D.SetSourceName(Url);
+        D.SetStreamVideo(true);
+        D.MediaInformator()->CheckUpdateData();
+        P.SetAssignedAddress(Address);
+        P.SetAssignedStreamingMediaDataObject(&D);
+        P.SetEnabled(true);
+    }
     QTemporaryDir Dir;
     QString Clip;
     std::atomic<int64_t> Position{0};
@@ -103,13 +113,8 @@ TEST_F(URLStreamingPlayerTest, PlaysAWebMClipFromAnHttpServer) {
     const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
     zeltest::LogCapture log;
     TQMX_StreamingMediaDataObject D;
-    D.SetSourceName(url);
-    D.SetStreamVideo(true);
-    D.MediaInformator()->CheckUpdateData();
     TQMX_VideoOnTexture_Player P(11, InstallServices(), false);
-    P.SetAssignedAddress(0);
-    P.SetAssignedStreamingMediaDataObject(&D);
-    P.SetEnabled(true);
+    PlayFrom(D, P, url, 0);
     ASSERT_TRUE(P.WaitReadyAndLoaded(30000)) << log.Texts().join('\n').toStdString();
     std::shared_ptr<DShow::TDSGraph> G;
     P.GetGraph(G);
@@ -153,13 +158,8 @@ TEST_F(URLStreamingPlayerTest, AFailedGraphIsLoadedAgainOrGivenUp) {
         const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
         zeltest::LogCapture log;
         TQMX_StreamingMediaDataObject D;
-        D.SetSourceName(url);
-        D.SetStreamVideo(true);
-        D.MediaInformator()->CheckUpdateData();
         TQMX_VideoOnTexture_Player P(13, InstallServices(), false);
-        P.SetAssignedAddress(2);
-        P.SetAssignedStreamingMediaDataObject(&D);
-        P.SetEnabled(true);
+        PlayFrom(D, P, url, 2);
         const auto failures = [&] { return log.CountContaining("the graph failed"); };
         if (refused > 0) {
             auto R = P.VideoRenderer();
@@ -202,13 +202,8 @@ TEST_F(URLStreamingPlayerTest, ASilentServerFailsTheLoad) {
     const QString url = QStringLiteral("http://127.0.0.1:%1/ball.webm").arg(server.Port);
     zeltest::LogCapture log;
     TQMX_StreamingMediaDataObject D;
-    D.SetSourceName(url);
-    D.SetStreamVideo(true);
-    D.MediaInformator()->CheckUpdateData();
     TQMX_VideoOnTexture_Player P(12, InstallServices(), false);
-    P.SetAssignedAddress(1);
-    P.SetAssignedStreamingMediaDataObject(&D);
-    P.SetEnabled(true);
+    PlayFrom(D, P, url, 1);
     // The open limit is 20 s: the load has failed well before 60 s.
     ASSERT_TRUE(P.WaitIdleAndUnloaded(60000));
     EXPECT_FALSE(P.PlayerLoaded());
