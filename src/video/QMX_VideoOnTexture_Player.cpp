@@ -193,7 +193,6 @@ void TQMX_VideoOnTexture_Player::SetAssignedStreamingMediaDataObject(TQMX_Stream
         std::lock_guard Guard(FAssigned_StreamingMediaDataObject_CS);
         if (FAssigned_StreamingMediaDataObject != Value) {
             FGraphFailures = 0;
-            FGraphGivenUp = false;
         }
         FAssigned_StreamingMediaDataObject = Value;
     }
@@ -230,7 +229,6 @@ void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
     if (Value) {
         if (!GetEnabled()) {
             FGraphFailures = 0;
-            FGraphGivenUp = false;
         }
         FPlayerReadyAndLoadedEvent.Reset();
         FPlayerIdleAndUnloadedEvent.Reset();
@@ -879,7 +877,7 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
             videoPlayerSleepMS(100);
         }
         BusyChange(-1);
-    } else if (Failed(Result) && !Failed(FGetState_Result) && !FGraphGivenUp) {
+    } else if (Failed(Result) && !Failed(FGetState_Result) && !GraphGivenUp()) {
         // A failed graph answers every query alike: logged when it fails
         // (and not at the quiet loads after the player gave up).
         Log(FPlayerName + QStringLiteral(": VideoOnTexture_Player.WaitForFilterState: ") + videoResultText(Result));
@@ -902,14 +900,13 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
         // A stream that comes back later (a camera, a server restarted) is
         // found by a quiet load now and then; another source, or the player
         // enabled or assigned again, starts the count anew at once.
-        if (!FGraphGivenUp)
+        if (Failures == cGraphReloadsMax + 1)
             Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; loading %3 again every %4 s "
                                              "without a line until it plays")
                                   .arg(Failures)
                                   .arg(Why, Source)
                                   .arg(cGivenUpReloadPauseMS / 1000));
         FGivenUpSource = FOwn_StreamingMediaDataObject->SourceName();
-        FGraphGivenUp = true;
         FReloadNotBefore = GlobalGetTickCount() + cGivenUpReloadPauseMS;
     } else {
         const int PauseMS = 1000 << (Failures - 1);
@@ -923,20 +920,19 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
 
 bool TQMX_VideoOnTexture_Player::WaitForReloadPause() {
     // Another source is a new start.
-    if (FGraphGivenUp && FOwn_StreamingMediaDataObject->SourceName() != FGivenUpSource) {
+    if (GraphGivenUp() && FOwn_StreamingMediaDataObject->SourceName() != FGivenUpSource) {
         FGraphFailures = 0;
-        FGraphGivenUp = false;
         FReloadNotBefore = 0;
     }
     // Given up, the thread does not sit out the long pause: it looks again
     // when it next wakes after the pause.
-    if (FGraphGivenUp) return GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
+    if (GraphGivenUp()) return GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
     while (GetEnabled() && GlobalGetTickCount() < FReloadNotBefore) videoPlayerSleepMS(50);
     return GetEnabled();
 }
 
 bool TQMX_VideoOnTexture_Player::GivenUpReloadDue() {
-    return FGraphGivenUp && GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
+    return GraphGivenUp() && GetEnabled() && GlobalGetTickCount() >= FReloadNotBefore;
 }
 
 void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
@@ -1074,8 +1070,8 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
         // A graph that runs and delivers starts the count of failures anew.
         if (Succeeded(Res) && FFilterState == DShow::TDSGraphState::Running && R &&
             R->FramesReceived() > FFramesAtLoad) {
-            FGraphFailures = 0;
-            if (FGraphGivenUp.exchange(false)) Log(FPlayerName + QStringLiteral(": the graph plays again"));
+            if (FGraphFailures.exchange(0) > cGraphReloadsMax)
+                Log(FPlayerName + QStringLiteral(": the graph plays again"));
         }
     }
     if (Succeeded(Res) || Res == VFW_S_STATE_INTERMEDIATE) {

@@ -196,6 +196,9 @@ private:
     bool WaitForReloadPause();
     // The player gave up and its next quiet load is due.
     bool GivenUpReloadDue();
+    // The graph failed more than cGraphReloadsMax times in a row: the
+    // player loads it again now and then without a line.
+    bool GraphGivenUp() const { return FGraphFailures.load() > cGraphReloadsMax; }
     bool ReleaseGraph(bool ReleaseGraphAndBuilder, bool ReleaseReader);
     void UpdateCurrentData();
     HRESULT UnloadIfDue();
@@ -222,7 +225,6 @@ private:
     static constexpr int cGraphReloadsMax = 3;
     static constexpr int cGivenUpReloadPauseMS = 30000;
     std::atomic<int> FGraphFailures{0};
-    std::atomic<bool> FGraphGivenUp{false};
     std::atomic<int64_t> FReloadNotBefore{0};
     int64_t FFramesAtLoad = 0;
     QString FGivenUpSource;
