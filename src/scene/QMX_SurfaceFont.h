@@ -228,7 +228,7 @@ private:
     std::vector<float> FD3D12_Font2D_CPUVertexBuffer_2D;
     // 3D
     float FFontBaseLine_Y = 0;
-    float FFontDeviation = 0.001f, FFont3DDepth = 0.1f;
+    float FFont3DDepth = 0.1f;
     std::vector<TQMX_3DMesh_Vertex_NTB> FLetters3DVertices;
     std::vector<uint32_t> FLetters3DIndices;
     int32_t FSurfaceFontScalingType = 10;

@@ -23,7 +23,7 @@ struct GlobalStateGuard {
     std::function<void()> BeforeTest;
     std::function<void()> AfterTest;
     // After a test suite's TearDownTestSuite.
-    std::function<void()> AfterTestSuite;
+    std::function<void()> AfterTestSuite = {};
     // A plain value: put back after the guards that run program code (which
     // may set it again while it releases a singleton).
     bool PlainValue = false;

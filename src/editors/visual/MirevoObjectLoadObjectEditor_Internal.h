@@ -220,7 +220,7 @@ struct TLoadObjectField {
     std::vector<TLoadObjectValue<Target, Source>> Values;
     unsigned Effects = loeNone;
     // The form's copy after the write, where the command keeps a normal form of it.
-    std::function<void(Target&, Source&)> After;
+    std::function<void(Target&, Source&)> After = {};
 };
 
 using TLoadObjectCommandField =
