@@ -40,6 +40,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "mainwindow/AppEvents.h"
 #include "mainwindow/Form_MehrspurEditor.h"
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/DataRoot.h"
 #include "platform/PlatformCodePages.h"
 #include "platform/PlatformFileNames.h"
@@ -299,7 +300,8 @@ int main(int argc, char** argv) {
     StartupManager_Shutdown(QStringLiteral("Global_StartupManager"));
     // The driver's threads still run the work of a hung device: the exit
     // handlers must not wait for them or free what they use.
-    if (zelgpu::TGpuDevice::AnyAbandoned()) {
+    // So do the threads of media players held in a media-library call.
+    if (zelgpu::TGpuDevice::AnyAbandoned() || TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning()) {
         ConsoleFlush(1000);
         std::_Exit(result);
     }

@@ -157,6 +157,20 @@ public:
     bool Started() const { return FStarted; }
     bool Finished() const { return FFinished.load(); }
 
+    // Frees players whose threads may sit in a media-library call that never
+    // returns: every thread is asked to stop (RequestStop) and waited for
+    // LimitMS in all; a player whose thread stopped is freed, one whose
+    // thread did not is logged once and left with its thread, untouched
+    // (freed only when the thread ends on its own).
+    static void ReleasePlayers(std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players,
+                               uint32_t LimitMS = cPlayerStopLimitMS);
+    static constexpr uint32_t cPlayerStopLimitMS = 5000;
+    // Players left with their threads and not freed yet.
+    static int PlayersLeftRunning();
+    // A player was ever left running: its thread may still use what the
+    // program's exit handlers free, so the program ends without them.
+    static bool AnyPlayerLeftRunning();
+
     virtual bool GetEnabled() = 0;
     virtual bool GetVideoBottomUp() = 0;
     virtual void GetGraph(std::shared_ptr<DShow::TDSGraph>& Graph) = 0;
@@ -194,6 +208,12 @@ public:
 protected:
     // The thread body; runs until it returns (it checks Terminated()).
     virtual void Execute() {}
+    // Terminates the thread and wakes it from its waits (called again while
+    // ReleasePlayers waits).
+    virtual void RequestStop() { Terminate(); }
+    // The thread did not stop in time: the player lets go of what its owner
+    // frees next (counters, lists) before it is left with its thread.
+    virtual void LeftRunning() {}
 
     TQMX_StreamingMediaDataObject* FOwn_StreamingMediaDataObject = nullptr;
     std::atomic<TQMX_StreamingMediaDataObject*> FAssigned_StreamingMediaDataObject{nullptr};

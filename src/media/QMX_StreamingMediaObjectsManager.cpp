@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <thread>
 
 using namespace DShow;
 
@@ -583,6 +585,101 @@ void TQMX_streamingMEDIA_Player_BaseClass::ThreadProc() {
 void TQMX_streamingMEDIA_Player_BaseClass::WaitFor() {
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
 }
+
+namespace {
+
+// The players left with their threads. Never freed: a thread that comes back
+// after the program's statics went still finds it.
+struct TPlayersLeftRunning {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players;
+    int NotFreed = 0;  // Players and those the reaper frees right now
+    bool Reaping = false;
+    std::atomic<bool> Any{false};
+};
+
+TPlayersLeftRunning& playersLeftRunning() {
+    static auto* Instance = new TPlayersLeftRunning;
+    return *Instance;
+}
+
+// Frees each player left running once its thread has ended; ends when none is left.
+void reapPlayersLeftRunning() {
+    TPlayersLeftRunning& L = playersLeftRunning();
+    for (;;) {
+        std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Ended;
+        {
+            std::lock_guard Guard(L.Lock);
+            for (auto It = L.Players.begin(); It != L.Players.end();)
+                if ((*It)->Finished()) {
+                    Ended.push_back(std::move(*It));
+                    It = L.Players.erase(It);
+                } else {
+                    ++It;
+                }
+            if (L.Players.empty() && Ended.empty()) {
+                L.Reaping = false;
+                return;
+            }
+        }
+        const int Freed = int(Ended.size());
+        Ended.clear();
+        {
+            std::lock_guard Guard(L.Lock);
+            L.NotFreed -= Freed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+}  // namespace
+
+void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players, uint32_t LimitMS) {
+    std::erase(Players, nullptr);
+    for (const auto& P : Players) P->RequestStop();
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMS);
+    for (int Pass = 1;; ++Pass) {
+        const bool AllEnded =
+            std::all_of(Players.begin(), Players.end(), [](const auto& P) { return !P->Started() || P->Finished(); });
+        if (AllEnded || std::chrono::steady_clock::now() >= Deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Wake the threads again now and then: a wake-up can come between
+        // a thread's check and its wait.
+        if (Pass % 50 == 0)
+            for (const auto& P : Players) P->RequestStop();
+    }
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Stuck;
+    for (auto& P : Players) {
+        if (!P->Started() || P->Finished()) {
+            P.reset();
+            continue;
+        }
+        StreamingMediaHintText(P->FPlayerName + QStringLiteral(": the player thread did not stop within %1 s (held "
+                                                               "in a media-library call); left running, not freed")
+                                                    .arg(double(LimitMS) / 1000.0));
+        P->LeftRunning();
+        Stuck.push_back(std::move(P));
+    }
+    if (Stuck.empty()) return;
+    TPlayersLeftRunning& L = playersLeftRunning();
+    L.Any = true;
+    std::lock_guard Guard(L.Lock);
+    L.NotFreed += int(Stuck.size());
+    for (auto& P : Stuck) L.Players.push_back(std::move(P));
+    if (!L.Reaping) {
+        L.Reaping = true;
+        std::thread(&reapPlayersLeftRunning).detach();
+    }
+}
+
+int TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() {
+    TPlayersLeftRunning& L = playersLeftRunning();
+    std::lock_guard Guard(L.Lock);
+    return L.NotFreed;
+}
+
+bool TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning() { return playersLeftRunning().Any.load(); }
 
 void TQMX_streamingMEDIA_Player_BaseClass::ForcePlayerDataUpdate(TQMX_StreamingMediaDataObject*) {}
 

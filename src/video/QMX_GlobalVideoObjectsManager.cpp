@@ -42,7 +42,11 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
         FActive.clear();
         FUnused.clear();
     }
+    // A player held in the media library is left running, not waited for.
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players;
+    for (auto& P : FPlayers) Players.push_back(std::move(P));
     FPlayers.clear();
+    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(std::move(Players));
     if (GlobalVideoObjectsManager == this) GlobalVideoObjectsManager = nullptr;
 }
 
@@ -58,9 +62,12 @@ TQMX_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
     TQMX_VideoOnTexture_Player* P = ExistingPlayer;
     if (!P) {
         std::lock_guard Lists(FListsLock);
-        if (!FUnused.empty()) {
-            P = FUnused.front();
-            FUnused.erase(FUnused.begin());
+        // Not one whose thread is held in the media library: it would show nothing.
+        const auto Free = std::find_if(FUnused.begin(), FUnused.end(),
+                                       [](TQMX_VideoOnTexture_Player* Q) { return !Q->ThreadStuck(); });
+        if (Free != FUnused.end()) {
+            P = *Free;
+            FUnused.erase(Free);
         }
     }
     if (!P) {
@@ -147,7 +154,7 @@ bool TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool ForceR
         QElapsedTimer T;
         T.start();
         for (const auto& P : FPlayers)
-            while (P && !P->D3D_Reset() && T.elapsed() < 600000)
+            while (P && !P->D3D_Reset() && !P->ThreadStuck() && T.elapsed() < 600000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }

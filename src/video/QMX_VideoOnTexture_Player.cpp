@@ -128,7 +128,7 @@ QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
 }
 
 void TQMX_VideoOnTexture_Player::BusyChange(int Delta) {
-    if (FNumPlayersBusy) FNumPlayersBusy->fetch_add(Delta);
+    if (std::atomic<int>* Busy = FNumPlayersBusy.load()) Busy->fetch_add(Delta);
 }
 
 std::shared_ptr<TQMX_VideoRenderFilter> TQMX_VideoOnTexture_Player::VideoRenderer() const {
@@ -235,10 +235,13 @@ void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
         FPlayerIdleAndGraphReleasedEvent.Reset();
         FEnabledEvent.Set();
         if (!Started()) Start();
+        // A thread held in an earlier step does not answer this one either.
+        const bool StuckBefore = ThreadStuck();
         for (int Waited = 0;; Waited += 100) {
             FResyncEvent.Set();
             if (TQMX_ManualResetEvent::WaitForEither(FPlayerReadyAndLoadedEvent, FPlayerIdleAndUnloadedEvent, 100) >= 0)
                 return;
+            if (StuckBefore && GiveUpWaitingForThread()) return;
             if (Waited >= 60000) {
                 Log(FPlayerName + QStringLiteral(".SetEnabled(True): the player did not answer within 60 s"));
                 return;
@@ -254,6 +257,7 @@ void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
         if (TQMX_ManualResetEvent::WaitForEither(FPlayerIdleAndUnloadedEvent, FPlayerIdleAndGraphReleasedEvent, 100) >=
             0)
             return;
+        if (GiveUpWaitingForThread()) return;
         if (Waited >= 60000) {
             Log(FPlayerName + QStringLiteral(".SetEnabled(False): the player did not answer within 60 s"));
             return;
@@ -274,12 +278,50 @@ bool TQMX_VideoOnTexture_Player::D3D_Reset() {
     for (int TimeOuts = 0;;) {
         if (FPlayerIdleAndGraphReleasedEvent.WaitFor(100)) return true;
         FResyncEvent.Set();
+        if (GiveUpWaitingForThread()) return false;
         if (++TimeOuts >= 51) {
             Log(FPlayerName + QStringLiteral(".D3D_Reset: the graph was not released within 5.1 s"));
             return false;
         }
         if (FPLayerGraphEnabled) return FPlayerIdleAndGraphReleasedEvent.IsSet();
     }
+}
+
+bool TQMX_VideoOnTexture_Player::ThreadStuck() const {
+    const int64_t Began = FStepBegan.load();
+    return Began != 0 && !Finished() && GlobalGetTickCount() - Began >= int64_t(cPlayerStopLimitMS);
+}
+
+bool TQMX_VideoOnTexture_Player::GiveUpWaitingForThread() {
+    if (!ThreadStuck()) return false;
+    if (!FStuckLogged.exchange(true))
+        Log(FPlayerName + QStringLiteral(": the player thread did not come back from its step within %1 s (held in "
+                                         "a media-library call); not waiting for it")
+                              .arg(cPlayerStopLimitMS / 1000));
+    return true;
+}
+
+bool TQMX_VideoOnTexture_Player::WaitBetweenSteps(uint32_t TimeOutMS) {
+    FStepBegan = 0;
+    FStuckLogged = false;
+    const bool Woken = FResyncEvent.WaitFor(TimeOutMS);
+    FStepBegan = std::max<int64_t>(1, GlobalGetTickCount());
+    return Woken;
+}
+
+void TQMX_VideoOnTexture_Player::RequestStop() {
+    Terminate();
+    FResyncEvent.Set();
+    if (FSyncEvent_FrameProcessedReadyToContinue) FSyncEvent_FrameProcessedReadyToContinue->Set();
+}
+
+void TQMX_VideoOnTexture_Player::LeftRunning() {
+    // Its owner's count, the renderer's list and the command's data object
+    // go before it; the thread finds none of them when it comes back.
+    FNumPlayersBusy = nullptr;
+    if (FRegisteredWithRenderer.exchange(false)) CallIfSet(RendererServices().VideoPlayerRemove, this);
+    FEnabledEvent.Reset();
+    FAssigned_StreamingMediaDataObject = nullptr;
 }
 
 bool TQMX_VideoOnTexture_Player::GraphRunning() {
@@ -309,6 +351,7 @@ HRESULT TQMX_VideoOnTexture_Player::CheckD3D12Device(bool AllowChange, bool Rele
 
 void TQMX_VideoOnTexture_Player::Execute() {
     RegisterCurrentThreadName(FPlayerName);
+    FStepBegan = std::max<int64_t>(1, GlobalGetTickCount());
     FExecute_Result = 0;
     FStatus = msClosed;
     auto Guarded = [this](const QString& Where, const std::function<void()>& Step) {
@@ -322,7 +365,7 @@ void TQMX_VideoOnTexture_Player::Execute() {
     };
     while (!Terminated()) {
         Guarded(QStringLiteral(" exception(outer): "), [&] {
-            while (!FResyncEvent.WaitFor(10000) && !Terminated() && !GivenUpReloadDue()) {
+            while (!WaitBetweenSteps(10000) && !Terminated() && !GivenUpReloadDue()) {
             }
             FResyncEvent.Reset();
             if (!FPLayerGraphEnabled || Terminated()) {
@@ -362,12 +405,12 @@ void TQMX_VideoOnTexture_Player::Execute() {
                     FResyncEvent.Set();
                 } else {
                     FResyncEvent.Reset();
-                    FResyncEvent.WaitFor(1000);
+                    WaitBetweenSteps(1000);
                 }
                 while (GetEnabled() && !FNeedsVideoReLoad && FPlayerLoaded && !Terminated()) {
                     Guarded(QStringLiteral(" exception(innner.outer): "), [&] {
                         // The reading step runs every 5 ms at least.
-                        FResyncEvent.WaitFor(FMF_SourceReaderEx ? 5 : 5000);
+                        WaitBetweenSteps(FMF_SourceReaderEx ? 5 : 5000);
                         FResyncEvent.Reset();
                         Guarded(QStringLiteral(" exception(inner): "), [&] {
                             if (!FPlayerLoaded || FNeedsVideoReLoad || !GetEnabled() || Terminated() ||
@@ -415,6 +458,7 @@ void TQMX_VideoOnTexture_Player::Execute() {
     FPlayerReadyAndLoadedEvent.Reset();
     FPlayerIdleAndUnloadedEvent.Set();
     FPlayerIdleAndGraphReleasedEvent.Set();
+    FStepBegan = 0;
     FPlayerExecuteFinishedEvent.Set();
     Log(FPlayerName + QStringLiteral(".Released"));
 }

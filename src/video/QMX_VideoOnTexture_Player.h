@@ -71,6 +71,12 @@ public:
     // Asks the thread to give up its graph: true when it did (51 waits of
     // 100 ms at most).
     bool D3D_Reset();
+    // The thread has been in one step for cPlayerStopLimitMS or longer (a
+    // media-library call that does not come back): SetEnabled and D3D_Reset
+    // wait no more for it (logged once), the video objects manager starts
+    // no source on it and frees it through ReleasePlayers. Owners free
+    // players that way; the destructor waits for the thread without a limit.
+    bool ThreadStuck() const;
     void SetAssignedAddress(int Address);
     void SetUseMediaFoundationEngine(bool Value) { FVideoUseMediaFoundationEngine = Value; }
     bool UseMediaFoundationEngine() const { return FVideoUseMediaFoundationEngine.load(); }
@@ -211,8 +217,19 @@ private:
     void BusyChange(int Delta);
     void AdjustMultibufferSettings();
 
+    void RequestStop() override;
+    void LeftRunning() override;
+    // The thread's own waits between its steps: the time a step began is
+    // kept while it runs (ThreadStuck).
+    bool WaitBetweenSteps(uint32_t TimeOutMS);
+    // Whether a caller stops waiting for the thread, logged once a step.
+    bool GiveUpWaitingForThread();
+
     const int FID;
-    std::atomic<int>* FNumPlayersBusy;
+    std::atomic<std::atomic<int>*> FNumPlayersBusy;
+    // Tick count at which the thread's current step began; 0 while it waits.
+    std::atomic<int64_t> FStepBegan{0};
+    std::atomic<bool> FStuckLogged{false};
     std::atomic<int> FAssignedAddress{-1};
     const bool FSyncFrameDeliveryMode;
     TQMX_ManualResetEvent* FSyncEvent_FrameReadyToProcess = nullptr;

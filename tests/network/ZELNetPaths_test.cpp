@@ -72,7 +72,7 @@ TEST_F(DownloadFolder, MappedNamesTurnBackIntoTheServersNames) {
         EXPECT_EQ(Manager.ServerFileNameOf(Map(Server)).toStdString(), Server.toStdString());
     // Names the mapping does not lead back from stay as they are.
     for (const QString& Other : {QString("/elsewhere/clip.mp4"), Base + "show1.ZEL_Project_mirevo_zuzezuvo",
-                                Base + "clip.mp4", QString("ndi://STUDIO (Cam 1)"), QString()})
+                                 Base + "clip.mp4", QString("ndi://STUDIO (Cam 1)"), QString()})
         EXPECT_EQ(Manager.ServerFileNameOf(Other).toStdString(), Other.toStdString());
 }
 

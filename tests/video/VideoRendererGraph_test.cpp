@@ -28,8 +28,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -734,6 +737,109 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
         EXPECT_FALSE(P.ReaderActive());
         EXPECT_GE(Log.CountContaining("ms): no answer"), 1);
     }
+}
+
+// Holds the streaming thread that pushes into the renderer's input, once
+// armed, until released: a graph whose state change or seek then waits for
+// that thread does not come back.
+class TStreamingThreadTrap {
+public:
+    explicit TStreamingThreadTrap(const TDSFilterRef& Renderer) {
+        auto* E = static_cast<GstElement*>(Renderer->NativeElement());
+        FPad = gst_element_get_static_pad(E, "sink");
+        FProbe = gst_pad_add_probe(
+            FPad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer Self) {
+                static_cast<TStreamingThreadTrap*>(Self)->Hold();
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+    }
+    ~TStreamingThreadTrap() {
+        Release();
+        gst_pad_remove_probe(FPad, FProbe);
+        gst_object_unref(FPad);
+    }
+    void Arm() { FArmed = true; }
+    bool Holding() const { return FHolding.load(); }
+    void Release() {
+        std::lock_guard L(FLock);
+        FArmed = false;
+        FWake.notify_all();
+    }
+
+private:
+    void Hold() {
+        std::unique_lock L(FLock);
+        if (!FArmed) return;
+        FHolding = true;
+        FWake.wait(L, [this] { return !FArmed; });
+        FHolding = false;
+    }
+    GstPad* FPad = nullptr;
+    gulong FProbe = 0;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FArmed = false;
+    std::atomic<bool> FHolding{false};
+};
+
+// A player whose graph waits for a streaming thread that never comes back:
+// disabling it and resetting its device give up waiting after a few seconds
+// (logged once), and freeing it leaves it running with its thread instead of
+// waiting; it is freed once the thread ends.
+TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
+    zeltest::LogCapture Log;
+    TQMX_StreamingMediaDataObject D;
+    Assign(D, Clip);
+    auto P = std::make_unique<TQMX_VideoOnTexture_Player>(9, InstallServices(), false);
+    P->SetAssignedAddress(5);
+    P->SetAssignedStreamingMediaDataObject(&D);
+    P->SetEnabled(true);
+    ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return P->GraphRunning(); }, 10000));
+    const auto R = P->VideoRenderer();
+    ASSERT_TRUE(R);
+    TStreamingThreadTrap Trap(R->Filter());
+    Trap.Arm();
+    for (int ms = 0; !Trap.Holding() && ms <= 2000; ms += 40) {
+        Clock.Position = int64_t(ms) * 10000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(Trap.Holding());
+    ASSERT_EQ(Registered.load(), 1);
+
+    // Disabling stops the graph, which waits for the held thread.
+    auto Began = std::chrono::steady_clock::now();
+    P->SetEnabled(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(zeltest::SlowWorkMs(15000) / 1000));
+    EXPECT_TRUE(P->ThreadStuck());
+    Began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(P->D3D_Reset());
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(1));
+    EXPECT_EQ(Log.CountContaining("Videoplayer[5, GID: 9]: the player thread did not come back from its step within "
+                                  "5 s (held in a media-library call); not waiting for it"),
+              1)
+        << Log.Texts().join('\n').toStdString();
+
+    Began = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players;
+    Players.push_back(std::move(P));
+    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(std::move(Players), 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(3));
+    EXPECT_EQ(Log.CountContaining("Videoplayer[5, GID: 9]: the player thread did not stop within 1 s (held in a "
+                                  "media-library call); left running, not freed"),
+              1);
+    EXPECT_EQ(Log.CountContaining("failed"), 0) << Log.Texts().join('\n').toStdString();
+    EXPECT_EQ(TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning(), 1);
+    EXPECT_TRUE(TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning());
+    // Its registration with the renderer and its owner's count went with it.
+    EXPECT_EQ(Registered.load(), 0);
+
+    // The thread comes back, ends and its player is freed.
+    Trap.Release();
+    EXPECT_TRUE(WaitFor([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }, 20000));
+    EXPECT_TRUE(Log.Contains("Videoplayer[5, GID: 9].Released"));
 }
 
 // Waits of the player end after their time and say so in the log.
