@@ -157,11 +157,15 @@ public:
     bool Started() const { return FStarted; }
     bool Finished() const { return FFinished.load(); }
 
+    // The thread has been held in one step (a media-library call) for
+    // cPlayerStopLimitMS or longer.
+    virtual bool ThreadStuck() const { return false; }
     // Frees players whose threads may sit in a media-library call that never
     // returns: every thread is asked to stop (RequestStop) and waited for
-    // LimitMS in all; a player whose thread stopped is freed, one whose
-    // thread did not is logged once and left with its thread, untouched
-    // (freed only when the thread ends on its own).
+    // LimitMS in all (not at all for one already stuck); a player whose
+    // thread stopped is freed, one whose thread did not is logged once and
+    // left with its thread, untouched (freed only when the thread ends on
+    // its own).
     static void ReleasePlayers(std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players,
                                uint32_t LimitMS = cPlayerStopLimitMS);
     static constexpr uint32_t cPlayerStopLimitMS = 5000;

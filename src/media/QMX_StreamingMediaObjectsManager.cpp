@@ -640,8 +640,9 @@ void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
     for (const auto& P : Players) P->RequestStop();
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMS);
     for (int Pass = 1;; ++Pass) {
-        const bool AllEnded =
-            std::all_of(Players.begin(), Players.end(), [](const auto& P) { return !P->Started() || P->Finished(); });
+        const bool AllEnded = std::all_of(Players.begin(), Players.end(), [](const auto& P) {
+            return !P->Started() || P->Finished() || P->ThreadStuck();
+        });
         if (AllEnded || std::chrono::steady_clock::now() >= Deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Wake the threads again now and then: a wake-up can come between

@@ -76,7 +76,7 @@ public:
     // wait no more for it (logged once), the video objects manager starts
     // no source on it and frees it through ReleasePlayers. Owners free
     // players that way; the destructor waits for the thread without a limit.
-    bool ThreadStuck() const;
+    bool ThreadStuck() const override;
     void SetAssignedAddress(int Address);
     void SetUseMediaFoundationEngine(bool Value) { FVideoUseMediaFoundationEngine = Value; }
     bool UseMediaFoundationEngine() const { return FVideoUseMediaFoundationEngine.load(); }
