@@ -379,6 +379,17 @@ void TQMX_AudioStreamReader::WakeThread(bool UpdateGraph, bool RequestNewData) {
 
 void TQMX_AudioStreamReader::TriggerUpdateStreamingMediaDataObject() { WakeThread(true, false); }
 
+void TQMX_AudioStreamReader::RequestStop() {
+    Terminate();
+    WakeThread(true, false);
+}
+
+void TQMX_AudioStreamReader::LeftRunning() {
+    // The thread finds neither its manager nor the command's data when it comes back.
+    FAudioStreamManager = nullptr;
+    FAssigned_StreamingMediaDataObject = nullptr;
+}
+
 bool TQMX_AudioStreamReader::ReachedEndOfStream() const {
     std::lock_guard L(FPreparedSamplebuffer_CS);
     return FRenderer && FRenderer->ReachedEndOfStream();
@@ -401,7 +412,7 @@ TAudioVolumePointsFunc TQMX_AudioStreamReader::VolumePoints() const {
 
 void TQMX_AudioStreamReader::SetLoaded(bool Value) {
     FLoaded = Value;
-    if (Value && FAudioStreamManager) FAudioStreamManager->ReaderLoaded();
+    if (TQMX_AudioStreamReaderManager* Manager = FAudioStreamManager.load(); Value && Manager) Manager->ReaderLoaded();
     FGraphReadyEvent.Set();
 }
 
@@ -777,7 +788,8 @@ HRESULT TQMX_AudioStreamReader::SetSourcePosition(int64_t Position) {
 
 int TQMX_AudioStreamReader::MixerSampleRate() const {
     // The waveform cache's readers keep the source's rate.
-    TWaveMixer* mixer = FAudioStreamManager ? FAudioStreamManager->OwningWaveMixer() : nullptr;
+    TQMX_AudioStreamReaderManager* manager = FAudioStreamManager.load();
+    TWaveMixer* mixer = manager ? manager->OwningWaveMixer() : nullptr;
     return mixer ? mixer->MixSampleRate() : 0;
 }
 

@@ -189,13 +189,15 @@ private:
     void ServeSamples();
     bool ShuttingDown() const;
     void WakeThread(bool UpdateGraph, bool RequestNewData);
+    void RequestStop() override;
+    void LeftRunning() override;
     double MasterVolume(int WavePlayerNr) const;
     QString ShortTrackName() const;
     QString TimeText(int64_t Position) const;
     TWavePeakDataSet* PeakSetFor(int WavePlayerNr) const;
     bool PlayForwards() const;
 
-    TQMX_AudioStreamReaderManager* FAudioStreamManager;
+    std::atomic<TQMX_AudioStreamReaderManager*> FAudioStreamManager;
     int FAssignedGUID;
     bool FManualControl;
     std::atomic<HRESULT> FLastResult{0};

@@ -245,14 +245,10 @@ int TQMX_AudioStreamReaderManager::StreamsToFree_FreeAll() {
         std::lock_guard L(FStreamsToFreeLock);
         mine.swap(FStreamsToFreeList);
     }
-    for (size_t i = 0; i < mine.size(); ++i) {
-        try {
-            delete mine[i];
-        } catch (const std::exception& E) {
-            Log("TQMX_AudioStreamReaderManager.StreamsToFree_FreeAll(" + QString::number(i) +
-                ") exception: " + E.what());
-        }
-    }
+    // A reader whose thread is held in the media library is left running.
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> readers;
+    for (TQMX_AudioStreamReader* r : mine) readers.emplace_back(r);
+    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(std::move(readers));
     return int(mine.size());
 }
 

@@ -4,13 +4,16 @@
 #include "audio/AudioStreamReader_Manager.h"
 #include "foundation/Global_DataFolders.h"
 #include "foundation/Global_StartupManager.h"
+#include "support/StreamingThreadTrap.h"
 #include "support/TestLog.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "audio/AudioStreamReaderTestSupport.h"
 
@@ -176,6 +179,51 @@ TEST_F(ReaderManagerTest, AGUIDOfAnotherCommandGetsAReaderOfItsMedia) {
         m.UnloadAllStreams(true);
         EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A reader whose graph waits for a streaming thread that never comes back:
+// freeing it leaves it running with its thread (logged) instead of waiting
+// for good, and it is freed once the thread ends.
+TEST_F(ReaderManagerTest, AReaderHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
+    zeltest::LogCapture log;
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("long.wav"), 48000, 20.0, 0.5, {0.5, 0.5}));
+    auto media = readertest::MediaFor(Dir.filePath("long.wav"), 0, 20 * cMgrSec);
+    TQMX_AudioStreamReaderManager m(nullptr);
+    TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, media.get(), {}, 0, 0, 1);
+    ASSERT_TRUE(r);
+    r->GraphReadyEvent().Wait(30000);
+    ASSERT_TRUE(r->Loaded());
+    DShow::TDSFilterRef sink;
+    r->GetAudioRenderfilter(sink);
+    ASSERT_TRUE(sink);
+    zeltest::TStreamingThreadTrap trap(sink);
+    trap.Arm();
+    // A block far into the file makes the reader seek: the next buffer
+    // decoded after the seek is held.
+    const auto fmt = readertest::FloatFormat(48000, 2);
+    std::vector<TSample64> block(4800);
+    r->Request(0, 15 * cMgrSec, 15 * cMgrSec + cMgrSec / 10, fmt);
+    r->WaitFor(0, block.data(), 0.0f, 1.0f, fmt, 4800, 1.0, GlobalGetTickCount() + 2000, nullptr, nullptr);
+    ASSERT_TRUE(Eventually([&] { return trap.Holding(); }));
+
+    std::atomic<bool> unloaded{false};
+    std::thread unload([&] {
+        m.UnloadAllStreams(false);
+        unloaded = true;
+    });
+    const bool done = Eventually([&] {
+        return unloaded.load() && log.CountContaining("(held in a media-library call); left running, not freed") > 0;
+    });
+    trap.Release();
+    unload.join();
+    ASSERT_TRUE(done) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining("left running, not freed"), 1);
+    // The thread comes back, ends and its reader is freed.
+    EXPECT_TRUE(Eventually([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }));
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ GType zelTestStallDecType();
 
 GstStaticPadTemplate sinkTemplate =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-vp8"));
-GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                                                           GST_STATIC_CAPS("video/x-raw, format=(string)I420"));
+GstStaticPadTemplate srcTemplate =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw, format=(string)I420"));
 
 bool graphHoldsRenderer(GstElement* Element) {
     GstObject* Top = GST_OBJECT(gst_object_ref(Element));
@@ -78,9 +78,9 @@ gboolean sinkEvent(GstPad* Pad, GstObject* Parent, GstEvent* Event) {
     }
     gst_structure_get_fraction(S, "framerate", &FpsN, &FpsD);
     gst_event_unref(Event);
-    GstCaps* Out = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                       Self->Width, "height", G_TYPE_INT, Self->Height, "framerate",
-                                       GST_TYPE_FRACTION, FpsN, FpsD, nullptr);
+    GstCaps* Out =
+        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, Self->Width, "height",
+                            G_TYPE_INT, Self->Height, "framerate", GST_TYPE_FRACTION, FpsN, FpsD, nullptr);
     const gboolean Set = gst_pad_set_caps(Self->Src, Out);
     gst_caps_unref(Out);
     return Set;
@@ -130,9 +130,8 @@ void instanceInit(GTypeInstance* Instance, gpointer) {
 }
 
 GType zelTestStallDecType() {
-    static GType Type = g_type_register_static_simple(GST_TYPE_ELEMENT, "ZelTestStallDec",
-                                                      sizeof(ZelTestStallDecClass), classInit,
-                                                      sizeof(ZelTestStallDec), instanceInit, GTypeFlags(0));
+    static GType Type = g_type_register_static_simple(GST_TYPE_ELEMENT, "ZelTestStallDec", sizeof(ZelTestStallDecClass),
+                                                      classInit, sizeof(ZelTestStallDec), instanceInit, GTypeFlags(0));
     return Type;
 }
 
@@ -142,5 +141,5 @@ gboolean pluginInit(GstPlugin* Plugin) {
 
 }  // namespace
 
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zeltest_stallingdecoder, "A decoder that stalls (tests)", pluginInit,
-                  "1.0", "LGPL", "zeltest", "tests")
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zeltest_stallingdecoder, "A decoder that stalls (tests)",
+                  pluginInit, "1.0", "LGPL", "zeltest", "tests")

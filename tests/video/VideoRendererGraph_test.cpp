@@ -8,6 +8,7 @@
 #include "platform/media/PlatformMedia_VideoSink.h"
 #include "platform_gpu/GpuTestDevice.h"
 #include "support/SanitizerBuild.h"
+#include "support/StreamingThreadTrap.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
 #include "video/QMX_DSVideoRenderer.h"
@@ -28,11 +29,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -739,51 +738,6 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
     }
 }
 
-// Holds the streaming thread that pushes into the renderer's input, once
-// armed, until released: a graph whose state change or seek then waits for
-// that thread does not come back.
-class TStreamingThreadTrap {
-public:
-    explicit TStreamingThreadTrap(const TDSFilterRef& Renderer) {
-        auto* E = static_cast<GstElement*>(Renderer->NativeElement());
-        FPad = gst_element_get_static_pad(E, "sink");
-        FProbe = gst_pad_add_probe(
-            FPad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad*, GstPadProbeInfo*, gpointer Self) {
-                static_cast<TStreamingThreadTrap*>(Self)->Hold();
-                return GST_PAD_PROBE_OK;
-            },
-            this, nullptr);
-    }
-    ~TStreamingThreadTrap() {
-        Release();
-        gst_pad_remove_probe(FPad, FProbe);
-        gst_object_unref(FPad);
-    }
-    void Arm() { FArmed = true; }
-    bool Holding() const { return FHolding.load(); }
-    void Release() {
-        std::lock_guard L(FLock);
-        FArmed = false;
-        FWake.notify_all();
-    }
-
-private:
-    void Hold() {
-        std::unique_lock L(FLock);
-        if (!FArmed) return;
-        FHolding = true;
-        FWake.wait(L, [this] { return !FArmed; });
-        FHolding = false;
-    }
-    GstPad* FPad = nullptr;
-    gulong FProbe = 0;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FArmed = false;
-    std::atomic<bool> FHolding{false};
-};
-
 // A player whose graph waits for a streaming thread that never comes back:
 // disabling it and resetting its device give up waiting after a few seconds
 // (logged once), and freeing it leaves it running with its thread instead of
@@ -800,7 +754,7 @@ TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
     ASSERT_TRUE(WaitFor([&] { return P->GraphRunning(); }, 10000));
     const auto R = P->VideoRenderer();
     ASSERT_TRUE(R);
-    TStreamingThreadTrap Trap(R->Filter());
+    zeltest::TStreamingThreadTrap Trap(R->Filter());
     Trap.Arm();
     for (int ms = 0; !Trap.Holding() && ms <= 2000; ms += 40) {
         Clock.Position = int64_t(ms) * 10000;
