@@ -158,7 +158,7 @@ public:
     bool Finished() const { return FFinished.load(); }
 
     // The thread has been held in one step (a media-library call) for
-    // cPlayerStopLimitMS or longer.
+    // PlayerStopLimitMS() or longer.
     virtual bool ThreadStuck() const { return false; }
     // Frees players whose threads may sit in a media-library call that never
     // returns: every thread is asked to stop (RequestStop) and waited for
@@ -166,8 +166,13 @@ public:
     // thread stopped is freed, one whose thread did not is logged once and
     // left with its thread, untouched (freed only when the thread ends on
     // its own).
+    // LimitMS 0: PlayerStopLimitMS().
     static void ReleasePlayers(std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players,
-                               uint32_t LimitMS = cPlayerStopLimitMS);
+                               uint32_t LimitMS = 0);
+    // How long a player's step may take before its callers wait for it no
+    // more: cPlayerStopLimitMS, and 1 s once the program closes or a
+    // termination signal came (a graph stops within milliseconds).
+    static uint32_t PlayerStopLimitMS();
     static constexpr uint32_t cPlayerStopLimitMS = 5000;
     // Players left with their threads and not freed yet.
     static int PlayersLeftRunning();

@@ -3,6 +3,7 @@
 
 #include "foundation/Global_Helpers.h"
 #include "foundation/Global_Log.h"
+#include "foundation/Global_StartupManager.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 
@@ -637,6 +638,7 @@ void reapPlayersLeftRunning() {
 void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
     std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players, uint32_t LimitMS) {
     std::erase(Players, nullptr);
+    if (LimitMS == 0) LimitMS = PlayerStopLimitMS();
     for (const auto& P : Players) P->RequestStop();
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMS);
     for (int Pass = 1;; ++Pass) {
@@ -672,6 +674,10 @@ void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
         L.Reaping = true;
         std::thread(&reapPlayersLeftRunning).detach();
     }
+}
+
+uint32_t TQMX_streamingMEDIA_Player_BaseClass::PlayerStopLimitMS() {
+    return ApplicationIsShuttingDown.load() || ApplicationTerminationRequested.load() ? 1000 : cPlayerStopLimitMS;
 }
 
 int TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() {

@@ -289,7 +289,7 @@ bool TQMX_VideoOnTexture_Player::D3D_Reset() {
 
 bool TQMX_VideoOnTexture_Player::ThreadStuck() const {
     const int64_t Began = FStepBegan.load();
-    return Began != 0 && !Finished() && GlobalGetTickCount() - Began >= int64_t(cPlayerStopLimitMS);
+    return Began != 0 && !Finished() && GlobalGetTickCount() - Began >= int64_t(PlayerStopLimitMS());
 }
 
 bool TQMX_VideoOnTexture_Player::GiveUpWaitingForThread() {
@@ -297,7 +297,7 @@ bool TQMX_VideoOnTexture_Player::GiveUpWaitingForThread() {
     if (!FStuckLogged.exchange(true))
         Log(FPlayerName + QStringLiteral(": the player thread did not come back from its step within %1 s (held in "
                                          "a media-library call); not waiting for it")
-                              .arg(cPlayerStopLimitMS / 1000));
+                              .arg(PlayerStopLimitMS() / 1000));
     return true;
 }
 

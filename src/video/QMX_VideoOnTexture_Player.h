@@ -71,7 +71,7 @@ public:
     // Asks the thread to give up its graph: true when it did (51 waits of
     // 100 ms at most).
     bool D3D_Reset();
-    // The thread has been in one step for cPlayerStopLimitMS or longer (a
+    // The thread has been in one step for PlayerStopLimitMS() or longer (a
     // media-library call that does not come back): SetEnabled and D3D_Reset
     // wait no more for it (logged once), the video objects manager starts
     // no source on it and frees it through ReleasePlayers. Owners free

@@ -54,7 +54,8 @@ TEST_F(StalledVideoProgram, SigtermEndsTheProgramWhileItsVideoGraphNeverStops) {
     // Long enough for the player's step to count as held.
     Pause(*program, 7000);
 
-    const int limit = zeltest::SlowWorkMs(5000);
+    // Within 3 s on an idle machine, longer on a busy one.
+    const int limit = zeltest::SlowWorkMs(3000);
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(program->processId()), SIGTERM);
