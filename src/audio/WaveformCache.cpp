@@ -259,7 +259,14 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
             FGraphicDataReady = false;
             FGraphicDataAvailable = false;
         }
-        if (reader && !stopping() && reader->GraphReadyEvent().Wait(600000) && reader->Loaded()) {
+        // The graph's build is waited for at most 10 minutes, and not once
+        // the program or the worker ends.
+        const auto graphReady = [&] {
+            for (int waited = 0; waited < 600000 && !stopping(); waited += 100)
+                if (reader->GraphReadyEvent().Wait(100)) return true;
+            return false;
+        };
+        if (reader && !stopping() && graphReady() && reader->Loaded()) {
             TQMX_StreamingMediaDataObject* media = reader->OwnMediaData();
             const TQMX_MediaStreamInfos* info = media->AudioSourceStreamInfos();
             FNumAudioChannels = std::clamp(info ? info->FAudioChannels : 0, 0, cGraphicDataChannelSlots);
@@ -401,7 +408,8 @@ bool TQMX_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
     FForcedCreationNextTime = false;
     FForcedRefreshNextTime = false;
     L.unlock();
-    reader.reset();
+    // A reader whose thread is held in the media library is left running.
+    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayer(std::move(reader));
     if (availableAtEnd && !ApplicationIsShuttingDown.load() && !FIsDestroying.load()) RefreshUsingCommands();
     return result;
 }

@@ -167,6 +167,7 @@ public:
     // left with its thread, untouched (freed only when the thread ends on
     // its own).
     // LimitMS 0: PlayerStopLimitMS().
+    static void ReleasePlayer(std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass> Player, uint32_t LimitMS = 0);
     static void ReleasePlayers(std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players,
                                uint32_t LimitMS = 0);
     // How long a player's step may take before its callers wait for it no

@@ -676,6 +676,13 @@ void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
     }
 }
 
+void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayer(std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass> Player,
+                                                         uint32_t LimitMS) {
+    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players;
+    Players.push_back(std::move(Player));
+    ReleasePlayers(std::move(Players), LimitMS);
+}
+
 uint32_t TQMX_streamingMEDIA_Player_BaseClass::PlayerStopLimitMS() {
     return ApplicationIsShuttingDown.load() || ApplicationTerminationRequested.load() ? 1000 : cPlayerStopLimitMS;
 }

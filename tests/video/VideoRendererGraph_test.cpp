@@ -777,9 +777,7 @@ TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
         << Log.Texts().join('\n').toStdString();
 
     Began = std::chrono::steady_clock::now();
-    std::vector<std::unique_ptr<TQMX_streamingMEDIA_Player_BaseClass>> Players;
-    Players.push_back(std::move(P));
-    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(std::move(Players), 1000);
+    TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayer(std::move(P), 1000);
     EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(3));
     EXPECT_EQ(Log.CountContaining("Videoplayer[5, GID: 9]: the player thread did not stop within 1 s (held in a "
                                   "media-library call); left running, not freed"),
