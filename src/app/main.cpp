@@ -45,6 +45,7 @@
 #include "platform/PlatformCodePages.h"
 #include "platform/PlatformFileNames.h"
 #include "platform/gpu/ZelGpu.h"
+#include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_FilterProbe.h"
 #include "project/OpenProjects.h"
 #include "timeline/GlobalMedia_Manager.h"
@@ -300,8 +301,10 @@ int main(int argc, char** argv) {
     StartupManager_Shutdown(QStringLiteral("Global_StartupManager"));
     // The driver's threads still run the work of a hung device: the exit
     // handlers must not wait for them or free what they use.
-    // So do the threads of media players held in a media-library call.
-    if (zelgpu::TGpuDevice::AnyAbandoned() || TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning()) {
+    // So do the threads of media players and media-library calls held in a
+    // media-library call.
+    if (zelgpu::TGpuDevice::AnyAbandoned() || TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning() ||
+        DShow::AnyMediaCallLeftRunning()) {
         ConsoleFlush(1000);
         std::_Exit(result);
     }

@@ -1,6 +1,8 @@
 #include "video/QMX_VideoGraphicData_FrameSource.h"
 
+#include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "platform/media/PlatformMedia.h"
+#include "video/QMX_VideoEngineLog.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -14,7 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 QSize VideoGraphicDataFrameSize(QSize SourceSize, double DisplayAspectRatio, int MaxHeight) {
     if (SourceSize.width() <= 0 || SourceSize.height() <= 0) return QSize();
@@ -36,6 +40,9 @@ struct TVideoGraphicDataFrameSource::TPipeline {
     TPipeline& operator=(const TPipeline&) = delete;
     GstElement* Pipe = nullptr;
     GstElement* Sink = nullptr;
+    QString FileName;
+    // A seek did not come back: the stop is not waited for either.
+    std::atomic<bool> Held{false};
     GstElement* Filter = nullptr;
     GstElement* ChainIn = nullptr;
     int WantedIndex = 0;
@@ -129,16 +136,39 @@ TVideoGraphicDataFrameSource::TVideoGraphicDataFrameSource() = default;
 
 TVideoGraphicDataFrameSource::~TVideoGraphicDataFrameSource() { Close(); }
 
-void TVideoGraphicDataFrameSource::Close() { FPipe.reset(); }
+void TVideoGraphicDataFrameSource::Close() {
+    const std::shared_ptr<TPipeline> Pipe = std::exchange(FPipe, nullptr);
+    if (!Pipe || !Pipe->Pipe) return;
+    const uint32_t Limit = Pipe->Held.load() ? 0 : TQMX_streamingMEDIA_Player_BaseClass::PlayerStopLimitMS();
+    if (!DShow::RunMediaCallWithin(Limit, [Pipe] { gst_element_set_state(Pipe->Pipe, GST_STATE_NULL); }) &&
+        !Pipe->Held.load())
+        VideoEngineHintText(QStringLiteral("Thumbnails[%1]: the decoding did not stop within %2 s (held in a "
+                                           "media-library call); left running, not freed")
+                                .arg(Pipe->FileName)
+                                .arg(Limit / 1000));
+}
+
+void* TVideoGraphicDataFrameSource::NativePipeline() const { return FPipe ? FPipe->Pipe : nullptr; }
 
 int TVideoGraphicDataFrameSource::OpenCount() { return g_openSources.load(); }
 
 bool TVideoGraphicDataFrameSource::SeekTo(int64_t Position) {
-    if (!FPipe || !FPipe->Pipe) return false;
-    return gst_element_seek_simple(
-        FPipe->Pipe, GST_FORMAT_TIME,
-        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
-        gint64(std::max<int64_t>(0, Position)) * 100);
+    if (!FPipe || !FPipe->Pipe || FPipe->Held.load()) return false;
+    auto Seeked = std::make_shared<std::atomic<bool>>(false);
+    const uint32_t Limit = TQMX_streamingMEDIA_Player_BaseClass::PlayerStopLimitMS();
+    if (DShow::RunMediaCallWithin(Limit, [Pipe = FPipe, Seeked, Position] {
+            *Seeked = gst_element_seek_simple(
+                Pipe->Pipe, GST_FORMAT_TIME,
+                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
+                gint64(std::max<int64_t>(0, Position)) * 100);
+        }))
+        return Seeked->load();
+    FPipe->Held = true;
+    VideoEngineHintText(QStringLiteral("Thumbnails[%1]: the seek did not come back within %2 s (held in a "
+                                       "media-library call); left running")
+                            .arg(FPipe->FileName)
+                            .arg(Limit / 1000));
+    return false;
 }
 
 TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& FileName, int StreamIndex, int MaxHeight,
@@ -158,7 +188,8 @@ TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& Fi
     if (FileName.isEmpty() || !info.isFile() || !info.isReadable()) return fail(QStringLiteral("file not found"));
     if (!DShow::InitPlatformMedia()) return fail(QStringLiteral("media library not available"));
 
-    auto p = std::make_unique<TPipeline>();
+    auto p = std::make_shared<TPipeline>();
+    p->FileName = FileName;
     p->WantedIndex = std::max(0, StreamIndex);
     p->MaxHeight = MaxHeight;
     p->Pipe = gst_pipeline_new("ZEL VideoGraphicData");
@@ -185,7 +216,9 @@ TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& Fi
     g_signal_connect(decode, "pad-added", G_CALLBACK(&TPipeline::OnPadAdded), p.get());
     g_signal_connect(decode, "no-more-pads", G_CALLBACK(&TPipeline::OnNoMorePads), nullptr);
     FPipe = std::move(p);
-    TPipeline* pipe = FPipe.get();
+    // Held to the end of the open: a close on the way frees nothing the
+    // locks below still use.
+    const std::shared_ptr<TPipeline> pipe = FPipe;
 
     // Prerolled when the first frame reached the sink; a source whose
     // streams are all known without the one asked for has no video. An
@@ -213,20 +246,23 @@ TVideoGraphicDataOpenResult TVideoGraphicDataFrameSource::Open(const QString& Fi
         std::lock_guard L(pipe->Lock);
         if (!pipe->Linked) break;  // all streams known, none of them taken
     }
+    bool linked = false, hadStream = false;
     {
         std::lock_guard L(pipe->Lock);
         FSourceSize = pipe->SourceSize;
         FFrameSize = pipe->FrameSize;
         FAspectRatio = pipe->Aspect;
-        if (!pipe->Linked) {
-            const bool hadStream = pipe->VideoPads > pipe->WantedIndex;
-            Close();
-            if (hadStream) {
-                if (Error) *Error = QStringLiteral("no frame size");
-                return TVideoGraphicDataOpenResult::CannotOpen;
-            }
-            return TVideoGraphicDataOpenResult::NoVideo;
+        linked = pipe->Linked;
+        hadStream = pipe->VideoPads > pipe->WantedIndex;
+    }
+    // Stopped outside the lock, which the streaming thread's pad handler takes.
+    if (!linked) {
+        Close();
+        if (hadStream) {
+            if (Error) *Error = QStringLiteral("no frame size");
+            return TVideoGraphicDataOpenResult::CannotOpen;
         }
+        return TVideoGraphicDataOpenResult::NoVideo;
     }
     gint64 duration = 0;
     if (gst_element_query_duration(pipe->Pipe, GST_FORMAT_TIME, &duration) && duration > 0) FDuration = duration / 100;

@@ -53,15 +53,23 @@ public:
                            const std::function<bool()>& Stop, QString* Error);
     // Starts the frames again at the key frame before Position (100-ns
     // units); the frames before Position follow too.
+    // A seek or a stop that does not come back within
+    // TQMX_streamingMEDIA_Player_BaseClass::PlayerStopLimitMS() (a streaming
+    // thread held in the media library) is logged and left running with the
+    // pipeline, which its thread frees when it comes back: the seek fails,
+    // the source is closed all the same.
     bool SeekTo(int64_t Position);
     bool IsOpen() const { return FPipe != nullptr; }
     void Close();
+    // The decoding pipeline (a GstElement*), for checks; null when closed.
+    void* NativePipeline() const;
     // The sources of the process whose decoding pipeline exists.
     static int OpenCount();
 
 private:
     struct TPipeline;
-    std::unique_ptr<TPipeline> FPipe;
+    // Shared with a seek or stop left running.
+    std::shared_ptr<TPipeline> FPipe;
     QSize FSourceSize;
     QSize FFrameSize;
     double FAspectRatio = 0.0;

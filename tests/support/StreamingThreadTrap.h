@@ -1,6 +1,6 @@
 #pragma once
-// Holds the streaming thread that pushes into a renderer filter's input
-// ("sink" pad), once armed, until released: a graph whose state change or
+// Holds the streaming thread that pushes into a renderer filter's or a
+// sink's input ("sink" pad), once armed, until released: a graph whose state change or
 // seek then waits for that thread does not come back.
 
 #include "platform/media/PlatformMedia.h"
@@ -15,9 +15,10 @@ namespace zeltest {
 
 class TStreamingThreadTrap {
 public:
-    explicit TStreamingThreadTrap(const DShow::TDSFilterRef& Renderer) {
-        auto* E = static_cast<GstElement*>(Renderer->NativeElement());
-        FPad = gst_element_get_static_pad(E, "sink");
+    explicit TStreamingThreadTrap(const DShow::TDSFilterRef& Renderer)
+        : TStreamingThreadTrap(static_cast<GstElement*>(Renderer->NativeElement())) {}
+    explicit TStreamingThreadTrap(GstElement* Sink) {
+        FPad = gst_element_get_static_pad(Sink, "sink");
         FProbe = gst_pad_add_probe(
             FPad, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad*, GstPadProbeInfo*, gpointer Self) {

@@ -8,6 +8,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_StartupManager.h"
 #include "project/CachedFile_Manager.h"
+#include "support/StreamingThreadTrap.h"
 #include "support/TestEvents.h"
 #include "support/TestLog.h"
 #include "support/TestSupport.h"
@@ -21,8 +22,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -399,6 +402,64 @@ TEST_F(VideoGraphicDataTest, ReadersAreSharedAndFreedWithTheirLastUser) {
     EXPECT_FALSE(m.AddOrUpdateVideoGraphicDataStream(none, "ndi://camera", a, 0));
     EXPECT_FALSE(m.AddOrUpdateVideoGraphicDataStream(none, QString(), a, 0));
     EXPECT_EQ(none, nullptr);
+}
+
+// A frame source whose streaming thread is held in the media library: its
+// seek gives up waiting (logged), its close does not wait again, and the
+// pipeline is freed once the thread comes back.
+TEST_F(VideoGraphicDataTest, AFrameSourceHeldInTheMediaLibrarySeeksAndClosesWithoutHanging) {
+    zeltest::LogCapture Log;
+    TVideoGraphicDataFrameSource S;
+    QString Error;
+    ASSERT_EQ(S.Open(Source, 0, 64, 20000, &Error), TVideoGraphicDataOpenResult::Opened) << Error.toStdString();
+    GstElement* Sink = nullptr;
+    GstIterator* It = gst_bin_iterate_sinks(GST_BIN(S.NativePipeline()));
+    GValue Item = G_VALUE_INIT;
+    while (!Sink && gst_iterator_next(It, &Item) == GST_ITERATOR_OK) {
+        auto* E = GST_ELEMENT(g_value_get_object(&Item));
+        if (GST_IS_APP_SINK(E)) Sink = E;
+        g_value_reset(&Item);
+    }
+    g_value_unset(&Item);
+    gst_iterator_free(It);
+    ASSERT_TRUE(Sink);
+    zeltest::TStreamingThreadTrap Trap(Sink);
+    Trap.Arm();
+    // A frame taken makes room in the sink: the next one decoded is held.
+    QImage Frame;
+    int64_t Position = 0;
+    for (int i = 0; i < 5 && !Trap.Holding(); ++i) S.NextFrame(Frame, Position, 1000, 50, {}, nullptr);
+    ASSERT_TRUE(Trap.Holding());
+
+    // Each call runs beside the test: one that does not come back in time
+    // fails the test, and the thread is let go so that it can end.
+    const auto withinMs = [&Trap](const std::function<void()>& Call, int LimitMs) {
+        std::atomic<bool> Done{false};
+        std::thread T([&] {
+            Call();
+            Done = true;
+        });
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
+        while (!Done && std::chrono::steady_clock::now() < Until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool InTime = Done.load();
+        if (!InTime) Trap.Release();
+        T.join();
+        return InTime;
+    };
+    bool Seeked = true;
+    EXPECT_TRUE(withinMs([&] { Seeked = S.SeekTo(0); }, zeltest::SlowWorkMs(8000)));
+    EXPECT_FALSE(Seeked);
+    EXPECT_TRUE(withinMs([&] { S.Close(); }, 1000));
+    EXPECT_FALSE(S.IsOpen());
+    EXPECT_EQ(Log.CountContaining("]: the seek did not come back within 5 s (held in a media-library call); left "
+                                  "running"),
+              1)
+        << Log.Texts().join('\n').toStdString();
+    EXPECT_TRUE(DShow::AnyMediaCallLeftRunning());
+
+    Trap.Release();
+    EXPECT_TRUE(zeltest::WaitUntil([] { return TVideoGraphicDataFrameSource::OpenCount() == 0; }, 10000));
 }
 
 TEST(VideoGraphicDataSettings, ClampedAndWrittenBack) {

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace DShow {
 
@@ -1288,6 +1291,33 @@ HRESULT TDSGraph::SetDefaultSyncSource() {
     FUseClock = true;
     return S_OK;
 }
+
+namespace {
+std::atomic<bool> g_mediaCallLeftRunning{false};
+}
+
+bool RunMediaCallWithin(uint32_t LimitMS, std::function<void()> Call) {
+    struct TCallState {
+        std::mutex Lock;
+        std::condition_variable Ended;
+        bool Done = false;
+    };
+    auto State = std::make_shared<TCallState>();
+    std::thread([State, Call = std::move(Call)]() mutable {
+        Call();
+        // What the call held goes on this thread, whenever it comes back.
+        Call = nullptr;
+        std::lock_guard L(State->Lock);
+        State->Done = true;
+        State->Ended.notify_all();
+    }).detach();
+    std::unique_lock L(State->Lock);
+    if (State->Ended.wait_for(L, std::chrono::milliseconds(LimitMS), [&State] { return State->Done; })) return true;
+    g_mediaCallLeftRunning = true;
+    return false;
+}
+
+bool AnyMediaCallLeftRunning() { return g_mediaCallLeftRunning.load(); }
 
 QString TDSGraph::LastError() const {
     std::lock_guard Lock(FMutex);

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -466,5 +467,15 @@ void ForgetCaptureDeviceListing();
 
 // Location checks used by the source filters.
 bool IsAllowedMediaLocation(const QString& Location, QString* Reason = nullptr);
+
+// Runs Call (a media-library call that may wait for a streaming thread, such
+// as a state change or a flushing seek) on a thread of its own and waits
+// LimitMS for it: false when it has not come back by then. The thread goes on
+// with Call and what Call holds (it keeps the elements it uses alive) and
+// ends when the call does; AnyMediaCallLeftRunning answers true from then on.
+bool RunMediaCallWithin(uint32_t LimitMS, std::function<void()> Call);
+// A call was left running: the program's exit handlers must not free what
+// it may still use.
+bool AnyMediaCallLeftRunning();
 
 }  // namespace DShow
