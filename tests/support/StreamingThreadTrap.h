@@ -32,7 +32,10 @@ public:
         gst_pad_remove_probe(FPad, FProbe);
         gst_object_unref(FPad);
     }
-    void Arm() { FArmed = true; }
+    void Arm() {
+        std::lock_guard L(FLock);
+        FArmed = true;
+    }
     bool Holding() const { return FHolding.load(); }
     void Release() {
         std::lock_guard L(FLock);
@@ -52,7 +55,8 @@ private:
     gulong FProbe = 0;
     std::mutex FLock;
     std::condition_variable FWake;
-    bool FArmed = false;
+    // Read by the streaming thread, whose locks are the media library's.
+    std::atomic<bool> FArmed{false};
     std::atomic<bool> FHolding{false};
 };
 
