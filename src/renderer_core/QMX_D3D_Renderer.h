@@ -755,6 +755,9 @@ public:
     HRESULT D3D12_CommandManagers_Init();
     HRESULT D3D12_FrameTargets_Create();
     HRESULT DeviceFrameBegin();
+    // Opens the frame's recording on the graphics list (once a frame): the
+    // target to the render-target state, the pending clear, the pass timer.
+    HRESULT DeviceFrameRecord();
     void DeviceFrameEnd();
     HRESULT DeviceFramePresent();
     // Without a swap chain nothing waits for the display: the frame loop is
@@ -789,6 +792,8 @@ private:
     uint32_t FSwapChainReadbackHeight = 0;
     zelgpu::TGpuResourceStates FFrameTargetState = zelgpu::GPU_RESOURCE_STATE_COMMON;
     bool FFrameRecording = false;
+    // The frame opened its recording (it has something to present).
+    bool FFrameRecorded = false;
     // The frame's clear to the background colour is recorded where the
     // first picture goes into the frame's target (a head drawn straight
     // into it, a head composed by a draw, the frame's end), and left out
@@ -1542,6 +1547,8 @@ private:
     std::atomic<bool> FScene_PresentedPictureLost{true};
     // Frames that were neither composed nor presented.
     std::atomic<uint64_t> FScene_FramesUnchanged{0};
+    // Frames that opened a recording on the graphics list.
+    std::atomic<uint64_t> FFramesRecorded{0};
     // What the list of such a frame holds when it may be dropped unrun: the
     // target's barrier to drawing and the one back.
     static constexpr uint32_t cUnchangedFrameBarriers = 2;

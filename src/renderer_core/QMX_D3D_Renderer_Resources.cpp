@@ -126,6 +126,9 @@ HRESULT TQMX_D3D_Renderer::D3D12_FrameTargets_Create() {
 
 HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    FFrameRecording = false;
+    FFrameRecorded = false;
+    FScene_FrameUnchanged = false;
     if (!graphics || !FFrameRTVHeap) return E_FAIL;
     TGpuCpuDescriptorHandle view = FFrameRTVHeap->GetCPUDescriptorHandleForHeapStart();
     if (FDXGI_SwapChain) {
@@ -139,13 +142,26 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
         if (!FFrameTarget) return E_FAIL;
         FFrameCurrent = FFrameTarget;
     }
+    FFrameClearView = view;
+    FFrameClearPending = false;
+    FFrameCopiedRects.clear();
+    return S_OK;
+}
+
+HRESULT TQMX_D3D_Renderer::DeviceFrameRecord() {
+    if (FFrameRecording) return S_OK;
+    TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
+    if (!graphics || !FFrameCurrent || FFrameRecorded) return E_FAIL;
     try {
         D3D12_CommandManager_EnterBeginRecording(graphics, true);
     } catch (...) {
+        // Not tried again in this frame, which shows nothing new.
+        FFrameCurrent.reset();
         return E_FAIL;
     }
     FFrameRecording = true;
-    FScene_FrameUnchanged = false;
+    FFrameRecorded = true;
+    FFramesRecorded.fetch_add(1, std::memory_order_relaxed);
     TGpuGraphicsCommandList* list = graphics->CommandList();
     TGpuResourceTransitionBarrier barrier;
     barrier.pResource = FFrameCurrent.get();
@@ -155,7 +171,6 @@ HRESULT TQMX_D3D_Renderer::DeviceFrameBegin() {
     FFrameTargetState = GPU_RESOURCE_STATE_RENDER_TARGET;
     const TD3DCOLORVALUE c =
         FGlobal_Status ? QMX_GlobalDeviceValues(*FGlobal_Status).Background_Color : TD3DCOLORVALUE{0, 0, 0, 1};
-    FFrameClearView = view;
     FFrameClearColor[0] = c.r;
     FFrameClearColor[1] = c.g;
     FFrameClearColor[2] = c.b;
@@ -191,7 +206,15 @@ void TQMX_D3D_Renderer::FrameTargetClearIfPending(TGpuGraphicsCommandList* List,
 
 void TQMX_D3D_Renderer::DeviceFrameEnd() {
     TQMX_D3D12_Renderer_CommandManager* graphics = FD3D12_CommandManager_Graphics;
-    if (!FFrameRecording || !graphics) return;
+    // A frame that changes nothing recorded nothing: the target stays as it
+    // was presented. Any other frame shows at least the background.
+    if (!FFrameRecording && !FFrameRecorded && !FScene_FrameUnchanged && FFrameCurrent)
+        if (Failed(DeviceFrameRecord()))
+            frameTargetLog(QStringLiteral("Render frame: the frame's recording could not begin"));
+    if (!FFrameRecording || !graphics) {
+        FFrameCurrent.reset();
+        return;
+    }
     FFrameRecording = false;
     TGpuGraphicsCommandList* list = graphics->CommandList();
     // Ends the frame's recording and runs it; a failure is reported.
@@ -322,7 +345,7 @@ HRESULT TQMX_D3D_Renderer::DeviceFramePresent() {
     }
     // The screen shows this frame's picture already. Without v-sync the next
     // frame is looked at a moment later, not at once.
-    if (std::exchange(FScene_FrameUnchanged, false)) {
+    if (std::exchange(FScene_FrameUnchanged, false) || !FFrameRecorded) {
         if (!vsync) FEnvironment.Clock.SleepMS(1);
         return S_OK;
     }

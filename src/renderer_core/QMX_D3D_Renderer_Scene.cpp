@@ -45,6 +45,16 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
         frame.RTViewDesc12.ViewDimension = TGpuViewDimension::Texture2D;
     }
     r.GPUResource_State = FFrameTargetState;
+    // The frame's recording begins once something is to go into it: a frame
+    // that changes nothing records nothing (no list, no barrier, no query).
+    const auto record = [&] {
+        if (Failed(DeviceFrameRecord())) {
+            r.GPUResource.reset();
+            return false;
+        }
+        r.GPUResource_State = FFrameTargetState;
+        return true;
+    };
     Actual_Backbuffer = nullptr;
     // A back buffer of another size, or built-in passes whose quad a device
     // run replaced, ask for new viewports and textures.
@@ -58,6 +68,7 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
     // lays the heads out for its frames).
     if (FNeedsAdjustGlobalViewPort.load() && !FRenderWindowSizeCheckPending.load() && !NeedsToInitialize() &&
         !CallOr(TransportServices().ProjectIsLoading, false)) {
+        if (!record()) return true;
         const HRESULT hr = AdjustGlobalViewPort();
         if (Failed(hr))
             scenePassLog(QStringLiteral("RenderScene: AdjustGlobalViewPort failed: ") + DXResultToString(hr));
@@ -104,7 +115,7 @@ bool TQMX_D3D_Renderer::RenderScene_AllHeads() {
         FFrameClearPending = false;
         FFrameCopiedRects.clear();
         FScene_FramesUnchanged.fetch_add(1, std::memory_order_relaxed);
-    } else {
+    } else if (record()) {
         FScene_PresentedPictureLost.store(false);
         for (int32_t vp = 0; vp < heads; ++vp) {
             FCurrentViewportNr = vp;

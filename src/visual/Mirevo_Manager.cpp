@@ -1219,6 +1219,8 @@ void TMirevoManager::FinishFrame() {
 }
 
 void TMirevoManager::SortDrawList(std::vector<TMirevo_ObjectDevice*>& List) {
+    // One object is in order (a standing picture sorts every frame).
+    if (List.size() < 2) return;
     std::vector<TMirevoDrawSortKey> keys;
     keys.reserve(List.size());
     for (const TMirevo_ObjectDevice* device : List) keys.push_back(drawSortKey(device));

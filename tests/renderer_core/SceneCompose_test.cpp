@@ -794,6 +794,44 @@ TEST_F(SceneComposeTest, APlayingFrameThatChangesNothingIsNeitherComposedNorPres
     FreeRenderer();
 }
 
+// A playing frame that changes nothing opens no recording on the graphics
+// list at all; a change made meanwhile is drawn, composed and presented by
+// the next frame, as after a frame that was drawn.
+TEST_F(SceneComposeTest, AFrameThatChangesNothingRecordsNothingAndAChangeShowsInTheNextFrame) {
+    MakeSceneRenderer(QSize(64, 48), 1);
+    std::atomic<int> draws{0};
+    std::atomic<uint64_t> key{1}, drawFrame{0};
+    RendererPeer::EvRenderScene(*Renderer) = [&](void*) {
+        ++draws;
+        drawFrame = Renderer->FrameNr();
+        DrawQuad();
+    };
+    RendererPeer::EvSceneStillKey(*Renderer) = [&](void*, uint64_t& Key, int32_t& Objects) {
+        Key = key.load();
+        Objects = 0;
+        return true;
+    };
+    QImage picture;
+    DrawsWhile("first frames", draws, picture);
+    EXPECT_EQ(DrawsWhile("nothing changes", draws, picture), 0);
+    const uint64_t recorded = RendererPeer::FFramesRecorded(*Renderer).load();
+    EXPECT_EQ(DrawsWhile("nothing changes still", draws, picture), 0);
+    EXPECT_EQ(RendererPeer::FFramesRecorded(*Renderer).load(), recorded) << "a frame that changed nothing recorded";
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 255, 0, 0)) << Hex(picture.pixel(2, 2));
+    // The frame under way may have passed its check: the one after it draws.
+    const int before = draws.load();
+    const uint64_t changedIn = Renderer->FrameNr();
+    TurnGreen = true;
+    key = 2;
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return draws.load() > before; }));
+    EXPECT_LE(drawFrame.load(), changedIn + 1) << "the change was drawn frames after it was made";
+    picture = RunFrames();
+    EXPECT_TRUE(picture.save(zeltest::screenshotPath(QStringLiteral("scene_change_after_still_frames")), "PNG"));
+    EXPECT_TRUE(Near(picture.pixel(2, 2), 0, 255, 0)) << Hex(picture.pixel(2, 2));
+    EXPECT_TRUE(Near(picture.pixel(60, 46), 0, 255, 0)) << Hex(picture.pixel(60, 46));
+    FreeRenderer();
+}
+
 // A video player's frame written into its destination is an input of every
 // playing head: the head is drawn again in the frame of the write (the video
 // step runs before the scene), and a frame without a write leaves it as its

@@ -16,6 +16,7 @@ struct TQMX_D3D_RendererTestPeer : TQMX_D3D_Renderer_FoundationTestPeer {
     static auto& EvSceneStillKey(TQMX_D3D_Renderer& R) { return R.EvSceneStillKey; }
     static auto& EvSceneMayTestDepth(TQMX_D3D_Renderer& R) { return R.EvSceneMayTestDepth; }
     static auto& FScene_FramesUnchanged(TQMX_D3D_Renderer& R) { return R.FScene_FramesUnchanged; }
+    static auto& FFramesRecorded(TQMX_D3D_Renderer& R) { return R.FFramesRecorded; }
     static auto& FScene_PresentedPictureLost(TQMX_D3D_Renderer& R) { return R.FScene_PresentedPictureLost; }
     static auto& InfoStr_QMXFont(TQMX_D3D_Renderer& R) { return R.InfoStr_QMXFont; }
     static auto& InfoStr_TextOutPos(TQMX_D3D_Renderer& R) { return R.InfoStr_TextOutPos; }
