@@ -7,14 +7,8 @@
 #include "foundation/forms/Form_Explorer.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_ZELToolsContainer.h"
-#include "mainwindow/MainWindow_SeenWindows.h"
 #include "services/MainWindowServices.h"
 #include "timeline/GlobalMedia_Manager.h"
-
-TMainPassNeed WindowStepNeed(QWidget* Window) {
-    if (!Window) return TMainPassNeed::MayWait;
-    return SeenWindows().Seen(Window) ? TMainPassNeed::FullRate : TMainPassNeed::MayWait;
-}
 
 void PassForWindowSeenAgain() {
     // Counts as something from outside: the full rate for the quiet time.

@@ -71,3 +71,8 @@ TSeenWindows& SeenWindows() {
     static TSeenWindows* watch = new TSeenWindows;
     return *watch;
 }
+
+TMainPassNeed WindowStepNeed(QWidget* Window) {
+    if (!Window) return TMainPassNeed::MayWait;
+    return SeenWindows().Seen(Window) ? TMainPassNeed::FullRate : TMainPassNeed::MayWait;
+}

@@ -8,6 +8,8 @@
 // OnSeenAgain, so that its displays catch up at once. Without an X server
 // every shown window counts as seen.
 
+#include "mainwindow/MainPass_Entries.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -41,3 +43,11 @@ private:
 
 // The program's watch (main thread; made at the first use).
 TSeenWindows& SeenWindows();
+// The full rate while any of Window shows (not hidden, minimised or covered
+// whole), otherwise the waiting rate; no window: the waiting rate.
+TMainPassNeed WindowStepNeed(QWidget* Window);
+// Sets the need of Id to WindowStepNeed of the window Window() answers.
+template <typename TWindowOf>
+void SetWindowStepNeed(TMainPassStepId Id, TWindowOf Window) {
+    SetMainPassNeed(Id, [Window](const TMainPassArgs&) { return WindowStepNeed(Window()); });
+}
