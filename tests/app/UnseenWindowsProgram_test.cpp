@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -51,9 +52,10 @@ double ThreadWakeups(qint64 Pid, const QByteArray& Name, int MS) {
 }
 
 TEST_F(UnseenWindowsProgram, TheClockWaitsWhileTheWindowsAreCoveredAndTheMainWindowCatchesUpWhenSeen) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << "needs " << tool;
+    // A screen of the output's aspect (4:3): the output window covers it whole.
+    ASSERT_TRUE(StartScreen(QStringLiteral("1200x900x24"))) << "the X server gave no display number";
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(QColor(40, 160, 220));
     const QString png = FHome.filePath(QStringLiteral("picture.png"));
@@ -87,9 +89,18 @@ TEST_F(UnseenWindowsProgram, TheClockWaitsWhileTheWindowsAreCoveredAndTheMainWin
 
     HandOver(QStringLiteral(".SCREEN_SETPOSITION=0,0"));
     HandOver(QStringLiteral(".SCREEN_SETSIZE=%1x%2").arg(before.width()).arg(before.height() * 3 / 2));
+    // Over the tool windows too (no window manager raises it).
+    QProcess raise;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+    raise.setProcessEnvironment(environment);
+    raise.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                            QStringLiteral("^Screen$"), QStringLiteral("windowraise")});
+    ASSERT_TRUE(raise.waitForFinished(kProgramTimeoutMs));
     EXPECT_TRUE(zeltest::WaitUntil([&] { return ThreadWakeups(pid, clock, 1000) < 25; }, kProgramTimeoutMs))
         << "covered whole, the clock wakes for ten passes a second";
     const QImage covered = lower();
+    EXPECT_TRUE(Screen().save(zeltest::screenshotPath(QStringLiteral("unseen_windows_covered"))));
 
     // Laid back: the main window shows the position it moved on to, and
     // goes on following it.
