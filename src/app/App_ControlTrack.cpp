@@ -1,6 +1,7 @@
 #include "app/App_ControlTrack.h"
 #include "app/App_ControlTrackEditors.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_NETServer.h"
@@ -135,9 +136,10 @@ void InstallControlTrack() {
     TStartupServices steps = StartupServices();
     steps.TFormComments = []() -> QObject* { return new TFormComments; };
     SetStartupServices(steps);
-    AddMainPassStep(cMainPassCommander, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId commander = AddMainPassStep(cMainPassCommander, [](const TMainPassArgs& Pass) {
         if (TFormComments* window = ControlTrackCommander()) window->IdleAction(Pass.Sender, Pass.Time);
     });
+    SetWindowStepNeed(commander, []() -> QWidget* { return ControlTrackCommander(); });
 }
 
 TFormComments* ControlTrackCommander() {

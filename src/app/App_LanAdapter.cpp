@@ -1,5 +1,6 @@
 #include "app/App_LanAdapter.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "control/QMX_LAN_Adapter_Manager.h"
 #include "foundation/CachedWindowLookup.h"
@@ -45,12 +46,22 @@ void InstallLanAdapter() {
         Extension.Actions.push_back(show);
     });
 
-    AddMainPassStep(cMainPassNetworkAdapterManager, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId manager = AddMainPassStep(cMainPassNetworkAdapterManager, [](const TMainPassArgs& Pass) {
         if (ZEL_LAN_Adapter_Manager) ZEL_LAN_Adapter_Manager->IdleAction(Pass.Time);
     });
-    AddMainPassStep(cMainPassNetworkAdapterWindow, [](const TMainPassArgs& Pass) {
+    // An active adapter polls and answers its device from every pass.
+    SetMainPassNeed(manager, [](const TMainPassArgs&) {
+        if (ZEL_LAN_Adapter_Manager)
+            for (int i = 0; i < ZEL_LAN_Adapter_Manager->AdaptersCount(); ++i)
+                if (const TQMX_LAN_Adapter_Device* adapter = ZEL_LAN_Adapter_Manager->Adapter(i);
+                    adapter && adapter->Active())
+                    return TMainPassNeed::FullRate;
+        return TMainPassNeed::MayWait;
+    });
+    const TMainPassStepId window = AddMainPassStep(cMainPassNetworkAdapterWindow, [](const TMainPassArgs& Pass) {
         if (TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow()) window->IdleAction(Pass.Sender, Pass.Time);
     });
+    SetWindowStepNeed(window, []() -> QWidget* { return LanAdapterWindow(); });
     TMainPassServices pass = MainPassServices();
     pass.IsActuallyTimecodeReading = [](int64_t Time) {
         TFormZEL_LAN_Adapter_Manager* window = LanAdapterWindow();

@@ -53,6 +53,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_UnseenPaints.h"
 #include "mainwindow/OutputToggleActions.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformPower.h"
@@ -73,6 +74,7 @@
 
 #include "app/App_MainWindowStatus.h"
 #include "app/App_Media.h"
+#include "app/App_PassNeeds.h"
 #include "foundation/Global_Formatting.h"
 #include "multihead/QMX_MultiheadPreset.h"
 #include "multihead/QMX_WarpConfiguration.h"
@@ -573,6 +575,7 @@ void InstallMainWindow() {
     steps.TFormMehrspurEditor = []() -> QObject* {
         auto* window = new TFormMehrspurEditor;
         WireViewAndModes(window);
+        window->UnseenPaints()->OnSeenAgain = &PassForWindowSeenAgain;
         // The system's sleep and wake-up, and the program's activation.
         auto* power = new TPowerSuspendWatch(window);
         window->AttachPowerWatch(power);
@@ -589,6 +592,7 @@ void InstallMainWindow() {
     SetStartupServices(steps);
     InstallMainPassEntries();
     InstallLayoutAndShutdownEntries();
+    InstallWindowStepNeeds();
 }
 
 void ShowMainWindow() {

@@ -2,6 +2,7 @@
 #include "app/App_MainPassRows.h"
 #include "app/App_NETServer.h"
 #include "app/App_NetworkServices.h"
+#include "app/App_PassNeeds.h"
 
 #include "services/VisualOutputServices.h"
 
@@ -109,10 +110,15 @@ void CreateNETClient() {
     g_netClient = std::make_unique<TFrame_ZELLANClient>();
     Form_ZEL_NETClient = g_netClient.get();
 
-    AddMainPassStep(cMainPassInstanceLinkClient, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassInstanceLinkClient, [](const TMainPassArgs& Pass) {
         if (Form_ZEL_NETClient) Form_ZEL_NETClient->IdleAction(Pass.Time);
         if (TForm_ZEL_NETClient* window = NETClientWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // An enabled client connects to its server and follows it.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        if (Form_ZEL_NETClient && Form_ZEL_NETClient->Enabled()) return TMainPassNeed::FullRate;
+        return WindowStepNeed(NETClientWindow());
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/App_NETServer.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "app/App_Renderer.h"
 
@@ -107,10 +108,17 @@ void InstallNETServer() {
 
     // The server listens and serves its clients whether its window shows or
     // not.
-    AddMainPassStep(cMainPassInstanceLinkServer, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassInstanceLinkServer, [](const TMainPassArgs& Pass) {
         if (Frame_ZELLANServer1) Frame_ZELLANServer1->IdleAction(Pass.Time);
         if (TForm_ZEL_NETServer* window = NETServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // Clients linked to the server follow it from every pass; one that
+    // connects comes as something from outside (the full rate for a while).
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        if (Frame_ZELLANServer1 && Frame_ZELLANServer1->Enabled() && Frame_ZELLANServer1->ClientsIdentified() > 0)
+            return TMainPassNeed::FullRate;
+        return WindowStepNeed(NETServerWindow());
     });
 }
 

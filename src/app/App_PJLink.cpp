@@ -1,5 +1,6 @@
 #include "app/App_PJLink.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "control/forms/PJLink_Window.h"
 #include "foundation/CachedWindowLookup.h"
@@ -13,8 +14,13 @@ void InstallPJLinkClient() {
     SetStartupServices(steps);
 
     // The projectors' connections and polling run while the window is hidden.
-    AddMainPassStep(cMainPassPJLinkWindow, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassPJLinkWindow, [](const TMainPassArgs& Pass) {
         if (TFormZELPJLinkClient* window = PJLinkClientWindow()) window->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // A projector's connection and polling run from every pass.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        TFormZELPJLinkClient* window = PJLinkClientWindow();
+        return window && window->AnyAdapterActive() ? TMainPassNeed::FullRate : WindowStepNeed(window);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/App_RemoteCommands.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_Log.h"
@@ -29,8 +30,13 @@ void CreateRemoteCommandsManager() {
                                                        TRemoteCommandSource::SecondInstance);
     };
     SetMainPassServices(pass);
-    AddMainPassStep(cMainPassRemoteCommandManager, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassRemoteCommandManager, [](const TMainPassArgs& Pass) {
         if (ZEL_RemoteCommands_Manager) ZEL_RemoteCommands_Manager->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // A command queued for the pass asks for it at once.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        return ZEL_RemoteCommands_Manager && !ZEL_RemoteCommands_Manager->IdlePassesMayWait() ? TMainPassNeed::FullRate
+                                                                                              : TMainPassNeed::MayWait;
     });
 }
 

@@ -536,7 +536,7 @@ void InstallRendererServices() {
 
     // The renderer's idle pass runs with the windows' idle work of the main
     // pass (the visual output manager's idle action calls it once it exists).
-    AddMainPassStep(cMainPassRenderer, [](const TMainPassArgs&) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassRenderer, [](const TMainPassArgs&) {
         TQMX_D3D_Renderer* r = liveRenderer();
         if (!r) return;
         // The window takes a new ratio before the renderer looks at its size.
@@ -553,6 +553,19 @@ void InstallRendererServices() {
             if (TFormMirevoOutput* output = TFormMirevoOutput::Instance()) output->update();
         }
     });
+    // A picture drawn off the window is painted by the output window from
+    // the pass after it; a freeze ends in the pass its hold is over in.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        const TQMX_D3D_Renderer* r = liveRenderer();
+        if (r && (r->FreezeScreenInProgress() || (r->DeviceReadyForFrames() && !r->PresentsIntoWindow())))
+            return TMainPassNeed::FullRate;
+        return TMainPassNeed::MayWait;
+    });
+}
+
+bool RendererPassesMayWait() {
+    const TQMX_D3D_Renderer* r = liveRenderer();
+    return !r || !r->FreezeScreenInProgress();
 }
 
 void FillRendererEntries(TVisualOutputServices& S) {

@@ -1,5 +1,6 @@
 #include "app/App_TCPIPWindows.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "foundation/CachedWindowLookup.h"
 #include "foundation/Global_StartupManager.h"
@@ -25,11 +26,17 @@ void InstallTCPIPWindows() {
     steps.TFormZELTCPIPClient = []() -> QObject* { return new TFormZELTCPIPClient; };
     SetStartupServices(steps);
 
-    AddMainPassStep(cMainPassTCPIPWindows, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassTCPIPWindows, [](const TMainPassArgs& Pass) {
         if (TFormZELTCPIPServer* window = TCPIPServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZELTCPIPClient* window = TCPIPClientWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // Only shown windows have work here.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        const auto shown = [](QWidget* Window) { return Window && Window->isVisible(); };
+        if (shown(TCPIPServerWindow()) || shown(TCPIPClientWindow())) return TMainPassNeed::FullRate;
+        return TMainPassNeed::MayWait;
     });
 }
 

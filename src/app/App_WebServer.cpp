@@ -1,5 +1,6 @@
 #include "app/App_WebServer.h"
 #include "app/App_MainPassRows.h"
+#include "app/App_PassNeeds.h"
 
 #include "foundation/forms/Form_Info.h"
 #include "mainwindow/MainPass_Entries.h"
@@ -42,10 +43,17 @@ void CreateWebServer() {
     g_webServer = std::make_unique<TZEL_HTTP_Server>();
     FormZEL_HTTP_Server = g_webServer.get();
 
-    AddMainPassStep(cMainPassWebServer, [](const TMainPassArgs& Pass) {
+    const TMainPassStepId step = AddMainPassStep(cMainPassWebServer, [](const TMainPassArgs& Pass) {
         if (FormZEL_HTTP_Server) FormZEL_HTTP_Server->IdleAction(Pass.Sender, Pass.Time);
         if (TFormZEL_HTTP_Server* window = WebServerWindow(); window && window->isVisible())
             window->IdleAction(Pass.Sender, Pass.Time);
+    });
+    // A running server feeds its peers from every pass.
+    SetMainPassNeed(step, [](const TMainPassArgs&) {
+        if (FormZEL_HTTP_Server && (!FormZEL_HTTP_Server->SettingsLoaded() ||
+                                    (FormZEL_HTTP_Server->Enabled && FormZEL_HTTP_Server->IsRunning())))
+            return TMainPassNeed::FullRate;
+        return WindowStepNeed(WebServerWindow());
     });
 }
 

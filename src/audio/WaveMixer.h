@@ -193,6 +193,7 @@ public:
     bool StatusStoppedAndStable() const;
     void ForceStatus_msStopped() { FForceStatus_msStopped.store(true); }
     void IdleAction(int64_t IdleTime) override;
+    bool IdlePassesMayWait() const override;
     void RequestBufferUpdate(bool Forced);
     void UpdateSwitchToOldStatusTimer();
     int64_t GetPlayPosition() override;

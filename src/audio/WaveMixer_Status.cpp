@@ -316,6 +316,18 @@ void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
     }
 }
 
+bool TWaveMixer::IdlePassesMayWait() const {
+    // What IdleAction acts on: a settings write still to make, a finished or
+    // forced stop, the clock running without sound, a status to switch back.
+    {
+        std::lock_guard<std::mutex> lock(FPendingSettingsLock);
+        if (FPendingSettings) return false;
+    }
+    if (FIsFinishedEvent.IsSet() || FForceStatus_msStopped.load() || FSwitchToOldStatusTime.load() != 0) return false;
+    const TGlobalMediaManager* manager = GlobalMediaManager;
+    return !manager || !manager->SyncToPCClockNoAudio() || FStatus_Wanted.load() == msStopped;
+}
+
 void TWaveMixer::RequestBufferUpdate(bool Forced) {
     if (GlobalWaveMixer.load() != this || !IsMainThread() || ApplicationIsShuttingDown.load()) return;
     if (!Forced && (!GlobalMediaManager || GlobalMediaManager->Status() != msPaused)) return;

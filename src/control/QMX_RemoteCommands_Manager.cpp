@@ -313,6 +313,12 @@ void TQMX_RemoteCommands_Manager::SetHideIDString(bool Value) {
     CallIfSet(VisualOutputServices().SetCommandParameterString, Value ? QString() : FParameterString);
 }
 
+bool TQMX_RemoteCommands_Manager::IdlePassesMayWait() const {
+    if (FParameterString_DeleteTimeBase != 0) return false;
+    std::lock_guard<std::mutex> guard(FPendingLock);
+    return FPending.empty();
+}
+
 void TQMX_RemoteCommands_Manager::IdleAction(QObject*, int64_t IdleTime) {
     try {
         if (FParameterString_DeleteTimeBase != 0 &&

@@ -127,6 +127,9 @@ public:
     // commands that other threads queued from untrusted sources. IdleTime is
     // the master clock (ms).
     void IdleAction(QObject* Sender, int64_t IdleTime);
+    // Whether IdleAction has nothing to do now: no command waits in the
+    // queue and no parameter string waits to be cleared.
+    bool IdlePassesMayWait() const;
     void CheckForFreezeScreen();
 
     static QString ExtractToNextSpacer(QString& InputStr, QChar Spacer);
@@ -207,7 +210,7 @@ private:
     // The source of the string that runs at the moment.
     TRemoteCommandSource FCurrentSource = TRemoteCommandSource::Network;
     // Strings from untrusted sources that had to wait for the main thread.
-    std::mutex FPendingLock;
+    mutable std::mutex FPendingLock;
     std::vector<QString> FPending;
 };
 

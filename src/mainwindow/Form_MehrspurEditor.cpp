@@ -653,6 +653,10 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 // Idle work and title
 // ---------------------------------------------------------------------------
 
+bool TFormMehrspurEditor::SeenOnScreen() const {
+    return isVisible() && !isMinimized() && (!FUnseenPaints || FUnseenPaints->Seen());
+}
+
 void TFormMehrspurEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TForm_Editor::IdleAction(Sender, IdleTime);
     if (ApplicationFormClosed.load()) return;

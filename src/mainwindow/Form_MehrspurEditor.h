@@ -235,6 +235,10 @@ public:
 
     // ---- window layouts ----------------------------------------------------
     TWindowManager* WindowManager() const { return FWindowManager; }
+    // Whether any of the window shows on the screen (not hidden, minimised
+    // or covered whole).
+    bool SeenOnScreen() const;
+    TUnseenWindowPaints* UnseenPaints() const { return FUnseenPaints; }
     QMenu* MI_Main_Windows = nullptr;
 
     // ---- settings ----------------------------------------------------------

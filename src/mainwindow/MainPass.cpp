@@ -15,6 +15,7 @@
 #include "mainwindow/MainPass_Entries.h"
 #include "mainwindow/MainPass_Services.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_SeenWindows.h"
 #include "platform/PlatformIpc.h"
 #include "services/RendererServices.h"
 #include "services/VisualOutputServices.h"
@@ -156,7 +157,9 @@ void TMainProcessingPass::Body(QObject* Sender) {
     const double hz = CallOr(MainPassServices().RefreshRate, 0.0);
     const TMediaStatus status = GlobalMediaManager ? GlobalMediaManager->Status() : msStopped;
     const int64_t refresh = hz > 0 ? ScreenRefreshAt(now, hz) : FLastRefresh + 1;
-    FRefreshDue = refresh != FLastRefresh || (status != msPlaying && status != msRecording);
+    // While the passes wait, each is the first of its refresh to show: so
+    // is the one that comes at once when a window shows again.
+    FRefreshDue = refresh != FLastRefresh || (status != msPlaying && status != msRecording) || FPassesWaiting;
     FLastRefresh = refresh;
     FMovingPassPlan = {};
     // Whatever the steps do, the clock thread learns when the next pass is
@@ -165,6 +168,14 @@ void TMainProcessingPass::Body(QObject* Sender) {
         if (!GlobalMediaManager) return;
         FMovingPassPlan.RefreshHz = hz;
         FMovingPassPlan.ShownRefresh = hz > 0 ? FLastRefresh : -1;
+        // Nothing that runs needs the refresh rate (what shows the position
+        // is not seen) and nothing is due at a set moment: a pass once in
+        // several refreshes, besides those on the rules' points.
+        FPassesWaiting =
+            hz > kWaitingPassHz &&
+            std::none_of(FGroupWantsFullRate.begin(), FGroupWantsFullRate.end(), [](bool Wants) { return Wants; }) &&
+            GlobalMediaManager->MovingPassesMayWait();
+        FMovingPassPlan.RefreshStride = FPassesWaiting ? int(std::lround(hz / kWaitingPassHz)) : 1;
         GlobalMediaManager->SetMovingPassPlan(FMovingPassPlan, ActualPlayPosition);
     });
     RunGroup(TMainPassGroup::EveryPass, Sender);
@@ -199,14 +210,65 @@ bool TMainProcessingPass::StepDue(TMainPassWhen When) {
 
 void TMainProcessingPass::RunGroup(TMainPassGroup Group, QObject* Sender) {
     const bool refreshSteps = Group == TMainPassGroup::EveryPass && FRefreshDue;
+    bool fullRate = false;
+    // The refresh steps' answers count only from the passes that run them.
+    bool refreshFullRate = false;
     for (const TMainPassStepInfo& step : MainPassOrder()) {
         const bool inGroup = step.Group == Group || (refreshSteps && step.Group == TMainPassGroup::EveryRefresh);
         if (!inGroup || !StepDue(step.When)) continue;
+        const TMainPassArgs args{Sender, MainPassTime.load(), ActualPlayPosition};
+        // An empty entry has nothing to run and asks for nothing.
+        const TMainPassNeed need =
+            step.BuiltIn || MainPassEntryFilled(step.Id) ? StepNeed(step, args) : TMainPassNeed::MayWait;
+        if (need == TMainPassNeed::Nothing) continue;
+        if (need == TMainPassNeed::FullRate) (step.Group == Group ? fullRate : refreshFullRate) = true;
         if (StepTrace) StepTrace(step.Id);
         if (step.BuiltIn)
             RunBuiltInStep(TMainPassStep(step.Id), Sender);
         else
-            RunMainPassEntry(step.Id, {Sender, MainPassTime.load(), ActualPlayPosition});
+            RunMainPassEntry(step.Id, args);
+    }
+    // The meters run inside the timeline updates, whose answer is theirs.
+    if (Group != TMainPassGroup::LevelMeters) FGroupWantsFullRate[std::size_t(Group)] = fullRate;
+    if (refreshSteps) FGroupWantsFullRate[std::size_t(TMainPassGroup::EveryRefresh)] = refreshFullRate;
+}
+
+TMainPassNeed TMainProcessingPass::StepNeed(const TMainPassStepInfo& Step, const TMainPassArgs& Args) const {
+    if (const std::optional<TMainPassNeed> answer = AskMainPassNeed(Step.Id, Args)) return *answer;
+    // A step that does not say it may wait gets the full rate.
+    return Step.BuiltIn ? BuiltInStepNeed(TMainPassStep(Step.Id)) : TMainPassNeed::FullRate;
+}
+
+TMainPassNeed TMainProcessingPass::BuiltInStepNeed(TMainPassStep Step) const {
+    switch (Step) {
+        case TMainPassStep::PassStatistics:
+            // A held tool button repeats every 100 ms.
+            return Periodically_Timed_Event ? TMainPassNeed::FullRate : TMainPassNeed::MayWait;
+        case TMainPassStep::PlaybackRules:
+            // Its points are in the pass plan; while it waits for something
+            // or follows another clock the plan has a pass on every tick.
+            return TMainPassNeed::MayWait;
+        case TMainPassStep::MediaManager:
+            // The transport's own work is asked when the plan is made.
+            return TMainPassNeed::MayWait;
+        case TMainPassStep::Dialogs:
+            // A dialog someone can see and work in follows every pass.
+            if (GlobalDialogList)
+                for (const QPointer<QObject>& entry : *GlobalDialogList)
+                    if (auto* dialog = qobject_cast<QWidget*>(entry.data()); dialog && SeenWindows().Seen(dialog))
+                        return TMainPassNeed::FullRate;
+            return TMainPassNeed::MayWait;
+        case TMainPassStep::SystemMixerState:
+        case TMainPassStep::ActivationFollowUp:
+        case TMainPassStep::ImageReload:
+        case TMainPassStep::WindowLayout:
+        case TMainPassStep::SystemInformation:
+            // At least 200 ms apart anyway.
+            return TMainPassNeed::MayWait;
+        default:
+            // The displays of the main window (the timeline updates, the
+            // status bar hint): the program says when they are not seen.
+            return TMainPassNeed::FullRate;
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,12 @@ public:
     void AddImageToUpdateInMainThread(std::weak_ptr<TQMX_Bitmap> Image);
     int ImagesToUpdateCount() const;
 
+    // While the transport moves and no step needs the full rate, the passes
+    // between the playback rules' points come about this often a second.
+    static constexpr double kWaitingPassHz = 10;
+    // Whether the last pass let the passes wait (main thread).
+    bool PassesWaiting() const { return FPassesWaiting; }
+
     // Passes per second as text with a trailing blank (any thread).
     QString Str_IdleFrequency() const;
 
@@ -130,6 +137,8 @@ private:
     bool StepDue(TMainPassWhen When);
     void RunGroup(TMainPassGroup Group, QObject* Sender);
     void RunBuiltInStep(TMainPassStep Step, QObject* Sender);
+    TMainPassNeed StepNeed(const TMainPassStepInfo& Step, const TMainPassArgs& Args) const;
+    TMainPassNeed BuiltInStepNeed(TMainPassStep Step) const;
     void PassStatistics();
     void TransportRules(const TMainPassTimeline& Timeline);
     void PlanMovingPasses(const TMainPassTimeline& Timeline);
@@ -150,6 +159,10 @@ private:
     // When the clock thread queues the next pass while the position moves
     // (set up by the playback rules, handed to the transport at the end).
     TGlobalMediaManager::TMovingPassPlan FMovingPassPlan;
+    // Whether a step of the group asked for the full rate when the group
+    // last ran (a group not due in a pass keeps its answer).
+    std::array<bool, 5> FGroupWantsFullRate{true, true, false, true, true};
+    bool FPassesWaiting = false;
     // The active tab's multitrack control during a pass (none: empty).
     bool FTimelineAsked = false;
     std::optional<TMainPassTimeline> FTimeline;

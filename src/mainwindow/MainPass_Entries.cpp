@@ -63,6 +63,7 @@ void rebuildMainPassOrder(TMainPassList& List) {
     std::stable_sort(List.Order.begin(), List.Order.end(),
                      [](const TMainPassStepInfo& A, const TMainPassStepInfo& B) { return A.Slot < B.Slot; });
     List.Entries.Works.resize(kMainPassStepCount + List.Entries.Added.size());
+    List.Entries.Needs.resize(List.Entries.Works.size());
 }
 
 TMainPassList& mainPassList() {
@@ -152,4 +153,17 @@ bool MainPassEntryFilled(TMainPassStepId Id) {
 
 void RunMainPassEntry(TMainPassStepId Id, const TMainPassArgs& Args) {
     if (MainPassEntryFilled(Id)) mainPassList().Entries.Works[std::size_t(Id)](Args);
+}
+
+bool SetMainPassNeed(TMainPassStepId Id, TMainPassNeedQuery Query) {
+    std::vector<TMainPassNeedQuery>& needs = mainPassList().Entries.Needs;
+    if (Id < 0 || std::size_t(Id) >= needs.size()) return false;
+    needs[std::size_t(Id)] = std::move(Query);
+    return true;
+}
+
+std::optional<TMainPassNeed> AskMainPassNeed(TMainPassStepId Id, const TMainPassArgs& Args) {
+    const std::vector<TMainPassNeedQuery>& needs = mainPassList().Entries.Needs;
+    if (Id < 0 || std::size_t(Id) >= needs.size() || !needs[std::size_t(Id)]) return std::nullopt;
+    return needs[std::size_t(Id)](Args);
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -116,6 +117,20 @@ struct TMainPassArgs {
 };
 using TMainPassWork = std::function<void(const TMainPassArgs& Args)>;
 
+// What a step needs of the passes, asked before it runs. While the transport
+// moves and no step needs the full rate, the passes between the points the
+// playback rules act on come a standing transport's period apart instead of
+// once a refresh of the screen.
+enum class TMainPassNeed {
+    // Every pass at the full rate (once a refresh of the screen).
+    FullRate,
+    // It runs, and passes a standing transport's period apart serve it.
+    MayWait,
+    // Nothing to do now (what it shows is not seen): skipped.
+    Nothing,
+};
+using TMainPassNeedQuery = std::function<TMainPassNeed(const TMainPassArgs& Args)>;
+
 // Fills the entry of one of the pass's own steps; adding it again replaces
 // its work. A built-in step takes no entry: that is logged and refused
 // (false).
@@ -125,11 +140,19 @@ bool AddMainPassEntry(TMainPassStep Step, TMainPassWork Work);
 // empty or whose slot another step holds is logged and refused (-1).
 TMainPassStepId AddMainPassStep(const TMainPassRow& Row, TMainPassWork Work);
 
+// Sets how a step (one of the pass's own too) answers what it needs; a step
+// that gives no answer needs the full rate, unless it is one of the pass's
+// own steps that answers for itself. False for an unknown id.
+bool SetMainPassNeed(TMainPassStepId Id, TMainPassNeedQuery Query);
+// The step's answer; nullopt when it gives none.
+std::optional<TMainPassNeed> AskMainPassNeed(TMainPassStepId Id, const TMainPassArgs& Args);
+
 // The added steps and the filled entries (main thread; the program fills
 // them at start-up; tests put them back).
 struct TMainPassEntries {
     std::vector<TMainPassStepInfo> Added;
     std::vector<TMainPassWork> Works;
+    std::vector<TMainPassNeedQuery> Needs;
 };
 const TMainPassEntries& MainPassEntries();
 void SetMainPassEntries(const TMainPassEntries& Entries);

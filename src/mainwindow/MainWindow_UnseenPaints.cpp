@@ -37,7 +37,9 @@ void TUnseenWindowPaints::WatchNativeWindow() {
 void TUnseenWindowPaints::SetSeen(bool Seen) {
     if (Seen == FSeen) return;
     FSeen = Seen;
-    if (!Seen || !FWindow || FHeldPaints == 0) return;
+    if (!Seen) return;
+    if (OnSeenAgain) OnSeenAgain();
+    if (!FWindow || FHeldPaints == 0) return;
     FHeldPaints = 0;
     // The toolkit kept what changed marked: this paints all of it.
     QEvent update(QEvent::UpdateRequest);

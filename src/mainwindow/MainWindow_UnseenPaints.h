@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -29,6 +30,9 @@ public:
     void SetSeen(bool Seen);
     // The paints held back since the window was last seen.
     int HeldPaints() const { return FHeldPaints; }
+    // Told when the window is seen again, before the paints held back are
+    // made: what it shows can be brought up to date first.
+    std::function<void()> OnSeenAgain;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

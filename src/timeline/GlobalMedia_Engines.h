@@ -81,6 +81,9 @@ public:
     virtual bool CheckInitialize() = 0;
     virtual void DeInitialize() = 0;
     virtual void IdleAction(int64_t IdleTime) = 0;
+    // Whether IdleAction has nothing pending that a pass a standing
+    // transport's period later would do late (unsaid: it has).
+    virtual bool IdlePassesMayWait() const { return false; }
     virtual void ForceStreamsUpdate(bool Forced) = 0;
     virtual void CalcGetPlayPositionFrequency() = 0;
     virtual TWaveMixerSettings GetSettings() const = 0;

@@ -50,6 +50,9 @@ constexpr int64_t cMaxRestMS = 50;
 // each pass of a waiting show costs the main thread more than everything
 // else the idle program does in that second.
 constexpr int cDozingPeriodMS = 1000;
+// A moving transport's passes wait (TMovingPassPlan::RefreshStride) only
+// after this long with nothing from outside.
+constexpr int64_t cMovingQuietMS = 1000;
 // Set on the main thread while its standing tick runs the clock pass.
 thread_local bool standingTickOnThisThread = false;
 
@@ -361,12 +364,14 @@ int64_t TGlobalMediaManager::MovingRestMS(int64_t NowMS, int PeriodMS) {
     if (std::exchange(FRestLastPosition, position) == position) return 0;
     const TMovingPassPlan plan = MovingPassPlan();
     if (plan.EveryTick || plan.RefreshHz <= 0) return 0;
-    // The next refresh no pass has shown.
-    const int64_t shown =
-        std::max({FMovingPassRefresh.load(), plan.ShownRefresh, ScreenRefreshAt(NowMS, plan.RefreshHz)});
-    int64_t until = int64_t(std::ceil(double(shown + 1) * 1000.0 / plan.RefreshHz));
-    while (ScreenRefreshAt(until, plan.RefreshHz) <= shown) ++until;
-    until = std::min(until, NowMS + cMaxRestMS);
+    // The next refresh a pass is due in: the stride's after the last one
+    // shown, and none before the next.
+    const int64_t stride = std::max(plan.RefreshStride, 1);
+    const int64_t next = std::max(std::max(FMovingPassRefresh.load(), plan.ShownRefresh) + stride,
+                                  ScreenRefreshAt(NowMS, plan.RefreshHz) + 1);
+    int64_t until = int64_t(std::ceil(double(next) * 1000.0 / plan.RefreshHz));
+    while (ScreenRefreshAt(until, plan.RefreshHz) < next) ++until;
+    until = std::min(until, NowMS + std::max(cMaxRestMS, int64_t(std::ceil(double(stride) * 1000.0 / plan.RefreshHz))));
     // The moment the position reaches the nearest due point at the rate it
     // moves (woken again before it, should the position lag the PC clock).
     const double unitsPerMS = PlaybackRate() * double(PositionUnitsPerMS);
@@ -387,9 +392,11 @@ bool TGlobalMediaManager::MovingPassDue(int64_t NowMS, int PeriodMS, int64_t& Re
     const TMovingPassPlan plan = MovingPassPlan();
     if (plan.EveryTick || plan.RefreshHz <= 0) return true;
     // The displays follow the screen: the first tick in each refresh that no
-    // pass has shown yet.
+    // pass has shown yet (each stride's while nothing shown is seen).
     Refresh = ScreenRefreshAt(NowMS, plan.RefreshHz);
-    if (Refresh > std::max(FMovingPassRefresh.load(), plan.ShownRefresh)) return true;
+    if (FMovingPassWanted.exchange(false)) return true;
+    if (Refresh >= std::max(FMovingPassRefresh.load(), plan.ShownRefresh) + std::max(plan.RefreshStride, 1))
+        return true;
     const int64_t position = FPlayPosition.load();
     return position >= plan.DueForward || position <= plan.DueBackward;
 }
@@ -410,7 +417,8 @@ void TGlobalMediaManager::SetMovingPassPlan(TMovingPassPlan Plan, int64_t Positi
         std::lock_guard<std::mutex> guard(FMovingPassPlanLock);
         const TMovingPassPlan& old = FMovingPassPlan;
         changed = old.EveryTick != Plan.EveryTick || old.RefreshHz != Plan.RefreshHz ||
-                  old.DueForward != Plan.DueForward || old.DueBackward != Plan.DueBackward;
+                  old.RefreshStride != Plan.RefreshStride || old.DueForward != Plan.DueForward ||
+                  old.DueBackward != Plan.DueBackward;
         FMovingPassPlan = Plan;
     }
     // A resting clock thread rests on the old plan's points: it plans anew.
@@ -458,11 +466,24 @@ void TGlobalMediaManager::StandingTick() {
 
 bool TGlobalMediaManager::StandingMayDoze() const {
     if (FClock->TickCountMS() - FLastStandingActivityMS.load() < FStandingDozeAfterMS.load()) return false;
+    return NothingTimedInPasses();
+}
+
+bool TGlobalMediaManager::NothingTimedInPasses() const {
     // A start that waits for the media to be ready is tried in every pass,
     // a status change set for a later time is checked in every pass.
     if (FOnContinue_WaitForReady_TryStart.load() || FNextStartPlaybackTime.load() != 0) return false;
     // A thread waits on a system time or a play position the pass checks.
     return PlaypositionSheduleEventCount() == 0 && !SystemTimeSheduleEventWaiting();
+}
+
+bool TGlobalMediaManager::MovingPassesMayWait() const {
+    if (FClock->TickCountMS() - FLastStandingActivityMS.load() < cMovingQuietMS) return false;
+    if (!NothingTimedInPasses() || FPlaybackRate_FadeInProgress) return false;
+    // An audio engine to start again, project settings to take up again.
+    if (FStopAndReInitializeAudioEngine_Counter.load() > 0 || FSettingsActivationPending) return false;
+    if (FGlobalWaveMixer && !FGlobalWaveMixer->IdlePassesMayWait()) return false;
+    return !FMirevoManager || (VisualPassesMayWait && VisualPassesMayWait());
 }
 
 void TGlobalMediaManager::SetStandingDozes(bool Dozes) {
@@ -487,6 +508,12 @@ void TGlobalMediaManager::RestartStandingTimer() {
 
 void TGlobalMediaManager::StandingActivity() {
     FLastStandingActivityMS.store(FClock->TickCountMS());
+    // A moving transport whose passes wait has its next one at once (it
+    // plans the full rate for the quiet time).
+    if (FStatus.load() == msPlaying && MovingPassPlan().RefreshStride > 1) {
+        FMovingPassWanted.store(true);
+        NudgeRestingClock();
+    }
     if (!FStandingDozes.exchange(false)) return;
     // The next pass comes at once; it sets the full rate again.
     const auto wake = [this] {

@@ -145,9 +145,12 @@ public:
     // behind it (DueBackward). EveryTick: a pass on every tick, as while the
     // rules wait for something or follow another clock. The armed jump at a
     // video loop end and a rate fade are the transport's own.
+    // RefreshStride: the refreshes come that many apart (what the passes
+    // show is not seen, and nothing needs them sooner).
     struct TMovingPassPlan {
         bool EveryTick = true;
         double RefreshHz = 0;
+        int RefreshStride = 1;
         int64_t ShownRefresh = -1;
         int64_t DueForward = std::numeric_limits<int64_t>::max();
         int64_t DueBackward = std::numeric_limits<int64_t>::min();
@@ -156,6 +159,14 @@ public:
     void SetMovingPassPlan(TMovingPassPlan Plan, int64_t Position);
     TMovingPassPlan MovingPassPlan() const;
     void IdleActionDone();
+    // Whether the transport's own work in the main pass is served by passes
+    // a standing transport's period apart while the position moves: no start
+    // or status change waits for its moment, no schedule event and no rate
+    // fade is under way, the engines have nothing pending, and nothing
+    // reached the program from outside within the last second. Main thread.
+    bool MovingPassesMayWait() const;
+    // Whether the visual output's idle work may wait so (unset: it may not).
+    std::function<bool()> VisualPassesMayWait;
     // Something from outside reached the program (input, the network, a
     // queued remote command): a standing transport that dozed runs its
     // passes at the full rate again, the next one at once. Any thread.
@@ -381,6 +392,11 @@ private:
     bool FStandingPassDue = false;
     // Whether nothing asks for the full standing rate (main thread).
     bool StandingMayDoze() const;
+    // No start, status change or schedule event waits for its moment.
+    bool NothingTimedInPasses() const;
+    // Something from outside asked a moving transport that rests for its
+    // next pass at once.
+    std::atomic<bool> FMovingPassWanted{false};
     void SetStandingDozes(bool Dozes);
     // The standing timer rests while the transport moves (the clock thread
     // queues the passes then); the clock thread has it started again once

@@ -107,16 +107,17 @@ protected:
         if (!Process.waitForFinished(kProgramTimeoutMs)) Process.kill();
     }
 
-    // False when no server is installed or it gave no display.
-    bool StartScreen() {
+    // False when no server is installed or it gave no display. Size: the
+    // screen's, as the server takes it.
+    bool StartScreen(const QString& Size = QStringLiteral("1280x900x24")) {
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty()) return false;
         FFrameBuffers = FHome.filePath(QStringLiteral("framebuffer"));
         if (!QDir().mkpath(FFrameBuffers)) return false;
         // The server picks a free display and writes its number to its output.
         FServer.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-fbdir"),
-                               FFrameBuffers, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                               QStringLiteral("0"), Size, QStringLiteral("-fbdir"), FFrameBuffers,
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!FServer.waitForStarted(kProgramTimeoutMs)) return false;
         QByteArray display;
         QDeadlineTimer serverDeadline(kProgramTimeoutMs);

@@ -38,6 +38,8 @@ constexpr int64_t cSecond = 10000000;
 constexpr int64_t cMS = 10000;
 
 constexpr TMainPassRow cNetworkRow{"network test step", TMainPassGroup::Every5ms, TMainPassWhen::NoEdit, 1450};
+// A step that says nothing of what it needs.
+constexpr TMainPassRow cSilentRow{"silent test step", TMainPassGroup::Every5ms, TMainPassWhen::Always, 1460};
 
 class MainPass : public TransportFixture {
 protected:
@@ -473,6 +475,99 @@ TEST_F(MainPass, DisplaysFollowTheScreenRefreshWhileTheRulesFollowEveryPass) {
         RunPass();
     }
     EXPECT_EQ(shownByControl, 3);
+}
+
+// While the transport moves and no step needs the full rate (what shows the
+// position is not seen), the passes between the rules' points come once in
+// six refreshes and the steps that only show skip; a step that does not say
+// it may wait, anything timed or from outside, and the window showing again
+// bring the full rate back at once, the window's displays with the position
+// of that pass.
+TEST_F(MainPass, PassesWaitWhileWhatTheyShowIsNotSeen) {
+    bool shown = true;
+    TMainPassServices s = MainPassServices();
+    s.RefreshRate = [] { return 60.0; };
+    SetMainPassServices(s);
+    Manager->VisualPassesMayWait = [] { return true; };
+    const auto shownOnly = [&shown](const TMainPassArgs&) {
+        return shown ? TMainPassNeed::FullRate : TMainPassNeed::Nothing;
+    };
+    for (const TMainPassStep step :
+         {TMainPassStep::TimelineUpdates, TMainPassStep::MultitrackControl, TMainPassStep::StatusBarHint})
+        ASSERT_TRUE(SetMainPassNeed(MainPassStepId(step), shownOnly));
+    const TMainPassStepId network = MainPassStepIdByName(QString::fromLatin1(cNetworkRow.Name));
+    ASSERT_TRUE(SetMainPassNeed(network, [](const TMainPassArgs&) { return TMainPassNeed::MayWait; }));
+
+    Manager->SetStatus(msPlaying);
+    const auto play = [&](int MS) {
+        for (int i = 0; i < MS; i += 5) {
+            Clock->Advance(5);
+            Manager->UpdatePlayPosition(true);
+            RunPass();
+        }
+    };
+    const auto stride = [this] { return Manager->MovingPassPlan().RefreshStride; };
+    play(1500);
+    EXPECT_FALSE(Pass.PassesWaiting()) << "the window shows";
+    EXPECT_EQ(stride(), 1);
+
+    shown = false;
+    play(20);
+    EXPECT_TRUE(Pass.PassesWaiting());
+    EXPECT_EQ(stride(), 6);
+    TimelinePasses = 0;
+    NetworkPasses.clear();
+    Locator = -1;
+    play(100);
+    EXPECT_EQ(TimelinePasses, 0) << "the timeline is not seen";
+    EXPECT_EQ(Locator, -1);
+    EXPECT_FALSE(NetworkPasses.empty()) << "what may wait still runs";
+    EXPECT_FALSE(Manager->MovingPassPlan().EveryTick);
+
+    // Each of these needs the full rate while it lasts.
+    struct TCase {
+        const char* Name;
+        std::function<void(bool On)> Set;
+        int QuietMS;
+    };
+    const TCase cases[] = {
+        {"a step that does not say it may wait",
+         [](bool On) {
+             AddMainPassStep(cSilentRow, On ? TMainPassWork([](const TMainPassArgs&) {}) : TMainPassWork());
+         },
+         0},
+        {"the wave mixer has work pending", [this](bool On) { Mixer->MayWait = !On; }, 0},
+        // It stops and plays on from the destination at a set moment.
+        {"the transport jumps",
+         [this](bool On) {
+             if (On) Manager->SetPlayPosition(Manager->PlayPosition() + cSecond);
+         },
+         2000},
+        {"something from outside",
+         [this](bool On) {
+             if (On) Manager->StandingActivity();
+         },
+         1000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Set(true);
+        play(10);
+        EXPECT_FALSE(Pass.PassesWaiting());
+        EXPECT_EQ(stride(), 1);
+        c.Set(false);
+        play(10 + c.QuietMS);
+        EXPECT_TRUE(Pass.PassesWaiting());
+        EXPECT_TRUE(Playing());
+    }
+
+    // Seen again: the next pass brings the displays up to the position.
+    shown = true;
+    play(5);
+    EXPECT_FALSE(Pass.PassesWaiting());
+    EXPECT_EQ(stride(), 1);
+    EXPECT_GT(TimelinePasses, 0);
+    EXPECT_EQ(Locator, Manager->PlayPosition());
 }
 
 // A subsystem's step runs at its slot; adding its row again replaces the

@@ -379,15 +379,22 @@ TEST_F(LocatorField, PaintsNothingWhileItsWindowIsUnseenAndTheNewestTimeOnceSeen
     Field->installEventFilter(&paints);
 
     hold.SetSeen(false);
-    for (const char* text : {"00:00:10.017", "00:00:11.033", "00:01:12.050"}) Show(QString::fromLatin1(text));
+    for (const char* text : {"00:00:10.017", "00:00:11.033"}) Show(QString::fromLatin1(text));
     Field->repaint();
     zeltest::RunEventsFor(50);
     EXPECT_TRUE(paints.Rects.empty()) << "painted while unseen";
     EXPECT_GT(hold.HeldPaints(), 0);
     EXPECT_EQ(shownField(), before) << "the screen keeps what it showed";
 
-    // Seen again: painted at once, before the event loop runs.
+    // Seen again: told first (the displays catch up), then painted at
+    // once, before the event loop runs.
+    bool paintedWhenTold = true;
+    hold.OnSeenAgain = [&] {
+        paintedWhenTold = !paints.Rects.empty();
+        Show(QStringLiteral("00:01:12.050"));
+    };
     hold.SetSeen(true);
+    EXPECT_FALSE(paintedWhenTold);
     EXPECT_FALSE(paints.Rects.empty());
     EXPECT_EQ(hold.HeldPaints(), 0);
     const QImage shown = shownField();

@@ -396,6 +396,61 @@ TEST_F(Transport, TheMovingClockRestsUntilTheNextRefreshOrCommand) {
     EXPECT_EQ(Manager->PlayPosition(), Clock->RefTime() - start);
 }
 
+// A plan whose refreshes come a stride apart (nothing the passes show is
+// seen) has a pass once in that many refreshes, the clock resting between
+// them, while a point the rules act on still gets its pass on its
+// millisecond; something from outside brings a pass at once.
+TEST_F(Transport, MovingPassesWaitAStrideOfRefreshesButNotForTheirPoints) {
+    constexpr double cHz = 60;
+    const int64_t command = 505 * cMS;
+    int stride = 6;
+    std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
+    TMainWindowServices services = MainWindowServices();
+    services.DoIdleActionSynchronized = [&](bool) {
+        const int64_t position = Manager->PlayPosition();
+        passes.emplace_back(Clock->TickCountMS(), position);
+        TGlobalMediaManager::TMovingPassPlan plan;
+        plan.EveryTick = false;
+        plan.RefreshHz = cHz;
+        plan.RefreshStride = stride;
+        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS(), cHz);
+        if (position < command) plan.DueForward = command;
+        Manager->SetMovingPassPlan(plan, position);
+    };
+    SetMainWindowServices(services);
+    Clock->HonourNudges = true;
+    Manager->SetStatus(msPlaying);
+    const auto play = [&](int MS) {
+        for (int i = 0; i < MS; ++i) {
+            Clock->Advance(1);
+            QCoreApplication::processEvents();
+        }
+    };
+    play(105);
+    passes.clear();
+    const uint64_t sleeps = Clock->Sleeps();
+    play(1000);
+    // Ten a second and the command's; the clock wakes little more often.
+    EXPECT_NEAR(double(passes.size()), cHz / stride + 1, 2);
+    EXPECT_LT(Clock->Sleeps() - sleeps, 30u);
+    const auto at = std::find_if(passes.begin(), passes.end(), [&](const auto& P) { return P.second >= command; });
+    ASSERT_NE(at, passes.end());
+    EXPECT_LT(at->second - command, 2 * cMS);
+
+    // From outside: the next pass at once, whatever the plan.
+    play(3);
+    passes.clear();
+    Manager->StandingActivity();
+    play(2);
+    EXPECT_EQ(passes.size(), 1u) << "a pass at once";
+    // Back at the full rate: once a refresh.
+    stride = 1;
+    play(150);
+    passes.clear();
+    play(500);
+    EXPECT_NEAR(double(passes.size()), cHz / 2, 2);
+}
+
 // On the master clock a standing transport's passes are timed by the main
 // thread, which runs each at once; playing, the clock thread queues them.
 TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {

@@ -178,6 +178,7 @@ public:
     }
     void DeInitialize() override { ++DeInitCount; }
     void IdleAction(int64_t) override {}
+    bool IdlePassesMayWait() const override { return MayWait; }
     void ForceStreamsUpdate(bool) override { ++StreamsUpdates; }
     void CalcGetPlayPositionFrequency() override {}
     TWaveMixerSettings GetSettings() const override { return Settings; }
@@ -189,6 +190,7 @@ public:
     TMediaStatus Reached = msStopped;
     bool RefusePause = false;
     bool RefusePlay = false;
+    bool MayWait = true;
     bool InitSucceeds = true;
     double Rate = 1.0;
     int64_t Position = 0;

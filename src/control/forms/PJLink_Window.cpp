@@ -62,6 +62,12 @@ void TFormZELPJLinkClient::HintOutput(const QString& Text) {
     GlobalApplicationHintText(Text, true, QStringLiteral("ZEL-PJLink Client"));
 }
 
+bool TFormZELPJLinkClient::AnyAdapterActive() const {
+    for (const TFrame_ZEL_PJLinkClient* frame : AdapterFrames)
+        if (frame && frame->Active()) return true;
+    return false;
+}
+
 void TFormZELPJLinkClient::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         TFormZELToolsWindow::IdleAction(Sender, IdleTime);

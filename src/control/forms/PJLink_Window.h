@@ -32,6 +32,8 @@ public:
     void SetAdaptersCount(int Value);
 
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // Whether a page's projector connection is in use.
+    bool AnyAdapterActive() const;
     // A PJLink remote command's text (".PJLINK_POWER_ON[1,3]") or a raw
     // command line, to the listed or all connected clients.
     void SendData(const QString& Data);
