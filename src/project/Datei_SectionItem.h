@@ -207,13 +207,17 @@ public:
     // has the headers of at least this many bytes found by threads (changed
     // by tests).
     static int64_t ParseAheadFileSize;
+    // Files of at least this many bytes (or ParseAheadFileSize, when that is
+    // smaller) have their section headers found ahead by BeginFindingHeaders:
+    // the finders' start is paid back from about a megabyte on.
+    static constexpr int64_t FindHeadersAheadFileSize = int64_t(1) << 20;
 
     // Has the section headers of FileName found ahead of its reader, on
     // threads of their own, from now until EndFindingHeaders: a project's
     // open has them found while the screen freezes and its tab is made. The
     // next reader of the file whose first scan passes over every header
-    // behind the sections it read takes them in place of that scan. Files
-    // smaller than ParseAheadFileSize are left to the scan.
+    // behind the sections it read takes them in place of that scan. Smaller
+    // files (FindHeadersAheadFileSize) are left to the scan.
     static void BeginFindingHeaders(const QString& FileName);
     // Lets go of headers no reader took.
     static void EndFindingHeaders();

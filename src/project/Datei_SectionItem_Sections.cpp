@@ -276,7 +276,10 @@ private:
             if (!FFile.open(QIODevice::ReadOnly)) return;
             FStamp = PlatformFileStamp(FFileName);
             if (!FStamp.IsFile || !FileStillNamed(FFile.handle(), FFileName)) return;
-            if (FStamp.Size < TSectionItemDatei::ParseAheadFileSize || (FStamp.Size & 1) != 0) return;
+            if (FStamp.Size <
+                    std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
+                (FStamp.Size & 1) != 0)
+                return;
             FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;

@@ -1195,6 +1195,32 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
     compare(read({}), ahead);
 }
 
+// A file of a few megabytes, below the size parsed ahead, has its headers
+// found ahead as well: its reader takes them in place of its own scan.
+TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
+    constexpr int kSections = 4000;
+    const QByteArray bytes = WideFile(ManySectionsText(kSections));
+    ASSERT_GT(bytes.size(), TSectionItemDatei::FindHeadersAheadFileSize);
+    ASSERT_LT(bytes.size(), TSectionItemDatei::ParseAheadFileSize);
+    RecordingProgress progress;
+    int64_t ticks = 1000;
+    int clockReads = 0;
+    const ProgressAndClock installed(progress, [&] {
+        ++clockReads;
+        return ticks += 100;
+    });
+    const QString file = path(QStringLiteral("few.prj"));
+    Store(file, bytes);
+    int readsForMissing = 0;
+    const QStringList own = ReadAfterAMissingSection(file, {}, kSections, clockReads, readsForMissing);
+    EXPECT_GT(readsForMissing, 4) << "the reader's own scan";
+    TSectionItemDatei::BeginFindingHeaders(file);
+    const QStringList ahead = ReadAfterAMissingSection(file, {}, kSections, clockReads, readsForMissing);
+    TSectionItemDatei::EndFindingHeaders();
+    EXPECT_LE(readsForMissing, 4) << "the headers found ahead";
+    EXPECT_EQ(own, ahead);
+}
+
 // Texts share the blocks they were read into, yet each behaves as a string of
 // its own: terminated, unchanged by a change of its neighbours, changeable in
 // place once it is the last of its block, and alive after the reader is gone.
