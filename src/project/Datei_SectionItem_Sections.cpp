@@ -453,6 +453,10 @@ int64_t TSectionOffsets::Take(QStringView Name) {
         index = (held & kSlotIndexMask) - 1;
     }
     FNextTake = index + 1;
+    // The next name asked for is mostly the next entry's, whose text lies
+    // where a thread put it long before: it is fetched while the caller
+    // reads the section found.
+    if (FNextTake < FEntryCount) __builtin_prefetch(Entry(FNextTake).Name);
     TEntry& e = Entry(index);
     const int64_t offset = e.Offset;
     e.Offset = -1;
