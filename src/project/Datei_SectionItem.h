@@ -217,8 +217,10 @@ public:
     // open has them found while the screen freezes and its tab is made. The
     // next reader of the file whose first scan passes over every header
     // behind the sections it read takes them in place of that scan. Smaller
-    // files (FindHeadersAheadFileSize) are left to the scan.
-    static void BeginFindingHeaders(const QString& FileName);
+    // files (FindHeadersAheadFileSize) are left to the scan. Then runs once
+    // the finders are done (at once for a file left to the scan), on a
+    // thread of their own.
+    static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
     // Lets go of headers no reader took.
     static void EndFindingHeaders();
 

@@ -228,11 +228,16 @@ private:
 // while the program does other work (an open's freeze and new tab), and
 // filed in a section table of their own as a scan from the file's start
 // files them. The reader whose first scan passes over all of them takes the
-// table in place of that scan.
+// table in place of that scan. Then runs on the finder's thread once it is
+// done (found or not).
 class TSectionHeadersAhead {
 public:
-    explicit TSectionHeadersAhead(const QString& FileName) : FFileName(FileName), FFile(FileName) {
-        FThread = std::thread([this] { Run(); });
+    TSectionHeadersAhead(const QString& FileName, std::function<void()> Then)
+        : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
+        FThread = std::thread([this] {
+            Run();
+            RunThen();
+        });
     }
     ~TSectionHeadersAhead() {
         FStop.store(true, std::memory_order_relaxed);
@@ -306,11 +311,21 @@ private:
         }
     }
 
+    void RunThen() noexcept {
+        if (!FThen) return;
+        try {
+            FThen();
+        } catch (...) {
+            // What it would have done is left to the reader.
+        }
+    }
+
     // The list is made ready for no more headers than this at once.
     static constexpr size_t kMostHeadersReserved = size_t(1) << 24;
 
     const QString FFileName;
     QFile FFile;
+    const std::function<void()> FThen;
     TPlatformFileStamp FStamp;
     std::optional<TSectionHeaderScan> FScan;
     std::vector<THeaderAt> FHeaders;
@@ -512,15 +527,16 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     return false;
 }
 
-void TSectionItemDatei::BeginFindingHeaders(const QString& FileName) {
+void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then) {
     // What the last large file's reader let go of is freed before the next
     // one is read.
     ReaderRelease().Wait();
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
-        ahead = std::make_unique<TSectionHeadersAhead>(FileName);
+        ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then);
     } catch (const std::exception&) {
-        // No thread: the reader scans itself.
+        // No thread: the reader scans itself, and Then runs here.
+        if (Then) Then();
     }
     // Headers left from an earlier open go (outside the lock: they may wait
     // for their threads).

@@ -216,17 +216,18 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     // The file's section headers are found while the screen freezes and the
     // tab is made, for the project's first scan over them; so is the memory
     // of its commands made ready (they take about twice the bytes of their
-    // text in the file). That memory is asked for once the screen froze:
-    // while the system provides its pages, every thread that maps memory
-    // waits (the render thread drawing the frozen picture, the finders
-    // starting).
-    const bool Reading = !Found && GlobalFileExists(Name);
-    if (Reading) TSectionItemDatei::BeginFindingHeaders(Name);
+    // text in the file). That memory is asked for once the headers are
+    // found: while the system provides its pages, every other thread that
+    // maps or touches fresh memory waits for it (the finders, the render
+    // thread drawing the frozen picture).
+    if (!Found && GlobalFileExists(Name)) {
+        const std::size_t CommandBytes = std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2;
+        TSectionItemDatei::BeginFindingHeaders(Name, [CommandBytes] { command_memory::PrepareFor(CommandBytes); });
+    }
     const auto HeadersFound = qScopeGuard([] { TSectionItemDatei::EndFindingHeaders(); });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
     CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
-    if (Reading) command_memory::PrepareFor(std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2);
     TMehrSpurProjekt* Result = Found;
     const bool Playback = !TransportServices().EnterCriticalSection_Playback ||
                           TransportServices().EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -1219,6 +1221,26 @@ TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
     TSectionItemDatei::EndFindingHeaders();
     EXPECT_LE(readsForMissing, 4) << "the headers found ahead";
     EXPECT_EQ(own, ahead);
+}
+
+// What the open asks to run once the headers are found runs once, after the
+// finders are done (the reader that takes them finds it done), and at once
+// for a file left to the reader's own scan.
+TEST_F(SectionItemTest, WorkAfterTheHeadersRunsOnceTheFindersAreDone) {
+    const QString file = path(QStringLiteral("then.prj"));
+    for (const int sections : {4000, 20}) {
+        SCOPED_TRACE(sections);
+        Store(file, WideFile(ManySectionsText(sections)));
+        std::atomic<int> runs{0};
+        TSectionItemDatei::BeginFindingHeaders(file, [&] { runs.fetch_add(1); });
+        TSectionItemDatei reader;
+        reader.SetDateiName(file);
+        ASSERT_TRUE(reader.PrepareReading());
+        EXPECT_FALSE(reader.FindSection(QStringLiteral("Missing")));
+        if (sections > 20) EXPECT_EQ(runs.load(), 1) << "done when the reader took the headers";
+        TSectionItemDatei::EndFindingHeaders();
+        EXPECT_EQ(runs.load(), 1);
+    }
 }
 
 // Texts share the blocks they were read into, yet each behaves as a string of
