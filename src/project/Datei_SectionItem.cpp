@@ -233,7 +233,7 @@ private:
         // whether a "[" at its first unit starts a line.
         const int64_t readFrom = Index == 0 ? first : first - 2;
         const int64_t want = std::min(FSize - readFrom, (kWindowUnits + kTailUnits + 1) * 2);
-        if (!File.seek(readFrom) || File.read(reinterpret_cast<char*>(U), want) != want) return;
+        if (want <= 0 || !File.seek(readFrom) || File.read(reinterpret_cast<char*>(U), want) != want) return;
         const int64_t units = want / 2;
         const bool atEnd = readFrom + want >= FSize;
         const int64_t stop = (windowEnd - readFrom) / 2;
