@@ -34,6 +34,8 @@ constexpr std::size_t kSizeClasses = kLargestPooled / kGrain;
 // project takes little and a large one few regions.
 constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
 constexpr std::size_t kLargestRegion = std::size_t(8) << 20;
+// The largest region PrepareFor makes ready.
+constexpr std::size_t kFirstPreparedRegion = std::size_t(2) << 20;
 // The longest wait for the region the preparing thread is making: about
 // what making the largest region here takes (a preparing thread kept from
 // running by a busy machine is not waited for longer).
@@ -84,7 +86,9 @@ public:
         std::size_t room = std::size_t(FEnd - FCursor);
         for (std::size_t i = FCurrent + 1; i < FRegions.size(); ++i) room += FRegions[i].Bytes;
         if (room >= Bytes) return;
-        PrepareSpare(std::clamp(Bytes - room, kFirstRegion, kLargestRegion));
+        // The first region asked for comes soon (the read begins) and is
+        // kept short: the next ones are made ready while it is cut.
+        PrepareSpare(std::clamp(Bytes - room, kFirstRegion, kFirstPreparedRegion));
     }
 
     TUsage Usage() {

@@ -71,13 +71,20 @@ void MarkRepeatedItemNames(TItemRecord* Items, size_t Count, const char16_t* Tex
 
 int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
 
-// Reads a wide file on a thread of its own from a section on to its end and
+// Reads a wide file from a section on to its end on threads of their own and
 // parses each section's item lines as LoadActualItems takes them in place
 // from the read buffer, keyed by the offset behind the section's header. The
-// reader takes a section from here only when its offset is held: anything
-// else it reads itself. The thread stops at a zero unit, a line longer than
-// its window or a failed read, and keeps at most a few windows ahead of the
-// reader.
+// file is cut into windows of a fixed size, each parsed by whichever thread
+// is free, from the first header in it on, with the sections whose header
+// starts in it; the reader takes the windows' batches in file order, and a
+// section from here only when its offset is held: anything else it reads
+// itself (a section running on far behind its window, one holding a zero
+// unit, the rest of a window whose read failed). One thread parses more
+// slowly than the reader creates the commands of what it took, so the
+// reader would pass it and read on itself. The threads keep at most a few
+// windows ahead of the reader, and the batches the reader is done with are
+// filled again (no fresh memory for each window, none given back while the
+// reader goes on).
 class TSectionItemDatei::TParseAhead {
 public:
     struct TSectionAhead {
@@ -102,14 +109,25 @@ public:
     };
 
     TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
-        : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size) {
-        FThread = std::thread([this] { Run(); });
+        : FFileName(FileName),
+          FHandle(Handle),
+          FFrom(From),
+          FSize(Size),
+          FWindows(std::max<int64_t>(1, ((Size - From) / 2 + kWindowUnits - 1) / kWindowUnits)) {
+        const int64_t threads =
+            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, kMostThreads));
+        try {
+            for (int64_t t = 0; t < threads; ++t) FThreads.emplace_back([this] { Run(); });
+        } catch (...) {
+            // The threads started do the work; none: the reader reads itself.
+            if (FThreads.empty()) throw;
+        }
     }
     ~TParseAhead() {
         Stop();
-        FThread.join();
+        for (std::thread& t : FThreads) t.join();
     }
-    // The thread stops at its next step (the destructor waits for it).
+    // The threads stop at their next step (the destructor waits for them).
     void Stop() {
         {
             const std::lock_guard<std::mutex> lock(FMutex);
@@ -136,16 +154,17 @@ public:
                     return &*at;
                 }
             }
-            // Beyond the current batch: the next one, once the thread has it.
-            std::unique_ptr<TBatch> next;
+            // Beyond the current batch: the next window's, once a thread has
+            // it. The current one goes back to the threads to be filled again.
             {
                 const std::lock_guard<std::mutex> lock(FMutex);
-                if (FReady.empty()) return nullptr;
-                next = std::move(FReady.front());
-                FReady.pop_front();
+                std::unique_ptr<TBatch>& slot = FDone[size_t(FTaken % int64_t(kBatchesAhead))];
+                if (FTaken >= FWindows || !slot) return nullptr;
+                if (FCurrent) FSpare.push_back(std::move(FCurrent));
+                FCurrent = std::move(slot);
+                ++FTaken;
             }
             FChanged.notify_all();
-            FCurrent = std::move(next);
             FNext = 0;
         }
     }
@@ -153,53 +172,91 @@ public:
 
 private:
     static constexpr int64_t kWindowUnits = int64_t(1) << 19;
-    static constexpr size_t kBatchesAhead = 4;
+    // Read behind a window for the end of its last section.
+    static constexpr int64_t kTailUnits = int64_t(1) << 14;
+    static constexpr size_t kBatchesAhead = 6;
+    static constexpr int64_t kMostThreads = 3;
 
-    void Run() {
-        try {
-            Parse();
-        } catch (...) {
-            // What was parsed stays; the reader reads the rest itself.
-        }
-    }
-
-    void Parse() {
+    void Run() noexcept {
         QFile file(FFileName);
         // The reader's own file, not one put in its place since it was opened.
         if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
-        std::vector<char16_t> window(static_cast<size_t>(kWindowUnits));
-        int64_t at = FFrom;
-        while (at < FSize) {
-            const int64_t want = std::min<int64_t>(kWindowUnits * 2, FSize - at);
-            if (!file.seek(at) || file.read(reinterpret_cast<char*>(window.data()), want) != want) return;
-            const int64_t units = want / 2;
-            const bool atEnd = at + want >= FSize;
-            auto batch = std::make_unique<TBatch>();
-            const int64_t taken = ParseWindow(window.data(), units, atEnd, at, *batch);
-            if (taken < 0 || batch->Sections.empty()) {
-                if (!batch->Sections.empty()) Publish(std::move(batch));
-                return;
+        std::vector<char16_t> window;
+        for (;;) {
+            int64_t index = 0;
+            std::unique_ptr<TBatch> batch;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FChanged.wait(lock, [this] {
+                    return FStop || FNextWindow >= FWindows || FNextWindow < FTaken + int64_t(kBatchesAhead);
+                });
+                if (FStop || FNextWindow >= FWindows) return;
+                index = FNextWindow++;
+                if (!FSpare.empty()) {
+                    batch = std::move(FSpare.back());
+                    FSpare.pop_back();
+                }
             }
-            if (!Publish(std::move(batch))) return;
-            at += taken * 2;
+            bool goOn = true;
+            try {
+                if (batch) {
+                    batch->Sections.clear();
+                    batch->Items.clear();
+                    batch->Text.clear();
+                } else {
+                    batch = std::make_unique<TBatch>();
+                }
+                if (window.empty()) window.resize(size_t(kWindowUnits + kTailUnits + 1));
+                ParseWindowAt(file, window.data(), index, *batch);
+            } catch (...) {
+                // What was parsed stays; the reader reads the rest itself.
+                goOn = false;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(FMutex);
+                // A window claimed is always handed over (empty, when it
+                // failed), so that the reader goes on to the next ones.
+                if (!batch) return;
+                FDone[size_t(index % int64_t(kBatchesAhead))] = std::move(batch);
+            }
+            if (!goOn) return;
         }
     }
 
-    // Hands Batch to the reader, waiting while it has enough ahead; false
-    // once the reader is done.
-    bool Publish(std::unique_ptr<TBatch> Batch) {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [this] { return FStop || FReady.size() < kBatchesAhead; });
-        if (FStop) return false;
-        FReady.push_back(std::move(Batch));
-        return true;
+    // Window Index's sections: for the first window from the section at
+    // FFrom on, for the others from behind the first header line whose "["
+    // lies in it; the last the one whose header starts in it last.
+    void ParseWindowAt(QFile& File, char16_t* U, int64_t Index, TBatch& Batch) const {
+        const int64_t first = FFrom + Index * kWindowUnits * 2;
+        const int64_t windowEnd = std::min(FSize, first + kWindowUnits * 2);
+        // Behind a later window the unit in front of it, which tells
+        // whether a "[" at its first unit starts a line.
+        const int64_t readFrom = Index == 0 ? first : first - 2;
+        const int64_t want = std::min(FSize - readFrom, (kWindowUnits + kTailUnits + 1) * 2);
+        if (want <= 0 || !File.seek(readFrom) || File.read(reinterpret_cast<char*>(U), want) != want) return;
+        const int64_t units = want / 2;
+        const bool atEnd = readFrom + want >= FSize;
+        const int64_t stop = (windowEnd - readFrom) / 2;
+        int64_t start = 0;
+        if (Index > 0) {
+            int64_t i = 1;
+            for (;; ++i) {
+                i = datei_lines::UnitIndex(U, i, stop, u'[');
+                if (i >= stop) return;
+                if (U[i - 1] == kCR || U[i - 1] == kLF) break;
+            }
+            start = datei_lines::LineEndIndex(U, i, units);
+            if ((start == units && !atEnd) || (start < units && U[start] == 0)) return;
+        }
+        ParseWindow(U, units, atEnd, readFrom, start, stop, Batch);
     }
 
-    // Parses the sections that start in the window and end in it (or at the
-    // file's end) into Batch; answers the units behind the last of them, or
-    // -1 when parsing cannot go on behind them.
-    static int64_t ParseWindow(const char16_t* U, int64_t Units, bool AtEnd, int64_t Origin, TBatch& Batch) {
-        int64_t start = 0;
+    // Parses the sections that start at Start and behind it, up to the one
+    // whose header begins at or behind Stop, as far as they end in the
+    // window (or at the file's end), into Batch.
+    static void ParseWindow(const char16_t* U, int64_t Units, bool AtEnd, int64_t Origin, int64_t Start, int64_t Stop,
+                            TBatch& Batch) {
+        int64_t start = Start;
         for (;;) {
             const size_t itemsBefore = Batch.Items.size();
             const size_t textBefore = Batch.Text.size();
@@ -210,6 +267,7 @@ private:
             int64_t taken = start;
             bool whole = false;
             int64_t next = -1;
+            int64_t nextHeader = -1;
             for (;;) {
                 int64_t i = taken;
                 while (i < Units && (U[i] == kCR || U[i] == kLF)) ++i;
@@ -222,7 +280,7 @@ private:
                     // A zero unit: the reader's own lines take it.
                     Batch.Items.resize(itemsBefore);
                     Batch.Text.resize(textBefore);
-                    return -1;
+                    return;
                 }
                 if (j == Units && !AtEnd) break;
                 if (U[i] == u'[') {
@@ -231,6 +289,7 @@ private:
                     section.LastLineEnd = Origin + taken * 2;
                     whole = true;
                     next = j;
+                    nextHeader = i;
                     break;
                 }
                 AddItem(U + i, j - i, Batch, textBefore);
@@ -240,7 +299,7 @@ private:
                 // The section goes on behind the window.
                 Batch.Items.resize(itemsBefore);
                 Batch.Text.resize(textBefore);
-                return start > 0 ? start : -1;
+                return;
             }
             if (!section.EndsWithHeader) {
                 section.End = Origin + Units * 2;
@@ -251,7 +310,8 @@ private:
             section.Large = section.ItemCount > kIndexedSection;
             MarkRepeatedNames(Batch, section);
             Batch.Sections.push_back(section);
-            if (next < 0) return Units;
+            // The next window parses the sections whose headers lie in it.
+            if (next < 0 || nextHeader >= Stop) return;
             start = next;
         }
     }
@@ -284,14 +344,22 @@ private:
     const int FHandle;
     const int64_t FFrom;
     const int64_t FSize;
+    const int64_t FWindows;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::unique_ptr<TBatch>> FReady;
+    // Guarded by FMutex: the next window to parse, the window whose batch
+    // the reader takes next, the batches of the windows from that one on
+    // (by window number modulo their count; null while not done) and the
+    // batches to fill again.
+    int64_t FNextWindow = 0;
+    int64_t FTaken = 0;
+    std::unique_ptr<TBatch> FDone[kBatchesAhead];
+    std::vector<std::unique_ptr<TBatch>> FSpare;
     bool FStop = false;
     // The reader's batch and the index of the section it will likely ask for next.
     std::unique_ptr<TBatch> FCurrent;
     size_t FNext = 0;
-    std::thread FThread;
+    std::vector<std::thread> FThreads;
 };
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,11 @@ public:
     void Clear();
     // Keeps Offset (>= 0) for Name unless Name is held.
     void Add(QStringView Name, int64_t Offset);
+    // Add for a Name whose text stays where it is for as long as the table
+    // (in blocks handed over by KeepNames), Hash its HashOf.
+    void AddKept(QStringView Name, uint64_t Hash, int64_t Offset);
+    // Keeps the block holding the names of AddKept.
+    void KeepNames(std::vector<char16_t>&& Names);
     // Takes Name out and answers its offset; -1 when it is not held.
     int64_t Take(QStringView Name);
     // Nothing was added since the last Clear.
@@ -116,6 +121,8 @@ public:
     // Room for about Count names before the table grows, for an empty
     // table (a hint: the answers stay the same).
     void Reserve(size_t Count);
+    // The hash the table files a name by.
+    static uint64_t HashOf(QStringView Name);
 
 private:
     struct TEntry {
@@ -125,7 +132,6 @@ private:
         uint64_t Hash;
         uint32_t NameLength;
     };
-    static uint64_t HashOf(QStringView Name);
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     static bool Holds(const TEntry& E, QStringView Name) {
@@ -158,6 +164,8 @@ private:
     // of its hash in the high half; the size is a power of two.
     std::vector<uint64_t> FSlots;
     std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+    // The blocks of KeepNames.
+    std::vector<std::vector<char16_t>> FKeptNames;
     // Room left in the last name block.
     char16_t* FNameFree = nullptr;
     size_t FNameRoom = 0;
@@ -199,14 +207,20 @@ public:
     // has the headers of at least this many bytes found by threads (changed
     // by tests).
     static int64_t ParseAheadFileSize;
+    // Files of at least this many bytes (or ParseAheadFileSize, when that is
+    // smaller) have their section headers found ahead by BeginFindingHeaders:
+    // the finders' start is paid back from about a megabyte on.
+    static constexpr int64_t FindHeadersAheadFileSize = int64_t(1) << 20;
 
     // Has the section headers of FileName found ahead of its reader, on
     // threads of their own, from now until EndFindingHeaders: a project's
     // open has them found while the screen freezes and its tab is made. The
     // next reader of the file whose first scan passes over every header
-    // behind the sections it read takes them in place of that scan. Files
-    // smaller than ParseAheadFileSize are left to the scan.
-    static void BeginFindingHeaders(const QString& FileName);
+    // behind the sections it read takes them in place of that scan. Smaller
+    // files (FindHeadersAheadFileSize) are left to the scan. Then runs once
+    // the finders are done (at once for a file left to the scan), on a
+    // thread of their own.
+    static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
     // Lets go of headers no reader took.
     static void EndFindingHeaders();
 

@@ -72,14 +72,16 @@ bool SameSectionName(const QString& A, const QString& B) {
 class TSectionHeaderScan {
 public:
     struct THeader {
-        // Behind the header line's text; the line in its part's Lines.
+        // Behind the header line's text; the name's TSectionOffsets::HashOf;
+        // the line in its part's Lines.
         int64_t Behind;
+        uint64_t Hash;
         uint32_t LineStart;
         uint32_t LineLength;
     };
     struct TPart {
         std::vector<THeader> Headers;
-        std::u16string Lines;
+        std::vector<char16_t> Lines;
         // Every header of the part is held (else those up to the first the
         // finder does not take).
         bool Complete = false;
@@ -134,16 +136,20 @@ public:
         return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
     }
     // Part Index, once its thread is done.
-    const TPart& Part(size_t Index) {
+    TPart& Part(size_t Index) {
         if (FThreads[Index].joinable()) FThreads[Index].join();
         return FParts[Index];
     }
 
 private:
+    // The shortest part; the window a finder reads at a time, and the
+    // stretch behind it read with it (where most lines met at its end end).
     static constexpr int64_t kPieceUnits = int64_t(1) << 20;
+    static constexpr int64_t kWindowUnits = int64_t(1) << 15;
+    static constexpr int64_t kWindowTailUnits = 512;
     static constexpr double kPartGrowth = 1.5;
     // Header lines are short; a longer one is left to the reader.
-    static constexpr int64_t kLongestHeaderUnits = 32768;
+    static constexpr int64_t kLongestHeaderUnits = int64_t(1) << 16;
 
     void Find(size_t Index) {
         try {
@@ -154,32 +160,56 @@ private:
     }
 
     // The headers whose "[" lies at a unit in [First, End), the unit in
-    // front of it being CR or LF.
+    // front of it being CR or LF. The part is read a short window at a time
+    // into one buffer used again for each, whose pages are in the caches
+    // after the first window: a window of the whole part would have the
+    // system provide (and clear) fresh pages for all of it, with the other
+    // finders asking for theirs at the same time. A header line running
+    // past the window is read again whole from its "[".
     void FindIn(int64_t First, int64_t End, TPart& Part) {
         QFile file(FFileName);
         // The reader's own file, not one put in its place since it was opened.
         if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
-        std::vector<char16_t> window;
-        for (int64_t piece = First; piece < End; piece += kPieceUnits) {
+        const auto read = [&file](int64_t FromUnit, char16_t* Into, int64_t Units) {
+            return file.seek(FromUnit * 2) && file.read(reinterpret_cast<char*>(Into), Units * 2) == Units * 2;
+        };
+        const auto window = std::make_unique_for_overwrite<char16_t[]>(size_t(kWindowUnits + kWindowTailUnits + 1));
+        std::vector<char16_t> longLine;
+        for (int64_t piece = First; piece < End; piece += kWindowUnits) {
             if (FStop.load(std::memory_order_relaxed)) return;
-            const int64_t pieceEnd = std::min(End, piece + kPieceUnits);
-            // From the unit in front of the piece to a header line's end behind it.
+            const int64_t pieceEnd = std::min(End, piece + kWindowUnits);
+            // From the unit in front of the piece to a little behind it.
             const int64_t readFrom = piece - 1;
-            const int64_t readTo = std::min(FEndUnits, pieceEnd + kLongestHeaderUnits + 1);
+            const int64_t readTo = std::min(FEndUnits, pieceEnd + kWindowTailUnits + 1);
             const int64_t units = readTo - readFrom;
-            window.resize(size_t(units));
-            if (!file.seek(readFrom * 2) || file.read(reinterpret_cast<char*>(window.data()), units * 2) != units * 2)
-                return;
-            const char16_t* u = window.data();
+            if (!read(readFrom, window.get(), units)) return;
+            const char16_t* u = window.get();
             const int64_t stop = pieceEnd - readFrom;
             for (int64_t i = 1; i < stop; ++i) {
                 i = datei_lines::UnitIndex(u, i, stop, u'[');
                 if (i >= stop) break;
                 if (u[i - 1] != kCR && u[i - 1] != kLF) continue;
-                const int64_t e = datei_lines::LineEndIndex(u, i, units);
-                if ((e == units && readTo < FEndUnits) || (e < units && u[e] == 0)) return;
-                Part.Headers.push_back({(readFrom + e) * 2, uint32_t(Part.Lines.size()), uint32_t(e - i)});
-                Part.Lines.append(u + i, size_t(e - i));
+                const int64_t lineStart = readFrom + i;
+                const char16_t* line = u + i;
+                int64_t lineUnits = datei_lines::LineEndIndex(u, i, units) - i;
+                if (i + lineUnits == units && readTo < FEndUnits) {
+                    // The line as far as a header's longest.
+                    const int64_t longUnits = std::min(FEndUnits, lineStart + kLongestHeaderUnits + 1) - lineStart;
+                    longLine.resize(size_t(longUnits));
+                    if (!read(lineStart, longLine.data(), longUnits)) return;
+                    line = longLine.data();
+                    lineUnits = datei_lines::LineEndIndex(line, 0, longUnits);
+                    if (lineUnits == longUnits && lineStart + longUnits < FEndUnits) return;
+                    if (lineUnits < longUnits && line[lineUnits] == 0) return;
+                } else if (i + lineUnits < units && u[i + lineUnits] == 0) {
+                    return;
+                }
+                const QStringView name(line + 1, qsizetype(std::max<int64_t>(lineUnits - 2, 0)));
+                Part.Headers.push_back({(lineStart + lineUnits) * 2, TSectionOffsets::HashOf(name),
+                                        uint32_t(Part.Lines.size()), uint32_t(lineUnits)});
+                Part.Lines.insert(Part.Lines.end(), line, line + lineUnits);
+                // The rest of the line holds no header.
+                i += lineUnits - 1;
             }
         }
         Part.Complete = true;
@@ -198,11 +228,16 @@ private:
 // while the program does other work (an open's freeze and new tab), and
 // filed in a section table of their own as a scan from the file's start
 // files them. The reader whose first scan passes over all of them takes the
-// table in place of that scan.
+// table in place of that scan. Then runs on the finder's thread once it is
+// done (found or not).
 class TSectionHeadersAhead {
 public:
-    explicit TSectionHeadersAhead(const QString& FileName) : FFileName(FileName), FFile(FileName) {
-        FThread = std::thread([this] { Run(); });
+    TSectionHeadersAhead(const QString& FileName, std::function<void()> Then)
+        : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
+        FThread = std::thread([this] {
+            Run();
+            RunThen();
+        });
     }
     ~TSectionHeadersAhead() {
         FStop.store(true, std::memory_order_relaxed);
@@ -246,19 +281,28 @@ private:
             if (!FFile.open(QIODevice::ReadOnly)) return;
             FStamp = PlatformFileStamp(FFileName);
             if (!FStamp.IsFile || !FileStillNamed(FFile.handle(), FFileName)) return;
-            if (FStamp.Size < TSectionItemDatei::ParseAheadFileSize || (FStamp.Size & 1) != 0) return;
+            if (FStamp.Size <
+                    std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
+                (FStamp.Size & 1) != 0)
+                return;
             FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
-                const TSectionHeaderScan::TPart& part = FScan->Part(p);
+                TSectionHeaderScan::TPart& part = FScan->Part(p);
                 // The table made large enough at once for as many headers
                 // as the first part's share promises, not grown step by step.
-                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
+                if (p == 0 && part.Complete) {
+                    const size_t estimate = FScan->Estimate(part.Headers.size());
+                    FTable.Reserve(estimate);
+                    FHeaders.reserve(std::min(estimate, kMostHeadersReserved));
+                }
                 for (const TSectionHeaderScan::THeader& h : part.Headers) {
                     const THeaderAt& at = FHeaders.emplace_back(THeaderAt{&h, part.Lines.data()});
-                    // Filed as the reader's scan files a header it passes.
-                    FTable.Add(at.Name(), h.Behind);
+                    // Filed as the reader's scan files a header it passes,
+                    // the name left where the finder put it.
+                    FTable.AddKept(at.Name(), h.Hash, h.Behind);
                 }
+                FTable.KeepNames(std::move(part.Lines));
                 if (!part.Complete) return;
             }
             FComplete = true;
@@ -267,8 +311,21 @@ private:
         }
     }
 
+    void RunThen() noexcept {
+        if (!FThen) return;
+        try {
+            FThen();
+        } catch (...) {
+            // What it would have done is left to the reader.
+        }
+    }
+
+    // The list is made ready for no more headers than this at once.
+    static constexpr size_t kMostHeadersReserved = size_t(1) << 24;
+
     const QString FFileName;
     QFile FFile;
+    const std::function<void()> FThen;
     TPlatformFileStamp FStamp;
     std::optional<TSectionHeaderScan> FScan;
     std::vector<THeaderAt> FHeaders;
@@ -301,6 +358,8 @@ void TSectionOffsets::Clear() {
     FSlots = {};
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
+    FKeptNames.clear();
+    FKeptNames.shrink_to_fit();
     FNameFree = nullptr;
     FNameRoom = 0;
     FNextTake = 0;
@@ -362,10 +421,17 @@ const char16_t* TSectionOffsets::KeepName(QStringView Name) {
 }
 
 void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
-    const uint64_t hash = HashOf(Name);
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(hash)) & (FSlots.size() - 1)]);
-    FPending[FPendingCount++] = {KeepName(Name), Offset, hash, uint32_t(Name.size())};
+    AddKept(QStringView(KeepName(Name), Name.size()), HashOf(Name), Offset);
+}
+
+void TSectionOffsets::AddKept(QStringView Name, uint64_t Hash, int64_t Offset) {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(Hash)) & (FSlots.size() - 1)]);
+    FPending[FPendingCount++] = {reinterpret_cast<const char16_t*>(Name.utf16()), Offset, Hash, uint32_t(Name.size())};
     if (FPendingCount == kPendingMax) EnterPending();
+}
+
+void TSectionOffsets::KeepNames(std::vector<char16_t>&& Names) {
+    if (!Names.empty()) FKeptNames.push_back(std::move(Names));
 }
 
 void TSectionOffsets::EnterPending() {
@@ -402,6 +468,10 @@ int64_t TSectionOffsets::Take(QStringView Name) {
         index = (held & kSlotIndexMask) - 1;
     }
     FNextTake = index + 1;
+    // The next name asked for is mostly the next entry's, whose text lies
+    // where a thread put it long before: it is fetched while the caller
+    // reads the section found.
+    if (FNextTake < FEntryCount) __builtin_prefetch(Entry(FNextTake).Name);
     TEntry& e = Entry(index);
     const int64_t offset = e.Offset;
     e.Offset = -1;
@@ -457,15 +527,16 @@ bool TSectionItemDatei::ScanForSection(const QString& Section, uint32_t LinesLim
     return false;
 }
 
-void TSectionItemDatei::BeginFindingHeaders(const QString& FileName) {
+void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then) {
     // What the last large file's reader let go of is freed before the next
     // one is read.
     ReaderRelease().Wait();
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
-        ahead = std::make_unique<TSectionHeadersAhead>(FileName);
+        ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then);
     } catch (const std::exception&) {
-        // No thread: the reader scans itself.
+        // No thread: the reader scans itself, and Then runs here.
+        if (Then) Then();
     }
     // Headers left from an earlier open go (outside the lock: they may wait
     // for their threads).
@@ -518,6 +589,10 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     FSearchRangeLines = uint32_t(std::min<size_t>(headers.size() - first, SectionItemNoLimit));
     FileStream->SetPosition(size);
     MaxSectionFilePosition = size;
+    // The finder's parts and list (megabytes for a large file) are freed on
+    // the release thread: giving their pages back here would hold up the
+    // open's first scan.
+    ReaderRelease().Start([ahead = std::move(ahead)]() mutable { ahead.reset(); });
     return true;
 }
 

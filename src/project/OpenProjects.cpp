@@ -216,10 +216,13 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     // The file's section headers are found while the screen freezes and the
     // tab is made, for the project's first scan over them; so is the memory
     // of its commands made ready (they take about twice the bytes of their
-    // text in the file).
+    // text in the file). That memory is asked for once the headers are
+    // found: while the system provides its pages, every other thread that
+    // maps or touches fresh memory waits for it (the finders, the render
+    // thread drawing the frozen picture).
     if (!Found && GlobalFileExists(Name)) {
-        TSectionItemDatei::BeginFindingHeaders(Name);
-        command_memory::PrepareFor(std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2);
+        const std::size_t CommandBytes = std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2;
+        TSectionItemDatei::BeginFindingHeaders(Name, [CommandBytes] { command_memory::PrepareFor(CommandBytes); });
     }
     const auto HeadersFound = qScopeGuard([] { TSectionItemDatei::EndFindingHeaders(); });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();

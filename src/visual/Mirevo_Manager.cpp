@@ -634,8 +634,11 @@ void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
     // The render thread resets the devices of the addresses it takes in or
     // lets go of under this lock (CalculateUsedDevicesList). Nothing in the
     // resets takes another lock or asks the manager back.
+    // The status is ended without its defaults: the reset of the actuals
+    // that follows sets them, for the object and the four devices of its
+    // address (a full status reset would set them twice more before it).
     std::lock_guard lock(CS_UsedDeviceListAccess);
-    object->Reset_Status(true);
+    object->Reset_Status(false);
     object->Reset_Actuals(false);
     InvalidateEvaluationHold();
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -1193,6 +1195,52 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
     const QStringList ahead = read({});
     TSectionItemDatei::EndFindingHeaders();
     compare(read({}), ahead);
+}
+
+// A file of a few megabytes, below the size parsed ahead, has its headers
+// found ahead as well: its reader takes them in place of its own scan.
+TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
+    constexpr int kSections = 4000;
+    const QByteArray bytes = WideFile(ManySectionsText(kSections));
+    ASSERT_GT(bytes.size(), TSectionItemDatei::FindHeadersAheadFileSize);
+    ASSERT_LT(bytes.size(), TSectionItemDatei::ParseAheadFileSize);
+    RecordingProgress progress;
+    int64_t ticks = 1000;
+    int clockReads = 0;
+    const ProgressAndClock installed(progress, [&] {
+        ++clockReads;
+        return ticks += 100;
+    });
+    const QString file = path(QStringLiteral("few.prj"));
+    Store(file, bytes);
+    int readsForMissing = 0;
+    const QStringList own = ReadAfterAMissingSection(file, {}, kSections, clockReads, readsForMissing);
+    EXPECT_GT(readsForMissing, 4) << "the reader's own scan";
+    TSectionItemDatei::BeginFindingHeaders(file);
+    const QStringList ahead = ReadAfterAMissingSection(file, {}, kSections, clockReads, readsForMissing);
+    TSectionItemDatei::EndFindingHeaders();
+    EXPECT_LE(readsForMissing, 4) << "the headers found ahead";
+    EXPECT_EQ(own, ahead);
+}
+
+// What the open asks to run once the headers are found runs once, after the
+// finders are done (the reader that takes them finds it done), and at once
+// for a file left to the reader's own scan.
+TEST_F(SectionItemTest, WorkAfterTheHeadersRunsOnceTheFindersAreDone) {
+    const QString file = path(QStringLiteral("then.prj"));
+    for (const int sections : {4000, 20}) {
+        SCOPED_TRACE(sections);
+        Store(file, WideFile(ManySectionsText(sections)));
+        std::atomic<int> runs{0};
+        TSectionItemDatei::BeginFindingHeaders(file, [&] { runs.fetch_add(1); });
+        TSectionItemDatei reader;
+        reader.SetDateiName(file);
+        ASSERT_TRUE(reader.PrepareReading());
+        EXPECT_FALSE(reader.FindSection(QStringLiteral("Missing")));
+        if (sections > 20) EXPECT_EQ(runs.load(), 1) << "done when the reader took the headers";
+        TSectionItemDatei::EndFindingHeaders();
+        EXPECT_EQ(runs.load(), 1);
+    }
 }
 
 // Texts share the blocks they were read into, yet each behaves as a string of

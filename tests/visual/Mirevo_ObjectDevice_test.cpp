@@ -170,6 +170,35 @@ TEST_F(ObjectDeviceValuesTest, TheCameraHasItsInitialStatusAtTheDefaultsOnly) {
     EXPECT_FALSE(scene->CameraHasInitialStatus()) << "turned by its command";
 }
 
+// The refresh of an address at the devices' resume leaves the object and the
+// devices of its address at their defaults, reported changed, whatever the
+// commands made of them before.
+TEST_F(ObjectDeviceValuesTest, RefreshOfAnAddressLeavesItsDevicesAtTheirDefaultsChanged) {
+    MakeManager(0);
+    Manager->ObjectDevice(4)->SetEnabled(true);
+    Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
+    Add<TMirevoObjectFadePositionCommand>(4, 0, 2, {4.0f, -2.0f, 1.0f});
+    Add<TMirevoSceneCameraFadePositionCommand>(4, 0, 2, {0.0f, 1.0f, -4.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(4);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(4);
+    Frame(5);
+    ASSERT_EQ(object->Values(TMirevoObjectFadePositionCommand::Class()), (std::vector<float>{4.0f, -2.0f, 1.0f}));
+    ASSERT_NE(scene->Values(TMirevoSceneCameraFadePositionCommand::Class()),
+              (std::vector<float>{0.0f, 0.0f, MirevoDefaultCameraZ}));
+
+    Manager->Reset_ObjectDeviceForRefresh(4);
+    EXPECT_EQ(object->Values(TMirevoObjectFadePositionCommand::Class()), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(scene->Values(TMirevoSceneCameraFadePositionCommand::Class()),
+              (std::vector<float>{0.0f, 0.0f, MirevoDefaultCameraZ}));
+    EXPECT_TRUE(object->StatusChanged());
+    EXPECT_TRUE(scene->StatusChanged());
+    // The next frame takes the commands' values again.
+    Frame(5);
+    EXPECT_EQ(object->Values(TMirevoObjectFadePositionCommand::Class()), (std::vector<float>{4.0f, -2.0f, 1.0f}));
+}
+
 // With several helpers every device of 300 used addresses updates once per
 // frame, although the object update, the device basics and the camera
 // reach the same devices from several threads.
