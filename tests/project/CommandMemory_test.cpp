@@ -108,7 +108,8 @@ TEST(CommandMemory, RoomPreparedAheadTakesTheBlocksOfARead) {
     const command_memory::TUsage before = command_memory::Usage();
     if (before.BlocksInUse != 0) GTEST_SKIP() << "blocks of another test are in use";
 
-    constexpr std::size_t kMore = std::size_t(6) << 20;
+    // The most made ready at once: the next regions are made while it is cut.
+    constexpr std::size_t kMore = std::size_t(2) << 20;
     command_memory::PrepareFor(before.RegionBytes + kMore);
     for (int i = 0; i < 500 && command_memory::Usage().SpareBytes < kMore; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
