@@ -81,9 +81,12 @@ public:
     // those writes). False when the draw may come out otherwise by itself
     // (text, 3D models, other techniques, ray tracing, render targets of its
     // own or borrowed, the selection highlight, a default technique it has
-    // not yet drawn through) or the object is busy.
+    // not yet drawn through) or the object is busy. Without FrameWrites the
+    // key leaves the players' writes out: it names what the draw covers,
+    // not the pixels it shows.
     bool StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
-                      const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key, bool& WillDraw);
+                      const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key, bool& WillDraw,
+                      bool FrameWrites = true);
     // Whether its draw with these inputs would cover the whole bound head
     // with a copy of its opaque texels, as its last draw with the same
     // inputs did (render thread, before the head's draws): what lies

@@ -487,7 +487,9 @@ bool TQMX_D3D_Image::coverKey(TQMX_ImageObjectDrawKit& Kit, const TQMX_ObjectDra
     if (!R || Kit.IntoRenderTarget() || !tilesOpaqueNow()) return false;
     bool willDraw = false;
     uint64_t k = 0;
-    if (!StillDrawKey(*R, Head, Status, Alpha, k, willDraw) || !willDraw) return false;
+    // A video's new frames change what it shows, not what it covers: its
+    // tile's opacity is the player's last write's, asked for above.
+    if (!StillDrawKey(*R, Head, Status, Alpha, k, willDraw, false) || !willDraw) return false;
     {
         std::lock_guard<std::mutex> guard(FShaderPasses_CS);
         if (FPassBudget && !FPassBudget->Allowed(R->Environment().Clock.NowMS())) return false;
@@ -537,7 +539,7 @@ bool TQMX_D3D_Image::DrawMayTestDepth(const TMirevo_CompleteObjectDeviceStatus& 
 
 bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_PerHeadDrawData& Head,
                                   const TMirevo_CompleteObjectDeviceStatus& Status, float Alpha, uint64_t& Key,
-                                  bool& WillDraw) {
+                                  bool& WillDraw, bool FrameWrites) {
     WillDraw = false;
     // The layout is the loader's while it holds the object exclusively.
     const TQMX_ObjectReadAccess access(*this, 0);
@@ -567,7 +569,7 @@ bool TQMX_D3D_Image::StillDrawKey(TQMX_D3D_Renderer& R, const TQMX_ObjectDrawer_
     IVideoObjectsManager* videos = R.VideoObjectsManager();
     const auto resource = [&](const TQMX_Renderer_Texture* T) {
         const TGpuResource* r = T && T->Texture12 ? T->Texture12->GPUResource.get() : nullptr;
-        return QMX_MixPictureKey(pointer(r), r && videos ? videos->DestinationWrites(r) : 0);
+        return QMX_MixPictureKey(pointer(r), r && videos && FrameWrites ? videos->DestinationWrites(r) : 0);
     };
     uint64_t k = QMX_MixPictureKey(Key, pointer(this));
     k = QMX_MixPictureKey(k, uint64_t(FObjectLoaded.load()) << 1 | uint64_t(FD3D12_Ready.load()));

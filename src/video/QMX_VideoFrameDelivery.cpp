@@ -331,13 +331,14 @@ HRESULT TQMX_VideoFrameCopier::CopyFrame(const TQMX_VideoUploadImage& Upload, co
         return Failed(hr) ? hr : Closed;
     }
     zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
-    hr = FQueue->ExecuteCommandLists(1, Lists);
+    // The list and its fence in one submission: one wake-up of the
+    // driver's queue a frame.
+    hr = FQueue->ExecuteCommandListsAndSignal(1, Lists, FFence.get(), FFenceValue + 1);
     if (Failed(hr)) return hr;
     // Queued: the copier holds the frame's memory from here on.
-    hr = FQueue->Signal(FFence.get(), ++FFenceValue);
-    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), {}, {}});
+    FInFlight.push_back({++FFenceValue, Allocator, List, std::move(Keep), {}, {}});
     Keep = nullptr;
-    return Failed(hr) ? hr : S_OK;
+    return S_OK;
 }
 
 HRESULT TQMX_VideoFrameCopier::NextList(zelgpu::TGpuCommandAllocatorPtr& Allocator,
@@ -395,17 +396,16 @@ HRESULT TQMX_VideoFrameCopier::DrawFrame(const TQMX_VideoFrameToDraw& First, con
         return Failed(hr) ? hr : Closed;
     }
     zelgpu::TGpuGraphicsCommandList* Lists[] = {List.get()};
-    hr = FQueue->ExecuteCommandLists(1, Lists);
+    hr = FQueue->ExecuteCommandListsAndSignal(1, Lists, FFence.get(), FFenceValue + 1);
     if (Failed(hr)) {
         FSource.ForgetFrames();
         mark(false);
         return hr;
     }
     mark(Opaque);
-    hr = FQueue->Signal(FFence.get(), ++FFenceValue);
-    FInFlight.push_back({FFenceValue, Allocator, List, std::move(Keep), std::move(Rtvs), std::move(Retired)});
+    FInFlight.push_back({++FFenceValue, Allocator, List, std::move(Keep), std::move(Rtvs), std::move(Retired)});
     Keep = nullptr;
-    return Failed(hr) ? hr : S_OK;
+    return S_OK;
 }
 
 TQMX_Renderer_ConstantBuffer_VideoRenderer TQMX_VideoFrameCopier::LastDrawConstants() const {

@@ -984,8 +984,9 @@ void TMirevoManager::RunOnIndexes(int Count, const std::function<void(int Index)
             }
         },
         // With one item or none the helpers would only wake to find nothing
-        // left: a still show's frames kept all of them waking.
-        [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Multithreaded && Count > 1);
+        // left: a still show's frames kept all of them waking. A few items
+        // wake no more helpers than items beside the caller's.
+        [this] { FRenderPrepareHelperCurrentIndex.store(-1); }, Multithreaded && Count > 1, Count - 1);
 }
 
 void TMirevoManager::RunOnUsedDevices(const std::function<void(int Address)>& Job, bool Multithreaded) {

@@ -90,9 +90,9 @@ void TQMX_RenderPrepareHelperThreadManager::StopHelper(THelper* Helper) {
 }
 
 bool TQMX_RenderPrepareHelperThreadManager::Execute_Multithreaded(const TJob& Work, const TJob& Init,
-                                                                  bool DoMultithreading) {
+                                                                  bool DoMultithreading, int MostHelpers) {
     if (!Work || !Init) return false;
-    if (!DoMultithreading || FThreadCount_Used.load() == 0 || ApplicationIsShuttingDown.load()) {
+    if (!DoMultithreading || MostHelpers <= 0 || FThreadCount_Used.load() == 0 || ApplicationIsShuttingDown.load()) {
         Init();
         Work();
         return false;
@@ -108,8 +108,10 @@ bool TQMX_RenderPrepareHelperThreadManager::Execute_Multithreaded(const TJob& Wo
     }
     Init();
     const std::thread::id self = std::this_thread::get_id();
+    int woken = 0;
     for (THelper* helper : helpers) {
         if (helper->Id == self) continue;  // a helper never queues work onto itself
+        if (woken++ == MostHelpers) break;
         {
             std::lock_guard lock(helper->CS);
             helper->Queue.push_back(run);

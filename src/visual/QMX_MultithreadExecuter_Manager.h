@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,8 +47,10 @@ public:
     // and on the helpers in use (all of it on the calling thread when
     // DoMultithreading is off, no helper is used or the program ends).
     // Returns when every thread that entered Work has left it; true when
-    // helpers took part.
-    bool Execute_Multithreaded(const TJob& Work, const TJob& Init, bool DoMultithreading);
+    // helpers took part. At most MostHelpers helpers are woken (a run of N
+    // items has work for N - 1 beside the caller; each wake costs a switch).
+    bool Execute_Multithreaded(const TJob& Work, const TJob& Init, bool DoMultithreading,
+                               int MostHelpers = std::numeric_limits<int>::max());
 
     // Job routine runs by helper threads since the last reset.
     int Info_NumThreadLoops() const { return FNumThreadLoops.load(); }

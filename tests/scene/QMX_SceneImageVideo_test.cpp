@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include "support/RendererTestPeer.h"
@@ -100,8 +101,10 @@ protected:
         FVideos->RenderNewVideoFrames(wait, true);
         return due && P->Copier().Flush(5000);
     }
-    // Draws the object into a cleared W x H head and reads it back.
-    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn, TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM) {
+    // Draws the object into a cleared W x H head and reads it back; Begun
+    // sees the kit bound to the head before the draw.
+    std::vector<uint8_t> DrawObject(uint32_t W, uint32_t H, int& Drawn, TGpuFormat Format = GPU_FORMAT_R8G8B8A8_UNORM,
+                                    const std::function<void(TQMX_ImageObjectDrawKit&)>& Begun = {}) {
         TQMX_D3D_Renderer& R = *Renderer;
         RendererPeer::FAspectRatio_Screen_Corrected(R) = float(W) / float(H);
         RendererPeer::FViewPortScalingFactor(R) = 1.0f;
@@ -122,7 +125,10 @@ protected:
             L.CommandList->RSSetScissorRects(1, &scissor);
             TQMX_Renderer_Surface* before = R.ActualBackbuffer();
             FoundationPeer::Actual_Backbuffer(R) = &surface;
-            if (kit.BeginHead(R) && FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
+            if (kit.BeginHead(R)) {
+                if (Begun) Begun(kit);
+                if (FDrawer->DrawInHead(kit, 0, 1.0f)) Drawn = kit.DrawCount;
+            }
             FoundationPeer::Actual_Backbuffer(R) = before;
             R.D3D12_ResourceBarrier(&L, target.Texture12.get(), 0, GPU_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         });
@@ -224,7 +230,9 @@ TEST_F(SceneImageVideoGpuTest, TheLoadStartsThePlayerOnItsTextureAndTheHeadShows
 // technique into a head of its texture's format is copied there once its
 // player's frame covers the texture with alpha 1: the same bytes as the draw
 // into a head of the other byte order (which draws). Before the first frame
-// the texture's alpha is unknown, and the object is drawn.
+// the texture's alpha is unknown, and the object is drawn. The copy covers
+// the head again at the player's next frames (what lies beneath is not
+// seen), not once a write left the texture's alpha unknown.
 TEST_F(SceneImageVideoGpuTest, AnOpaqueVideoFrameTexelForPixelIsCopiedWithTheBytesTheDrawWrites) {
     QString tools;
     ASSERT_TRUE(ZEL_Renderer_Tools_Dll_LoadFrom(zeltest::buildDir() + QStringLiteral("/src"), tools))
@@ -272,6 +280,23 @@ TEST_F(SceneImageVideoGpuTest, AnOpaqueVideoFrameTexelForPixelIsCopiedWithTheByt
     ASSERT_EQ(other.size(), own.size());
     EXPECT_EQ(rendertest::PixelsDifferingAcrossByteOrder(own, other), 0);
     EXPECT_NEAR(sceneVideoFrameOf(other, W, W / 2, H / 2), 7, 0.5);
+
+    const auto coversAfter = [&](int Frame) {
+        FPosition = int64_t(Frame) * 40 * cSceneVideoMs;
+        EXPECT_TRUE(RenderFrameAt(player, Frame * 40)) << "frame " << Frame;
+        bool covers = false;
+        DrawObject(W, H, drawn, GPU_FORMAT_B8G8R8A8_UNORM,
+                   [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, 1.0f); });
+        return covers;
+    };
+    EXPECT_GT(drawOwn(own), 0u);
+    EXPECT_TRUE(coversAfter(12));
+    EXPECT_TRUE(coversAfter(13));
+    QMX_MarkVideoDestinations({image->LevelTexture(0)->Texture12->GPUResource}, false);
+    bool covers = true;
+    DrawObject(W, H, drawn, GPU_FORMAT_B8G8R8A8_UNORM,
+               [&](TQMX_ImageObjectDrawKit& Kit) { covers = FDrawer->CoversHeadAsBefore(Kit, 0, 1.0f); });
+    EXPECT_FALSE(covers);
     image->Assign_Nil();
     image->UnloadObject(true);
 }

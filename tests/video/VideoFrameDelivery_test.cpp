@@ -245,7 +245,10 @@ TEST_F(VideoCopierTest, AFrameLandsInEveryDestinationAndItsMemoryIsHeldUntilCopi
     ASSERT_TRUE(Luma && Planar);
     std::atomic<int> Released{0};
     std::function<void()> Keep = [&] { ++Released; };
+    // The copies and their fence go to the driver in one submission.
+    const uint64_t Submissions = Device->QueueSubmissions();
     ASSERT_EQ(Copier.CopyFrame(Upload, L, {Luma, Planar}, Keep), S_OK);
+    EXPECT_EQ(Device->QueueSubmissions() - Submissions, 1u);
     EXPECT_FALSE(Keep);
     ASSERT_TRUE(Copier.Flush(10000));
     EXPECT_EQ(Released.load(), 1);

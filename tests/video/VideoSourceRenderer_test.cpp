@@ -475,7 +475,10 @@ TEST_F(VideoSourceRendererTest, EveryColourMethodConvertsAFrameOfKnownColours) {
         TQMX_VideoUploadImage Upload = MakeFrame(F, First);
         First.Images[0] = &Upload;
         const std::vector<TGpuResourcePtr> Dests[2] = {{Dest}, {}};
+        // The drawing and its fence in one submission to the driver.
+        const uint64_t Submissions = Device->QueueSubmissions();
         ASSERT_EQ(Copier.DrawFrame(First, nullptr, TQMX_VideoDrawParams(), Dests), S_OK) << Name;
+        EXPECT_EQ(Device->QueueSubmissions() - Submissions, 1u) << Name;
         ASSERT_TRUE(Copier.Flush(10000));
         EXPECT_EQ(Copier.LastDrawConstants().iMethod, F.Method);
         // Alpha 1 by the conversion; the colour frames' and AYUV's alpha are their own.

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -72,6 +75,27 @@ TEST_F(HelperPoolTest, NestedRunsWaitForTheirHelpers) {
     EXPECT_EQ(outer.Done.load(), 24);
     EXPECT_EQ(nestedShort.load(), 0);
     EXPECT_EQ(nestedDone.load(), 24 * 16);
+}
+
+// A run wakes no more helpers than it asks for (none: the caller alone).
+TEST_F(HelperPoolTest, ARunWakesAtMostTheHelpersItAsksFor) {
+    TQMX_RenderPrepareHelperThreadManager pool(4);
+    for (const int most : {0, 1, 2, 9}) {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        // Long enough for every woken helper to come in.
+        pool.Execute_Multithreaded(
+            [&] {
+                {
+                    std::lock_guard guard(lock);
+                    threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            },
+            [] {}, true, most);
+        EXPECT_LE(int(threads.size()), 1 + std::min(most, 4)) << most;
+        EXPECT_GE(int(threads.size()), 1) << most;
+    }
 }
 
 // Without multithreading, without helpers in use and while the program ends

@@ -1272,6 +1272,9 @@ public:
                                         const TGpuSwapChainDesc& Desc, TGpuSwapChainPtr& SwapChain);
     // GPU_S_OK while the device works, else the reason it was lost.
     HRESULT GetDeviceRemovedReason() const;
+    // Submissions to the driver's queues so far (each wakes its queue;
+    // checks).
+    uint64_t QueueSubmissions() const;
     // Test hook (device loss): from now on the device answers as a lost one
     // does, with Reason (a removed, hung or reset code) from every call that
     // reports a loss.

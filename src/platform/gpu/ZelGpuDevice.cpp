@@ -395,6 +395,7 @@ HRESULT TGpuCommandQueue::TImpl::Submit(const std::vector<VkCommandBuffer>& Buff
         submit.pSignalSemaphoreInfos = &signal;
     }
     const VkResult r = vkQueueSubmit2(Core->Slots[Slot].Queue, 1, &submit, VK_NULL_HANDLE);
+    Core->Submissions.fetch_add(1, std::memory_order_relaxed);
     if (r != VK_SUCCESS) return Core->Check(r);
     if (SignalFence) {
         auto& submitted = SignalFence->FImpl->Submitted;
@@ -936,6 +937,8 @@ TGpuAdapterDesc TGpuDevice::GetAdapterDesc() const {
 }
 
 HRESULT TGpuDevice::GetDeviceRemovedReason() const { return FCore->RemovedReason.load(); }
+
+uint64_t TGpuDevice::QueueSubmissions() const { return FCore->Submissions.load(std::memory_order_relaxed); }
 
 // Test hook (device loss).
 void TGpuDevice::SimulateDeviceRemoved(HRESULT Reason) {

@@ -128,6 +128,7 @@ struct TGpuDeviceCore {
     std::recursive_mutex SubmitLock;
     std::vector<TGpuCommandQueue::TImpl*> Queues;
     std::atomic<HRESULT> RemovedReason{GPU_S_OK};
+    std::atomic<uint64_t> Submissions{0};
     // Set once its work would not finish: nothing waits for the queues any
     // more, and the device is not destroyed (that waits for them).
     std::atomic<bool> Abandoned{false};
