@@ -17,11 +17,19 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
     if (FD3D12_Ready.load() && FD3D12Obj_ConstantBuffer_Lights_GPU.IsNotNil()) {
         TQMX_LightsBufferData buffer{};
         FObjectLights.FillLightsBuffer(buffer);
+        // The same bytes as last written: the entry written then holds them
+        // and stays bound (no entry is written that the GPU may still read).
+        if (FLightsBufferWritten && *FLightsBufferWritten == buffer) return FObjectLights.FLights_Count;
         const HRESULT hr =
             FD3D12Obj_ConstantBuffer_Lights_GPU.UpdateData(buffer.data(), int64_t(buffer.size()), true, true);
-        if (hr < 0)
+        if (hr < 0) {
+            FLightsBufferWritten.reset();
             RendererLogOrHintText(
                 FBasicObjectName + QStringLiteral(".PrepareLights: the lights buffer was not written"), true, false);
+        } else {
+            if (!FLightsBufferWritten) FLightsBufferWritten = std::make_unique<TQMX_LightsBufferData>();
+            *FLightsBufferWritten = buffer;
+        }
     }
     return FObjectLights.FLights_Count;
 }
