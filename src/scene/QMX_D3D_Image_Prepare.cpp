@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
@@ -19,7 +20,8 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
         FObjectLights.FillLightsBuffer(buffer);
         // The same bytes as last written: the entry written then holds them
         // and stays bound (no entry is written that the GPU may still read).
-        if (FLightsBufferWritten && *FLightsBufferWritten == buffer) return FObjectLights.FLights_Count;
+        if (FLightsBufferWritten && std::memcmp(FLightsBufferWritten->data(), buffer.data(), buffer.size()) == 0)
+            return FObjectLights.FLights_Count;
         const HRESULT hr =
             FD3D12Obj_ConstantBuffer_Lights_GPU.UpdateData(buffer.data(), int64_t(buffer.size()), true, true);
         if (hr < 0) {

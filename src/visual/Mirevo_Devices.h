@@ -193,6 +193,15 @@ public:
     float Value(const TCustomCommandClass& Class, int Index) const;
     // The first three values of a class at once (0 for those it lacks).
     TD3DXVECTOR3 Value3(const TCustomCommandClass& Class) const;
+    // Hands the current values of a class (empty for others) to Read under
+    // the values' lock, without copying them.
+    template <class F>
+    void ReadValues(const TCustomCommandClass& Class, F&& Read) const {
+        static const std::vector<float> none;
+        std::lock_guard lock(FSlotValuesCS);
+        const TDeviceValueSlot* s = Slot(Class);
+        Read(s ? s->Values : none);
+    }
     // The command of that class in force at the last update (none: none).
     TCustomCommand* CommandInForce(const TCustomCommandClass& Class) const;
     // A value changed in this frame's update.

@@ -423,10 +423,12 @@ void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
     // The fade parameters (material colours, alpha reference, centre point,
     // autoscroller) and the ten mask configurations the fade-masks commands
     // of the address fade (the mask-coordinates device evaluates them).
-    MirevoFadeParametersFromValues(Values(TMirevoObjectFadeParametersCommand::Class()), S.FadeParametersStatus);
+    ReadValues(TMirevoObjectFadeParametersCommand::Class(),
+               [&S](const std::vector<float>& V) { MirevoFadeParametersFromValues(V, S.FadeParametersStatus); });
     if (FMaskCoords)
-        MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()),
-                                    S.FadeParametersStatus);
+        FMaskCoords->ReadValues(TMirevoObjectFadeMasksCommand::Class(), [&S](const std::vector<float>& V) {
+            MirevoMaskConfigsFromValues(V, S.FadeParametersStatus);
+        });
 }
 
 TD3DXVECTOR3 MirevoProjectedCenter(const TD3DXMATRIX& WorldViewProj) {
