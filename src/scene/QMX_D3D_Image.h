@@ -290,6 +290,11 @@ public:
     void FillEnhancedConstantBuffer(const TMirevo_CompleteObjectDeviceStatus& Status);
     HRESULT UploadEnhancedConstantBuffer();
     TQMX_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_Lights_GPU;
+    // The bytes last written into the lights ring's current entry (none:
+    // nothing written since the ring was made): a frame whose lights give
+    // the same bytes writes nothing and keeps that entry bound.
+    std::unique_ptr<TQMX_LightsBufferData> FLightsBufferWritten;
+    int32_t FLightsBufferWrittenCount = 0;
     zelgpu::TGpuRect FD3D12Obj_ScissorRect{};
     // The shader-visible heaps bound for drawing (CBV/SRV/UAV, sampler).
     zelgpu::TGpuDescriptorHeapPtr FD3D12Obj_DescriptorHeaps_GPU[2];

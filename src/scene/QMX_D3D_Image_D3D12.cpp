@@ -179,6 +179,7 @@ HRESULT TQMX_D3D_Image::D3D12_Initialize() {
         check(FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Enhanced"), device, N,
                                                          cImageCB_EnhancedSize, views, false),
               "FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init()");
+        FLightsBufferWritten.reset();
         check(FD3D12Obj_ConstantBuffer_Lights_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Lights"), device,
                                                        backBuffers, cImageCB_LightsSize, views, false),
               "FD3D12Obj_ConstantBuffer_Lights_GPU.Init()");
@@ -265,6 +266,7 @@ void TQMX_D3D_Image::D3D12_DeInitialize() {
     FD3D12Obj_Buffer_Matrixes_GPU.Release();
     FD3D12Obj_ConstantBuffer_Enhanced_GPU.Release();
     FD3D12Obj_ConstantBuffer_Lights_GPU.Release();
+    FLightsBufferWritten.reset();
 }
 
 void TQMX_D3D_Image::D3D12_ReleaseObjects() {

@@ -133,11 +133,14 @@ void TQMX_ObjectLights::PrepareLights(const TQMX_LightsArray& UsedLights, int32_
                 break;
         }
     }
-    for (int n = FLights_Count; n < cQMX_ObjectLightSlots; ++n) {
+    // Slots from FSlotsTouched on were left unused by an earlier frame and
+    // nothing wrote into them since.
+    for (int n = FLights_Count; n < FSlotsTouched; ++n) {
         FLight[n].LightDataD3D.Type = 0;
         FLight[n].ShadowMap_ShaderTechnique = nullptr;
         FLight[n].ResetShadowMaps();
     }
+    FSlotsTouched = FLights_Count;
     if (std::atomic<int32_t>* total = Devices ? Devices->FrameLightsCount() : nullptr) total->fetch_add(FLights_Count);
     if (!ResetOnly && Devices) chooseShadowMapTechnique(UsedLights, *Devices);
 }

@@ -145,6 +145,10 @@ public:
     bool FLights_Modified = false;
 
 private:
+    // Slots at and beyond it are unused (type 0, no technique, no shadow
+    // maps): PrepareLights resets only the slots below it that it leaves
+    // unused. Every slot counts as touched until the first PrepareLights.
+    int32_t FSlotsTouched = cQMX_ObjectLightSlots;
     void chooseShadowMapTechnique(const TQMX_LightsArray& UsedLights, IQMX_LightDevices& Devices);
 };
 

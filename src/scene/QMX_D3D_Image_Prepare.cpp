@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
@@ -16,12 +17,25 @@ int32_t TQMX_D3D_Image::PrepareLights(bool ResetOnly) {
                                 FLightDevices);
     if (FD3D12_Ready.load() && FD3D12Obj_ConstantBuffer_Lights_GPU.IsNotNil()) {
         TQMX_LightsBufferData buffer{};
-        FObjectLights.FillLightsBuffer(buffer);
+        const int32_t count = FObjectLights.FillLightsBuffer(buffer);
+        // The same bytes as last written: the entry written then holds them
+        // and stays bound (no entry is written that the GPU may still read).
+        // Only the lit entries are filled, the others stay zero: with as
+        // many lit, their bytes are all that may differ.
+        if (FLightsBufferWritten && FLightsBufferWrittenCount == count &&
+            std::memcmp(FLightsBufferWritten->data(), buffer.data(), size_t(count) * cQMX_LightsBufferEntrySize) == 0)
+            return FObjectLights.FLights_Count;
         const HRESULT hr =
             FD3D12Obj_ConstantBuffer_Lights_GPU.UpdateData(buffer.data(), int64_t(buffer.size()), true, true);
-        if (hr < 0)
+        if (hr < 0) {
+            FLightsBufferWritten.reset();
             RendererLogOrHintText(
                 FBasicObjectName + QStringLiteral(".PrepareLights: the lights buffer was not written"), true, false);
+        } else {
+            if (!FLightsBufferWritten) FLightsBufferWritten = std::make_unique<TQMX_LightsBufferData>();
+            *FLightsBufferWritten = buffer;
+            FLightsBufferWrittenCount = count;
+        }
     }
     return FObjectLights.FLights_Count;
 }

@@ -100,6 +100,13 @@ float TMirevo_ValueDevice::Value(const TCustomCommandClass& Class, int Index) co
     return s && Index >= 0 && Index < int(s->Values.size()) ? s->Values[size_t(Index)] : 0.0f;
 }
 
+TD3DXVECTOR3 TMirevo_ValueDevice::Value3(const TCustomCommandClass& Class) const {
+    std::lock_guard lock(FSlotValuesCS);
+    const TDeviceValueSlot* s = Slot(Class);
+    const auto at = [s](size_t Index) { return s && Index < s->Values.size() ? s->Values[Index] : 0.0f; };
+    return TD3DXVECTOR3{at(0), at(1), at(2)};
+}
+
 TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& Class) const {
     std::lock_guard lock(FSlotValuesCS);
     const TDeviceValueSlot* s = Slot(Class);

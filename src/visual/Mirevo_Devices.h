@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -190,6 +191,17 @@ public:
     // The current values of a class the device reads (empty for others).
     std::vector<float> Values(const TCustomCommandClass& Class) const;
     float Value(const TCustomCommandClass& Class, int Index) const;
+    // The first three values of a class at once (0 for those it lacks).
+    TD3DXVECTOR3 Value3(const TCustomCommandClass& Class) const;
+    // Hands the current values of a class (empty for others) to Read under
+    // the values' lock, without copying them.
+    template <class F>
+    void ReadValues(const TCustomCommandClass& Class, F&& Read) const {
+        static const std::vector<float> none;
+        std::lock_guard lock(FSlotValuesCS);
+        const TDeviceValueSlot* s = Slot(Class);
+        Read(s ? s->Values : none);
+    }
     // The command of that class in force at the last update (none: none).
     TCustomCommand* CommandInForce(const TCustomCommandClass& Class) const;
     // A value changed in this frame's update.
@@ -605,6 +617,9 @@ private:
     std::unique_ptr<TMirevo_CompleteObjectDeviceStatus> FObjectStatus;
     std::unique_ptr<TMirevo_CompleteSceneDeviceStatus> FSceneStatus;
     std::atomic<float> FDrawAlpha{1.0f};
+    // The camera rotation matrix of the last prepared angles.
+    float FCameraRotationAngles[3] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    TD3DXMATRIX FCameraRotation{};
     bool FRenderTargetNotReadyLogged = false;
     // The images the levels sample instead of their own textures (another
     // object's, by the levels' relative addresses Offset; none for 0, outside

@@ -404,12 +404,9 @@ void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
     S.Alpha = a && a->Command && !a->Targets.empty() ? a->Targets[0] : S.ObjectColor.a;
     // Position, rotation and scale as evaluated (the normals follow the sign
     // of the z scale).
-    const auto vec = [this](const TCustomCommandClass& C) {
-        return TD3DXVECTOR3{Value(C, 0), Value(C, 1), Value(C, 2)};
-    };
-    S.Pos = vec(TMirevoObjectFadePositionCommand::Class());
-    S.Rotation = vec(TMirevoObjectFadeRotationCommand::Class());
-    S.Scale = vec(TMirevoObjectFadeScaleCommand::Class());
+    S.Pos = Value3(TMirevoObjectFadePositionCommand::Class());
+    S.Rotation = Value3(TMirevoObjectFadeRotationCommand::Class());
+    S.Scale = Value3(TMirevoObjectFadeScaleCommand::Class());
     // A render target's clear colour and motion-blur factor, when one of
     // the levels draws into one (the defaults otherwise).
     bool renderTarget = false;
@@ -426,10 +423,12 @@ void TMirevo_ObjectDevice::FillDrawValues(TMirevo_ObjectDeviceStatus& S) const {
     // The fade parameters (material colours, alpha reference, centre point,
     // autoscroller) and the ten mask configurations the fade-masks commands
     // of the address fade (the mask-coordinates device evaluates them).
-    MirevoFadeParametersFromValues(Values(TMirevoObjectFadeParametersCommand::Class()), S.FadeParametersStatus);
+    ReadValues(TMirevoObjectFadeParametersCommand::Class(),
+               [&S](const std::vector<float>& V) { MirevoFadeParametersFromValues(V, S.FadeParametersStatus); });
     if (FMaskCoords)
-        MirevoMaskConfigsFromValues(FMaskCoords->Values(TMirevoObjectFadeMasksCommand::Class()),
-                                    S.FadeParametersStatus);
+        FMaskCoords->ReadValues(TMirevoObjectFadeMasksCommand::Class(), [&S](const std::vector<float>& V) {
+            MirevoMaskConfigsFromValues(V, S.FadeParametersStatus);
+        });
 }
 
 TD3DXVECTOR3 MirevoProjectedCenter(const TD3DXMATRIX& WorldViewProj) {
@@ -486,12 +485,20 @@ void TMirevo_ObjectDevice::PrepareObjectDrawer() {
         const auto& rot = TMirevoSceneCameraFadeRotationCommand::Class();
         const auto& par = TMirevoSceneFadeParametersCommand::Class();
         TMirevo_SceneDeviceStatus& S = FSceneStatus->S;
-        S.Camera.Camera.Pos = TD3DXVECTOR3{scene->Value(pos, 0), scene->Value(pos, 1), scene->Value(pos, 2)};
-        S.Camera.Camera_Matrix =
-            MirevoCameraRotationMatrix(scene->Value(rot, 0), scene->Value(rot, 1), scene->Value(rot, 2));
-        S.FadeParametersStatus.ViewingAngle = scene->Value(par, 0);
-        S.FadeParametersStatus.NearPlane = scene->Value(par, 1);
-        S.FadeParametersStatus.FarPlane = scene->Value(par, 2);
+        S.Camera.Camera.Pos = scene->Value3(pos);
+        // The rotation matrix is made anew only for other angles (compared
+        // bit for bit).
+        const TD3DXVECTOR3 angles = scene->Value3(rot);
+        const float now[3] = {angles.x, angles.y, angles.z};
+        if (std::memcmp(now, FCameraRotationAngles, sizeof now) != 0) {
+            FCameraRotation = MirevoCameraRotationMatrix(now[0], now[1], now[2]);
+            std::memcpy(FCameraRotationAngles, now, sizeof now);
+        }
+        S.Camera.Camera_Matrix = FCameraRotation;
+        const TD3DXVECTOR3 planes = scene->Value3(par);
+        S.FadeParametersStatus.ViewingAngle = planes.x;
+        S.FadeParametersStatus.NearPlane = planes.y;
+        S.FadeParametersStatus.FarPlane = planes.z;
     }
     drawer->DrawObject.store(FDrawFlag.load());
     // Into another object's render target: the camera for it takes that

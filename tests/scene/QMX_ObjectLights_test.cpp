@@ -372,6 +372,15 @@ TEST_F(ObjectLightsTest, ALightSharesTheShadowMapsOfItsObjectAndLetsGoOfThem) {
     EXPECT_EQ(texture.use_count(), 1);
     EXPECT_EQ(cube.use_count(), 7);
     EXPECT_EQ(depth.use_count(), 1);
+    // Lit again after frames without it, then left again: let go again.
+    lights.PrepareLights(List({}), 1, false, this);
+    lights.PrepareLights(List({5, 3}), 1, false, this);
+    EXPECT_EQ(texture.use_count(), 2);
+    lights.PrepareLights(List({5}), 1, false, this);
+    EXPECT_EQ(lights.FLight[1].LightDataD3D.Type, 0);
+    EXPECT_EQ(lights.FLight[1].ShadowMap_ShaderTechnique, nullptr);
+    EXPECT_EQ(texture.use_count(), 1);
+    EXPECT_EQ(cube.use_count(), 7);
     // The unload lets go of every slot's.
     lights.PrepareLights(List({3}), 1, false, this);
     EXPECT_EQ(texture.use_count(), 2);

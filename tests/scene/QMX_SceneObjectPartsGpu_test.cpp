@@ -133,19 +133,45 @@ TEST_F(SceneObjectPartsGpuTest, PreparedLightsReachTheObjectsLightsBuffer) {
     used.Lights[0] = -1;
     used.Lights[1] = 4;
 
+    TQMX_Renderer_ConstantBuffer_GPU& ring = image->FD3D12Obj_ConstantBuffer_Lights_GPU;
+    // The bound entry's first two light types and the first light's range.
+    const auto bound = [&ring](int32_t(&Types)[2], float& Range) {
+        void* mapped = nullptr;
+        ASSERT_GE(ring.Map(&mapped), 0);
+        ASSERT_NE(mapped, nullptr);
+        const auto* bytes = static_cast<const uint8_t*>(mapped);
+        std::memcpy(&Types[0], bytes + QMXLightsBuffer::Type, 4);
+        std::memcpy(&Types[1], bytes + cQMX_LightsBufferEntrySize + QMXLightsBuffer::Type, 4);
+        std::memcpy(&Range, bytes + QMXLightsBuffer::Range, 4);
+        ring.Unmap();
+    };
+    ASSERT_GE(ring.NumBuffers(), 2);
     ASSERT_TRUE(image->Enter_ObjectAccessArea(-1));
-    EXPECT_EQ(image->PrepareLights(false), 1);
-    void* mapped = nullptr;
-    ASSERT_GE(image->FD3D12Obj_ConstantBuffer_Lights_GPU.Map(&mapped), 0);
-    ASSERT_NE(mapped, nullptr);
     int32_t types[2];
-    std::memcpy(&types[0], static_cast<uint8_t*>(mapped) + QMXLightsBuffer::Type, 4);
-    std::memcpy(&types[1], static_cast<uint8_t*>(mapped) + cQMX_LightsBufferEntrySize + QMXLightsBuffer::Type, 4);
-    image->FD3D12Obj_ConstantBuffer_Lights_GPU.Unmap();
-    image->Leave_ObjectAccessArea();
+    float range = 0;
+    EXPECT_EQ(image->PrepareLights(false), 1);
+    bound(types, range);
     EXPECT_EQ(types[0], 2);
     EXPECT_EQ(types[1], 0);
+    EXPECT_FLOAT_EQ(range, 10);
     EXPECT_EQ(total.load(), 1);
+    // Unchanged lights write nothing: the entry written stays bound.
+    const int32_t written = ring.Index;
+    EXPECT_EQ(image->PrepareLights(false), 1);
+    EXPECT_EQ(ring.Index, written);
+    // A change of a light's value is in the bound entry of the next frame,
+    // and so is a light taken off the list.
+    light.S.Range = 25;
+    EXPECT_EQ(image->PrepareLights(false), 1);
+    EXPECT_NE(ring.Index, written);
+    bound(types, range);
+    EXPECT_EQ(types[0], 2);
+    EXPECT_FLOAT_EQ(range, 25);
+    used.LightsCount = 1;
+    EXPECT_EQ(image->PrepareLights(false), 0);
+    bound(types, range);
+    EXPECT_EQ(types[0], 0);
+    image->Leave_ObjectAccessArea();
 }
 
 TEST_F(SceneObjectPartsGpuTest, AnObjectJoinsARaytracingSceneWithItsRootArguments) {

@@ -3,6 +3,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "project/CommandList_Manager.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
+#include "scene/QMX_Object_Drawer.h"
 #include "services/TransportServices.h"
 #include "visual/Mirevo_ParameterCommands.h"
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -728,6 +730,16 @@ TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
     EXPECT_NEAR(turned[0], 0.0f, 1e-3);
     EXPECT_NEAR(turned[1], 100.0f, 1e-3);
     EXPECT_NEAR(turned[2], 0.0f, 1e-3);
+    // The object's drawer takes the turned camera in the same frame, and
+    // again after a frame that turned nothing.
+    const auto drawnRotationIsTheScenes = [&] {
+        const TQMX_Object_Drawer* drawer = Manager->ObjectDevice(7)->ObjectDrawer();
+        ASSERT_NE(drawer, nullptr);
+        const std::vector<float> r = scene->Values(rotClass);
+        const TD3DXMATRIX expected = MirevoCameraRotationMatrix(r[0], r[1], r[2]);
+        EXPECT_EQ(std::memcmp(&drawer->Used_Scene_Status->S.Camera.Camera_Matrix, &expected, sizeof expected), 0);
+    };
+    drawnRotationIsTheScenes();
 
     // A pitch of 10 degrees about the camera's own x axis, from looking along
     // +x: the rotation values point the camera 10 degrees below +x.
@@ -745,6 +757,7 @@ TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
     EXPECT_NEAR(d.y, -s, 1e-4);
     EXPECT_NEAR(d.z, c100 * c, 1e-4);
     EXPECT_FALSE(scene->CameraHasInitialStatus());
+    drawnRotationIsTheScenes();
 }
 
 namespace {
