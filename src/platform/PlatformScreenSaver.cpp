@@ -8,6 +8,8 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 
+#include <chrono>
+
 #include <unistd.h>
 
 namespace {
@@ -94,4 +96,57 @@ void TScreenSaverInhibitor::Release() {
         FIdleLockFd = -1;
     }
     FHolding = false;
+}
+
+TScreenSaverHoldKeeper::TScreenSaverHoldKeeper(std::function<void()> NoService) : FNoService(std::move(NoService)) {}
+
+TScreenSaverHoldKeeper::~TScreenSaverHoldKeeper() {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    if (FWorker.joinable()) FWorker.join();
+}
+
+void TScreenSaverHoldKeeper::Want(bool Hold, const QString& Reason) {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FWanted = Hold;
+        FReason = Reason;
+        ++FWishes;
+        if (!FWorker.joinable()) FWorker = std::thread([this] { Run(); });
+    }
+    FChanged.notify_all();
+}
+
+bool TScreenSaverHoldKeeper::WaitSettled(int MS) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(MS), [this] { return FDone == FWishes; });
+}
+
+void TScreenSaverHoldKeeper::Run() {
+    TScreenSaverInhibitor inhibitor;
+    std::unique_lock<std::mutex> lock(FMutex);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FStop || FDone != FWishes; });
+        if (FStop) break;
+        const uint64_t wish = FWishes;
+        const bool wanted = FWanted;
+        const QString reason = FReason;
+        lock.unlock();
+        bool noService = false;
+        if (wanted && !inhibitor.Holding())
+            noService = !inhibitor.Hold(reason);
+        else if (!wanted)
+            inhibitor.Release();
+        FHolding.store(inhibitor.Holding());
+        if (noService && FNoService) FNoService();
+        lock.lock();
+        FDone = wish;
+        FChanged.notify_all();
+    }
+    lock.unlock();
+    inhibitor.Release();
+    FHolding.store(false);
 }

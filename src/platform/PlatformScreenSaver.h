@@ -6,11 +6,17 @@
 // the power watch's delay lock (PlatformPower). Where a bus or a service is
 // missing that part is left out; nothing else happens.
 //
-// Main thread only.
+// One thread at a time (TScreenSaverHoldKeeper below carries the calls
+// out on a thread of its own).
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 class TScreenSaverInhibitor {
 public:
@@ -32,4 +38,37 @@ private:
     bool FHolding = false;
     uint32_t FScreenSaverCookie = 0;
     int FIdleLockFd = -1;
+};
+
+// The hold as a wish that a thread of its own carries out: the bus calls
+// (each may block up to a second, the first one also starts the bus
+// machinery) never hold up the caller. The worker follows the latest wish in
+// order; Holding() tells what it holds now. The worker is started with the
+// first wish and ends with the object, giving back what it holds.
+class TScreenSaverHoldKeeper {
+public:
+    // NoService is called on the worker when a hold found no service.
+    explicit TScreenSaverHoldKeeper(std::function<void()> NoService = {});
+    ~TScreenSaverHoldKeeper();
+    TScreenSaverHoldKeeper(const TScreenSaverHoldKeeper&) = delete;
+    TScreenSaverHoldKeeper& operator=(const TScreenSaverHoldKeeper&) = delete;
+
+    void Want(bool Hold, const QString& Reason);
+    bool Holding() const { return FHolding.load(); }
+    // The worker has carried out every wish so far (or MS passed).
+    bool WaitSettled(int MS);
+
+private:
+    void Run();
+
+    std::function<void()> FNoService;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FWanted = false;
+    QString FReason;
+    uint64_t FWishes = 0;
+    uint64_t FDone = 0;
+    bool FStop = false;
+    std::atomic<bool> FHolding{false};
+    std::thread FWorker;
 };

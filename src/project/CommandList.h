@@ -208,6 +208,23 @@ public:
     bool NeedsRealSorting() const { return FNeedsRealSorting; }
     bool CommandListNeedsRedrawTrack() const { return FCommandListNeedsRedrawTrack; }
     void SetCommandListNeedsRedrawTrack(bool Value) { FCommandListNeedsRedrawTrack = Value; }
+    // While held (a walk over every command of the list), a command's
+    // Refresh is only noted: the walk then repaints the list's tracks once.
+    void HoldRefreshes() {
+        FRefreshAsked.store(false);
+        FRefreshesHeld.store(true);
+    }
+    // Ends the hold; true when a refresh was asked meanwhile.
+    bool ReleaseRefreshes() {
+        FRefreshesHeld.store(false);
+        return FRefreshAsked.exchange(false);
+    }
+    // True (and noted) while refreshes are held.
+    bool NoteHeldRefresh() {
+        if (!FRefreshesHeld.load(std::memory_order_relaxed)) return false;
+        FRefreshAsked.store(true);
+        return true;
+    }
     bool CommandListNeedsRecalcCalulatedPositions() const { return FCommandListNeedsRecalcCalulatedPositions; }
     void SetCommandListNeedsRecalcCalulatedPositions(bool Value) { FCommandListNeedsRecalcCalulatedPositions = Value; }
 
@@ -235,6 +252,8 @@ private:
     TCustomCommandListKeeper* FParentCommandListKeeper;
     std::vector<TCustomCommand*> FCommandList;
     bool FCommandListNeedsRedrawTrack = false;
+    std::atomic<bool> FRefreshesHeld{false};
+    std::atomic<bool> FRefreshAsked{false};
     bool FCommandListNeedsRecalcCalulatedPositions = false;
     bool FNeedsSorting = false;
     bool FNeedsRealSorting = false;

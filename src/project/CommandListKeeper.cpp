@@ -3,6 +3,8 @@
 #include "platform/PlatformMemory.h"
 #include "project/CommandList_Manager.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -495,12 +497,21 @@ void RecalcCalulatedPositionsOfList(TCommandList* List) {
         List->NameDescription() + QStringLiteral(")...");
     CommandListLog(Name, false, true);
     bool Changed = false;
-    constexpr int Ahead = 8;
-    for (int I = List->CommandCount() - 1; I >= 0; --I) {
-        if (I >= Ahead) PrefetchCommandForWalk(List->GetCommand(I - Ahead));
-        if (TCustomCommand* Command = List->GetCommand(I))
-            Changed = Command->CheckRecalcCalulatedPositions(false, true) || Changed;
+    bool RefreshAsked = false;
+    {
+        // The commands' repaint requests, one for each command, become one
+        // for the list's tracks.
+        List->HoldRefreshes();
+        const auto release = qScopeGuard([&] { RefreshAsked = List->ReleaseRefreshes(); });
+        constexpr int Ahead = 8;
+        for (int I = List->CommandCount() - 1; I >= 0; --I) {
+            if (I >= Ahead) PrefetchCommandForWalk(List->GetCommand(I - Ahead));
+            if (TCustomCommand* Command = List->GetCommand(I))
+                Changed = Command->CheckRecalcCalulatedPositions(false, true) || Changed;
+        }
     }
+    if (RefreshAsked)
+        if (TCustomCommand* Command = List->GetCommand(0)) Command->RefreshTrack();
     if (Changed) List->SetCommandListNeedsRedrawTrack(true);
     CommandListLog(Name + QStringLiteral("OK"), false, true);
 }

@@ -540,7 +540,10 @@ public:
 
     // Repaints the command's area between its neighbours on its tracks (in the
     // multitrack control's next idle pass while the lists are being rebuilt).
+    // While its list holds refreshes, only noted there.
     virtual void Refresh();
+    // Repaints the whole of the command's tracks, the same way.
+    void RefreshTrack();
 
     // --- mouse editing, hit tests, painting ---------------------------------------
     // Paints the command for a drawing layer (base: nothing).
@@ -550,6 +553,11 @@ public:
     virtual void InvalidateCommand();
     // The repaint request for threads other than the main thread.
     void RefreshFromThread();
+
+private:
+    void RefreshArea(bool WholeTrack);
+
+public:
     virtual int GetSubtrack_Y(TBaseCustomSpurControl* SpurControl);
     virtual QRect Rect_DropTarget(TBaseCustomSpurControl* aSpurControl);
     virtual bool CommandInY(TBaseCustomSpurControl* SpurControl, int Y1, int Y2);

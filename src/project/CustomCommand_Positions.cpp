@@ -507,6 +507,13 @@ void TCustomCommand::CommandScaler_ScaleExecute() {
 // ---------------------------------------------------------------------------
 
 void TCustomCommand::Refresh() {
+    if (FParentCommandList && FParentCommandList->NoteHeldRefresh()) return;
+    RefreshArea(false);
+}
+
+void TCustomCommand::RefreshTrack() { RefreshArea(true); }
+
+void TCustomCommand::RefreshArea(bool WholeTrack) {
     TCommandListmanager* Manager =
         FParentCommandListManager ? FParentCommandListManager->ProjectCommandListmanager() : nullptr;
     TBaseCustomMehrSpurControl* Control = Manager ? Manager->MehrSpurControl() : nullptr;
@@ -517,8 +524,8 @@ void TCustomCommand::Refresh() {
             Control->ForceInvalidateInIdleAction_TracksOfClassAndAddress(SpurClass, FAddress);
             return;
         }
-        const TCustomCommand* Prev = CommandAtRelativePos(-1, false);
-        const TCustomCommand* Next = CommandAtRelativePos(1, false);
+        const TCustomCommand* Prev = WholeTrack ? nullptr : CommandAtRelativePos(-1, false);
+        const TCustomCommand* Next = WholeTrack ? nullptr : CommandAtRelativePos(1, false);
         Control->InvalidateArea_TracksOfClassAndAddress(Prev ? Prev->FEndZeit : 0,
                                                         Next ? Next->FEndZeit : CommandPositionLimit, &SpurClass,
                                                         FAddress, &ClassType().CommandClass());

@@ -296,7 +296,9 @@ public:
     bool UserCameraControlActive() const { return FUserCameraControlActive.load(); }
     void SetUserCameraControlActive(bool Value);
     void IncCameraModeChangedTag() { FCameraModeChangedTag.fetch_add(1); }
-    // The system's screensaver and sleep are held off (full-screen output).
+    // The system's screensaver and sleep are held off (full-screen output, or
+    // in a window while the show pauses or plays): what the hold's own thread
+    // holds now, shortly after a change.
     bool ScreenSaverInhibited() const;
 
     // --- interactivity input of the object and mask-coordinates devices ---------
@@ -465,7 +467,7 @@ private:
     TPlatformDisplayModeRestore FDisplayModeRestore;
     std::atomic<int> FCamerasInFreeMode{0};
     std::atomic<bool> FUserCameraControlActive{false};
-    std::unique_ptr<class TScreenSaverInhibitor> FScreenSaverInhibitor;
+    std::unique_ptr<class TScreenSaverHoldKeeper> FScreenSaverInhibitor;
     class TMirevoGlobalSetCaptureCommandsCommand* FCaptureCommandInForce = nullptr;
     struct TInteractivityPublished {
         bool Published = false;

@@ -174,11 +174,12 @@ void TMirevoManager::SetEnabled(bool Value) {
 void TMirevoManager::HoldOffScreenSaver(bool Hold, const QString& Reason) {
     try {
         if (Hold) {
-            if (!FScreenSaverInhibitor) FScreenSaverInhibitor = std::make_unique<TScreenSaverInhibitor>();
-            if (!FScreenSaverInhibitor->Holding() && !FScreenSaverInhibitor->Hold(Reason))
-                ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered"));
+            if (!FScreenSaverInhibitor)
+                FScreenSaverInhibitor = std::make_unique<TScreenSaverHoldKeeper>(
+                    [] { ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered")); });
+            FScreenSaverInhibitor->Want(true, Reason);
         } else if (FScreenSaverInhibitor) {
-            FScreenSaverInhibitor->Release();
+            FScreenSaverInhibitor->Want(false, Reason);
         }
     } catch (...) {
         ManagerLog(Hold ? QStringLiteral("Failed to disable screensaver.")

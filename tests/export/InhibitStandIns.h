@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -39,7 +40,13 @@ public:
             if (member == QLatin1String("Inhibit")) {
                 ++ScreenSaverInhibits;
                 ScreenSaverHeld = true;
-                Connection.send(Message.createReply(QVariant::fromValue(uint32_t(4711))));
+                QDBusMessage reply = Message.createReply(QVariant::fromValue(uint32_t(4711)));
+                if (AnswerLater.load()) {
+                    std::lock_guard<std::mutex> lock(FMutex);
+                    FLater.emplace_back(std::move(reply), Connection);
+                } else {
+                    Connection.send(reply);
+                }
                 return true;
             }
             if (member == QLatin1String("UnInhibit")) {
@@ -79,6 +86,19 @@ public:
         return false;
     }
 
+    // The screensaver's holds kept unanswered until AnswerNow() (on the
+    // stand-in's thread).
+    void AnswerNow() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (auto& [reply, connection] : FLater) connection.send(reply);
+        FLater.clear();
+    }
+    size_t Unanswered() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FLater.size();
+    }
+
+    std::atomic<bool> AnswerLater{false};
     std::atomic<int> ScreenSaverInhibits{0};
     std::atomic<bool> ScreenSaverHeld{false};
     QString LastWhat, LastMode;
@@ -86,6 +106,7 @@ public:
 private:
     std::mutex FMutex;
     std::vector<int> FLockReadEnds;
+    std::vector<std::pair<QDBusMessage, QDBusConnection>> FLater;
 };
 
 // A bus daemon serving as session and system bus, with the stand-ins on

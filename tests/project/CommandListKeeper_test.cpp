@@ -26,6 +26,25 @@ public:
     QString ProjektDateiName() const override { return "bare"; }
 };
 
+// The repaint requests of the commands, by track address.
+class TCountingMehrSpurControl : public TQuietMehrSpurControl {
+public:
+    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, const TClassRef*, int Address,
+                                                const TCustomCommandClass*) override {
+        ++Requests[Address];
+    }
+    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(const TClassRef&, int Address) override {
+        ++Requests[Address];
+    }
+    std::map<int, int> Requests;
+};
+
+class TCountingProject : public TBareProject {
+public:
+    TBaseCustomMehrSpurControl* MehrSpurControl() const override { return &Control; }
+    mutable TCountingMehrSpurControl Control;
+};
+
 // Lists of type ID 200.
 class THighIDCommandClass : public TTestCommandClass {
 public:
@@ -348,6 +367,29 @@ TEST_F(CommandListKeeperTest, FullRebuildFilesLiveCommandsAgainAndFreesDeletedOn
     // Nothing flagged: nothing to do.
     TCommandAccess Access(&Manager, true);
     EXPECT_FALSE(Keeper->Update());
+}
+
+// The walk over a list's commands after a rebuild asks one repaint of the
+// list's tracks, not one for each command; a command's own refresh outside
+// the walk still asks for its area.
+TEST_F(CommandListKeeperTest, PositionWalkAsksOneRepaintForEachTrack) {
+    TCountingProject Counting;
+    TCommandListmanager Manager(&Counting);
+    for (int I = 0; I < 5; ++I) FiledCommand<TTestCommand>(Manager, 1, I * 2 * Sec);
+    TCustomCommand* Last = nullptr;
+    for (int I = 0; I < 3; ++I) Last = FiledCommand<TTestCommand>(Manager, 2, I * 2 * Sec);
+    TKeeperOfCommandListKeeper* Keeper = Manager.KeeperOfCommandListKeeper();
+    Keeper->SetNeedsRecalcAll();
+    Counting.Control.Requests.clear();
+    {
+        TCommandAccess Access(&Manager, true);
+        EXPECT_TRUE(Keeper->Update());
+    }
+    EXPECT_EQ(Counting.Control.Requests, (std::map<int, int>{{1, 1}, {2, 1}}));
+
+    Counting.Control.Requests.clear();
+    Last->Refresh();
+    EXPECT_EQ(Counting.Control.Requests, (std::map<int, int>{{2, 1}}));
 }
 
 // Readers that ask for missing lists at the same time under shared access get

@@ -470,9 +470,10 @@ TEST_F(OutputControlTest, InAWindowTheScreenSaverIsHeldOffWhileTheShowPausesOrPl
     for (const Step& s : steps) {
         SCOPED_TRACE(int(s.To));
         Manager->SetStatus(s.To);
-        EXPECT_EQ(Manager->ScreenSaverInhibited(), s.Held);
-        EXPECT_EQ(bus.Services->ScreenSaverHeld.load(), s.Held);
-        EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), s.Inhibits);
+        EXPECT_TRUE(zeltest::WaitUntil([&] {
+            return Manager->ScreenSaverInhibited() == s.Held && bus.Services->ScreenSaverHeld.load() == s.Held &&
+                   bus.Services->ScreenSaverInhibits.load() == s.Inhibits;
+        }));
     }
     std::thread transport([&] { Manager->SetStatus(msPlaying); });
     transport.join();
@@ -485,8 +486,28 @@ TEST_F(OutputControlTest, InAWindowTheScreenSaverIsHeldOffWhileTheShowPausesOrPl
     Manager->SetStatus(msStopped);
     EXPECT_TRUE(Manager->ScreenSaverInhibited());
     Manager->SetFullScreen(false);
-    EXPECT_FALSE(Manager->ScreenSaverInhibited());
-    EXPECT_FALSE(bus.Services->ScreenSaverHeld.load());
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return !Manager->ScreenSaverInhibited() && !bus.Services->ScreenSaverHeld.load(); }));
+    Manager->SetEnabled(false);
+}
+
+// The bus calls are not the show's main thread's: a service that answers
+// only after the pause has gone through still gets its hold, and the stop
+// gives it back.
+TEST_F(OutputControlTest, AScreenSaverServiceThatAnswersLateStillGetsItsHoldGivenBack) {
+    exporttest::TInhibitBus bus;
+    if (!bus.Ready()) GTEST_SKIP() << "no dbus-daemon for the stand-in services";
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    Manager->SetEnabled(true);
+    bus.Services->AnswerLater = true;
+    Manager->SetStatus(msPaused);
+    ASSERT_TRUE(zeltest::WaitUntil([&] { return bus.Services->Unanswered() == 1; }));
+    zeltest::CallOnThreadOf(bus.Services, [&] { bus.Services->AnswerNow(); });
+    Manager->SetStatus(msStopped);
+    EXPECT_TRUE(
+        zeltest::WaitUntil([&] { return !Manager->ScreenSaverInhibited() && !bus.Services->ScreenSaverHeld.load(); }));
+    EXPECT_EQ(bus.Services->ScreenSaverInhibits.load(), 1);
     Manager->SetEnabled(false);
 }
 
