@@ -35,6 +35,17 @@ protected:
         return to.has_value();
     }
 
+    // The plan the main pass hands over at the end of a pass while the
+    // position moves on the screen's refreshes: the pass's refresh shown.
+    TGlobalMediaManager::TMovingPassPlan RefreshPlan(double Hz, int Stride = 1) const {
+        TGlobalMediaManager::TMovingPassPlan plan;
+        plan.EveryTick = false;
+        plan.RefreshHz = Hz;
+        plan.RefreshStride = Stride;
+        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS(), Hz);
+        return plan;
+    }
+
     int64_t FOld = 0;
 };
 
@@ -343,10 +354,7 @@ TEST_F(Transport, TheMovingClockRestsUntilTheNextRefreshOrCommand) {
     services.DoIdleActionSynchronized = [&](bool) {
         const int64_t position = Manager->PlayPosition();
         passes.emplace_back(Clock->TickCountMS(), position);
-        TGlobalMediaManager::TMovingPassPlan plan;
-        plan.EveryTick = false;
-        plan.RefreshHz = cHz;
-        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS(), cHz);
+        TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(cHz);
         const auto next = std::upper_bound(commands.begin(), commands.end(), position);
         if (next != commands.end()) plan.DueForward = *next;
         Manager->SetMovingPassPlan(plan, position);
@@ -409,11 +417,7 @@ TEST_F(Transport, MovingPassesWaitAStrideOfRefreshesButNotForTheirPoints) {
     services.DoIdleActionSynchronized = [&](bool) {
         const int64_t position = Manager->PlayPosition();
         passes.emplace_back(Clock->TickCountMS(), position);
-        TGlobalMediaManager::TMovingPassPlan plan;
-        plan.EveryTick = false;
-        plan.RefreshHz = cHz;
-        plan.RefreshStride = stride;
-        plan.ShownRefresh = ScreenRefreshAt(Clock->TickCountMS(), cHz);
+        TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(cHz, stride);
         if (position < command) plan.DueForward = command;
         Manager->SetMovingPassPlan(plan, position);
     };
