@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QSet>
 #include <QStandardPaths>
+#include <cmath>
 
 namespace {
 
@@ -145,8 +146,15 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
             // Two frames blended round to either code: a step back is that,
             // not most of a second forward, and it takes back the step that
             // came before it (the net progress counts, not the flicker).
-            const int step = (code - last + cCodes) % cCodes;
-            moved += step > cCodes / 2 ? step - cCodes : step;
+            const int forward = (code - last + cCodes) % cCodes;
+            const int step = forward > cCodes / 2 ? forward - cCodes : forward;
+            // The blend of the last code and the first (the brightest grey and
+            // the darkest) reads as any code between them: a step further
+            // than the video can go since the last screen, either way, is
+            // such a blend, not a position.
+            const int most = int(std::ceil(double(at - lastAt) * 25.0 / 1000.0)) + 2;
+            if (step > most || step < -2) continue;
+            moved += step;
             counted += at - lastAt;
         }
         if (code >= 0) shown.insert(code);
