@@ -563,11 +563,6 @@ void InstallRendererServices() {
     });
 }
 
-bool RendererPassesMayWait() {
-    const TQMX_D3D_Renderer* r = liveRenderer();
-    return !r || !r->FreezeScreenInProgress();
-}
-
 void FillRendererEntries(TVisualOutputServices& S) {
     // The screen menu's renderer switches.
     S.ToggleBlendOutScreen = [] {

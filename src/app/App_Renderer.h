@@ -16,9 +16,6 @@ void CreateProgramRenderer();
 // only place that does) and adds its idle pass; each entry looks the renderer
 // up when it is called.
 void InstallRendererServices();
-// Whether the visual output's idle work in the main pass may wait for passes
-// a standing transport's period apart (no freeze is held).
-bool RendererPassesMayWait();
 struct TVisualOutputServices;
 // The screen menu's renderer switches of the visual output's struct, filled
 // by InstallVisualOutputServices; each looks the renderer (or the visual

@@ -84,7 +84,6 @@ void CreateMediaManager() {
     g_mediaManager = std::make_unique<TGlobalMediaManager>(false);
     // The manager's threads (the wave mixer's) already look for it.
     std::atomic_ref<TGlobalMediaManager*>(GlobalMediaManager).store(g_mediaManager.get());
-    g_mediaManager->VisualPassesMayWait = &RendererPassesMayWait;
     CreateWaveformCacheWorker();
     CreateVideoThumbnailWorker();
 }

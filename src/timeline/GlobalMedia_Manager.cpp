@@ -482,8 +482,9 @@ bool TGlobalMediaManager::MovingPassesMayWait() const {
     if (!NothingTimedInPasses() || FPlaybackRate_FadeInProgress) return false;
     // An audio engine to start again, project settings to take up again.
     if (FStopAndReInitializeAudioEngine_Counter.load() > 0 || FSettingsActivationPending) return false;
-    if (FGlobalWaveMixer && !FGlobalWaveMixer->IdlePassesMayWait()) return false;
-    return !FMirevoManager || (VisualPassesMayWait && VisualPassesMayWait());
+    // The visual output's own work (a held freeze) says so as a step of the
+    // pass (the renderer's need).
+    return !FGlobalWaveMixer || FGlobalWaveMixer->IdlePassesMayWait();
 }
 
 void TGlobalMediaManager::SetStandingDozes(bool Dozes) {

@@ -165,8 +165,6 @@ public:
     // fade is under way, the engines have nothing pending, and nothing
     // reached the program from outside within the last second. Main thread.
     bool MovingPassesMayWait() const;
-    // Whether the visual output's idle work may wait so (unset: it may not).
-    std::function<bool()> VisualPassesMayWait;
     // Something from outside reached the program (input, the network, a
     // queued remote command): a standing transport that dozed runs its
     // passes at the full rate again, the next one at once. Any thread.

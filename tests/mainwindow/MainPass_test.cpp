@@ -488,7 +488,6 @@ TEST_F(MainPass, PassesWaitWhileWhatTheyShowIsNotSeen) {
     TMainPassServices s = MainPassServices();
     s.RefreshRate = [] { return 60.0; };
     SetMainPassServices(s);
-    Manager->VisualPassesMayWait = [] { return true; };
     const auto shownOnly = [&shown](const TMainPassArgs&) {
         return shown ? TMainPassNeed::FullRate : TMainPassNeed::Nothing;
     };
