@@ -67,10 +67,8 @@ TEST_F(ObjectColourProgram, PictureTextAndModelShowTheColoursTheirCommandsFadeTh
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     ASSERT_TRUE(HidePlayStatus());
-    QImage white(64, 48, QImage::Format_ARGB32);
-    white.fill(QColor(255, 255, 255));
-    const QString png = FHome.filePath(QStringLiteral("white.png"));
-    ASSERT_TRUE(white.save(png, "PNG"));
+    const QString png = WriteWhitePicture();
+    ASSERT_FALSE(png.isEmpty());
     const QString model = zeltest::testDataDir() + QStringLiteral("/3dmodels/textured_cube.obj");
     // Objects from 10 s to 20 s; the play position 15 s.
     const QString from = QStringLiteral("100000000"), length = QStringLiteral("100000000");

@@ -89,14 +89,6 @@ struct TRayShown {
 
 class RaytracedOutput : public RaytracingProgram {
 protected:
-    // A white 64x64 picture in the home folder; its path (empty when it
-    // could not be written).
-    QString WriteWhitePicture() {
-        QImage picture(64, 64, QImage::Format_ARGB32);
-        picture.fill(QColor(255, 255, 255));
-        const QString png = FHome.filePath(QStringLiteral("white.png"));
-        return picture.save(png, "PNG") ? png : QString();
-    }
     // Writes the effect (its target traced at half the back buffer's size: a
     // quarter of the rays keeps the pass within the frame's budget on a busy
     // machine) beside the project's files; its path.
@@ -243,7 +235,7 @@ std::string rayTrace(const TRayShown& S) {
 TEST_F(RaytracedOutput, AnObjectsRayTracedPassShowsTheTracedPictureInTheOutput) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    const QString png = WriteWhitePicture();
+    const QString png = WriteWhitePicture({64, 64});
     ASSERT_FALSE(png.isEmpty());
     TRayShown shown;
     bool skipped = false;
@@ -303,7 +295,7 @@ TEST_F(RaytracedOutput, AModelsRayTracedPassShowsTheTracedMeshInTheOutput) {
 TEST_F(RaytracedOutput, AnObjectJoinedToAnotherObjectsSceneIsTracedAtItsPlace) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
-    const QString png = WriteWhitePicture();
+    const QString png = WriteWhitePicture({64, 64});
     ASSERT_FALSE(png.isEmpty());
     const auto value = [](int Number, int Type, const QStringList& Values) {
         return QStringList{QStringLiteral("[Command_%1]").arg(Number),

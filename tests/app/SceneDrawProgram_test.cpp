@@ -89,10 +89,8 @@ TEST_F(SceneDrawProgram, TheMaskLevelCutsThePictureAndTheSetParametersWriteMaskK
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     ASSERT_TRUE(HidePlayStatus());
-    QImage picture(64, 48, QImage::Format_ARGB32);
-    picture.fill(QColor(255, 255, 255));
-    const QString png = FHome.filePath(QStringLiteral("white.png"));
-    ASSERT_TRUE(picture.save(png, "PNG"));
+    const QString png = WriteWhitePicture();
+    ASSERT_FALSE(png.isEmpty());
     // Fine enough that the mask's filtering blurs its edge by under a pixel on the screen.
     QImage halves(256, 256, QImage::Format_ARGB32);
     for (int y = 0; y < 256; ++y)

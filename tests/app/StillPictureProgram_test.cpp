@@ -83,10 +83,8 @@ TEST_F(StillPictureProgram, HeldFramesShowTheEvaluatedPictureAndTheFadeAndAJumpS
         GTEST_SKIP() << "no virtual X server (Xvfb) installed";
     ASSERT_TRUE(StartScreen()) << "the X server gave no display number";
     ASSERT_TRUE(HidePlayStatus());
-    QImage white(64, 48, QImage::Format_ARGB32);
-    white.fill(QColor(255, 255, 255));
-    const QString png = FHome.filePath(QStringLiteral("white.png"));
-    ASSERT_TRUE(white.save(png, "PNG"));
+    const QString png = WriteWhitePicture();
+    ASSERT_FALSE(png.isEmpty());
     QStringList lines = {QStringLiteral("[ZEL-FileSettings]"),
                          QStringLiteral("Is-WideStringFile=1"),
                          QStringLiteral("[ZEL Tarvix 2 Multitrack Project]"),

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -241,6 +242,15 @@ protected:
     // The output's status line ("Stopped", "Paused" bottom left, in white)
     // off, for tests that count lit pixels in the whole output.
     bool HidePlayStatus() { return WriteOutputSettings("Display_PlayStatus=0\n"); }
+
+    // A white picture of Size in the home folder ("white.png"); its path
+    // (empty when it could not be written).
+    QString WriteWhitePicture(QSize Size = {64, 48}) {
+        QImage picture(Size, QImage::Format_ARGB32);
+        picture.fill(QColor(255, 255, 255));
+        const QString png = FHome.filePath(QStringLiteral("white.png"));
+        return picture.save(png, "PNG") ? png : QString();
+    }
 
     zeltest::SpawnedProcess FServer;
     // The window manager a test started on the screen (ended before it).
