@@ -191,6 +191,9 @@ public:
 
     // Test hook: replaces the voice's buffer submission (the real call when unset).
     std::function<uint32_t(FAudioSourceVoice* Voice, const FAudioBuffer* Buffer)> SubmitSourceBufferHook;
+    // Test hook: called on the starting thread as soon as the voice runs,
+    // before the start's other steps.
+    std::function<void()> VoiceStartedHook;
 
 private:
     friend struct TXAudio2WavePlayerVoiceCallbackNative;

@@ -282,6 +282,9 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                         const bool stateOk = GetSourceVoiceState(voice, state, FAUDIO_VOICE_NOSAMPLESPLAYED);
                         if (stateOk && FStatus.load() == msPlaying && !FSourceVoiceIsPlaying.load() &&
                             state.BuffersQueued > 0 && FillAllowed()) {
+                            // The position counts on from now, not from when
+                            // the player last stood still.
+                            SetPlayPositionBase(-1, -1);
                             {
                                 std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
                                 FSourceVoiceIsPlaying.store(true);
@@ -289,6 +292,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                                 ApplyPlaybackRate(voice);
                                 FAudioSourceVoice_Start(voice, 0, FAUDIO_COMMIT_NOW);
                             }
+                            if (VoiceStartedHook) VoiceStartedHook();
                             WakeDeviceOutput();
                             SetPlayPositionBase(-1, -1);
                         }
@@ -676,6 +680,11 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                 std::lock_guard<std::mutex> deinit(CS_DeInit);
                 FStatus.store(msPlaying);
                 if (!FSourceVoiceIsPlaying.load()) {
+                    // The position counts on from now, not from the pause:
+                    // its readers extrapolate from the base as soon as the
+                    // voice runs, before the base the running voice gives
+                    // is taken below.
+                    SetPlayPositionBase(-1, -1);
                     uint32_t hr;
                     {
                         std::lock_guard<std::recursive_mutex> lock(CS_SourceVoiceExecuting);
@@ -687,6 +696,7 @@ void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
                         if (hr == 0) FSourceVoiceIsPlaying.store(true);
                     }
                     if (hr == 0) {
+                        if (VoiceStartedHook) VoiceStartedHook();
                         WakeDeviceOutput();
                     } else {
                         HintOutput(QStringLiteral("XAudio2SourceVoice.Start() failed: ") + AudioResult::Text(hr));

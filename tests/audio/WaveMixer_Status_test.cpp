@@ -6,6 +6,7 @@
 #include "support/TestEvents.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -153,6 +154,48 @@ TEST_F(WaveMixerStatus, PositionFollowsTheTransportClockWithinOneBlock) {
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count() * 10;
     EXPECT_EQ(Mixer->Status_Set(), msStopped);
     ExpectInStep("stopped", 2 * took);
+}
+
+// A show that stood paused for a while (since its open, or paused while it
+// played) is started while the transport follows the sound card: as soon as
+// the sound runs, the transport reads the position the show stood at, not
+// that position and the time it stood (the pictures follow the transport: a
+// reading that far ahead sends them on and holds them until the show gets
+// there).
+TEST_F(WaveMixerStatus, AStartAfterAPauseGoesOnFromWhereTheShowStood) {
+    Manager->SetSyncMode(SyncTo_SoundCard);
+    TXAudio2WavePlayer* player = Mixer->WavePlayer(0);
+    std::atomic<bool> armed{false};
+    std::atomic<int64_t> atStart{-1};
+    player->VoiceStartedHook = [&] {
+        if (armed.exchange(false)) atStart.store(Manager->UpdatePlayPosition(true));
+    };
+    // Stopped before the hook goes: no voice starts after it.
+    const auto unhook = qScopeGuard([&] {
+        Manager->SetStatus(msStopped);
+        player->VoiceStartedHook = nullptr;
+    });
+    for (const bool playedBefore : {false, true}) {
+        SCOPED_TRACE(playedBefore ? "paused while playing" : "paused since the open");
+        if (playedBefore) {
+            Manager->SetStatus(msPlaying);
+            ASSERT_EQ(Mixer->Status_Set(), msPlaying);
+            ExpectPlayingInStep("playing", cSecond / 4);
+        }
+        Manager->SetStatus(msPaused);
+        ASSERT_EQ(Mixer->Status_Set(), msPaused);
+        ASSERT_TRUE(player->WaitForBuffersPrepared(5000));
+        const int64_t stood = Manager->PlayPosition();
+        Sleep(500);
+        atStart.store(-1);
+        armed.store(true);
+        Manager->SetStatus(msPlaying);
+        ASSERT_EQ(Mixer->Status_Set(), msPlaying);
+        ASSERT_GE(atStart.load(), 0) << "the sound did not start";
+        EXPECT_GE(atStart.load(), stood);
+        EXPECT_LT(atStart.load() - stood, cSecond / 10)
+            << "the transport stood at " << stood << " and read " << atStart.load() << " (100-ns units)";
+    }
 }
 
 // A second player on the same output is preparing its tools when the mixer
