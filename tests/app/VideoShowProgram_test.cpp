@@ -3,10 +3,12 @@
 // address 2 (frames coded by their grey, 25 fps, the codes repeating every
 // second) on object tracks. Played at normal speed, the screens taken one
 // after the other show the frames moving on at the video's rate (25 a
-// second) and many different frames; the layer reports nothing. The screen
-// is saved to screenshots/video_show.png, the first two screens taken one
-// after the other that show consecutive frames to video_show_frame_1.png
-// and video_show_frame_2.png (on a machine too busy for that, the last two).
+// second) and many different frames, from the start on, no frame standing
+// for half a second while the machine runs the program; the layer reports
+// nothing. The screen is saved to screenshots/video_show.png, the first two
+// screens taken one after the other that show consecutive frames to
+// video_show_frame_1.png and video_show_frame_2.png (on a machine too busy
+// for that, the last two).
 #include "app/VirtualScreenFixture.h"
 
 #include "support/TestEvents.h"
@@ -14,6 +16,7 @@
 #include "video/VideoTextureTestUtil.h"
 
 #include <QColor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -27,6 +30,73 @@ using apptest::kProgramTimeoutMs;
 
 // Frame i shows code 2 + i mod 25 (code 0 would be black).
 constexpr int cCodes = 25, cFirstCode = 2;
+
+// How long the threads of process Pid have waited for a processor so far,
+// added up (ms); -1 when unknown.
+qint64 ProcessRunQueueWaitMs(qint64 Pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(Pid);
+    qint64 waitedNs = 0;
+    bool any = false;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // Time run, time waited on a run queue (ns), time slices.
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() < 2) continue;
+        waitedNs += fields[1].toLongLong();
+        any = true;
+    }
+    return any ? waitedNs / 1000000 : -1;
+}
+
+// The longest time the output showed one frame while the machine let both
+// the test and the program run: the test's screens came close together, and
+// the program's threads hardly waited for a processor meanwhile. A program
+// that a busy machine keeps waiting shows its frame longer; that does not
+// count.
+class TStandWatch {
+public:
+    explicit TStandWatch(qint64 Pid) : FPid(Pid) {}
+    void Look(int Code, qint64 At) {
+        const qint64 waited = ProcessRunQueueWaitMs(FPid);
+        if (Code != FCode || FSince < 0) {
+            FCode = Code;
+            FSince = FLastAt = At;
+            FWaitedSince = waited;
+            FLongestGap = 0;
+            return;
+        }
+        FLongestGap = std::max(FLongestGap, At - FLastAt);
+        FLastAt = At;
+        const qint64 stood = At - FSince;
+        // Less than a quarter of the time, all threads together (a system
+        // that does not tell: a machine that is not busy).
+        const bool waitedLittle =
+            FWaitedSince >= 0 && waited >= 0 ? waited - FWaitedSince < stood / 4 : zeltest::MachineLoadFactor() <= 1.5;
+        const bool ran = FLongestGap <= cMaxGapMs && waitedLittle;
+        if (ran && stood > FLongest) {
+            FLongest = stood;
+            FLongestText = QStringLiteral(
+                               "code %1 from %2 ms to %3 ms after the start (the program's threads "
+                               "waited %4 ms for a processor meanwhile)")
+                               .arg(Code)
+                               .arg(FSince)
+                               .arg(At)
+                               .arg(waited - FWaitedSince)
+                               .toStdString();
+        }
+    }
+    qint64 Longest() const { return FLongest; }
+    const std::string& LongestText() const { return FLongestText; }
+
+private:
+    // Screens further apart than this: the test itself did not run.
+    static constexpr qint64 cMaxGapMs = 150;
+    qint64 FPid;
+    int FCode = -2;
+    qint64 FSince = -1, FLastAt = 0, FWaitedSince = -1, FLongestGap = 0, FLongest = 0;
+    std::string FLongestText;
+};
 
 class VideoShowProgram : public apptest::VirtualScreenTest {
 protected:
@@ -119,12 +189,21 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
     ASSERT_TRUE(standing) << "code " << ShownCode(screen) << "\n" << WaitedLog(*program, log);
     auto start = Start({QStringLiteral(".START")});
     ASSERT_TRUE(start->waitForFinished(kProgramTimeoutMs));
-    ASSERT_TRUE(zeltest::WaitUntil([&] { return ShownCode(screen) > 0; }, kProgramTimeoutMs));
+    // From the start on the frames move on: the first stands no longer than
+    // a later one.
+    QElapsedTimer clock;
+    clock.start();
+    TStandWatch stands(program->processId());
+    ASSERT_TRUE(zeltest::WaitUntil(
+        [&] {
+            const int code = ShownCode(screen);
+            stands.Look(code, clock.elapsed());
+            return code > 0;
+        },
+        kProgramTimeoutMs));
 
     // Screens taken close enough together (under 0.4 s: the codes repeat
     // every second) give the frames moved on between them.
-    QElapsedTimer clock;
-    clock.start();
     int last = ShownCode(screen);
     qint64 lastAt = clock.elapsed();
     qint64 counted = 0;
@@ -138,6 +217,7 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         zeltest::RunEventsFor(20);
         const int code = ShownCode(screen);
         const qint64 at = clock.elapsed();
+        stands.Look(code, at);
         if (!consecutiveSaved && last >= 0 && code == (last + 1) % cCodes) {
             consecutiveSaved = lastScreen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))) &&
                                screen.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_2")));
@@ -176,6 +256,9 @@ TEST_F(VideoShowProgram, ThePresentedFramesMoveOnAtTheVideosRate) {
         EXPECT_NEAR(rate, 25.0, 7.0) << moved << " frames in " << counted << " ms";
     }
     EXPECT_GE(shown.size(), 10) << "different frames shown: " << shown.size();
+    // A frame shows for 40 ms; one that stood for half a second while the
+    // machine ran the program is a picture that stands still.
+    EXPECT_LE(stands.Longest(), 500) << "the picture stood still: " << stands.LongestText();
     // A machine too busy for screens one frame apart leaves the last two.
     if (!consecutiveSaved) {
         EXPECT_TRUE(screenBefore.save(zeltest::screenshotPath(QStringLiteral("video_show_frame_1"))));
