@@ -248,8 +248,12 @@ private:
             if constexpr (std::endian::native != std::endian::little) return false;
             if (!FOwnFile.open(QIODevice::ReadOnly)) return false;
             FStamp = PlatformFileStamp(FFileName);
+            // A file the reader parses ahead itself has it begun early
+            // enough: its headers take their finders longer than the open
+            // takes up to its first section.
             if (!FStamp.IsFile || !FileStillNamed(FOwnFile.handle(), FFileName) || (FStamp.Size & 1) != 0 ||
-                FStamp.Size < std::min(ParseAheadFileSize, FindHeadersAheadFileSize))
+                FStamp.Size < std::min(ParseAheadFileSize, FindHeadersAheadFileSize) ||
+                FStamp.Size >= ParseAheadFileSize)
                 return false;
             FHandle = FOwnFile.handle();
             FSize = FStamp.Size;

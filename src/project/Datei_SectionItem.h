@@ -219,9 +219,9 @@ public:
     // behind the sections it read takes them in place of that scan. Smaller
     // files (FindHeadersAheadFileSize) are left to the scan. Then runs once
     // the finders are done (at once for a file left to the scan), on a
-    // thread of their own. The sections' items are parsed ahead meanwhile,
-    // for the first reader of the file (its own parse of a file too small
-    // to be parsed ahead would come too late to pay).
+    // thread of their own. The sections' items of a file smaller than
+    // ParseAheadFileSize are parsed ahead meanwhile, for the first reader
+    // of the file (its own parse ahead would come too late to pay).
     static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
     // Lets go of headers no reader took.
     static void EndFindingHeaders();
