@@ -142,9 +142,14 @@ size_t TGUIDbasedCommandList::SlotOf(int GUID) const {
         if (!FSlots[slot].Command || FSlots[slot].GUID == GUID) return slot;
 }
 
-void TGUIDbasedCommandList::GrowFor(size_t Count) {
-    size_t size = FSlots.empty() ? 64 : FSlots.size();
+size_t TGUIDbasedCommandList::SlotsFor(size_t Count, size_t Current) {
+    size_t size = Current == 0 ? 64 : Current;
     while (size < Count * 2) size *= 2;
+    return size;
+}
+
+void TGUIDbasedCommandList::GrowFor(size_t Count) {
+    const size_t size = SlotsFor(Count, FSlots.size());
     if (size == FSlots.size()) return;
     TSlots old(size);
     old.swap(FSlots);
@@ -231,8 +236,46 @@ void TGUIDbasedCommandList::Reserve(size_t Count) {
     // the count a damaged file announces never fills a table of its size
     // up front.
     constexpr size_t kReservedAtMost = size_t(1) << 20;
+    const size_t count = std::min(Count, kReservedAtMost);
+    TSlots prepared = TakePrepared();
     const std::scoped_lock Lock(FLock);
-    GrowFor(FCount + std::min(Count, kReservedAtMost));
+    // An empty index holds no entry to move over.
+    if (FCount == 0 && prepared.size() > FSlots.size() && prepared.size() >= SlotsFor(count, FSlots.size())) {
+        FSlots.swap(prepared);
+        return;
+    }
+    GrowFor(FCount + count);
+}
+
+void TGUIDbasedCommandList::PrepareFor(size_t Count) {
+    try {
+        constexpr size_t kPreparedAtMost = size_t(1) << 20;
+        TSlots table(SlotsFor(std::min(Count, kPreparedAtMost), 0));
+        const std::scoped_lock Lock(PreparedLock());
+        PreparedSlots().swap(table);
+    } catch (const std::bad_alloc&) {
+        // Reserve makes the table itself.
+    }
+}
+
+void TGUIDbasedCommandList::ForgetPrepared() { TSlots table = TakePrepared(); }
+
+TGUIDbasedCommandList::TSlots TGUIDbasedCommandList::TakePrepared() {
+    TSlots table;
+    const std::scoped_lock Lock(PreparedLock());
+    table.swap(PreparedSlots());
+    return table;
+}
+
+std::mutex& TGUIDbasedCommandList::PreparedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TGUIDbasedCommandList::TSlots& TGUIDbasedCommandList::PreparedSlots() {
+    // Never destroyed: a table made ready late is let go of at the end.
+    static TSlots* const table = new TSlots;
+    return *table;
 }
 
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {

@@ -82,7 +82,15 @@ public:
     // The highest GUID ever filed since the last Clear; 0 before any.
     int MaxGUID() const;
     int GetCount() const;
+    // Room for Count more entries; an empty index takes the table made
+    // ready by PrepareFor when it holds them.
     void Reserve(size_t Count);
+    // Makes a table for about Count entries ready on the calling thread (a
+    // project about to be read: its pages are provided while the open goes
+    // on, not when its commands come in); the next Reserve takes it or
+    // lets go of it, and so does ForgetPrepared.
+    static void PrepareFor(size_t Count);
+    static void ForgetPrepared();
     // The commands in ascending GUID order.
     std::vector<TCustomCommand*> Commands() const;
 
@@ -96,6 +104,9 @@ private:
     size_t SlotOf(int GUID) const;
     // Called with the lock held: room for Count entries at most half full.
     void GrowFor(size_t Count);
+    // The slots for Count entries at most half full, when there are more
+    // than Current.
+    static size_t SlotsFor(size_t Count, size_t Current);
     // Called with the lock held: frees the slot of an entry.
     void EraseSlot(size_t Free);
 
@@ -132,6 +143,11 @@ private:
         size_t FSize = 0;
         bool FMapped = false;
     };
+
+    // The table PrepareFor made ready (guarded by PreparedLock), taken out.
+    static TSlots TakePrepared();
+    static std::mutex& PreparedLock();
+    static TSlots& PreparedSlots();
 
     // Guards the slots, the count and the highest GUID below: every public
     // call holds it for its whole work (see the class comment).

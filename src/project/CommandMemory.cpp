@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -85,10 +86,12 @@ public:
         // are cut first.
         std::size_t room = std::size_t(FEnd - FCursor);
         for (std::size_t i = FCurrent + 1; i < FRegions.size(); ++i) room += FRegions[i].Bytes;
-        if (room >= Bytes) return;
+        const std::size_t wanted = Bytes > room ? Bytes - room : 0;
+        FExpected = wanted;
+        if (wanted == 0) return;
         // The first region asked for comes soon (the read begins) and is
         // kept short: the next ones are made ready while it is cut.
-        PrepareSpare(std::clamp(Bytes - room, kFirstRegion, kFirstPreparedRegion));
+        PrepareSpare(std::clamp(wanted, kFirstRegion, kFirstPreparedRegion));
     }
 
     TUsage Usage() {
@@ -130,10 +133,28 @@ private:
             FRegions.push_back(region);
             FRegionBytes += region.Bytes;
             FCurrent = FRegions.size() - 1;
-            PrepareSpare(std::clamp(region.Bytes * 2, kFirstRegion, kLargestRegion));
+            PrepareSpare(NextSpareBytes(region.Bytes));
         }
         FCursor = FRegions[FCurrent].Base;
         FEnd = FCursor + FRegions[FCurrent].Bytes;
+    }
+
+    // Called with the lock held, for a region of Bytes just begun: the size
+    // of the next one. While commands announced by PrepareFor are to come,
+    // it is what they still lack (a project's last region is not made ready
+    // far beyond its need: the pages of a region made ready ahead are taken
+    // from the system while the open goes on, and that holds up every other
+    // thread's mapping); once they came, a short one for an announcement that
+    // fell short, then the regions grow again.
+    std::size_t NextSpareBytes(std::size_t Bytes) {
+        const std::size_t grown = std::clamp(Bytes * 2, kFirstRegion, kLargestRegion);
+        if (!FExpected) return grown;
+        const std::size_t left = *FExpected > Bytes ? *FExpected - Bytes : 0;
+        if (*FExpected == 0)
+            FExpected.reset();
+        else
+            FExpected = left;
+        return std::clamp(left, kFirstRegion, grown);
     }
 
     // Called with the lock held: has the next region made ready on a thread
@@ -174,6 +195,7 @@ private:
     // rest go back.
     void ReleaseRegionsBeyondKept() noexcept {
         std::fill(std::begin(FFree), std::end(FFree), nullptr);
+        FExpected.reset();
         std::size_t kept = 0;
         std::size_t keptBytes = 0;
         while (kept < FRegions.size() && keptBytes + FRegions[kept].Bytes <= kKeptWhenEmpty)
@@ -207,6 +229,9 @@ private:
     // first region and never ended (the pool lives as long as the program).
     TRegion FSpare{};
     std::size_t FSpareWanted = 0;
+    // The bytes of the commands PrepareFor announced that the regions begun
+    // since do not hold yet; none while nothing is announced.
+    std::optional<std::size_t> FExpected;
     std::condition_variable FSpareAsked;
     std::condition_variable FSpareMade;
     std::thread FPreparer;

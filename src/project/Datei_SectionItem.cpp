@@ -20,6 +20,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -69,6 +70,28 @@ void MarkRepeatedItemNames(TItemRecord* Items, size_t Count, const char16_t* Tex
 // Sections parsed ahead
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A window's units, read into it before they are looked at (no zeroing).
+class TWindowUnits {
+public:
+    // Room for Count units; what was held is not kept when it grows.
+    void Reserve(std::size_t Count) {
+        if (Count <= FCount) return;
+        FUnits.reset();
+        FCount = 0;
+        FUnits = std::make_unique_for_overwrite<char16_t[]>(Count);
+        FCount = Count;
+    }
+    char16_t* data() const { return FUnits.get(); }
+
+private:
+    std::unique_ptr<char16_t[]> FUnits;
+    std::size_t FCount = 0;
+};
+
+}  // namespace
+
 int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
 
 // Reads a wide file from a section on to its end on threads of their own and
@@ -99,33 +122,55 @@ public:
         bool Large;
         uint32_t FirstItem;
         uint32_t ItemCount;
+        // Where the section's lines begin in the batch's text (its items'
+        // names and values are found from there).
         uint32_t TextStart;
-        uint32_t TextLength;
     };
+    // The window's units as read are the text of its items.
     struct TBatch {
         std::vector<TSectionAhead> Sections;
         std::vector<TItem> Items;
-        std::u16string Text;
+        TWindowUnits Text;
     };
 
     TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
-        : FFileName(FileName),
-          FHandle(Handle),
-          FFrom(From),
-          FSize(Size),
-          FWindows(std::max<int64_t>(1, ((Size - From) / 2 + kWindowUnits - 1) / kWindowUnits)) {
-        const int64_t threads =
-            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, kMostThreads));
-        try {
-            for (int64_t t = 0; t < threads; ++t) FThreads.emplace_back([this] { Run(); });
-        } catch (...) {
-            // The threads started do the work; none: the reader reads itself.
-            if (FThreads.empty()) throw;
-        }
+        : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size), FWindows(WindowsOf(From, Size)) {
+        StartThreads(0);
+        // None started: the reader reads itself.
+        if (FThreads.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    // Ahead of any reader: FileName from its start on, as it is when the
+    // thread begun here looks at it (it starts the other threads, so that
+    // the caller pays for one). A reader of the file takes the parser when
+    // BegunFor its stream.
+    explicit TParseAhead(const QString& FileName) : FFileName(FileName), FOwnFile(FileName) {
+        FStarter = std::thread([this] {
+            const bool begun = BeginAhead();
+            {
+                const std::lock_guard<std::mutex> lock(FMutex);
+                FBeginning = false;
+                FBegun = begun;
+            }
+            FChanged.notify_all();
+            if (begun) Run();
+        });
     }
     ~TParseAhead() {
         Stop();
+        if (FStarter.joinable()) FStarter.join();
         for (std::thread& t : FThreads) t.join();
+    }
+    const QString& FileName() const { return FFileName; }
+    // A parser begun ahead parses the file the reader's stream Handle
+    // reads, Size bytes long and unchanged since the parser looked at it
+    // (waits for its thread's look at the file, a short while at most).
+    bool BegunFor(int Handle, int64_t Size) {
+        {
+            std::unique_lock<std::mutex> lock(FMutex);
+            FChanged.wait_for(lock, kLongestBeginWait, [this] { return !FBeginning; });
+            if (!FBegun) return false;
+        }
+        return FSize == Size && SameOpenFile(FOwnFile.handle(), Handle) && PlatformFileStamp(FFileName) == FStamp;
     }
     // The threads stop at their next step (the destructor waits for them).
     void Stop() {
@@ -176,12 +221,54 @@ private:
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
     static constexpr size_t kBatchesAhead = 6;
     static constexpr int64_t kMostThreads = 3;
+    // The begun thread opens the file and starts the others: a reader does
+    // not wait longer for that (a thread kept from running by a busy
+    // machine) than its own parse of a small file takes.
+    static constexpr std::chrono::milliseconds kLongestBeginWait{5};
+
+    static int64_t WindowsOf(int64_t From, int64_t Size) {
+        return std::max<int64_t>(1, ((Size - From) / 2 + kWindowUnits - 1) / kWindowUnits);
+    }
+
+    // Starts the threads beyond the Running ones.
+    void StartThreads(int64_t Running) noexcept {
+        const int64_t threads =
+            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, kMostThreads));
+        try {
+            for (int64_t t = Running; t < threads; ++t) FThreads.emplace_back([this] { Run(); });
+        } catch (...) {
+            // The threads started do the work.
+        }
+    }
+
+    // The begun thread's look at the file: false when it is none to parse
+    // ahead (then the reader parses itself).
+    bool BeginAhead() noexcept {
+        try {
+            if constexpr (std::endian::native != std::endian::little) return false;
+            if (!FOwnFile.open(QIODevice::ReadOnly)) return false;
+            FStamp = PlatformFileStamp(FFileName);
+            // A file the reader parses ahead itself has it begun early
+            // enough: its headers take their finders longer than the open
+            // takes up to its first section.
+            if (!FStamp.IsFile || !FileStillNamed(FOwnFile.handle(), FFileName) || (FStamp.Size & 1) != 0 ||
+                FStamp.Size < std::min(ParseAheadFileSize, FindHeadersAheadFileSize) ||
+                FStamp.Size >= ParseAheadFileSize)
+                return false;
+            FHandle = FOwnFile.handle();
+            FSize = FStamp.Size;
+            FWindows = WindowsOf(0, FSize);
+            StartThreads(1);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
 
     void Run() noexcept {
         QFile file(FFileName);
         // The reader's own file, not one put in its place since it was opened.
         if (!file.open(QIODevice::ReadOnly) || !SameOpenFile(file.handle(), FHandle)) return;
-        std::vector<char16_t> window;
         for (;;) {
             int64_t index = 0;
             std::unique_ptr<TBatch> batch;
@@ -202,12 +289,10 @@ private:
                 if (batch) {
                     batch->Sections.clear();
                     batch->Items.clear();
-                    batch->Text.clear();
                 } else {
                     batch = std::make_unique<TBatch>();
                 }
-                if (window.empty()) window.resize(size_t(kWindowUnits + kTailUnits + 1));
-                ParseWindowAt(file, window.data(), index, *batch);
+                ParseWindowAt(file, index, *batch);
             } catch (...) {
                 // What was parsed stays; the reader reads the rest itself.
                 goOn = false;
@@ -226,15 +311,23 @@ private:
     // Window Index's sections: for the first window from the section at
     // FFrom on, for the others from behind the first header line whose "["
     // lies in it; the last the one whose header starts in it last.
-    void ParseWindowAt(QFile& File, char16_t* U, int64_t Index, TBatch& Batch) const {
+    void ParseWindowAt(QFile& File, int64_t Index, TBatch& Batch) const {
         const int64_t first = FFrom + Index * kWindowUnits * 2;
         const int64_t windowEnd = std::min(FSize, first + kWindowUnits * 2);
         // Behind a later window the unit in front of it, which tells
         // whether a "[" at its first unit starts a line.
         const int64_t readFrom = Index == 0 ? first : first - 2;
         const int64_t want = std::min(FSize - readFrom, (kWindowUnits + kTailUnits + 1) * 2);
-        if (want <= 0 || !File.seek(readFrom) || File.read(reinterpret_cast<char*>(U), want) != want) return;
+        if (want <= 0) return;
+        Batch.Text.Reserve(size_t(want / 2));
+        char16_t* const U = Batch.Text.data();
+        if (!File.seek(readFrom) || File.read(reinterpret_cast<char*>(U), want) != want) return;
         const int64_t units = want / 2;
+        // Room for the window's items at once, not grown step by step (a
+        // line is rarely shorter).
+        constexpr int64_t kShortLineUnits = 12;
+        Batch.Items.reserve(size_t(units / kShortLineUnits));
+        Batch.Sections.reserve(size_t(units / (kShortLineUnits * 4)));
         const bool atEnd = readFrom + want >= FSize;
         const int64_t stop = (windowEnd - readFrom) / 2;
         int64_t start = 0;
@@ -259,11 +352,10 @@ private:
         int64_t start = Start;
         for (;;) {
             const size_t itemsBefore = Batch.Items.size();
-            const size_t textBefore = Batch.Text.size();
             TSectionAhead section{};
             section.Start = Origin + start * 2;
             section.FirstItem = uint32_t(itemsBefore);
-            section.TextStart = uint32_t(textBefore);
+            section.TextStart = uint32_t(start);
             int64_t taken = start;
             bool whole = false;
             int64_t next = -1;
@@ -279,7 +371,6 @@ private:
                 if (j < Units && U[j] == 0) {
                     // A zero unit: the reader's own lines take it.
                     Batch.Items.resize(itemsBefore);
-                    Batch.Text.resize(textBefore);
                     return;
                 }
                 if (j == Units && !AtEnd) break;
@@ -292,13 +383,12 @@ private:
                     nextHeader = i;
                     break;
                 }
-                AddItem(U + i, j - i, Batch, textBefore);
+                AddItem(U + i, j - i, Batch, U + start);
                 taken = j;
             }
             if (!whole) {
                 // The section goes on behind the window.
                 Batch.Items.resize(itemsBefore);
-                Batch.Text.resize(textBefore);
                 return;
             }
             if (!section.EndsWithHeader) {
@@ -306,7 +396,6 @@ private:
                 section.LastLineEnd = Origin + taken * 2;
             }
             section.ItemCount = uint32_t(Batch.Items.size() - itemsBefore);
-            section.TextLength = uint32_t(Batch.Text.size() - textBefore);
             section.Large = section.ItemCount > kIndexedSection;
             MarkRepeatedNames(Batch, section);
             Batch.Sections.push_back(section);
@@ -316,11 +405,11 @@ private:
         }
     }
 
-    static void AddItem(const char16_t* Line, int64_t Length, TBatch& Batch, size_t TextBefore) {
+    // Line lies in the window, in the section whose text begins at Text.
+    static void AddItem(const char16_t* Line, int64_t Length, TBatch& Batch, const char16_t* Text) {
         const int64_t eqAt = datei_lines::UnitIndex(Line, 0, Length, u'=');
         const bool hasEq = eqAt < Length;
-        const qsizetype start = qsizetype(Batch.Text.size() - TextBefore);
-        Batch.Text.append(Line, size_t(Length));
+        const qsizetype start = qsizetype(Line - Text);
         TItem& item = Batch.Items.emplace_back();
         item.NameStart = start;
         item.NameLength = hasEq ? eqAt : Length;
@@ -341,10 +430,21 @@ private:
     }
 
     const QString FFileName;
-    const int FHandle;
-    const int64_t FFrom;
-    const int64_t FSize;
-    const int64_t FWindows;
+    // Set before the threads start (by the begun thread for a parser begun
+    // ahead): the handle the threads' files must be open on, where the first
+    // window starts, the file's size and its windows.
+    int FHandle = -1;
+    int64_t FFrom = 0;
+    int64_t FSize = 0;
+    int64_t FWindows = 0;
+    // A parser begun ahead: its own file, what it looked like when the
+    // begun thread opened it, that thread and (guarded by FMutex) whether it
+    // is still looking and whether it began parsing.
+    QFile FOwnFile;
+    TPlatformFileStamp FStamp;
+    std::thread FStarter;
+    bool FBeginning = true;
+    bool FBegun = false;
     std::mutex FMutex;
     std::condition_variable FChanged;
     // Guarded by FMutex: the next window to parse, the window whose batch
@@ -793,14 +893,75 @@ bool TSectionItemDatei::TakeParsedAhead() {
     return true;
 }
 
+// The parser begun ahead, until a reader of its file takes it or it is let
+// go of; it stops at once when let go of, and its threads are waited for on
+// the release thread.
+struct TSectionItemDatei::TParserBegunAhead {
+    std::mutex Lock;
+    std::unique_ptr<TParseAhead> Parser;
+
+    static TParserBegunAhead& Slot() {
+        static TParserBegunAhead slot;
+        return slot;
+    }
+    // The parser held, when it is for FileName.
+    std::unique_ptr<TParseAhead> Take(const QString& FileName) {
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (!Parser || Parser->FileName() != FileName) return nullptr;
+        return std::move(Parser);
+    }
+    std::unique_ptr<TParseAhead> Exchange(std::unique_ptr<TParseAhead> Next) {
+        const std::lock_guard<std::mutex> lock(Lock);
+        return std::exchange(Parser, std::move(Next));
+    }
+    static void LetGo(std::unique_ptr<TParseAhead> Parser) {
+        if (!Parser) return;
+        Parser->Stop();
+        ReaderRelease().Start([parser = std::move(Parser)]() mutable { parser.reset(); });
+    }
+};
+
+void TSectionItemDatei::BeginParsingAhead(const QString& FileName) noexcept {
+    try {
+        TParserBegunAhead::LetGo(TParserBegunAhead::Slot().Exchange(std::make_unique<TParseAhead>(FileName)));
+    } catch (const std::exception&) {
+        // No thread: the reader parses itself.
+    }
+}
+
+void TSectionItemDatei::EndParsingAhead() noexcept {
+    try {
+        TParserBegunAhead::LetGo(TParserBegunAhead::Slot().Exchange(nullptr));
+    } catch (const std::exception&) {
+        // Left to the program's end.
+    }
+}
+
+bool TSectionItemDatei::TakeParserBegunAhead(int64_t Size) {
+    std::unique_ptr<TParseAhead> begun = TParserBegunAhead::Slot().Take(FDateiName);
+    if (!begun) return false;
+    if (!begun->BegunFor(FileStream->Handle(), Size)) {
+        TParserBegunAhead::LetGo(std::move(begun));
+        return false;
+    }
+    FParseAhead = std::move(begun);
+    return true;
+}
+
 void TSectionItemDatei::StartParsingAhead() noexcept {
     FParseAheadTried = true;
     // The parser reads the units in place.
     if constexpr (std::endian::native != std::endian::little) return;
     const int64_t size = FileStream->Size();
     // A stray odd byte at the end is left to the line reader.
-    if (!FWideStringMode || size < ParseAheadFileSize || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0)
-        return;
+    if (!FWideStringMode || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0) return;
+    try {
+        // The one begun ahead for this file (a project being opened).
+        if (TakeParserBegunAhead(size)) return;
+    } catch (const std::exception&) {
+        // Parsed by a parser of its own, as any other file.
+    }
+    if (size < ParseAheadFileSize) return;
     try {
         FParseAhead = std::make_unique<TParseAhead>(FDateiName, FileStream->Handle(), ActualSectionFilePosition, size);
     } catch (const std::exception&) {

@@ -219,7 +219,9 @@ public:
     // behind the sections it read takes them in place of that scan. Smaller
     // files (FindHeadersAheadFileSize) are left to the scan. Then runs once
     // the finders are done (at once for a file left to the scan), on a
-    // thread of their own.
+    // thread of their own. The sections' items of a file smaller than
+    // ParseAheadFileSize are parsed ahead meanwhile, for the first reader
+    // of the file (its own parse ahead would come too late to pay).
     static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
     // Lets go of headers no reader took.
     static void EndFindingHeaders();
@@ -256,6 +258,9 @@ public:
     bool Buffered() const { return FBuffered; }
     void SetBuffered(bool Value) { FBuffered = Value; }
     bool WideStringMode() const { return FWideStringMode; }
+    // The sections' items are parsed ahead on threads while the file is
+    // read (a large file, or one whose project open began parsing it).
+    bool ParsingAhead() const { return FParseAhead != nullptr; }
     void SetWideStringMode(bool Value) { FWideStringMode = Value; }
 
     // The open stream's read-only flag; otherwise that of a short open of an
@@ -496,8 +501,18 @@ private:
     // The current section's items from the sections parsed ahead, when they
     // hold it: false leaves the reading to LoadActualItems.
     bool TakeParsedAhead();
-    // Starts parsing ahead from the current section on, for a large file.
+    // Starts parsing ahead from the current section on, for a large file,
+    // or takes the parser begun ahead for the file.
     void StartParsingAhead() noexcept;
+    // A parser of the whole file begun by BeginFindingHeaders for the next
+    // reader of FileName (on the finder's thread); EndFindingHeaders lets
+    // go of one not taken.
+    struct TParserBegunAhead;
+    static void BeginParsingAhead(const QString& FileName) noexcept;
+    static void EndParsingAhead() noexcept;
+    // Takes the parser begun ahead for this reader's file, Size bytes long:
+    // false when there is none for it.
+    bool TakeParserBegunAhead(int64_t Size);
     // ScanForSection's skip from header to header over the rest of the file,
     // the headers found by threads: Serial leaves the stream where the skip
     // goes on.

@@ -232,9 +232,11 @@ private:
 // done (found or not).
 class TSectionHeadersAhead {
 public:
-    TSectionHeadersAhead(const QString& FileName, std::function<void()> Then)
+    // First runs on the finder's thread before it begins.
+    TSectionHeadersAhead(const QString& FileName, std::function<void()> Then, const std::function<void()>& First)
         : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
-        FThread = std::thread([this] {
+        FThread = std::thread([this, First] {
+            First();
             Run();
             RunThen();
         });
@@ -533,7 +535,10 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
     ReaderRelease().Wait();
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
-        ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then);
+        // The sections' items are parsed ahead as well, while the open goes
+        // on up to its first command: begun by the finder's thread, so that
+        // the open waits for one thread's start.
+        ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then, [FileName] { BeginParsingAhead(FileName); });
     } catch (const std::exception&) {
         // No thread: the reader scans itself, and Then runs here.
         if (Then) Then();
@@ -543,7 +548,10 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
     ExchangeHeadersAhead(std::move(ahead));
 }
 
-void TSectionItemDatei::EndFindingHeaders() { ExchangeHeadersAhead(nullptr); }
+void TSectionItemDatei::EndFindingHeaders() {
+    ExchangeHeadersAhead(nullptr);
+    EndParsingAhead();
+}
 
 bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, const QString& Section) {
     // The table of the headers found holds every one of them: only a scan

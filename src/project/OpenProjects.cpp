@@ -1,4 +1,5 @@
 #include "project/OpenProjects.h"
+#include "project/CommandListKeeper.h"
 #include "project/CommandMemory.h"
 #include "project/Undo_Manager.h"
 
@@ -214,17 +215,25 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     }
 
     // The file's section headers are found while the screen freezes and the
-    // tab is made, for the project's first scan over them; so is the memory
-    // of its commands made ready (they take about twice the bytes of their
-    // text in the file). That memory is asked for once the headers are
-    // found: while the system provides its pages, every other thread that
-    // maps or touches fresh memory waits for it (the finders, the render
-    // thread drawing the frozen picture).
+    // tab is made, for the project's first scan over them; so are the memory
+    // of its commands (they take about twice the bytes of their text in the
+    // file) and their index by GUID made ready (a command takes at least
+    // about kFileBytesPerCommand of the file). That memory is asked for once
+    // the headers are found: while the system provides its pages, every
+    // other thread that maps or touches fresh memory waits for it (the
+    // finders, the render thread drawing the frozen picture).
     if (!Found && GlobalFileExists(Name)) {
-        const std::size_t CommandBytes = std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0)) * 2;
-        TSectionItemDatei::BeginFindingHeaders(Name, [CommandBytes] { command_memory::PrepareFor(CommandBytes); });
+        constexpr std::size_t kFileBytesPerCommand = 200;
+        const std::size_t FileBytes = std::size_t(std::max<qint64>(QFileInfo(Name).size(), 0));
+        TSectionItemDatei::BeginFindingHeaders(Name, [FileBytes] {
+            command_memory::PrepareFor(FileBytes * 2);
+            TGUIDbasedCommandList::PrepareFor(FileBytes / kFileBytesPerCommand);
+        });
     }
-    const auto HeadersFound = qScopeGuard([] { TSectionItemDatei::EndFindingHeaders(); });
+    const auto HeadersFound = qScopeGuard([] {
+        TSectionItemDatei::EndFindingHeaders();
+        TGUIDbasedCommandList::ForgetPrepared();
+    });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
     CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);

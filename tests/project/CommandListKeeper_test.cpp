@@ -244,6 +244,39 @@ TEST_F(CommandListKeeperTest, GUIDListReservedForAProjectFillsWithoutPageFaults)
     EXPECT_EQ(List.Find(kCount), Commands.back());
 }
 
+// The index of a project about to be read is made ready on another thread:
+// the reading thread's Reserve takes it and neither asks the system for its
+// pages nor faults them in. A table made ready too small is left, and an
+// index holding entries grows as before, keeping them.
+TEST_F(CommandListKeeperTest, GUIDListMadeReadyAheadIsTakenByTheProjectsReserve) {
+    constexpr int kCount = 10000;
+    std::vector<TCustomCommand*> Commands;
+    for (int I = 0; I < kCount; ++I) Commands.push_back(Loose.Make(I + 1));
+    const auto Faults = [] {
+        rusage Usage{};
+        getrusage(RUSAGE_THREAD, &Usage);
+        return Usage.ru_minflt;
+    };
+    std::thread([] { TGUIDbasedCommandList::PrepareFor(kCount); }).join();
+    TGUIDbasedCommandList List;
+    const long Before = Faults();
+    List.Reserve(kCount);
+    for (TCustomCommand* C : Commands) ASSERT_TRUE(List.Add(C));
+    if (!zeltest::kSanitizerBuild) EXPECT_LT(Faults() - Before, 16);
+    EXPECT_EQ(List.Find(kCount), Commands.back());
+
+    TGUIDbasedCommandList::PrepareFor(10);
+    TGUIDbasedCommandList Small;
+    Small.Reserve(kCount);
+    TGUIDbasedCommandList::PrepareFor(kCount);
+    ASSERT_TRUE(Small.Add(Commands[0]));
+    Small.Reserve(kCount);
+    for (TCustomCommand* C : Commands) EXPECT_EQ(Small.Add(C), C != Commands[0]);
+    EXPECT_EQ(Small.GetCount(), kCount);
+    EXPECT_EQ(Small.Find(1), Commands[0]);
+    TGUIDbasedCommandList::ForgetPrepared();
+}
+
 TEST_F(CommandListKeeperTest, GroupedListFilesCommandsUnderTheirTopGroup) {
     TGroupedCommandList Groups("Groups: ");
     TCustomCommand* G5a = Loose.Make(1, 5);

@@ -123,6 +123,44 @@ TEST(CommandMemory, RoomPreparedAheadTakesTheBlocksOfARead) {
     release(read);
 }
 
+// The regions made ready for an announced read stop at what its commands
+// lack: the last one is not made ready far beyond them (its pages would be
+// taken from the system while the read goes on).
+TEST(CommandMemory, RegionsMadeReadyForAReadStopAtWhatItLacks) {
+    if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
+    constexpr std::size_t kBlock = 400;
+    const auto allocateBytes = [&](std::size_t Bytes) {
+        std::vector<void*> blocks(Bytes / kBlock);
+        for (void*& at : blocks) at = command_memory::Allocate(kBlock);
+        return blocks;
+    };
+    const auto release = [&](const std::vector<void*>& Blocks) {
+        for (void* at : Blocks) command_memory::Release(at, kBlock);
+    };
+    const auto spareMade = [] {
+        for (int i = 0; i < 500 && command_memory::Usage().SpareBytes == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return command_memory::Usage().SpareBytes;
+    };
+    release(allocateBytes(std::size_t(6) << 20));
+    const command_memory::TUsage before = command_memory::Usage();
+    if (before.BlocksInUse != 0) GTEST_SKIP() << "blocks of another test are in use";
+
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    // 3 MiB more than the pool holds: a region of at least 2 MiB comes ready
+    // (or one left from before is there), and the one made ready once it is
+    // begun holds at most the 1 MiB left, not twice the one before.
+    command_memory::PrepareFor(before.RegionBytes + 3 * kMB);
+    const std::size_t first = spareMade();
+    ASSERT_GE(first, 2 * kMB);
+    const std::vector<void*> read = allocateBytes(before.RegionBytes + kMB);
+    EXPECT_EQ(command_memory::Usage().Regions, before.Regions + 1);
+    const std::size_t next = spareMade();
+    EXPECT_GT(next, 0u);
+    EXPECT_LE(next, kMB);
+    release(read);
+}
+
 TEST(CommandMemory, ThreadsShareThePool) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -990,8 +990,10 @@ QString ManySectionsText(int Sections) {
 // What a reader answers for every section and item looked up, in the order
 // a project's load asks: in file order, then a section that is not there,
 // backwards, and in order again; then a fresh reader asking for the missing
-// section first.
-QStringList ReadManySections(const QString& File, int Sections, const std::function<void()>& AfterOpen = {}) {
+// section first. ParsedAhead tells whether the first reader had the items
+// parsed ahead.
+QStringList ReadManySections(const QString& File, int Sections, const std::function<void()>& AfterOpen = {},
+                             bool* ParsedAhead = nullptr) {
     const QString names[] = {
         QStringLiteral("a"),      QStringLiteral("b"),   QStringLiteral("c"),     QStringLiteral("dup"),
         QStringLiteral("x0"),     QStringLiteral("x35"), QStringLiteral("plain"), QString(),
@@ -1010,6 +1012,7 @@ QStringList ReadManySections(const QString& File, int Sections, const std::funct
         reader.SetDateiName(File);
         if (!reader.PrepareReading()) return {QStringLiteral("not read")};
         if (AfterOpen) AfterOpen();
+        if (ParsedAhead) *ParsedAhead = reader.ParsingAhead();
         for (int k = 0; k < Sections; ++k) readSection(reader, k);
         out += reader.FindSection(QStringLiteral("Missing")) ? QStringLiteral("missing found") : QString();
         for (int k = Sections - 1; k >= 0; --k) readSection(reader, k);
@@ -1221,6 +1224,63 @@ TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
     TSectionItemDatei::EndFindingHeaders();
     EXPECT_LE(readsForMissing, 4) << "the headers found ahead";
     EXPECT_EQ(own, ahead);
+}
+
+// A project's open has the items of a file of a few megabytes, too small for
+// its reader to parse ahead itself, parsed ahead from the start of the open:
+// its reader takes them and answers as its own parse does, also for a zero
+// unit in a value and a byte-order mark in front. A file put in the place of
+// the one begun (renamed over it, or rewritten in place) is read by the
+// reader itself.
+TEST_F(SectionItemTest, AnOpenHasTheItemsOfAFileOfAFewMegabytesParsedAhead) {
+    constexpr int kSections = 4000;
+    const QString text = ManySectionsText(kSections);
+    QString renamed = text;
+    renamed.replace(QStringLiteral("[S1"), QStringLiteral("[T1"));
+    const QString file = path(QStringLiteral("few.prj"));
+    const QString other = path(QStringLiteral("other.prj"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        // Put in the place of the file after the parser began.
+        QByteArray Replacement;
+        bool InPlace;
+    } cases[] = {
+        {"plain", WideFile(text), {}, false},
+        {"zero unit", WideFile(text.left(text.size() / 2) + QChar(0) + text.mid(text.size() / 2)), {}, false},
+        {"byte-order mark", WideFile(QChar(0xFEFF) + text), {}, false},
+        {"renamed over", WideFile(text), WideFile(renamed), false},
+        {"rewritten in place", WideFile(text), WideFile(renamed), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Store(file, c.Replacement.isEmpty() ? c.Bytes : c.Replacement);
+        ASSERT_GT(c.Bytes.size(), TSectionItemDatei::FindHeadersAheadFileSize);
+        ASSERT_LT(c.Bytes.size(), TSectionItemDatei::ParseAheadFileSize);
+        bool parsedAhead = true;
+        const QStringList own = ReadManySections(file, kSections + 1, {}, &parsedAhead);
+        EXPECT_FALSE(parsedAhead) << "a reader of its own";
+
+        Store(file, c.Bytes);
+        std::atomic<bool> found{false};
+        TSectionItemDatei::BeginFindingHeaders(file, [&] { found.store(true); });
+        for (int i = 0; i < 500 && !found.load(); ++i) QThread::msleep(10);
+        if (!c.Replacement.isEmpty()) {
+            if (c.InPlace) {
+                QThread::msleep(20);
+                Store(file, c.Replacement);
+            } else {
+                Store(other, c.Replacement);
+                ASSERT_TRUE(QFile::remove(file));
+                ASSERT_TRUE(QFile::rename(other, file));
+            }
+        }
+        const QStringList ahead = ReadManySections(file, kSections + 1, {}, &parsedAhead);
+        TSectionItemDatei::EndFindingHeaders();
+        EXPECT_EQ(parsedAhead, c.Replacement.isEmpty());
+        ASSERT_EQ(own.size(), ahead.size());
+        for (qsizetype i = 0; i < own.size(); ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
+    }
 }
 
 // What the open asks to run once the headers are found runs once, after the
