@@ -242,6 +242,25 @@ bool TFormZELToolsContainer::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormZELToolsContainer::SortPages() {
+    // Every page takes its window's caption.
+    QList<QWidget*> pages;
+    QStringList captions;
+    for (int i = 0; i < PageControl_ToolsWindow->count(); ++i) {
+        const QWidget* form = PageForm(i);
+        captions << (form ? form->windowTitle() : QString());
+        pages << PageControl_ToolsWindow->widget(i);
+    }
+    std::vector<int> order(size_t(pages.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&captions](int A, int B) { return QString::compare(captions[A], captions[B]) < 0; });
+    bool captionsKept = true;
+    for (int i = 0; i < int(captions.size()); ++i)
+        captionsKept = captionsKept && PageControl_ToolsWindow->tabText(i) == captions[i];
+    // Pages in order under their captions stay as they are drawn: a caption
+    // set again lays the tab row out anew and redraws the whole container.
+    if (captionsKept && std::is_sorted(order.begin(), order.end())) return;
+
     QWidget* active = PageControl_ToolsWindow->currentWidget();
     ++FInternalPageChange;
     PageControl_ToolsWindow->setUpdatesEnabled(false);
@@ -250,19 +269,8 @@ void TFormZELToolsContainer::SortPages() {
         PageControl_ToolsWindow->setUpdatesEnabled(true);
         --FInternalPageChange;
     });
-    // Every page takes its window's caption.
-    QList<QWidget*> pages;
-    QStringList captions;
-    for (int i = 0; i < PageControl_ToolsWindow->count(); ++i) {
-        const QWidget* form = PageForm(i);
-        captions << (form ? form->windowTitle() : QString());
-        PageControl_ToolsWindow->setTabText(i, captions.last());
-        pages << PageControl_ToolsWindow->widget(i);
-    }
-    std::vector<int> order(size_t(pages.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&captions](int A, int B) { return QString::compare(captions[A], captions[B]) < 0; });
+    for (int i = 0; i < int(captions.size()); ++i)
+        if (PageControl_ToolsWindow->tabText(i) != captions[i]) PageControl_ToolsWindow->setTabText(i, captions[i]);
     for (int target = 0; target < int(order.size()); ++target) {
         const int from = PageIndexOfPage(pages[order[size_t(target)]]);
         if (from != target) PageControl_ToolsWindow->tabBar()->moveTab(from, target);

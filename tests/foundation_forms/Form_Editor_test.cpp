@@ -76,6 +76,29 @@ TEST_F(FormEditorTest, TitleShowsTheActiveDocumentWithTheSuffix) {
     EXPECT_EQ(Editor.PageControl_Dateien->toolTip(), QStringLiteral("Active: [C:\\Shows\\Opening.night.ZEL] *"));
     EXPECT_EQ(Editor.PageControl_Dateien->tabText(0), QStringLiteral("Opening *"));
 
+    // Shown again unchanged, the texts are not set again: a caption set again
+    // lays the tab row and the page control out anew.
+    struct : QObject {
+        int Hints = 0, Layouts = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            Hints += Event->type() == QEvent::ToolTipChange;
+            Layouts += Event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } seen;
+    Editor.show();
+    QApplication::processEvents();
+    Editor.PageControl_Dateien->installEventFilter(&seen);
+    Editor.DisplayTitel(&Editor);
+    QApplication::processEvents();
+    EXPECT_EQ(seen.Hints, 0);
+    EXPECT_EQ(seen.Layouts, 0);
+    Editor.OnModifyTitel = [](QObject*, QString& Suffix) { Suffix = QStringLiteral("(locked)"); };
+    Editor.DisplayTitel(&Editor);
+    EXPECT_EQ(Editor.PageControl_Dateien->tabText(0), QStringLiteral("Opening (locked)"));
+    EXPECT_EQ(seen.Hints, 1);
+    Editor.PageControl_Dateien->removeEventFilter(&seen);
+
     sheet->setProperty("Tag", -1);
     Editor.DisplayTitel(&Editor);
     EXPECT_TRUE(Editor.PageControl_Dateien->toolTip().isEmpty());

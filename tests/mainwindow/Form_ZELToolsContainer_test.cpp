@@ -15,6 +15,7 @@
 #include "services/ToolWindowsServices.h"
 #include "support/TestEvents.h"
 #include "support/TestSupport.h"
+#include "support/TestWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,6 +104,21 @@ TEST_F(ToolsContainer, PagesFollowTheCaptionsCaseSensitiveAndKeepEqualOnes) {
     // Docking a docked window again adds no page.
     Container->DockForm(log.get());
     EXPECT_EQ(Container->PageControl_ToolsWindow->count(), 4);
+
+    // Pages already in order under their captions are left as drawn: a sort
+    // asked for again repaints nothing of the container.
+    QApplication::processEvents();
+    const QImage drawn = Container->grab().toImage();
+    ASSERT_TRUE(drawn.save(zeltest::screenshotPath("tools_container_sorted")));
+    zeltest::PaintRecorder paints;
+    Container->PageControl_ToolsWindow->installEventFilter(&paints);
+    Container->Needs_SortPages = true;
+    Container->IdleAction(nullptr, GlobalGetTickCount());
+    QApplication::processEvents();
+    Container->PageControl_ToolsWindow->removeEventFilter(&paints);
+    EXPECT_TRUE(paints.Rects.empty());
+    EXPECT_EQ(TabTexts(), QStringList({"Log", "Log", "ZEL-Web Server", "log"}));
+    EXPECT_EQ(Container->grab().toImage(), drawn);
 }
 
 TEST_F(ToolsContainer, TheIdlePassActivatesTheFirstPageWithAVisibleWindow) {

@@ -24,6 +24,17 @@
 
 using namespace tltest;
 
+// The captions a track's header has laid out (for either font).
+class TSubTracksHeaderTestAccess {
+public:
+    static bool LaidOut(const TCustomSubTracksSpurControl& Track, const QString& Text) {
+        return Track.FHeaderCaptions[0].Texts.contains(Text) || Track.FHeaderCaptions[1].Texts.contains(Text);
+    }
+    static void Forget(TCustomSubTracksSpurControl& Track) {
+        for (auto& Captions : Track.FHeaderCaptions) Captions.Texts.clear();
+    }
+};
+
 namespace {
 
 const TClassRef StripedSpurControl_ClassRef{"TStripedSpurControl", &TCustomSubTracksSpurControl_ClassRef};
@@ -399,6 +410,31 @@ TEST_F(SubTracksTrack, HeaderCaptionsFollowTheirTextsAndTheHoverAcrossRepaints) 
     QEvent Leave(QEvent::Leave);
     QApplication::sendEvent(Track->HeaderPanel, &Leave);
     EXPECT_EQ(grab(), First);
+}
+
+TEST_F(SubTracksTrack, HeaderLaysOutOnlyTheCaptionsWithinItsHeight) {
+    Track->SetSubTrackChannelCount(2, 4);
+    for (int c = 0; c < 4; ++c) S->SetSubTrackChannelCaption(2, c, QStringLiteral("Lane %1").arg(c + 1));
+    T.Host.show();
+    Track->HeaderPanel->resize(300, Track->HeaderPanel->height());
+    Track->HeaderPanelResized();
+    QApplication::processEvents();
+    const QImage Whole = Track->HeaderPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_TRUE(TSubTracksHeaderTestAccess::LaidOut(*Track, QStringLiteral("Lane %1").arg(c)));
+
+    // A header lower than its rows (a track drawn shorter than its fixed
+    // rows): the captions of the rows far below are not laid out, and what
+    // the header shows stays as it was.
+    TSubTracksHeaderTestAccess::Forget(*Track);
+    const int Bottom = Track->CalcCommandYPosVars(2, 0).Bottom;
+    ASSERT_LT(Bottom + 40, Track->CalcCommandYPosVars(2, 3).Top);
+    Track->HeaderPanel->resize(300, Bottom);
+    const QImage Short = Track->HeaderPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(Short.save(zeltest::screenshotPath("subtracks_track_header_short")));
+    EXPECT_TRUE(TSubTracksHeaderTestAccess::LaidOut(*Track, QStringLiteral("Lane 1")));
+    EXPECT_FALSE(TSubTracksHeaderTestAccess::LaidOut(*Track, QStringLiteral("Lane 4")));
+    EXPECT_EQ(Short, Whole.copy(0, 0, Whole.width(), Bottom));
 }
 
 TEST_F(SubTracksTrack, InsertModeClickFillsEverySelectedTrackOfTheKind) {

@@ -255,15 +255,22 @@ void TForm_Editor::DisplayTitel(QObject* /*Sender*/) {
     QString suffix;
     if (OnModifyTitel) OnModifyTitel(this, suffix);
     auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->currentWidget());
+    // The texts are set only when they change: a tab's caption set again
+    // lays the tab row out anew (and the page control with it).
+    const auto setHint = [this](const QString& Hint) {
+        if (PageControl_Dateien->toolTip() != Hint) PageControl_Dateien->setToolTip(Hint);
+    };
     if (!sheet || sheet->property("Tag").toInt() == -1) {
-        PageControl_Dateien->setToolTip(QString());
+        setHint(QString());
         return;
     }
-    PageControl_Dateien->setToolTip(QStringLiteral("Active: [") + sheet->DateiName() + QStringLiteral("] ") + suffix);
+    setHint(QStringLiteral("Active: [") + sheet->DateiName() + QStringLiteral("] ") + suffix);
     QString caption = ZELPath::FileNameOf(sheet->DateiName());
     const qsizetype dot = caption.indexOf(QLatin1Char('.'));
     if (dot >= 0) caption.truncate(dot);
-    PageControl_Dateien->setTabText(PageControl_Dateien->indexOf(sheet), caption + QLatin1Char(' ') + suffix);
+    caption += QLatin1Char(' ') + suffix;
+    const int index = PageControl_Dateien->indexOf(sheet);
+    if (PageControl_Dateien->tabText(index) != caption) PageControl_Dateien->setTabText(index, caption);
 }
 
 void TForm_Editor::PageControl_DateienChange() {

@@ -445,8 +445,13 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graphics) {
         const int Ascent[2] = {QFontMetrics(*HeaderFontSmall).ascent(), QFontMetrics(*HeaderFontLarge).ascent()};
         const qreal LayoutAscent[2] = {QFontMetricsF(*HeaderFontSmall).ascent(),
                                        QFontMetricsF(*HeaderFontLarge).ascent()};
+        // A caption drawn outside the panel shows nothing: the lines below the
+        // panel's bottom (a track far lower than its sub-tracks) are not laid out.
+        const int LabelHeight = QFontMetrics(*HeaderFontLarge).height();
+        const int PanelHeight = HeaderPanel->height();
+        const auto Shown = [&](int Y) { return Y + 2 * LabelHeight > 0 && Y - LabelHeight < PanelHeight; };
         auto Label = [&](int Y, const QString& Text, int BandTop, int BandBottom) {
-            if (Text.isEmpty()) return;
+            if (Text.isEmpty() || !Shown(Y)) return;
             const bool Hot = MouseHere && BandTop < MY && MY < BandBottom;
             if (!Hot && ThemeColor_clFont_InHeaderPanelSubtrack == clNone) return;
             const int Size = Hot ? 1 : 0;
@@ -474,7 +479,9 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graphics) {
                             int(Top + FontHeight / 2.0 + double(H) * c / Rows + double(H / Rows) * v / Values) -
                             FontHeight;
                         const int BandTop = Top + int(double(H) * c / Rows + double(H / Rows) * v / Values);
-                        Label(Y, Used_Value_Name_For_SubTrackCommandClass(v, C), BandTop, BandTop + H / Rows / Values);
+                        if (Shown(Y))
+                            Label(Y, Used_Value_Name_For_SubTrackCommandClass(v, C), BandTop,
+                                  BandTop + H / Rows / Values);
                     }
             } else if (Channels <= 0) {
                 Label(Top + H / 2 - FontHeight / 2, S->SubTrackCaption(i), Top, Top + H);

@@ -201,6 +201,7 @@ private:
     };
     THeaderCaptions FHeaderCaptions[2];
     const QStaticText& HeaderCaption(int Size, const QFont& Font, const QString& Text);
+    friend class TSubTracksHeaderTestAccess;
 };
 
 // Commands created by one click are nested; this is the depth (one counter
