@@ -321,7 +321,7 @@ void TQMX_VideoOnTexture_Player::LeftRunning() {
     FNumPlayersBusy = nullptr;
     if (FRegisteredWithRenderer.exchange(false)) CallIfSet(RendererServices().VideoPlayerRemove, this);
     FEnabledEvent.Reset();
-    FAssigned_StreamingMediaDataObject = nullptr;
+    ForgetAssignedDataObject();
 }
 
 bool TQMX_VideoOnTexture_Player::GraphRunning() {
@@ -478,11 +478,12 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
         return;
     }
     const QString Head = QStringLiteral("Videoplayer[%1: ").arg(FID);
-    AssignedStreamingMediaDataObject_Lock();
+    TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
+    const bool Loaded = FPlayerLoaded;
+    // The own data's check may read the source through the media library,
+    // which can take long: it runs outside the command's lock, which the
+    // owner takes to let go of the command.
     try {
-        TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
-        TQMX_StreamingMediaDataObject* Assigned = FAssigned_StreamingMediaDataObject;
-        const bool Loaded = FPlayerLoaded;
         if (Own->CheckForUpdate()) {
             if (Loaded) {
                 Log(Head + FCurrentSourceNameDescr + QStringLiteral("], PLAYING, MediaData updated -> RELOADING..."));
@@ -491,6 +492,12 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
                 Log(Head + FCurrentSourceNameDescr + QStringLiteral("], LOADING, MediaData updated..."));
             }
         }
+    } catch (const std::exception& E) {
+        Log(FPlayerName + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
+    }
+    AssignedStreamingMediaDataObject_Lock();
+    try {
+        TQMX_StreamingMediaDataObject* Assigned = FAssigned_StreamingMediaDataObject;
         if (Assigned && Assigned != Own && FAssignedAddress >= 0) {
             if (Loaded && Own->VideoSourceStreamInfos() != Global_EmptyMediaStreamInfos &&
                 Own->SourceType() == Assigned->SourceType() &&
