@@ -128,6 +128,7 @@ QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
 }
 
 void TQMX_VideoOnTexture_Player::BusyChange(int Delta) {
+    std::lock_guard Guard(FNumPlayersBusyLock);
     if (std::atomic<int>* Busy = FNumPlayersBusy.load()) Busy->fetch_add(Delta);
 }
 
@@ -318,7 +319,10 @@ void TQMX_VideoOnTexture_Player::RequestStop() {
 void TQMX_VideoOnTexture_Player::LeftRunning() {
     // Its owner's count, the renderer's list and the command's data object
     // go before it; the thread finds none of them when it comes back.
-    FNumPlayersBusy = nullptr;
+    {
+        std::lock_guard Guard(FNumPlayersBusyLock);
+        FNumPlayersBusy = nullptr;
+    }
     if (FRegisteredWithRenderer.exchange(false)) CallIfSet(RendererServices().VideoPlayerRemove, this);
     FEnabledEvent.Reset();
     ForgetAssignedDataObject();
@@ -657,6 +661,8 @@ bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool 
             G = std::move(FGraph);
         }
         G.reset();
+        // A renderer somebody still holds calls this player no more.
+        if (R) R->SetPlayer(nullptr);
         R.reset();
     }
     return true;

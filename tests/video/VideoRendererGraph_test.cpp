@@ -816,6 +816,9 @@ TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
     Trap.Release();
     EXPECT_TRUE(WaitFor([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }, 20000));
     EXPECT_TRUE(Log.Contains("Videoplayer[5, GID: 9].Released"));
+    // Its renderer, kept past it, calls into no player any more.
+    EXPECT_EQ(R->Player(), nullptr);
+    R->EndOfStream();
 }
 
 // A player whose check of its own media data reads a network source that
