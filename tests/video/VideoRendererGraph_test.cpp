@@ -835,8 +835,9 @@ TEST_F(VideoPlayerTest, APlayerBackFromASlowSourceCheckTouchesNoCommandDataFreed
         auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
         D->SetSourceName(Server.Url());
         D->SetStreamVideo(true);
-        auto P = std::make_unique<TQMX_VideoOnTexture_Player>(10, InstallServices(), true);
+        auto P = std::make_unique<TQMX_VideoOnTexture_Player>(10, InstallServices(), false);
         P->SetAssignedAddress(6);
+        P->Start();
         // The first update takes the command's data over; the next one checks
         // them, which reads the source.
         P->SetAssignedStreamingMediaDataObject(D.get());
