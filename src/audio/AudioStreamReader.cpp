@@ -385,9 +385,13 @@ void TQMX_AudioStreamReader::RequestStop() {
 }
 
 void TQMX_AudioStreamReader::LeftRunning() {
-    // The thread finds neither its manager nor the command's data when it comes back.
-    FAudioStreamManager = nullptr;
-    FAssigned_StreamingMediaDataObject = nullptr;
+    // The thread finds neither its manager nor the command's data when it
+    // comes back, and is done with both when this returns.
+    {
+        std::lock_guard L(FAudioStreamManagerLock);
+        FAudioStreamManager = nullptr;
+    }
+    ForgetAssignedDataObject();
 }
 
 bool TQMX_AudioStreamReader::ReachedEndOfStream() const {
@@ -412,7 +416,10 @@ TAudioVolumePointsFunc TQMX_AudioStreamReader::VolumePoints() const {
 
 void TQMX_AudioStreamReader::SetLoaded(bool Value) {
     FLoaded = Value;
-    if (TQMX_AudioStreamReaderManager* Manager = FAudioStreamManager.load(); Value && Manager) Manager->ReaderLoaded();
+    if (Value) {
+        std::lock_guard L(FAudioStreamManagerLock);
+        if (TQMX_AudioStreamReaderManager* Manager = FAudioStreamManager.load()) Manager->ReaderLoaded();
+    }
     FGraphReadyEvent.Set();
 }
 
@@ -550,7 +557,11 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
     TQMX_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject;
     try {
         bool fixed = false;
+        bool unload = false;
         {
+            // The command's data are copied under their lock and not used
+            // past it: the unload waits for the media library, and the
+            // command may go meanwhile (its owner takes this lock to let go).
             std::lock_guard L(FAssigned_StreamingMediaDataObject_CS);
             TQMX_StreamingMediaDataObject* cmd = FAssigned_StreamingMediaDataObject.load();
             if (cmd && cmd != own && cmd->MediaInformator() && cmd->MediaInformator()->AudioStreamCount() > 0) {
@@ -562,18 +573,20 @@ void TQMX_AudioStreamReader::LoadOrUpdate() {
                         LogText("LoadOrUpdate: Update MediaData from command(" + own->SourceNameIdentStr() + ")");
                         own->CopyDataFrom(cmd, true, true, false);
                         own->SetVideoSourceIndex(-1);
-                        if (FLoadingFailed.load()) Unload();
+                        unload = FLoadingFailed.load();
                     }
                 } else {
                     LogText("LoadOrUpdate: Reload MediaData from command(" + own->SourceNameIdentStr() + " -> " +
                             cmd->SourceNameIdentStr() + ")");
-                    Unload();
                     own->CopyDataFrom(cmd, true, true, false);
                     own->SetVideoSourceIndex(-1);
-                    fixed = true;
+                    unload = fixed = true;
                 }
             }
         }
+        if (unload) Unload();
+        // A reader left running by its manager while it unloaded loads nothing more.
+        if (Terminated()) return;
         // A source that failed and has changed on disk since (the file is
         // there now, or was replaced) is tried again.
         if (FLoadingFailed.load() && !own->SourceName().isEmpty() && own->CheckForChangedSourceIDString()) fixed = true;
@@ -788,6 +801,7 @@ HRESULT TQMX_AudioStreamReader::SetSourcePosition(int64_t Position) {
 
 int TQMX_AudioStreamReader::MixerSampleRate() const {
     // The waveform cache's readers keep the source's rate.
+    std::lock_guard L(FAudioStreamManagerLock);
     TQMX_AudioStreamReaderManager* manager = FAudioStreamManager.load();
     TWaveMixer* mixer = manager ? manager->OwningWaveMixer() : nullptr;
     return mixer ? mixer->MixSampleRate() : 0;

@@ -198,6 +198,8 @@ private:
     bool PlayForwards() const;
 
     std::atomic<TQMX_AudioStreamReaderManager*> FAudioStreamManager;
+    // Held while the manager is used (none after LeftRunning).
+    mutable std::mutex FAudioStreamManagerLock;
     int FAssignedGUID;
     bool FManualControl;
     std::atomic<HRESULT> FLastResult{0};

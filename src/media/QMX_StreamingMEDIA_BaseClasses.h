@@ -224,6 +224,12 @@ protected:
     // The thread did not stop in time: the player lets go of what its owner
     // frees next (counters, lists) before it is left with its thread.
     virtual void LeftRunning() {}
+    // Drops the assigned data object under its lock, so that a thread that
+    // reads it under that lock either is done with it or finds none. A
+    // thread that keeps the lock longer than cForgetAssignedLimitMS is not
+    // waited for: the pointer goes without the lock then.
+    void ForgetAssignedDataObject();
+    static constexpr uint32_t cForgetAssignedLimitMS = 1000;
 
     TQMX_StreamingMediaDataObject* FOwn_StreamingMediaDataObject = nullptr;
     std::atomic<TQMX_StreamingMediaDataObject*> FAssigned_StreamingMediaDataObject{nullptr};

@@ -697,6 +697,17 @@ bool TQMX_streamingMEDIA_Player_BaseClass::AnyPlayerLeftRunning() { return playe
 
 void TQMX_streamingMEDIA_Player_BaseClass::ForcePlayerDataUpdate(TQMX_StreamingMediaDataObject*) {}
 
+void TQMX_streamingMEDIA_Player_BaseClass::ForgetAssignedDataObject() {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cForgetAssignedLimitMS);
+    bool Locked = FAssigned_StreamingMediaDataObject_CS.try_lock();
+    while (!Locked && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Locked = FAssigned_StreamingMediaDataObject_CS.try_lock();
+    }
+    FAssigned_StreamingMediaDataObject = nullptr;
+    if (Locked) FAssigned_StreamingMediaDataObject_CS.unlock();
+}
+
 bool TQMX_streamingMEDIA_Player_BaseClass::AssignedStreamingMediaDataObject_Lock() {
     FAssigned_StreamingMediaDataObject_CS.lock();
     return true;

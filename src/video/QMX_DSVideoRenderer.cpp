@@ -811,8 +811,9 @@ TQMX_VideoRenderFilter::~TQMX_VideoRenderFilter() {
 void TQMX_VideoRenderFilter::SetPlayer(IQMX_VideoRendererPlayer* Player) {
     std::lock_guard Guard(fLock);
     if (Player == FPlayer) return;
+    // None: the player goes (its name stays for the log).
+    FPlayer = Player;
     if (Player) {
-        FPlayer = Player;
         FVideoPlayerName = Player->VideoRendererPlayerName();
         if (FMultibuffer) FMultibuffer->SetPlayerName(FVideoPlayerName);
     }

@@ -278,6 +278,7 @@ public:
     TQMX_VideoRendererInputPin* InputPin() const { return FQMXInputPin.get(); }
     TQMX_VideoRendererInputPinConnectionData* InputPinConnectionData() { return &FQMXInputPin->FData; }
 
+    // The player the renderer calls back; none once it goes.
     void SetPlayer(IQMX_VideoRendererPlayer* Player);
     IQMX_VideoRendererPlayer* Player() const { return FPlayer; }
     HRESULT SetD3DDevice(const zelgpu::TGpuDevicePtr& Device, bool AllowChange);

@@ -128,6 +128,7 @@ QString TQMX_VideoOnTexture_Player::GetVideoInfoStr() {
 }
 
 void TQMX_VideoOnTexture_Player::BusyChange(int Delta) {
+    std::lock_guard Guard(FNumPlayersBusyLock);
     if (std::atomic<int>* Busy = FNumPlayersBusy.load()) Busy->fetch_add(Delta);
 }
 
@@ -318,10 +319,13 @@ void TQMX_VideoOnTexture_Player::RequestStop() {
 void TQMX_VideoOnTexture_Player::LeftRunning() {
     // Its owner's count, the renderer's list and the command's data object
     // go before it; the thread finds none of them when it comes back.
-    FNumPlayersBusy = nullptr;
+    {
+        std::lock_guard Guard(FNumPlayersBusyLock);
+        FNumPlayersBusy = nullptr;
+    }
     if (FRegisteredWithRenderer.exchange(false)) CallIfSet(RendererServices().VideoPlayerRemove, this);
     FEnabledEvent.Reset();
-    FAssigned_StreamingMediaDataObject = nullptr;
+    ForgetAssignedDataObject();
 }
 
 bool TQMX_VideoOnTexture_Player::GraphRunning() {
@@ -478,11 +482,12 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
         return;
     }
     const QString Head = QStringLiteral("Videoplayer[%1: ").arg(FID);
-    AssignedStreamingMediaDataObject_Lock();
+    TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
+    const bool Loaded = FPlayerLoaded;
+    // The own data's check may read the source through the media library,
+    // which can take long: it runs outside the command's lock, which the
+    // owner takes to let go of the command.
     try {
-        TQMX_StreamingMediaDataObject* Own = FOwn_StreamingMediaDataObject;
-        TQMX_StreamingMediaDataObject* Assigned = FAssigned_StreamingMediaDataObject;
-        const bool Loaded = FPlayerLoaded;
         if (Own->CheckForUpdate()) {
             if (Loaded) {
                 Log(Head + FCurrentSourceNameDescr + QStringLiteral("], PLAYING, MediaData updated -> RELOADING..."));
@@ -491,6 +496,12 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
                 Log(Head + FCurrentSourceNameDescr + QStringLiteral("], LOADING, MediaData updated..."));
             }
         }
+    } catch (const std::exception& E) {
+        Log(FPlayerName + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
+    }
+    AssignedStreamingMediaDataObject_Lock();
+    try {
+        TQMX_StreamingMediaDataObject* Assigned = FAssigned_StreamingMediaDataObject;
         if (Assigned && Assigned != Own && FAssignedAddress >= 0) {
             if (Loaded && Own->VideoSourceStreamInfos() != Global_EmptyMediaStreamInfos &&
                 Own->SourceType() == Assigned->SourceType() &&
@@ -650,6 +661,8 @@ bool TQMX_VideoOnTexture_Player::ReleaseGraph(bool ReleaseGraphAndBuilder, bool 
             G = std::move(FGraph);
         }
         G.reset();
+        // A renderer somebody still holds calls this player no more.
+        if (R) R->SetPlayer(nullptr);
         R.reset();
     }
     return true;

@@ -227,6 +227,8 @@ private:
 
     const int FID;
     std::atomic<std::atomic<int>*> FNumPlayersBusy;
+    // Held while the owner's count is changed (none after LeftRunning).
+    std::mutex FNumPlayersBusyLock;
     // Tick count at which the thread's current step began; 0 while it waits.
     std::atomic<int64_t> FStepBegan{0};
     std::atomic<bool> FStuckLogged{false};

@@ -227,3 +227,65 @@ TEST_F(ReaderManagerTest, AReaderHeldInTheMediaLibraryIsLeftRunningNotWaitedFor)
 }
 
 }  // namespace
+
+namespace {
+
+// A reader held in the media library while it reloads for its command: the
+// command's media data go (the command forgets them, or the manager leaves the
+// reader running) and are freed before the thread comes back, which then
+// touches nothing of them; the owner does not wait for the held thread.
+TEST_F(ReaderManagerTest, AReaderBackFromTheMediaLibraryTouchesNoMediaDataFreedMeanwhile) {
+    ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("long.wav"), 48000, 20.0, 0.5, {0.5, 0.5}));
+    const auto fmt = readertest::FloatFormat(48000, 2);
+    for (const bool leftRunning : {false, true}) {
+        SCOPED_TRACE(leftRunning ? "left running by its manager" : "forgotten by its command");
+        zeltest::LogCapture log;
+        auto media = readertest::MediaFor(Dir.filePath("long.wav"), 0, 20 * cMgrSec);
+        TQMX_AudioStreamReaderManager m(nullptr);
+        TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, media.get(), {}, 0, 0, 1);
+        ASSERT_TRUE(r);
+        r->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(r->Loaded());
+        DShow::TDSFilterRef sink;
+        r->GetAudioRenderfilter(sink);
+        ASSERT_TRUE(sink);
+        zeltest::TStreamingThreadTrap trap(sink);
+        trap.Arm();
+        std::vector<TSample64> block(4800);
+        r->Request(0, 15 * cMgrSec, 15 * cMgrSec + cMgrSec / 10, fmt);
+        r->WaitFor(0, block.data(), 0.0f, 1.0f, fmt, 4800, 1.0, GlobalGetTickCount() + 2000, nullptr, nullptr);
+        ASSERT_TRUE(Eventually([&] { return trap.Holding(); }));
+        // Another source for the command: the reload stops the graph, which
+        // waits for the held thread.
+        media->SetSourceName(Dir.filePath("b.wav"));
+        media->MediaInformator()->BuildRenderGraph(nullptr, true, false, false, true);
+        EXPECT_EQ(m.AddOrForceUpdateStream(true, astWave, 0, 1, media.get(), {}, 0, 0, 2), r);
+        ASSERT_TRUE(Eventually([&] { return log.CountContaining("LoadOrUpdate: Reload MediaData") == 1; }));
+
+        std::atomic<bool> letGo{false};
+        std::thread owner([&] {
+            if (leftRunning)
+                m.UnloadAllStreams(false);
+            else
+                m.ForgetMediaData(media.get());
+            letGo = true;
+        });
+        const bool inTime = Eventually(
+            [&] { return letGo.load() && (!leftRunning || log.CountContaining("left running, not freed") == 1); });
+        if (!inTime) trap.Release();
+        owner.join();
+        EXPECT_TRUE(inTime) << log.Texts().join('\n').toStdString();
+        media.reset();
+        trap.Release();
+        if (leftRunning) {
+            EXPECT_TRUE(Eventually([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }));
+        } else {
+            // It plays on from its own copy of the new source.
+            EXPECT_TRUE(Eventually([&] { return r->Loaded() && r->OwnMediaData()->SourceName().endsWith("b.wav"); }));
+            m.UnloadAllStreams(true);
+            EXPECT_TRUE(Eventually([&] { return m.StreamsToFreeCount() == 0; }));
+        }
+    }
+}
+
+}  // namespace

@@ -406,7 +406,8 @@ TEST_F(VideoGraphicDataTest, ReadersAreSharedAndFreedWithTheirLastUser) {
 
 // A frame source whose streaming thread is held in the media library: its
 // seek gives up waiting (logged), its close does not wait again, and the
-// pipeline is freed once the thread comes back.
+// pipeline is freed once the thread comes back, while the source has opened
+// another one.
 TEST_F(VideoGraphicDataTest, AFrameSourceHeldInTheMediaLibrarySeeksAndClosesWithoutHanging) {
     zeltest::LogCapture Log;
     TVideoGraphicDataFrameSource S;
@@ -458,8 +459,15 @@ TEST_F(VideoGraphicDataTest, AFrameSourceHeldInTheMediaLibrarySeeksAndClosesWith
         << Log.Texts().join('\n').toStdString();
     EXPECT_TRUE(DShow::AnyMediaCallLeftRunning());
 
+    // The source opens another pipeline meanwhile; the calls left running
+    // come back, free the first one and leave the second alone.
+    ASSERT_EQ(S.Open(Source, 0, 64, 20000, &Error), TVideoGraphicDataOpenResult::Opened) << Error.toStdString();
     Trap.Release();
-    EXPECT_TRUE(zeltest::WaitUntil([] { return TVideoGraphicDataFrameSource::OpenCount() == 0; }, 10000));
+    EXPECT_TRUE(zeltest::WaitUntil([] { return TVideoGraphicDataFrameSource::OpenCount() == 1; }, 10000));
+    EXPECT_EQ(S.NextFrame(Frame, Position, 5000, 50, {}, &Error), TVideoGraphicDataFrameSource::TFrameResult::Frame)
+        << Error.toStdString();
+    S.Close();
+    EXPECT_EQ(TVideoGraphicDataFrameSource::OpenCount(), 0);
 }
 
 TEST(VideoGraphicDataSettings, ClampedAndWrittenBack) {

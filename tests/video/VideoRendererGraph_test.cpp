@@ -674,6 +674,58 @@ TEST_F(VideoGraphTest, HostFramesAreCopiedAlignedAndBadLayoutsRefused) {
     }
 }
 
+// A server on 127.0.0.1 that answers each connection's request with Answer
+// and then keeps it open, sending nothing more (an empty Answer: it reads and
+// answers nothing).
+class TStallingHttpServer {
+public:
+    explicit TStallingHttpServer(QByteArray Answer) : FAnswer(std::move(Answer)) {
+        FListen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in A{};
+        A.sin_family = AF_INET;
+        A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Len = sizeof(A);
+        if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&A), sizeof(A)) != 0 || listen(FListen, 4) != 0 ||
+            getsockname(FListen, reinterpret_cast<sockaddr*>(&A), &Len) != 0)
+            return;
+        FPort = ntohs(A.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~TStallingHttpServer() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        if (FListen >= 0) close(FListen);
+    }
+    int Port() const { return FPort; }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(FPort); }
+    int Connections() const { return FConnections.load(); }
+
+private:
+    void Serve() {
+        std::vector<int> Open;
+        while (!FStop) {
+            pollfd P{FListen, POLLIN, 0};
+            if (poll(&P, 1, 50) <= 0) continue;
+            const int C = accept(FListen, nullptr, nullptr);
+            if (C < 0) continue;
+            if (!FAnswer.isEmpty()) {
+                char Request[4096];
+                (void)recv(C, Request, sizeof(Request), 0);
+                (void)send(C, FAnswer.constData(), size_t(FAnswer.size()), MSG_NOSIGNAL);
+            }
+            Open.push_back(C);
+            ++FConnections;
+        }
+        for (const int C : Open) close(C);
+    }
+    const QByteArray FAnswer;
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FConnections{0};
+    std::thread FThread;
+};
+
 // A network stream that stops delivering in the middle: the player's read
 // waits a second at a time and logs each wait; disabling the player ends
 // the wait (logged) instead of hanging behind it.
@@ -682,42 +734,12 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QByteArray Half = File.readAll().left(int(File.size() / 2));
     // A server on 127.0.0.1 that sends half of the clip and then nothing.
-    const int Listen = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(Listen, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Len = sizeof(A);
-    ASSERT_EQ(bind(Listen, reinterpret_cast<sockaddr*>(&A), sizeof(A)), 0);
-    ASSERT_EQ(listen(Listen, 4), 0);
-    ASSERT_EQ(getsockname(Listen, reinterpret_cast<sockaddr*>(&A), &Len), 0);
-    std::atomic<bool> Stop{false};
-    std::thread Server([&] {
-        std::vector<int> Open;
-        while (!Stop) {
-            pollfd P{Listen, POLLIN, 0};
-            if (poll(&P, 1, 50) <= 0) continue;
-            const int C = accept(Listen, nullptr, nullptr);
-            if (C < 0) continue;
-            char Request[4096];
-            (void)recv(C, Request, sizeof(Request), 0);
-            const QByteArray Head = "HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\n\r\n";
-            (void)send(C, Head.constData(), size_t(Head.size()), MSG_NOSIGNAL);
-            (void)send(C, Half.constData(), size_t(Half.size()), MSG_NOSIGNAL);
-            Open.push_back(C);
-        }
-        for (const int C : Open) close(C);
-    });
-    const auto StopServer = qScopeGuard([&] {
-        Stop = true;
-        Server.join();
-        close(Listen);
-    });
+    const TStallingHttpServer Server("HTTP/1.0 200 OK\r\nContent-Type: video/webm\r\n\r\n" + Half);
+    ASSERT_GT(Server.Port(), 0);
     {
         zeltest::LogCapture Log;
         TQMX_StreamingMediaDataObject D;
-        const QString Url = QStringLiteral("http://127.0.0.1:%1/clip.webm").arg(ntohs(A.sin_port));
-        Assign(D, Url);
+        Assign(D, Server.Url());
         TQMX_VideoOnTexture_Player P(8, InstallServices(), false);
         P.SetAssignedAddress(4);
         P.SetUseMediaFoundationEngine(true);
@@ -744,11 +766,11 @@ TEST_F(VideoPlayerTest, AStalledReadIsLoggedEverySecondAndDisablingEndsIt) {
 // waiting; it is freed once the thread ends.
 TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
     zeltest::LogCapture Log;
-    TQMX_StreamingMediaDataObject D;
-    Assign(D, Clip);
+    auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
+    Assign(*D, Clip);
     auto P = std::make_unique<TQMX_VideoOnTexture_Player>(9, InstallServices(), false);
     P->SetAssignedAddress(5);
-    P->SetAssignedStreamingMediaDataObject(&D);
+    P->SetAssignedStreamingMediaDataObject(D.get());
     P->SetEnabled(true);
     ASSERT_TRUE(P->WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
     ASSERT_TRUE(WaitFor([&] { return P->GraphRunning(); }, 10000));
@@ -788,10 +810,58 @@ TEST_F(VideoPlayerTest, APlayerHeldInTheMediaLibraryIsLeftRunningNotWaitedFor) {
     // Its registration with the renderer and its owner's count went with it.
     EXPECT_EQ(Registered.load(), 0);
 
-    // The thread comes back, ends and its player is freed.
+    // The thread comes back after the command's data went, ends and its
+    // player is freed.
+    D.reset();
     Trap.Release();
     EXPECT_TRUE(WaitFor([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }, 20000));
     EXPECT_TRUE(Log.Contains("Videoplayer[5, GID: 9].Released"));
+    // Its renderer, kept past it, calls into no player any more.
+    EXPECT_EQ(R->Player(), nullptr);
+    R->EndOfStream();
+}
+
+// A player whose check of its own media data reads a network source that
+// does not answer (the check ends after the probe's time): its owner lets go
+// of the command's data meanwhile (takes it back, or frees the player, which
+// is left running) without waiting for the check, and frees them; the thread,
+// back from the check, touches nothing of them.
+TEST_F(VideoPlayerTest, APlayerBackFromASlowSourceCheckTouchesNoCommandDataFreedMeanwhile) {
+    for (const bool LeftRunning : {false, true}) {
+        SCOPED_TRACE(LeftRunning ? "the player freed" : "the command taken back");
+        zeltest::LogCapture Log;
+        const TStallingHttpServer Server{QByteArray()};
+        ASSERT_GT(Server.Port(), 0);
+        auto D = std::make_unique<TQMX_StreamingMediaDataObject>();
+        D->SetSourceName(Server.Url());
+        D->SetStreamVideo(true);
+        auto P = std::make_unique<TQMX_VideoOnTexture_Player>(10, InstallServices(), false);
+        P->SetAssignedAddress(6);
+        P->Start();
+        // The first update takes the command's data over; the next one checks
+        // them, which reads the source.
+        P->SetAssignedStreamingMediaDataObject(D.get());
+        ASSERT_TRUE(P->WaitForMediaDataUpdtodateEvent(20000));
+        const int Before = Server.Connections();
+        P->TriggerUpdateStreamingMediaDataObject();
+        ASSERT_TRUE(WaitFor([&] { return Server.Connections() > Before; }, 4000))
+            << Log.Texts().join('\n').toStdString();
+
+        const auto Began = std::chrono::steady_clock::now();
+        if (LeftRunning)
+            TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayer(std::move(P), 1000);
+        else
+            P->SetAssignedStreamingMediaDataObject(nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - Began, std::chrono::seconds(3));
+        D.reset();
+        if (LeftRunning) {
+            EXPECT_EQ(Log.CountContaining("left running, not freed"), 1);
+            EXPECT_TRUE(WaitFor([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }, 30000));
+        } else {
+            EXPECT_TRUE(P->WaitForMediaDataUpdtodateEvent(30000));
+            P.reset();
+        }
+    }
 }
 
 // Waits of the player end after their time and say so in the log.
