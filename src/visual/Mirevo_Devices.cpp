@@ -164,6 +164,7 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
             continue;
         // Most devices are never evaluated: a slot's targets are made at its
         // first evaluation.
+        FActualsAtDefaults = false;
         if (s.Targets.empty()) s.Targets = *s.Defaults;
         TFadeValuesRequest request;
         request.Destination = s.Values.data();
@@ -187,10 +188,15 @@ void TMirevo_ValueDevice::Update_Device(int64_t Position) {
 
 void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     std::lock_guard lock(FSlotValuesCS);
-    for (TDeviceValueSlot& s : FSlots) {
-        s.Values = *s.Defaults;
-        if (!s.Targets.empty()) s.Targets = *s.Defaults;
-        s.Command = nullptr;
+    // Most devices are never evaluated: their slots still hold the defaults
+    // of their last reset (an open resets all of them more than once).
+    if (!FActualsAtDefaults) {
+        for (TDeviceValueSlot& s : FSlots) {
+            s.Values = *s.Defaults;
+            if (!s.Targets.empty()) s.Targets = *s.Defaults;
+            s.Command = nullptr;
+        }
+        FActualsAtDefaults = true;
     }
     FStatusChanged.store(true);
     MirevoNoteDeviceUpdateRequest();
@@ -400,6 +406,7 @@ void TMirevo_SceneDevice::SteerFreeCamera(bool Restart) {
     if (!pos || !rot || pos->Values.size() < 3 || rot->Values.size() < 3) return;
     std::vector<float>& P = pos->Values;
     std::vector<float>& R = rot->Values;
+    FActualsAtDefaults = false;
     // The camera the scene was last drawn with is where the user starts.
     if (FIsFirstTimeSwitchingToFreeCameraMode.exchange(false) || Restart) {
         FCamera_InputRotationMatrix = MirevoCameraRotationMatrix(R[0], R[1], R[2]);
