@@ -447,7 +447,8 @@ void TMirevo_SceneDevice::SteerFreeCamera(bool Restart) {
 void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (!FreeCameraMode()) {
         TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
-        NoteCameraStatus();
+        // Every value is its default now: the camera is where it starts.
+        FCameraHasInitialStatus.store(true);
         return;
     }
     std::lock_guard lock(FSlotValuesCS);

@@ -252,9 +252,11 @@ TEST_F(ObjectDeviceValuesTest, EveryResetBringsBackTheDefaultsOfWhatChangedSince
     Frame(5);
     R->Init_InputController(2, 0);
     ASSERT_NE(scene->Values(cameraPosition), camera);
+    ASSERT_FALSE(scene->CameraHasInitialStatus());
     scene->SetFreeCameraMode(false);
     Manager->Reset_Actuals(false);
     EXPECT_EQ(scene->Values(cameraPosition), camera);
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
 }
 
 // With several helpers every device of 300 used addresses updates once per
