@@ -158,9 +158,11 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         std::lock_guard lock(FSlotValuesCS);
         // A slot without commands and without live input holds its defaults:
         // once they are in place (as after a reset, for most of the devices)
-        // the evaluation would write them again and change nothing.
-        if (!interactivity && !s.Command && (!list || list->CommandCount() == 0) && s.Values == *s.Defaults &&
-            (s.Targets.empty() || s.Targets == *s.Defaults))
+        // the evaluation would write them again and change nothing. A device
+        // untouched since its reset has them in every slot, unread.
+        if (!interactivity && (!list || list->CommandCount() == 0) &&
+            (FActualsAtDefaults ||
+             (!s.Command && s.Values == *s.Defaults && (s.Targets.empty() || s.Targets == *s.Defaults))))
             continue;
         // Most devices are never evaluated: a slot's targets are made at its
         // first evaluation.
