@@ -196,14 +196,7 @@ void TCustom_Device::SaveValues(TSectionItemDatei& ProjektDatei) {
 void TCustom_Device::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (!FIsCustomSettingsMaster) return;
     const QString section = DefaultDevName();
-    // Most of the hundreds of devices have no section in a project: looked
-    // for once, not once for each of its items.
-    if (ProjektDatei.Mode() == pdmReading && ProjektDatei.FindSection(section)) {
-        SetDevName(ProjektDatei.ReadString(section, QStringLiteral("Name"), DevName()));
-        SetEnabled(ProjektDatei.ReadBoolean(section, QStringLiteral("Enabled"), Enabled()));
-    } else {
-        SetDevName(DevName());
-        SetEnabled(Enabled());
-    }
+    SetDevName(ProjektDatei.ReadString(section, QStringLiteral("Name"), DevName()));
+    SetEnabled(ProjektDatei.ReadBoolean(section, QStringLiteral("Enabled"), Enabled()));
     SetNeedsDisplayDevSettings(true);
 }
