@@ -188,6 +188,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner) : TForm_Editor(AOwner)
     FToolPanels->FollowCaption(FToolPanels->scExPanel_Edit, findChild<QLabel*>(QStringLiteral("scExPanel_Edit")));
     OnModifyTitel = [this](QObject*, QString& Title) { ModifyTitel(Title); };
     resize(1280, 800);
+    // The tracks' shared pictures live as long as the window, not only while
+    // a project is open: the first open and every open after the last tab
+    // closed do not draw them again.
+    MehrSpur_Component_Start();
     MainWindowHintText(QStringLiteral("Creating Multitrack-Editor OK"));
 }
 
@@ -196,6 +200,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     // The windows the extensions showed end with the window that showed them.
     FreeMainWindowExtensionWindows();
     DiscardRemainingSheets();
+    MehrSpur_Component_Stop();
     if (g_mainEditorWindow == this) g_mainEditorWindow = nullptr;
 }
 

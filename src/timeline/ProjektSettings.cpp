@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -112,12 +113,15 @@ void TProjektSettingsClass::CopyDataFrom(const TProjektSettingsClass& Source) {
 }
 
 bool TProjektSettingsClass::SameDataAs(const TProjektSettingsClass* Source) const {
-    if (!Source) return false;
     // The project length and the sample format count too: editing only one of
     // them must reach the project.
-    return ProjectSettings == Source->ProjectSettings && FProjectLength == Source->FProjectLength &&
-           WaveMixerSettings == Source->WaveMixerSettings && ControlManagerSettings == Source->ControlManagerSettings &&
-           SameMirevoManagerSettings(FMirevoManagerSettings, Source->FMirevoManagerSettings);
+    return Source && FProjectLength == Source->FProjectLength && SameEngineDataAs(*Source);
+}
+
+bool TProjektSettingsClass::SameEngineDataAs(const TProjektSettingsClass& Source) const {
+    return ProjectSettings == Source.ProjectSettings && WaveMixerSettings == Source.WaveMixerSettings &&
+           ControlManagerSettings == Source.ControlManagerSettings &&
+           SameMirevoManagerSettings(FMirevoManagerSettings, Source.FMirevoManagerSettings);
 }
 
 void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
@@ -151,6 +155,11 @@ bool TProjektSettingsClass::Activate(bool Forced) {
 
     const bool otherControl = FMehrSpurControl && FMehrSpurControl != manager->MehrSpurControl();
     bool result = Forced || otherControl || !manager->ProjectSettings->SameDataAs(this);
+    // Only the project length differs from the settings in force (as after
+    // an open, whose project took its length once its settings were
+    // applied): the engines hold nothing of it, so they are neither stopped
+    // nor set again.
+    const bool lengthOnly = result && !Forced && !otherControl && manager->ProjectSettings->SameEngineDataAs(*this);
     try {
         if (!result) {
             Log(text + QStringLiteral(" unchanged: nothing done ;)"));
@@ -165,19 +174,22 @@ bool TProjektSettingsClass::Activate(bool Forced) {
         inForce.CopyDataFrom(*manager->ProjectSettings);
         manager->ProjectSettings->CopyDataFrom(*this);
 
-        const TMediaStatus status = manager->Status();
-        manager->SetStatus(msStopped);
-        manager->SetUpdateDevices(false);
         struct TResume {
             TGlobalMediaManager* Manager;
             TMediaStatus Status;
+            TResume(TGlobalMediaManager* AManager, TMediaStatus AStatus) : Manager(AManager), Status(AStatus) {
+                Manager->SetStatus(msStopped);
+                Manager->SetUpdateDevices(false);
+            }
             ~TResume() {
                 Manager->SetUpdateDevices(true);
                 Manager->SetStatus(Status);
             }
-        } resume{manager, status};
+        };
+        std::optional<TResume> resume;
+        if (!lengthOnly) resume.emplace(manager, manager->Status());
 
-        if (!ApplyToEngines(TGlobalMediaManager::PlaybackSectionTimeOutMS.load())) {
+        if (!ApplyToEngines(TGlobalMediaManager::PlaybackSectionTimeOutMS.load(), !lengthOnly)) {
             // The engines kept their settings: so does the object in force,
             // and the idle pass applies these again.
             manager->ProjectSettings->CopyDataFrom(inForce);
@@ -194,15 +206,16 @@ bool TProjektSettingsClass::Activate(bool Forced) {
     return result;
 }
 
-bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS) {
+bool TProjektSettingsClass::ApplyToEngines(int TimeOutMS, bool Engines) {
     TGlobalMediaManager* manager = GlobalMediaManager;
     const TPlaybackAccess access(true, TimeOutMS);
     if (!access) return false;
 
     manager->ProjectSettings->ProjectSettings = ProjectSettings;
-    if (IWaveMixer* mixer = manager->GlobalWaveMixer()) mixer->SetSettings(WaveMixerSettings);
-    if (IControlManager* control = manager->ControlManager()) control->SetSettings(ControlManagerSettings);
-    if (IMirevoManager* mirevo = manager->MirevoManager()) {
+    if (IWaveMixer* mixer = Engines ? manager->GlobalWaveMixer() : nullptr) mixer->SetSettings(WaveMixerSettings);
+    if (IControlManager* control = Engines ? manager->ControlManager() : nullptr)
+        control->SetSettings(ControlManagerSettings);
+    if (IMirevoManager* mirevo = Engines ? manager->MirevoManager() : nullptr) {
         mirevo->SetSettings(FMirevoManagerSettings);
         if (!mirevo->GetFullScreen()) {
             if (IMirevoRenderer* renderer = mirevo->Renderer()) renderer->UpdateCurrentMultiheadPreset();

@@ -90,8 +90,11 @@ public:
 
 private:
     // Engines get the settings only under the exclusive playback section;
-    // false when it could not be had in time.
-    bool ApplyToEngines(int TimeOutMS);
+    // false when it could not be had in time. Without Engines only the
+    // record in force and the project length are set.
+    bool ApplyToEngines(int TimeOutMS, bool Engines);
+    // The same as Source in all the engines hold: all but the project length.
+    bool SameEngineDataAs(const TProjektSettingsClass& Source) const;
 
     TMirevoManagerSettings FMirevoManagerSettings;
     std::unique_ptr<TCustomMirevo_GlobalDeviceSettings> FGlobalDeviceSettings;

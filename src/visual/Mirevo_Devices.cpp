@@ -158,12 +158,15 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         std::lock_guard lock(FSlotValuesCS);
         // A slot without commands and without live input holds its defaults:
         // once they are in place (as after a reset, for most of the devices)
-        // the evaluation would write them again and change nothing.
-        if (!interactivity && !s.Command && (!list || list->CommandCount() == 0) && s.Values == *s.Defaults &&
-            (s.Targets.empty() || s.Targets == *s.Defaults))
+        // the evaluation would write them again and change nothing. A device
+        // untouched since its reset has them in every slot, unread.
+        if (!interactivity && (!list || list->CommandCount() == 0) &&
+            (FActualsAtDefaults ||
+             (!s.Command && s.Values == *s.Defaults && (s.Targets.empty() || s.Targets == *s.Defaults))))
             continue;
         // Most devices are never evaluated: a slot's targets are made at its
         // first evaluation.
+        FActualsAtDefaults = false;
         if (s.Targets.empty()) s.Targets = *s.Defaults;
         TFadeValuesRequest request;
         request.Destination = s.Values.data();
@@ -187,10 +190,15 @@ void TMirevo_ValueDevice::Update_Device(int64_t Position) {
 
 void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     std::lock_guard lock(FSlotValuesCS);
-    for (TDeviceValueSlot& s : FSlots) {
-        s.Values = *s.Defaults;
-        if (!s.Targets.empty()) s.Targets = *s.Defaults;
-        s.Command = nullptr;
+    // Most devices are never evaluated: their slots still hold the defaults
+    // of their last reset (an open resets all of them more than once).
+    if (!FActualsAtDefaults) {
+        for (TDeviceValueSlot& s : FSlots) {
+            s.Values = *s.Defaults;
+            if (!s.Targets.empty()) s.Targets = *s.Defaults;
+            s.Command = nullptr;
+        }
+        FActualsAtDefaults = true;
     }
     FStatusChanged.store(true);
     MirevoNoteDeviceUpdateRequest();
@@ -400,6 +408,7 @@ void TMirevo_SceneDevice::SteerFreeCamera(bool Restart) {
     if (!pos || !rot || pos->Values.size() < 3 || rot->Values.size() < 3) return;
     std::vector<float>& P = pos->Values;
     std::vector<float>& R = rot->Values;
+    FActualsAtDefaults = false;
     // The camera the scene was last drawn with is where the user starts.
     if (FIsFirstTimeSwitchingToFreeCameraMode.exchange(false) || Restart) {
         FCamera_InputRotationMatrix = MirevoCameraRotationMatrix(R[0], R[1], R[2]);
@@ -440,7 +449,8 @@ void TMirevo_SceneDevice::SteerFreeCamera(bool Restart) {
 void TMirevo_SceneDevice::Reset_Actuals(bool OnlyCommandrelated) {
     if (!FreeCameraMode()) {
         TMirevo_ValueDevice::Reset_Actuals(OnlyCommandrelated);
-        NoteCameraStatus();
+        // Every value is its default now: the camera is where it starts.
+        FCameraHasInitialStatus.store(true);
         return;
     }
     std::lock_guard lock(FSlotValuesCS);

@@ -253,6 +253,10 @@ protected:
     // thread while the frame's thread updates and resets the device).
     // Recursive: an evaluation may read the device's own values.
     mutable std::recursive_mutex FSlotValuesCS;
+    // Under FSlotValuesCS: no slot was written since the slots were made or
+    // last reset to their defaults (cleared by whatever writes a value, a
+    // target or the command in force).
+    bool FActualsAtDefaults = true;
     std::atomic<bool> FStatusChanged{false};
     std::atomic<int> FEvaluations{0};
 };

@@ -16,6 +16,7 @@
 #include "project/Datei_SectionItem.h"
 #include "project/OpenProjects.h"
 #include "support/TestSupport.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -135,6 +136,18 @@ TEST_F(MainEditorWindow, OpenSwitchAndCloseKeepTheTransportOnTheActiveTab) {
     EXPECT_TRUE(Window->TabSheet_NoProjectLoaded->isVisibleTo(Window.get()));
     ExpectBracketRestored();
     EXPECT_TRUE(Logged(QStringLiteral("Closing project OK [") + first + QLatin1Char(']')));
+}
+
+// The tracks' shared pictures are made with the window, before any project
+// opens, and stay after its last tab closed.
+TEST_F(MainEditorWindow, TheTracksPicturesLiveAsLongAsTheWindow) {
+    ASSERT_NE(IconTrackCustom, nullptr);
+    const QIcon* made = IconTrackCustom.get();
+    ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("pictures"), 1), true), nullptr);
+    EXPECT_TRUE(Window->Close_ActiveSheet());
+    EXPECT_EQ(IconTrackCustom.get(), made);
+    Window.reset();
+    EXPECT_EQ(IconTrackCustom, nullptr);
 }
 
 TEST_F(MainEditorWindow, BracketNestsAndGivesTheTransportItsStatusBack) {

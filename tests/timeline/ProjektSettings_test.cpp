@@ -111,10 +111,31 @@ TEST_F(ProjectSettings, ActivateAppliesOnlyWhatChanged) {
     EXPECT_EQ(Mirevo->SettingsApplied, applied + 2);
 }
 
-TEST_F(ProjectSettings, EditedProjectLengthReachesTheProject) {
+// A length edited alone reaches the project and the settings in force; the
+// engines, which hold nothing of it, are neither stopped nor set again.
+TEST_F(ProjectSettings, EditedProjectLengthReachesTheProjectAndLeavesTheEngines) {
+    Manager->SetStatus(msPlaying);
+    const int applied = Mirevo->SettingsApplied;
+    Journal.Entries.clear();
     Tab.Settings->SetProjectLength(5 * 60 * cSettingsSecond);
     EXPECT_TRUE(Tab.Settings->Activate(false));
     EXPECT_EQ(Tab.Project->ProjektLength(), 5 * 60 * cSettingsSecond);
+    EXPECT_EQ(Manager->ProjectSettings->ProjectLength(), 5 * 60 * cSettingsSecond);
+    EXPECT_TRUE(Logged("Activating settings of project [show.ZEL_Project_mirevo_zuzezuvo]... OK"));
+    EXPECT_EQ(Mirevo->SettingsApplied, applied);
+    EXPECT_FALSE(Journal.Entries.contains("audio Stopped"));
+    EXPECT_EQ(Manager->Status(), msPlaying);
+    EXPECT_FALSE(Tab.Settings->Activate(false)) << "the length is in force now";
+
+    // With another value changed too the engines are set as before.
+    Journal.Entries.clear();
+    Tab.Settings->SetProjectLength(6 * 60 * cSettingsSecond);
+    Tab.Settings->ProjectSettings.Grid_Length = 3 * cSettingsSecond;
+    EXPECT_TRUE(Tab.Settings->Activate(false));
+    EXPECT_EQ(Tab.Project->ProjektLength(), 6 * 60 * cSettingsSecond);
+    EXPECT_EQ(Mirevo->SettingsApplied, applied + 1);
+    EXPECT_TRUE(Journal.Entries.contains("audio Stopped"));
+    EXPECT_EQ(Manager->Status(), msPlaying);
 }
 
 TEST_F(ProjectSettings, ActivationThatCannotReachTheEnginesIsRetried) {

@@ -201,6 +201,64 @@ TEST_F(ObjectDeviceValuesTest, RefreshOfAnAddressLeavesItsDevicesAtTheirDefaults
     EXPECT_EQ(object->Values(TMirevoObjectFadePositionCommand::Class()), (std::vector<float>{4.0f, -2.0f, 1.0f}));
 }
 
+// A reset brings back the defaults after each change, also after one made
+// since the last reset (a device its commands moved again, a free camera
+// steered by hand), and a device nothing changed stays at its defaults.
+TEST_F(ObjectDeviceValuesTest, EveryResetBringsBackTheDefaultsOfWhatChangedSince) {
+    int64_t clock = 0;
+    TTransportServices standInTransport = TransportServices();
+    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
+    SetTransportServices(standInTransport);
+    TRendererServices standInClock = RendererServices();
+    standInClock.FrameClockMS = [&clock] { return clock; };
+    SetRendererServices(standInClock);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(
+        std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, TQMX_RendererEnvironment{}));
+    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    ASSERT_TRUE(R);
+    Manager->ObjectDevice(4)->SetEnabled(true);
+    Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
+    Add<TMirevoObjectFadePositionCommand>(4, 0, 2, {4.0f, -2.0f, 1.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_ObjectDevice* object = Manager->ObjectDevice(4);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(4);
+    const auto& objectPosition = TMirevoObjectFadePositionCommand::Class();
+    const auto& cameraPosition = TMirevoSceneCameraFadePositionCommand::Class();
+    const std::vector<float> moved{4.0f, -2.0f, 1.0f}, origin{0.0f, 0.0f, 0.0f};
+    const std::vector<float> camera{0.0f, 0.0f, MirevoDefaultCameraZ};
+
+    for (int round = 0; round < 3; ++round) {
+        Frame(5);
+        ASSERT_EQ(object->Values(objectPosition), moved) << round;
+        Manager->Reset_Actuals(false);
+        EXPECT_EQ(object->Values(objectPosition), origin) << round;
+        EXPECT_EQ(object->CommandInForce(objectPosition), nullptr) << round;
+        EXPECT_TRUE(object->StatusChanged()) << round;
+    }
+    // Reset twice with nothing between: still the defaults, still reported.
+    object->Reset_Status(false);
+    Manager->Reset_Actuals(false);
+    EXPECT_EQ(object->Values(objectPosition), origin);
+    EXPECT_TRUE(object->StatusChanged());
+
+    // The free camera, steered after a reset, goes back at the next reset
+    // once it follows its commands again.
+    Manager->SetMirevo_ActiveSceneDevice(scene);
+    scene->SetFreeCameraMode(true);
+    R->Init_InputController(2, 10, 100, 0, 0, 0);
+    clock += 500;
+    Frame(5);
+    R->Init_InputController(2, 0);
+    ASSERT_NE(scene->Values(cameraPosition), camera);
+    ASSERT_FALSE(scene->CameraHasInitialStatus());
+    scene->SetFreeCameraMode(false);
+    Manager->Reset_Actuals(false);
+    EXPECT_EQ(scene->Values(cameraPosition), camera);
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+}
+
 // With several helpers every device of 300 used addresses updates once per
 // frame, although the object update, the device basics and the camera
 // reach the same devices from several threads.

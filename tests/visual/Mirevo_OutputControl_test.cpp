@@ -395,6 +395,45 @@ TEST_F(OutputControlTest, AnInvalidScreenRectangleBecomesTheOutputWindowsBounds)
     }
 }
 
+// A project names and switches the devices it has a section for (an item it
+// lacks keeps the device's value); the devices without one keep theirs.
+TEST_F(OutputControlTest, DevicesTakeTheirSectionOfTheProjectAndTheOthersKeepTheirValues) {
+    MakeManagerWithRenderer();
+    TMirevo_ObjectDevice* named = Manager->ObjectDevice(3);
+    TMirevo_ObjectDevice* nameOnly = Manager->ObjectDevice(4);
+    TMirevo_ObjectDevice* absent = Manager->ObjectDevice(7);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(5);
+    nameOnly->SetEnabled(true);
+    absent->SetDevName(QStringLiteral("Kept"));
+    absent->SetEnabled(true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("devices.ini"));
+    {
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        ASSERT_TRUE(w.PrepareWriting());
+        w.WriteString(named->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Stage left"));
+        w.WriteBoolean(named->DefaultDevName(), QStringLiteral("Enabled"), true);
+        w.WriteString(nameOnly->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Screen"));
+        w.WriteString(scene->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Camera"));
+        ASSERT_TRUE(w.ResetMode());
+    }
+    TSectionItemDatei r;
+    r.SetDateiName(file);
+    ASSERT_TRUE(r.PrepareReading());
+    r.Version_Merker = 6.0;
+    Manager->LoadValues(r);
+    EXPECT_EQ(named->DevName(), QStringLiteral("Stage left"));
+    EXPECT_TRUE(named->Enabled());
+    EXPECT_EQ(nameOnly->DevName(), QStringLiteral("Screen"));
+    EXPECT_TRUE(nameOnly->Enabled());
+    EXPECT_EQ(scene->DevName(), QStringLiteral("Camera"));
+    EXPECT_EQ(absent->DevName(), QStringLiteral("Kept"));
+    EXPECT_TRUE(absent->Enabled());
+    EXPECT_FALSE(Manager->ObjectDevice(8)->Enabled());
+}
+
 }  // namespace
 
 namespace {
