@@ -60,7 +60,7 @@ enum TOutcome { oNone, oCompleted, oTerminated, oFailed };
 // of the streams or until it is terminated, and tears the graph down.
 class TPipelinePlayer : public TQMX_streamingMEDIA_Player_BaseClass {
 public:
-    explicit TPipelinePlayer(const QString& File, bool RealTime) : FFile(File) {
+    explicit TPipelinePlayer(const QString& File, bool RealTime) : FFile(File), FRealTime(RealTime) {
         FPlayerName = "Pipeline player";
         // A renderer that keeps to the stream's time stamps runs in real time.
         Video = TDSFilter::CreateVideoRenderer(RealTime);
@@ -83,7 +83,9 @@ public:
     void GetAudioRenderfilter(TDSFilterRef& F) override { F = nullptr; }
     void GetAudioRenderfilterPin(TDSPinRef& P) override { P = nullptr; }
     void SetSource(const TDSFilterRef&) override {}
-    HRESULT Check_ReferenceClock(bool RemoveClock) override { return Graph->SetSyncSource(RemoveClock); }
+    // The graph of a file is built without a clock (it runs as fast as it
+    // decodes): a player meant to run in real time keeps it.
+    HRESULT Check_ReferenceClock(bool RemoveClock) override { return Graph->SetSyncSource(RemoveClock && !FRealTime); }
     bool IsVideoPlayer() const override { return true; }
     void SetAssignedStreamingMediaDataObject(TQMX_StreamingMediaDataObject* Value) override {
         std::lock_guard L(FAssigned_StreamingMediaDataObject_CS);
@@ -119,6 +121,7 @@ protected:
 
 private:
     QString FFile;
+    bool FRealTime;
 };
 
 class MediaPlayerBase : public ::testing::Test {
