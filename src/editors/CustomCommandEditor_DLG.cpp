@@ -422,11 +422,24 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
     });
     if (form && FirstUpdate) {
         FirstUpdate = false;
-        if (TUndo_Manager* undo = UndoManagerOfCommand(ACommand))
+        if (TUndo_Manager* undo = UndoManagerOfCommand(ACommand)) {
+            // The snapshot saves the whole project: no frame waits for it.
+            const TSharedAccessOnly snapshot(*this);
             undo->Merken(
                 ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString()), true,
                 true, false);
+        }
     }
+}
+
+TCustomCommandEditor::TSharedAccessOnly::TSharedAccessOnly(TCustomCommandEditor& Editor) : FEditor(Editor) {
+    if (!FEditor.FWriteAccess) return;
+    FManager = FEditor.FWriteManager;
+    FEditor.FWriteAccess.reset();
+}
+
+TCustomCommandEditor::TSharedAccessOnly::~TSharedAccessOnly() {
+    if (FManager) FEditor.FWriteAccess.emplace(FManager, true);
 }
 
 bool TCustomCommandEditor::ResetParameterChangedAndUndo() {
@@ -451,12 +464,15 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
             if (shared.Granted()) {
                 const bool bulk = !CallOr(EditModeServices().SingleModeActive, false) &&
                                   manager->SelectedCommandsCount() > UpdateCommandsSuspendLimit;
-                std::optional<TCommandAccess> exclusive;
+                FWriteManager = manager;
+                FWriteAccess.emplace(manager, true);
                 std::optional<TSuspendCommandUpdates> suspended;
-                if (bulk) {
-                    exclusive.emplace(manager, true);
-                    suspended.emplace(*manager);
-                }
+                const auto leave = qScopeGuard([this, &suspended] {
+                    suspended.reset();
+                    FWriteAccess.reset();
+                    FWriteManager = nullptr;
+                });
+                if (bulk) suspended.emplace(*manager);
                 FSomeParameterChanged = false;
                 UpdateCommandFromForm(edited);
                 if (FSomeParameterChanged) {
