@@ -800,4 +800,46 @@ TEST_F(ShaderPresetEditorMainWindow, TheTreeShowsTheFiftyVariablesAndEditsAValue
     form->scButton_OK->click();
 }
 
+// A frame reads the variables under the shared command access while values
+// are typed into the tree (ThreadSanitizer reports the writes when they take
+// no access).
+TEST_F(ShaderPresetEditorMainWindow, ValuesTypedIntoTheTreeAreWrittenBesideAFrame) {
+    AddShaderReference();
+    auto* shader = Add<TMirevoShaderFadeAllValuesCommand>(3, 1 * VeSec);
+    SelectOnly({shader});
+    auto* form = Open<TForm_MirevoShaderFadeAllParametersCommandEditor>(shader);
+    ASSERT_NE(form, nullptr);
+    TCommandViewerTree* tree = form->Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->VirtualStringTree1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* values = tree->topLevelItem(0)->child(7)->child(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<float> seen{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            TCommandAccess access(M, false, 100);
+            if (!access.Granted()) continue;
+            seen.store(shader->GetShaderVariable(7).y);
+            reads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    int edits = 0;
+    for (; edits < 200 && (edits < 10 || reads.load() < 10); ++edits) {
+        ASSERT_TRUE(tree->EditNode(tree->NodeOfItem(values), 1));
+        auto* edit = qobject_cast<QLineEdit*>(tree->Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(edits % 2 ? 0.5 : 1.5));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    stop.store(true);
+    EXPECT_EQ(shader->GetShaderVariable(7).y, edits % 2 ? 1.5f : 0.5f);
+    EXPECT_GT(reads.load(), 0);
+    form->scButton_OK->click();
+}
+
 }  // namespace
