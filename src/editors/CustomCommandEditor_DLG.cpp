@@ -439,7 +439,15 @@ TCustomCommandEditor::TSharedAccessOnly::TSharedAccessOnly(TCustomCommandEditor&
 }
 
 TCustomCommandEditor::TSharedAccessOnly::~TSharedAccessOnly() {
-    if (FManager) FEditor.FWriteAccess.emplace(FManager, true);
+    if (!FManager) return;
+    // Bounded: the pass may hold a lock of the command's own here (its media
+    // batch) that a thread inside the shared access waits for. The rest of
+    // the pass then writes under the shared access, as it did before.
+    constexpr uint32_t cRetakeWaitMS = 1000;
+    FEditor.FWriteAccess.emplace(FManager, true, cRetakeWaitMS);
+    if (!FEditor.FWriteAccess->Granted())
+        commandEditorLog(QStringLiteral("Command editor: exclusive command access not taken again within ") +
+                         QString::number(cRetakeWaitMS) + QStringLiteral(" ms, the edit goes on under shared access"));
 }
 
 bool TCustomCommandEditor::ResetParameterChangedAndUndo() {
