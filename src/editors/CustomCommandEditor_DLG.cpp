@@ -430,24 +430,31 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
                 true, false);
         }
     }
+    // The write that follows this check is the first of the pass: from here
+    // the pass writes under the exclusive access.
+    if (FWriteManager && !FWriteAccess) TakeWriteAccess();
+}
+
+void TCustomCommandEditor::TakeWriteAccess() {
+    // Bounded: the pass may hold a lock of the command's own here (its media
+    // batch) that a thread inside the shared access waits for. The rest of
+    // the pass then writes under the shared access, as it did before.
+    constexpr uint32_t cWriteAccessWaitMS = 1000;
+    FWriteAccess.emplace(FWriteManager, true, cWriteAccessWaitMS);
+    if (!FWriteAccess->Granted())
+        commandEditorLog(QStringLiteral("Command editor: exclusive command access not had within ") +
+                         QString::number(cWriteAccessWaitMS) +
+                         QStringLiteral(" ms, the edit goes on under shared access"));
 }
 
 TCustomCommandEditor::TSharedAccessOnly::TSharedAccessOnly(TCustomCommandEditor& Editor) : FEditor(Editor) {
     if (!FEditor.FWriteAccess) return;
-    FManager = FEditor.FWriteManager;
+    FRetake = true;
     FEditor.FWriteAccess.reset();
 }
 
 TCustomCommandEditor::TSharedAccessOnly::~TSharedAccessOnly() {
-    if (!FManager) return;
-    // Bounded: the pass may hold a lock of the command's own here (its media
-    // batch) that a thread inside the shared access waits for. The rest of
-    // the pass then writes under the shared access, as it did before.
-    constexpr uint32_t cRetakeWaitMS = 1000;
-    FEditor.FWriteAccess.emplace(FManager, true, cRetakeWaitMS);
-    if (!FEditor.FWriteAccess->Granted())
-        commandEditorLog(QStringLiteral("Command editor: exclusive command access not taken again within ") +
-                         QString::number(cRetakeWaitMS) + QStringLiteral(" ms, the edit goes on under shared access"));
+    if (FRetake && FEditor.FWriteManager) FEditor.TakeWriteAccess();
 }
 
 bool TCustomCommandEditor::ResetParameterChangedAndUndo() {
@@ -472,8 +479,11 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
             if (shared.Granted()) {
                 const bool bulk = !CallOr(EditModeServices().SingleModeActive, false) &&
                                   manager->SelectedCommandsCount() > UpdateCommandsSuspendLimit;
+                // The exclusive access is taken at the pass's first change
+                // (SomeParameterChanged_Check); an idle pass holds no frame up.
+                // A bulk pass takes it at once, for its suspended updates.
                 FWriteManager = manager;
-                FWriteAccess.emplace(manager, true);
+                if (bulk) FWriteAccess.emplace(manager, true);
                 std::optional<TSuspendCommandUpdates> suspended;
                 const auto leave = qScopeGuard([this, &suspended] {
                     suspended.reset();

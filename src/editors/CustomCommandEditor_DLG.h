@@ -109,9 +109,10 @@ public:
     void SomeParameterChanged_Check(TCustomCommand* ACommand, const QString& aEditDescription, bool IsFromOutside,
                                     bool IsBeforeAction);
     bool ResetParameterChangedAndUndo();
-    // The transfer pass writes under the exclusive command access: a frame
-    // reads the commands under the shared one, and a string or list written
-    // meanwhile under shared access too could be read half changed. Long work
+    // The transfer pass writes under the exclusive command access, from its
+    // first change on (each write follows a SomeParameterChanged_Check): a
+    // frame reads the commands under the shared one, and a string or list
+    // written under shared access too could be read half changed. Long work
     // inside the pass (the undo snapshot before the first change, a reload
     // that may look for a missing file) runs in this scope instead, under the
     // shared access only, so that it holds no frame up; the exclusive access
@@ -125,7 +126,7 @@ public:
 
     private:
         TCustomCommandEditor& FEditor;
-        TCustomCommandListmanager* FManager = nullptr;
+        bool FRetake = false;
     };
     // OK transfers, Cancel undoes back to the opening; then CloseEditor.
     void Execute_Finished();
@@ -160,7 +161,9 @@ private:
     TUndo_Manager* UndoManagerOfCommand(TCustomCommand* ACommand) const;
 
     QPointer<TForm_CustomCommandEditor> FEditorForm;
-    // The transfer pass's exclusive access and the manager it was taken from.
+    // The transfer pass's manager (null outside a pass) and its exclusive
+    // access, taken at the pass's first change.
+    void TakeWriteAccess();
     std::optional<TCommandAccess> FWriteAccess;
     TCustomCommandListmanager* FWriteManager = nullptr;
     // The history whose base step the open dialog set (its command's
