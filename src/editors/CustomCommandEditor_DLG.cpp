@@ -422,11 +422,39 @@ void TCustomCommandEditor::SomeParameterChanged_Check(TCustomCommand* ACommand, 
     });
     if (form && FirstUpdate) {
         FirstUpdate = false;
-        if (TUndo_Manager* undo = UndoManagerOfCommand(ACommand))
+        if (TUndo_Manager* undo = UndoManagerOfCommand(ACommand)) {
+            // The snapshot saves the whole project: no frame waits for it.
+            const TSharedAccessOnly snapshot(*this);
             undo->Merken(
                 ActualUndo_InfoString + (ActualUndo_UpdateSelected ? QStringLiteral(" [+selected]") : QString()), true,
                 true, false);
+        }
     }
+    // The write that follows this check is the first of the pass: from here
+    // the pass writes under the exclusive access.
+    if (FWriteManager && !FWriteAccess) TakeWriteAccess();
+}
+
+void TCustomCommandEditor::TakeWriteAccess() {
+    // Bounded: the pass may hold a lock of the command's own here (its media
+    // batch) that a thread inside the shared access waits for. The rest of
+    // the pass then writes under the shared access, as it did before.
+    constexpr uint32_t cWriteAccessWaitMS = 1000;
+    FWriteAccess.emplace(FWriteManager, true, cWriteAccessWaitMS);
+    if (!FWriteAccess->Granted())
+        commandEditorLog(QStringLiteral("Command editor: exclusive command access not had within ") +
+                         QString::number(cWriteAccessWaitMS) +
+                         QStringLiteral(" ms, the edit goes on under shared access"));
+}
+
+TCustomCommandEditor::TSharedAccessOnly::TSharedAccessOnly(TCustomCommandEditor& Editor) : FEditor(Editor) {
+    if (!FEditor.FWriteAccess) return;
+    FRetake = true;
+    FEditor.FWriteAccess.reset();
+}
+
+TCustomCommandEditor::TSharedAccessOnly::~TSharedAccessOnly() {
+    if (FRetake && FEditor.FWriteManager) FEditor.TakeWriteAccess();
 }
 
 bool TCustomCommandEditor::ResetParameterChangedAndUndo() {
@@ -451,12 +479,18 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
             if (shared.Granted()) {
                 const bool bulk = !CallOr(EditModeServices().SingleModeActive, false) &&
                                   manager->SelectedCommandsCount() > UpdateCommandsSuspendLimit;
-                std::optional<TCommandAccess> exclusive;
+                // The exclusive access is taken at the pass's first change
+                // (SomeParameterChanged_Check); an idle pass holds no frame up.
+                // A bulk pass takes it at once, for its suspended updates.
+                FWriteManager = manager;
+                if (bulk) FWriteAccess.emplace(manager, true);
                 std::optional<TSuspendCommandUpdates> suspended;
-                if (bulk) {
-                    exclusive.emplace(manager, true);
-                    suspended.emplace(*manager);
-                }
+                const auto leave = qScopeGuard([this, &suspended] {
+                    suspended.reset();
+                    FWriteAccess.reset();
+                    FWriteManager = nullptr;
+                });
+                if (bulk) suspended.emplace(*manager);
                 FSomeParameterChanged = false;
                 UpdateCommandFromForm(edited);
                 if (FSomeParameterChanged) {

@@ -18,6 +18,7 @@
 // At most one editor dialog is open in the whole program. Main thread only.
 
 #include "foundation/forms/Form_ZELDialog.h"
+#include "project/ProjectServices.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -107,6 +109,25 @@ public:
     void SomeParameterChanged_Check(TCustomCommand* ACommand, const QString& aEditDescription, bool IsFromOutside,
                                     bool IsBeforeAction);
     bool ResetParameterChangedAndUndo();
+    // The transfer pass writes under the exclusive command access, from its
+    // first change on (each write follows a SomeParameterChanged_Check): a
+    // frame reads the commands under the shared one, and a string or list
+    // written under shared access too could be read half changed. Long work
+    // inside the pass (the undo snapshot before the first change, a reload
+    // that may look for a missing file) runs in this scope instead, under the
+    // shared access only, so that it holds no frame up; the exclusive access
+    // is taken again when the scope ends. Outside a pass it does nothing.
+    class TSharedAccessOnly {
+    public:
+        explicit TSharedAccessOnly(TCustomCommandEditor& Editor);
+        ~TSharedAccessOnly();
+        TSharedAccessOnly(const TSharedAccessOnly&) = delete;
+        TSharedAccessOnly& operator=(const TSharedAccessOnly&) = delete;
+
+    private:
+        TCustomCommandEditor& FEditor;
+        bool FRetake = false;
+    };
     // OK transfers, Cancel undoes back to the opening; then CloseEditor.
     void Execute_Finished();
     // Accepts (and, when Dropping, takes) a list of dropped file names over
@@ -140,6 +161,11 @@ private:
     TUndo_Manager* UndoManagerOfCommand(TCustomCommand* ACommand) const;
 
     QPointer<TForm_CustomCommandEditor> FEditorForm;
+    // The transfer pass's manager (null outside a pass) and its exclusive
+    // access, taken at the pass's first change.
+    void TakeWriteAccess();
+    std::optional<TCommandAccess> FWriteAccess;
+    TCustomCommandListmanager* FWriteManager = nullptr;
     // The history whose base step the open dialog set (its command's
     // project, which need not stay the active one).
     TUndo_Manager* FRestrictedUndoManager = nullptr;

@@ -52,7 +52,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -356,6 +358,60 @@ TEST_F(CommandEditorMainWindow, TransferReachesTheTickedSelectionWithOneUndoPair
         Bars = Live();
         ASSERT_EQ(Bars.size(), 4u);
     }
+}
+
+// A frame reads the commands under the shared access while the dialog
+// writes into them: the comment (a string) is never read half written, which
+// ThreadSanitizer reports when the transfer writes under the shared access
+// too. The undo snapshot before the first change saves the whole project,
+// and a frame is not held up by it.
+TEST_F(CommandEditorMainWindow, FramesReadTheEditedCommandBesideTheTransfer) {
+    SelectOnly({Bars[1]});
+    EditFromMenu(Bars[1]);
+    TForm_CustomCommandEditor* form = Form();
+    ASSERT_NE(form, nullptr);
+    TUndo_Manager* undo = Project->UndoManager();
+    std::atomic<int> snapshotsBesideAFrame{0};
+    const auto save = undo->OnSaveIt;
+    undo->OnSaveIt = [&](TUndo_Manager* U, TQMXFileStream& File, bool SetDirty, bool SaveAsDeleted,
+                         const QString& Info) {
+        std::thread frame([&] {
+            if (!M->Enter_CS_CommandListManager(false, 0)) return;
+            snapshotsBesideAFrame.fetch_add(1);
+            M->Leave_CS_CommandListManager(false);
+        });
+        frame.join();
+        save(U, File, SetDirty, SaveAsDeleted, Info);
+    };
+    const auto restore = qScopeGuard([&] { undo->OnSaveIt = save; });
+    TCustomCommand* edited = Bars[1];
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            TCommandAccess access(M, false, 100);
+            if (!access.Granted()) continue;
+            // A frame reads its commands over a while, not once.
+            for (int i = 0; i < 200; ++i) {
+                const QString comment = edited->GetComment();
+                if (!comment.isEmpty() && !comment.startsWith(QLatin1String("Take "))) ADD_FAILURE() << "torn";
+            }
+            reads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    int transfers = 0;
+    for (; transfers < 2000 && (transfers < 200 || reads.load() < 200); ++transfers) {
+        form->Comment = QStringLiteral("Take ") + QString::number(transfers) + QString(transfers % 7, QLatin1Char('.'));
+        Transfer();
+    }
+    stop.store(true);
+    EXPECT_EQ(edited->GetComment(), form->Comment);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(snapshotsBesideAFrame.load(), 1) << "the undo snapshot held the frames up";
 }
 
 TEST_F(CommandEditorMainWindow, EndingTheDialogCancelsKeepsOrClosesAsTheWayOutSays) {

@@ -64,8 +64,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace mainwindowtest;
@@ -689,6 +692,45 @@ TEST_F(ShaderPresetEditorMainWindow, PresetsAndResetAreAppliedWithAnUndoPair) {
     EXPECT_EQ(restored->GetShaderVariable(4).z, 1.0f);
 }
 
+// A frame reads the variables under the shared command access while presets
+// are applied: it sees each preset whole or not at all, never a variable
+// half written (ThreadSanitizer reports the writes when they take no access).
+TEST_F(ShaderPresetEditorMainWindow, AFrameSeesAPresetWholeOrNotAtAll) {
+    AddShaderReference();
+    auto* shader = Add<TMirevoShaderFadeAllValuesCommand>(3, 1 * VeSec);
+    SelectOnly({shader});
+    auto* form = Open<TForm_MirevoShaderFadeAllParametersCommandEditor>(shader);
+    ASSERT_NE(form, nullptr);
+    form->scGPCheckBox_Presets_UndefinedToZeroDefault->setChecked(true);
+    const TQMX_Value4 warm{1, 0.5f, 0.25f, 1}, seven{2, 2, 2, 2}, zero{0, 0, 0, 0};
+    const auto same = [](const TQMX_Value4& A, const TQMX_Value4& B) { return std::memcmp(&A, &B, sizeof A) == 0; };
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            TCommandAccess access(M, false, 100);
+            if (!access.Granted()) continue;
+            // "Warm" sets variables 3 and 7 and leaves the others at zero.
+            const bool warmed = same(shader->GetShaderVariable(3), warm);
+            for (int i = 0; i < 50; ++i) {
+                const TQMX_Value4 expected = !warmed ? zero : i == 3 ? warm : i == 7 ? seven : zero;
+                if (!same(shader->GetShaderVariable(i), expected)) torn.fetch_add(1);
+            }
+            reads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    for (int i = 0; i < 400 && (i < 40 || reads.load() < 40); ++i)
+        Choose(form, i % 2 ? QStringLiteral("Reset all to zero") : QStringLiteral("Warm"));
+    stop.store(true);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    form->scButton_Cancel->click();
+}
+
 TEST_F(ShaderPresetEditorMainWindow, AFailedPresetLeavesTheCommandAsItWasAndStoresNoAfterStep) {
     AddShaderReference();
     auto* shader = Add<TMirevoShaderFadeAllValuesCommand>(3, 1 * VeSec, [](TMirevoShaderFadeAllValuesCommand* C) {
@@ -755,6 +797,48 @@ TEST_F(ShaderPresetEditorMainWindow, TheTreeShowsTheFiftyVariablesAndEditsAValue
     EXPECT_EQ(sv7->child(1)->text(1), QStringLiteral("000.5000000"));
     EXPECT_TRUE(StepTexts().join('\n').contains(QStringLiteral("Shader: Fade parameters[SV[7]")))
         << StepTexts().join('\n').toStdString();
+    form->scButton_OK->click();
+}
+
+// A frame reads the variables under the shared command access while values
+// are typed into the tree (ThreadSanitizer reports the writes when they take
+// no access).
+TEST_F(ShaderPresetEditorMainWindow, ValuesTypedIntoTheTreeAreWrittenBesideAFrame) {
+    AddShaderReference();
+    auto* shader = Add<TMirevoShaderFadeAllValuesCommand>(3, 1 * VeSec);
+    SelectOnly({shader});
+    auto* form = Open<TForm_MirevoShaderFadeAllParametersCommandEditor>(shader);
+    ASSERT_NE(form, nullptr);
+    TCommandViewerTree* tree = form->Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->VirtualStringTree1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* values = tree->topLevelItem(0)->child(7)->child(1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<float> seen{0};
+    std::thread frame([&] {
+        while (!stop.load()) {
+            TCommandAccess access(M, false, 100);
+            if (!access.Granted()) continue;
+            seen.store(shader->GetShaderVariable(7).y);
+            reads.fetch_add(1);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop.store(true);
+        frame.join();
+    });
+    int edits = 0;
+    for (; edits < 200 && (edits < 10 || reads.load() < 10); ++edits) {
+        ASSERT_TRUE(tree->EditNode(tree->NodeOfItem(values), 1));
+        auto* edit = qobject_cast<QLineEdit*>(tree->Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(edits % 2 ? 0.5 : 1.5));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    stop.store(true);
+    EXPECT_EQ(shader->GetShaderVariable(7).y, edits % 2 ? 1.5f : 0.5f);
+    EXPECT_GT(reads.load(), 0);
     form->scButton_OK->click();
 }
 

@@ -144,6 +144,9 @@ void TMirevoModifierLoadObjectCommandEditor::UpdateCommandFromForm(TCustomComman
     }
     if (!changed) return;
     FPendingDeviceResets.insert(command->Address());
+    // The rendering lock is taken as the frames take it: beside the shared
+    // command access, not inside the exclusive one.
+    const TSharedAccessOnly reset(*this);
     RetryPendingDeviceResets();
 }
 

@@ -605,7 +605,12 @@ void TMirevoObjectLoadObjectCommandEditor::TFormPass::Finish() {
     decision.Command = ACommand;
     decision.Changed = Editor.FSomeParameterChanged;
     if (loopChanged || Editor.FSomeParameterChanged || restart) {
-        C->Reload(false, loopChanged || restart, true);
+        {
+            // The reload binds its files under a lock of their own and may ask
+            // for a missing file: the frames go on meanwhile.
+            const TCustomCommandEditor::TSharedAccessOnly reload(Editor);
+            C->Reload(false, loopChanged || restart, true);
+        }
         decision.Reloaded = true;
         decision.Restarted = loopChanged || restart;
         Editor.CopyCommandToForm();

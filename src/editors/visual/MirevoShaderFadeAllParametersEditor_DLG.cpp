@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -164,6 +165,10 @@ bool TForm_MirevoShaderFadeAllParametersCommandEditor::ApplyPreset(TMirevoShader
             Command->SetShaderVariable(Index, Value);
     };
     if (undo) undo->Merken(text, true, true, false);
+    // A frame reads the variables under the shared command access: it sees
+    // the preset applied whole or not at all.
+    std::optional<TCommandAccess> access;
+    if (TCustomCommandListmanager* manager = Command->ParentCommandListManager()) access.emplace(manager, true);
     try {
         if (reset || scGPCheckBox_Presets_UndefinedToZeroDefault->isChecked())
             for (int i = 0; i < TMirevoShaderFadeAllValuesCommand::Num_ShaderVariables; ++i) write(i, TQMX_Value4{});
@@ -180,11 +185,13 @@ bool TForm_MirevoShaderFadeAllParametersCommandEditor::ApplyPreset(TMirevoShader
         // no after step.
         for (int i = 0; i < TMirevoShaderFadeAllValuesCommand::Num_ShaderVariables; ++i)
             Command->SetShaderVariable(i, before[size_t(i)]);
+        access.reset();
         Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->Initialize(Command);
         GlobalApplicationHintText(text + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()), true,
                                   QStringLiteral("Global"));
         return false;
     }
+    access.reset();
     Frame_ZEL_CommandViewerEditor_ShaderFadeAllParams->Initialize(Command);
     if (undo) undo->Merken(text, false, true, false);
     return true;

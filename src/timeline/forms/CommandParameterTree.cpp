@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // A node of the parameter tree: its row and the data the command gave it.
@@ -146,6 +147,17 @@ TQMX_InTreeEditorLink_TMouseUpDownEdit::TQMX_InTreeEditorLink_TMouseUpDownEdit(T
     OnChange = [this](QObject*) { EditChange(); };
 }
 
+namespace {
+// An in-place edit writes into the command under the exclusive command
+// access: a frame reads the parameters under the shared one.
+template <class TWrite>
+void WriteIntoCommand(TCustomCommand* Command, TWrite&& Write) {
+    std::optional<TCommandAccess> Access;
+    if (TCustomCommandListmanager* Manager = Command->ParentCommandListManager()) Access.emplace(Manager, true);
+    Write();
+}
+}  // namespace
+
 void TQMX_InTreeEditorLink_TMouseUpDownEdit::EditChange() {
     // The command puts the current value in while the editor is still
     // hidden: that is no change of the parameter.
@@ -155,7 +167,7 @@ void TQMX_InTreeEditorLink_TMouseUpDownEdit::EditChange() {
     if (!Data) return;
     FBaseObject->CheckUndoMerken(true);
     TQMX_InTreeEditorLink_TMouseUpDownEdit* Self = this;
-    Data->Command->InTreeEditor_MouseUpDownEdit_OnChange(Self, Data);
+    WriteIntoCommand(Data->Command, [&] { Data->Command->InTreeEditor_MouseUpDownEdit_OnChange(Self, Data); });
     FBaseObject->CheckUndoMerken(false);
     if (Link->Tree()) Link->Tree()->InvalidateNode(Link->Node());
 }
@@ -205,7 +217,7 @@ void TQMX_InTreeEditorLink_TColorDialog::ColorChanged(const QColor& Current) {
     FColorValue = InTreeEditorColorToColorValue(uint32_t(Current.red()) | uint32_t(Current.green()) << 8 |
                                                 uint32_t(Current.blue()) << 16);
     TQMX_InTreeEditorLink_TColorDialog* Self = this;
-    Data->Command->InTreeEditor_ColorDialog_OnChange(Self, Data);
+    WriteIntoCommand(Data->Command, [&] { Data->Command->InTreeEditor_ColorDialog_OnChange(Self, Data); });
     FBaseObject->CheckUndoMerken(false);
     if (Link->Tree()) Link->Tree()->InvalidateNode(Link->Node());
 }
