@@ -436,6 +436,9 @@ public:
     // re-initialisation pass) runs it again.
     bool UpdateObject(int64_t Position, bool CheckForAlreadyLoadedObjects);
     void Update_Object(int64_t Position, bool Forced) override { UpdateObject(Position, Forced); }
+    bool ObjectUpdateFoundNothingAt(int64_t Position) const override {
+        return FFoundNothingAt.load() == Position && Position != cNothingFoundUnknown;
+    }
     // The mask-coordinates, light and modifier devices of the address.
     void Update_DeviceBasics(int64_t Position) override;
     // The camera of the object (its scene device).
@@ -694,6 +697,11 @@ private:
     TLoadObjectStatistics FStatistics{};
     std::atomic<int> FActual_DrawingIndex{-1};
     std::atomic<int> FObjectUpdates{0};
+    // The position of the last object update when it found nothing at the
+    // address (see ObjectUpdateFoundNothingAt); cleared by every update that
+    // starts and by a status reset.
+    static constexpr int64_t cNothingFoundUnknown = std::numeric_limits<int64_t>::min();
+    std::atomic<int64_t> FFoundNothingAt{cNothingFoundUnknown};
     std::atomic<bool> Reset_Status_Rekursion{false};
     // The live-stream step of the object update: the base time kept while
     // the same stream plays on, else taken anew.
