@@ -135,6 +135,11 @@ public:
     virtual void Update_Device(int64_t Position) = 0;
     virtual void Update_DeviceBasics(int64_t Position) = 0;
     virtual void Update_ModifierImageFile(int64_t Position, bool Forced) = 0;
+    // The last object update ran at Position and found nothing at the
+    // device's address (no command in force, no live input, every value its
+    // default, nothing loaded): a forced update there would find the same.
+    // False when not known.
+    virtual bool ObjectUpdateFoundNothingAt(int64_t /*Position*/) const { return false; }
     // The object device's current load-object command, or the modifier
     // device's current load-image command; none for other devices.
     virtual IFileUsingCommand* CurrentFileUsingCommand() = 0;

@@ -325,7 +325,9 @@ void TGlobalMediaManager::RefreshAllDevices() {
             object->SetNeedsUpdate_Object(true);
             object->SetNeedsUpdate_Device(true);
             object->Reset_StatusCalledForThisFrame();
-            object->Update_Object(P, true);
+            // The pass hands on what the first one loaded; where that one
+            // found nothing at all (most addresses), it would find the same.
+            if (!object->ObjectUpdateFoundNothingAt(P)) object->Update_Object(P, true);
             object->SetNeedsUpdate_Object(true);
         }
     }

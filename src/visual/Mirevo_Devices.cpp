@@ -100,6 +100,15 @@ float TMirevo_ValueDevice::Value(const TCustomCommandClass& Class, int Index) co
     return s && Index >= 0 && Index < int(s->Values.size()) ? s->Values[size_t(Index)] : 0.0f;
 }
 
+void TMirevo_ValueDevice::ReadValuesInto(std::initializer_list<TValuesRead> Reads) const {
+    std::lock_guard lock(FSlotValuesCS);
+    for (const TValuesRead& r : Reads) {
+        const TDeviceValueSlot* s = Slot(r.Class);
+        const int have = s ? std::min(r.Count, int(s->Values.size())) : 0;
+        for (int i = 0; i < r.Count; ++i) r.To[i] = i < have ? s->Values[size_t(i)] : 0.0f;
+    }
+}
+
 TD3DXVECTOR3 TMirevo_ValueDevice::Value3(const TCustomCommandClass& Class) const {
     std::lock_guard lock(FSlotValuesCS);
     const TDeviceValueSlot* s = Slot(Class);
@@ -147,19 +156,31 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
     TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
     if (!commands) return false;
     FEvaluations.fetch_add(1);
-    bool changed = false;
+    const auto evaluated = [Filter](const TDeviceValueSlot& S) {
+        return !S.Values.empty() && (!Filter || Filter(*S.Class));
+    };
+    // The lists and the live input are looked up first, outside the values'
+    // lock; the slots are then evaluated under one entry of it.
+    bool anyInput = false;
     for (TDeviceValueSlot& s : FSlots) {
-        if (s.Values.empty() || (Filter && !Filter(*s.Class))) continue;
+        if (!evaluated(s)) continue;
         TCommandList* list = SlotList(s, commands);
         // Interactivity input (v66): the set of this class and address, when one exists.
-        TQMX_InteractivityValueClass* interactivity =
-            FContext ? FContext->ContextInteractivityValueSet(*s.Class, Address()) : nullptr;
-        // The lists are looked up above, outside the values' lock.
-        std::lock_guard lock(FSlotValuesCS);
+        s.Interactivity = FContext->ContextInteractivityValueSet(*s.Class, Address());
+        anyInput = anyInput || s.Interactivity || (list && list->CommandCount() > 0);
+    }
+    bool changed = false;
+    std::lock_guard lock(FSlotValuesCS);
+    // A device untouched since its reset, without commands and without live
+    // input, holds its defaults in every slot: nothing to write.
+    if (!anyInput && FActualsAtDefaults) return false;
+    for (TDeviceValueSlot& s : FSlots) {
+        if (!evaluated(s)) continue;
+        TCommandList* list = s.List;
+        TQMX_InteractivityValueClass* interactivity = s.Interactivity;
         // A slot without commands and without live input holds its defaults:
         // once they are in place (as after a reset, for most of the devices)
-        // the evaluation would write them again and change nothing. A device
-        // untouched since its reset has them in every slot, unread.
+        // the evaluation would write them again and change nothing.
         if (!interactivity && (!list || list->CommandCount() == 0) &&
             (FActualsAtDefaults ||
              (!s.Command && s.Values == *s.Defaults && (s.Targets.empty() || s.Targets == *s.Defaults))))
@@ -515,17 +536,19 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
     {
         std::lock_guard lock(MirevoLightDevicesLock);
         S.StatusChanged_LightDevice = changed;
-        S.DiffuseColor = TD3DCOLORVALUE{Value(colour, 0), Value(colour, 1), Value(colour, 2), 1.0f};
-        S.Position = TD3DXVECTOR3{Value(pos, 0), Value(pos, 1), Value(pos, 2)};
-        S.Direction = TD3DXVECTOR3{Value(rot, 0), Value(rot, 1), Value(rot, 2)};
-        S.Range = Value(par, 0);
-        S.Falloff = Value(par, 1);
-        S.Attenuation0 = Value(par, 2);
-        S.Attenuation1 = Value(par, 3);
-        S.Attenuation2 = Value(par, 4);
-        S.Theta = Value(par, 5);
-        S.Phi = Value(par, 6);
-        for (int i = 0; i < 20; ++i) S.ShaderlightVar[i] = Value(par, 7 + i);
+        float c[3], p[3], r[3], q[27];
+        ReadValuesInto({{colour, c, 3}, {pos, p, 3}, {rot, r, 3}, {par, q, 27}});
+        S.DiffuseColor = TD3DCOLORVALUE{c[0], c[1], c[2], 1.0f};
+        S.Position = TD3DXVECTOR3{p[0], p[1], p[2]};
+        S.Direction = TD3DXVECTOR3{r[0], r[1], r[2]};
+        S.Range = q[0];
+        S.Falloff = q[1];
+        S.Attenuation0 = q[2];
+        S.Attenuation1 = q[3];
+        S.Attenuation2 = q[4];
+        S.Theta = q[5];
+        S.Phi = q[6];
+        for (int i = 0; i < 20; ++i) S.ShaderlightVar[i] = q[7 + i];
         if (auto* mode = dynamic_cast<TMirevoLightSetParametersCommand*>(
                 SetParametersCommandInForce(TMirevoLightSetParametersCommand::Class(), Position))) {
             S.LightType = mode->LightType;
@@ -565,11 +588,13 @@ void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
 }
 
 void TMirevo_MaskCoordsDevice::StatusFromValues() {
-    Status.Pos = {Value(TMirevoMaskCoordsFadePositionCommand::Class(), 0),
-                  Value(TMirevoMaskCoordsFadePositionCommand::Class(), 1)};
-    Status.Scale = {Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 0),
-                    Value(TMirevoMaskCoordsFadeScaleCommand::Class(), 1)};
-    Status.Rotation = Value(TMirevoMaskCoordsFadeRotationCommand::Class(), 0);
+    float p[2], sc[2], r[1];
+    ReadValuesInto({{TMirevoMaskCoordsFadePositionCommand::Class(), p, 2},
+                    {TMirevoMaskCoordsFadeScaleCommand::Class(), sc, 2},
+                    {TMirevoMaskCoordsFadeRotationCommand::Class(), r, 1}});
+    Status.Pos = {p[0], p[1]};
+    Status.Scale = {sc[0], sc[1]};
+    Status.Rotation = r[0];
 }
 
 void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
@@ -639,12 +664,17 @@ void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
     const bool changed = EvaluateSlots(Position);
     if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
     TMirevo_ModifierDeviceStatus& S = Status.S;
-    S.EffectFactor = Value(TMirevoModifierFadeEffectFactorCommand::Class(), 0);
-    S.EffectOffset = Value(TMirevoModifierFadeEffectOffsetCommand::Class(), 0);
-    S.Pos = {Value(TMirevoModifierFadePositionCommand::Class(), 0),
-             Value(TMirevoModifierFadePositionCommand::Class(), 1)};
-    S.Scale = {Value(TMirevoModifierFadeScaleCommand::Class(), 0), Value(TMirevoModifierFadeScaleCommand::Class(), 1)};
-    S.Rotation = Value(TMirevoModifierFadeRotationCommand::Class(), 0);
+    float f[1], o[1], p[2], sc[2], r[1];
+    ReadValuesInto({{TMirevoModifierFadeEffectFactorCommand::Class(), f, 1},
+                    {TMirevoModifierFadeEffectOffsetCommand::Class(), o, 1},
+                    {TMirevoModifierFadePositionCommand::Class(), p, 2},
+                    {TMirevoModifierFadeScaleCommand::Class(), sc, 2},
+                    {TMirevoModifierFadeRotationCommand::Class(), r, 1}});
+    S.EffectFactor = f[0];
+    S.EffectOffset = o[0];
+    S.Pos = {p[0], p[1]};
+    S.Scale = {sc[0], sc[1]};
+    S.Rotation = r[0];
     NeedsUpdate_Device.store(false);
 }
 

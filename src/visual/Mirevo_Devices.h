@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,8 @@ struct TDeviceValueSlot {
     TCustomCommand* Command = nullptr;
     // The class's list at the device's address as last looked up.
     TCommandList* List = nullptr;
+    // The live input of the class and address as last looked up (none: null).
+    TQMX_InteractivityValueClass* Interactivity = nullptr;
     // Evaluates the slot's list for the thread that updates the device.
     TFadeListEvaluator Evaluator;
 
@@ -191,6 +194,17 @@ public:
     // The current values of a class the device reads (empty for others).
     std::vector<float> Values(const TCustomCommandClass& Class) const;
     float Value(const TCustomCommandClass& Class, int Index) const;
+    // The first values of several classes under one entry of the values'
+    // lock: Reads[i].Count values of Reads[i].Class into Reads[i].To (0 for
+    // those the class lacks). A device's status takes dozens of values at
+    // each update; a lock and a slot search for each of them made that most
+    // of the update of a device without commands.
+    struct TValuesRead {
+        const TCustomCommandClass& Class;
+        float* To;
+        int Count;
+    };
+    void ReadValuesInto(std::initializer_list<TValuesRead> Reads) const;
     // The first three values of a class at once (0 for those it lacks).
     TD3DXVECTOR3 Value3(const TCustomCommandClass& Class) const;
     // Hands the current values of a class (empty for others) to Read under
@@ -422,6 +436,9 @@ public:
     // re-initialisation pass) runs it again.
     bool UpdateObject(int64_t Position, bool CheckForAlreadyLoadedObjects);
     void Update_Object(int64_t Position, bool Forced) override { UpdateObject(Position, Forced); }
+    bool ObjectUpdateFoundNothingAt(int64_t Position) const override {
+        return FFoundNothingAt.load() == Position && Position != cNothingFoundUnknown;
+    }
     // The mask-coordinates, light and modifier devices of the address.
     void Update_DeviceBasics(int64_t Position) override;
     // The camera of the object (its scene device).
@@ -680,6 +697,11 @@ private:
     TLoadObjectStatistics FStatistics{};
     std::atomic<int> FActual_DrawingIndex{-1};
     std::atomic<int> FObjectUpdates{0};
+    // The position of the last object update when it found nothing at the
+    // address (see ObjectUpdateFoundNothingAt); cleared by every update that
+    // starts and by a status reset.
+    static constexpr int64_t cNothingFoundUnknown = std::numeric_limits<int64_t>::min();
+    std::atomic<int64_t> FFoundNothingAt{cNothingFoundUnknown};
     std::atomic<bool> Reset_Status_Rekursion{false};
     // The live-stream step of the object update: the base time kept while
     // the same stream plays on, else taken anew.

@@ -101,6 +101,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     else if (Update_DeviceBasics_Prepared.fetch_add(1) + 1 > 1)
         return FDrawFlag.load();
     std::lock_guard lock(FUpdate_Object_CS);
+    FFoundNothingAt.store(cNothingFoundUnknown);
     if (!FContext || !FContext->DeviceCommandListManager()) {
         // The project's commands are gone with it.
         FActual_SetParametersCommand.store(nullptr);
@@ -151,6 +152,18 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
     const bool draw = load != nullptr && Position >= load->StartZeit();
     FDrawFlag.store(draw);
     UpdateWebData(load, draw);
+    if (!load && !FActual_SetParametersCommand.load() && !FObjectDrawer) {
+        // No slot was evaluated (none had commands or live input) and the
+        // shader channels have no commands either.
+        const TDeviceValueSlot* channels = Slot(TMirevoShaderFadeValueCommand::Class());
+        bool atDefaults;
+        {
+            std::lock_guard values(FSlotValuesCS);
+            atDefaults = FActualsAtDefaults;
+        }
+        if (atDefaults && (!channels || !channels->List || channels->List->CommandCount() == 0))
+            FFoundNothingAt.store(Position);
+    }
     return draw;
 }
 
@@ -899,6 +912,7 @@ void TMirevo_ObjectDevice::Reset_Status(bool Full) {
     }
     ResetFrameCounter();
     Update_DeviceBasics_Prepared.store(0);
+    FFoundNothingAt.store(cNothingFoundUnknown);
     Update_Basics_Prepared.store(0);
     Update_WorldMatrix_Prepared = false;
     Update_Scene_Prepared = false;

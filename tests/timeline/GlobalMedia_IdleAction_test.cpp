@@ -96,6 +96,15 @@ TEST_F(IdlePass, DeviceUpdatesResumeOnTheLastResume) {
     EXPECT_EQ(Mirevo->ObjectDevice.Updates, 2);
 }
 
+// The forced second pass hands on what the first one loaded: an object whose
+// first update found nothing is not updated a second time.
+TEST_F(IdlePass, TheForcedObjectPassSkipsObjectsThatFoundNothing) {
+    Mirevo->ObjectDevice.FoundNothing = true;
+    Manager->SetUpdateDevices(false);
+    Manager->SetUpdateDevices(true);
+    EXPECT_EQ(Mirevo->ObjectDevice.Updates, 1);
+}
+
 // The devices are reset once as their updates are suspended: the resets an
 // open asks for while they stay suspended find them at rest, until the
 // resume has evaluated them again.

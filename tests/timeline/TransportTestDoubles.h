@@ -256,8 +256,10 @@ public:
     void Update_DeviceBasics(int64_t) override {}
     void Update_ModifierImageFile(int64_t, bool) override {}
     IFileUsingCommand* CurrentFileUsingCommand() override { return Command; }
+    bool ObjectUpdateFoundNothingAt(int64_t) const override { return FoundNothing; }
 
     int Updates = 0;
+    bool FoundNothing = false;
     std::function<void()> OnUpdateDevice;
     IFileUsingCommand* Command = nullptr;
 };

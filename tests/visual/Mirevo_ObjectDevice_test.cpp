@@ -307,6 +307,33 @@ TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     EXPECT_NEAR(object->Value(TMirevoObjectFadeColorACommand::Class(), 0), 0.8f, 1e-6);
 }
 
+// The refresh of all devices skips its second object pass where the first
+// found nothing: only an address without any command in force, live input
+// or loaded object may read so, and only at the position of that update.
+TEST_F(ObjectDeviceValuesTest, AnObjectUpdateFindsNothingOnlyAtAnAddressWithoutCommands) {
+    MakeManager(0);
+    Add<TMirevoObjectLoadObjectCommand>(1, 0, 100, {});
+    Add<TMirevoObjectSetParametersCommand>(2, 0, 100, {});
+    Add<TMirevoObjectFadePositionCommand>(3, 0, 2, {4.0f, -2.0f, 1.0f});
+    // A fade that has not begun yet still leaves the object's values to it.
+    Add<TMirevoObjectFadeColorACommand>(4, 50, 2, {0.5f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    const struct {
+        int Address;
+        bool FoundNothing;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        TMirevo_ObjectDevice* object = Manager->ObjectDevice(c.Address);
+        object->Update_Object(5 * Sec, false);
+        EXPECT_EQ(object->ObjectUpdateFoundNothingAt(5 * Sec), c.FoundNothing) << "address " << c.Address;
+        EXPECT_FALSE(object->ObjectUpdateFoundNothingAt(6 * Sec)) << "address " << c.Address;
+    }
+    TMirevo_ObjectDevice* empty = Manager->ObjectDevice(0);
+    Manager->Reset_ObjectDeviceForRefresh(0);
+    EXPECT_FALSE(empty->ObjectUpdateFoundNothingAt(5 * Sec));
+}
+
 // An object is opaque until an alpha command is in force: the first alpha
 // command begun in its middle starts from there (no drop to black where it
 // begins); a later one starts from its predecessor's value, and other value
