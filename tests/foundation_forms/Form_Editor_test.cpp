@@ -6,6 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
@@ -179,6 +181,32 @@ TEST_F(FormEditorTest, RightClickOpensThePopupMenuWhileCommandWorkWaits) {
     releaseRight();
     EXPECT_EQ(shownWithCounter, before + 1);
     EXPECT_EQ(ExclusiveCommandAccessCounter.load(), before);
+}
+
+// The banded frame must look exactly like QTabWidget's own, for heights that
+// end on a band, inside one and below a single band; a sheet filled with
+// white shows any row the bands miss or draw twice.
+TEST(FileTabWidget, FrameMatchesTheStandardTabWidget) {
+    for (const QSize size : {QSize(420, 64 + 2 * cPaintBandHeight), QSize(300, 517), QSize(200, 40)}) {
+        SCOPED_TRACE(size.height());
+        auto grab = [&](QTabWidget& Tabs) {
+            auto* page = new QLabel(QStringLiteral("page"));
+            page->setAutoFillBackground(false);
+            Tabs.addTab(page, QStringLiteral("c10000.ZEL_Project"));
+            Tabs.addTab(new QWidget, QStringLiteral("second"));
+            Tabs.resize(size);
+            Tabs.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&Tabs));
+            return Tabs.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        QTabWidget standard;
+        TFileTabWidget banded;
+        const QImage expected = grab(standard);
+        const QImage actual = grab(banded);
+        actual.save(zeltest::screenshotPath(QStringLiteral("FileTabWidget_%1").arg(size.height())));
+        ASSERT_EQ(actual.size(), expected.size());
+        EXPECT_TRUE(actual == expected);
+    }
 }
 
 }  // namespace

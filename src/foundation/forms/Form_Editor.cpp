@@ -12,10 +12,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -28,6 +31,36 @@ QVBoxLayout* FillingLayout(QWidget* Parent) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TFileTabWidget
+// ---------------------------------------------------------------------------
+
+void PaintInBands(QPainter& Painter, const QRect& Area, const std::function<void(QPainter&)>& Paint) {
+    for (int top = Area.top(); top <= Area.bottom(); top += cPaintBandHeight) {
+        Painter.save();
+        Painter.setClipRect(QRect(Area.left(), top, Area.width(), std::min(cPaintBandHeight, Area.bottom() + 1 - top)),
+                            Qt::IntersectClip);
+        Paint(Painter);
+        Painter.restore();
+    }
+}
+
+void TFileTabWidget::paintEvent(QPaintEvent* Event) {
+    if (documentMode()) {
+        QTabWidget::paintEvent(Event);
+        return;
+    }
+    // The same frame QTabWidget draws, in low bands: drawn whole, its long
+    // semi-transparent edges go through the raster engine's worker threads,
+    // and waking them costs far more than the lines themselves.
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+    QStylePainter painter(this);
+    PaintInBands(painter, option.rect,
+                 [&](QPainter& P) { style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &P, this); });
+}
 
 // ---------------------------------------------------------------------------
 // TDateiSheet
@@ -70,7 +103,7 @@ TForm_Editor::TForm_Editor(QWidget* AOwner) : TFormZEL(AOwner) {
     Panel_EditorBase->setObjectName(QStringLiteral("Panel_EditorBase"));
     FillingLayout(Panel_BaseContent)->addWidget(Panel_EditorBase);
 
-    PageControl_Dateien = new QTabWidget(Panel_EditorBase);
+    PageControl_Dateien = new TFileTabWidget(Panel_EditorBase);
     PageControl_Dateien->setObjectName(QStringLiteral("PageControl_Dateien"));
     FillingLayout(Panel_EditorBase)->addWidget(PageControl_Dateien);
 

@@ -9,12 +9,13 @@
 #include "foundation/forms/Form_ZEL.h"
 
 #include <QString>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <functional>
 
 class QMenu;
-class QTabWidget;
+class QPainter;
 
 class TForm_Editor;
 
@@ -24,6 +25,21 @@ using TCloseQueryEvent = std::function<void(QObject* Sender, bool& CanClose)>;
 using TModifyStringEvent = std::function<void(QObject* Sender, QString& AString)>;
 // A mouse button went down on a sheet (button, position in the sheet).
 using TSheetMouseEvent = std::function<void(QObject* Sender, Qt::MouseButton Button, const QPoint& Position)>;
+
+// Paints Area as horizontal bands of cPaintBandHeight rows, each pass clipped
+// to its band: the raster engine then keeps every fill on the calling thread
+// (it hands runs of about 100 rows and more to its worker threads).
+inline constexpr int cPaintBandHeight = 32;
+void PaintInBands(QPainter& Painter, const QRect& Area, const std::function<void(QPainter&)>& Paint);
+
+// The editor's tab widget: it draws its frame as QTabWidget does, in bands.
+class TFileTabWidget : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+};
 
 // The tab sheet of one document. The "Tag" property -1 keeps the sheet's
 // caption and hint as they are.
