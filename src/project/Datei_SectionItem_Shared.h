@@ -7,11 +7,15 @@
 #include <QString>
 #include <QStringView>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace SectionItemFile {
@@ -19,29 +23,88 @@ namespace SectionItemFile {
 // What the reader of a large file lets go of at its end (the section table
 // of its headers, the parser ahead and its batches: tens of megabytes in
 // many blocks) is freed on a thread of its own instead of by the thread
-// closing the file. One release runs at a time: the next one, the next
-// project's open and the program's end wait for it.
+// closing the file. The thread is started with the first release and kept:
+// handing a release over costs the reader neither a thread's start nor a
+// wait for the release before it. Releases run one at a time, in the order
+// they were handed over; the next project's open and the program's end wait
+// for those handed over.
 class TReaderRelease {
 public:
-    ~TReaderRelease() { Wait(); }
+    TReaderRelease() = default;
+    ~TReaderRelease() {
+        std::unique_lock<std::mutex> lock(FLock);
+        FEnding = true;
+        FAsked.notify_all();
+        if (!FThread.joinable()) return;
+        lock.unlock();
+        FThread.join();
+    }
+    TReaderRelease(const TReaderRelease&) = delete;
+    TReaderRelease& operator=(const TReaderRelease&) = delete;
+
     template <class TWork>
     void Start(TWork&& Work) {
-        const std::lock_guard<std::mutex> lock(FLock);
-        if (FThread.joinable()) FThread.join();
-        try {
-            FThread = std::thread(std::forward<TWork>(Work));
-        } catch (const std::system_error&) {
-            // No thread: freed here.
-            Work();
+        auto job = std::make_unique<TJobOf<std::decay_t<TWork>>>(std::forward<TWork>(Work));
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            if (!FThread.joinable() && !FNoThread) {
+                try {
+                    FThread = std::thread([this] { Run(); });
+                } catch (const std::system_error&) {
+                    FNoThread = true;
+                }
+            }
+            if (!FNoThread && !FEnding) {
+                FJobs.push_back(std::move(job));
+                FAsked.notify_one();
+                return;
+            }
         }
+        // No thread: freed here.
+        job->Run();
     }
     void Wait() {
-        const std::lock_guard<std::mutex> lock(FLock);
-        if (FThread.joinable()) FThread.join();
+        std::unique_lock<std::mutex> lock(FLock);
+        FDone.wait(lock, [this] { return FJobs.empty() && !FRunning; });
     }
 
 private:
+    struct TJob {
+        virtual ~TJob() = default;
+        virtual void Run() = 0;
+    };
+    template <class TWork>
+    struct TJobOf final : TJob {
+        explicit TJobOf(TWork&& Work) : FWork(std::move(Work)) {}
+        explicit TJobOf(const TWork& Work) : FWork(Work) {}
+        void Run() override { FWork(); }
+        TWork FWork;
+    };
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FAsked.wait(lock, [this] { return FEnding || !FJobs.empty(); });
+            if (FJobs.empty()) return;
+            std::unique_ptr<TJob> job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FRunning = true;
+            lock.unlock();
+            job->Run();
+            job.reset();
+            lock.lock();
+            FRunning = false;
+            FDone.notify_all();
+        }
+    }
+
     std::mutex FLock;
+    std::condition_variable FAsked;
+    std::condition_variable FDone;
+    std::deque<std::unique_ptr<TJob>> FJobs;
+    bool FRunning = false;
+    bool FEnding = false;
+    bool FNoThread = false;
     std::thread FThread;
 };
 

@@ -1,4 +1,5 @@
 #include "project/Datei_SectionItem.h"
+#include "project/Datei_SectionItem_Shared.h"
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
@@ -17,14 +18,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -1281,6 +1286,38 @@ TEST_F(SectionItemTest, AnOpenHasTheItemsOfAFileOfAFewMegabytesParsedAhead) {
         ASSERT_EQ(own.size(), ahead.size());
         for (qsizetype i = 0; i < own.size(); ++i) ASSERT_EQ(own[i], ahead[i]) << "line " << i;
     }
+}
+
+// A release handed over while an earlier one still runs is queued, not
+// waited for: the reader closing a file goes on at once. Releases run in
+// order, Wait waits for all of them, and what a release holds is freed on
+// the release thread.
+TEST(ReaderReleaseTest, HandingOverNeverWaitsForAnEarlierRelease) {
+    SectionItemFile::TReaderRelease release;
+    std::timed_mutex held;
+    std::unique_lock hold(held);
+    std::vector<int> order;
+    std::atomic<bool> firstDone{false};
+    struct TFreedOn {
+        std::thread::id* Where;
+        ~TFreedOn() {
+            if (Where) *Where = std::this_thread::get_id();
+        }
+    };
+    std::thread::id freedOn;
+    release.Start([&] {
+        const bool got = held.try_lock_for(std::chrono::seconds(2));
+        order.push_back(1);
+        firstDone.store(true);
+        if (got) held.unlock();
+    });
+    release.Start([&, freed = std::unique_ptr<TFreedOn>(new TFreedOn{&freedOn})] { order.push_back(2); });
+    EXPECT_FALSE(firstDone.load()) << "the second release waited for the first";
+    hold.unlock();
+    release.Wait();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_NE(freedOn, std::this_thread::get_id());
+    EXPECT_NE(freedOn, std::thread::id());
 }
 
 // What the open asks to run once the headers are found runs once, after the
