@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,27 @@ protected:
         const int64_t until = GlobalGetTickCount() + 10000;
         while (!Done() && GlobalGetTickCount() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Done();
+    }
+    // Loads a reader of Media (a long file) and holds its streaming thread in
+    // the media library: a block far into the file makes the reader seek, and
+    // Trap (made here) holds the next buffer decoded after the seek.
+    static void HoldAReaderInTheMediaLibrary(TQMX_AudioStreamReaderManager& Manager,
+                                             TQMX_StreamingMediaDataObject* Media, TQMX_AudioStreamReader*& Reader,
+                                             std::optional<zeltest::TStreamingThreadTrap>& Trap) {
+        Reader = Manager.AddOrForceUpdateStream(true, astWave, 0, 1, Media, {}, 0, 0, 1);
+        ASSERT_TRUE(Reader);
+        Reader->GraphReadyEvent().Wait(30000);
+        ASSERT_TRUE(Reader->Loaded());
+        DShow::TDSFilterRef sink;
+        Reader->GetAudioRenderfilter(sink);
+        ASSERT_TRUE(sink);
+        Trap.emplace(sink);
+        Trap->Arm();
+        const auto fmt = readertest::FloatFormat(48000, 2);
+        std::vector<TSample64> block(4800);
+        Reader->Request(0, 15 * cMgrSec, 15 * cMgrSec + cMgrSec / 10, fmt);
+        Reader->WaitFor(0, block.data(), 0.0f, 1.0f, fmt, 4800, 1.0, GlobalGetTickCount() + 2000, nullptr, nullptr);
+        ASSERT_TRUE(Eventually([&] { return Trap->Holding(); }));
     }
     QTemporaryDir Dir;
     std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Media;
@@ -193,22 +215,9 @@ TEST_F(ReaderManagerTest, AReaderHeldInTheMediaLibraryIsLeftRunningNotWaitedFor)
     ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("long.wav"), 48000, 20.0, 0.5, {0.5, 0.5}));
     auto media = readertest::MediaFor(Dir.filePath("long.wav"), 0, 20 * cMgrSec);
     TQMX_AudioStreamReaderManager m(nullptr);
-    TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, media.get(), {}, 0, 0, 1);
-    ASSERT_TRUE(r);
-    r->GraphReadyEvent().Wait(30000);
-    ASSERT_TRUE(r->Loaded());
-    DShow::TDSFilterRef sink;
-    r->GetAudioRenderfilter(sink);
-    ASSERT_TRUE(sink);
-    zeltest::TStreamingThreadTrap trap(sink);
-    trap.Arm();
-    // A block far into the file makes the reader seek: the next buffer
-    // decoded after the seek is held.
-    const auto fmt = readertest::FloatFormat(48000, 2);
-    std::vector<TSample64> block(4800);
-    r->Request(0, 15 * cMgrSec, 15 * cMgrSec + cMgrSec / 10, fmt);
-    r->WaitFor(0, block.data(), 0.0f, 1.0f, fmt, 4800, 1.0, GlobalGetTickCount() + 2000, nullptr, nullptr);
-    ASSERT_TRUE(Eventually([&] { return trap.Holding(); }));
+    TQMX_AudioStreamReader* r = nullptr;
+    std::optional<zeltest::TStreamingThreadTrap> trap;
+    ASSERT_NO_FATAL_FAILURE(HoldAReaderInTheMediaLibrary(m, media.get(), r, trap));
 
     std::atomic<bool> unloaded{false};
     std::thread unload([&] {
@@ -218,7 +227,7 @@ TEST_F(ReaderManagerTest, AReaderHeldInTheMediaLibraryIsLeftRunningNotWaitedFor)
     const bool done = Eventually([&] {
         return unloaded.load() && log.CountContaining("(held in a media-library call); left running, not freed") > 0;
     });
-    trap.Release();
+    trap->Release();
     unload.join();
     ASSERT_TRUE(done) << log.Texts().join('\n').toStdString();
     EXPECT_EQ(log.CountContaining("left running, not freed"), 1);
@@ -236,25 +245,14 @@ namespace {
 // touches nothing of them; the owner does not wait for the held thread.
 TEST_F(ReaderManagerTest, AReaderBackFromTheMediaLibraryTouchesNoMediaDataFreedMeanwhile) {
     ASSERT_TRUE(readertest::WriteStepWav(Dir.filePath("long.wav"), 48000, 20.0, 0.5, {0.5, 0.5}));
-    const auto fmt = readertest::FloatFormat(48000, 2);
     for (const bool leftRunning : {false, true}) {
         SCOPED_TRACE(leftRunning ? "left running by its manager" : "forgotten by its command");
         zeltest::LogCapture log;
         auto media = readertest::MediaFor(Dir.filePath("long.wav"), 0, 20 * cMgrSec);
         TQMX_AudioStreamReaderManager m(nullptr);
-        TQMX_AudioStreamReader* r = m.AddOrForceUpdateStream(true, astWave, 0, 1, media.get(), {}, 0, 0, 1);
-        ASSERT_TRUE(r);
-        r->GraphReadyEvent().Wait(30000);
-        ASSERT_TRUE(r->Loaded());
-        DShow::TDSFilterRef sink;
-        r->GetAudioRenderfilter(sink);
-        ASSERT_TRUE(sink);
-        zeltest::TStreamingThreadTrap trap(sink);
-        trap.Arm();
-        std::vector<TSample64> block(4800);
-        r->Request(0, 15 * cMgrSec, 15 * cMgrSec + cMgrSec / 10, fmt);
-        r->WaitFor(0, block.data(), 0.0f, 1.0f, fmt, 4800, 1.0, GlobalGetTickCount() + 2000, nullptr, nullptr);
-        ASSERT_TRUE(Eventually([&] { return trap.Holding(); }));
+        TQMX_AudioStreamReader* r = nullptr;
+        std::optional<zeltest::TStreamingThreadTrap> trap;
+        ASSERT_NO_FATAL_FAILURE(HoldAReaderInTheMediaLibrary(m, media.get(), r, trap));
         // Another source for the command: the reload stops the graph, which
         // waits for the held thread.
         media->SetSourceName(Dir.filePath("b.wav"));
@@ -272,11 +270,11 @@ TEST_F(ReaderManagerTest, AReaderBackFromTheMediaLibraryTouchesNoMediaDataFreedM
         });
         const bool inTime = Eventually(
             [&] { return letGo.load() && (!leftRunning || log.CountContaining("left running, not freed") == 1); });
-        if (!inTime) trap.Release();
+        if (!inTime) trap->Release();
         owner.join();
         EXPECT_TRUE(inTime) << log.Texts().join('\n').toStdString();
         media.reset();
-        trap.Release();
+        trap->Release();
         if (leftRunning) {
             EXPECT_TRUE(Eventually([] { return TQMX_streamingMEDIA_Player_BaseClass::PlayersLeftRunning() == 0; }));
         } else {

@@ -88,20 +88,22 @@ TEST(CommandMemory, AReleasedBlockIsTakenAgainBySizeAndTheRegionsGoBackWithTheLa
     for (void* at : many) command_memory::Release(at, 400);
 }
 
+// Blocks of a command's size, Bytes of them in all, as a read takes them.
+constexpr std::size_t kReadBlock = 400;
+std::vector<void*> allocateBytes(std::size_t Bytes) {
+    std::vector<void*> blocks(Bytes / kReadBlock);
+    for (void*& at : blocks) at = command_memory::Allocate(kReadBlock);
+    return blocks;
+}
+void release(const std::vector<void*>& Blocks) {
+    for (void* at : Blocks) command_memory::Release(at, kReadBlock);
+}
+
 // Room asked for ahead (a project about to be read) is one region made on
 // the pool's thread; the blocks then come from it, not from regions made
 // one after the other while they are cut.
 TEST(CommandMemory, RoomPreparedAheadTakesTheBlocksOfARead) {
     if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
-    constexpr std::size_t kBlock = 400;
-    const auto allocateBytes = [&](std::size_t Bytes) {
-        std::vector<void*> blocks(Bytes / kBlock);
-        for (void*& at : blocks) at = command_memory::Allocate(kBlock);
-        return blocks;
-    };
-    const auto release = [&](const std::vector<void*>& Blocks) {
-        for (void* at : Blocks) command_memory::Release(at, kBlock);
-    };
     // More than the kept regions, all released: the pool cuts its kept
     // regions again from their start.
     release(allocateBytes(std::size_t(6) << 20));
@@ -128,15 +130,6 @@ TEST(CommandMemory, RoomPreparedAheadTakesTheBlocksOfARead) {
 // taken from the system while the read goes on).
 TEST(CommandMemory, RegionsMadeReadyForAReadStopAtWhatItLacks) {
     if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
-    constexpr std::size_t kBlock = 400;
-    const auto allocateBytes = [&](std::size_t Bytes) {
-        std::vector<void*> blocks(Bytes / kBlock);
-        for (void*& at : blocks) at = command_memory::Allocate(kBlock);
-        return blocks;
-    };
-    const auto release = [&](const std::vector<void*>& Blocks) {
-        for (void* at : Blocks) command_memory::Release(at, kBlock);
-    };
     const auto spareMade = [] {
         for (int i = 0; i < 500 && command_memory::Usage().SpareBytes == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 #include "support/RendererTestPeer.h"
@@ -33,6 +34,22 @@ using namespace visualtest;
 
 class OutputControlTest : public VisualManagerTest {
 protected:
+    // Writes a project file of what Write puts in and has the manager load
+    // its values from it, as an open of a version 6 project does.
+    void LoadWrittenValues(const QString& File, const std::function<void(TSectionItemDatei&)>& Write) {
+        {
+            TSectionItemDatei w;
+            w.SetDateiName(File);
+            ASSERT_TRUE(w.PrepareWriting());
+            Write(w);
+            ASSERT_TRUE(w.ResetMode());
+        }
+        TSectionItemDatei r;
+        r.SetDateiName(File);
+        ASSERT_TRUE(r.PrepareReading());
+        r.Version_Merker = 6.0;
+        Manager->LoadValues(r);
+    }
     std::atomic<HRESULT> CreateDeviceResult{0};
     QObject OutputForm;
     std::vector<QString> WindowCalls;
@@ -378,19 +395,10 @@ TEST_F(OutputControlTest, AnInvalidScreenRectangleBecomesTheOutputWindowsBounds)
     for (const Case& k :
          {Case{"10;20;110;70", QRect(10, 20, 100, 50)}, Case{"0;0;0;0", window}, Case{"200;50;100;90", window}}) {
         SCOPED_TRACE(k.Rect);
-        {
-            TSectionItemDatei w;
-            w.SetDateiName(file);
-            ASSERT_TRUE(w.PrepareWriting());
+        ASSERT_NO_FATAL_FAILURE(LoadWrittenValues(file, [&](TSectionItemDatei& w) {
             w.WriteItemLine(QStringLiteral("Mirevo_GlobalDevice_0"), QStringLiteral("ScreenRect"),
                             QString::fromLatin1(k.Rect));
-            ASSERT_TRUE(w.ResetMode());
-        }
-        TSectionItemDatei r;
-        r.SetDateiName(file);
-        ASSERT_TRUE(r.PrepareReading());
-        r.Version_Merker = 6.0;
-        Manager->LoadValues(r);
+        }));
         EXPECT_EQ(Manager->GlobalDeviceSettings()->FScreenRect, k.Expected);
     }
 }
@@ -409,21 +417,12 @@ TEST_F(OutputControlTest, DevicesTakeTheirSectionOfTheProjectAndTheOthersKeepThe
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("devices.ini"));
-    {
-        TSectionItemDatei w;
-        w.SetDateiName(file);
-        ASSERT_TRUE(w.PrepareWriting());
+    ASSERT_NO_FATAL_FAILURE(LoadWrittenValues(file, [&](TSectionItemDatei& w) {
         w.WriteString(named->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Stage left"));
         w.WriteBoolean(named->DefaultDevName(), QStringLiteral("Enabled"), true);
         w.WriteString(nameOnly->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Screen"));
         w.WriteString(scene->DefaultDevName(), QStringLiteral("Name"), QStringLiteral("Camera"));
-        ASSERT_TRUE(w.ResetMode());
-    }
-    TSectionItemDatei r;
-    r.SetDateiName(file);
-    ASSERT_TRUE(r.PrepareReading());
-    r.Version_Merker = 6.0;
-    Manager->LoadValues(r);
+    }));
     EXPECT_EQ(named->DevName(), QStringLiteral("Stage left"));
     EXPECT_TRUE(named->Enabled());
     EXPECT_EQ(nameOnly->DevName(), QStringLiteral("Screen"));
