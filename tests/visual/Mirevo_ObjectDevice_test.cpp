@@ -25,7 +25,22 @@ using namespace visualtest;
 
 namespace {
 
-class ObjectDeviceValuesTest : public VisualManagerTest {};
+class ObjectDeviceValuesTest : public VisualManagerTest {
+protected:
+    // The transport hands out this test's commands; with a Clock (ms) the
+    // renderer's frames run on it.
+    void UseTheseCommands(int64_t* Clock = nullptr) {
+        TTransportServices standInTransport = TransportServices();
+        standInTransport.CurrentCommandListManager = [this] {
+            return static_cast<TCustomCommandListmanager*>(&Commands);
+        };
+        SetTransportServices(standInTransport);
+        if (!Clock) return;
+        TRendererServices standInClock = RendererServices();
+        standInClock.FrameClockMS = [Clock] { return *Clock; };
+        SetRendererServices(standInClock);
+    }
+};
 
 // Values on a test clock against hand-computed ones: before the first
 // command (defaults), inside a linear fade, after it (held), and fading from
@@ -206,12 +221,7 @@ TEST_F(ObjectDeviceValuesTest, RefreshOfAnAddressLeavesItsDevicesAtTheirDefaults
 // steered by hand), and a device nothing changed stays at its defaults.
 TEST_F(ObjectDeviceValuesTest, EveryResetBringsBackTheDefaultsOfWhatChangedSince) {
     int64_t clock = 0;
-    TTransportServices standInTransport = TransportServices();
-    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    SetTransportServices(standInTransport);
-    TRendererServices standInClock = RendererServices();
-    standInClock.FrameClockMS = [&clock] { return clock; };
-    SetRendererServices(standInClock);
+    UseTheseCommands(&clock);
     Manager = std::make_unique<TMirevoManager>(0);
     Manager->AdoptRenderer(
         std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, TQMX_RendererEnvironment{}));
@@ -704,9 +714,7 @@ TEST_F(ObjectDeviceValuesTest, ShaderFadeValueChannelsAddOrMultiplyTheirVariable
 // selected (for the selection highlight): the manager's selected device, a
 // device whose track is selected as well, or none.
 TEST_F(ObjectDeviceValuesTest, TheRendererLearnsWhichObjectDevicesAreSelected) {
-    TTransportServices standInTransport = TransportServices();
-    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    SetTransportServices(standInTransport);
+    UseTheseCommands();
     const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
     };
@@ -760,12 +768,7 @@ TEST(SceneCameraRotation, RotationValuesRebuildTheirTurn) {
 // active one leaves the controllers alone.
 TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
     int64_t clock = 0;
-    TTransportServices standInTransport = TransportServices();
-    standInTransport.CurrentCommandListManager = [this] { return static_cast<TCustomCommandListmanager*>(&Commands); };
-    SetTransportServices(standInTransport);
-    TRendererServices standInClock = RendererServices();
-    standInClock.FrameClockMS = [&clock] { return clock; };
-    SetRendererServices(standInClock);
+    UseTheseCommands(&clock);
     const auto makeStandInRenderer = [](TMirevo_CompleteGlobalDeviceStatus* Status) {
         return std::make_unique<TQMX_D3D_Renderer>(Status, TQMX_RendererEnvironment{});
     };
