@@ -647,6 +647,15 @@ bool TXAudio2Manager::SetUpDevice(int id) {
         } else {
             // FAudio's device 0 is the system default; entry k is its device k.
             const uint32_t deviceIndex = (!entry.pwszID.isEmpty() && entry.iID >= 0) ? static_cast<uint32_t>(id) : 0;
+            const QString failureKey = entry.sName + QLatin1Char('|') + entry.pwszID;
+            bool failedLately = false;
+            {
+                const std::lock_guard<std::mutex> lock(FMasteringVoiceFailuresLock);
+                const auto failed = FMasteringVoiceFailedAtMS.find(failureKey);
+                failedLately = failed != FMasteringVoiceFailedAtMS.end() &&
+                               GlobalGetTickCount() - failed->second < MasteringVoiceRetriesRestMS.load();
+            }
+            const int retries = failedLately ? 0 : 3;
             int retry = 0;
             while (true) {
                 {
@@ -664,7 +673,7 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                               ExceptionText(std::current_exception()));
                 }
                 if (hr == 0 && !device->FDeviceMasteringVoice) hr = AudioResult::E_FAIL_;
-                if (hr == 0 || retry >= 3) break;
+                if (hr == 0 || retry >= retries) break;
                 ++retry;
                 EngineLog(QStringLiteral("XAudio2Devices.FXAudio2_Instance.CreateMasteringVoice(") + IdText(id) +
                           QStringLiteral(": ") + descr + QStringLiteral(") (") + IdText(retry) +
@@ -682,6 +691,14 @@ bool TXAudio2Manager::SetUpDevice(int id) {
                 device->FXAudio2WavePlayerEngineCallback_Registered = false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(MasteringVoiceRetryDelayMS.load()));
                 if (!createInstance()) break;
+            }
+            {
+                // The rest runs from the last round with its retries.
+                const std::lock_guard<std::mutex> lock(FMasteringVoiceFailuresLock);
+                if (AudioResult::Succeeded(hr))
+                    FMasteringVoiceFailedAtMS.erase(failureKey);
+                else if (!failedLately)
+                    FMasteringVoiceFailedAtMS[failureKey] = GlobalGetTickCount();
             }
             if (!AudioResult::Succeeded(hr))
                 ResultCheck(hr, QStringLiteral("CreateMasteringVoice[") + IdText(id) + QStringLiteral(": ") + descr +

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -255,6 +256,11 @@ public:
 
     // Pause between the tries to open a device's output, in milliseconds.
     std::atomic<int> MasteringVoiceRetryDelayMS{500};
+    // An output whose tries all failed less than this long ago (ms) is tried
+    // once more, without the retries and their pauses: an open or a start
+    // sets the audio up several times, and a machine without that output
+    // would wait out the pauses on the main thread each time.
+    std::atomic<int> MasteringVoiceRetriesRestMS{10000};
 
     // The speaker text of a channel mask ("[STEREO]", "[?00000001?]").
     static QString SpeakerConfigText(uint32_t Mask);
@@ -291,6 +297,11 @@ private:
     bool FEndpointSourceEnumerated = false;
     std::vector<bool> FDevIDisChecked;
     std::vector<bool> FDevIDisOK;
+    // Tick count at which the tries to open an output (by its name and id)
+    // last all failed; an output that opened has none. Kept while the
+    // devices are released and set up again.
+    std::mutex FMasteringVoiceFailuresLock;
+    std::map<QString, int64_t> FMasteringVoiceFailedAtMS;
     std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
     std::atomic<int> FAudioDevicesCount{0};
     // Guards FXAudio2WavePlayerList.

@@ -152,6 +152,28 @@ TEST_F(PlayerSettings, DeviceIsFoundByName) {
     EXPECT_TRUE(Player.Initialized());  // entry 0 is the system default, which exists
 }
 
+// An output that cannot be opened is tried with its retries and their
+// pauses once; set up again soon after (an open or a start sets the audio up
+// several times) it is tried once, without them, until the rest is over.
+TEST_F(PlayerSettings, AnOutputThatFailedIsNotRetriedAgainAtOnce) {
+    Engine.MasteringVoiceRetryDelayMS = 5;
+    // The second named endpoint is no output of this machine.
+    Endpoints->Outputs = {Output("Speakers (USB Audio)", 2, 48000, 32, 0x3), Output("USB Headset", 2, 48000, 32, 0x3)};
+    const auto retriesOfATry = [this] {
+        zeltest::LogCapture log;
+        Engine.DeInitializeXAudio2(true);
+        Player.Initialize(0, "USB", 1, 2, 48000);
+        EXPECT_EQ(Player.DevID(), 2);
+        return log.CountContaining(QStringLiteral("try) failed"));
+    };
+    EXPECT_EQ(retriesOfATry(), 3);
+    EXPECT_EQ(retriesOfATry(), 0);
+    // Without the rest every set-up retries (a player's start sets it up more
+    // than once).
+    Engine.MasteringVoiceRetriesRestMS = 0;
+    EXPECT_GE(retriesOfATry(), 3);
+}
+
 namespace {
 
 class BoundPlayer : public AudioFixture {
