@@ -405,7 +405,10 @@ bool TQMX_VideoGraphicDataStreamReader::PrepareVideoGraphicData() {
             Log("Building VideoGraphicData[" + FGraphicDataFileName + "] FINISHED(True) " + todoText);
         } else {
             Log("Building VideoGraphicData[" + FGraphicDataFileName + "] NOT FINISHED (ERROR / ABORTED) " + todoText);
-            DeleteGraphicDataFile("Building VideoGraphicData[" + FGraphicDataFileName + "] FAILED");
+            // A build that the program's end (or the renderer's) broke off did
+            // not fail: the next start builds the file again.
+            DeleteGraphicDataFile("Building VideoGraphicData[" + FGraphicDataFileName +
+                                  (Stopping() ? "] stopped" : "] FAILED"));
         }
         // Also after a failure: not built again until a rebuild is asked for.
         FGraphicDataReady = true;

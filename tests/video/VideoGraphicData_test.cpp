@@ -206,6 +206,22 @@ TEST_F(VideoGraphicDataTest, APauseGivesTheDecoderBackAndTheBuildGoesOnAfterItsL
     m->ReleaseVideoGraphicDataStream(r, nullptr);
 }
 
+// A build broken off by its manager's end (as when the program stops while
+// a show plays) is not logged as failed, and leaves no file.
+TEST_F(VideoGraphicDataTest, ABuildStoppedByItsManagersEndIsNotLoggedAsFailed) {
+    zeltest::LogCapture log;
+    TQMX_VideoGraphicDataStreamReader* r = nullptr;
+    auto m = OpenPausingAtFrame10(r);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(WaitForPause(*m));
+    m->ReleaseVideoGraphicDataStream(r, nullptr);
+    m.reset();
+    EXPECT_EQ(log.CountContaining("NOT FINISHED (ERROR / ABORTED)"), 1) << log.Texts().join('\n').toStdString();
+    EXPECT_EQ(log.CountContaining("] stopped"), 1);
+    EXPECT_EQ(log.CountContaining("FAILED"), 0);
+    EXPECT_TRUE(CacheFiles().isEmpty()) << CacheFiles().join(' ').toStdString();
+}
+
 // A source replaced by another clip while its build was paused: the build
 // does not go on with the other clip's frames, and no file is kept.
 TEST_F(VideoGraphicDataTest, ASourceReplacedDuringAPauseEndsTheBuild) {
