@@ -242,8 +242,8 @@ TQMX_AudioStreamReader::TQMX_AudioStreamReader(TQMX_AudioStreamReaderManager* Au
         O->EndUpdate(false);
     }
     FOwn_StreamingMediaDataObject->SetVideoSourceIndex(-1);
-    FPlayerName =
-        "AudioStreamReader[" + QString::number(Address) + "," + ShortTrackName() + "," + QString::number(ID) + "]";
+    SetPlayerName("AudioStreamReader[" + QString::number(Address) + "," + ShortTrackName() + "," +
+                  QString::number(ID) + "]");
     const int64_t from = FOwn_StreamingMediaDataObject->PlayFromPos();
     FRequestedSourceStartPos.fill(from);
     FRequestedSourceEndPos.fill(from);
@@ -261,7 +261,7 @@ TQMX_AudioStreamReader::~TQMX_AudioStreamReader() {
             return;
         }
     }
-    const QString text = "TQMX_AudioStreamReader.Destroy[" + FPlayerName + ": " + FCurrentSourceName + "]...";
+    const QString text = "TQMX_AudioStreamReader.Destroy[" + PlayerName() + ": " + FCurrentSourceName + "]...";
     LogText(text);
     Terminate();
     while (!FTerminatedSignal.Wait(100)) WakeThread(true, false);

@@ -985,7 +985,7 @@ HRESULT TQMX_MediaInformator::BuildRenderGraph(TQMX_streamingMEDIA_Player_BaseCl
     if (!write) return E_FAIL;
     try {
         B.LogPrefix = QString("BuildRenderGraph(") + (RenderAudio ? "A" : "") + (RenderVideo ? "V" : "") + ")";
-        if (Player) B.LogPrefix += " " + Player->FPlayerName;
+        if (Player) B.LogPrefix += " " + Player->PlayerName();
         B.LogText = FSourceName;
         bool Skip = Player && RenderAudio && !RenderVideo && FSourceType == smstCaptureDevice;
         if (!Skip && FSourceType == smstFileNameURL && !IsNetworkPath(FSourceName) && !FSourceName.contains("://") &&

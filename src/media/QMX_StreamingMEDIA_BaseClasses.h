@@ -209,10 +209,21 @@ public:
         return FAssigned_StreamingMediaDataObject;
     }
     TQMX_StreamingMediaDataObject* Own_StreamingMediaDataObject() const { return FOwn_StreamingMediaDataObject; }
-    const QString& PlayerName() const { return FPlayerName; }
+    // The name is set on the owner's thread (a player pooled and given a new
+    // address) while the player's own thread logs with it: a copy is read.
+    QString PlayerName() const {
+        const std::lock_guard<std::mutex> Lock(FPlayerNameLock);
+        return FPlayerName;
+    }
+    void SetPlayerName(const QString& Name) {
+        const std::lock_guard<std::mutex> Lock(FPlayerNameLock);
+        FPlayerName = Name;
+    }
     bool ReferenceClock() const { return FReferenceClock; }
     void SetReferenceClock(bool Value) { FReferenceClock = Value; }
 
+private:
+    mutable std::mutex FPlayerNameLock;
     QString FPlayerName;
 
 protected:

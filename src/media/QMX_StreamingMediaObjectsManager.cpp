@@ -560,7 +560,7 @@ TQMX_streamingMEDIA_Player_BaseClass::~TQMX_streamingMEDIA_Player_BaseClass() {
     // The derived destructor has stopped the thread; this only joins a thread
     // that already ended.
     if (FThread.joinable()) {
-        if (!FFinished.load()) GlobalAssert(false, "player thread still running at destruction: " + FPlayerName);
+        if (!FFinished.load()) GlobalAssert(false, "player thread still running at destruction: " + PlayerName());
         Terminate();
         FThread.join();
     }
@@ -576,9 +576,9 @@ void TQMX_streamingMEDIA_Player_BaseClass::ThreadProc() {
     try {
         Execute();
     } catch (const std::exception& E) {
-        StreamingMediaHintText(FPlayerName + ".Execute exception: " + E.what());
+        StreamingMediaHintText(PlayerName() + ".Execute exception: " + E.what());
     } catch (...) {
-        StreamingMediaHintText(FPlayerName + ".Execute exception");
+        StreamingMediaHintText(PlayerName() + ".Execute exception");
     }
     FFinished.store(true);
 }
@@ -658,7 +658,7 @@ void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
             P.reset();
             continue;
         }
-        StreamingMediaHintText(P->FPlayerName + QStringLiteral(": the player thread did not stop within %1 s (held "
+        StreamingMediaHintText(P->PlayerName() + QStringLiteral(": the player thread did not stop within %1 s (held "
                                                                "in a media-library call); left running, not freed")
                                                     .arg(double(LimitMS) / 1000.0));
         P->LeftRunning();

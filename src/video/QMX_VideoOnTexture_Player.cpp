@@ -36,8 +36,8 @@ TQMX_VideoOnTexture_Player::TQMX_VideoOnTexture_Player(int ID, std::atomic<int>*
       FSyncFrameDeliveryMode(SyncEvent_FrameReadyToProcess && SyncEvent_FrameProcessedReadyToContinue),
       FSyncEvent_FrameReadyToProcess(SyncEvent_FrameReadyToProcess),
       FSyncEvent_FrameProcessedReadyToContinue(SyncEvent_FrameProcessedReadyToContinue) {
-    FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(FID);
-    if (FSyncFrameDeliveryMode) FPlayerName += QStringLiteral("[VGD]");
+    SetPlayerName(QStringLiteral("Videoplayer[-1, GID: %1]").arg(FID) +
+                  (FSyncFrameDeliveryMode ? QStringLiteral("[VGD]") : QString()));
     FOwn_StreamingMediaDataObject = new TQMX_StreamingMediaDataObject();
     FPlayerReadyAndLoadedEvent.Reset();
     FResyncEvent.Reset();
@@ -52,7 +52,7 @@ TQMX_VideoOnTexture_Player::~TQMX_VideoOnTexture_Player() {
         int Seconds = 0;
         while (!FPlayerExecuteFinishedEvent.WaitFor(1000)) {
             ++Seconds;
-            Log(FPlayerName + QStringLiteral(".Destroy: waiting for the player thread (%1 s)").arg(Seconds));
+            Log(PlayerName() + QStringLiteral(".Destroy: waiting for the player thread (%1 s)").arg(Seconds));
             FResyncEvent.Set();
             if (Finished()) break;
         }
@@ -181,7 +181,7 @@ HRESULT TQMX_VideoOnTexture_Player::Check_ReferenceClock(bool RemoveClock) {
         FReferenceClock = FGraph->UsesReferenceClock();
         return hr;
     } catch (const std::exception& E) {
-        Log(FPlayerName +
+        Log(PlayerName() +
             (RemoveClock ? QStringLiteral(" SetSyncSource(nil) exception: ")
                          : QStringLiteral(" SetDefaultSyncSource() exception: ")) +
             E.what());
@@ -211,7 +211,7 @@ void TQMX_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
 
 bool TQMX_VideoOnTexture_Player::WaitForMediaDataUpdtodateEvent(uint32_t TimeOut) {
     if (FMediaDataUpdtodateEvent.WaitFor(TimeOut)) return true;
-    Log(FPlayerName + QStringLiteral(": waiting for the media data update timed out (%1 ms)").arg(TimeOut));
+    Log(PlayerName() + QStringLiteral(": waiting for the media data update timed out (%1 ms)").arg(TimeOut));
     return false;
 }
 
@@ -222,8 +222,8 @@ void TQMX_VideoOnTexture_Player::ForceResync(bool ResetMerkers) {
 
 void TQMX_VideoOnTexture_Player::SetAssignedAddress(int Address) {
     FAssignedAddress = Address;
-    FPlayerName = QStringLiteral("Videoplayer[%1, GID: %2]").arg(Address).arg(FID);
-    if (FSyncFrameDeliveryMode) FPlayerName += QStringLiteral("[VGD]");
+    SetPlayerName(QStringLiteral("Videoplayer[%1, GID: %2]").arg(Address).arg(FID) +
+                  (FSyncFrameDeliveryMode ? QStringLiteral("[VGD]") : QString()));
 }
 
 void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
@@ -244,7 +244,7 @@ void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
                 return;
             if (StuckBefore && GiveUpWaitingForThread()) return;
             if (Waited >= 60000) {
-                Log(FPlayerName + QStringLiteral(".SetEnabled(True): the player did not answer within 60 s"));
+                Log(PlayerName() + QStringLiteral(".SetEnabled(True): the player did not answer within 60 s"));
                 return;
             }
         }
@@ -260,7 +260,7 @@ void TQMX_VideoOnTexture_Player::SetEnabled(bool Value) {
             return;
         if (GiveUpWaitingForThread()) return;
         if (Waited >= 60000) {
-            Log(FPlayerName + QStringLiteral(".SetEnabled(False): the player did not answer within 60 s"));
+            Log(PlayerName() + QStringLiteral(".SetEnabled(False): the player did not answer within 60 s"));
             return;
         }
     }
@@ -281,7 +281,7 @@ bool TQMX_VideoOnTexture_Player::D3D_Reset() {
         FResyncEvent.Set();
         if (GiveUpWaitingForThread()) return false;
         if (++TimeOuts >= 51) {
-            Log(FPlayerName + QStringLiteral(".D3D_Reset: the graph was not released within 5.1 s"));
+            Log(PlayerName() + QStringLiteral(".D3D_Reset: the graph was not released within 5.1 s"));
             return false;
         }
         if (FPLayerGraphEnabled) return FPlayerIdleAndGraphReleasedEvent.IsSet();
@@ -296,7 +296,7 @@ bool TQMX_VideoOnTexture_Player::ThreadStuck() const {
 bool TQMX_VideoOnTexture_Player::GiveUpWaitingForThread() {
     if (!ThreadStuck()) return false;
     if (!FStuckLogged.exchange(true))
-        Log(FPlayerName + QStringLiteral(": the player thread did not come back from its step within %1 s (held in "
+        Log(PlayerName() + QStringLiteral(": the player thread did not come back from its step within %1 s (held in "
                                          "a media-library call); not waiting for it")
                               .arg(PlayerStopLimitMS() / 1000));
     return true;
@@ -354,7 +354,7 @@ HRESULT TQMX_VideoOnTexture_Player::CheckD3D12Device(bool AllowChange, bool Rele
 // --- the thread ------------------------------------------------------------------
 
 void TQMX_VideoOnTexture_Player::Execute() {
-    RegisterCurrentThreadName(FPlayerName);
+    RegisterCurrentThreadName(PlayerName());
     FStepBegan = std::max<int64_t>(1, GlobalGetTickCount());
     FExecute_Result = 0;
     FStatus = msClosed;
@@ -362,9 +362,9 @@ void TQMX_VideoOnTexture_Player::Execute() {
         try {
             Step();
         } catch (const std::exception& E) {
-            Log(FPlayerName + Where + E.what());
+            Log(PlayerName() + Where + E.what());
         } catch (...) {
-            Log(FPlayerName + Where + QStringLiteral("unknown"));
+            Log(PlayerName() + Where + QStringLiteral("unknown"));
         }
     };
     while (!Terminated()) {
@@ -464,7 +464,7 @@ void TQMX_VideoOnTexture_Player::Execute() {
     FPlayerIdleAndGraphReleasedEvent.Set();
     FStepBegan = 0;
     FPlayerExecuteFinishedEvent.Set();
-    Log(FPlayerName + QStringLiteral(".Released"));
+    Log(PlayerName() + QStringLiteral(".Released"));
 }
 
 // --- data update -------------------------------------------------------------------
@@ -497,7 +497,7 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
             }
         }
     } catch (const std::exception& E) {
-        Log(FPlayerName + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
+        Log(PlayerName() + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
     }
     AssignedStreamingMediaDataObject_Lock();
     try {
@@ -579,7 +579,7 @@ void TQMX_VideoOnTexture_Player::UpdateCurrentData() {
             FNeedsUpdateStreamingMediaDataObject = false;
         }
     } catch (const std::exception& E) {
-        Log(FPlayerName + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
+        Log(PlayerName() + QStringLiteral(" UpdateCurrentData() exception: ") + E.what());
     }
     AssignedStreamingMediaDataObject_UnLock();
 }
@@ -680,7 +680,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     if (VideoInfoMode()) SetVideoInfoStr(QStringLiteral("[Unload]"));
     if (FPlayerLoaded)
         if (const auto R = VideoRenderer())
-            Log(FPlayerName +
+            Log(PlayerName() +
                 QStringLiteral(": %1 frames shown, %2 delivered, %3 dropped; Unload(")
                     .arg(R->FramesShown())
                     .arg(R->FramesDelivered())
@@ -690,7 +690,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     try {
         MF_ReleaseSourceReader();
     } catch (const std::exception& E) {
-        Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
+        Log(PlayerName() + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
         Result = E_FAIL;
     }
     if (VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("[Unload: Clearing]"));
@@ -702,7 +702,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
             for (const auto& F : FGraph->EnumFilters()) FGraph->RemoveFilter(F);
         }
     } catch (const std::exception& E) {
-        Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ").ReleaseGraph exception: " + E.what());
+        Log(PlayerName() + " Unload(" + FCurrentSourceNameDescr + ").ReleaseGraph exception: " + E.what());
     }
     // The device goes once the reader's thread has ended and the graph
     // stands: a decoder still streaming would find its buffer pool
@@ -710,7 +710,7 @@ HRESULT TQMX_VideoOnTexture_Player::Unload() {
     try {
         CheckD3D12Device(true, true);
     } catch (const std::exception& E) {
-        Log(FPlayerName + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
+        Log(PlayerName() + " Unload(" + FCurrentSourceNameDescr + ") exception: " + E.what());
         Result = E_FAIL;
     }
     FStatus = msClosed;
@@ -800,7 +800,7 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
                             Result = MF_OpenSourceReader(Own, Name);
                             ReaderWay = Succeeded(Result);
                             if (!ReaderWay) {
-                                Log(FPlayerName + QStringLiteral(".MF_SourceReader(") + Name + QStringLiteral("): ") +
+                                Log(PlayerName() + QStringLiteral(".MF_SourceReader(") + Name + QStringLiteral("): ") +
                                     videoResultText(Result) + QStringLiteral(" -> DirectShow graph"));
                                 MF_ReleaseSourceReader();
                                 FVideoUseMediaFoundationEngine = false;
@@ -891,7 +891,7 @@ HRESULT TQMX_VideoOnTexture_Player::OpenSource() {
         Own->UnLock();
     }
     if (!FPlayerLoaded || Failed(Result) || FNeedsVideoReLoad) {
-        Log(FPlayerName + QStringLiteral(".OpenSource(") + Own->SourceName() + QStringLiteral(") failed: ") +
+        Log(PlayerName() + QStringLiteral(".OpenSource(") + Own->SourceName() + QStringLiteral(") failed: ") +
             videoResultText(Result));
         Unload();
         if (Succeeded(Result)) Result = E_UNEXPECTED;
@@ -926,7 +926,7 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
             if (Result != VFW_S_STATE_INTERMEDIATE) break;
             if (VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("."));
             if (GlobalGetTickCount() > Deadline) {
-                Log(FPlayerName + QStringLiteral(".WaitForFilterState: the state change did not end within %1 ms")
+                Log(PlayerName() + QStringLiteral(".WaitForFilterState: the state change did not end within %1 ms")
                                       .arg(std::min<uint32_t>(TimeOut, 120000)));
                 break;
             }
@@ -937,7 +937,7 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
     } else if (Failed(Result) && !Failed(FGetState_Result) && !GraphGivenUp()) {
         // A failed graph answers every query alike: logged when it fails
         // (and not at the quiet loads after the player gave up).
-        Log(FPlayerName + QStringLiteral(": VideoOnTexture_Player.WaitForFilterState: ") + videoResultText(Result));
+        Log(PlayerName() + QStringLiteral(": VideoOnTexture_Player.WaitForFilterState: ") + videoResultText(Result));
     }
     FGetState_Result = Result;
     return Result;
@@ -958,7 +958,7 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
         // found by a quiet load now and then; another source, or the player
         // enabled or assigned again, starts the count anew at once.
         if (Failures == cGraphReloadsMax + 1)
-            Log(FPlayerName + QStringLiteral(": the graph failed %1 times in a row: %2; loading %3 again every %4 s "
+            Log(PlayerName() + QStringLiteral(": the graph failed %1 times in a row: %2; loading %3 again every %4 s "
                                              "without a line until it plays")
                                   .arg(Failures)
                                   .arg(Why, Source)
@@ -967,7 +967,7 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
         FReloadNotBefore = GlobalGetTickCount() + cGivenUpReloadPauseMS;
     } else {
         const int PauseMS = 1000 << (Failures - 1);
-        Log(FPlayerName +
+        Log(PlayerName() +
             QStringLiteral(": the graph failed: %1; loading %2 again in %3 ms").arg(Why, Source).arg(PauseMS));
         FReloadNotBefore = GlobalGetTickCount() + PauseMS;
     }
@@ -1081,7 +1081,7 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
                 Text += QStringLiteral(")]");
                 if (Skip) Text += QStringLiteral(" SKIPPED");
                 if (VideoInfoMode()) AddToVideoInfoStr(Text);
-                Log(FPlayerName + ": " + Text);
+                Log(PlayerName() + ": " + Text);
                 if (!Skip) {
                     FIsBusy = true;
                     FIsCurrentlyPreparingSeeking = true;
@@ -1128,7 +1128,7 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
         if (Succeeded(Res) && FFilterState == DShow::TDSGraphState::Running && R &&
             R->FramesReceived() > FFramesAtLoad) {
             if (FGraphFailures.exchange(0) > cGraphReloadsMax)
-                Log(FPlayerName + QStringLiteral(": the graph plays again"));
+                Log(PlayerName() + QStringLiteral(": the graph plays again"));
         }
     }
     if (Succeeded(Res) || Res == VFW_S_STATE_INTERMEDIATE) {
@@ -1324,7 +1324,7 @@ void TQMX_VideoOnTexture_Player::VideoRendererFrameReceived(int64_t, int64_t) {
         FSyncEvent_FrameReadyToProcess->Set();
         for (int Seconds = 1; !FSyncEvent_FrameProcessedReadyToContinue->WaitFor(1000); ++Seconds) {
             if (Terminated() || !GetEnabled()) return;
-            Log(FPlayerName + QStringLiteral(": waiting for the frame to be processed (%1 s)").arg(Seconds));
+            Log(PlayerName() + QStringLiteral(": waiting for the frame to be processed (%1 s)").arg(Seconds));
         }
     }
 }

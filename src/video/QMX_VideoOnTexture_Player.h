@@ -113,7 +113,7 @@ public:
     void SetRenderInfoStr(const QString& Text);
 
     // IQMX_VideoRendererPlayer
-    QString VideoRendererPlayerName() const override { return FPlayerName; }
+    QString VideoRendererPlayerName() const override { return PlayerName(); }
     bool VideoRendererSourceIsCaptureDevice() const override { return FIsCaptureSource.load(); }
     void VideoRendererFrameReceived(int64_t Start, int64_t End) override;
     void VideoRendererWaitUntilDue(int64_t Start, const std::atomic<bool>& Unlocked) override;

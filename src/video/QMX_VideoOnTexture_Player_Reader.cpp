@@ -108,25 +108,25 @@ void TQMX_VideoOnTexture_Player::MF_SourceReaderFlush() {
     std::lock_guard Exec(FMF_Executing_CS);
     if (!FMF_SourceReaderEx) return;
     if (!FMF_SourceReader_Ev_IsNOTFlushing.IsSet())
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader.Flush() ERROR: Already/Still flushing..."));
+        Log(PlayerName() + QStringLiteral(".MF_SourceReader.Flush() ERROR: Already/Still flushing..."));
     FMF_IsFlushing = true;
     FMF_SourceReader_Ev_IsNOTFlushing.Reset();
     const HRESULT hr = FMF_SourceReaderEx->Flush(FMF_SourceStreamIndex);
     if (Failed(hr)) {
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader.Flush(") + MF_TimeText(FMF_SeekPosition) +
+        Log(PlayerName() + QStringLiteral(".MF_SourceReader.Flush(") + MF_TimeText(FMF_SeekPosition) +
             QStringLiteral(") ") + DXResultToString(hr));
     } else {
         const int64_t Start = GlobalGetTickCount();
         bool Done = false;
         while (!(Done = FMF_SourceReader_Ev_IsNOTFlushing.WaitFor(1000))) {
-            Log(FPlayerName + QStringLiteral(".MF_SourceReader.Flush(waiting...)"));
+            Log(PlayerName() + QStringLiteral(".MF_SourceReader.Flush(waiting...)"));
             if (GlobalGetTickCount() - Start >= cReaderGiveUpMS) break;
         }
         if (Done)
-            Log(FPlayerName + QStringLiteral(".MF_SourceReader.Flush(Done: ") +
+            Log(PlayerName() + QStringLiteral(".MF_SourceReader.Flush(Done: ") +
                 IntToStrDotsDigits(GlobalGetTickCount() - Start, 8) + QStringLiteral("ms)"));
         else
-            Log(FPlayerName + QStringLiteral(".MF_SourceReader.Flush() gave up after %1 ms").arg(cReaderGiveUpMS));
+            Log(PlayerName() + QStringLiteral(".MF_SourceReader.Flush() gave up after %1 ms").arg(cReaderGiveUpMS));
     }
     // The outstanding read was cancelled with the flush.
     FMF_IsFlushing = false;
@@ -159,7 +159,7 @@ HRESULT TQMX_VideoOnTexture_Player::MF_OpenSourceReader(TQMX_StreamingMediaDataO
     MF_ResetSampleTimes();
     FMF_SourceReaderEx_FuncCall_Result = 0;
     if (Own->SourceType() != smstFileNameURL) {
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader(") + Name +
+        Log(PlayerName() + QStringLiteral(".MF_SourceReader(") + Name +
             QStringLiteral("): capture devices are opened as graphs"));
         return E_NOTIMPL;
     }
@@ -184,7 +184,7 @@ HRESULT TQMX_VideoOnTexture_Player::MF_OpenSourceReader(TQMX_StreamingMediaDataO
     QString Error;
     std::unique_ptr<DShow::TDSSourceReader> Reader;
     Result = DShow::TDSSourceReader::Create(Name, Callback, Options, Reader, &Error);
-    Log(FPlayerName + QStringLiteral(".MFCreateSourceReaderFromURL(") + Name + QStringLiteral("): ") +
+    Log(PlayerName() + QStringLiteral(".MFCreateSourceReaderFromURL(") + Name + QStringLiteral("): ") +
         (Failed(Result) ? DXResultToString(Result) + QStringLiteral(" (") + Error + QStringLiteral(")")
                         : QStringLiteral("OK")));
     FMF_SourceReaderEx_FuncCall_Result = Result;
@@ -194,11 +194,11 @@ HRESULT TQMX_VideoOnTexture_Player::MF_OpenSourceReader(TQMX_StreamingMediaDataO
     const DShow::TDSVideoFormat Format = Reader->CurrentFormat();
     Result = R->SetFormat(Format);
     if (Failed(Result)) {
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader.SetCurrentMediaType(") + Format.Format +
+        Log(PlayerName() + QStringLiteral(".MF_SourceReader.SetCurrentMediaType(") + Format.Format +
             QStringLiteral(") ") + DXResultToString(Result));
         return Result;
     }
-    Log(FPlayerName + QStringLiteral(".MF_SourceReader.VideoSubType: ") + Format.Format + QStringLiteral(" (Source:") +
+    Log(PlayerName() + QStringLiteral(".MF_SourceReader.VideoSubType: ") + Format.Format + QStringLiteral(" (Source:") +
         Name + QStringLiteral(")"));
     {
         std::lock_guard Exec(FMF_Executing_CS);
@@ -316,10 +316,10 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
             FMF_SourceReaderEx_FuncCall_Result = hr;
             ++FSeekCount;
             FSeeked_ActualPosition = FMF_SeekPosition.load();
-            Log(FPlayerName + QStringLiteral(".MF_SourceReader.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
+            Log(PlayerName() + QStringLiteral(".MF_SourceReader.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
                 QStringLiteral(") ") + (Failed(hr) ? DXResultToString(hr) : QStringLiteral("OK")));
         } catch (const std::exception& E) {
-            Log(FPlayerName + QStringLiteral(" MF_SourceReaderEx.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
+            Log(PlayerName() + QStringLiteral(" MF_SourceReaderEx.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
                 QStringLiteral(") exception: ") + E.what());
         }
         BusyChange(-1);
@@ -342,7 +342,7 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
                     R->Multibuffer()->SetClearAtNextSeeking(false);
                 }
             } catch (const std::exception& E) {
-                Log(FPlayerName + QStringLiteral(" MF_MF_Multibuffer.CheckForClearForSeeking() exception: ") +
+                Log(PlayerName() + QStringLiteral(" MF_MF_Multibuffer.CheckForClearForSeeking() exception: ") +
                     E.what());
             }
         }
@@ -379,7 +379,7 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
         }
     }
     if (!Due) return;
-    const QString Text = FPlayerName + QStringLiteral(".MF_SourceReader.ReadSample(") + MF_TimeText(Cur) + ")";
+    const QString Text = PlayerName() + QStringLiteral(".MF_SourceReader.ReadSample(") + MF_TimeText(Cur) + ")";
     try {
         if (FMF_SampleTime_FirstFrameAfterSeek == -2) FMF_SampleTime_FirstFrameAfterSeek = -1;
         FMF_SollSeekPosition_Checker = -1;
@@ -419,7 +419,7 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
             FResyncEvent.Set();
         }
     } catch (const std::exception& E) {
-        Log(FPlayerName + QStringLiteral(" MF_SourceReaderEx.ReadSample() exception: ") + E.what());
+        Log(PlayerName() + QStringLiteral(" MF_SourceReaderEx.ReadSample() exception: ") + E.what());
         if (FMF_OnReadSampleResult.load() >= 0) FMF_OnReadSampleResult = E_UNEXPECTED;
     }
 }
@@ -440,13 +440,13 @@ void TQMX_VideoOnTexture_Player::MF_OnReadSample(HRESULT Status, uint32_t Stream
     };
     if (Failed(Status)) {
         const QString Why = FMF_SourceReaderEx ? FMF_SourceReaderEx->LastError() : QString();
-        Log(FPlayerName + QStringLiteral(".MF_SourceReader.OnReadSample() ") + DXResultToString(Status) +
+        Log(PlayerName() + QStringLiteral(".MF_SourceReader.OnReadSample() ") + DXResultToString(Status) +
             (Why.isEmpty() ? QString() : QStringLiteral(" (") + Why + QStringLiteral(")")));
         if (StreamFlags & DShow::cReaderFlag_Error) FMF_Error = true;
         finish();
         return;
     }
-    QString Prefix = FPlayerName + QStringLiteral(".MF_SourceReader.OnReadSample(") + MF_TimeText(Timestamp) + ")";
+    QString Prefix = PlayerName() + QStringLiteral(".MF_SourceReader.OnReadSample(") + MF_TimeText(Timestamp) + ")";
     QString Skip;
     if (!GetEnabled())
         Skip = QStringLiteral(": SKIPPED sample (Player Disabled)...");
@@ -479,7 +479,7 @@ void TQMX_VideoOnTexture_Player::MF_OnReadSample(HRESULT Status, uint32_t Stream
         return;
     }
     const int64_t t = std::max<int64_t>(0, Timestamp);
-    Prefix = FPlayerName + QStringLiteral(".MF_SourceReader.OnReadSample(Seek:") + MF_TimeText(FMF_SeekPosition) +
+    Prefix = PlayerName() + QStringLiteral(".MF_SourceReader.OnReadSample(Seek:") + MF_TimeText(FMF_SeekPosition) +
              QStringLiteral("  Pos:") + MF_TimeText(t) + ")";
     if (!FMF_FirstFrameDone) {
         FMF_FirstFrameDone = true;

@@ -372,7 +372,7 @@ TEST_F(CaptureGraph, PicksTheCameraByClassNameNumberAndDuplicateSuffix) {
         Cfg->SetFilterNameDescr(C.Name);
         if (C.WithClass) Cfg->SetFilterCLSID(CamClass);
         TCapturePlayer Player(true);
-        Player.FPlayerName = "Capture player";
+        Player.SetPlayerName("Capture player");
         const HRESULT hr = Inf.BuildRenderGraph(&Player, false, true, false, false);
         EXPECT_FALSE(CaptureLogWith(C.Log).isEmpty()) << C.Log;
         if (C.Colour.isEmpty()) {
@@ -520,7 +520,7 @@ TEST_F(CaptureGraph, DigitalTVReachesTheRenderersWithAndWithoutTuningSpace) {
         TQMX_MediaInformator Inf(nullptr, smstCaptureDevice, Adapter, -1);
         ConfigureAdapter(Inf, 0, Adapter);
         TCapturePlayer Player(false);
-        Player.FPlayerName = "TV player";
+        Player.SetPlayerName("TV player");
         const HRESULT hr = Inf.BuildRenderGraph(&Player, true, true, false, false);
         const QString Line = CaptureLogWith("BuildRenderGraph(AV) TV player");
         ASSERT_GE(hr, 0) << Line.toStdString();

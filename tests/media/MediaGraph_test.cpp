@@ -258,7 +258,7 @@ TEST_F(MediaGraph, PlayerGraphPrerollsAndReportsDuration) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.File);
         TTestPlayer Player;
-        Player.FPlayerName = "Test player";
+        Player.SetPlayerName("Test player");
         TQMX_MediaInformator Inf(nullptr, smstFileNameURL, File(C.File), -1);
         const QString Paths = C.Video ? "AV" : "A";
         ASSERT_GE(Inf.BuildRenderGraph(&Player, true, C.Video, false, false), 0);

@@ -61,7 +61,7 @@ enum TOutcome { oNone, oCompleted, oTerminated, oFailed };
 class TPipelinePlayer : public TQMX_streamingMEDIA_Player_BaseClass {
 public:
     explicit TPipelinePlayer(const QString& File, bool RealTime) : FFile(File), FRealTime(RealTime) {
-        FPlayerName = "Pipeline player";
+        SetPlayerName("Pipeline player");
         // A renderer that keeps to the stream's time stamps runs in real time.
         Video = TDSFilter::CreateVideoRenderer(RealTime);
     }

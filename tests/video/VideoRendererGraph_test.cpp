@@ -226,9 +226,9 @@ TEST_F(VideoPlayerTest, OpensRunsSeeksAndReleasesItsGraph) {
     Assign(D, Clip);
     {
         TQMX_VideoOnTexture_Player P(3, InstallServices(), false);
-        EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[-1, GID: 3]"));
+        EXPECT_EQ(P.PlayerName(), QStringLiteral("Videoplayer[-1, GID: 3]"));
         P.SetAssignedAddress(0);
-        EXPECT_EQ(P.FPlayerName, QStringLiteral("Videoplayer[0, GID: 3]"));
+        EXPECT_EQ(P.PlayerName(), QStringLiteral("Videoplayer[0, GID: 3]"));
         P.SetAssignedStreamingMediaDataObject(&D);
         P.SetEnabled(true);
         ASSERT_TRUE(P.WaitReadyAndLoaded(20000)) << Log.Texts().join('\n').toStdString();
