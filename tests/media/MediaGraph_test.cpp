@@ -406,6 +406,22 @@ TEST_F(MediaGraph, ConnectPinToFilterAppendsReplacesOrLeavesTakenTargets) {
     EXPECT_EQ(R2->Graph(), &G);
 }
 
+// A demuxer kept by its owner past its graph reports its pads to no graph
+// that is gone.
+TEST_F(MediaGraph, ASplitterKeptPastItsGraphIsNoLongerConnectedToIt) {
+    auto Demux = TDSFilter::CreateByFactory("oggdemux");
+    ASSERT_TRUE(Demux && Demux->IsSplitter());
+    void* Gone = nullptr;
+    {
+        TDSGraph G;
+        ASSERT_EQ(G.AddFilter(Demux, "demux"), S_OK);
+        Gone = &G;
+        EXPECT_NE(g_signal_handler_find(Demux->NativeElement(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, Gone), 0u);
+    }
+    EXPECT_EQ(Demux->Graph(), nullptr);
+    EXPECT_EQ(g_signal_handler_find(Demux->NativeElement(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, Gone), 0u);
+}
+
 TEST_F(MediaGraph, SourceSettersKeepOrClearWhatTheyMust) {
     TQMX_StreamingMediaDataObject Data;
     TQMX_MediaInformator Inf(&Data, smstFileNameURL, File("tone.wav"), 2);

@@ -792,6 +792,9 @@ TDSGraph::~TDSGraph() {
         Filters.swap(FFilters);
     }
     for (auto& F : Filters) {
+        // A filter kept by its owner may play in another graph: its pads
+        // must not be reported to this one any more.
+        g_signal_handlers_disconnect_by_data(F->FElement, this);
         gst_bin_remove(GST_BIN(FPipeline), Element(F->FElement));
         F->FGraph = nullptr;
         F->FNameInGraph.clear();
