@@ -188,6 +188,12 @@ void InstallVisualOutputControlServices(TVisualOutputServices& s) {
     s.BeginGlobalFreezeScreenIfEnabled = [] {
         if (TMirevoManager* m = outputControlManager()) m->TryBeginGlobalFreezeScreenIfEnabled();
     };
+    s.RequestGlobalFreezeScreenIfEnabled = [] {
+        if (TMirevoManager* m = outputControlManager()) m->TryRequestGlobalFreezeScreenIfEnabled();
+    };
+    s.WaitForGlobalFreezeScreen = [] {
+        if (TMirevoManager* m = outputControlManager()) m->WaitForGlobalFreezeScreen();
+    };
     s.BeginGlobalFreezeScreenForMouseMoveIfEnabled = [] {
         if (TMirevoManager* m = outputControlManager()) m->TryBeginGlobalFreezeScreenForMouseMove();
     };

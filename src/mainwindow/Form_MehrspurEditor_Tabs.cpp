@@ -149,10 +149,37 @@ void TFormMehrspurEditor::AttachProjectEvents(TMehrSpurControl* Control, TDateiS
 }
 
 TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadData) {
-    if (!AccessProjectSheet_Begin(false)) return nullptr;
+    if (ApplicationIsShuttingDown.load()) return nullptr;
+    FPass.SheetOpening = true;
+    // A new tab's page and its multitrack control are made before the quiet
+    // bracket begins: their widgets change nothing the outputs show, and
+    // the render thread captures a freeze the open asked for meanwhile. The
+    // bracket waits for that capture before it unloads the scene's objects.
+    // A tab of the file that is open already is selected inside the bracket
+    // (the switch connects its project).
+    const bool newTab = !IsSheet_Open(FileName);
+    TDateiSheet* sheet = nullptr;
+    TMehrSpurControl* control = nullptr;
+    if (newTab) {
+        ShowPlaceholder(false);
+        sheet = TForm_Editor::Sheet_Open(FileName);
+        if (!sheet) {
+            FPass.SheetOpening = false;
+            ShowPlaceholder(PageControl_Dateien->count() == 0);
+            return nullptr;
+        }
+        control = new TMehrSpurControl(sheet);
+    }
+    CallIfSet(VisualOutputServices().WaitForGlobalFreezeScreen);
+    if (!AccessProjectSheet_Begin(false)) {
+        FPass.SheetOpening = false;
+        // The control goes with its tab.
+        if (sheet) Sheet_Close(FileName);
+        ShowPlaceholder(PageControl_Dateien->count() == 0);
+        return nullptr;
+    }
     TDateiSheet* result = nullptr;
     QPointer<TMehrSpurControl> opened;
-    FPass.SheetOpening = true;
     const auto done = qScopeGuard([this, &opened] {
         CheckRegistryForApplicationCommandsBaseTime = GlobalGetTickCount();
         CheckRegistryForApplicationCommandsNextTime = 2000;
@@ -166,14 +193,12 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadD
             if (FPass.NeedsRefreshLocatorWindow.exchange(false)) opened->UpdateNoInputsWindows(3);
         }
     });
-    ShowPlaceholder(false);
-
-    TDateiSheet* sheet = TForm_Editor::Sheet_Open(FileName);
     if (!sheet) {
+        ShowPlaceholder(false);
+        TForm_Editor::Sheet_Open(FileName);
         ShowPlaceholder(PageControl_Dateien->count() == 0);
         return nullptr;
     }
-    auto* control = new TMehrSpurControl(sheet);
     control->SetMehrSpurProjekt(std::make_unique<TMehrSpurProjekt>(GlobalMehrspurProjektDateiManager));
     TMehrSpurProjekt* project = control->MehrSpurProjektPtr();
     project->SetProjektDateiName(FileName);

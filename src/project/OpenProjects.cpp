@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 TGlobalMehrspurProjektDateiManager* GlobalMehrspurProjektDateiManager = nullptr;
 
@@ -236,7 +237,17 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
     });
     const bool ShuttingDown = ApplicationIsShuttingDown.load();
     if (!ShuttingDown) CallIfSet(TransportServices().SetStatusStopped);
-    CallIfSet(VisualOutputServices().BeginGlobalFreezeScreenIfEnabled);
+    // The freeze is asked for here and captured by the render thread while
+    // the tab's widgets are made; the tab waits for the capture before it
+    // changes what the output shows (unloading the scene's objects).
+    CallIfSet(VisualOutputServices().RequestGlobalFreezeScreenIfEnabled);
+    // The capture is waited for once the tab is made (or found), and on the
+    // way out of an exception.
+    bool FreezeWaited = false;
+    const auto WaitForFreeze = [&FreezeWaited] {
+        if (!std::exchange(FreezeWaited, true)) CallIfSet(VisualOutputServices().WaitForGlobalFreezeScreen);
+    };
+    const auto FreezeCaptured = qScopeGuard(WaitForFreeze);
     TMehrSpurProjekt* Result = Found;
     const bool Playback = !TransportServices().EnterCriticalSection_Playback ||
                           TransportServices().EnterCriticalSection_Playback(true, cOpenPlaybackTimeOutMS);
@@ -250,8 +261,10 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenProjekt(const QString&
             Result = FindProjekt(Name);
             WasOpened = WasOpened && Result;
         }
+        WaitForFreeze();
         CallIfSet(TransportServices().LeaveCriticalSection_Playback, true);
     } else {
+        WaitForFreeze();
         CommandListLog(QStringLiteral("Opening project [") + Name +
                            QStringLiteral("]: playback section not granted within 10000 ms"),
                        true);

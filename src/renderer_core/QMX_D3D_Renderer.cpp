@@ -633,6 +633,8 @@ bool TQMX_D3D_Renderer::SetRenderingBlocked(bool Value) {
 }
 
 void TQMX_D3D_Renderer::SetUnloadAll(bool Value) {
+    // A freeze this thread asked for captures the picture with its objects.
+    if (Value) WaitForFreezeScreenCapture();
     if (Value || ApplicationIsShuttingDown.load()) {
         if (FUnloadAllCount.fetch_add(1) != 0) return;
         // At the program's end a model check on the object-loader thread

@@ -999,6 +999,14 @@ public:
     // back to live. Begin blocks until the capture is confirmed (10 s at
     // most); End is false while a project loads or nothing is frozen.
     void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode);
+    // Begin in two steps, for a caller with work to do meanwhile that does
+    // not change the picture: the request (true when a capture was asked
+    // for), then the wait for its confirmation, which logs the freeze as
+    // Begin does. The wait is made by the requesting thread only and once;
+    // without a request of that thread it returns at once. Unloading the
+    // scene's objects waits for it first.
+    bool RequestFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode);
+    void WaitForFreezeScreenCapture();
     bool EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode);
     bool FreezeScreenActuallyIsON() const {
         return FFreezeScreenInProgress.load() && !FEndedFreezeScreenByEndFreezeCommand.load();
@@ -1015,6 +1023,16 @@ public:
     void FreezeScreen_IdleCheck();
 
 private:
+    // A capture asked for whose confirmation its thread has still to wait for.
+    struct TFreezeCaptureAwaited {
+        bool Awaited = false;
+        std::thread::id Thread;
+        TQMX_RendererFreezeScreenMode Mode = rfmWaitUntilLoaded;
+        int32_t HoldMS = 0;
+        int32_t FadeDurationMS = 0;
+    };
+    std::mutex FFreezeCaptureAwaitedLock;
+    TFreezeCaptureAwaited FFreezeCaptureAwaited;
     std::atomic<bool> FFreezeScreenRequested{false};
     std::atomic<bool> FFreezeScreenInProgress{false};
 

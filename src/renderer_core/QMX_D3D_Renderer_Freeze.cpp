@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace zelgpu;
 
@@ -39,15 +41,20 @@ constexpr uint32_t cFreezeLockWaitMS = 1000;
 
 void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS,
                                           TQMX_RendererFreezeScreenMode Mode) {
-    if (FFreezeScreenInProgress.load() || FFreezeScreenRequested.load()) return;
+    if (RequestFreezeScreen(TimeOutMS, FadeDurationMS, Mode)) WaitForFreezeScreenCapture();
+}
+
+bool TQMX_D3D_Renderer::RequestFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS,
+                                            TQMX_RendererFreezeScreenMode Mode) {
+    if (FFreezeScreenInProgress.load() || FFreezeScreenRequested.load()) return false;
     FEndFreezeScreenPending.store(false);
     FEndedFreezeScreenByEndFreezeCommand.store(false);
     FReadyForEndFreezeScreenCommand.store(false);
-    if (WaitFor_UpdatedAndWaiting_Event() || !DeviceReadyForFrames()) return;
+    if (WaitFor_UpdatedAndWaiting_Event() || !DeviceReadyForFrames()) return false;
     const int32_t hold = Mode == frmFreezeUntilManualOFF ? TimeOutMS : 100;
     {
         const TQMX_RenderingLock rendering(this, cFreezeLockWaitMS);
-        if (!rendering) return;
+        if (!rendering) return false;
         FFreezeScreenRequested.store(true);
         FFreezeScreenInitiatedEvent.Reset();
         FFreezeScreenInProgress.store(true);
@@ -58,19 +65,36 @@ void TQMX_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDuratio
         FFreezeScreenFactor.store(1.0f);
         FFreezeScreenMode.store(Mode);
     }
+    {
+        std::lock_guard<std::mutex> awaited(FFreezeCaptureAwaitedLock);
+        FFreezeCaptureAwaited = {true, std::this_thread::get_id(), Mode, hold, FadeDurationMS};
+    }
     // A render thread resting in stopped mode, or waiting for the offscreen
     // target's pace, draws the capture now.
     SlowSpeedRendering_Break();
     FOffscreenPaceBreakEvent.Set();
+    return true;
+}
+
+void TQMX_D3D_Renderer::WaitForFreezeScreenCapture() {
+    TFreezeCaptureAwaited awaited;
+    {
+        std::lock_guard<std::mutex> lock(FFreezeCaptureAwaitedLock);
+        // Only the thread that asked waits: the render thread confirms the
+        // capture, and another thread's wait is not its to end.
+        if (!FFreezeCaptureAwaited.Awaited || FFreezeCaptureAwaited.Thread != std::this_thread::get_id()) return;
+        awaited = FFreezeCaptureAwaited;
+        FFreezeCaptureAwaited = {};
+    }
     // The render thread confirms the capture at the end of its next frame.
     if (!FFreezeScreenInitiatedEvent.WaitFor(cFreezeCaptureWaitMS)) {
         freezeLog(QStringLiteral("BeginFreezeScreen: capture not confirmed within ") +
                   QString::number(cFreezeCaptureWaitMS) + QStringLiteral(" ms"));
         return;
     }
-    freezeLog(QStringLiteral("Freeze screen ON (mode ") + QString::number(int(Mode)) + QStringLiteral(", stand ") +
-              QString::number(hold) + QStringLiteral(" ms, fade ") + QString::number(FadeDurationMS) +
-              QStringLiteral(" ms)"));
+    freezeLog(QStringLiteral("Freeze screen ON (mode ") + QString::number(int(awaited.Mode)) +
+              QStringLiteral(", stand ") + QString::number(awaited.HoldMS) + QStringLiteral(" ms, fade ") +
+              QString::number(awaited.FadeDurationMS) + QStringLiteral(" ms)"));
 }
 
 bool TQMX_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMX_RendererFreezeScreenMode Mode) {

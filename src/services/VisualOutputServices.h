@@ -123,6 +123,12 @@ struct TVisualOutputServices {
     // freeze screen is enabled (unset: nothing, there is no output to
     // freeze).
     std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+    // The same in two steps, for an open with work to do before it changes
+    // what the output shows: the freeze asked for, then the wait for its
+    // capture (by the asking thread; at once without a request; unloading
+    // the scene objects waits for it as well). Unset: nothing.
+    std::function<void()> RequestGlobalFreezeScreenIfEnabled;
+    std::function<void()> WaitForGlobalFreezeScreen;
     // The same when the editor's locator is moved by the mouse, when the
     // freeze is enabled for that (unset: nothing).
     std::function<void()> BeginGlobalFreezeScreenForMouseMoveIfEnabled;

@@ -267,6 +267,11 @@ public:
     // The global freeze with the stored settings when it is enabled (or this
     // instance follows a link server); true when it began.
     bool TryBeginGlobalFreezeScreenIfEnabled();
+    // The same freeze asked for without waiting for its capture, and the
+    // wait for it (see the renderer's RequestFreezeScreen): for an open
+    // that makes its tab meanwhile.
+    bool TryRequestGlobalFreezeScreenIfEnabled();
+    void WaitForGlobalFreezeScreen();
     // The editor's locator is moved by the mouse: the same freeze when it
     // is enabled for that.
     bool TryBeginGlobalFreezeScreenForMouseMove();
@@ -490,8 +495,11 @@ private:
     // and, in a window, while the show pauses or plays; queued to the main
     // thread when called from another.
     void UpdateScreenSaverHold();
-    // The freeze of a jump with the stored times and mode.
-    bool beginGlobalFreezeScreenForJump();
+    // The freeze of a jump with the stored times and mode, waited for until
+    // captured or only asked for.
+    bool beginGlobalFreezeScreenForJump(bool WaitForCapture);
+    // The global freeze is enabled, or this instance follows a link server.
+    bool globalFreezeScreenWanted() const;
     // Lives on the main thread; queued calls go with the manager.
     std::unique_ptr<QObject> FMainThreadContext = std::make_unique<QObject>();
     void ReadIniSettingsAtCreation();

@@ -333,26 +333,42 @@ void TMirevoManager::BrightnessFullscreen_Default() {
 // --- global freeze ----------------------------------------------------------------------------------
 
 bool TMirevoManager::TryBeginGlobalFreezeScreenIfEnabled() {
-    if (!FIniSettings.GlobalFreezeScreenEnabled &&
-        !CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false))
-        return false;
-    return beginGlobalFreezeScreenForJump();
+    if (!globalFreezeScreenWanted()) return false;
+    return beginGlobalFreezeScreenForJump(true);
+}
+
+bool TMirevoManager::TryRequestGlobalFreezeScreenIfEnabled() {
+    if (!globalFreezeScreenWanted()) return false;
+    return beginGlobalFreezeScreenForJump(false);
+}
+
+void TMirevoManager::WaitForGlobalFreezeScreen() {
+    if (FRenderer) FRenderer->WaitForFreezeScreenCapture();
 }
 
 bool TMirevoManager::TryBeginGlobalFreezeScreenForMouseMove() {
     if (!FIniSettings.GlobalFreezeScreenEnabledForMouseMove) return false;
-    return beginGlobalFreezeScreenForJump();
+    return beginGlobalFreezeScreenForJump(true);
 }
 
-bool TMirevoManager::beginGlobalFreezeScreenForJump() {
+bool TMirevoManager::globalFreezeScreenWanted() const {
+    return FIniSettings.GlobalFreezeScreenEnabled ||
+           CallOr(InteractivityServices().ClientIsConnectedAndInSlaveMode, false);
+}
+
+bool TMirevoManager::beginGlobalFreezeScreenForJump(bool WaitForCapture) {
     // A freeze held until switched off by hand is no mode for a jump: this
     // freeze runs immediately while playing, else until loaded. The user's
     // stored mode stays as it is.
     auto mode = TQMX_RendererFreezeScreenMode(FIniSettings.GlobalFreezeScreenMode);
     if (mode == frmFreezeUntilManualOFF) mode = Status() == msPlaying ? rfmImmediate : rfmWaitUntilLoaded;
     if (!FRenderer) return false;
-    FRenderer->BeginFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS,
-                                 FIniSettings.GlobalFreezeScreenFadeDurationMS, mode);
+    if (WaitForCapture)
+        FRenderer->BeginFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS,
+                                     FIniSettings.GlobalFreezeScreenFadeDurationMS, mode);
+    else
+        FRenderer->RequestFreezeScreen(FIniSettings.GlobalFreezeScreenTimeOutMS,
+                                       FIniSettings.GlobalFreezeScreenFadeDurationMS, mode);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "services/AudioServices.h"
 #include "services/SearchPathServices.h"
 #include "services/TransportServices.h"
+#include "services/VisualOutputServices.h"
 #include "services/WindowLayerServices.h"
 
 #include "audio/WaveReference_Command.h"
@@ -384,6 +385,49 @@ TEST_F(ProjectLifecycle, OpenEndsWithoutTheAudioReinitsRepaint) {
     repaintsAfter.clear();
     EXPECT_TRUE(GlobalMediaManager->AudioEngineGlobalReInit(msStopped));
     EXPECT_EQ(std::count(repaintsAfter.begin(), repaintsAfter.end(), reinitDone), 1);
+}
+
+// A new tab and its multitrack control are made before the quiet bracket:
+// the open's freeze is waited for with them in place and before the scene's
+// objects are unloaded. A tab of the file open already is selected, after
+// the same wait, inside the bracket.
+TEST_F(ProjectLifecycle, TheNewTabIsMadeWhileTheFreezeIsCaptured) {
+    const QString name = DataRoot.filePath(QStringLiteral("tabfirst") + cLifecycleExt);
+    {
+        TSectionItemDatei file;
+        file.SetDateiName(name);
+        ASSERT_TRUE(file.PrepareWriting());
+        file.WriteString(QStringLiteral("ZEL Tarvix 2 Multitrack Project"), QStringLiteral("Version"),
+                         QStringLiteral("6.00"));
+        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), 0);
+        ASSERT_TRUE(file.ResetMode());
+    }
+    QStringList events;
+    const TVisualOutputServices saved = VisualOutputServices();
+    const auto restore = qScopeGuard([&] { SetVisualOutputServices(saved); });
+    TVisualOutputServices visual = saved;
+    visual.WaitForGlobalFreezeScreen = [&] {
+        QTabWidget* tabs = Window->findChild<QTabWidget*>(QStringLiteral("PageControl_Dateien"));
+        events << QStringLiteral("wait: %1 tab(s), control %2")
+                      .arg(tabs ? tabs->count() : -1)
+                      .arg(Window->ActiveMehrSpurControl() ? QStringLiteral("made") : QStringLiteral("none"));
+    };
+    visual.UnloadSceneObjects = [&] { events << QStringLiteral("unload"); };
+    SetVisualOutputServices(visual);
+
+    ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.mid(0, 2),
+              QStringList({QStringLiteral("wait: 1 tab(s), control made"), QStringLiteral("unload")}));
+    ASSERT_NE(ActiveProject(), nullptr);
+    EXPECT_EQ(ActiveProject()->ProjektDateiName(), name);
+
+    events.clear();
+    EXPECT_EQ(Window->Sheet_Open(name, true), nullptr);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.mid(0, 2),
+              QStringList({QStringLiteral("wait: 1 tab(s), control made"), QStringLiteral("unload")}));
+    EXPECT_EQ(Window->findChild<QTabWidget*>(QStringLiteral("PageControl_Dateien"))->count(), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "project/MacroFile.h"
 #include "services/MainWindowServices.h"
 #include "services/TransportServices.h"
+#include "services/VisualOutputServices.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ protected:
     QStringList Events;
     QString Incompatible;
     bool WasFormClosed = false;
+    TVisualOutputServices SavedVisual;
 
     void SetUp() override {
         CommandModelTest::SetUp();
@@ -57,6 +59,12 @@ protected:
             T->SetStatusStopped = [this] { Events << "stopped"; };
             T->SetStatusPaused = [this] { Events << "paused"; };
         }
+        SavedVisual = VisualOutputServices();
+        {
+            TServicesEdit V(VisualOutputServices, SetVisualOutputServices);
+            V->RequestGlobalFreezeScreenIfEnabled = [this] { Events << "freeze asked"; };
+            V->WaitForGlobalFreezeScreen = [this] { Events << "freeze waited"; };
+        }
         TServicesEdit(TransportServices, SetTransportServices)->CollectedAddressesInfosForAllTrackTypes_AreCompatible =
             [this](QString& Info) {
                 Info = Incompatible;
@@ -66,6 +74,7 @@ protected:
     void TearDown() override {
         Tabs.clear();
         SetTransportServices(TTransportServices());
+        SetVisualOutputServices(SavedVisual);
         SetMainWindowServices(TMainWindowServices());
         ApplicationFormClosed = WasFormClosed;
         CommandModelTest::TearDown();
@@ -78,13 +87,16 @@ TEST_F(OpenProjectsTest, AProjectOpenedTwiceByNameIsOneObject) {
     TMehrSpurProjekt* First = List.Get_MehrSpurProjektDatei(Name, false, true, false, &Opened);
     ASSERT_NE(First, nullptr);
     EXPECT_TRUE(Opened);
-    EXPECT_EQ(Events, QStringList({"stopped", "open " + Name, "nested: nil", "paused"}));
+    // The freeze is asked for before the tab is made and its capture waited
+    // for behind it (the tab itself waits before it changes the picture).
+    EXPECT_EQ(Events,
+              QStringList({"stopped", "freeze asked", "open " + Name, "nested: nil", "freeze waited", "paused"}));
 
     Events.clear();
     TMehrSpurProjekt* Again = List.Get_MehrSpurProjektDatei(Name.toUpper(), false, true, false, &Opened);
     EXPECT_EQ(Again, First);
     EXPECT_FALSE(Opened);
-    EXPECT_EQ(Events, QStringList({"stopped", "paused"}));
+    EXPECT_EQ(Events, QStringList({"stopped", "freeze asked", "freeze waited", "paused"}));
     EXPECT_EQ(List.GetDataFileCount(), 1);
 
     // A missing file that may not be created opens nothing.

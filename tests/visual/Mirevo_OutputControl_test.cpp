@@ -192,6 +192,66 @@ TEST_F(OutputControlTest, TheGlobalFreezeTakesTheStoredValuesAndKeepsTheUsersMod
     EXPECT_EQ(RendererPeer::FFreezeScreenMode(*r).load(), rfmImmediate);
 }
 
+// The global freeze asked for in two steps: the request returns before the
+// capture, the wait for it is made once, by the asking thread only, and logs
+// the freeze as the one-step begin does; unloading the scene's objects waits
+// for it first. Switched off, nothing is asked for and nothing waited.
+TEST_F(OutputControlTest, TheGlobalFreezeAskedForIsWaitedForOnceByItsThreadOrByTheUnload) {
+    zeltest::LogCapture log;
+    MakeManagerWithRenderer();
+    Manager->Finished_Initialization();
+    TQMX_D3D_Renderer* r = Manager->D3DRenderer();
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 0));
+    // The freeze's line ends with its stand and the fade set above.
+    const QString on = QStringLiteral(", stand 100 ms, fade 0 ms)");
+    const auto endFreeze = [&] {
+        Manager->EndGlobalFreezeScreen();
+        return zeltest::WaitUntil([r] { return !r->FreezeScreenInProgress(); }, 10000);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Wait;
+    };
+    const Case cases[] = {
+        {"the wait", [&] { Manager->WaitForGlobalFreezeScreen(); }},
+        {"the unload",
+         [&] {
+             r->SetUnloadAll(true);
+             r->SetUnloadAll(false);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        log.Clear();
+        ASSERT_TRUE(Manager->TryRequestGlobalFreezeScreenIfEnabled());
+        EXPECT_TRUE(r->FreezeScreenInProgress());
+        // Another thread's wait returns at once and logs nothing.
+        std::thread([&] { Manager->WaitForGlobalFreezeScreen(); }).join();
+        EXPECT_EQ(log.CountContaining(QStringLiteral("Freeze screen ON")), 0);
+        k.Wait();
+        EXPECT_EQ(log.CountContaining(QStringLiteral("Freeze screen ON")), 1);
+        EXPECT_EQ(log.CountContaining(on), 1);
+        Manager->WaitForGlobalFreezeScreen();
+        EXPECT_EQ(log.CountContaining(QStringLiteral("Freeze screen ON")), 1);
+        ASSERT_TRUE(endFreeze());
+    }
+
+    // The one-step begin leaves nothing to wait for.
+    log.Clear();
+    ASSERT_TRUE(Manager->TryBeginGlobalFreezeScreenIfEnabled());
+    EXPECT_EQ(log.CountContaining(on), 1);
+    Manager->WaitForGlobalFreezeScreen();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Freeze screen ON")), 1);
+    ASSERT_TRUE(endFreeze());
+
+    log.Clear();
+    ASSERT_TRUE(Manager->SetIniValue(QStringLiteral("GlobalFreezeScreenEnabled"), false));
+    EXPECT_FALSE(Manager->TryRequestGlobalFreezeScreenIfEnabled());
+    EXPECT_FALSE(r->FreezeScreenInProgress());
+    Manager->WaitForGlobalFreezeScreen();
+    EXPECT_EQ(log.CountContaining(QStringLiteral("Freeze screen")), 0);
+}
+
 // The page's back-buffer outline switch and the renderer's formats reach the
 // renderer: the outline's switch at once, the formats as the wanted ones of
 // its next start; the swap-chain format by its index in the renderer's list.
