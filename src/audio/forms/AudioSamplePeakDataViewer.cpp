@@ -42,7 +42,10 @@ TFrame_AudioSamplePeakDataViewer::TFrame_AudioSamplePeakDataViewer(QWidget* Owne
     Layout->setSpacing(1);
     Label_Info = new QLabel(QStringLiteral("A"), this);
     Label_Info->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    // The small sans-serif font of the tracks' header captions: one font, so
+    // the first meter to show finds its engine loaded with the program.
     QFont Small = Label_Info->font();
+    Small.setStyleHint(QFont::SansSerif);
     Small.setPixelSize(9);
     Label_Info->setFont(Small);
     Layout->addWidget(Label_Info);
