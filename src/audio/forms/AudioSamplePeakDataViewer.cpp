@@ -207,12 +207,14 @@ void TFrame_MultiAudioSamplePeakDataViewer::UpdateVisibility() {
         Marked = Marked || V->Tag != 0;
     }
     const bool WasVisible = !isHidden();
+    // Shown, the frame is painted over its parent's background; hidden, the
+    // parent paints the area it leaves: the parent's other children are not
+    // painted again.
     if (WasVisible != Any) setHidden(!Any);
     if (Marked) {
         for (TFrame_AudioSamplePeakDataViewer* V : FViewers) V->Tag = 0;
         FrameResize();
     }
-    if (WasVisible != Any && parentWidget()) parentWidget()->update();
 }
 
 void TFrame_MultiAudioSamplePeakDataViewer::FrameResize() {
