@@ -4,9 +4,11 @@
 
 #include "audio/forms/AudioSamplePeakDataViewer.h"
 #include "support/TestSupport.h"
+#include "timeline/forms/MehrSpur_PaintResources.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -17,6 +19,17 @@ TSample64 MeterLevels(std::initializer_list<double> Values) {
     int i = 0;
     for (double V : Values) S.F[i++] = V;
     return S;
+}
+
+// The meter's letter is the tracks' small header font (the same font, so the
+// engine loaded for the headers draws it) while the program's font is the
+// headers' family.
+TEST(AudioSamplePeakDataViewer, LetterIsTheHeadersSmallFont) {
+    UpdateDGIPFonts();
+    ASSERT_NE(HeaderFontSmall, nullptr);
+    if (QApplication::font().family() != HeaderFontSmall->family()) GTEST_SKIP() << "another program font";
+    TFrame_AudioSamplePeakDataViewer Meter;
+    EXPECT_EQ(Meter.Label_Info->font().key(), HeaderFontSmall->key());
 }
 
 TEST(AudioSamplePeakDataViewer, BarFallsBackAndPeakMarkHoldsThenSinks) {

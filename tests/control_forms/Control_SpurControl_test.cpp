@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -117,6 +121,64 @@ TEST_F(TControlTrackFixture, PaintsCommandBandsInTheirColour) {
     // Before the first command the track shows no band.
     EXPECT_NE(QColor(Shot.pixel(Track->PositionToPixel(int64_t{10000}, true), Half - 3)).rgb(),
               QColor(255, 0, 0).rgb());
+}
+
+// Zoomed out, a row holds a command on nearly every pixel: the markers drawn
+// together, the bands under them left out, must give the picture of each
+// command's band and marker drawn in turn. Drawing them so over the painted
+// track changes no pixel (the commands have no texts).
+TEST_F(TControlTrackFixture, DenseCommandsLookAsEachDrawnInTurn) {
+    Timeline.SetView(100000, 0, 100000);
+    const int64_t PerPixel = std::max<int64_t>(1, Track->PixelToPosition(101, true) - Track->PixelToPosition(100, true));
+    std::vector<TControlCommand*> Commands;
+    // Row 0: one command a pixel, a second one on some pixels, two selected,
+    // a gap of a few pixels (a band that shows) and a run two pixels apart.
+    for (int X = 10; X < 60; ++X) Commands.push_back(Add<TControlCommand>(0, X * PerPixel, {}, {}));
+    for (int X = 20; X < 24; ++X) Commands.push_back(Add<TControlCommand>(0, X * PerPixel + PerPixel / 2, {}, {}));
+    for (int X = 66; X < 90; X += 2) Commands.push_back(Add<TControlCommand>(0, X * PerPixel, {}, {}));
+    for (int X = 95; X < 98; ++X) Commands.push_back(Add<TControlCommand>(1, X * PerPixel, {}, {}));
+    Commands[15]->SetSelected(true);
+    Commands[16]->SetSelected(true);
+    Commands[40]->SetSelected(true);
+    Commands[60]->SetIDColor(0x0000FF);
+    Timeline.Host.show();
+    Track->Invalidate();
+    const QImage Shot = Track->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(Shot.save(zeltest::screenshotPath("control_track_dense")));
+
+    QImage Drawn = Shot;
+    QPainter G(&Drawn);
+    TCommandList* L = Commands.front()->GetParentCommandList();
+    ASSERT_NE(L, nullptr);
+    for (int c = 0; c < 2; ++c) {
+        const TSubTrackRowGeometry Row = Track->CalcCommandYPosVars(0, c);
+        const int N = L->GetCommandsByChannelCountForChannel(c);
+        ASSERT_GT(N, 0);
+        for (int i = 0; i < N; ++i) {
+            TCustomCommand* C = L->GetCommandsByChannel(c, i);
+            TCustomCommand* Next = i + 1 < N ? L->GetCommandsByChannel(c, i + 1) : nullptr;
+            const int X1 = Track->PositionToPixel(C->StartZeit(), true);
+            const int XNext = Next ? Track->PositionToPixel(Next->StartZeit(), true) : Track->width();
+            if (Next && XNext == X1) continue;
+            const int X2 = std::min(XNext, Track->width());
+            const auto* K = static_cast<TControlCommand*>(C);
+            const QColor Fill = K->IDColor() == 0x0000FF ? QColor(255, 0, 0) : QColor(90, 130, 200);
+            G.fillRect(QRect(X1, Row.Top, std::max(2, X2 - X1), std::max(1, Row.Height - 1)), Fill);
+            G.fillRect(QRect(X1, Row.Top - 1, 2, Row.Height + 1), C->Selected() ? Qt::red : Qt::black);
+        }
+    }
+    G.end();
+    // The line between two sub-track rows is drawn over the lower row's
+    // markers.
+    const int Between = Track->CalcCommandYPosVars(0, 1).Top - 1;
+    int Differing = 0;
+    for (int y = 0; y < Shot.height(); ++y)
+        for (int x = 0; x < Shot.width(); ++x) Differing += y != Between && Shot.pixel(x, y) != Drawn.pixel(x, y);
+    EXPECT_EQ(Differing, 0);
+    // The selected markers show.
+    const TSubTrackRowGeometry Row0 = Track->CalcCommandYPosVars(0, 0);
+    EXPECT_EQ(QColor(Shot.pixel(Track->PositionToPixel(Commands[40]->StartZeit(), true), Row0.Top)).rgb(),
+              QColor(Qt::red).rgb());
 }
 
 // A track of more rows than it is high: the rows that show are drawn as ever,

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -207,6 +210,38 @@ TEST(FileTabWidget, FrameMatchesTheStandardTabWidget) {
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_TRUE(actual == expected);
     }
+}
+
+// Painted on the screen, the frame's region leaves out the sheet's opaque
+// widgets; cut by their edges, it is still the standard frame.
+TEST(FileTabWidget, FrameAroundOpaqueWidgetsMatchesTheStandardTabWidget) {
+    auto shown = [](QTabWidget& Tabs) {
+        auto* page = new QWidget;
+        for (const QRect& r : {QRect(0, 0, 120, 50), QRect(130, 10, 60, 90), QRect(40, 120, 200, 30)}) {
+            auto* opaque = new QWidget(page);
+            opaque->setAutoFillBackground(true);
+            QPalette palette = opaque->palette();
+            palette.setColor(QPalette::Window, Qt::black);
+            opaque->setPalette(palette);
+            opaque->setGeometry(r);
+        }
+        Tabs.addTab(page, QStringLiteral("c10000.ZEL_Project"));
+        Tabs.resize(420, 400);
+        Tabs.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Tabs));
+        Tabs.repaint();
+        QCoreApplication::processEvents();
+        return QGuiApplication::primaryScreen()->grabWindow(Tabs.winId()).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+    };
+    QTabWidget standard;
+    TFileTabWidget banded;
+    const QImage expected = shown(standard);
+    const QImage actual = shown(banded);
+    actual.save(zeltest::screenshotPath(QStringLiteral("FileTabWidget_opaque_widgets")));
+    ASSERT_FALSE(actual.isNull());
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ TFrame_AudioSamplePeakDataViewer::TFrame_AudioSamplePeakDataViewer(QWidget* Owne
     Layout->setSpacing(1);
     Label_Info = new QLabel(QStringLiteral("A"), this);
     Label_Info->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    // The small sans-serif font of the tracks' header captions: one font, so
+    // the first meter to show finds its engine loaded with the program.
     QFont Small = Label_Info->font();
+    Small.setStyleHint(QFont::SansSerif);
     Small.setPixelSize(9);
     Label_Info->setFont(Small);
     Layout->addWidget(Label_Info);
@@ -204,12 +207,14 @@ void TFrame_MultiAudioSamplePeakDataViewer::UpdateVisibility() {
         Marked = Marked || V->Tag != 0;
     }
     const bool WasVisible = !isHidden();
+    // Shown, the frame is painted over its parent's background; hidden, the
+    // parent paints the area it leaves: the parent's other children are not
+    // painted again.
     if (WasVisible != Any) setHidden(!Any);
     if (Marked) {
         for (TFrame_AudioSamplePeakDataViewer* V : FViewers) V->Tag = 0;
         FrameResize();
     }
-    if (WasVisible != Any && parentWidget()) parentWidget()->update();
 }
 
 void TFrame_MultiAudioSamplePeakDataViewer::FrameResize() {

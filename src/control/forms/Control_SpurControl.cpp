@@ -353,6 +353,14 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                     Count = Half;
                 }
             }
+            // Markers of one colour side by side are drawn as one rectangle:
+            // a zoomed-out row holds a command on nearly every pixel.
+            QRect Markers;
+            bool MarkersSelected = false;
+            const auto DrawMarkers = [&] {
+                if (!Markers.isEmpty()) Graphics.fillRect(Markers, MarkersSelected ? Qt::red : Qt::black);
+                Markers = QRect();
+            };
             for (int i = std::max(First - 2, 0); i < N; ++i) {
                 TCustomCommand* C = L->GetCommandsByChannel(c, i);
                 if (!C) continue;
@@ -368,13 +376,27 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                 // marker cover all of this one's.
                 if (Next && XNext == X1) continue;
                 const int X2 = std::min(XNext, width());
+                const QRect Band(X1, Row.Top, std::max(2, X2 - X1), std::max(1, Row.Height - 1));
+                const QRect Marker(X1, Row.Top - 1, 2, Row.Height + 1);
+                // A band no wider than the marker lies under it (and shows no
+                // text): only the marker is drawn, with its neighbours.
+                if (Band.width() <= Marker.width() && Row.Height >= 1) {
+                    if (!Markers.isEmpty() && MarkersSelected == C->Selected() && Marker.left() <= Markers.right() + 1) {
+                        Markers |= Marker;
+                    } else {
+                        DrawMarkers();
+                        Markers = Marker;
+                        MarkersSelected = C->Selected();
+                    }
+                    continue;
+                }
+                DrawMarkers();
                 QColor Fill =
                     S == 0 ? ControlStoredColor(static_cast<TControlCommand*>(C)->IDColor(), ControlCommandDefaultColor)
                            : ControlStoredColor(static_cast<TZELWebControlStateCommand*>(C)->ControlStateColor(),
                                                 ControlStateDefaultColor);
-                const QRect Band(X1, Row.Top, std::max(2, X2 - X1), std::max(1, Row.Height - 1));
                 Graphics.fillRect(Band, Fill);
-                Graphics.fillRect(QRect(X1, Row.Top - 1, 2, Row.Height + 1), C->Selected() ? Qt::red : Qt::black);
+                Graphics.fillRect(Marker, C->Selected() ? Qt::red : Qt::black);
                 // The text is clipped to its rectangle: one with no width
                 // shows nothing (laying the text out is what costs).
                 const QRect TextRect = Band.adjusted(4, 0, 0, 0);
@@ -385,6 +407,7 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                     FCommandTexts.Draw(Graphics, C, TextRect, Lines.join('\n'));
                 }
             }
+            DrawMarkers();
         }
     }
     PaintSubTrackLines(Graphics, SpurClipRect.left(), SpurClipRect.right() + 1);

@@ -58,8 +58,13 @@ void TFileTabWidget::paintEvent(QPaintEvent* Event) {
     initStyleOption(&option);
     option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
     QStylePainter painter(this);
-    PaintInBands(painter, option.rect,
-                 [&](QPainter& P) { style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &P, this); });
+    // Band by band over each rectangle of the painted region: a band cut by
+    // the region's edges (the tab's opaque tracks) is a clip of many spans,
+    // and through such a clip the frame's fill wakes the worker threads all
+    // the same.
+    for (const QRect& Part : Event->region().intersected(option.rect))
+        PaintInBands(painter, Part,
+                     [&](QPainter& P) { style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &P, this); });
 }
 
 // ---------------------------------------------------------------------------
