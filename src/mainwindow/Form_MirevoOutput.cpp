@@ -189,6 +189,18 @@ QRect OutputShiftInside(const QRect& Rect, const QRect& Area) {
     return r;
 }
 
+void TOutputAskedSizes::Asked(const QSize& Size) {
+    if (FSizes.size() >= kKept) FSizes.erase(FSizes.begin());
+    FSizes.push_back(Size);
+}
+
+bool TOutputAskedSizes::Answers(const QSize& Size) {
+    const auto answered = std::find(FSizes.begin(), FSizes.end(), Size);
+    if (answered == FSizes.end()) return false;
+    FSizes.erase(FSizes.begin(), answered + 1);
+    return true;
+}
+
 TFormMirevoOutput::TFormMirevoOutput(QWidget* AOwner) : TFormZEL(AOwner) {
     screenLog(QStringLiteral("Creating Screen window"));
     setObjectName(QStringLiteral("FormMirevoOutput"));
@@ -637,9 +649,13 @@ void TFormMirevoOutput::resizeEvent(QResizeEvent* Event) {
     Panel_ScreenButtons->hide();
     CheckCursorVisibility(true);
     // The user sized the window: the client area keeps the picture's ratio,
-    // the edges that moved give way.
+    // the edges that moved give way. The window system's late answer to a
+    // size the program gave is left to the idle pass, which keeps the width
+    // (taken for the user's, it made the window narrower and moved it).
     const QRect bounds = frameGeometry();
-    if (Event->spontaneous() && !FApplyingAspect && FLastBounds.isValid() && !isMinimized()) {
+    if (!Event->spontaneous()) FAskedSizes.Asked(Event->size());
+    const bool byUser = Event->spontaneous() && !FAskedSizes.Answers(Event->size());
+    if (byUser && !FApplyingAspect && FLastBounds.isValid() && !isMinimized()) {
         if (const double r = KeptAspectRatio(true); r > 0) {
             int edges = oseNone;
             if (bounds.left() != FLastBounds.left()) edges |= oseLeft;

@@ -20,11 +20,14 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QInputEvent;
 class QMouseEvent;
@@ -63,6 +66,25 @@ QRect OutputEdgeSizingRect(const QRect& Bounds, int Edges, const QPoint& Delta, 
 // Rect shifted, not sized, into Area: left, right, top and bottom edge in
 // this order.
 QRect OutputShiftInside(const QRect& Rect, const QRect& Area);
+
+// The client sizes the program asked the window system for whose answers
+// may still come, oldest first. The window system tells each size it gave
+// as a resize of its own, late on a busy machine: after the program asked
+// for the next size already. Such an answer is no sizing by the user.
+class TOutputAskedSizes {
+public:
+    void Asked(const QSize& Size);
+    // Whether the window system's resize to Size answers one of the sizes
+    // asked for; that one and the ones asked for before it count as
+    // answered then.
+    bool Answers(const QSize& Size);
+
+private:
+    // A few of the last ones (one the window system never answered is
+    // dropped in the end).
+    static constexpr std::size_t kKept = 8;
+    std::vector<QSize> FSizes;
+};
 
 class TFormMirevoOutput : public TFormZEL {
     Q_OBJECT
@@ -247,6 +269,9 @@ private:
     // Outer bounds seen last (the edges a user's resize moved).
     QRect FLastBounds;
     bool FApplyingAspect = false;
+    // The sizes the window was given by the program (a late answer of the
+    // window system to one of them is not the user's sizing).
+    TOutputAskedSizes FAskedSizes;
     // The full-screen mode the button names (-1: none yet).
     int FFullscreenButtonMode = -1;
     // The refresh rate's bit pattern the refresh-rate button shows (-1: none

@@ -69,17 +69,23 @@ QRect wmWorkArea(int Index) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// The rectangle of a form in its normal state, frame included.
+// The rectangle of a form in its normal state, frame included. A shown
+// floating form has the frame its window has now: the form itself learns
+// its frame only when the window system moves the window, and a window
+// manager that frames the window anew where it stands (back from a full
+// screen without a frame) moves nothing, so that the form went on without
+// one and its window came back lower and smaller at the next start.
 QRect wmNormalRect(const QWidget* Form) {
+    const QRect frame = Form->frameGeometry(), client = Form->geometry();
+    QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+    if (const QWindow* window = Form->windowHandle(); window && Form->isWindow() && window->isVisible())
+        margins = window->frameMargins();
     if (Form->isMaximized() || Form->isMinimized() || Form->isFullScreen()) {
         const QRect normal = Form->normalGeometry();
-        if (normal.isValid()) {
-            const QRect frame = Form->frameGeometry(), client = Form->geometry();
-            return normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
-                                   frame.right() - client.right(), frame.bottom() - client.bottom());
-        }
+        if (normal.isValid()) return normal.marginsAdded(margins);
     }
-    return Form->frameGeometry();
+    return client.marginsAdded(margins);
 }
 
 // Rect moved (and shrunk where it is larger) onto the work area of the

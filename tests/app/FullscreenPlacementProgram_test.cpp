@@ -420,9 +420,12 @@ TEST_F(FullscreenPlacementProgram, TheMonitorItemGivesTheWindowBackAsItWasAlsoAt
     // Saved as it is now.
     QThread::msleep(1500);
     Terminate(*program);
-    QString again;
-    QRect restarted;
-    program = StartWithItem(0, again, restarted);
+    // Started again on the settings the program kept: written anew, they
+    // would lack what tells the program that it saved a window layout, and
+    // it would take its standard arrangement in place of the saved one.
+    QString again, mainId;
+    program = StartProgram(again, mainId);
+    const QRect restarted = mainId.isEmpty() ? QRect() : SettledOutputBounds();
     EXPECT_EQ(restarted, windowed) << "came back at " << restarted.x() << "," << restarted.y() << " "
                                    << restarted.width() << "x" << restarted.height() << ", was " << windowed.x() << ","
                                    << windowed.y() << " " << windowed.width() << "x" << windowed.height();

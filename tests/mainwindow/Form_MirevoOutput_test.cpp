@@ -783,6 +783,32 @@ TEST(OutputWindowSizing, EdgeZonesAndEdgeSizingByMouse) {
     EXPECT_EQ(OutputShiftInside({0, 0, 2000, 300}, area), QRect(-80, 0, 2000, 300));
 }
 
+// The window system answers the sizes the program gave the window late, in
+// their order, also after the program gave the next one: an answer is no
+// sizing by the user (the start-up's arrangement answered after the
+// project's ratio was taken made the window narrower), any other size is.
+TEST(OutputWindowSizing, LateAnswersToTheProgramsSizesAreNoSizingByTheUser) {
+    TOutputAskedSizes asked;
+    const QSize arranged(510, 335), ratio(510, 382), user(600, 300);
+    EXPECT_FALSE(asked.Answers(arranged));
+    asked.Asked(arranged);
+    asked.Asked(ratio);
+    EXPECT_FALSE(asked.Answers(user));
+    EXPECT_TRUE(asked.Answers(arranged));
+    EXPECT_TRUE(asked.Answers(ratio));
+    // Each answer counts once.
+    EXPECT_FALSE(asked.Answers(ratio));
+    // An answer to a later size answers the earlier ones too.
+    asked.Asked(arranged);
+    asked.Asked(ratio);
+    EXPECT_TRUE(asked.Answers(ratio));
+    EXPECT_FALSE(asked.Answers(arranged));
+    // Only the last few are waited for.
+    for (int w = 100; w < 120; ++w) asked.Asked(QSize(w, 100));
+    EXPECT_FALSE(asked.Answers(QSize(100, 100)));
+    EXPECT_TRUE(asked.Answers(QSize(119, 100)));
+}
+
 // The window on a project: aspect keeping in the idle pass, and edge sizing
 // with the mouse.
 class OutputWindowOnProject : public OutputWindow {
