@@ -138,12 +138,17 @@ TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& C
 
 void TMirevo_ValueDevice::ResolveLists(TCustomCommandListmanager* Commands) {
     const int address = Address();
-    for (TDeviceValueSlot& s : FSlots) s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+    for (TDeviceValueSlot& s : FSlots) {
+        s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+        if (s.List) FMayHoldLists.store(true, std::memory_order_relaxed);
+    }
 }
 
 TCommandList* TMirevo_ValueDevice::SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands) {
-    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread())
+    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread()) {
         S.List = Commands ? Commands->GetCommandList(*S.Class, Address(), false) : nullptr;
+        if (S.List) FMayHoldLists.store(true, std::memory_order_relaxed);
+    }
     return S.List;
 }
 
@@ -181,6 +186,7 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         TCommandList* list = SlotList(s, commands);
         // Interactivity input (v66): the set of this class and address, when one exists.
         s.Interactivity = FContext->ContextInteractivityValueSet(*s.Class, Address());
+        if (s.Interactivity) FMayHoldLists.store(true, std::memory_order_relaxed);
         anyInput = anyInput || s.Interactivity || (list && list->CommandCount() > 0);
     }
     bool changed = false;
@@ -222,12 +228,17 @@ void TMirevo_ValueDevice::AddSlotClasses(std::vector<const TCustomCommandClass*>
 }
 
 void TMirevo_ValueDevice::ForgetLists(bool (*Filter)(const TCustomCommandClass&)) {
-    // Most slots never had either: they are left as they are.
+    // Most devices never had either: their slots are left untouched.
+    if (!FMayHoldLists.load(std::memory_order_relaxed)) return;
+    bool kept = false;
     for (TDeviceValueSlot& s : FSlots)
-        if ((s.List || s.Interactivity) && (!Filter || Filter(*s.Class))) {
+        if (!Filter || Filter(*s.Class)) {
             s.List = nullptr;
             s.Interactivity = nullptr;
+        } else {
+            kept = kept || s.List || s.Interactivity;
         }
+    FMayHoldLists.store(kept, std::memory_order_relaxed);
 }
 
 void TMirevo_ValueDevice::Update_Device(int64_t Position) {

@@ -278,6 +278,9 @@ protected:
     // last reset to their defaults (cleared by whatever writes a value, a
     // target or the command in force).
     bool FActualsAtDefaults = true;
+    // A slot's list or live input may be set (cleared by ForgetLists alone;
+    // the lookups set it on the thread that updates the device).
+    std::atomic<bool> FMayHoldLists{false};
     std::atomic<bool> FStatusChanged{false};
     std::atomic<int> FEvaluations{0};
 };
@@ -667,8 +670,9 @@ private:
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);
-    // The shader variables of the all-values slot (0 beyond its values).
-    void ShaderVariablesFromAllValues();
+    // The shader variables of the all-values slot (0 beyond its values;
+    // AtDefaults: those it holds after a reset).
+    void ShaderVariablesFromAllValues(bool AtDefaults);
     // The connections a set-parameters record gives the object.
     void ConnectAsRecorded(const TQMX_SetParametersStatus& P);
     void UpdateMaskCoordsSlots();

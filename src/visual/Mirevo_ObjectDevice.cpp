@@ -109,7 +109,7 @@ void TMirevo_ObjectDevice::RefreshedAtRest(int64_t Position) {
             FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
         }
         ForgetLists();
-        ShaderVariablesFromAllValues();
+        ShaderVariablesFromAllValues(true);
         FActual_SetParametersCommand.store(nullptr);
         ConnectAsRecorded(MirevoDefaultSetParametersStatus());
         NeedsUpdate_CompleteStatus.store(false);
@@ -644,19 +644,21 @@ void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
     }
 }
 
-void TMirevo_ObjectDevice::ShaderVariablesFromAllValues() {
+void TMirevo_ObjectDevice::ShaderVariablesFromAllValues(bool AtDefaults) {
     // The slot is found once: a lookup per value made this the largest part
     // of an object's update (all devices are updated when devices resume).
     const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());
+    // At the defaults: the class's list, which every object shares.
+    const std::vector<float>* from = !allSlot ? nullptr : AtDefaults ? allSlot->Defaults.get() : &allSlot->Values;
     constexpr size_t total = size_t(QMX_ShaderVarCount) * 4;
-    const size_t allCount = allSlot ? std::min(allSlot->Values.size(), total) : 0;
+    const size_t allCount = from ? std::min(from->size(), total) : 0;
     float* to = &FShaderVariables[0][0];
-    if (allCount > 0) std::memcpy(to, allSlot->Values.data(), allCount * sizeof(float));
+    if (allCount > 0) std::memcpy(to, from->data(), allCount * sizeof(float));
     std::fill(to + allCount, to + total, 0.0f);
 }
 
 void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand) {
-    ShaderVariablesFromAllValues();
+    ShaderVariablesFromAllValues(false);
     const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());
     TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
     TDeviceValueSlot* slot = Slot(TMirevoShaderFadeValueCommand::Class());
