@@ -300,7 +300,25 @@ public:
             object->Reset_Actuals();
         }
     }
+    // The refresh of all devices asks once which addresses have command
+    // lists of the devices' classes (Begin) and forgets it at its end.
+    virtual void BeginDeviceRefresh() {}
+    virtual void EndDeviceRefresh() {}
+    // The first pass of the refresh at an address without command lists and
+    // live input, whose devices hold nothing of earlier commands that their
+    // updates would have to let go of (a scene object, a modifier image, a
+    // free camera): the full reset of the address's devices and what their
+    // updates at Position leave in them, in one step and without searching
+    // the lists (true). False: the address takes the full pass.
+    virtual bool RefreshAddressAtRest(int /*Address*/, int64_t /*Position*/) { return false; }
 };
+
+// Every device of the visual output brought to Position: each address reset
+// and updated, the objects' second pass and the modifiers' images (the
+// transport's refresh when devices resume). Log (when set) takes the
+// progress lines.
+void RefreshMirevoDevices(IMirevoManager& Mirevo, int64_t Position,
+                          const std::function<void(const QString&)>& Log = {});
 
 // ---------------------------------------------------------------------------
 // Engines the transport only creates and frees

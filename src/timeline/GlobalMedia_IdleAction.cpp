@@ -285,63 +285,69 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
 }
 
 void TGlobalMediaManager::RefreshAllDevices() {
-    const int64_t P = FPlayPosition.load();
     Log(QStringLiteral("UpdateDevices(ON)...updating devices..."));
-    IMirevoManager* mirevo = FMirevoManager.get();
-    if (mirevo) {
-        const auto refreshDevice = [P](IRenderDevice* Device) {
-            if (!Device) return;
-            Device->Reset_StatusCalledForThisFrame();
-            Device->SetNeedsUpdate_Device(true);
-            Device->Update_Device(P);
-        };
-        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
-            IRenderDevice* object = mirevo->GetMirevo_ObjectDevice(i);
-            if (object) {
-                mirevo->Reset_ObjectDeviceForRefresh(i);
-                object->Reset_StatusCalledForThisFrame();
-                object->SetNeedsUpdate_Object(true);
-                object->SetNeedsUpdate_Device(true);
-                object->SetNeedsUpdate_SetParameters(true);
-                object->SetNeedsUpdate_CompleteStatus(true);
-                object->Update_Object(P, false);
-                object->Update_Device(P);
-            }
-            refreshDevice(mirevo->GetMirevo_MaskCoordsDevice(i));
-            refreshDevice(mirevo->GetMirevo_ModifierDevice(i));
-            refreshDevice(mirevo->GetMirevo_SceneDevice(i));
-            refreshDevice(mirevo->GetMirevo_LightDevice(i));
-            if (object) {
-                object->Update_DeviceBasics(P);
-                object->Update_Device(P);
-            }
+    if (IMirevoManager* mirevo = FMirevoManager.get())
+        RefreshMirevoDevices(*mirevo, FPlayPosition.load(), [this](const QString& Text) { Log(Text); });
+}
+
+void RefreshMirevoDevices(IMirevoManager& Mirevo, int64_t P, const std::function<void(const QString&)>& Log) {
+    Mirevo.BeginDeviceRefresh();
+    const auto finished = qScopeGuard([&Mirevo] { Mirevo.EndDeviceRefresh(); });
+    // The addresses the manager refreshed at rest: their objects found
+    // nothing, and their modifiers have no image to hand on.
+    std::array<bool, MirevoDeviceAddressCount> atRest{};
+    const auto refreshDevice = [P](IRenderDevice* Device) {
+        if (!Device) return;
+        Device->Reset_StatusCalledForThisFrame();
+        Device->SetNeedsUpdate_Device(true);
+        Device->Update_Device(P);
+    };
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+        if (Mirevo.RefreshAddressAtRest(i, P)) {
+            atRest[size_t(i)] = true;
+            continue;
         }
-    }
-    Log(QStringLiteral("UpdateDevices(ON)...objects..."));
-    if (mirevo) {
-        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
-            IRenderDevice* object = mirevo->GetMirevo_ObjectDevice(i);
-            if (!object) continue;
+        IRenderDevice* object = Mirevo.GetMirevo_ObjectDevice(i);
+        if (object) {
+            Mirevo.Reset_ObjectDeviceForRefresh(i);
+            object->Reset_StatusCalledForThisFrame();
             object->SetNeedsUpdate_Object(true);
             object->SetNeedsUpdate_Device(true);
-            object->Reset_StatusCalledForThisFrame();
-            // The pass hands on what the first one loaded; where that one
-            // found nothing at all (most addresses), it would find the same.
-            if (!object->ObjectUpdateFoundNothingAt(P)) object->Update_Object(P, true);
-            object->SetNeedsUpdate_Object(true);
+            object->SetNeedsUpdate_SetParameters(true);
+            object->SetNeedsUpdate_CompleteStatus(true);
+            object->Update_Object(P, false);
+            object->Update_Device(P);
+        }
+        refreshDevice(Mirevo.GetMirevo_MaskCoordsDevice(i));
+        refreshDevice(Mirevo.GetMirevo_ModifierDevice(i));
+        refreshDevice(Mirevo.GetMirevo_SceneDevice(i));
+        refreshDevice(Mirevo.GetMirevo_LightDevice(i));
+        if (object) {
+            object->Update_DeviceBasics(P);
+            object->Update_Device(P);
         }
     }
-    Log(QStringLiteral("UpdateDevices(ON)...modifiers..."));
-    if (mirevo) {
-        for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
-            IRenderDevice* modifier = mirevo->GetMirevo_ModifierDevice(i);
-            if (!modifier) continue;
-            modifier->SetNeedsUpdate_Object(true);
-            modifier->SetNeedsUpdate_Device(true);
-            modifier->Reset_StatusCalledForThisFrame();
-            modifier->Update_ModifierImageFile(P, true);
-            modifier->SetNeedsUpdate_Object(true);
-        }
+    if (Log) Log(QStringLiteral("UpdateDevices(ON)...objects..."));
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+        IRenderDevice* object = Mirevo.GetMirevo_ObjectDevice(i);
+        if (!object) continue;
+        object->SetNeedsUpdate_Object(true);
+        object->SetNeedsUpdate_Device(true);
+        object->Reset_StatusCalledForThisFrame();
+        // The pass hands on what the first one loaded; where that one
+        // found nothing at all (most addresses), it would find the same.
+        if (!object->ObjectUpdateFoundNothingAt(P)) object->Update_Object(P, true);
+        object->SetNeedsUpdate_Object(true);
+    }
+    if (Log) Log(QStringLiteral("UpdateDevices(ON)...modifiers..."));
+    for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
+        IRenderDevice* modifier = Mirevo.GetMirevo_ModifierDevice(i);
+        if (!modifier) continue;
+        modifier->SetNeedsUpdate_Object(true);
+        modifier->SetNeedsUpdate_Device(true);
+        modifier->Reset_StatusCalledForThisFrame();
+        if (!atRest[size_t(i)]) modifier->Update_ModifierImageFile(P, true);
+        modifier->SetNeedsUpdate_Object(true);
     }
 }
 

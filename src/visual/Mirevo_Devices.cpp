@@ -100,12 +100,26 @@ float TMirevo_ValueDevice::Value(const TCustomCommandClass& Class, int Index) co
     return s && Index >= 0 && Index < int(s->Values.size()) ? s->Values[size_t(Index)] : 0.0f;
 }
 
+namespace {
+void readInto(const float* From, int Size, const TMirevo_ValueDevice::TValuesRead& R) {
+    const int have = std::max(std::min(R.Count, Size), 0);
+    if (have > 0) std::memcpy(R.To, From, size_t(have) * sizeof(float));
+    if (R.Count > have) std::fill(R.To + have, R.To + R.Count, 0.0f);
+}
+}  // namespace
+
 void TMirevo_ValueDevice::ReadValuesInto(std::initializer_list<TValuesRead> Reads) const {
     std::lock_guard lock(FSlotValuesCS);
     for (const TValuesRead& r : Reads) {
         const TDeviceValueSlot* s = Slot(r.Class);
-        const int have = s ? std::min(r.Count, int(s->Values.size())) : 0;
-        for (int i = 0; i < r.Count; ++i) r.To[i] = i < have ? s->Values[size_t(i)] : 0.0f;
+        readInto(s ? s->Values.data() : nullptr, s ? int(s->Values.size()) : 0, r);
+    }
+}
+
+void TMirevo_ValueDevice::ReadDefaultsInto(std::initializer_list<TValuesRead> Reads) const {
+    for (const TValuesRead& r : Reads) {
+        const TDeviceValueSlot* s = Slot(r.Class);
+        readInto(s ? s->Defaults->data() : nullptr, s ? int(s->Defaults->size()) : 0, r);
     }
 }
 
@@ -124,12 +138,17 @@ TCustomCommand* TMirevo_ValueDevice::CommandInForce(const TCustomCommandClass& C
 
 void TMirevo_ValueDevice::ResolveLists(TCustomCommandListmanager* Commands) {
     const int address = Address();
-    for (TDeviceValueSlot& s : FSlots) s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+    for (TDeviceValueSlot& s : FSlots) {
+        s.List = Commands ? Commands->GetCommandList(*s.Class, address, false) : nullptr;
+        if (s.List) FMayHoldLists.store(true, std::memory_order_relaxed);
+    }
 }
 
 TCommandList* TMirevo_ValueDevice::SlotList(TDeviceValueSlot& S, TCustomCommandListmanager* Commands) {
-    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread())
+    if (!TQMX_RenderPrepareHelperThreadManager::IsHelperThread()) {
         S.List = Commands ? Commands->GetCommandList(*S.Class, Address(), false) : nullptr;
+        if (S.List) FMayHoldLists.store(true, std::memory_order_relaxed);
+    }
     return S.List;
 }
 
@@ -167,6 +186,7 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
         TCommandList* list = SlotList(s, commands);
         // Interactivity input (v66): the set of this class and address, when one exists.
         s.Interactivity = FContext->ContextInteractivityValueSet(*s.Class, Address());
+        if (s.Interactivity) FMayHoldLists.store(true, std::memory_order_relaxed);
         anyInput = anyInput || s.Interactivity || (list && list->CommandCount() > 0);
     }
     bool changed = false;
@@ -201,6 +221,24 @@ bool TMirevo_ValueDevice::EvaluateSlots(int64_t Position, bool (*Filter)(const T
     }
     if (changed) FStatusChanged.store(true);
     return changed;
+}
+
+void TMirevo_ValueDevice::AddSlotClasses(std::vector<const TCustomCommandClass*>& Classes) const {
+    for (const TDeviceValueSlot& s : FSlots) Classes.push_back(s.Class);
+}
+
+void TMirevo_ValueDevice::ForgetLists(bool (*Filter)(const TCustomCommandClass&)) {
+    // Most devices never had either: their slots are left untouched.
+    if (!FMayHoldLists.load(std::memory_order_relaxed)) return;
+    bool kept = false;
+    for (TDeviceValueSlot& s : FSlots)
+        if (!Filter || Filter(*s.Class)) {
+            s.List = nullptr;
+            s.Interactivity = nullptr;
+        } else {
+            kept = kept || s.List || s.Interactivity;
+        }
+    FMayHoldLists.store(kept, std::memory_order_relaxed);
 }
 
 void TMirevo_ValueDevice::Update_Device(int64_t Position) {
@@ -393,6 +431,20 @@ void TMirevo_SceneDevice::Update_Device(int64_t Position) {
     NeedsUpdate_Device.store(false);
 }
 
+void TMirevo_SceneDevice::RefreshedAtRest() {
+    // The object's update and the refresh's own both evaluate the scene:
+    // its frame counter was reset before the second.
+    ResetFrameCounter();
+    (void)UpdateDeviceCalledForThisFrame();
+    const bool enabled = Enabled();
+    FEnabledSeen.store(enabled);
+    // A disabled scene looks up its parameters' list only (its camera's
+    // slots hold the defaults).
+    ForgetLists(enabled ? nullptr : &isNotCameraClass);
+    NoteCameraStatus();
+    NeedsUpdate_Device.store(false);
+}
+
 namespace {
 constexpr float cSceneDegToRad = 0.017453292519943295f;
 constexpr float cSceneRadToDeg = 57.29577951308232f;
@@ -528,6 +580,21 @@ std::mutex MirevoLightDevicesLock;
 void TMirevo_LightDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
     const bool changed = EvaluateSlots(Position);
+    StatusFromValues(changed, SetParametersCommandInForce(TMirevoLightSetParametersCommand::Class(), Position), false);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_LightDevice::RefreshedAtRest() {
+    // Updated by the refresh, then again by its object's device basics.
+    ResetFrameCounter();
+    (void)UpdateDeviceCalledForThisFrame();
+    (void)UpdateDeviceCalledForThisFrame();
+    ForgetLists();
+    StatusFromValues(false, nullptr, true);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_LightDevice::StatusFromValues(bool Changed, TCustomCommand* Mode, bool AtDefaults) {
     TMirevo_LightDeviceStatus& S = Status.S;
     const auto& colour = TMirevoLightFadeColorCommand::Class();
     const auto& pos = TMirevoLightFadePositionCommand::Class();
@@ -535,9 +602,21 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
     const auto& par = TMirevoLightFadeParametersCommand::Class();
     {
         std::lock_guard lock(MirevoLightDevicesLock);
-        S.StatusChanged_LightDevice = changed;
-        float c[3], p[3], r[3], q[27];
-        ReadValuesInto({{colour, c, 3}, {pos, p, 3}, {rot, r, 3}, {par, q, 27}});
+        S.StatusChanged_LightDevice = Changed;
+        std::array<float, 36> v;
+        const std::initializer_list<TValuesRead> reads{
+            {colour, v.data(), 3}, {pos, v.data() + 3, 3}, {rot, v.data() + 6, 3}, {par, v.data() + 9, 27}};
+        if (AtDefaults) {
+            // Those of the classes, the same for every light: read once.
+            static const std::array<float, 36> defaults = [&] {
+                ReadDefaultsInto(reads);
+                return v;
+            }();
+            v = defaults;
+        } else {
+            ReadValuesInto(reads);
+        }
+        const float *c = v.data(), *p = c + 3, *r = c + 6, *q = c + 9;
         S.DiffuseColor = TD3DCOLORVALUE{c[0], c[1], c[2], 1.0f};
         S.Position = TD3DXVECTOR3{p[0], p[1], p[2]};
         S.Direction = TD3DXVECTOR3{r[0], r[1], r[2]};
@@ -549,8 +628,7 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
         S.Theta = q[5];
         S.Phi = q[6];
         for (int i = 0; i < 20; ++i) S.ShaderlightVar[i] = q[7 + i];
-        if (auto* mode = dynamic_cast<TMirevoLightSetParametersCommand*>(
-                SetParametersCommandInForce(TMirevoLightSetParametersCommand::Class(), Position))) {
+        if (auto* mode = dynamic_cast<TMirevoLightSetParametersCommand*>(Mode)) {
             S.LightType = mode->LightType;
             S.CastsShadows = mode->CastsShadows;
             S.ConnectedToObject = mode->ConnectedToObject;
@@ -563,7 +641,6 @@ void TMirevo_LightDevice::Update_Device(int64_t Position) {
         S.ConnectedToObject_Nr =
             S.ConnectedToObject != MirevoNoConnection && bound >= 0 && bound < MirevoDeviceAddressCount ? bound : -1;
     }
-    NeedsUpdate_Device.store(false);
 }
 
 const TMirevo_MaskCoordsDeviceStatus& MirevoDefaultMaskCoordsStatus() {
@@ -587,22 +664,43 @@ void TMirevo_MaskCoordsDevice::SetEnabled(bool Value) {
     NeedsUpdate_Device.store(Value);
 }
 
-void TMirevo_MaskCoordsDevice::StatusFromValues() {
-    float p[2], sc[2], r[1];
-    ReadValuesInto({{TMirevoMaskCoordsFadePositionCommand::Class(), p, 2},
-                    {TMirevoMaskCoordsFadeScaleCommand::Class(), sc, 2},
-                    {TMirevoMaskCoordsFadeRotationCommand::Class(), r, 1}});
-    Status.Pos = {p[0], p[1]};
-    Status.Scale = {sc[0], sc[1]};
-    Status.Rotation = r[0];
+void TMirevo_MaskCoordsDevice::StatusFromValues(bool AtDefaults) {
+    float v[5];
+    const std::initializer_list<TValuesRead> reads{{TMirevoMaskCoordsFadePositionCommand::Class(), v, 2},
+                                                   {TMirevoMaskCoordsFadeScaleCommand::Class(), v + 2, 2},
+                                                   {TMirevoMaskCoordsFadeRotationCommand::Class(), v + 4, 1}};
+    if (AtDefaults) {
+        // Those of the classes, the same for every device: read once.
+        static const std::array<float, 5> defaults = [&] {
+            ReadDefaultsInto(reads);
+            return std::to_array(v);
+        }();
+        std::copy(defaults.begin(), defaults.end(), v);
+    } else {
+        ReadValuesInto(reads);
+    }
+    Status.Pos = {v[0], v[1]};
+    Status.Scale = {v[2], v[3]};
+    Status.Rotation = v[4];
 }
 
 void TMirevo_MaskCoordsDevice::Update_Device(int64_t Position) {
     if (UpdateDeviceCalledForThisFrame()) return;
     const bool changed = EvaluateSlots(Position);
     if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
-    StatusFromValues();
+    StatusFromValues(false);
     if (changed) Status.StatusChanged_MaskCoordsDevice = true;
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_MaskCoordsDevice::RefreshedAtRest() {
+    // Updated by the refresh, then again by its object's device basics; no
+    // value changes.
+    ResetFrameCounter();
+    (void)UpdateDeviceCalledForThisFrame();
+    (void)UpdateDeviceCalledForThisFrame();
+    ForgetLists();
+    StatusFromValues(true);
     NeedsUpdate_Device.store(false);
 }
 
@@ -663,19 +761,46 @@ void TMirevo_ModifierDevice::Update_Device(int64_t Position) {
     Update_ModifierImageFile(Position, false);
     const bool changed = EvaluateSlots(Position);
     if (changed && FStatusChangedMarker) FStatusChangedMarker->store(true);
-    TMirevo_ModifierDeviceStatus& S = Status.S;
-    float f[1], o[1], p[2], sc[2], r[1];
-    ReadValuesInto({{TMirevoModifierFadeEffectFactorCommand::Class(), f, 1},
-                    {TMirevoModifierFadeEffectOffsetCommand::Class(), o, 1},
-                    {TMirevoModifierFadePositionCommand::Class(), p, 2},
-                    {TMirevoModifierFadeScaleCommand::Class(), sc, 2},
-                    {TMirevoModifierFadeRotationCommand::Class(), r, 1}});
-    S.EffectFactor = f[0];
-    S.EffectOffset = o[0];
-    S.Pos = {p[0], p[1]};
-    S.Scale = {sc[0], sc[1]};
-    S.Rotation = r[0];
+    StatusFromValues(false);
     NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_ModifierDevice::RefreshedAtRest() {
+    // Updated by the refresh, then again by its object's device basics: the
+    // image step without a command has nothing to hand over.
+    ResetFrameCounter();
+    (void)UpdateDeviceCalledForThisFrame();
+    (void)UpdateDeviceCalledForThisFrame();
+    FActualLoadCommand.store(nullptr);
+    NeedsUpdate_Object.store(false);
+    ForgetLists();
+    StatusFromValues(true);
+    NeedsUpdate_Device.store(false);
+}
+
+void TMirevo_ModifierDevice::StatusFromValues(bool AtDefaults) {
+    TMirevo_ModifierDeviceStatus& S = Status.S;
+    float v[7];
+    const std::initializer_list<TValuesRead> reads{{TMirevoModifierFadeEffectFactorCommand::Class(), v, 1},
+                                                   {TMirevoModifierFadeEffectOffsetCommand::Class(), v + 1, 1},
+                                                   {TMirevoModifierFadePositionCommand::Class(), v + 2, 2},
+                                                   {TMirevoModifierFadeScaleCommand::Class(), v + 4, 2},
+                                                   {TMirevoModifierFadeRotationCommand::Class(), v + 6, 1}};
+    if (AtDefaults) {
+        // Those of the classes, the same for every modifier: read once.
+        static const std::array<float, 7> defaults = [&] {
+            ReadDefaultsInto(reads);
+            return std::to_array(v);
+        }();
+        std::copy(defaults.begin(), defaults.end(), v);
+    } else {
+        ReadValuesInto(reads);
+    }
+    S.EffectFactor = v[0];
+    S.EffectOffset = v[1];
+    S.Pos = {v[2], v[3]};
+    S.Scale = {v[4], v[5]};
+    S.Rotation = v[6];
 }
 
 void TMirevo_ModifierDevice::Update_ModifierImageFile(int64_t Position, bool Forced) {

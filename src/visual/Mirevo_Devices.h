@@ -205,6 +205,8 @@ public:
         int Count;
     };
     void ReadValuesInto(std::initializer_list<TValuesRead> Reads) const;
+    // The same from the classes' defaults (no lock: they never change).
+    void ReadDefaultsInto(std::initializer_list<TValuesRead> Reads) const;
     // The first three values of a class at once (0 for those it lacks).
     TD3DXVECTOR3 Value3(const TCustomCommandClass& Class) const;
     // Hands the current values of a class (empty for others) to Read under
@@ -222,6 +224,8 @@ public:
     bool StatusChanged() const { return FStatusChanged.load(); }
     // How many times the slots were evaluated (tests and the benchmark).
     int EvaluationCount() const { return FEvaluations.load(); }
+    // The classes of its slots, added to Classes.
+    void AddSlotClasses(std::vector<const TCustomCommandClass*>& Classes) const;
 
     // Looks the lists of the device's classes up again. The render-prepare
     // helpers never look lists up (that would take command access on their
@@ -244,6 +248,9 @@ protected:
     // Evaluates every slot whose class passes Filter (null: all); true when
     // a value changed.
     bool EvaluateSlots(int64_t Position, bool (*Filter)(const TCustomCommandClass&) = nullptr);
+    // What the lookups of an update leave in the slots whose class passes
+    // Filter (null: all) at an address without lists and live input.
+    void ForgetLists(bool (*Filter)(const TCustomCommandClass&) = nullptr);
     TDeviceValueSlot* Slot(const TCustomCommandClass& Class);
     const TDeviceValueSlot* Slot(const TCustomCommandClass& Class) const;
     // The list of a slot: looked up on other threads, as resolved on helpers.
@@ -271,6 +278,9 @@ protected:
     // last reset to their defaults (cleared by whatever writes a value, a
     // target or the command in force).
     bool FActualsAtDefaults = true;
+    // A slot's list or live input may be set (cleared by ForgetLists alone;
+    // the lookups set it on the thread that updates the device).
+    std::atomic<bool> FMayHoldLists{false};
     std::atomic<bool> FStatusChanged{false};
     std::atomic<int> FEvaluations{0};
 };
@@ -316,6 +326,9 @@ public:
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
     void Update_Device(int64_t Position) override;
+    // The refresh at rest (see TMirevo_ObjectDevice::RefreshedAtRest): what
+    // the refresh's two updates leave after the reset.
+    void RefreshedAtRest();
 
 private:
     // Called by whoever wrote the camera's values.
@@ -345,10 +358,18 @@ public:
     void SetEnabled(bool Value) override;
     // Evaluates the light's classes into Status.
     void Update_Device(int64_t Position) override;
+    // The refresh at rest: its update from the defaults.
+    void RefreshedAtRest();
     // The light as the objects lighted by it read it (their preparation
     // writes its actual position, direction and matrix under the lights'
     // lock).
     TMirevo_CompleteLightDeviceStatus Status{};
+
+private:
+    // Status from the values (AtDefaults: those the slots hold after a
+    // reset) and the light's set-parameters command in force (Mode, none:
+    // the defaults).
+    void StatusFromValues(bool Changed, TCustomCommand* Mode, bool AtDefaults);
 };
 
 // Position 0, 0, scale 1, 1, rotation 0: a mask slot bound to no device.
@@ -368,12 +389,15 @@ public:
     void Reset_Actuals(bool OnlyCommandrelated) override;
     using TCustom_Device::Reset_Actuals;
     void Reset_Status(bool Full) override;
+    // The refresh at rest: its update from the defaults.
+    void RefreshedAtRest();
     // The mask coordinates as the objects using the device read them (their
     // device step, after the device updates of the frame).
     TMirevo_MaskCoordsDeviceStatus Status{};
 
 private:
-    void StatusFromValues();
+    // Status from the values (AtDefaults: those they hold after a reset).
+    void StatusFromValues(bool AtDefaults);
     std::atomic<bool>* FStatusChangedMarker;
 };
 
@@ -401,8 +425,15 @@ public:
     // Its image server follows the command in force by itself: every frame
     // while the address has modifier commands.
     int64_t OutputHoldsUntil(int64_t Position) override;
+    // It serves a modifier image (a command was in force since it was made).
+    bool KeepsModifierImage() const { return FModifierImage_Keeper != nullptr; }
+    // The refresh at rest: its update from the defaults, without a command.
+    void RefreshedAtRest();
 
 private:
+    // The effect's values of Status from the slots' values (AtDefaults:
+    // those they hold after a reset).
+    void StatusFromValues(bool AtDefaults);
     std::atomic<bool>* FStatusChangedMarker;
     std::atomic<TCustomCommand*> FActualLoadCommand{nullptr};
     std::unique_ptr<class TQMX_ModifierImage_Keeper> FModifierImage_Keeper;
@@ -448,6 +479,17 @@ public:
     using TCustom_Device::Reset_Actuals;
     // Its own lists and those of the four devices of the address.
     void ResolveLists(TCustomCommandListmanager* Commands) override;
+    // The classes of its own slots and those of the four devices.
+    void AddressSlotClasses(std::vector<const TCustomCommandClass*>& Classes) const;
+    // The first pass of the refresh of all devices at an address that has
+    // no lists and no live input (the manager knows), after the pass's reset
+    // of the address (Reset_ObjectDeviceForRefresh): what the updates of its
+    // five devices at Position would leave in them, without their
+    // evaluations and lookups. Only while CanRefreshAtRest: the address
+    // holds nothing those updates would let go of (a scene object, a
+    // modifier image, a free camera).
+    bool CanRefreshAtRest() const;
+    void RefreshedAtRest(int64_t Position);
     // Its own slots and those of the four devices of the address; every
     // frame for a live stream, a connection to another address and an
     // object that uses the devices of others (masks, modifiers, lights,
@@ -628,6 +670,11 @@ private:
     // The object set-parameters command of the frame (the object update).
     std::atomic<TCustomCommand*> FActual_SetParametersCommand{nullptr};
     void UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand);
+    // The shader variables of the all-values slot (0 beyond its values;
+    // AtDefaults: those it holds after a reset).
+    void ShaderVariablesFromAllValues(bool AtDefaults);
+    // The connections a set-parameters record gives the object.
+    void ConnectAsRecorded(const TQMX_SetParametersStatus& P);
     void UpdateMaskCoordsSlots();
     // The mask slots and the status each was copied from (the device step
     // writes them, PrepareObjectDrawer hands them to the scene object).

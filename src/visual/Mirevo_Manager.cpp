@@ -643,6 +643,46 @@ void TMirevoManager::Reset_ObjectDeviceForRefresh(int Address) {
     InvalidateEvaluationHold();
 }
 
+void TMirevoManager::BeginDeviceRefresh() {
+    FRefreshListsKnown = false;
+    FRefreshAddressHasLists.fill(false);
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    TCommandListmanager* project = commands ? commands->ProjectCommandListmanager() : nullptr;
+    TKeeperOfCommandListKeeper* table = project ? project->KeeperOfCommandListKeeper() : nullptr;
+    TMirevo_ObjectDevice* first = ObjectDevice(0);
+    if (!table || !first) return;
+    const TCommandAccess access(commands, false);
+    if (!access.Granted()) return;
+    // One look at each class's lists instead of a search per device and
+    // slot: the five devices of every address have the same classes.
+    std::vector<const TCustomCommandClass*> classes;
+    first->AddressSlotClasses(classes);
+    for (const TCustomCommandClass* cls : classes) {
+        int index = -1;
+        if (!table->KeeperIndexOfClass(*cls, index)) continue;
+        const TCommandListKeeper* keeper = table->KeeperAtSlot(index);
+        const int addresses = std::min(keeper->AddressSlotCount(), MirevoDeviceAddressCount);
+        for (int a = 0; a < addresses; ++a)
+            if (keeper->CommandListAtSlot(a)) FRefreshAddressHasLists[size_t(a)] = true;
+    }
+    FRefreshListsKnown = true;
+}
+
+void TMirevoManager::EndDeviceRefresh() { FRefreshListsKnown = false; }
+
+bool TMirevoManager::RefreshAddressAtRest(int Address, int64_t Position) {
+    if (!FRefreshListsKnown || Address < 0 || Address >= MirevoDeviceAddressCount ||
+        FRefreshAddressHasLists[size_t(Address)])
+        return false;
+    for (int type = 0; type < cInteractivityKinds; ++type)
+        if (FInteractivitySets[size_t(type) * MirevoDeviceAddressCount + size_t(Address)].load()) return false;
+    TMirevo_ObjectDevice* object = ObjectDevice(Address);
+    if (!object || !object->CanRefreshAtRest()) return false;
+    Reset_ObjectDeviceForRefresh(Address);
+    object->RefreshedAtRest(Position);
+    return true;
+}
+
 TCustomCommandListmanager* TMirevoManager::DeviceCommandListManager() {
     return CallOr(TransportServices().CurrentCommandListManager, static_cast<TCustomCommandListmanager*>(nullptr));
 }

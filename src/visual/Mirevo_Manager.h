@@ -93,6 +93,12 @@ public:
     void Reset_Actuals(bool OnlyCommandrelated) override;
     void Reset_NeedsDisplayStates() override;
     void Reset_ObjectDeviceForRefresh(int Address) override;
+    // The refresh's begin reads which addresses have lists of the devices'
+    // classes from the project's table of lists (without such a table every
+    // address takes the full pass).
+    void BeginDeviceRefresh() override;
+    void EndDeviceRefresh() override;
+    bool RefreshAddressAtRest(int Address, int64_t Position) override;
 
     // --- IMirevoDeviceContext ---------------------------------------------------------
     TCustomCommandListmanager* DeviceCommandListManager() override;
@@ -481,6 +487,10 @@ private:
         bool Within = false;
     };
     std::array<TInteractivityPublished, MirevoDeviceAddressCount> FInteractivityPublished{};
+    // From the begin of a device refresh to its end (main thread): the
+    // addresses that have a list of a class of their devices, when known.
+    bool FRefreshListsKnown = false;
+    std::array<bool, MirevoDeviceAddressCount> FRefreshAddressHasLists{};
     // Interactivity value sets by kind and address: made once (under the
     // lock), read by the frames without it.
     static constexpr int cInteractivityKinds = 9;

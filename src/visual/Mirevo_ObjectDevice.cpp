@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -82,6 +83,56 @@ void TMirevo_ObjectDevice::ResolveLists(TCustomCommandListmanager* Commands) {
         if (related) related->ResolveLists(Commands);
 }
 
+void TMirevo_ObjectDevice::AddressSlotClasses(std::vector<const TCustomCommandClass*>& Classes) const {
+    AddSlotClasses(Classes);
+    for (const TMirevo_ValueDevice* related :
+         std::initializer_list<const TMirevo_ValueDevice*>{FScene, FMaskCoords, FModifier, FLight})
+        if (related) related->AddSlotClasses(Classes);
+}
+
+bool TMirevo_ObjectDevice::CanRefreshAtRest() const {
+    return FScene && FMaskCoords && FModifier && FLight && !FObjectDrawer && !FModifier->KeepsModifierImage() &&
+           !FScene->FreeCameraMode() && FContext && FContext->DeviceCommandListManager() &&
+           FContext->ContextObjectDevice(Address()) == this;
+}
+
+void TMirevo_ObjectDevice::RefreshedAtRest(int64_t Position) {
+    // Its object update: no command in force, every slot at its defaults.
+    Update_DeviceBasics_Prepared.store(1);
+    {
+        std::lock_guard lock(FUpdate_Object_CS);
+        FLiveStreamStepPosition = Position;
+        LiveStreamBaseTime_Reset();
+        NeedsUpdate_Object.store(false);
+        if (FActual_LoadObjectCommand.exchange(nullptr)) {
+            FStatusChanged.store(true);
+            FNeedsUpdate_Info_ShaderVarDescriptions.store(true);
+        }
+        ForgetLists();
+        ShaderVariablesFromAllValues(true);
+        FActual_SetParametersCommand.store(nullptr);
+        ConnectAsRecorded(MirevoDefaultSetParametersStatus());
+        NeedsUpdate_CompleteStatus.store(false);
+        NeedsUpdate_SetParameters.store(false);
+        FDrawFlag.store(false);
+        UpdateWebData(nullptr, false);
+        FFoundNothingAt.store(Position);
+    }
+    // Its device step (the scene's updates, the mask slots), then the
+    // refresh's updates of the address's other devices and the device
+    // basics; the second device step of the pass finds itself done.
+    ResetFrameCounter();
+    (void)UpdateDeviceCalledForThisFrame();
+    FScene->RefreshedAtRest();
+    UpdateMaskCoordsSlots();
+    NeedsUpdate_Device.store(false);
+    FMaskCoords->RefreshedAtRest();
+    FModifier->RefreshedAtRest();
+    FLight->RefreshedAtRest();
+    Update_Basics_Prepared.store(1);
+    (void)UpdateDeviceCalledForThisFrame();
+}
+
 void TMirevo_ObjectDevice::SetEnabled(bool Value) {
     TCustom_Device::SetEnabled(Value);
     NeedsUpdate_Object.store(true);
@@ -125,14 +176,7 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
         // The object and scene this one is connected to, from the
         // set-parameters command in force (the defaults without one).
         auto* parameters = dynamic_cast<TMirevoObjectSetParametersCommand*>(FActual_SetParametersCommand.load());
-        const TQMX_SetParametersStatus& P =
-            parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus();
-        const auto absolute = [this](int32_t Offset) {
-            const int64_t a = int64_t(Address()) + Offset;
-            return a >= 0 && a < MirevoDeviceAddressCount ? int(a) : -1;
-        };
-        SetConnections(P.ConnectedToObject == MirevoNoConnection ? MirevoNoConnection : absolute(P.ConnectedToObject),
-                       absolute(P.ConnectedToScene));
+        ConnectAsRecorded(parameters ? parameters->SetParametersStatus : MirevoDefaultSetParametersStatus());
     }
     if (handValues || (!FObjectDrawer && load)) HandValuesToObject(load);
     if (auto* command = dynamic_cast<TMirevoObjectLoadObjectCommand*>(load); command && FObjectDrawer) {
@@ -165,6 +209,15 @@ bool TMirevo_ObjectDevice::UpdateObject(int64_t Position, bool CheckForAlreadyLo
             FFoundNothingAt.store(Position);
     }
     return draw;
+}
+
+void TMirevo_ObjectDevice::ConnectAsRecorded(const TQMX_SetParametersStatus& P) {
+    const auto absolute = [this](int32_t Offset) {
+        const int64_t a = int64_t(Address()) + Offset;
+        return a >= 0 && a < MirevoDeviceAddressCount ? int(a) : -1;
+    };
+    SetConnections(P.ConnectedToObject == MirevoNoConnection ? MirevoNoConnection : absolute(P.ConnectedToObject),
+                   absolute(P.ConnectedToScene));
 }
 
 void TMirevo_ObjectDevice::UpdateLiveStreamBaseTime(TCustomCommand* Load, int64_t Position, bool NeedsUpdate) {
@@ -591,16 +644,22 @@ void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
     }
 }
 
-void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand) {
+void TMirevo_ObjectDevice::ShaderVariablesFromAllValues(bool AtDefaults) {
     // The slot is found once: a lookup per value made this the largest part
     // of an object's update (all devices are updated when devices resume).
     const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());
-    const size_t allCount = allSlot ? allSlot->Values.size() : 0;
-    for (int v = 0; v < QMX_ShaderVarCount; ++v)
-        for (int c = 0; c < 4; ++c) {
-            const size_t index = size_t(v * 4 + c);
-            FShaderVariables[v][c] = index < allCount ? allSlot->Values[index] : 0.0f;
-        }
+    // At the defaults: the class's list, which every object shares.
+    const std::vector<float>* from = !allSlot ? nullptr : AtDefaults ? allSlot->Defaults.get() : &allSlot->Values;
+    constexpr size_t total = size_t(QMX_ShaderVarCount) * 4;
+    const size_t allCount = from ? std::min(from->size(), total) : 0;
+    float* to = &FShaderVariables[0][0];
+    if (allCount > 0) std::memcpy(to, from->data(), allCount * sizeof(float));
+    std::fill(to + allCount, to + total, 0.0f);
+}
+
+void TMirevo_ObjectDevice::UpdateShaderVariables(int64_t Position, TCustomCommand* LoadObjectCommand) {
+    ShaderVariablesFromAllValues(false);
+    const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());
     TCustomCommandListmanager* commands = FContext ? FContext->DeviceCommandListManager() : nullptr;
     TDeviceValueSlot* slot = Slot(TMirevoShaderFadeValueCommand::Class());
     TCommandList* list = commands && slot ? SlotList(*slot, commands) : nullptr;
@@ -810,16 +869,31 @@ bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
 }
 
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
-    TWebData data;
     // Every frame updates every device in use: the id text is made once for
     // the address (and again only when the device's address changes).
     const int address = Address();
     if (FWebDataIDAddress != address) {
-        FWebDataID = QStringLiteral("D[%1]").arg(address);
+        char text[16] = {'D', '['};
+        char* end = std::to_chars(text + 2, text + sizeof text - 1, address).ptr;
+        *end++ = ']';
+        FWebDataID = QString::fromLatin1(text, end - text);
         FWebDataIDAddress = address;
     }
+    if (!Command || !Visible) {
+        // No command listed (most addresses): the entry is its id alone.
+        std::lock_guard lock(FZEL_WEB_Server_CS);
+        if (FWebData.CommandInList || FWebData.Command_ID != FWebDataID || !FWebData.Command_MediaType.isNull() ||
+            !FWebData.Command_Comment.isNull()) {
+            FWebData.CommandInList = false;
+            FWebData.Command_ID = FWebDataID;
+            FWebData.Command_MediaType.clear();
+            FWebData.Command_Comment.clear();
+        }
+        return;
+    }
+    TWebData data;
     data.Command_ID = FWebDataID;
-    if (Command && Visible) {
+    {
         data.CommandInList = true;
         data.Command_Comment = Command->GetComment();
         if (auto* load = dynamic_cast<TMirevoObjectLoadObjectCommand*>(Command)) {
