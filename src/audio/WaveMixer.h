@@ -365,6 +365,12 @@ private:
     TAudioEvent FUnloadAll_Done_Event{false};
     // Serialises the set-up of the mixing tools' structures.
     std::mutex CS_InitToolsStructures;
+    // Per player: the count of changes its sets had (ToolsChangesOfPlayer)
+    // when this mixer last set them up for a player that does not play, or
+    // cNoToolsReset. None at all: they are as they were made, which is how
+    // that set-up leaves them. Guarded by CS_InitToolsStructures.
+    static constexpr uint64_t cNoToolsReset = ~uint64_t{0};
+    std::array<uint64_t, PlayerCount> FUnusedToolsResetAt{};
     // Serialises status changes. Recursive: SetStatus and ApplySettings call ApplyStatus, and
     // DeInitialize calls SetStatus, under it.
     std::recursive_mutex CS_SetStatus;

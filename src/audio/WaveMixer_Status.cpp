@@ -207,7 +207,10 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value) {
             return;
         }
         setUsed(msPaused, false);
-        if (ok)
+        // Only a start waits for the players' threads to take up their first
+        // blocks; a pause leaves them to it (a start from the pause waits for
+        // the blocks to be prepared).
+        if (ok && Value == msPlaying)
             for (int p = 0; p < PlayerCount; ++p)
                 if (used[p]) FWavePlayer[p]->WaitForBuffersPreparing(5000);
         if (ok && Value == msPlaying) setUsed(msPlaying, false);

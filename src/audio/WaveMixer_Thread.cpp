@@ -37,6 +37,13 @@ constexpr uint32_t cThreadWaitMS = 10000;
 // comes, however fast the show's clock runs.
 constexpr int64_t cStreamsUpdateStep = 50000000;  // 5 s
 
+// The mixers there are (the main one and the live players'): they share the
+// object devices' peak sets of a player number.
+std::atomic<int> MixerInstances{0};
+// Per player number, over all mixers: counts the set-ups of its sets for
+// playing and the preparations of its blocks (each mixes into the sets).
+std::array<std::atomic<uint64_t>, WaveMixerWavePlayerCount> ToolsChangesOfPlayer{};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -55,6 +62,7 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
     : FParentXAudio2Manager(Engine),
       FClock(Clock ? std::move(Clock) : std::make_shared<TMasterMediaClock>()),
       FLive(Live) {
+    MixerInstances.fetch_add(1);
     if (!FParentXAudio2Manager)
         Log(QStringLiteral("TWaveMixer init error: Owner of TWaveMixer must be of Type TXAudio2Manager"));
     for (auto& f : FFillWaveDataSuccessfull) f.store(false);
@@ -117,6 +125,7 @@ TWaveMixer::~TWaveMixer() {
     for (auto& p : FWavePlayer) p.reset();
     FAudioStreamReaderManager.reset();
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
+    MixerInstances.fetch_sub(1);
 }
 
 void TWaveMixer::Log(const QString& Text) const { GlobalApplicationHintText(Text, true, FName); }
@@ -674,11 +683,24 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
         if (WaveplayerNr >= 0 && WaveplayerNr < PlayerCount && p != WaveplayerNr) continue;
         TXAudio2WavePlayer* player = FWavePlayer[p].get();
         const bool used = IsUsedWavePlayer(p, true, false);
+        // A player's own call comes with the preparation of its blocks, which
+        // mixes into its sets.
+        if (used || WaveplayerNr >= 0) ToolsChangesOfPlayer[p].fetch_add(1);
         if (used) {
             player->PeakDataUpdateConfiguration();
             player->PeakDataPTR()->PeakDataToZero(0, 1);
         } else {
             PeakDataUpdateConfiguration(player->PeakDataPTR(), false, 40);
+            // The sets of a player that does not play, set up for that by this
+            // mixer's start and written by no one since, are as that left them:
+            // with no other mixer and the player standing, only a set-up for
+            // playing or a preparation of its blocks writes them, and both
+            // count a change.
+            const uint64_t changes = ToolsChangesOfPlayer[p].load();
+            const bool alone =
+                WaveplayerNr < 0 && MixerInstances.load() == 1 && player->Status() == msStopped;
+            if (alone && FUnusedToolsResetAt[p] == changes) continue;
+            FUnusedToolsResetAt[p] = alone ? changes : cNoToolsReset;
         }
         // The addresses' sets follow their player, so the wave tracks' meters
         // get the levels their readers mix in.

@@ -12,6 +12,8 @@
 #include "audio/WavePeakData.h"
 #include "services/VisualOutputServices.h"
 
+#include <QScopeGuard>
+
 #include <map>
 #include <memory>
 
@@ -55,6 +57,55 @@ TEST(WaveMixerObjectPeaks, ObjectSetsAreConfiguredLikeTheTrackSetsOfTheirPlayer)
     rig.Transport->SetStatus(msStopped);
     rig.Stop();
     SetVisualOutputServices(saved);
+}
+
+}  // namespace
+
+namespace {
+
+class WaveMixerUnusedPlayerPeaks : public WaveMixerFixture {};
+
+// A player that played and then was turned off has its sets set up as not
+// playing at the next start, as one that never played keeps them (the start
+// leaves alone what it set up before and nothing wrote since).
+TEST_F(WaveMixerUnusedPlayerPeaks, APlayerTurnedOffHasItsSetsOutOfUseAtTheNextStart) {
+    std::map<int, std::unique_ptr<TWavePeakDataSet>> objectSets;
+    for (int player = 0; player < 4; ++player) objectSets[player] = std::make_unique<TWavePeakDataSet>();
+    const TVisualOutputServices saved = VisualOutputServices();
+    const auto restore = qScopeGuard([&] { SetVisualOutputServices(saved); });
+    TVisualOutputServices s = saved;
+    s.ObjectPeakDataSet = [&objectSets](int Address, int Player) -> TWavePeakDataSet* {
+        return Address == 7 ? objectSets[Player].get() : nullptr;
+    };
+    SetVisualOutputServices(s);
+    Mixer->SetDevNAMEForWavePlayerNr(1, Mixer->DevNAMEForWavePlayerNr(0));
+    Mixer->SetDevIDForWavePlayerNr(1, Mixer->DevIDForWavePlayerNr(0));
+    // A player out of use has its tracks' sets out of use as well (those of
+    // a playing one count down as its thread mixes).
+    const auto inUse = [&](int Player) {
+        const bool object = objectSets[Player]->IsInUse();
+        if (!object) EXPECT_FALSE(Mixer->PeakDataPTRForAddress(0, Player)->IsInUse()) << "player " << Player;
+        return object;
+    };
+
+    struct TStep {
+        const char* What;
+        double VolumeB;
+        bool BInUse;
+    } steps[] = {{"B off", 0.0, false}, {"B on", 1.0, true}, {"B off again", 0.0, false}, {"B still off", 0.0, false}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        Mixer->SetVolumeFactorForWavePlayerNr(1, step.VolumeB);
+        ASSERT_TRUE(Mixer->CheckInitialize());
+        Manager->SetStatus(msPaused);
+        ASSERT_EQ(Mixer->Status_Set(), msPaused);
+        EXPECT_TRUE(inUse(0));
+        EXPECT_EQ(inUse(1), step.BInUse);
+        EXPECT_FALSE(inUse(2));
+        if (step.BInUse) ASSERT_TRUE(Mixer->WavePlayer(1)->WaitForBuffersPrepared(5000));
+        Manager->SetStatus(msStopped);
+        ASSERT_EQ(Mixer->Status_Set(), msStopped);
+    }
 }
 
 }  // namespace
