@@ -88,7 +88,9 @@ public:
     };
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
-    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size)
+    // No part is shorter than ShortestPart units (but the last).
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size,
+                       int64_t ShortestPart = kPieceUnits)
         : FFileName(FileName), FHandle(Handle) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
@@ -105,7 +107,7 @@ public:
             const int64_t partUnits =
                 k == threads - 1
                     ? end - b
-                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+                    : std::max<int64_t>(ShortestPart, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
             FBounds.emplace_back(b, std::min(end, b + partUnits));
             b += partUnits;
         }
@@ -127,6 +129,12 @@ public:
     TSectionHeaderScan(const TSectionHeaderScan&) = delete;
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
 
+    // The shortest part of a scan of a whole file ahead of its reader: one
+    // whose headers are filed while the next ones are still being found.
+    // A scan's own long stretch keeps parts of kPieceUnits, which pay for
+    // their thread's start while the reader takes the headers in front.
+    static constexpr int64_t kShortestAheadPartUnits = int64_t(1) << 16;
+
     size_t Parts() const { return FParts.size(); }
     // The headers of the whole stretch, as many as FirstPartHeaders in the
     // first part promise (and a tenth more).
@@ -142,8 +150,9 @@ public:
     }
 
 private:
-    // The shortest part; the window a finder reads at a time, and the
-    // stretch behind it read with it (where most lines met at its end end).
+    // The shortest part of a reader's long stretch; the window a finder
+    // reads at a time, and the stretch behind it read with it (where most
+    // lines met at its end end).
     static constexpr int64_t kPieceUnits = int64_t(1) << 20;
     static constexpr int64_t kWindowUnits = int64_t(1) << 15;
     static constexpr int64_t kWindowTailUnits = 512;
@@ -287,7 +296,9 @@ private:
                     std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
                 (FStamp.Size & 1) != 0)
                 return;
-            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
+            // A file of a few megabytes is cut into as many parts as there
+            // are finders, not into a megabyte or two for one of them.
+            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, TSectionHeaderScan::kShortestAheadPartUnits);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
                 TSectionHeaderScan::TPart& part = FScan->Part(p);
