@@ -152,7 +152,11 @@ public:
                 FBegun = begun;
             }
             FChanged.notify_all();
-            if (begun) Run();
+            if (!begun) return;
+            // A reader may take the parser now: the other threads start
+            // while it does.
+            StartThreads(1);
+            Run();
         });
     }
     ~TParseAhead() {
@@ -221,8 +225,8 @@ private:
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
     static constexpr size_t kBatchesAhead = 6;
     static constexpr int64_t kMostThreads = 3;
-    // The begun thread opens the file and starts the others: a reader does
-    // not wait longer for that (a thread kept from running by a busy
+    // The begun thread opens the file (then starts the others): a reader
+    // does not wait longer for that (a thread kept from running by a busy
     // machine) than its own parse of a small file takes.
     static constexpr std::chrono::milliseconds kLongestBeginWait{5};
 
@@ -258,7 +262,6 @@ private:
             FHandle = FOwnFile.handle();
             FSize = FStamp.Size;
             FWindows = WindowsOf(0, FSize);
-            StartThreads(1);
             return true;
         } catch (...) {
             return false;
@@ -551,7 +554,13 @@ bool TSectionItemDatei::PrepareReading() {
         }
         FMode = pdmReading;
         FWideStringMode = true;
-        if (!ReadBoolean(kFileSettingsSection, kWideStringItem, false, 10, 330)) {
+        // The check reads the file's first section itself: parsing ahead
+        // begins with the section read next (a parser begun by the project's
+        // open is mostly ready by then, and is not waited for here).
+        FParseAheadTried = true;
+        const bool wide = ReadBoolean(kFileSettingsSection, kWideStringItem, false, 10, 330);
+        FParseAheadTried = false;
+        if (!wide) {
             FileStream.reset();
             ResetMode();
             if (!OpenStream(FDateiName, fmOpenReadWrite)) {

@@ -129,11 +129,11 @@ public:
     TSectionHeaderScan(const TSectionHeaderScan&) = delete;
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
 
-    // The shortest part of a scan of a whole file ahead of its reader: one
-    // whose headers are filed while the next ones are still being found.
-    // A scan's own long stretch keeps parts of kPieceUnits, which pay for
-    // their thread's start while the reader takes the headers in front.
-    static constexpr int64_t kShortestAheadPartUnits = int64_t(1) << 16;
+    // The shortest part of a scan of a whole file ahead of its reader: a
+    // file of a few megabytes is cut into a few parts, not left to one
+    // finder for its first two megabytes, and into no more than pay for
+    // their threads' start (which takes the longer the more threads start).
+    static constexpr int64_t kShortestAheadPartUnits = int64_t(1) << 19;
 
     size_t Parts() const { return FParts.size(); }
     // The headers of the whole stretch, as many as FirstPartHeaders in the
@@ -296,8 +296,6 @@ private:
                     std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
                 (FStamp.Size & 1) != 0)
                 return;
-            // A file of a few megabytes is cut into as many parts as there
-            // are finders, not into a megabyte or two for one of them.
             FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, TSectionHeaderScan::kShortestAheadPartUnits);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
