@@ -88,11 +88,9 @@ public:
     };
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
-    // No part is shorter than ShortestPart units (but the last). FirstHere:
-    // the first part is found by the thread that asks for it (no thread of
-    // its own to wait for).
-    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size,
-                       int64_t ShortestPart = kPieceUnits, bool FirstHere = false)
+    // FirstHere: the first part is found by the thread that asks for it
+    // (no thread of its own to start and wait for).
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size, bool FirstHere = false)
         : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
@@ -109,7 +107,7 @@ public:
             const int64_t partUnits =
                 k == threads - 1
                     ? end - b
-                    : std::max<int64_t>(ShortestPart, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
             FBounds.emplace_back(b, std::min(end, b + partUnits));
             b += partUnits;
         }
@@ -134,12 +132,6 @@ public:
     TSectionHeaderScan(const TSectionHeaderScan&) = delete;
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
 
-    // The shortest part of a scan of a whole file ahead of its reader: a
-    // file of a few megabytes is cut into a few parts, not left to one
-    // finder for its first two megabytes, and into no more than pay for
-    // their threads' start (which takes the longer the more threads start).
-    static constexpr int64_t kShortestAheadPartUnits = int64_t(1) << 19;
-
     size_t Parts() const { return FParts.size(); }
     // The headers of the whole stretch, as many as FirstPartHeaders in the
     // first part promise (and a tenth more).
@@ -159,9 +151,8 @@ public:
     }
 
 private:
-    // The shortest part of a reader's long stretch; the window a finder
-    // reads at a time, and the stretch behind it read with it (where most
-    // lines met at its end end).
+    // The shortest part; the window a finder reads at a time, and the
+    // stretch behind it read with it (where most lines met at its end end).
     static constexpr int64_t kPieceUnits = int64_t(1) << 20;
     static constexpr int64_t kWindowUnits = int64_t(1) << 15;
     static constexpr int64_t kWindowTailUnits = 512;
@@ -307,7 +298,7 @@ private:
                     std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
                 (FStamp.Size & 1) != 0)
                 return;
-            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, TSectionHeaderScan::kShortestAheadPartUnits, true);
+            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, true);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
                 TSectionHeaderScan::TPart& part = FScan->Part(p);

@@ -1207,9 +1207,9 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
 }
 
 // A file of a few megabytes, below the size parsed ahead, has its headers
-// found ahead as well, by as many finders as a larger file: its reader
-// takes them in place of its own scan, and they answer as that scan does
-// (the name repeated in every part of the file included).
+// found ahead as well: its reader takes them in place of its own scan, and
+// they answer as that scan does (the name repeated in every part of the
+// file included).
 TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
     constexpr int kSections = 4000;
     const QByteArray bytes = WideFile(ManySectionsText(kSections));
