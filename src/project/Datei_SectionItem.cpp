@@ -152,7 +152,11 @@ public:
                 FBegun = begun;
             }
             FChanged.notify_all();
-            if (begun) Run();
+            if (!begun) return;
+            // A reader may take the parser now: the other threads start
+            // while it does.
+            StartThreads(1);
+            Run();
         });
     }
     ~TParseAhead() {
@@ -161,14 +165,18 @@ public:
         for (std::thread& t : FThreads) t.join();
     }
     const QString& FileName() const { return FFileName; }
-    // A parser begun ahead parses the file the reader's stream Handle
-    // reads, Size bytes long and unchanged since the parser looked at it
-    // (waits for its thread's look at the file, a short while at most).
+    // A parser begun ahead: its thread is still looking at the file.
+    bool Looking() {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FBeginning;
+    }
+    // A parser begun ahead, done looking, parses the file the reader's
+    // stream Handle reads, Size bytes long and unchanged since the parser
+    // looked at it.
     bool BegunFor(int Handle, int64_t Size) {
         {
-            std::unique_lock<std::mutex> lock(FMutex);
-            FChanged.wait_for(lock, kLongestBeginWait, [this] { return !FBeginning; });
-            if (!FBegun) return false;
+            const std::lock_guard<std::mutex> lock(FMutex);
+            if (FBeginning || !FBegun) return false;
         }
         return FSize == Size && SameOpenFile(FOwnFile.handle(), Handle) && PlatformFileStamp(FFileName) == FStamp;
     }
@@ -221,10 +229,6 @@ private:
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
     static constexpr size_t kBatchesAhead = 6;
     static constexpr int64_t kMostThreads = 3;
-    // The begun thread opens the file and starts the others: a reader does
-    // not wait longer for that (a thread kept from running by a busy
-    // machine) than its own parse of a small file takes.
-    static constexpr std::chrono::milliseconds kLongestBeginWait{5};
 
     static int64_t WindowsOf(int64_t From, int64_t Size) {
         return std::max<int64_t>(1, ((Size - From) / 2 + kWindowUnits - 1) / kWindowUnits);
@@ -258,7 +262,6 @@ private:
             FHandle = FOwnFile.handle();
             FSize = FStamp.Size;
             FWindows = WindowsOf(0, FSize);
-            StartThreads(1);
             return true;
         } catch (...) {
             return false;
@@ -551,7 +554,13 @@ bool TSectionItemDatei::PrepareReading() {
         }
         FMode = pdmReading;
         FWideStringMode = true;
-        if (!ReadBoolean(kFileSettingsSection, kWideStringItem, false, 10, 330)) {
+        // The check reads the file's first section itself: parsing ahead
+        // begins with the section read next (a parser begun by the project's
+        // open is mostly ready by then, and is not waited for here).
+        FParseAheadTried = true;
+        const bool wide = ReadBoolean(kFileSettingsSection, kWideStringItem, false, 10, 330);
+        FParseAheadTried = false;
+        if (!wide) {
             FileStream.reset();
             ResetMode();
             if (!OpenStream(FDateiName, fmOpenReadWrite)) {
@@ -904,10 +913,14 @@ struct TSectionItemDatei::TParserBegunAhead {
         static TParserBegunAhead slot;
         return slot;
     }
-    // The parser held, when it is for FileName.
-    std::unique_ptr<TParseAhead> Take(const QString& FileName) {
+    // The parser held, when it is for FileName and its thread has looked
+    // at the file; Looking tells that one for FileName is still looking.
+    std::unique_ptr<TParseAhead> Take(const QString& FileName, bool& Looking) {
         const std::lock_guard<std::mutex> lock(Lock);
+        Looking = false;
         if (!Parser || Parser->FileName() != FileName) return nullptr;
+        Looking = Parser->Looking();
+        if (Looking) return nullptr;
         return std::move(Parser);
     }
     std::unique_ptr<TParseAhead> Exchange(std::unique_ptr<TParseAhead> Next) {
@@ -937,8 +950,8 @@ void TSectionItemDatei::EndParsingAhead() noexcept {
     }
 }
 
-bool TSectionItemDatei::TakeParserBegunAhead(int64_t Size) {
-    std::unique_ptr<TParseAhead> begun = TParserBegunAhead::Slot().Take(FDateiName);
+bool TSectionItemDatei::TakeParserBegunAhead(int64_t Size, bool& NotYet) {
+    std::unique_ptr<TParseAhead> begun = TParserBegunAhead::Slot().Take(FDateiName, NotYet);
     if (!begun) return false;
     if (!begun->BegunFor(FileStream->Handle(), Size)) {
         TParserBegunAhead::LetGo(std::move(begun));
@@ -956,8 +969,16 @@ void TSectionItemDatei::StartParsingAhead() noexcept {
     // A stray odd byte at the end is left to the line reader.
     if (!FWideStringMode || (size & 1) != 0 || (ActualSectionFilePosition & 1) != 0) return;
     try {
-        // The one begun ahead for this file (a project being opened).
-        if (TakeParserBegunAhead(size)) return;
+        // The one begun ahead for this file (a project being opened). One
+        // whose thread a busy machine has kept from looking at the file yet
+        // is not waited for: this section is read here, and the next one
+        // loaded asks again.
+        bool notYet = false;
+        if (TakeParserBegunAhead(size, notYet)) return;
+        if (notYet) {
+            FParseAheadTried = false;
+            return;
+        }
     } catch (const std::exception&) {
         // Parsed by a parser of its own, as any other file.
     }

@@ -511,8 +511,9 @@ private:
     static void BeginParsingAhead(const QString& FileName) noexcept;
     static void EndParsingAhead() noexcept;
     // Takes the parser begun ahead for this reader's file, Size bytes long:
-    // false when there is none for it.
-    bool TakeParserBegunAhead(int64_t Size);
+    // false when there is none for it, or (NotYet) when its thread has not
+    // yet looked at the file.
+    bool TakeParserBegunAhead(int64_t Size, bool& NotYet);
     // ScanForSection's skip from header to header over the rest of the file,
     // the headers found by threads: Serial leaves the stream where the skip
     // goes on.

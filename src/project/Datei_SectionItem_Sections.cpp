@@ -88,8 +88,10 @@ public:
     };
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
-    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size)
-        : FFileName(FileName), FHandle(Handle) {
+    // FirstHere: the first part is found by the thread that asks for it
+    // (no thread of its own to start and wait for).
+    TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size, bool FirstHere = false)
+        : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
         const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
@@ -112,10 +114,13 @@ public:
         FParts.resize(FBounds.size());
         FEndUnits = end;
         try {
-            for (size_t i = 0; i < FBounds.size(); ++i) FThreads.emplace_back([this, i] { Find(i); });
+            FThreads.resize(FBounds.size());
+            for (size_t i = FirstHere ? 1 : 0; i < FBounds.size(); ++i)
+                FThreads[i] = std::thread([this, i] { Find(i); });
         } catch (...) {
             FStop.store(true, std::memory_order_relaxed);
-            for (std::thread& t : FThreads) t.join();
+            for (std::thread& t : FThreads)
+                if (t.joinable()) t.join();
             throw;
         }
     }
@@ -137,6 +142,10 @@ public:
     }
     // Part Index, once its thread is done.
     TPart& Part(size_t Index) {
+        if (Index == 0 && FFirstHere) {
+            FFirstHere = false;
+            Find(0);
+        }
         if (FThreads[Index].joinable()) FThreads[Index].join();
         return FParts[Index];
     }
@@ -221,6 +230,8 @@ private:
     int64_t FEndUnits = 0;
     std::vector<TPart> FParts;
     std::atomic<bool> FStop{false};
+    // The first part is still to be found by the thread asking for it.
+    bool FFirstHere = false;
     std::vector<std::thread> FThreads;
 };
 
@@ -287,7 +298,7 @@ private:
                     std::min(TSectionItemDatei::ParseAheadFileSize, TSectionItemDatei::FindHeadersAheadFileSize) ||
                 (FStamp.Size & 1) != 0)
                 return;
-            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size);
+            FScan.emplace(FFileName, FFile.handle(), 0, FStamp.Size, true);
             for (size_t p = 0; p < FScan->Parts(); ++p) {
                 if (FStop.load(std::memory_order_relaxed)) return;
                 TSectionHeaderScan::TPart& part = FScan->Part(p);

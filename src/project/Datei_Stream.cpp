@@ -327,6 +327,7 @@ void TQMXFileStream::Open(bool /*AShowError*/) {
             FPosition = 0;
             FWriteError = 0;
             FReadError = false;
+            FNextFillBytes = kFirstFillBytes;
             DropBuffer();
             return;
         }
@@ -691,12 +692,14 @@ int64_t TQMXFileStream::WriteBuffer(const void* Buffer, int64_t Count) {
     return done;
 }
 
-bool TQMXFileStream::FillBuffer(int64_t Offset) {
+bool TQMXFileStream::FillBuffer(int64_t Offset, int64_t MinBytes) {
     if (!FBuffer) FBuffer = Blocks().Take(size_t(kBufferSize));
     DropBuffer();
     WaitForWriteBehind();
     FBufferStart = Offset;
-    FBufferLength = std::max<int64_t>(0, FFile.ReadAt(FBuffer.get(), kBufferSize, Offset));
+    const int64_t bytes = std::clamp(std::max(FNextFillBytes, MinBytes), int64_t(1), kBufferSize);
+    FNextFillBytes = std::min(kBufferSize, FNextFillBytes * 2);
+    FBufferLength = std::max<int64_t>(0, FFile.ReadAt(FBuffer.get(), bytes, Offset));
     return FBufferLength > 0;
 }
 
@@ -709,7 +712,7 @@ const char* TQMXFileStream::ReadWindowSlow(int64_t& Available, int64_t MinBytes)
     MinBytes = std::min({MinBytes, left, kBufferSize});
     const bool inside = FBufferLength > 0 && FPosition >= FBufferStart && FPosition < FBufferStart + FBufferLength;
     if (!inside || FBufferStart + FBufferLength - FPosition < MinBytes)
-        if (!FillBuffer(FPosition)) return nullptr;
+        if (!FillBuffer(FPosition, MinBytes)) return nullptr;
     Available = std::min(FBufferStart + FBufferLength - FPosition, left);
     return FBuffer.get() + (FPosition - FBufferStart);
 }
@@ -732,7 +735,7 @@ int64_t TQMXFileStream::ReadBuffer(void* Buffer, int64_t Count) {
             }
             // Large blocks go straight into the caller's memory.
             if (Count - done >= kBufferSize) break;
-            if (!FillBuffer(FPosition)) break;
+            if (!FillBuffer(FPosition, Count - done)) break;
         }
     }
     if (done < Count) {

@@ -261,7 +261,9 @@ private:
     void TrimReserved();
     void DropBuffer();
     void NoteWriteFailure(int64_t Written, int64_t Count, int Errno);
-    bool FillBuffer(int64_t Offset);
+    // Reads the block at Offset, at least MinBytes of it (at most
+    // kBufferSize); a stream's first reads are shorter (FNextFillBytes).
+    bool FillBuffer(int64_t Offset, int64_t MinBytes = 1);
     char* WriteSpaceSlow(int64_t Count);
     const char* ReadWindowSlow(int64_t& Available, int64_t MinBytes);
     // Hands the buffer's block to the writer thread and takes its other
@@ -301,6 +303,12 @@ private:
     int64_t FBufferStart = 0;
     int64_t FBufferLength = 0;
     bool FBufferDirty = false;
+    // What the next read of the buffer asks for: a stream opened reads a
+    // short block first and twice as much each time up to kBufferSize, so
+    // that a reader of a few lines (a file's settings and header, the rest
+    // parsed ahead by threads) neither copies nor pages in a whole block.
+    static constexpr int64_t kFirstFillBytes = 16 * 1024;
+    int64_t FNextFillBytes = kFirstFillBytes;
     int FWriteError = 0;
     bool FReadError = false;
     QString FFileName;

@@ -196,7 +196,13 @@ void TCustom_Device::SaveValues(TSectionItemDatei& ProjektDatei) {
 void TCustom_Device::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (!FIsCustomSettingsMaster) return;
     const QString section = DefaultDevName();
-    SetDevName(ProjektDatei.ReadString(section, QStringLiteral("Name"), DevName()));
-    SetEnabled(ProjektDatei.ReadBoolean(section, QStringLiteral("Enabled"), Enabled()));
+    // Most devices of a project have no section (the file is searched for
+    // it once): their name and switch stay.
+    if (ProjektDatei.FindSection(section)) {
+        SetDevName(ProjektDatei.ReadString(section, QStringLiteral("Name"), DevName()));
+        SetEnabled(ProjektDatei.ReadBoolean(section, QStringLiteral("Enabled"), Enabled()));
+    } else {
+        SetNeedsDisplayDevState(true);
+    }
     SetNeedsDisplayDevSettings(true);
 }

@@ -1017,8 +1017,9 @@ QStringList ReadManySections(const QString& File, int Sections, const std::funct
         reader.SetDateiName(File);
         if (!reader.PrepareReading()) return {QStringLiteral("not read")};
         if (AfterOpen) AfterOpen();
-        if (ParsedAhead) *ParsedAhead = reader.ParsingAhead();
         for (int k = 0; k < Sections; ++k) readSection(reader, k);
+        // Parsing ahead begins with the first section loaded after the open.
+        if (ParsedAhead) *ParsedAhead = reader.ParsingAhead();
         out += reader.FindSection(QStringLiteral("Missing")) ? QStringLiteral("missing found") : QString();
         for (int k = Sections - 1; k >= 0; --k) readSection(reader, k);
         for (int k = 0; k < Sections; ++k) readSection(reader, k);
@@ -1206,7 +1207,9 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
 }
 
 // A file of a few megabytes, below the size parsed ahead, has its headers
-// found ahead as well: its reader takes them in place of its own scan.
+// found ahead as well: its reader takes them in place of its own scan, and
+// they answer as that scan does (the name repeated in every part of the
+// file included).
 TEST_F(SectionItemTest, HeadersOfAFileOfAFewMegabytesAreFoundAhead) {
     constexpr int kSections = 4000;
     const QByteArray bytes = WideFile(ManySectionsText(kSections));

@@ -391,6 +391,35 @@ TEST_F(FileStreamTest, BufferedLineReadsMatchUnbufferedOnes) {
     }
 }
 
+// A buffered stream's first blocks are short and grow: reads of any size
+// from any position give the file's bytes, and the position behind them,
+// as an unbuffered stream's.
+TEST_F(FileStreamTest, BufferedBlockReadsGiveTheFilesBytes) {
+    QByteArray bytes(1600 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131 + i / 4099) & 0xff);
+    const QString file = fileWith(bytes);
+    // Sizes that end inside, at and beyond the blocks read so far, a seek
+    // back into the block held, one far ahead and one past the end.
+    const struct {
+        int64_t Seek;
+        int64_t Count;
+    } reads[] = {{-1, 10}, {-1, 16 * 1024 - 10},    {-1, 1},          {-1, 40 * 1024}, {-1, 300 * 1024}, {5000, 70000},
+                 {-1, 3},  {900 * 1024, 64 * 1024}, {-1, 256 * 1024}, {-1, 1 << 20}};
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered);
+        TQMXFileStream r(file, fmOpenRead, buffered);
+        for (const auto& read : reads) {
+            if (read.Seek >= 0) r.SetPosition(read.Seek);
+            const int64_t from = r.Position();
+            const int64_t expected = std::min<int64_t>(read.Count, bytes.size() - from);
+            QByteArray got(read.Count, '\0');
+            ASSERT_EQ(r.ReadBuffer(got.data(), read.Count), expected) << from;
+            ASSERT_EQ(got.left(expected), bytes.mid(from, expected)) << from;
+            ASSERT_EQ(r.Position(), from + expected);
+        }
+    }
+}
+
 // Skipping to the next line that starts with "[" finds the header lines
 // reading every line finds, at the same positions: also where the line break
 // and the "[" lie on both sides of a buffer block, behind lone CR or LF, and
@@ -406,9 +435,9 @@ TEST_F(FileStreamTest, SkippingToHeaderLinesFindsWhatReadingEveryLineFinds) {
         text += pieces[(seed >> 16) % std::size(pieces)];
     }
     // A break as the last unit of the first buffer block, the "[" first in
-    // the next one (the buffer holds 256 KiB from where the reading began).
-    const qsizetype boundary = 256 * 1024 / 2;
-    text.replace(boundary - 3, 4, QStringLiteral("a\r\n["));
+    // the next one (a stream's first block holds 16 KiB).
+    const qsizetype boundary = 16 * 1024 / 2;
+    text.replace(boundary - 3, 8, QStringLiteral("a\r\n[B]\r\n"));
     const QByteArray bytes = StreamUtf16(text);
     const QString file = fileWith(bytes);
 

@@ -2,6 +2,10 @@
 
 #include "support/TestEvents.h"
 
+#include "project/Datei_SectionItem.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -118,6 +122,52 @@ TEST_F(DeviceBaseTest, ManagerBanks) {
     manager.SetMirevo_ActiveSceneDevice(nullptr);
     EXPECT_EQ(manager.CameraModeChangedTag(), tag + 1);
     EXPECT_EQ(manager.Mirevo_ActiveSceneDevice(), manager.SceneDevice(5));
+}
+
+// A project's device takes its name and switch from its section, each item
+// it lacks keeping the device's value; a device without a section keeps
+// both. Every device loaded is marked to show its settings and state again.
+TEST_F(DeviceBaseTest, LoadValuesTakesTheDevicesSectionOrKeepsItsValues) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("devices.prj"));
+    {
+        TSectionItemDatei writer;
+        writer.SetDateiName(file);
+        ASSERT_TRUE(writer.PrepareWriting());
+        writer.WriteString(QStringLiteral("Mirevo_ObjectDevice_1"), QStringLiteral("Name"), QStringLiteral("Lamp"));
+        writer.WriteBoolean(QStringLiteral("Mirevo_ObjectDevice_1"), QStringLiteral("Enabled"), false);
+        writer.WriteString(QStringLiteral("Mirevo_ObjectDevice_3"), QStringLiteral("Name"), QStringLiteral("Logo"));
+        ASSERT_TRUE(writer.ResetMode());
+    }
+    struct TCase {
+        int Address;
+        QString Name;
+        bool Enabled;
+    };
+    const TCase cases[] = {
+        {1, QStringLiteral("Lamp"), false},
+        {2, QStringLiteral("Two"), true},
+        {3, QStringLiteral("Logo"), true},
+    };
+    TSectionItemDatei reader;
+    reader.SetDateiName(file);
+    ASSERT_TRUE(reader.PrepareReading());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Address);
+        TDevice_CustomSettings record;
+        TCustom_Device device(TMirevo_ObjectDevice_ClassRef, c.Address, &record, nullptr, {});
+        ASSERT_TRUE(device.IsCustomSettingsMaster());
+        device.SetDevName(QStringLiteral("Two"));
+        device.SetEnabled(true);
+        device.TakeNeedsDisplayDevSettings();
+        device.TakeNeedsDisplayDevState();
+        device.LoadValues(reader);
+        EXPECT_EQ(device.DevName(), c.Name);
+        EXPECT_EQ(device.Enabled(), c.Enabled);
+        EXPECT_TRUE(device.TakeNeedsDisplayDevSettings());
+        EXPECT_TRUE(device.TakeNeedsDisplayDevState());
+    }
 }
 
 }  // namespace
