@@ -435,6 +435,17 @@ bool TGlobalRegistryManager::GetNextCommandToExecute(QString& ACommandString, bo
     return false;
 }
 
+bool TGlobalRegistryManager::TakeNextCommandOrResetSignal(QString& ACommandString, TNamedEvent& Signal) {
+    TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
+    if (!sync) {
+        FLastQueueReadFailed = true;
+        return false;
+    }
+    if (GetNextCommandToExecute(ACommandString)) return true;
+    if (!FLastQueueReadFailed) Signal.ResetEvent();
+    return false;
+}
+
 bool TGlobalRegistryManager::GetAllCommandsToExecute(QStringList& ACommandStringList) {
     TSyncScope sync(*this, TRegistryRootKey::HKEY_CURRENT_USER);
     if (!sync) return false;

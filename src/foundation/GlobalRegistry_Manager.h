@@ -47,6 +47,12 @@ public:
     // OnlyCheckDontDelete. Entries that do not hold a string stay where they
     // are and do not block the ones behind them.
     bool GetNextCommandToExecute(QString& ACommandString, bool OnlyCheckDontDelete = false);
+    // GetNextCommandToExecute that, finding the queue empty, resets the
+    // hand-over signal before it lets go of the mutex: an entry is queued and
+    // signalled under the same mutex, so none can come between the look and
+    // the reset, and one read of the queue does (no look again after the
+    // reset). A read that failed leaves the signal set.
+    bool TakeNextCommandOrResetSignal(QString& ACommandString, TNamedEvent& Signal);
     // The last GetNextCommandToExecute could not look at the queue or take
     // its entry (mutex not obtained, store unreadable or not writable):
     // entries may still be waiting.

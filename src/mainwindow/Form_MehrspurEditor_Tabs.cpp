@@ -10,6 +10,7 @@
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "mainwindow/MainWindow_Log.h"
+#include "mainwindow/MainWindow_StatusPass.h"
 #include "mainwindow/MainWindow_TreeWatch.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
@@ -191,6 +192,11 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName, bool LoadD
         if (opened) {
             opened->Invalidate_TracksWhole();
             if (FPass.NeedsRefreshLocatorWindow.exchange(false)) opened->UpdateNoInputsWindows(3);
+            // The locator's field is filled for the first paint: the pass's
+            // locator change then finds it showing its text and leaves it
+            // (filled there, the field was painted a second time).
+            if (isVisible() && opened == ActiveMehrSpurControl())
+                FStatusPass->LocatorAnzeige(GatherLocatorStatus(opened));
         }
     });
     if (!sheet) {

@@ -708,7 +708,8 @@ bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
     }
     CreateGlobalRegistryManager();
     QString entry;
-    if (GlobalRegistryManager->GetNextCommandToExecute(entry)) {
+    // The queue found empty resets the signal in the same read.
+    if (GlobalRegistryManager->TakeNextCommandOrResetSignal(entry, *event)) {
         if (FHandOverReadFailing) GlobalApplicationHintText(QStringLiteral("Hand-over queue readable again"), true);
         FHandOverReadFailing = false;
         FHandOverRetryTime = 0;
@@ -738,10 +739,6 @@ bool TMainProcessingPass::CheckRegistryForApplicationCommands(bool CheckOnly) {
     if (FHandOverReadFailing) GlobalApplicationHintText(QStringLiteral("Hand-over queue readable again"), true);
     FHandOverReadFailing = false;
     FHandOverRetryTime = 0;
-    event->ResetEvent();
-    // An entry queued between the look and the reset would otherwise wait
-    // for the next signal.
-    if (GlobalRegistryManager->GetNextCommandToExecute(entry, true)) event->SetEvent();
     return false;
 }
 

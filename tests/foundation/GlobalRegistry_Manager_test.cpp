@@ -109,6 +109,53 @@ TEST_F(RegistryManagerTest, AddingSignalsTheOpenFilesEvent) {
     ApplicationIsShuttingDown = false;
 }
 
+// Taking from the queue keeps the signal while an entry was taken and resets
+// it once the queue reads empty; a queue that cannot be read, or whose mutex
+// is held elsewhere, keeps it set.
+TEST_F(RegistryManagerTest, TakingResetsTheSignalOnlyWhenTheQueueReadsEmpty) {
+    ASSERT_TRUE(StartupManager_Startup(QStringLiteral("Application")));
+    const auto event = ApplicationOpenFilesEvent();
+    ASSERT_TRUE(event);
+    ASSERT_TRUE(FManager.AddCommandToExecute(QStringLiteral("a.wav")));
+    ASSERT_TRUE(FManager.AddCommandToExecute(QStringLiteral("b.wav")));
+    QString command;
+    ASSERT_TRUE(FManager.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_EQ(command, QStringLiteral("a.wav"));
+    ASSERT_TRUE(FManager.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_EQ(command, QStringLiteral("b.wav"));
+    EXPECT_TRUE(event->IsSet()) << "the last entry taken keeps the signal";
+    EXPECT_FALSE(FManager.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_FALSE(FManager.LastQueueReadFailed());
+    EXPECT_FALSE(event->IsSet());
+
+    // Mutex held by another process.
+    const int fd = ::open(
+        QFile::encodeName(TNamedMutex::LockFilePath(QStringLiteral("ZEL_GlobalRegistryManager_Mutex"))).constData(),
+        O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    event->SetEvent();
+    TGlobalRegistryManager impatient(20);
+    EXPECT_FALSE(impatient.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_TRUE(impatient.LastQueueReadFailed());
+    EXPECT_TRUE(event->IsSet());
+    ::close(fd);
+
+    // Store unreadable: a folder stands where its file was.
+    const QString hive = PlatformRegistryHivePath(TRegistryRootKey::HKEY_CURRENT_USER);
+    ASSERT_TRUE(QFile::rename(hive, hive + QStringLiteral(".held")));
+    ASSERT_TRUE(QDir().mkdir(hive));
+    EXPECT_FALSE(FManager.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_TRUE(FManager.LastQueueReadFailed());
+    EXPECT_TRUE(event->IsSet());
+    ASSERT_TRUE(QDir().rmdir(hive));
+    ASSERT_TRUE(QFile::rename(hive + QStringLiteral(".held"), hive));
+    EXPECT_FALSE(FManager.TakeNextCommandOrResetSignal(command, *event));
+    EXPECT_FALSE(event->IsSet());
+
+    StartupManager_Shutdown(QStringLiteral("Application"));
+    ApplicationIsShuttingDown = false;
+}
+
 TEST_F(RegistryManagerTest, EntryThatIsNoTextStaysButDoesNotBlockTheOthers) {
     QFile hive(PlatformRegistryHivePath(TRegistryRootKey::HKEY_CURRENT_USER));
     ASSERT_TRUE(hive.open(QIODevice::WriteOnly));

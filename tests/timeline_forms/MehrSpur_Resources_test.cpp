@@ -60,13 +60,15 @@ TEST(TrackPaintResources, HandlesAndTheirRectangles) {
     MehrSpur_Component_Stop();
 }
 
-TEST(TrackPaintResources, SetIsBuiltWithEmptyInProgressEnds) {
+TEST(TrackPaintResources, SetIsBuilt) {
     Caclulate_TrackImages();
     ASSERT_TRUE(TrackImagesBuilt());
-    EXPECT_EQ(InProgressAreaImages[0], nullptr);
-    EXPECT_EQ(InProgressAreaImages[4], nullptr);
-    ASSERT_NE(InProgressAreaImages[1], nullptr);
-    EXPECT_EQ(qAlpha(InProgressAreaImages[1]->pixel(0, 0)), 0x40);
+    for (const auto* Image : {TrackTopStripImage.get(), TrackTopStripSelectedImage.get(), TrackBottomStripImage.get(),
+                              TrackShadeDownImage.get(), TrackShadeUpImage.get(), ScalerInitialAreaImage.get()})
+        EXPECT_NE(Image, nullptr);
+    ASSERT_NE(SubtrackLinePen, nullptr);
+    // The top strip fades from the highlight down.
+    EXPECT_GT(qAlpha(TrackTopStripImage->pixel(0, 0)), qAlpha(TrackTopStripImage->pixel(0, 5)));
     EXPECT_EQ(TrackBackgroundImages[bktSelected]->size(), QSize(16, 16));
     EXPECT_EQ(qAlpha(ScalerAreaImage->pixel(2, 2)), 0x20);
     ASSERT_NE(HeaderFontSmall, nullptr);

@@ -25,19 +25,8 @@ std::unique_ptr<QImage> TrackShadeDownImage;
 std::unique_ptr<QImage> TrackShadeUpImage;
 std::unique_ptr<QPen> TrackGridPen;
 std::unique_ptr<QPen> SubtrackLinePen;
-std::unique_ptr<QPen> TrackHatchPen;
-std::unique_ptr<QImage> SelectionMarkerImage;
-std::unique_ptr<QImage> CommandShadowImage;
-std::unique_ptr<QImage> CommandShadowFadeImage;
-std::unique_ptr<QImage> CommandShadowHalfImage;
-std::unique_ptr<QImage> CommandShadowLightImage;
 std::unique_ptr<QImage> ScalerInitialAreaImage;
 std::unique_ptr<QImage> ScalerAreaImage;
-std::array<std::unique_ptr<QImage>, 5> InProgressAreaImages;
-std::unique_ptr<QImage> FadeBarImage;
-std::unique_ptr<QBrush> TrackGreenBrush;
-std::unique_ptr<QBrush> TrackRedBrush;
-std::unique_ptr<QBrush> TrackDarkBrush;
 QColor TrackColor_Highlight;
 QColor TrackColor_Shadow;
 QColor TrackColor_Face;
@@ -100,19 +89,8 @@ void FreeBuiltSet() {
     TrackShadeUpImage.reset();
     TrackGridPen.reset();
     SubtrackLinePen.reset();
-    TrackHatchPen.reset();
-    SelectionMarkerImage.reset();
-    CommandShadowImage.reset();
-    CommandShadowFadeImage.reset();
-    CommandShadowHalfImage.reset();
-    CommandShadowLightImage.reset();
     ScalerInitialAreaImage.reset();
     ScalerAreaImage.reset();
-    for (auto& I : InProgressAreaImages) I.reset();
-    FadeBarImage.reset();
-    TrackGreenBrush.reset();
-    TrackRedBrush.reset();
-    TrackDarkBrush.reset();
 }
 
 // A small picture of its own for each resource the program draws with.
@@ -152,7 +130,6 @@ void Caclulate_TrackImages() {
         const QColor Face = TrackColor_Face;
         const QColor Highlight = TrackColor_Highlight;
         const QColor Shadow = TrackColor_Shadow;
-        const QColor Orange(255, 128, 0);
         const QColor Teal(0, 128, 128);
 
         TrackBackgroundImages[bktNormal] = Filled(6, 6, Face);
@@ -165,31 +142,8 @@ void Caclulate_TrackImages() {
         TrackShadeDownImage = Gradient(6, 6, Shadow, WithAlpha(Face, 0x10), true);
         TrackShadeUpImage = Gradient(6, 6, WithAlpha(Face, 0x10), Highlight, true);
         SubtrackLinePen = std::make_unique<QPen>(WithAlpha(Highlight, 0x30), 1);
-        QBrush Hatch(QColor(0, 0, 0, 0x40), Qt::HorPattern);
-        TrackHatchPen = std::make_unique<QPen>(Hatch, 1);
-        const QColor Selected = ToQColor(ThemeColor_CmdColor_Selected_Normal);
-        SelectionMarkerImage = Gradient(4, 10, WithAlpha(Selected, 0x80), WithAlpha(Selected, 0), true);
-        CommandShadowImage = Filled(6, 6, WithAlpha(Shadow, 0xC0));
-        CommandShadowFadeImage = Gradient(18, 6, WithAlpha(Shadow, 0xC0), WithAlpha(Shadow, 0), false);
-        CommandShadowHalfImage = Filled(6, 6, WithAlpha(Shadow, 0x80));
-        CommandShadowLightImage = Filled(16, 48, WithAlpha(Shadow, 0x50));
         ScalerInitialAreaImage = Filled(6, 6, QColor(0, 0, 255, 0x20));
         ScalerAreaImage = Filled(6, 6, QColor(0, 128, 128, 0x20));
-        InProgressAreaImages[1] = Filled(6, 6, WithAlpha(Orange, 0x40));
-        InProgressAreaImages[2] = Gradient(6, 6, WithAlpha(Orange, 0x40), WithAlpha(Orange, 0x08), false);
-        InProgressAreaImages[3] = Gradient(6, 6, WithAlpha(Orange, 0x08), WithAlpha(Orange, 0x40), false);
-        FadeBarImage = NewImage(2, 20);
-        {
-            QPainter P(FadeBarImage.get());
-            P.setCompositionMode(QPainter::CompositionMode_Source);
-            QLinearGradient G(0, 0, 0, 18);
-            G.setColorAt(0, WithAlpha(Orange, 0x40));
-            G.setColorAt(1, WithAlpha(Orange, 0x08));
-            P.fillRect(QRect(0, 0, 2, 18), G);
-        }
-        TrackGreenBrush = std::make_unique<QBrush>(QColor(0, 255, 0, 0x80));
-        TrackRedBrush = std::make_unique<QBrush>(QColor(255, 0, 0, 0x80));
-        TrackDarkBrush = std::make_unique<QBrush>(QColor(0, 0, 0, 0x50));
         // Last: its existence tells that the set is built.
         TrackGridPen = std::make_unique<QPen>(WithAlpha(Highlight, 0x20), 1);
     } catch (const std::exception& E) {

@@ -39,20 +39,8 @@ extern std::unique_ptr<QImage> TrackShadeDownImage;
 extern std::unique_ptr<QImage> TrackShadeUpImage;
 extern std::unique_ptr<QPen> TrackGridPen;
 extern std::unique_ptr<QPen> SubtrackLinePen;
-extern std::unique_ptr<QPen> TrackHatchPen;
-extern std::unique_ptr<QImage> SelectionMarkerImage;
-extern std::unique_ptr<QImage> CommandShadowImage;
-extern std::unique_ptr<QImage> CommandShadowFadeImage;
-extern std::unique_ptr<QImage> CommandShadowHalfImage;
-extern std::unique_ptr<QImage> CommandShadowLightImage;
 extern std::unique_ptr<QImage> ScalerInitialAreaImage;
 extern std::unique_ptr<QImage> ScalerAreaImage;
-// Entries 1..3 hold the in-progress area images; 0 and 4 stay empty.
-extern std::array<std::unique_ptr<QImage>, 5> InProgressAreaImages;
-extern std::unique_ptr<QImage> FadeBarImage;
-extern std::unique_ptr<QBrush> TrackGreenBrush;
-extern std::unique_ptr<QBrush> TrackRedBrush;
-extern std::unique_ptr<QBrush> TrackDarkBrush;
 
 // Colour values kept with the set (ARGB).
 constexpr QRgb InProgressColor_Strong = 0x40FF8000u;
