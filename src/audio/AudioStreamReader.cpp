@@ -242,8 +242,8 @@ TQMX_AudioStreamReader::TQMX_AudioStreamReader(TQMX_AudioStreamReaderManager* Au
         O->EndUpdate(false);
     }
     FOwn_StreamingMediaDataObject->SetVideoSourceIndex(-1);
-    SetPlayerName("AudioStreamReader[" + QString::number(Address) + "," + ShortTrackName() + "," +
-                  QString::number(ID) + "]");
+    SetPlayerName("AudioStreamReader[" + QString::number(Address) + "," + ShortTrackName() + "," + QString::number(ID) +
+                  "]");
     const int64_t from = FOwn_StreamingMediaDataObject->PlayFromPos();
     FRequestedSourceStartPos.fill(from);
     FRequestedSourceEndPos.fill(from);

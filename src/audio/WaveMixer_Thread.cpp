@@ -697,8 +697,7 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
             // playing or a preparation of its blocks writes them, and both
             // count a change.
             const uint64_t changes = ToolsChangesOfPlayer[p].load();
-            const bool alone =
-                WaveplayerNr < 0 && MixerInstances.load() == 1 && player->Status() == msStopped;
+            const bool alone = WaveplayerNr < 0 && MixerInstances.load() == 1 && player->Status() == msStopped;
             if (alone && FUnusedToolsResetAt[p] == changes) continue;
             FUnusedToolsResetAt[p] = alone ? changes : cNoToolsReset;
         }

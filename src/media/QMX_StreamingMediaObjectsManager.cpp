@@ -659,8 +659,8 @@ void TQMX_streamingMEDIA_Player_BaseClass::ReleasePlayers(
             continue;
         }
         StreamingMediaHintText(P->PlayerName() + QStringLiteral(": the player thread did not stop within %1 s (held "
-                                                               "in a media-library call); left running, not freed")
-                                                    .arg(double(LimitMS) / 1000.0));
+                                                                "in a media-library call); left running, not freed")
+                                                     .arg(double(LimitMS) / 1000.0));
         P->LeftRunning();
         Stuck.push_back(std::move(P));
     }

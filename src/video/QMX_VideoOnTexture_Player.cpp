@@ -297,8 +297,8 @@ bool TQMX_VideoOnTexture_Player::GiveUpWaitingForThread() {
     if (!ThreadStuck()) return false;
     if (!FStuckLogged.exchange(true))
         Log(PlayerName() + QStringLiteral(": the player thread did not come back from its step within %1 s (held in "
-                                         "a media-library call); not waiting for it")
-                              .arg(PlayerStopLimitMS() / 1000));
+                                          "a media-library call); not waiting for it")
+                               .arg(PlayerStopLimitMS() / 1000));
     return true;
 }
 
@@ -927,7 +927,7 @@ HRESULT TQMX_VideoOnTexture_Player::WaitForFilterState(HRESULT& Result, uint32_t
             if (VideoInfoMode()) AddToVideoInfoStr(QStringLiteral("."));
             if (GlobalGetTickCount() > Deadline) {
                 Log(PlayerName() + QStringLiteral(".WaitForFilterState: the state change did not end within %1 ms")
-                                      .arg(std::min<uint32_t>(TimeOut, 120000)));
+                                       .arg(std::min<uint32_t>(TimeOut, 120000)));
                 break;
             }
             if (!GetEnabled() || !FBoundDevice) break;
@@ -959,10 +959,10 @@ void TQMX_VideoOnTexture_Player::GraphFailed(HRESULT Result) {
         // enabled or assigned again, starts the count anew at once.
         if (Failures == cGraphReloadsMax + 1)
             Log(PlayerName() + QStringLiteral(": the graph failed %1 times in a row: %2; loading %3 again every %4 s "
-                                             "without a line until it plays")
-                                  .arg(Failures)
-                                  .arg(Why, Source)
-                                  .arg(cGivenUpReloadPauseMS / 1000));
+                                              "without a line until it plays")
+                                   .arg(Failures)
+                                   .arg(Why, Source)
+                                   .arg(cGivenUpReloadPauseMS / 1000));
         FGivenUpSource = FOwn_StreamingMediaDataObject->SourceName();
         FReloadNotBefore = GlobalGetTickCount() + cGivenUpReloadPauseMS;
     } else {

@@ -319,8 +319,8 @@ void TQMX_VideoOnTexture_Player::MF_ReadingStep() {
             Log(PlayerName() + QStringLiteral(".MF_SourceReader.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
                 QStringLiteral(") ") + (Failed(hr) ? DXResultToString(hr) : QStringLiteral("OK")));
         } catch (const std::exception& E) {
-            Log(PlayerName() + QStringLiteral(" MF_SourceReaderEx.SetCurrentPosition(") + MF_TimeText(FMF_SeekPosition) +
-                QStringLiteral(") exception: ") + E.what());
+            Log(PlayerName() + QStringLiteral(" MF_SourceReaderEx.SetCurrentPosition(") +
+                MF_TimeText(FMF_SeekPosition) + QStringLiteral(") exception: ") + E.what());
         }
         BusyChange(-1);
     }

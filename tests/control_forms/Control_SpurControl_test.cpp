@@ -129,7 +129,8 @@ TEST_F(TControlTrackFixture, PaintsCommandBandsInTheirColour) {
 // track changes no pixel (the commands have no texts).
 TEST_F(TControlTrackFixture, DenseCommandsLookAsEachDrawnInTurn) {
     Timeline.SetView(100000, 0, 100000);
-    const int64_t PerPixel = std::max<int64_t>(1, Track->PixelToPosition(101, true) - Track->PixelToPosition(100, true));
+    const int64_t PerPixel =
+        std::max<int64_t>(1, Track->PixelToPosition(101, true) - Track->PixelToPosition(100, true));
     std::vector<TControlCommand*> Commands;
     // Row 0: one command a pixel, a second one on some pixels, two selected,
     // a gap of a few pixels (a band that shows) and a run two pixels apart.

@@ -6,8 +6,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
@@ -231,8 +231,10 @@ TEST(FileTabWidget, FrameAroundOpaqueWidgetsMatchesTheStandardTabWidget) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&Tabs));
         Tabs.repaint();
         QCoreApplication::processEvents();
-        return QGuiApplication::primaryScreen()->grabWindow(Tabs.winId()).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(Tabs.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
     QTabWidget standard;
     TFileTabWidget banded;

@@ -166,7 +166,8 @@ protected:
             EXPECT_EQ(A.NeedsUpdate_CompleteStatus.load(), B.NeedsUpdate_CompleteStatus.load());
             for (int v = 0; v < QMX_ShaderVarCount; ++v)
                 for (int c = 0; c < 4; ++c) EXPECT_EQ(A.ShaderVariable(v, c), B.ShaderVariable(v, c));
-            for (int i = 0; i < QMX_MaskSlots; ++i) EXPECT_TRUE(SameMask(A.MaskCoordsSlot(i), B.MaskCoordsSlot(i))) << i;
+            for (int i = 0; i < QMX_MaskSlots; ++i)
+                EXPECT_TRUE(SameMask(A.MaskCoordsSlot(i), B.MaskCoordsSlot(i))) << i;
             const TMirevo_ObjectDevice::TWebData webA = A.ZEL_WEB_Server_GetData(), webB = B.ZEL_WEB_Server_GetData();
             EXPECT_EQ(webA.CommandInList, webB.CommandInList);
             EXPECT_EQ(webA.Command_ID, webB.Command_ID);

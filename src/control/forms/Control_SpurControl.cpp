@@ -381,7 +381,8 @@ void TControlSpurControl::PaintContents(QPainter& Graphics) {
                 // A band no wider than the marker lies under it (and shows no
                 // text): only the marker is drawn, with its neighbours.
                 if (Band.width() <= Marker.width() && Row.Height >= 1) {
-                    if (!Markers.isEmpty() && MarkersSelected == C->Selected() && Marker.left() <= Markers.right() + 1) {
+                    if (!Markers.isEmpty() && MarkersSelected == C->Selected() &&
+                        Marker.left() <= Markers.right() + 1) {
                         Markers |= Marker;
                     } else {
                         DrawMarkers();
