@@ -606,16 +606,8 @@ void TMirevo_LightDevice::StatusFromValues(bool Changed, TCustomCommand* Mode, b
         std::array<float, 36> v;
         const std::initializer_list<TValuesRead> reads{
             {colour, v.data(), 3}, {pos, v.data() + 3, 3}, {rot, v.data() + 6, 3}, {par, v.data() + 9, 27}};
-        if (AtDefaults) {
-            // Those of the classes, the same for every light: read once.
-            static const std::array<float, 36> defaults = [&] {
-                ReadDefaultsInto(reads);
-                return v;
-            }();
-            v = defaults;
-        } else {
-            ReadValuesInto(reads);
-        }
+        static TDefaultValues<36> defaults;
+        ReadValuesOrDefaults(v.data(), reads, AtDefaults, defaults);
         const float *c = v.data(), *p = c + 3, *r = c + 6, *q = c + 9;
         S.DiffuseColor = TD3DCOLORVALUE{c[0], c[1], c[2], 1.0f};
         S.Position = TD3DXVECTOR3{p[0], p[1], p[2]};
@@ -669,16 +661,8 @@ void TMirevo_MaskCoordsDevice::StatusFromValues(bool AtDefaults) {
     const std::initializer_list<TValuesRead> reads{{TMirevoMaskCoordsFadePositionCommand::Class(), v, 2},
                                                    {TMirevoMaskCoordsFadeScaleCommand::Class(), v + 2, 2},
                                                    {TMirevoMaskCoordsFadeRotationCommand::Class(), v + 4, 1}};
-    if (AtDefaults) {
-        // Those of the classes, the same for every device: read once.
-        static const std::array<float, 5> defaults = [&] {
-            ReadDefaultsInto(reads);
-            return std::to_array(v);
-        }();
-        std::copy(defaults.begin(), defaults.end(), v);
-    } else {
-        ReadValuesInto(reads);
-    }
+    static TDefaultValues<5> defaults;
+    ReadValuesOrDefaults(v, reads, AtDefaults, defaults);
     Status.Pos = {v[0], v[1]};
     Status.Scale = {v[2], v[3]};
     Status.Rotation = v[4];
@@ -786,16 +770,8 @@ void TMirevo_ModifierDevice::StatusFromValues(bool AtDefaults) {
                                                    {TMirevoModifierFadePositionCommand::Class(), v + 2, 2},
                                                    {TMirevoModifierFadeScaleCommand::Class(), v + 4, 2},
                                                    {TMirevoModifierFadeRotationCommand::Class(), v + 6, 1}};
-    if (AtDefaults) {
-        // Those of the classes, the same for every modifier: read once.
-        static const std::array<float, 7> defaults = [&] {
-            ReadDefaultsInto(reads);
-            return std::to_array(v);
-        }();
-        std::copy(defaults.begin(), defaults.end(), v);
-    } else {
-        ReadValuesInto(reads);
-    }
+    static TDefaultValues<7> defaults;
+    ReadValuesOrDefaults(v, reads, AtDefaults, defaults);
     S.EffectFactor = v[0];
     S.EffectOffset = v[1];
     S.Pos = {v[2], v[3]};

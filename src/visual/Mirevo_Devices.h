@@ -18,7 +18,10 @@
 #include <QMatrix4x4>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -207,6 +210,27 @@ public:
     void ReadValuesInto(std::initializer_list<TValuesRead> Reads) const;
     // The same from the classes' defaults (no lock: they never change).
     void ReadDefaultsInto(std::initializer_list<TValuesRead> Reads) const;
+    // The N values Reads puts at Into: the current ones, or (AtDefaults)
+    // the classes' defaults, read once into Defaults (one for each status
+    // read so, shared by every device of the kind).
+    template <size_t N>
+    struct TDefaultValues {
+        std::once_flag Once;
+        std::array<float, N> Values{};
+    };
+    template <size_t N>
+    void ReadValuesOrDefaults(float* Into, std::initializer_list<TValuesRead> Reads, bool AtDefaults,
+                              TDefaultValues<N>& Defaults) const {
+        if (!AtDefaults) {
+            ReadValuesInto(Reads);
+            return;
+        }
+        std::call_once(Defaults.Once, [&] {
+            ReadDefaultsInto(Reads);
+            std::copy_n(Into, N, Defaults.Values.begin());
+        });
+        std::copy(Defaults.Values.begin(), Defaults.Values.end(), Into);
+    }
     // The first three values of a class at once (0 for those it lacks).
     TD3DXVECTOR3 Value3(const TCustomCommandClass& Class) const;
     // Hands the current values of a class (empty for others) to Read under
