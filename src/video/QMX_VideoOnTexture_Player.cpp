@@ -997,7 +997,9 @@ void TQMX_VideoOnTexture_Player::StartPauseOrSync() {
     std::shared_ptr<TQMX_VideoRenderFilter> R = VideoRenderer();
     HRESULT Res = 0;
     FExecute_Result = 0;
-    FGetState_Result = 0;
+    // The last state query's result stays from the pass before: a graph
+    // that failed there is not logged again by this pass's first query (the
+    // failure is logged once, then handled here). A load starts it anew.
     auto StateChange = [this](bool Run) {
         const HRESULT hr = Run ? FGraph->Run(2000) : FGraph->Pause(2000);
         return hr == DShow::VFW_E_TIMEOUT ? VFW_S_STATE_INTERMEDIATE : hr;
