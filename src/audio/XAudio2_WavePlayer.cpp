@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -384,14 +385,19 @@ bool TXAudio2WavePlayer::InitializeSoundBuffer(bool Forced) {
 
 void TXAudio2WavePlayer::AllocateBlocks() {
     const int size = FBlockAnzahl * FBlockSize;
-    FMixingBuffer.assign(static_cast<size_t>(size), 0);
+    // The blocks start silent. Zeroed by the allocator: a buffer this large
+    // comes as fresh pages, which are zero already, so the engine's start
+    // does not write all of it here (the player's thread fills each block
+    // before it is queued).
+    FMixingBuffer.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(size, 1)), 1)));
+    if (!FMixingBuffer) throw std::bad_alloc();
     FMixingBufferSize = size;
     FXAudio2Buffer.assign(static_cast<size_t>(FBlockAnzahl), FAudioBuffer{});
     for (int i = 0; i < FBlockAnzahl; ++i) {
         FAudioBuffer& b = FXAudio2Buffer[static_cast<size_t>(i)];
         b.Flags = 0;
         b.AudioBytes = static_cast<uint32_t>(FBlockSize);
-        b.pAudioData = FMixingBuffer.data() + static_cast<size_t>(i) * static_cast<size_t>(FBlockSize);
+        b.pAudioData = FMixingBuffer.get() + static_cast<size_t>(i) * static_cast<size_t>(FBlockSize);
         b.pContext = reinterpret_cast<void*>(static_cast<intptr_t>(i + 1));
     }
 }

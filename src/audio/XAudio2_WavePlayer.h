@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -292,7 +293,10 @@ private:
     std::mutex FBuffersToPrepareLock;
     std::deque<int> FXAudio2BuffersToPrepareList;  // block numbers (1-based), no duplicates
     int FMixingBufferSize = 0;
-    std::vector<uint8_t> FMixingBuffer;
+    struct TMixingBufferFree {
+        void operator()(uint8_t* Buffer) const { std::free(Buffer); }
+    };
+    std::unique_ptr<uint8_t[], TMixingBufferFree> FMixingBuffer;
     std::atomic<bool> FIsDeInitializing{false};
     TAudioEvent FExecuteThreadIdlingEvent;
     TAudioEvent FBufferNeedsPreparationNotifyEvent;

@@ -215,7 +215,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
             bool complete = false;
             if (FillAllowed()) {
                 TWaveBlockRequest request;
-                request.Data = FMixingBuffer.data();
+                request.Data = FMixingBuffer.get();
                 request.Size = size;
                 request.ResetMixPosition = true;
                 request.LongTimeAvailable = true;

@@ -781,4 +781,7 @@ private:
     std::atomic<int64_t> FMerker_LiveStreamStartZeit{-1};
     // The position of the previous live-stream step (none yet: the lowest).
     int64_t FLiveStreamStepPosition = INT64_MIN;
+    // The shader variables hold the defaults (their lists never change),
+    // written by nothing since (under FUpdate_Object_CS, as the variables).
+    bool FShaderVariablesAtDefaults = false;
 };

@@ -31,7 +31,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -64,6 +66,14 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
     for (auto& set : FPeakData) set = std::make_unique<TWavePeakDataSet>();
     NeedsUpdate_Object.store(true);
     NeedsUpdate_Device.store(true);
+    // The variables start at zero: that is their defaults when the class's
+    // default values are all zero (as stored).
+    FShaderVariablesAtDefaults = true;
+    if (const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class())) {
+        const size_t allCount = std::min(allSlot->Defaults->size(), size_t(QMX_ShaderVarCount) * 4);
+        for (size_t i = 0; i < allCount; ++i)
+            if (std::bit_cast<uint32_t>((*allSlot->Defaults)[i]) != 0) FShaderVariablesAtDefaults = false;
+    }
 }
 
 TMirevo_ObjectDevice::~TMirevo_ObjectDevice() { FreeObjectDrawer(); }
@@ -645,6 +655,11 @@ void MirevoApplyShaderFadeChannel(float (&Variables)[QMX_ShaderVarCount][4],
 }
 
 void TMirevo_ObjectDevice::ShaderVariablesFromAllValues(bool AtDefaults) {
+    // Every address at rest is set to the defaults again when devices
+    // resume: variables that still hold them are not written over (800
+    // bytes of each object).
+    if (AtDefaults && FShaderVariablesAtDefaults) return;
+    FShaderVariablesAtDefaults = AtDefaults;
     // The slot is found once: a lookup per value made this the largest part
     // of an object's update (all devices are updated when devices resume).
     const TDeviceValueSlot* allSlot = Slot(TMirevoShaderFadeAllValuesCommand::Class());

@@ -6,6 +6,11 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 using namespace audiotest;
 
 namespace {
@@ -226,6 +231,44 @@ TEST_F(BoundPlayer, ReleasingTheDeviceDeInitialisesItsPlayersFirst) {
     Player.SetStatus(msPlaying);
     const int calls = Tone.Calls();
     EXPECT_TRUE(WaitFor([&] { return Tone.Calls() > calls + 2; }));
+}
+
+// The blocks of a player start silent, also when they are made anew with
+// another size after the player played (the allocator may hand back the
+// memory the old blocks were mixed into).
+TEST_F(BoundPlayer, NewlyMadeBlocksStartSilent) {
+    std::mutex lock;
+    std::vector<bool> silent;
+    const TFillWaveDataBlockEvent tone = Tone.Callback();
+    Player.SetFillWaveDataBlockProc([&](const TWaveBlockRequest& Request) {
+        const auto* bytes = static_cast<const uint8_t*>(Request.Data);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            silent.push_back(std::all_of(bytes, bytes + Request.Size, [](uint8_t b) { return b == 0; }));
+        }
+        return tone(Request);
+    });
+    const auto firstFill = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return silent.empty() ? std::optional<bool>() : std::optional<bool>(silent.front());
+    };
+    for (const int blockMS : {50, 120, 30}) {
+        if (blockMS != 50) {
+            Player.DeInitialize(-1);
+            Player.SetBlockSizeMS(blockMS);
+            // Memory of the new blocks' size that held sound just before.
+            { const std::vector<uint8_t> used(size_t(Player.BlockAnzahl()) * size_t(blockMS) * 48 * 4, 0x5A); }
+            ASSERT_TRUE(Player.Initialize(0, "[System default]", 0, 2, 48000));
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            silent.clear();
+        }
+        Player.SetStatus(msPlaying);
+        ASSERT_TRUE(WaitFor([&] { return firstFill().has_value(); })) << blockMS << " ms";
+        EXPECT_TRUE(*firstFill()) << "the first fill of " << blockMS << " ms blocks was handed old samples";
+        Player.SetStatus(msStopped);
+    }
 }
 
 // A submission that keeps failing ends after a bounded number of tries

@@ -188,7 +188,8 @@ protected:
 // A first project with commands from position 0 at several addresses (an
 // object's values, another's set-parameters record connecting it to a scene
 // and a mask elsewhere, a light, a mask, a modifier, an enabled scene's
-// camera), then a second with commands at one of them only:
+// camera, another's shader variables), then a second with commands at one of
+// them only:
 // after each refresh, at the commands' start and where they hold, the
 // devices of both managers are the same, and only the addresses without
 // lists were taken at rest.
@@ -208,6 +209,8 @@ TEST_F(RefreshAtRestTest, DevicesHoldWhatTheFullPassLeaves) {
     Put<TMirevoMaskCoordsFadePositionCommand>(First, 6, {0.5f, -0.5f});
     Put<TMirevoModifierFadePositionCommand>(First, 7, {0.25f, 0.75f});
     Put<TMirevoSceneCameraFadePositionCommand>(First, 8, {0.0f, 1.0f, -4.0f});
+    // Shader variables of the first project only: at rest in the second.
+    Put<TMirevoShaderFadeAllValuesCommand>(First, 9, {0.5f, 1.5f});
     Put<TMirevoObjectFadePositionCommand>(Second, 3, {1.0f, 1.0f, 1.0f});
     Put<TMirevoSceneCameraFadePositionCommand>(Second, 12, {1.0f, 0.0f, -3.0f});
 
@@ -215,14 +218,14 @@ TEST_F(RefreshAtRestTest, DevicesHoldWhatTheFullPassLeaves) {
         SCOPED_TRACE(position);
         RefreshBoth(First, position);
         ExpectSameDevices(position);
-        EXPECT_EQ(Rest().AtRest.size(), size_t(MirevoDeviceAddressCount - 6));
-        for (const int a : {3, 4, 5, 6, 7, 8}) EXPECT_FALSE(Rest().AtRest.count(a)) << a;
+        EXPECT_EQ(Rest().AtRest.size(), size_t(MirevoDeviceAddressCount - 7));
+        for (const int a : {3, 4, 5, 6, 7, 8, 9}) EXPECT_FALSE(Rest().AtRest.count(a)) << a;
         EXPECT_TRUE(Rest().AtRest.count(12));
 
         RefreshBoth(Second, position);
         ExpectSameDevices(position);
         EXPECT_EQ(Rest().AtRest.size(), size_t(MirevoDeviceAddressCount - 2));
-        for (const int a : {4, 5, 6, 7, 8}) EXPECT_TRUE(Rest().AtRest.count(a)) << a;
+        for (const int a : {4, 5, 6, 7, 8, 9}) EXPECT_TRUE(Rest().AtRest.count(a)) << a;
     }
     // The held values of the first project are those of its commands.
     RefreshBoth(First, 2 * Sec);
