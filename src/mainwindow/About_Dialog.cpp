@@ -36,6 +36,8 @@ constexpr int kAboutPanelTop = 196;
 // The text brush and the pen of the hint line.
 constexpr QRgb kAboutTextColor = 0xC0202020u;
 constexpr QRgb kAboutLineColor = 0x30101010u;
+// How long a hidden box keeps its native window.
+constexpr int cReleaseWindowDelayMS = 250;
 
 QFont aboutFont(int PixelSize, bool Bold = false) {
     QFont font(QStringLiteral("Sans Serif"));
@@ -356,8 +358,11 @@ void TForm_AboutDialog_Tarvix2::ReleaseWhileHidden() {
     FDrawImage = QImage();
     NeedsUpdateLayeredContent = true;
     // The window with its backing store goes too, once the event that hid it
-    // (a click or a key into it) has been delivered.
-    QTimer::singleShot(0, this, [this] {
+    // (a click or a key into it) has been delivered and what the close makes
+    // way for is on the screen: the start-up's end hides the box as the first
+    // project opens, and taking the window down (a tenth of a millisecond)
+    // would hold the new tab's first paint.
+    QTimer::singleShot(cReleaseWindowDelayMS, this, [this] {
         if (!isVisible() && testAttribute(Qt::WA_WState_Created)) destroy();
     });
 }

@@ -212,6 +212,45 @@ TEST(FileTabWidget, FrameMatchesTheStandardTabWidget) {
     }
 }
 
+// The painted region's strips beside opaque widgets come cut at every row
+// where a widget begins or ends; joined into columns they cover the same
+// pixels, in fewer rectangles.
+TEST(FileTabWidget, JoinedColumnsCoverTheRegionInFewerRectangles) {
+    struct Case {
+        const char* Name;
+        QRegion Region;
+        int Columns;
+    };
+    // A tab's page with a track header and a track (1 pixel apart) stacked
+    // below the ruler strip, as the open's first paint sees it.
+    const QRegion Page = QRegion(0, 0, 480, 640) - QRegion(2, 26, 460, 34) - QRegion(2, 60, 330, 50) -
+                         QRegion(333, 60, 129, 50) - QRegion(2, 110, 460, 2);
+    const Case Cases[] = {
+        {"empty", QRegion(), 0},
+        {"one rectangle", QRegion(5, 5, 40, 300), 1},
+        {"side by side, not joined", QRegion(0, 0, 10, 10) + QRegion(20, 0, 10, 10), 2},
+        {"a gap between them, not joined", QRegion(0, 0, 10, 10) + QRegion(0, 12, 10, 10), 2},
+        {"other widths, not joined", QRegion(0, 0, 10, 10) + QRegion(0, 10, 20, 10), 2},
+        {"the tab's page", Page, 5},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<QRect> Columns = JoinedColumns(C.Region);
+        EXPECT_EQ(int(Columns.size()), C.Columns);
+        QRegion Covered;
+        int Pixels = 0;
+        for (const QRect& R : Columns) {
+            Covered += R;
+            Pixels += R.width() * R.height();
+        }
+        EXPECT_EQ(Covered, C.Region);
+        // No pixel is in two of them (each would be painted twice).
+        int RegionPixels = 0;
+        for (const QRect& R : C.Region) RegionPixels += R.width() * R.height();
+        EXPECT_EQ(Pixels, RegionPixels);
+    }
+}
+
 // Painted on the screen, the frame's region leaves out the sheet's opaque
 // widgets; cut by their edges, it is still the standard frame.
 TEST(FileTabWidget, FrameAroundOpaqueWidgetsMatchesTheStandardTabWidget) {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,22 @@ void PaintInBands(QPainter& Painter, const QRect& Area, const std::function<void
     }
 }
 
+std::vector<QRect> JoinedColumns(const QRegion& Region) {
+    std::vector<QRect> Columns;
+    for (const QRect& R : Region) {
+        // The rectangles come row band by row band, left to right: one that
+        // continues a column just above it (same left and width) extends it.
+        const auto Above = std::find_if(Columns.begin(), Columns.end(), [&](const QRect& C) {
+            return C.left() == R.left() && C.width() == R.width() && C.bottom() + 1 == R.top();
+        });
+        if (Above != Columns.end())
+            Above->setBottom(R.bottom());
+        else
+            Columns.push_back(R);
+    }
+    return Columns;
+}
+
 void TFileTabWidget::paintEvent(QPaintEvent* Event) {
     if (documentMode()) {
         QTabWidget::paintEvent(Event);
@@ -61,8 +78,10 @@ void TFileTabWidget::paintEvent(QPaintEvent* Event) {
     // Band by band over each rectangle of the painted region: a band cut by
     // the region's edges (the tab's opaque tracks) is a clip of many spans,
     // and through such a clip the frame's fill wakes the worker threads all
-    // the same.
-    for (const QRect& Part : Event->region().intersected(option.rect))
+    // the same. The region's rectangles are cut at every row where a widget
+    // begins or ends; the strips beside the tracks are joined again into
+    // columns, each painted with as few bands as its height needs.
+    for (const QRect& Part : JoinedColumns(Event->region().intersected(option.rect)))
         PaintInBands(painter, Part,
                      [&](QPainter& P) { style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &P, this); });
 }

@@ -8,11 +8,14 @@
 
 #include "foundation/forms/Form_ZEL.h"
 
+#include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -28,9 +31,14 @@ using TSheetMouseEvent = std::function<void(QObject* Sender, Qt::MouseButton But
 
 // Paints Area as horizontal bands of cPaintBandHeight rows, each pass clipped
 // to its band: the raster engine then keeps every fill on the calling thread
-// (it hands runs of about 100 rows and more to its worker threads).
-inline constexpr int cPaintBandHeight = 32;
+// (it hands a fill of 96 rows and more to its worker threads). The bands are
+// as high as that allows: each band draws the whole frame again, clipped.
+inline constexpr int cPaintBandHeight = 95;
 void PaintInBands(QPainter& Painter, const QRect& Area, const std::function<void(QPainter&)>& Paint);
+// The rectangles of Region with each one that lies right below another of the
+// same left edge and width joined to it: the same pixels, in fewer and
+// taller rectangles.
+std::vector<QRect> JoinedColumns(const QRegion& Region);
 
 // The editor's tab widget: it draws its frame as QTabWidget does, in bands.
 class TFileTabWidget : public QTabWidget {

@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStaticText>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <exception>
@@ -188,6 +190,22 @@ void PrepareHeaderFonts() {
         P.setFont(*Font);
         P.drawStaticText(QPointF(0, 0), QStaticText(Text));
     }
+    // The tracks' item texts: laid out and drawn the way the tracks keep
+    // and draw them (a layout of their own, clipped to the item).
+    const QFont TrackFont = QApplication::font();
+    QTextLayout Layout(Text, TrackFont, &Picture);
+    QTextOption Option;
+    Option.setWrapMode(QTextOption::ManualWrap);
+    Option.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Layout.setTextOption(Option);
+    Layout.setCacheEnabled(true);
+    Layout.beginLayout();
+    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine())
+        Line.setLineWidth(0x01000000);
+    Layout.endLayout();
+    P.setFont(TrackFont);
+    P.setClipRect(QRect(0, 0, 8, 8), Qt::IntersectClip);
+    Layout.draw(&P, QPointF(0, 0));
 }
 
 void MehrSpur_Component_Start() {

@@ -78,7 +78,9 @@ void UpdateDGIPFonts();
 // the printable ASCII characters in them off screen, so that the glyphs are
 // in the engines' caches: a program waiting at start-up does it before its
 // first project, whose headers would otherwise pay for it in their first
-// paint. What the headers show stays the same.
+// paint. The characters are also laid out and drawn, clipped, in the tracks'
+// font the way the tracks draw their commands' texts. What the headers and
+// tracks show stays the same.
 void PrepareHeaderFonts();
 // The set exists (TrackGridPen is built last but one).
 bool TrackImagesBuilt();
