@@ -195,9 +195,12 @@ void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
 // ---------------------------------------------------------------------------
 
 TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
-    TCustomCommand* Command = FBaseUniqueCommandPtr.load();
+    TCustomCommand* const Entry = FBaseUniqueCommandPtr.load();
+    TCustomCommand* Command = Entry;
     while (Command && Command->PrevUniqueCommandPtr()) Command = Command->PrevUniqueCommandPtr();
-    FBaseUniqueCommandPtr = Command;
+    // Mostly the entry is the first command already: readers under shared
+    // access then leave its line unwritten.
+    if (Command != Entry) FBaseUniqueCommandPtr.store(Command, std::memory_order_release);
     return Command;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -372,6 +373,11 @@ void TCustomCommand::SetGroupID(int Index, int Wert) {
 
 void TCustomCommand::SetComment(const QString& Value) {
     FComment = Value;
+    IncListChangedTag();
+}
+
+void TCustomCommand::SetComment(QString&& Value) {
+    FComment = std::move(Value);
     IncListChangedTag();
 }
 

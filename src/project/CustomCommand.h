@@ -437,6 +437,8 @@ public:
     // --- values ---------------------------------------------------------------
     virtual QString GetComment() const { return FComment; }
     void SetComment(const QString& Value);
+    // The same, the text moved in (a text read from a file).
+    void SetComment(QString&& Value);
     bool Selected() const { return FSelected; }
     // Forwards to the manager's Select or UnSelect.
     void SetSelected(bool Value);
