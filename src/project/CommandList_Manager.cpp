@@ -588,9 +588,10 @@ bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCo
             Scan.emplace();
             if (ClassCount) Scan->CountedClass = ClassCount->Class;
         }
+        TCommandList* Last = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
             if (Command->CommandDeleted()) continue;
-            Command->GetParentCommandList();
+            Command->GetParentCommandList(Last);
             if (Scan) Scan->Take(Command);
         }
         if (Scan && ClassCount) {

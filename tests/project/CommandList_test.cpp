@@ -161,6 +161,42 @@ TEST_F(CommandListTest, AddingAndRemovingChangeOnlyWhatIsThere) {
     ExpectNumbered(List);
 }
 
+// A walk hands each command the list the one before got: it is taken only
+// for a command of the same list class and address of the same manager,
+// every other command is filed where its own lookup puts it.
+TEST_F(CommandListTest, AWalksListHintIsTakenOnlyWhereItIsTheCommandsOwnList) {
+    TTestCommandListmanager Other;
+    struct Spec {
+        TTestCommandListmanager* Owner;
+        bool Channels;
+        int Address;
+    };
+    const Spec Specs[] = {{&Manager, false, 0}, {&Manager, false, 0}, {&Manager, false, 1}, {&Manager, true, 1},
+                          {&Manager, true, 1},  {&Other, true, 1},    {&Manager, true, 1},  {&Manager, false, 0}};
+    std::vector<TCustomCommand*> Made;
+    for (const Spec& S : Specs) {
+        TCustomCommand* Command =
+            S.Channels ? static_cast<TCustomCommand*>(new TChannelCommand(S.Owner)) : new TTestCommand(S.Owner);
+        Command->SetAddress(S.Address);
+        Made.push_back(Command);
+    }
+    TCommandList* Last = nullptr;
+    for (size_t I = 0; I < Made.size(); ++I) {
+        SCOPED_TRACE(I);
+        const Spec& S = Specs[I];
+        TCommandList* Got = Made[I]->GetParentCommandList(Last);
+        ASSERT_NE(Got, nullptr);
+        EXPECT_EQ(Got, S.Owner->List(S.Channels ? TChannelCommand::Class() : TTestCommand::Class(), S.Address));
+        EXPECT_EQ(Got->CommandAddress(), S.Address);
+        EXPECT_EQ(Got->ParentCommandListManager(), S.Owner);
+        EXPECT_EQ(Made[I]->ParentCommandList(), Got);
+        EXPECT_EQ(Last, Got);
+    }
+    EXPECT_EQ(Manager.List(TTestCommand::Class(), 0)->CommandCount(), 3);
+    EXPECT_EQ(Manager.List(TChannelCommand::Class(), 1)->CommandCount(), 3);
+    EXPECT_EQ(Other.List(TChannelCommand::Class(), 1)->CommandCount(), 1);
+}
+
 // A walk that holds the list's refreshes notes them and the layout's changes,
 // and its end tells each once: readers that keep positions see the layout
 // tag move only once the walk is done.
