@@ -291,6 +291,8 @@ TCommandList::TBulkAdds::~TBulkAdds() {
         std::rotate(Commands.begin(), Tail, Commands.end());
         List->FBulkAdds = nullptr;
         List->MarkNeedsSorting(true);
+        // The change tags of the adds, raised once for all of them.
+        List->IncLastChangedTag();
     }
 }
 
@@ -312,7 +314,9 @@ int TCommandList::Add(TCustomCommand* aCommand) {
             // list again: marking it once is enough.
             if (!FNeedsRealSorting) MarkNeedsSorting(true);
             FCommandListNeedsRecalcCalulatedPositions = true;
-            IncLastChangedTag();
+            // The change tags are raised when the scope ends: no reader sees
+            // the list before (the adds hold the exclusive access), and a
+            // locked add for each command would cost more than the add.
             return CommandCount() - 1;
         }
         // Renumbering waits for the next read; the order itself is kept.

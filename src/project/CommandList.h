@@ -134,7 +134,8 @@ public:
     // end and put it in its place when the scope ends (as a string of single
     // adds would have, equal commands included): a rebuild of the lists from
     // every command costs one sort per list, not a move of the list per
-    // command. The next update of the lists sorts them.
+    // command. The next update of the lists sorts them. The lists' change
+    // tags are raised once, when the scope ends.
     class TBulkAdds {
     public:
         TBulkAdds();
@@ -194,7 +195,16 @@ public:
     // list is marked for its sorting, on the list alone: readers that keep their own copy of positions rebuild it
     // when the tag moves. Raised after the change, so that a copy taken while
     // a change was under way is never kept with the new tag.
-    void IncLayoutTag() { FLayoutTag.fetch_add(1, std::memory_order_release); }
+    // While refreshes are held the raise waits for their release (one raise
+    // for a walk over the whole list instead of a locked add per command).
+    void IncLayoutTag() {
+        if (FRefreshesHeld.load(std::memory_order_relaxed)) {
+            if (!FLayoutRaiseHeld.load(std::memory_order_relaxed))
+                FLayoutRaiseHeld.store(true, std::memory_order_relaxed);
+            return;
+        }
+        FLayoutTag.fetch_add(1, std::memory_order_release);
+    }
     uint32_t LayoutTag() const { return FLayoutTag.load(std::memory_order_acquire); }
     // Unique for the run: a list made where a freed one was is another list.
     uint64_t Serial() const { return FSerial; }
@@ -210,19 +220,24 @@ public:
     void SetCommandListNeedsRedrawTrack(bool Value) { FCommandListNeedsRedrawTrack = Value; }
     // While held (a walk over every command of the list), a command's
     // Refresh is only noted: the walk then repaints the list's tracks once.
+    // The layout tag's raises wait for the release as well, and it raises
+    // the tag once for them.
     void HoldRefreshes() {
         FRefreshAsked.store(false);
+        FLayoutRaiseHeld.store(false);
         FRefreshesHeld.store(true);
     }
     // Ends the hold; true when a refresh was asked meanwhile.
     bool ReleaseRefreshes() {
         FRefreshesHeld.store(false);
+        if (FLayoutRaiseHeld.exchange(false)) FLayoutTag.fetch_add(1, std::memory_order_release);
         return FRefreshAsked.exchange(false);
     }
-    // True (and noted) while refreshes are held.
+    // True (and noted) while refreshes are held; a note already taken is not
+    // written again (no locked store for each command of the walk).
     bool NoteHeldRefresh() {
         if (!FRefreshesHeld.load(std::memory_order_relaxed)) return false;
-        FRefreshAsked.store(true);
+        if (!FRefreshAsked.load(std::memory_order_relaxed)) FRefreshAsked.store(true);
         return true;
     }
     bool CommandListNeedsRecalcCalulatedPositions() const { return FCommandListNeedsRecalcCalulatedPositions; }
@@ -254,6 +269,7 @@ private:
     bool FCommandListNeedsRedrawTrack = false;
     std::atomic<bool> FRefreshesHeld{false};
     std::atomic<bool> FRefreshAsked{false};
+    std::atomic<bool> FLayoutRaiseHeld{false};
     bool FCommandListNeedsRecalcCalulatedPositions = false;
     bool FNeedsSorting = false;
     bool FNeedsRealSorting = false;

@@ -195,9 +195,12 @@ void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
 // ---------------------------------------------------------------------------
 
 TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
-    TCustomCommand* Command = FBaseUniqueCommandPtr.load();
+    TCustomCommand* const Entry = FBaseUniqueCommandPtr.load();
+    TCustomCommand* Command = Entry;
     while (Command && Command->PrevUniqueCommandPtr()) Command = Command->PrevUniqueCommandPtr();
-    FBaseUniqueCommandPtr = Command;
+    // Mostly the entry is the first command already: readers under shared
+    // access then leave its line unwritten.
+    if (Command != Entry) FBaseUniqueCommandPtr.store(Command, std::memory_order_release);
     return Command;
 }
 
@@ -585,9 +588,10 @@ bool TCommandListmanager::UpdateListsCounting(bool Refresh, bool Ignore_UpdateCo
             Scan.emplace();
             if (ClassCount) Scan->CountedClass = ClassCount->Class;
         }
+        TCommandList* Last = nullptr;
         for (TCustomCommand* Command = BaseUniqueCommand(); Command; Command = Command->NextUniqueCommandPtr()) {
             if (Command->CommandDeleted()) continue;
-            Command->GetParentCommandList();
+            Command->GetParentCommandList(Last);
             if (Scan) Scan->Take(Command);
         }
         if (Scan && ClassCount) {

@@ -479,8 +479,16 @@ public:
     void CommandGUIDList_Delete(int aCommandGUID) override;
     void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override;
     TCustomCommand* BaseUniqueCommandPtr() override { return FBaseUniqueCommandPtr.load(); }
-    void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override { FBaseUniqueCommandPtr = aCommand; }
-    void ChainLengthChanged(int Delta) override { FChainLength.fetch_add(Delta); }
+    // The chain is changed under the exclusive access only (its links are
+    // plain pointers): its entry and length need no locked exchange, which
+    // would wait for every store of the command just made before it (the
+    // read of a project links one command after the other).
+    void SetBaseUniqueCommandPtr(TCustomCommand* aCommand) override {
+        FBaseUniqueCommandPtr.store(aCommand, std::memory_order_release);
+    }
+    void ChainLengthChanged(int Delta) override {
+        FChainLength.store(FChainLength.load(std::memory_order_relaxed) + Delta, std::memory_order_release);
+    }
 
 private:
     void ExclusiveAccessLeft();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,14 +275,26 @@ void TCustomCommand::CommandGUIDChanged() {
     if (FParentCommandListManager) FParentCommandListManager->RaiseNextFreeCommandGUID(FCommandGUID);
 }
 
-TCommandList* TCustomCommand::GetParentCommandList() {
+TCommandList* TCustomCommand::GetParentCommandList() { return AttachToParentCommandList(nullptr); }
+
+TCommandList* TCustomCommand::GetParentCommandList(TCommandList*& Last) {
+    TCommandList* List = AttachToParentCommandList(Last);
+    if (List) Last = List;
+    return List;
+}
+
+TCommandList* TCustomCommand::AttachToParentCommandList(TCommandList* Known) {
     const TCustomCommandClass& ListClass = ClassType().CommandClass();
     if (FParentCommandList && FParentCommandList->CommandAddress() == FAddress &&
         &FParentCommandList->CommandClass() == &ListClass)
         return FParentCommandList;
     if (!FParentCommandListManager) return FParentCommandList;
     try {
-        TCommandList* List = FParentCommandListManager->GetCommandList(ListClass, FAddress, true);
+        // The manager keeps one list for each class and address.
+        TCommandList* List = Known && Known->CommandAddress() == FAddress && &Known->CommandClass() == &ListClass &&
+                                     Known->ParentCommandListManager() == FParentCommandListManager
+                                 ? Known
+                                 : FParentCommandListManager->GetCommandList(ListClass, FAddress, true);
         if (List != FParentCommandList) {
             // Neighbours that lose or gain this command have new limits.
             if (FParentCommandList) {
@@ -372,6 +385,11 @@ void TCustomCommand::SetGroupID(int Index, int Wert) {
 
 void TCustomCommand::SetComment(const QString& Value) {
     FComment = Value;
+    IncListChangedTag();
+}
+
+void TCustomCommand::SetComment(QString&& Value) {
+    FComment = std::move(Value);
     IncListChangedTag();
 }
 

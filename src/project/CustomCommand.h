@@ -410,6 +410,12 @@ public:
     // The list of the command's class and address, attaching the command when
     // its class or address changed.
     TCommandList* GetParentCommandList();
+    // The same for a walk over many commands: Last is the list the walk's
+    // command before got (null at first), taken without the manager's
+    // lookup when it is this command's list as well, and set to the list
+    // this command got. The neighbours in a project's chain mostly share
+    // their list.
+    TCommandList* GetParentCommandList(TCommandList*& Last);
     TCommandList* ParentCommandList() const { return FParentCommandList; }
     TCustomCommandListmanager* ParentCommandListManager() const { return FParentCommandListManager; }
     TCustomCommand* NextUniqueCommandPtr() const { return FNextUniqueCommandPtr; }
@@ -437,6 +443,8 @@ public:
     // --- values ---------------------------------------------------------------
     virtual QString GetComment() const { return FComment; }
     void SetComment(const QString& Value);
+    // The same, the text moved in (a text read from a file).
+    void SetComment(QString&& Value);
     bool Selected() const { return FSelected; }
     // Forwards to the manager's Select or UnSelect.
     void SetSelected(bool Value);
@@ -730,6 +738,9 @@ private:
     void FlagNeighboursForRecalc();
     void LinkIntoChain();
     void UnlinkFromChain();
+    // GetParentCommandList, Known (when not null) the list of the command's
+    // class and address if it is that one.
+    TCommandList* AttachToParentCommandList(TCommandList* Known);
     void RemoveFromGUIDList();
     void IncListChangedTag();
     void NotifyMultitrackControl();

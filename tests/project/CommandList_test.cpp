@@ -161,6 +161,68 @@ TEST_F(CommandListTest, AddingAndRemovingChangeOnlyWhatIsThere) {
     ExpectNumbered(List);
 }
 
+// A walk hands each command the list the one before got: it is taken only
+// for a command of the same list class and address of the same manager,
+// every other command is filed where its own lookup puts it.
+TEST_F(CommandListTest, AWalksListHintIsTakenOnlyWhereItIsTheCommandsOwnList) {
+    TTestCommandListmanager Other;
+    struct Spec {
+        TTestCommandListmanager* Owner;
+        bool Channels;
+        int Address;
+    };
+    const Spec Specs[] = {{&Manager, false, 0}, {&Manager, false, 0}, {&Manager, false, 1}, {&Manager, true, 1},
+                          {&Manager, true, 1},  {&Other, true, 1},    {&Manager, true, 1},  {&Manager, false, 0}};
+    std::vector<TCustomCommand*> Made;
+    for (const Spec& S : Specs) {
+        TCustomCommand* Command =
+            S.Channels ? static_cast<TCustomCommand*>(new TChannelCommand(S.Owner)) : new TTestCommand(S.Owner);
+        Command->SetAddress(S.Address);
+        Made.push_back(Command);
+    }
+    TCommandList* Last = nullptr;
+    for (size_t I = 0; I < Made.size(); ++I) {
+        SCOPED_TRACE(I);
+        const Spec& S = Specs[I];
+        TCommandList* Got = Made[I]->GetParentCommandList(Last);
+        ASSERT_NE(Got, nullptr);
+        EXPECT_EQ(Got, S.Owner->List(S.Channels ? TChannelCommand::Class() : TTestCommand::Class(), S.Address));
+        EXPECT_EQ(Got->CommandAddress(), S.Address);
+        EXPECT_EQ(Got->ParentCommandListManager(), S.Owner);
+        EXPECT_EQ(Made[I]->ParentCommandList(), Got);
+        EXPECT_EQ(Last, Got);
+    }
+    EXPECT_EQ(Manager.List(TTestCommand::Class(), 0)->CommandCount(), 3);
+    EXPECT_EQ(Manager.List(TChannelCommand::Class(), 1)->CommandCount(), 3);
+    EXPECT_EQ(Other.List(TChannelCommand::Class(), 1)->CommandCount(), 1);
+}
+
+// A walk that holds the list's refreshes notes them and the layout's changes,
+// and its end tells each once: readers that keep positions see the layout
+// tag move only once the walk is done.
+TEST_F(CommandListTest, HeldRefreshesAndLayoutChangesAreToldWhenReleased) {
+    TCommandList* List = ListWithStarts({0, 10 * Sec});
+    struct Case {
+        const char* Name;
+        int LayoutChanges;
+        int Refreshes;
+    };
+    for (const Case& C : {Case{"nothing", 0, 0}, {"layout only", 3, 0}, {"refreshes only", 0, 2}, {"both", 2, 3}}) {
+        SCOPED_TRACE(C.Name);
+        const uint32_t Before = List->LayoutTag();
+        List->HoldRefreshes();
+        for (int I = 0; I < C.LayoutChanges; ++I) List->IncLayoutTag();
+        for (int I = 0; I < C.Refreshes; ++I) EXPECT_TRUE(List->NoteHeldRefresh());
+        EXPECT_EQ(List->LayoutTag(), Before);
+        EXPECT_EQ(List->ReleaseRefreshes(), C.Refreshes > 0);
+        EXPECT_EQ(List->LayoutTag(), Before + (C.LayoutChanges > 0 ? 1u : 0u));
+        // Released, the list answers changes at once again.
+        EXPECT_FALSE(List->NoteHeldRefresh());
+        List->IncLayoutTag();
+        EXPECT_EQ(List->LayoutTag(), Before + (C.LayoutChanges > 0 ? 2u : 1u));
+    }
+}
+
 TEST_F(CommandListTest, SortDropsACommandListedTwice) {
     TCommandList* List = ListWithStarts({0, 10 * Sec, 20 * Sec});
     TCustomCommand* Twice = List->GetCommand(2);
@@ -201,6 +263,8 @@ TEST_F(CommandListTest, ABulkRebuildFilesCommandsAsSingleAddsWould) {
         Made[0]->GetParentCommandList();
         Made[1]->GetParentCommandList();
         TCommandList* List = Local.List(TChannelCommand::Class(), 0);
+        const int ListTag = List->LastChangedTag();
+        const int ManagerTag = Local.LastChangedTag;
         {
             std::optional<TCommandList::TBulkAdds> Scope;
             if (Bulk) Scope.emplace();
@@ -212,6 +276,10 @@ TEST_F(CommandListTest, ABulkRebuildFilesCommandsAsSingleAddsWould) {
                 EXPECT_TRUE(List->NeedsSorting());
             }
         }
+        // The adds are told as changes of the list and of the manager once
+        // they are filed.
+        EXPECT_GT(List->LastChangedTag(), ListTag);
+        EXPECT_GT(Local.LastChangedTag, ManagerTag);
         List->Sort(false);
         EXPECT_FALSE(List->NeedsSorting());
         ExpectNumbered(List);
