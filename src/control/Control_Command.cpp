@@ -165,23 +165,15 @@ void TControlCommand::WriteData(TSectionItemDatei& F, const QString& S) {
 
 void TControlCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     TCustomCommand::LoadData(F, S);
-    // The texts as their setters take them, each moved into its field: a
-    // copy would take a reference to the text's block, and the read one
-    // would give it back (two locked operations for each text of each
-    // command of a project read).
-    const auto TakeText = [this](QString& Field, QString&& Value) {
-        if (Field == Value) return;
-        Field = std::move(Value);
-        Changed();
-    };
-    TakeText(FWebClientCommand, F.ReadText(S, QStringLiteral("WebClientCommand"), QString()));
-    TakeText(FID, F.ReadText(S, QStringLiteral("ID"), QString()));
+    // The texts moved into their fields, as the setters would store them.
+    Assign(FWebClientCommand, F.ReadText(S, QStringLiteral("WebClientCommand"), QString()));
+    Assign(FID, F.ReadText(S, QStringLiteral("ID"), QString()));
     SetIDColor(ReadInt(F, S, QStringLiteral("IDColor"), ControlColorNone));
     SetAction_Vorwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action"), SSE_Idle)));
-    TakeText(FGotoID_Vorwards, F.ReadText(S, QStringLiteral("GotoID"), QString()));
+    Assign(FGotoID_Vorwards, F.ReadText(S, QStringLiteral("GotoID"), QString()));
     SetAction_Backwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action_Backwards"), SSE_Idle)));
-    TakeText(FGotoID_Backwards, F.ReadText(S, QStringLiteral("GotoID_Backwards"), QString()));
-    TakeText(FOnJumpHereExecuteCommand, F.ReadText(S, QStringLiteral("OnJumpHereExecuteCommand"), QString()));
+    Assign(FGotoID_Backwards, F.ReadText(S, QStringLiteral("GotoID_Backwards"), QString()));
+    Assign(FOnJumpHereExecuteCommand, F.ReadText(S, QStringLiteral("OnJumpHereExecuteCommand"), QString()));
     SetOnContinue_WaitForReady(F.ReadBoolean(S, QStringLiteral("OnContinue_WaitForReady"), false));
     SetOnContinue_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnContinue_SyncToVideoEnd"), false));
     SetOnGotoFrom_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnGotoFrom_SyncToVideoEnd"), false));

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 // The track control class that shows both command classes.
 extern const TClassRef TControlSpurControl_ClassRef;
@@ -54,6 +55,14 @@ protected:
     void Assign(T& Field, const T& Value) {
         if (Field == Value) return;
         Field = Value;
+        Changed();
+    }
+    // The same, Value moved in (a text read from a file: a copy would take
+    // a reference to the text's block and the read one give it back).
+    template <typename T>
+    void Assign(T& Field, T&& Value) {
+        if (Field == Value) return;
+        Field = std::move(Value);
         Changed();
     }
 };
