@@ -6,12 +6,15 @@
 #include "support/TestSupport.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -44,6 +47,32 @@ protected:
         return form;
     }
     static int alphaAt(const QImage& Image, int X, int Y) { return qAlpha(Image.pixel(X, Y)); }
+    // The shadow's whole image painted in one piece: the gradient over the
+    // whole rectangle filled into the whole rounded rectangle.
+    static QImage wholeImage(QSize Size, QSize Form, int Corner) {
+        const int w = Size.width(), h = Size.height();
+        const double marginX = std::max(0.0, (w - Form.width()) / 2.0);
+        const double marginY = std::max(0.0, (h - Form.height()) / 2.0);
+        QImage gradient(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double outX = std::max({0.0, marginX - px, px - (w - marginX)});
+                const double outY = std::max({0.0, marginY - py, py - (h - marginY)});
+                const double fx = marginX > 0 ? outX / marginX : 0.0;
+                const double fy = marginY > 0 ? outY / marginY : 0.0;
+                const double t = std::min(1.0, std::max(fx, fy));
+                gradient.setPixel(x, y, qRgba(0, 0, 0, int(255.0 + (1.0 - 255.0) * t + 0.5)));
+            }
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, w, h), Corner / 2.0, Corner / 2.0);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, QBrush(gradient));
+        return image;
+    }
 
     zeltest::ScopedDataRoot root;
     TZELFormShadowSettings saved;
@@ -155,6 +184,36 @@ TEST_F(ShadowWindow, CornerSizeIsLimitedToTheSmallerSide) {
         GlobalShadowSettings.Rounding = c.rounding;
         auto form = shownForm(QRect(50, 50, 100, 10));  // shadow 116 x 26
         EXPECT_EQ(form->FormShadow()->Active_Rounding_Corrected(), c.corrected) << int(c.rounding);
+    }
+}
+
+// Only the rows of the margins' bands and one middle row are painted: the
+// image is the same, pixel for pixel, as the whole rectangle painted in one
+// piece, for shadows of every proportion (a margin wider than the corner, a
+// corner wider than the margin, bands that meet, odd sizes).
+TEST_F(ShadowWindow, ImageIsTheWholeRectanglePaintedInOnePiece) {
+    struct Case {
+        QSize form;
+        uint8_t width, rounding;
+    };
+    for (const Case& c :
+         {Case{{400, 110}, 8, 16}, Case{{201, 77}, 8, 16}, Case{{200, 100}, 3, 60}, Case{{120, 90}, 30, 4},
+          Case{{100, 10}, 8, 255}, Case{{50, 7}, 20, 16}, Case{{300, 40}, 0, 16}, Case{{333, 251}, 13, 41}}) {
+        GlobalShadowSettings.Width = c.width;
+        GlobalShadowSettings.Rounding = c.rounding;
+        auto form = shownForm(QRect(QPoint(60, 60), c.form));
+        TZELForm_Shadow* shadow = form->FormShadow();
+        ASSERT_NE(shadow, nullptr);
+        const QImage image = shadow->FullImage();
+        const QImage whole = wholeImage(shadow->geometry().size(), c.form, shadow->Active_Rounding_Corrected());
+        ASSERT_EQ(image.size(), whole.size()) << c.form.width() << "x" << c.form.height();
+        int differing = 0;
+        for (int y = 0; y < image.height(); ++y)
+            differing += std::memcmp(image.constScanLine(y), whole.constScanLine(y), size_t(image.bytesPerLine())) != 0;
+        EXPECT_EQ(differing, 0) << c.form.width() << "x" << c.form.height() << " width " << int(c.width) << " rounding "
+                                << int(c.rounding);
+        // No more rows are kept than the bands hold.
+        EXPECT_LE(shadow->BackImage().height(), 2 * std::max<int>(c.width, c.rounding) + 8);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TZELFormShadowSettings GlobalShadowSettings{100, 8, 16, 0, 0};
@@ -151,49 +152,73 @@ void TZELForm_Shadow::RenderGradient() {
     const QSize form = FShadowedForm->frameGeometry().size();
     const double marginX = std::max(0.0, (w - form.width()) / 2.0);
     const double marginY = std::max(0.0, (h - form.height()) / 2.0);
-
-    QImage gradient(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(gradient.scanLine(y));
-        const double py = y + 0.5;
-        const double outY = std::max({0.0, marginY - py, py - (h - marginY)});
-        const double fy = marginY > 0 ? outY / marginY : 0.0;
-        for (int x = 0; x < w; ++x) {
-            const double px = x + 0.5;
-            const double outX = std::max({0.0, marginX - px, px - (w - marginX)});
-            const double fx = marginX > 0 ? outX / marginX : 0.0;
-            const double t = std::min(1.0, std::max(fx, fy));
-            const int alpha = int(255.0 + (1.0 - 255.0) * t + 0.5);
-            line[x] = qRgba(0, 0, 0, alpha);  // black: premultiplied is the same
-        }
-    }
-
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainterPath path;
     const double radius = FActive_Rounding_Corrected / 2.0;
+    QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillPath(path, QBrush(gradient));
-    painter.end();
+
+    // The rows [First, First + Rows) of the whole image, painted as the
+    // whole image would have them (the rounded rectangle moved by whole
+    // rows only).
+    const auto paintRows = [&](int First, int Rows) {
+        QImage gradient(w, Rows, QImage::Format_ARGB32_Premultiplied);
+        for (int r = 0; r < Rows; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(gradient.scanLine(r));
+            const double py = First + r + 0.5;
+            const double outY = std::max({0.0, marginY - py, py - (h - marginY)});
+            const double fy = marginY > 0 ? outY / marginY : 0.0;
+            for (int x = 0; x < w; ++x) {
+                const double px = x + 0.5;
+                const double outX = std::max({0.0, marginX - px, px - (w - marginX)});
+                const double fx = marginX > 0 ? outX / marginX : 0.0;
+                const double t = std::min(1.0, std::max(fx, fy));
+                const int alpha = int(255.0 + (1.0 - 255.0) * t + 0.5);
+                line[x] = qRgba(0, 0, 0, alpha);  // black: premultiplied is the same
+            }
+        }
+        QImage rows(w, Rows, QImage::Format_ARGB32_Premultiplied);
+        rows.fill(Qt::transparent);
+        QPainter painter(&rows);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.fillPath(First ? path.translated(0, -First) : path, QBrush(gradient));
+        painter.end();
+        return rows;
+    };
+
+    // Past the margin and the corners every row is the same: only the rows
+    // of the top and bottom bands (with two rows to spare) and one middle
+    // row are painted. A shadow too small for that is painted whole.
+    const int middle = h / 2;
+    const int band = int(std::ceil(std::max(marginY, radius))) + 2;
+    QImage top, mid, bottom;
+    if (2 * band + 1 < h) {
+        top = paintRows(0, band);
+        mid = paintRows(middle, 1);
+        bottom = paintRows(h - band, band);
+    } else {
+        top = paintRows(0, h);
+    }
+    const auto row = [&](int Y) -> const uchar* {
+        if (mid.isNull() || Y < band) return top.constScanLine(Y);
+        if (Y >= h - band) return bottom.constScanLine(Y - (h - band));
+        return mid.constScanLine(0);
+    };
     // The rows over the form's middle are all alike: one of them is kept
     // for all, with the rows of the top and bottom margins (a form's size
     // in pixels would otherwise be held for as long as it is shown).
-    const int middle = h / 2;
-    const auto sameAsMiddle = [&](int Y) {
-        return std::memcmp(image.constScanLine(Y), image.constScanLine(middle), size_t(image.bytesPerLine())) == 0;
-    };
-    int first = middle, last = middle;
+    const size_t lineBytes = size_t(top.bytesPerLine());
+    const uchar* middleRow = row(middle);
+    const auto sameAsMiddle = [&](int Y) { return std::memcmp(row(Y), middleRow, lineBytes) == 0; };
+    // The rows between the bands are the middle's.
+    int first = mid.isNull() ? middle : band, last = mid.isNull() ? middle : h - band - 1;
     while (first > 0 && sameAsMiddle(first - 1)) --first;
     while (last + 1 < h && sameAsMiddle(last + 1)) ++last;
     FRepeatedRow = first;
     FRepeatedRowCount = last - first + 1;
-    QImage kept(w, h - FRepeatedRowCount + 1, image.format());
+    QImage kept(w, h - FRepeatedRowCount + 1, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < kept.height(); ++y) {
         const int from = y <= first ? y : y + FRepeatedRowCount - 1;
-        std::memcpy(kept.scanLine(y), image.constScanLine(from), size_t(image.bytesPerLine()));
+        std::memcpy(kept.scanLine(y), row(from), lineBytes);
     }
     FBackImage = kept;
 }
