@@ -15,6 +15,7 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
+#include <array>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -708,9 +709,18 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
             if (used) set->PeakDataToZero(0, 1);
         }
         // The object devices' sets of the player, for their media's audio.
+        // Most are not in the cache: all are looked up first and fetched,
+        // then set up.
+        std::array<TWavePeakDataSet*, MirevoDeviceAddressCount> objectSets{};
         for (int address = 0; address < MirevoDeviceAddressCount; ++address) {
             TWavePeakDataSet* set =
                 CallOr(VisualOutputServices().ObjectPeakDataSet, static_cast<TWavePeakDataSet*>(nullptr), address, p);
+            objectSets[size_t(address)] = set;
+            if (!set) continue;
+            const char* at = reinterpret_cast<const char*>(set);
+            for (size_t k = 0; k < sizeof(TWavePeakDataSet); k += 64) __builtin_prefetch(at + k);
+        }
+        for (TWavePeakDataSet* set : objectSets) {
             if (!set) continue;
             PeakDataUpdateConfiguration(set, used, 40);
             if (used) set->PeakDataToZero(0, 1);

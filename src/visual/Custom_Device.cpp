@@ -72,9 +72,31 @@ TCustom_Device* TGlobalDevice_Manager::FindFirstSelectedDeviceOfType(const TClas
 
 void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
     std::lock_guard actuals(FActualsCS);
-    const int count = DeviceCount();
-    for (int i = 0; i < count; ++i)
-        if (TCustom_Device* D = GetDevice(i)) D->Reset_Actuals(OnlyCommandrelated);
+    std::lock_guard list(FListCS);
+    // A new number for this walk (0 is no walk's: a device never reset
+    // holds it). A device the walk reset already, through another one (an
+    // object device resets the devices of its address with its own), is at
+    // its defaults: it is left out. The walk goes from the end, so that an
+    // address's object comes before its scene, which is listed first.
+    uint32_t pass = FActualsResetPass.load(std::memory_order_relaxed) + 1;
+    if (pass == 0) pass = 1;
+    FActualsResetPass.store(pass, std::memory_order_relaxed);
+    // Most devices are not in the cache: the ones a few ahead are fetched
+    // while the walk resets the others (their first lines and those of the
+    // value devices' slot lock and flags). By index: a device that adds
+    // devices from its reset (the lock is recursive) grows the list under
+    // the walk; those come new, at their defaults.
+    constexpr size_t ahead = 8;
+    for (size_t i = FDevices.size(); i-- > 0;) {
+        if (i >= ahead && i - ahead < FDevices.size())
+            if (const char* next = reinterpret_cast<const char*>(FDevices[i - ahead])) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 192);
+                __builtin_prefetch(next + 256);
+            }
+        if (i >= FDevices.size()) continue;  // the list shrank under the walk
+        if (TCustom_Device* D = FDevices[i]; D && !D->ActualsResetInPass(pass)) D->Reset_Actuals(OnlyCommandrelated);
+    }
 }
 
 void TGlobalDevice_Manager::Reset_NeedsDisplayStates() {

@@ -74,8 +74,14 @@ public:
     TCustom_Device* ActualSelectedDevice() const;
     // The first listed device of the class (or a subclass) that is selected.
     TCustom_Device* FindFirstSelectedDeviceOfType(const TClassRef& DeviceType) const;
-    // Both resets run under the actuals' lock.
+    // Both resets run under the actuals' lock. The reset of the actuals
+    // walks the list once under its lock and leaves out the devices a
+    // device before them reset in the same walk already (an object device
+    // resets the devices of its address with its own).
     void Reset_Actuals(bool OnlyCommandrelated);
+    // The number of the current (or last) walk of Reset_Actuals: a device
+    // reset while it runs notes it (NoteActualsReset).
+    static uint32_t ActualsResetPass() { return FActualsResetPass.load(std::memory_order_relaxed); }
     void Reset_NeedsDisplayStates();
 
     // The lock of the devices' actual values: the frame preparation holds it
@@ -90,12 +96,17 @@ private:
     mutable std::recursive_mutex FListCS;
     std::vector<TCustom_Device*> FDevices;
     std::atomic<TCustom_Device*> FActualSelectedDevice{nullptr};
+    static inline std::atomic<uint32_t> FActualsResetPass{0};
     // Guards the devices' actual values. Recursive: the frame holds it from its preparation to
     // its end (Enter_CS_Actuals), and the frame's code calls Reset_Actuals, which takes it again.
     std::recursive_mutex FActualsCS;
 };
 
 class TCustom_Device : public IRenderDevice {
+    // The walk of the list's reset that reset this device last (first, so
+    // that it shares its cache line with what a call of the device reads).
+    std::atomic<uint32_t> FActualsResetInPass{0};
+
 public:
     // Settings: the shared record (not owned). A device made without one logs
     // it and works on a default record of its own. Update_Device_Prepared:
@@ -143,6 +154,14 @@ public:
     bool TakeNeedsDisplayDevState() { return FNeedsDisplayDevState.exchange(false); }
     bool TakeNeedsDisplayDevSettings() { return FNeedsDisplayDevSettings.exchange(false); }
     void Reset_NeedsDisplayStates();
+    // A reset whose result a second reset right after would not change
+    // notes it: the list's walk then leaves the device out.
+    void NoteActualsReset() {
+        FActualsResetInPass.store(TGlobalDevice_Manager::ActualsResetPass(), std::memory_order_relaxed);
+    }
+    bool ActualsResetInPass(uint32_t Pass) const {
+        return FActualsResetInPass.load(std::memory_order_relaxed) == Pass;
+    }
 
     // The first caller after a reset answers false and does the update;
     // later callers in the same frame (any thread) answer true. Without a

@@ -261,6 +261,7 @@ void TMirevo_ValueDevice::Reset_Actuals(bool /*OnlyCommandrelated*/) {
     }
     FStatusChanged.store(true);
     MirevoNoteDeviceUpdateRequest();
+    NoteActualsReset();
 }
 
 void TMirevo_ValueDevice::Reset_Status(bool Full) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace visualtest;
@@ -122,6 +123,47 @@ TEST_F(DeviceBaseTest, ManagerBanks) {
     manager.SetMirevo_ActiveSceneDevice(nullptr);
     EXPECT_EQ(manager.CameraModeChangedTag(), tag + 1);
     EXPECT_EQ(manager.Mirevo_ActiveSceneDevice(), manager.SceneDevice(5));
+}
+
+// The list's reset reaches every device once per walk: a device listed on
+// its own at each walk, the devices of an address through their object
+// (its scene, listed too, is not reset a second time), the global device.
+TEST_F(DeviceBaseTest, ListResetResetsEachDeviceOncePerWalk) {
+    struct TCountingDevice : TCustom_Device {
+        using TCustom_Device::TCustom_Device;
+        void Reset_Actuals(bool OnlyCommandrelated) override {
+            ++Resets;
+            Commandrelated = OnlyCommandrelated;
+        }
+        using TCustom_Device::Reset_Actuals;
+        int Resets = 0;
+        bool Commandrelated = false;
+    };
+    TGlobalDevice_Manager& devices = TGlobalDevice_Manager::Instance();
+    TDevice_CustomSettings record;
+    TCountingDevice plain(TMirevo_LightDevice_ClassRef, 3, &record, nullptr, {});
+    devices.Reset_Actuals(true);
+    devices.Reset_Actuals(false);
+    EXPECT_EQ(plain.Resets, 2);
+    EXPECT_FALSE(plain.Commandrelated);
+
+    TMirevoManager manager(0);
+    // Each reset notes update requests: a walk notes those of the global
+    // device's and of every object's reset (which resets the devices of its
+    // address), and none more.
+    const auto requestsOf = [](const std::function<void()>& Reset) {
+        const uint64_t before = MirevoDeviceUpdateRequests();
+        Reset();
+        return MirevoDeviceUpdateRequests() - before;
+    };
+    const uint64_t global = requestsOf([&] { manager.GetMirevo_GlobalDevice(0)->Reset_Actuals(false); });
+    const uint64_t address = requestsOf([&] { manager.ObjectDevice(7)->Reset_Actuals(false); });
+    const uint64_t scene = requestsOf([&] { manager.SceneDevice(7)->Reset_Actuals(false); });
+    ASSERT_GT(scene, 0u);
+    for (int walk = 0; walk < 2; ++walk)
+        EXPECT_EQ(requestsOf([&] { devices.Reset_Actuals(walk == 0); }), global + MirevoDeviceAddressCount * address)
+            << walk;
+    EXPECT_EQ(plain.Resets, 4);
 }
 
 // A project's device takes its name and switch from its section, each item
