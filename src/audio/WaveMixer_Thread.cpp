@@ -15,10 +15,10 @@
 #include "services/WindowLayerServices.h"
 #include "timeline/GlobalMedia_Manager.h"
 
-#include <array>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
