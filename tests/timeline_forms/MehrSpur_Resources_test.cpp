@@ -75,6 +75,34 @@ TEST(TrackPaintResources, SetIsBuilt) {
     EXPECT_EQ(HeaderFontSmall->pixelSize(), 9);
 }
 
+// The start-up warm-up builds the set with the fonts it warms: a track's
+// first paint neither builds the set nor makes those fonts anew.
+TEST(TrackPaintResources, WarmUpBuildsTheSetAndKeepsItsFonts) {
+    MehrSpur_Component_Start();
+    ASSERT_FALSE(TrackImagesBuilt());
+    PrepareHeaderFonts();
+    ASSERT_TRUE(TrackImagesBuilt());
+    const QFont* Small = HeaderFontSmall.get();
+    const QFont* Large = HeaderFontLarge.get();
+    const QPen* Grid = TrackGridPen.get();
+    ASSERT_NE(Small, nullptr);
+    EnsureTrackImages();
+    EXPECT_EQ(HeaderFontSmall.get(), Small);
+    EXPECT_EQ(HeaderFontLarge.get(), Large);
+    EXPECT_EQ(TrackGridPen.get(), Grid);
+    // A colour change still builds the set anew, from the new palette.
+    const QPalette Saved = QApplication::palette();
+    QPalette Changed = Saved;
+    Changed.setColor(QPalette::Button, QColor(1, 2, 3));
+    QApplication::setPalette(Changed);
+    Caclulate_TrackImages();
+    EXPECT_EQ(TrackColor_Face, QColor(1, 2, 3));
+    EXPECT_EQ(TrackBackgroundImages[bktNormal]->pixelColor(0, 0), QColor(1, 2, 3));
+    QApplication::setPalette(Saved);
+    Caclulate_TrackImages();
+    MehrSpur_Component_Stop();
+}
+
 TEST(TrackPaintResources, HeaderTextWithoutOutlineColour) {
     const TColor Saved = ThemeColor_clFont_InHeaderPanelShadowSurround;
     ThemeColor_clFont_InHeaderPanelShadowSurround = clNone;

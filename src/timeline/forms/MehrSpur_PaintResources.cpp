@@ -171,6 +171,11 @@ void UpdateDGIPFonts() {
 }
 
 void PrepareHeaderFonts() {
+    // The shared image set comes first: built later (in the first paint of
+    // a track) it would make the fonts anew, and the glyphs drawn below
+    // would be in the old ones. The palette it takes changes only with a
+    // style or colour change, which builds the set again.
+    EnsureTrackImages();
     if (!HeaderFontSmall || !HeaderFontLarge) UpdateDGIPFonts();
     if (!HeaderFontSmall || !HeaderFontLarge) return;
     QString Text;

@@ -74,13 +74,14 @@ extern std::unique_ptr<QImage> BitmapAnfasserVolumePointSelected;
 void Caclulate_TrackImages();
 // (Re)builds the header brushes and fonts.
 void UpdateDGIPFonts();
-// Makes the header fonts (when missing), loads their font engines and draws
-// the printable ASCII characters in them off screen, so that the glyphs are
-// in the engines' caches: a program waiting at start-up does it before its
-// first project, whose headers would otherwise pay for it in their first
-// paint. The characters are also laid out and drawn, clipped, in the tracks'
-// font the way the tracks draw their commands' texts. What the headers and
-// tracks show stays the same.
+// Builds the shared image set (when missing), makes the header fonts (when
+// missing), loads their font engines and draws the printable ASCII
+// characters in them off screen, so that the glyphs are in the engines'
+// caches: a program waiting at start-up does it before its first project,
+// whose tracks and headers would otherwise pay for it in their first paint.
+// The characters are also laid out and drawn, clipped, in the tracks' font
+// the way the tracks draw their commands' texts. What the headers and tracks
+// show stays the same.
 void PrepareHeaderFonts();
 // The set exists (TrackGridPen is built last but one).
 bool TrackImagesBuilt();
