@@ -119,6 +119,43 @@ size_t HomeSlot(int GUID, size_t Mask) {
 // (a 10,000-command project's half-megabyte table, 1-2 ms of its open).
 constexpr size_t kMappedSlotsBytes = size_t(64) << 10;
 
+namespace {
+
+// The index whose lock the calling thread holds (THeldLock), or null.
+thread_local const TGUIDbasedCommandList* t_HeldIndex = nullptr;
+
+}  // namespace
+
+class TGUIDbasedCommandList::TCallLock {
+public:
+    explicit TCallLock(const TGUIDbasedCommandList& List) : FLock(t_HeldIndex == &List ? nullptr : &List.FLock) {
+        if (FLock) FLock->lock();
+    }
+    ~TCallLock() {
+        if (FLock) FLock->unlock();
+    }
+    TCallLock(const TCallLock&) = delete;
+    TCallLock& operator=(const TCallLock&) = delete;
+
+private:
+    std::mutex* FLock;
+};
+
+TGUIDbasedCommandList::THeldLock::THeldLock(TGUIDbasedCommandList& List) : FList(List) {
+    // One index at a time: a scope inside one of another index holds
+    // nothing (its calls lock as any other).
+    if (t_HeldIndex) return;
+    List.FLock.lock();
+    t_HeldIndex = &List;
+    FTaken = true;
+}
+
+TGUIDbasedCommandList::THeldLock::~THeldLock() {
+    if (!FTaken) return;
+    t_HeldIndex = nullptr;
+    FList.FLock.unlock();
+}
+
 TGUIDbasedCommandList::TSlots::TSlots(size_t Count) : FSize(Count) {
     const size_t bytes = Count * sizeof(TSlot);
     if (bytes >= kMappedSlotsBytes) {
@@ -158,7 +195,7 @@ void TGUIDbasedCommandList::GrowFor(size_t Count) {
 }
 
 void TGUIDbasedCommandList::Clear() {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     FSlots = {};
     FCount = 0;
     FMaxGUID = 0;
@@ -167,7 +204,7 @@ void TGUIDbasedCommandList::Clear() {
 bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
     if (!aCommand) return false;
     const int GUID = aCommand->CommandGUID();
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     GrowFor(FCount + 1);
     TSlot& slot = FSlots[SlotOf(GUID)];
     if (slot.Command) return false;
@@ -178,7 +215,7 @@ bool TGUIDbasedCommandList::Add(TCustomCommand* aCommand) {
 }
 
 TCustomCommand* TGUIDbasedCommandList::Find(int aCommandGUID) const {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     return FSlots.empty() ? nullptr : FSlots[SlotOf(aCommandGUID)].Command;
 }
 
@@ -201,33 +238,33 @@ void TGUIDbasedCommandList::EraseSlot(size_t Free) {
 void TGUIDbasedCommandList::Remove(TCustomCommand* aCommand) {
     if (!aCommand) return;
     const int GUID = aCommand->CommandGUID();
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     if (FSlots.empty()) return;
     const size_t slot = SlotOf(GUID);
     if (FSlots[slot].Command == aCommand) EraseSlot(slot);
 }
 
 void TGUIDbasedCommandList::Delete(int aCommandGUID) {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     if (FSlots.empty()) return;
     const size_t slot = SlotOf(aCommandGUID);
     if (FSlots[slot].Command) EraseSlot(slot);
 }
 
 void TGUIDbasedCommandList::Replace(int aCommandGUID, TCustomCommand* aCommand) {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     if (FSlots.empty()) return;
     TSlot& slot = FSlots[SlotOf(aCommandGUID)];
     if (slot.Command && aCommand) slot.Command = aCommand;
 }
 
 int TGUIDbasedCommandList::MaxGUID() const {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     return FMaxGUID;
 }
 
 int TGUIDbasedCommandList::GetCount() const {
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     return static_cast<int>(FCount);
 }
 
@@ -238,7 +275,7 @@ void TGUIDbasedCommandList::Reserve(size_t Count) {
     constexpr size_t kReservedAtMost = size_t(1) << 20;
     const size_t count = std::min(Count, kReservedAtMost);
     TSlots prepared = TakePrepared();
-    const std::scoped_lock Lock(FLock);
+    const TCallLock Lock(*this);
     // An empty index holds no entry to move over.
     if (FCount == 0 && prepared.size() > FSlots.size() && prepared.size() >= SlotsFor(count, FSlots.size())) {
         FSlots.swap(prepared);
@@ -281,7 +318,7 @@ TGUIDbasedCommandList::TSlots& TGUIDbasedCommandList::PreparedSlots() {
 std::vector<TCustomCommand*> TGUIDbasedCommandList::Commands() const {
     std::vector<std::pair<int, TCustomCommand*>> Entries;
     {
-        const std::scoped_lock Lock(FLock);
+        const TCallLock Lock(*this);
         Entries.reserve(FCount);
         for (const TSlot& entry : FSlots)
             if (entry.Command) Entries.emplace_back(entry.GUID, entry.Command);

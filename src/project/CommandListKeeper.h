@@ -65,8 +65,32 @@ private:
 // while other threads look commands up by GUID under shared access. Every
 // call holds the index's own lock for its whole work and calls nothing that
 // locks, so the lock is always the innermost one and never waits on another.
+// The one exception is a held lock (THeldLock): a project's reader holds it
+// over a run of commands it creates while it holds the manager's exclusive
+// access, so that filing each of them takes no lock.
 class TGUIDbasedCommandList {
 public:
+    // The index's lock, held by the calling thread for as long as the scope
+    // lasts: the thread's own calls of the index take no lock of their own
+    // meanwhile; another thread's calls wait for the scope's end. Only for a
+    // thread that holds its manager's exclusive access (nothing else looks
+    // up or files commands of a project being read then): it may create
+    // and free commands, but must not wait meanwhile for a thread that may
+    // call the index (it lets the scope go before a question to the user).
+    // A scope inside one of the same thread and index holds nothing more;
+    // one of another index inside it holds nothing at all.
+    class THeldLock {
+    public:
+        explicit THeldLock(TGUIDbasedCommandList& List);
+        ~THeldLock();
+        THeldLock(const THeldLock&) = delete;
+        THeldLock& operator=(const THeldLock&) = delete;
+
+    private:
+        TGUIDbasedCommandList& FList;
+        bool FTaken = false;
+    };
+
     void Clear();
     // Files aCommand under its GUID; false for a null command or a GUID that is
     // taken (the entry stays as it was).
@@ -148,6 +172,10 @@ private:
     static TSlots TakePrepared();
     static std::mutex& PreparedLock();
     static TSlots& PreparedSlots();
+
+    // The lock of a call: none when the calling thread holds the index's
+    // lock (THeldLock).
+    class TCallLock;
 
     // Guards the slots, the count and the highest GUID below: every public
     // call holds it for its whole work (see the class comment).

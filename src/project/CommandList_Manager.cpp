@@ -222,7 +222,18 @@ int TCommandListmanager::NewCommandGUID() {
     return ++FNextFreeCommandGUID;
 }
 
-void TCommandListmanager::RaiseNextFreeCommandGUID(int aCommandGUID) { raiseTo(FNextFreeCommandGUID, aCommandGUID); }
+void TCommandListmanager::RaiseNextFreeCommandGUID(int aCommandGUID) {
+    // A thread holding the access for writing over a run (a project's
+    // reader, raising it for each command it reads) is the only one to give
+    // out or raise GUIDs meanwhile: a plain store does, without the locked
+    // exchange.
+    if (const THeldAccess* Held = t_HeldAccess; Held && &Held->FManager == this) {
+        if (FNextFreeCommandGUID.load(std::memory_order_relaxed) < aCommandGUID)
+            FNextFreeCommandGUID.store(aCommandGUID, std::memory_order_release);
+        return;
+    }
+    raiseTo(FNextFreeCommandGUID, aCommandGUID);
+}
 
 TCustomCommand* TCommandListmanager::CommandGUIDList_Find(int aCommandGUID) {
     return FCommandGUIDList.Find(aCommandGUID);

@@ -476,6 +476,9 @@ public:
     bool CommandGUIDList_Insert(TCustomCommand* aCommand) override;
     // Room for Count more commands in the GUID index (a project about to load them).
     void CommandGUIDList_Reserve(size_t Count) { FCommandGUIDList.Reserve(Count); }
+    // The index for a held lock over a run of commands read
+    // (TGUIDbasedCommandList::THeldLock).
+    TGUIDbasedCommandList& CommandGUIDList() { return FCommandGUIDList; }
     void CommandGUIDList_Delete(int aCommandGUID) override;
     void CommandGUIDList_Replace(int aCommandGUID, TCustomCommand* aCommand) override;
     TCustomCommand* BaseUniqueCommandPtr() override { return FBaseUniqueCommandPtr.load(); }

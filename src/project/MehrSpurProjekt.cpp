@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -548,6 +549,10 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     // The open holds the command access for writing: held over the loop, the
     // entries a command's creation and setters ask for do not go to the lock.
     TCommandListmanager::THeldAccess HeldAccess(*FCommandListManager);
+    // The GUID index's lock is held as well, over the commands between two
+    // looks at the key state (a question asked there or about an exception
+    // is asked with it let go).
+    std::optional<TGUIDbasedCommandList::THeldLock> HeldFiling;
     for (int64_t k = 0; k < Count; ++k) {
         QString& Section = Names[k & 1];
         if (k < 2) {
@@ -556,12 +561,14 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
             IncrementNumberedName(Section, Prefix.size());
             IncrementNumberedName(Section, Prefix.size());
         }
+        if (!HeldFiling && HeldAccess.Granted()) HeldFiling.emplace(FCommandListManager->CommandGUIDList());
         if (!File.FindSection(Section)) continue;
         ++Found;
         try {
             if (!TCustomCommand::CreateLoadData(FCommandListManager.get(), File, Section))
                 FContainsUnknownCommands = true;
         } catch (const std::exception& E) {
+            HeldFiling.reset();
             if (MessageBox(QString::fromLocal8Bit(E.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
                            QStringLiteral("Exception while loading command ") + QString::number(k),
                            cMB_YESNO) != pmaYes)
@@ -569,8 +576,12 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
         }
         // The key state costs more than reading a command: it is asked every
         // few commands (a fraction of a millisecond apart).
-        if ((k % cAbortCheckCommands == 0 || k == Count - 1) && LoadingAborted()) return false;
+        if (k % cAbortCheckCommands == 0 || k == Count - 1) {
+            HeldFiling.reset();
+            if (LoadingAborted()) return false;
+        }
     }
+    HeldFiling.reset();
     const QString Head = QStringLiteral("OpenProject: ") + FileName + QStringLiteral("...reading ") +
                          QString::number(std::max<int64_t>(Count, 0)) + QStringLiteral(" commands...");
     CommandListLog(FContainsUnknownCommands

@@ -7,6 +7,8 @@
 #include "support/SanitizerBuild.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <map>
@@ -151,6 +153,55 @@ TEST_F(CommandListKeeperTest, GUIDListKeepsOneEntryPerGUIDInAnyInsertOrder) {
     EXPECT_EQ(List.MaxGUID(), 9);
     List.Clear();
     EXPECT_EQ(List.MaxGUID(), 0);
+}
+
+// A held lock: the holding thread's calls go on without the lock (a call
+// that took it again would never return), a scope inside of the same index
+// holds nothing more and one of another index nothing at all; another
+// thread's call waits for the outer scope's end.
+TEST_F(CommandListKeeperTest, GUIDListHeldLockServesItsThreadAndHoldsOffOthers) {
+    TGUIDbasedCommandList List;
+    TGUIDbasedCommandList Other;
+    std::atomic<bool> OtherDone{false};
+    std::atomic<bool> Done{false};
+    TCustomCommand* Seen = nullptr;
+    std::thread Waiting;
+    {
+        const TGUIDbasedCommandList::THeldLock Held(List);
+        for (int GUID : {5, 3, 8}) EXPECT_TRUE(List.Add(Loose.Make(GUID)));
+        EXPECT_FALSE(List.Add(Loose.Make(3)));
+        List.Reserve(100);
+        TCustomCommand* Twin = Loose.Make(8);
+        List.Replace(8, Twin);
+        EXPECT_EQ(List.Find(8), Twin);
+        List.Delete(3);
+        EXPECT_EQ(List.GetCount(), 2);
+        EXPECT_EQ(List.MaxGUID(), 8);
+        EXPECT_EQ(List.Commands().size(), 2u);
+        {
+            const TGUIDbasedCommandList::THeldLock Inner(List);
+            const TGUIDbasedCommandList::THeldLock OfOther(Other);
+            EXPECT_TRUE(Other.Add(Loose.Make(1)));
+            EXPECT_NE(List.Find(5), nullptr);
+            // The other index is not held: another thread's call goes through.
+            std::thread([&] { OtherDone = Other.Find(1) != nullptr; }).join();
+            EXPECT_TRUE(OtherDone);
+        }
+        Waiting = std::thread([&] {
+            Seen = List.Find(5);
+            Done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Still held after the scopes inside ended.
+        EXPECT_FALSE(Done);
+    }
+    Waiting.join();
+    EXPECT_TRUE(Done);
+    ASSERT_NE(Seen, nullptr);
+    EXPECT_EQ(Seen->CommandGUID(), 5);
+    // Let go: the calls lock again.
+    std::thread([&] { EXPECT_TRUE(List.Add(Loose.Make(9))); }).join();
+    EXPECT_EQ(List.GetCount(), 3);
 }
 
 // GUIDs in runs, in strides that share their low bits, negative and at the

@@ -829,6 +829,37 @@ TEST_F(MehrSpurProjektTest, DamagedCountsAreBoundedByTheFile) {
     EXPECT_EQ(CountLog("exceeds the file"), 2);
 }
 
+// The GUIDs a file keeps, one of them taken twice: the second command gets
+// the next free GUID (and the log tells it), every command is found by its
+// GUID, and new commands continue above them all.
+TEST_F(MehrSpurProjektTest, AGUIDReadTwiceGivesTheSecondCommandTheNextFreeOne) {
+    const QString FileName = Name("guids");
+    WriteSections(FileName, {{"ZEL Tarvix 2 Multitrack Project", "Version", "6.00"},
+                             {"Project_Globals", "CommandCount", "3"},
+                             {"Command_0", "Type", "501"},
+                             {"Command_0", "CommandGUID", "5"},
+                             {"Command_1", "Type", "501"},
+                             {"Command_1", "CommandGUID", "5"},
+                             {"Command_2", "Type", "501"},
+                             {"Command_2", "CommandGUID", "3"}});
+    TTab Tab(FileName);
+    ASSERT_TRUE(Tab.Open());
+    std::vector<int> GUIDs;
+    for (const TCommandValues& C : CommandsOf(Tab.Projekt)) GUIDs.push_back(C.GUID);
+    ASSERT_EQ(GUIDs.size(), 3u);
+    EXPECT_EQ(GUIDs[0], 3);
+    EXPECT_EQ(GUIDs[1], 5);
+    EXPECT_GT(GUIDs[2], 5);
+    EXPECT_EQ(CountLog(QStringLiteral("Assigning new GUID[%1]: OK").arg(GUIDs[2])), 1);
+    TCommandListmanager& M = *Tab.Projekt.CommandListManager();
+    for (const int GUID : GUIDs) {
+        const TCustomCommand* C = M.FindCommandInGUIDList(GUID);
+        ASSERT_NE(C, nullptr) << GUID;
+        EXPECT_EQ(C->CommandGUID(), GUID);
+    }
+    EXPECT_GT(M.NewCommandGUID(), GUIDs[2]);
+}
+
 // Commands of unknown classes are dropped on open; the next save asks first.
 TEST_F(MehrSpurProjektTest, UnknownCommandsAreOnlyDroppedOnConfirmation) {
     const QString FileName = Name("unknown");
