@@ -159,9 +159,7 @@ public:
     void NoteActualsReset() {
         FActualsResetInPass.store(TGlobalDevice_Manager::ActualsResetPass(), std::memory_order_relaxed);
     }
-    bool ActualsResetInPass(uint32_t Pass) const {
-        return FActualsResetInPass.load(std::memory_order_relaxed) == Pass;
-    }
+    bool ActualsResetInPass(uint32_t Pass) const { return FActualsResetInPass.load(std::memory_order_relaxed) == Pass; }
 
     // The first caller after a reset answers false and does the update;
     // later callers in the same frame (any thread) answer true. Without a
