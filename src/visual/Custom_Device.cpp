@@ -137,6 +137,8 @@ TCustom_Device::TCustom_Device(const TClassRef& DeviceClass, int AAddress, TDevi
         Settings->FSelected = false;
     }
     FUpdate_Device_Prepared = Update_Device_Prepared;
+    FSectionName = DefaultDevName();
+    FSectionNameAddress = AAddress;
     SetNeedsDisplayDevState(true);
     SetNeedsDisplayDevSettings(true);
     if (FIsCustomSettingsMaster) FGlobalDevice_Manager.AddDevice(this);
@@ -210,14 +212,14 @@ bool TCustom_Device::ResetFrameCounter() {
 
 void TCustom_Device::SaveValues(TSectionItemDatei& ProjektDatei) {
     if (!FIsCustomSettingsMaster) return;
-    const QString section = DefaultDevName();
+    const QString section = SectionName();
     ProjektDatei.WriteString(section, QStringLiteral("Name"), DevName());
     ProjektDatei.WriteBoolean(section, QStringLiteral("Enabled"), Enabled());
 }
 
 void TCustom_Device::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (!FIsCustomSettingsMaster) return;
-    const QString section = DefaultDevName();
+    const QString section = SectionName();
     // Most devices of a project have no section (the file is searched for
     // it once): their name and switch stay.
     if (ProjektDatei.FindSection(section)) {

@@ -206,6 +206,12 @@ private:
     TDevice_CustomSettings* FCustomSettings = nullptr;
     bool FIsCustomSettingsMaster = false;
     std::atomic<int32_t>* FUpdate_Device_Prepared = nullptr;
+    // DefaultDevName as built for the address the device was made with (a
+    // project's read and save look up hundreds of devices' sections).
+    QString FSectionName;
+    int FSectionNameAddress = -1;
+    // The device's section name without building it again while the address stays.
+    QString SectionName() const { return Address() == FSectionNameAddress ? FSectionName : DefaultDevName(); }
     // Guards the device's name.
     mutable std::mutex FNameCS;
     std::atomic<bool> FNeedsDisplayDevState{false};

@@ -210,6 +210,15 @@ TEST_F(DeviceBaseTest, LoadValuesTakesTheDevicesSectionOrKeepsItsValues) {
         EXPECT_TRUE(device.TakeNeedsDisplayDevSettings());
         EXPECT_TRUE(device.TakeNeedsDisplayDevState());
     }
+    // A device given a record of another address reads that address's section.
+    TDevice_CustomSettings record;
+    TCustom_Device moved(TMirevo_ObjectDevice_ClassRef, 2, &record, nullptr, {});
+    TDevice_CustomSettings other = moved.CustomSettings();
+    other.FAddress = 3;
+    moved.SetCustomSettings(other);
+    moved.LoadValues(reader);
+    EXPECT_EQ(moved.DevName(), QStringLiteral("Logo"));
+    EXPECT_EQ(moved.DefaultDevName(), QStringLiteral("Mirevo_ObjectDevice_3"));
 }
 
 }  // namespace
