@@ -7,6 +7,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/Prefetch.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "foundation/ZEL_MessageBox.h"
 #include "project/CommandList_Manager.h"
@@ -716,9 +717,7 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
             TWavePeakDataSet* set =
                 CallOr(VisualOutputServices().ObjectPeakDataSet, static_cast<TWavePeakDataSet*>(nullptr), address, p);
             objectSets[size_t(address)] = set;
-            if (!set) continue;
-            const char* at = reinterpret_cast<const char*>(set);
-            for (size_t k = 0; k < sizeof(TWavePeakDataSet); k += 64) __builtin_prefetch(at + k);
+            PrefetchBytes(set, sizeof(TWavePeakDataSet));
         }
         for (TWavePeakDataSet* set : objectSets) {
             if (!set) continue;

@@ -50,19 +50,14 @@ class TControlTrackCommand : public TCustomSubTrackCommand {
 protected:
     TControlTrackCommand(TCustomCommandListmanager* AOwner, const TCustomCommandClass& AClass);
     void Changed();
-    // Stores Value in Field when it differs and raises the change tag.
-    template <typename T>
-    void Assign(T& Field, const T& Value) {
+    // Stores Value in Field when it differs and raises the change tag. A
+    // value passed as a temporary (a text read from a file) is moved in: a
+    // copy would take a reference to the text's block and the read one give
+    // it back.
+    template <typename T, typename V>
+    void Assign(T& Field, V&& Value) {
         if (Field == Value) return;
-        Field = Value;
-        Changed();
-    }
-    // The same, Value moved in (a text read from a file: a copy would take
-    // a reference to the text's block and the read one give it back).
-    template <typename T>
-    void Assign(T& Field, T&& Value) {
-        if (Field == Value) return;
-        Field = std::move(Value);
+        Field = std::forward<V>(Value);
         Changed();
     }
 };

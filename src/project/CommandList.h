@@ -7,6 +7,7 @@
 // A list references its commands; it never owns or frees them. Readers use it
 // under the manager's shared command access, changes take it exclusively.
 
+#include "foundation/Prefetch.h"
 #include "project/CustomCommand.h"
 
 #include <QString>
@@ -105,13 +106,7 @@ private:
 // are mostly not in the cache: the walk asks for the first lines of a command
 // a few places ahead while it works on the current one, so the wait for
 // memory overlaps the work. A hint only: any address (null too) is fine.
-inline void PrefetchCommandForWalk(const TCustomCommand* Command) {
-    const char* Bytes = reinterpret_cast<const char*>(Command);
-    __builtin_prefetch(Bytes);
-    __builtin_prefetch(Bytes + 64);
-    __builtin_prefetch(Bytes + 128);
-    __builtin_prefetch(Bytes + 192);
-}
+inline void PrefetchCommandForWalk(const TCustomCommand* Command) { PrefetchBytes(Command, 256); }
 
 class TCommandList {
 public:

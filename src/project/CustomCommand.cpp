@@ -383,12 +383,7 @@ void TCustomCommand::SetGroupID(int Index, int Wert) {
     IncListChangedTag();
 }
 
-void TCustomCommand::SetComment(const QString& Value) {
-    FComment = Value;
-    IncListChangedTag();
-}
-
-void TCustomCommand::SetComment(QString&& Value) {
+void TCustomCommand::SetComment(QString Value) {
     FComment = std::move(Value);
     IncListChangedTag();
 }

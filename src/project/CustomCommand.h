@@ -9,6 +9,7 @@
 // command class live in its class object (TCustomCommandClass); every command
 // carries its class object from construction on.
 
+#include "foundation/Prefetch.h"
 #include "project/CommandClassRegistry.h"
 #include "project/CommandMemory.h"
 #include "project/ProjectServices.h"
@@ -442,9 +443,8 @@ public:
 
     // --- values ---------------------------------------------------------------
     virtual QString GetComment() const { return FComment; }
-    void SetComment(const QString& Value);
-    // The same, the text moved in (a text read from a file).
-    void SetComment(QString&& Value);
+    // A temporary (a text read from a file) is moved in.
+    void SetComment(QString Value);
     bool Selected() const { return FSelected; }
     // Forwards to the manager's Select or UnSelect.
     void SetSelected(bool Value);
@@ -654,10 +654,7 @@ public:
     // that a writer of many commands does not wait for each in turn: first
     // the object's fields, a few commands later (once they are there) the
     // comment's text and the group IDs. Neither changes anything.
-    void PrefetchFields() const {
-        const char* Bytes = reinterpret_cast<const char*>(this);
-        for (size_t Offset = 0; Offset < sizeof(TCustomCommand); Offset += 64) __builtin_prefetch(Bytes + Offset);
-    }
+    void PrefetchFields() const { PrefetchBytes(this, sizeof(TCustomCommand)); }
     void PrefetchTexts() const {
         __builtin_prefetch(FComment.constData());
         __builtin_prefetch(FGroupIDs.data());

@@ -7,6 +7,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/Prefetch.h"
 #include "project/MehrSpurProjekt.h"
 #include "services/AudioServices.h"
 #include "timeline/GlobalMedia_Priority.h"
@@ -304,19 +305,14 @@ void RefreshMirevoDevices(IMirevoManager& Mirevo, int64_t P, const std::function
     };
     // The devices are not in the cache after an open's read: those of an
     // address a few ahead are fetched while this one's are refreshed.
-    const auto fetch = [](const void* Device, int Bytes) {
-        if (!Device) return;
-        const char* at = static_cast<const char*>(Device);
-        for (int k = 0; k < Bytes; k += 64) __builtin_prefetch(at + k);
-    };
     constexpr int ahead = 3;
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
         if (const int a = i + ahead; a < MirevoDeviceAddressCount) {
-            fetch(Mirevo.GetMirevo_ObjectDevice(a), 2048);
-            fetch(Mirevo.GetMirevo_MaskCoordsDevice(a), 384);
-            fetch(Mirevo.GetMirevo_ModifierDevice(a), 384);
-            fetch(Mirevo.GetMirevo_SceneDevice(a), 384);
-            fetch(Mirevo.GetMirevo_LightDevice(a), 384);
+            PrefetchBytes(Mirevo.GetMirevo_ObjectDevice(a), 2048);
+            PrefetchBytes(Mirevo.GetMirevo_MaskCoordsDevice(a), 384);
+            PrefetchBytes(Mirevo.GetMirevo_ModifierDevice(a), 384);
+            PrefetchBytes(Mirevo.GetMirevo_SceneDevice(a), 384);
+            PrefetchBytes(Mirevo.GetMirevo_LightDevice(a), 384);
         }
         if (Mirevo.RefreshAddressAtRest(i, P)) {
             atRest[size_t(i)] = true;

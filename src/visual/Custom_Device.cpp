@@ -1,6 +1,7 @@
 #include "visual/Custom_Device.h"
 
 #include "foundation/Global_Log.h"
+#include "foundation/Prefetch.h"
 #include "project/Datei_SectionItem.h"
 
 #include <algorithm>
@@ -88,12 +89,11 @@ void TGlobalDevice_Manager::Reset_Actuals(bool OnlyCommandrelated) {
     // the walk; those come new, at their defaults.
     constexpr size_t ahead = 8;
     for (size_t i = FDevices.size(); i-- > 0;) {
-        if (i >= ahead && i - ahead < FDevices.size())
-            if (const char* next = reinterpret_cast<const char*>(FDevices[i - ahead])) {
-                __builtin_prefetch(next);
-                __builtin_prefetch(next + 192);
-                __builtin_prefetch(next + 256);
-            }
+        if (i >= ahead) {
+            const char* next = reinterpret_cast<const char*>(FDevices[i - ahead]);
+            PrefetchBytes(next, 64);
+            PrefetchBytes(next ? next + 192 : nullptr, 128);
+        }
         if (i >= FDevices.size()) continue;  // the list shrank under the walk
         if (TCustom_Device* D = FDevices[i]; D && !D->ActualsResetInPass(pass)) D->Reset_Actuals(OnlyCommandrelated);
     }
