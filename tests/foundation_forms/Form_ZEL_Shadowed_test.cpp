@@ -74,6 +74,28 @@ protected:
         return image;
     }
 
+    // The pixels where the shadow's windows show something else than its
+    // whole image drawn at Alpha with the form's area (Form, in the
+    // shadow's coordinates) left clear.
+    static int pixelsShownOtherThanTheWholeImage(const TZELForm_Shadow& Shadow, QRect Form, int Alpha) {
+        const QImage full = Shadow.FullImage();
+        QImage expected(full.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setOpacity(Alpha / 255.0);
+        painter.drawImage(0, 0, full);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setOpacity(1);
+        painter.fillRect(Form, Qt::transparent);
+        painter.end();
+        const QImage shown = Shadow.grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (shown.size() != expected.size()) return -1;
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+        return differing;
+    }
+
     zeltest::ScopedDataRoot root;
     TZELFormShadowSettings saved;
 };
@@ -157,22 +179,29 @@ TEST_F(ShadowWindow, KeepsTheMarginsRowsOnlyAndPaintsTheWholeGradient) {
         EXPECT_EQ(full.pixel(p), shadow->BackImage().pixel(p.x(), keptRow(p.y()))) << p.x() << "," << p.y();
     // Painted at the shadow's opacity as the whole image would be, where
     // the form does not cover it.
-    QImage expected(full.size(), QImage::Format_ARGB32_Premultiplied);
-    expected.fill(Qt::transparent);
-    QPainter painter(&expected);
-    painter.setOpacity(100 / 255.0);
-    painter.drawImage(0, 0, full);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setOpacity(1);
-    painter.fillRect(QRect(8, 8, 400, 300), Qt::transparent);
-    painter.end();
-    const QImage shown = shadow->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_EQ(shown.size(), expected.size());
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_EQ(differing, 0);
-    shown.save(zeltest::screenshotPath(QStringLiteral("form_shadow")));
+    EXPECT_EQ(pixelsShownOtherThanTheWholeImage(*shadow, QRect(8, 8, 400, 300), 100), 0);
+    shadow->grab().save(zeltest::screenshotPath(QStringLiteral("form_shadow")));
+}
+
+// The margins' windows show the whole image at the shadow's opacity for
+// every proportion: side windows of many rows and of one or two;
+// margins wider than the form; odd sizes.
+TEST_F(ShadowWindow, WindowsShowTheWholeImageForEveryProportion) {
+    struct Case {
+        QSize form;
+        uint8_t width, rounding, alpha;
+    };
+    for (const Case& c : {Case{{300, 700}, 8, 16, 100}, Case{{40, 1}, 8, 16, 100}, Case{{40, 2}, 8, 16, 255},
+                          Case{{1, 90}, 20, 4, 77}, Case{{201, 77}, 13, 41, 200}, Case{{120, 90}, 3, 60, 100}}) {
+        GlobalShadowSettings.Width = c.width;
+        GlobalShadowSettings.Rounding = c.rounding;
+        GlobalShadowSettings.Alpha = c.alpha;
+        auto form = shownForm(QRect(QPoint(60, 60), c.form));
+        TZELForm_Shadow* shadow = form->FormShadow();
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(pixelsShownOtherThanTheWholeImage(*shadow, QRect(QPoint(c.width, c.width), c.form), c.alpha), 0)
+            << c.form.width() << "x" << c.form.height() << " width " << int(c.width);
+    }
 }
 
 TEST_F(ShadowWindow, CornerSizeIsLimitedToTheSmallerSide) {

@@ -241,11 +241,20 @@ void TZELForm_Shadow::drawImage(QPainter& Painter, const QRect& Area) const {
     const int w = FBackImage.width(), below = FBackImage.height() - FRepeatedRow - 1;
     if (FRepeatedRow > 0 && Area.top() < FRepeatedRow)
         Painter.drawImage(QPoint(0, 0), FBackImage, QRect(0, 0, w, FRepeatedRow));
-    // The middle row stands for the rows of the area only.
+    // The middle row stands for the rows of the area only: its part over the
+    // area, repeated for them, is drawn in one piece (a side margin's window
+    // is a form's height of rows; one draw each cost more than the rest).
     const int from = std::max(0, Area.top() - FRepeatedRow);
     const int to = std::min(FRepeatedRowCount, Area.bottom() + 1 - FRepeatedRow);
-    for (int i = from; i < to; ++i)
-        Painter.drawImage(QPoint(0, FRepeatedRow + i), FBackImage, QRect(0, FRepeatedRow, w, 1));
+    const int left = std::clamp(Area.left(), 0, w), right = std::clamp(Area.right() + 1, 0, w);
+    if (to > from && right > left) {
+        QImage rows(right - left, to - from, FBackImage.format());
+        const size_t pixelBytes = size_t(FBackImage.depth() / 8);
+        const uchar* row = FBackImage.constScanLine(FRepeatedRow) + size_t(left) * pixelBytes;
+        const size_t rowBytes = size_t(right - left) * pixelBytes;
+        for (int y = 0; y < rows.height(); ++y) std::memcpy(rows.scanLine(y), row, rowBytes);
+        Painter.drawImage(QPoint(left, FRepeatedRow + from), rows);
+    }
     if (below > 0 && Area.bottom() >= FRepeatedRow + FRepeatedRowCount)
         Painter.drawImage(QPoint(0, FRepeatedRow + FRepeatedRowCount), FBackImage,
                           QRect(0, FRepeatedRow + 1, w, below));
