@@ -140,7 +140,12 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& FileName) { return S
 
 void TFormMehrspurEditor::AttachProjectEvents(TMehrSpurControl* Control, TDateiSheet* Sheet) {
     TMehrSpurProjekt* project = Control->MehrSpurProjektPtr();
-    project->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { DisplayTitel(this); };
+    // A tab being opened gets its caption once the open is done: the project
+    // is marked modified and back while it is read (tracks added, settings
+    // read), and each caption set lays the tab row out anew.
+    project->OnFileDirtyChanged = [this](TMehrSpurProjekt*) {
+        if (!FPass.SheetOpening) DisplayTitel(this);
+    };
     project->EvProjectSaved = [this](const QString& Name) { AddToProjectHistory(Name); };
     AttachStatusEvents(Control);
     QPointer<TMehrSpurControl> guarded(Control);

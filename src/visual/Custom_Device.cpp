@@ -217,6 +217,11 @@ void TCustom_Device::SaveValues(TSectionItemDatei& ProjektDatei) {
     ProjektDatei.WriteBoolean(section, QStringLiteral("Enabled"), Enabled());
 }
 
+void TCustom_Device::PrefetchForLoadValues() const {
+    PrefetchBytes(FCustomSettings, 64);
+    PrefetchBytes(FSectionName.constData(), 64);
+}
+
 void TCustom_Device::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (!FIsCustomSettingsMaster) return;
     const QString section = SectionName();

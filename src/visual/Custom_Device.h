@@ -128,6 +128,10 @@ public:
     virtual void Reset_Actuals(bool OnlyCommandrelated);
     virtual void SaveValues(TSectionItemDatei& ProjektDatei);
     virtual void LoadValues(TSectionItemDatei& ProjektDatei);
+    // Asks the cache ahead for what LoadValues reads past the device's own
+    // first lines (its settings record, its section's name): a walk over
+    // hundreds of devices calls it for one a few places ahead.
+    void PrefetchForLoadValues() const;
 
     // The record's flags and address are read and written whole (the
     // render-prepare threads read them while the main thread edits).

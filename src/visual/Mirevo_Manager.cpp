@@ -3,6 +3,7 @@
 #include "foundation/Global_IniFile.h"
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/Prefetch.h"
 #include "foundation/QMX_ValueFormatting.h"
 #include "platform/PlatformScreenSaver.h"
 #include "project/CommandList.h"
@@ -906,8 +907,19 @@ void TMirevoManager::LoadValues(TSectionItemDatei& ProjektDatei) {
         const QVariant bounds = FOutputForm->property("frameGeometry");
         if (bounds.canConvert<QRect>() && bounds.toRect().isValid()) screen = bounds.toRect();
     }
-    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FObjectDevices[size_t(i)]->LoadValues(ProjektDatei);
-    for (int i = 0; i < MirevoDeviceAddressCount; ++i) FSceneDevices[size_t(i)]->LoadValues(ProjektDatei);
+    // The devices are not in the cache after the start-up: the first lines
+    // (the base device's) of those a few addresses ahead are fetched while
+    // one looks up its section, and what they point to once those are in.
+    const auto loadAll = [&ProjektDatei](const auto& Devices) {
+        constexpr size_t ahead = 4;
+        for (size_t i = 0; i < Devices.size(); ++i) {
+            if (i + ahead < Devices.size()) PrefetchBytes(Devices[i + ahead].get(), 256);
+            if (i + ahead / 2 < Devices.size()) Devices[i + ahead / 2]->PrefetchForLoadValues();
+            Devices[i]->LoadValues(ProjektDatei);
+        }
+    };
+    loadAll(FObjectDevices);
+    loadAll(FSceneDevices);
 }
 
 // --- used devices -------------------------------------------------------------------------------

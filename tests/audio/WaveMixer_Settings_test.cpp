@@ -132,6 +132,48 @@ TEST_F(WaveMixerSettings, ProjectSectionRoundTripAndDefaults) {
     EXPECT_EQ(Mixer->BlockSizeMS(), 500);
 }
 
+// A project without the mixer's section (most projects) reads exactly as one
+// whose section holds none of the items: every value at its default, the
+// players' volume factors kept.
+TEST_F(WaveMixerSettings, ProjectWithoutTheSectionReadsAsAnEmptySection) {
+    const auto write = [this](const QString& Name, const QString& Section) {
+        const QString file = DataRoot.filePath(Name);
+        TSectionItemDatei w;
+        w.SetDateiName(file);
+        EXPECT_TRUE(w.PrepareWriting());
+        w.WriteString(Section, QStringLiteral("Unrelated"), QStringLiteral("1"));
+        EXPECT_TRUE(w.ResetMode());
+        return file;
+    };
+    const auto loaded = [this](const QString& File) {
+        Mixer->SetSettings(TWaveMixerSettings());
+        for (int a = 0; a < TWaveMixer::AddressCount; ++a) {
+            Mixer->SetNameForAddress(a, QStringLiteral("Kept"));
+            Mixer->SetWavePlayerNrForAddress(a, 2);
+            Mixer->SetVolumeForAddress(a, 5);
+            Mixer->SetBalanceForAddress(a, 7);
+            Mixer->SetMutedForAddress(a, true);
+        }
+        Mixer->SetVolumeFactorForWavePlayerNr(1, 0.5);
+        Mixer->SetMainVolume(3);
+        Mixer->SetChannels(6);
+        TSectionItemDatei r;
+        r.SetDateiName(File);
+        EXPECT_TRUE(r.PrepareReading());
+        Mixer->LoadValues(r);
+        return Mixer->GetSettings();
+    };
+    const TWaveMixerSettings empty = loaded(write(QStringLiteral("empty.txt"), QStringLiteral("WaveMixer")));
+    const TWaveMixerSettings none = loaded(write(QStringLiteral("none.txt"), QStringLiteral("Other")));
+    EXPECT_EQ(none, empty);
+    EXPECT_EQ(Mixer->NameForAddress(7), QStringLiteral("Wave-track"));
+    EXPECT_FALSE(Mixer->MutedForAddress(7));
+    EXPECT_EQ(Mixer->VolumeForAddress(7), 1024);
+    EXPECT_EQ(Mixer->Channels(), 2);
+    EXPECT_EQ(Mixer->VolumeFactorForWavePlayerNr(1), 0.5);
+    EXPECT_TRUE(Mixer->Online());
+}
+
 TEST_F(WaveMixerSettings, GlobalKeysCarryRoutingToTheNextStart) {
     TQMX_AudioChannelMixerFactors m;
     TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(&m);

@@ -138,6 +138,33 @@ TEST_F(MainEditorWindow, OpenSwitchAndCloseKeepTheTransportOnTheActiveTab) {
     EXPECT_TRUE(Logged(QStringLiteral("Closing project OK [") + first + QLatin1Char(']')));
 }
 
+// A project is marked modified and back while it is read (its tracks are
+// added): its tab gets the caption of the opened project, and from then on
+// the caption follows the modified flag. While a tab opens, the flag's
+// changes leave the caption to the open's end.
+TEST_F(MainEditorWindow, TheTabCaptionShowsTheOpenedProjectAndFollowsItsModifiedFlag) {
+    ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("caption"), 2), true), nullptr);
+    QTabWidget* tabs = Window->PageControl_Dateien;
+    const auto caption = [tabs] { return tabs->tabText(tabs->currentIndex()); };
+    TMehrSpurProjekt* project = Active()->MehrSpurProjektPtr();
+    const QString opened = caption();
+    EXPECT_FALSE(project->FileDirty());
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("caption "))) << opened.toStdString();
+    EXPECT_FALSE(opened.contains(QStringLiteral("[Modified]"))) << opened.toStdString();
+
+    project->SetFileDirty(true);
+    EXPECT_EQ(caption(), opened + QStringLiteral("[Modified]"));
+    project->SetFileDirty(false);
+    EXPECT_EQ(caption(), opened);
+
+    Window->MainPass().SheetOpening = true;
+    project->SetFileDirty(true);
+    EXPECT_EQ(caption(), opened);
+    Window->MainPass().SheetOpening = false;
+    project->SetFileDirty(false);
+    EXPECT_EQ(caption(), opened);
+}
+
 // The tracks' shared pictures are made with the window, before any project
 // opens, and stay after its last tab closed.
 TEST_F(MainEditorWindow, TheTracksPicturesLiveAsLongAsTheWindow) {
