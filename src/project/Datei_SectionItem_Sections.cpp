@@ -6,6 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
 #include "platform/PlatformFileStamp.h"
@@ -64,8 +65,8 @@ bool SameSectionName(const QString& A, const QString& B) {
     return true;
 }
 
-// The section headers of a long stretch of a wide file, found by threads of
-// their own, a part of the stretch each: what the reader's skip to the next
+// The section headers of a long stretch of a wide file, found by jobs on
+// the program's reusable threads, a part of the stretch each: what the reader's skip to the next
 // line starting with "[" and its read of that line give, header by header.
 // A part stops at a header line holding a zero unit, one longer than the
 // finder takes or a failed read; the reader goes on from there itself.
@@ -89,7 +90,7 @@ public:
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
     // FirstHere: the first part is found by the thread that asks for it
-    // (no thread of its own to start and wait for).
+    // (no job of its own to hand over and wait for).
     TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size, bool FirstHere = false)
         : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
@@ -114,20 +115,18 @@ public:
         FParts.resize(FBounds.size());
         FEndUnits = end;
         try {
-            FThreads.resize(FBounds.size());
+            FFinders.resize(FBounds.size());
             for (size_t i = FirstHere ? 1 : 0; i < FBounds.size(); ++i)
-                FThreads[i] = std::thread([this, i] { Find(i); });
+                FFinders[i] = ReusableThreads().Start([this, i] { Find(i); });
         } catch (...) {
             FStop.store(true, std::memory_order_relaxed);
-            for (std::thread& t : FThreads)
-                if (t.joinable()) t.join();
+            for (TReusableJob& finder : FFinders) finder.Join();
             throw;
         }
     }
     ~TSectionHeaderScan() {
         FStop.store(true, std::memory_order_relaxed);
-        for (std::thread& t : FThreads)
-            if (t.joinable()) t.join();
+        for (TReusableJob& finder : FFinders) finder.Join();
     }
     TSectionHeaderScan(const TSectionHeaderScan&) = delete;
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
@@ -140,13 +139,13 @@ public:
                              double(std::max<int64_t>(1, FBounds.front().second - FBounds.front().first));
         return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
     }
-    // Part Index, once its thread is done.
+    // Part Index, once its finder is done.
     TPart& Part(size_t Index) {
         if (Index == 0 && FFirstHere) {
             FFirstHere = false;
             Find(0);
         }
-        if (FThreads[Index].joinable()) FThreads[Index].join();
+        FFinders[Index].Join();
         return FParts[Index];
     }
 
@@ -232,7 +231,8 @@ private:
     std::atomic<bool> FStop{false};
     // The first part is still to be found by the thread asking for it.
     bool FFirstHere = false;
-    std::vector<std::thread> FThreads;
+    // A part's finder, on a thread of the program's set.
+    std::vector<TReusableJob> FFinders;
 };
 
 // The section headers of a whole large wide file, found ahead of its reader
@@ -246,7 +246,7 @@ public:
     // First runs on the finder's thread before it begins.
     TSectionHeadersAhead(const QString& FileName, std::function<void()> Then, const std::function<void()>& First)
         : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
-        FThread = std::thread([this, First] {
+        FFinder = ReusableThreads().Start([this, First] {
             First();
             Run();
             RunThen();
@@ -254,7 +254,7 @@ public:
     }
     ~TSectionHeadersAhead() {
         FStop.store(true, std::memory_order_relaxed);
-        if (FThread.joinable()) FThread.join();
+        FFinder.Join();
     }
     TSectionHeadersAhead(const TSectionHeadersAhead&) = delete;
     TSectionHeadersAhead& operator=(const TSectionHeadersAhead&) = delete;
@@ -263,7 +263,7 @@ public:
     // Waits for the finder: whether it found and filed every header of the
     // file that Handle reads, Size bytes long and unchanged since it began.
     bool FinishedFor(int Handle, int64_t Size) {
-        if (FThread.joinable()) FThread.join();
+        FFinder.Join();
         return FComplete && Size == FStamp.Size && SameOpenFile(FFile.handle(), Handle) &&
                PlatformFileStamp(FFileName) == FStamp;
     }
@@ -345,7 +345,7 @@ private:
     TSectionOffsets FTable;
     bool FComplete = false;
     std::atomic<bool> FStop{false};
-    std::thread FThread;
+    TReusableJob FFinder;
 };
 
 // The headers found ahead for the file an open is about to read (one open
@@ -547,8 +547,8 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
         // The sections' items are parsed ahead as well, while the open goes
-        // on up to its first command: begun by the finder's thread, so that
-        // the open waits for one thread's start.
+        // on up to its first command: begun by the finder's job, so that the
+        // open hands over one job.
         ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then, [FileName] { BeginParsingAhead(FileName); });
     } catch (const std::exception&) {
         // No thread: the reader scans itself, and Then runs here.
