@@ -595,9 +595,10 @@ void InstallMainWindow() {
         // The threads a project's open hands its jobs to wait ready: the
         // header finders (one a processor but one, eight at most), the
         // finder that runs them, the parsers ahead and the one beginning
-        // them, the command memory's and the system information's.
+        // them, the command memory's, the reader release's and the system
+        // information's.
         const int finders = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 8);
-        ReusableThreads().MakeAhead(std::size_t(finders + 6));
+        ReusableThreads().MakeAhead(std::size_t(finders + 7));
     };
     SetStartupServices(steps);
     InstallMainPassEntries();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -240,15 +241,21 @@ private:
 // filed in a section table of their own as a scan from the file's start
 // files them. The reader whose first scan passes over all of them takes the
 // table in place of that scan. Then runs on the finder's thread once it is
-// done (found or not).
+// done (found or not), while the reader goes on.
 class TSectionHeadersAhead {
 public:
     // First runs on the finder's thread before it begins.
     TSectionHeadersAhead(const QString& FileName, std::function<void()> Then, const std::function<void()>& First)
         : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
         FFinder = ReusableThreads().Start([this, First] {
-            First();
+            try {
+                First();
+            } catch (...) {
+                // The finding goes on without it.
+            }
             Run();
+            FFound.store(true, std::memory_order_release);
+            FFound.notify_all();
             RunThen();
         });
     }
@@ -260,10 +267,11 @@ public:
     TSectionHeadersAhead& operator=(const TSectionHeadersAhead&) = delete;
 
     const QString& FileName() const { return FFileName; }
-    // Waits for the finder: whether it found and filed every header of the
-    // file that Handle reads, Size bytes long and unchanged since it began.
+    // Waits for the finder (not for Then): whether it found and filed every
+    // header of the file that Handle reads, Size bytes long and unchanged
+    // since it began.
     bool FinishedFor(int Handle, int64_t Size) {
-        FFinder.Join();
+        FFound.wait(false, std::memory_order_acquire);
         return FComplete && Size == FStamp.Size && SameOpenFile(FFile.handle(), Handle) &&
                PlatformFileStamp(FFileName) == FStamp;
     }
@@ -345,6 +353,8 @@ private:
     TSectionOffsets FTable;
     bool FComplete = false;
     std::atomic<bool> FStop{false};
+    // Set once the finder is done with everything above.
+    std::atomic<bool> FFound{false};
     TReusableJob FFinder;
 };
 
