@@ -236,6 +236,10 @@ private:
     std::vector<TReusableJob> FFinders;
 };
 
+// The finders' Thens handed over and not run to their end yet: the open's
+// EndFindingHeaders waits for them (the reader taking the headers does not).
+std::atomic<int> ThensToRun{0};
+
 // The section headers of a whole large wide file, found ahead of its reader
 // while the program does other work (an open's freeze and new tab), and
 // filed in a section table of their own as a scan from the file's start
@@ -247,6 +251,10 @@ public:
     // First runs on the finder's thread before it begins.
     TSectionHeadersAhead(const QString& FileName, std::function<void()> Then, const std::function<void()>& First)
         : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
+        if (FThen) ThensToRun.fetch_add(1);
+        auto notHandedOver = qScopeGuard([this] {
+            if (FThen) ThensToRun.fetch_sub(1);
+        });
         FFinder = ReusableThreads().Start([this, First] {
             try {
                 First();
@@ -258,6 +266,7 @@ public:
             FFound.notify_all();
             RunThen();
         });
+        notHandedOver.dismiss();
     }
     ~TSectionHeadersAhead() {
         FStop.store(true, std::memory_order_relaxed);
@@ -339,6 +348,8 @@ private:
         } catch (...) {
             // What it would have done is left to the reader.
         }
+        ThensToRun.fetch_sub(1, std::memory_order_release);
+        ThensToRun.notify_all();
     }
 
     // The list is made ready for no more headers than this at once.
@@ -571,6 +582,10 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
 
 void TSectionItemDatei::EndFindingHeaders() {
     ExchangeHeadersAhead(nullptr);
+    // A reader that took the headers went on while Then ran.
+    for (int left = ThensToRun.load(std::memory_order_acquire); left != 0;
+         left = ThensToRun.load(std::memory_order_acquire))
+        ThensToRun.wait(left);
     EndParsingAhead();
 }
 
