@@ -228,8 +228,29 @@ std::size_t TReusableThreads::Threads() const {
     return FShared->Threads;
 }
 
+void TReusableThreads::ForgetThreadsAfterFork() {
+    // The only thread of a child made by fork: none of the others is there.
+    FShared->Waiting.clear();
+    FShared->Threads = FShared->Busy = FShared->Coming = 0;
+}
+
+namespace {
+TReusableThreads* g_programThreads = nullptr;
+}  // namespace
+
 TReusableThreads& ReusableThreads() {
-    // Never destroyed: its waiting threads end with the process.
-    static TReusableThreads* const threads = new TReusableThreads(kProgramMostWaiting);
+    // Never destroyed: its waiting threads end with the process. A child
+    // made by fork starts threads of its own for its jobs; the lock is held
+    // over the fork, so the child finds it free and the lists whole.
+    static TReusableThreads* const threads = [] {
+        auto* made = new TReusableThreads(kProgramMostWaiting);
+        g_programThreads = made;
+        pthread_atfork([] { g_programThreads->FShared->Lock.lock(); }, [] { g_programThreads->FShared->Lock.unlock(); },
+                       [] {
+                           g_programThreads->ForgetThreadsAfterFork();
+                           g_programThreads->FShared->Lock.unlock();
+                       });
+        return made;
+    }();
     return *threads;
 }

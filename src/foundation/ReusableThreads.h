@@ -75,6 +75,9 @@ public:
     struct TShared;
 
 private:
+    friend TReusableThreads& ReusableThreads();
+    // Called in a child made by fork, with the lock held.
+    void ForgetThreadsAfterFork();
     std::shared_ptr<TShared> FShared;
 };
 

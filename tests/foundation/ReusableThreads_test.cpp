@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -126,6 +132,31 @@ TEST(ReusableThreads, AThreadBearsTheNameOfTheJobItRuns) {
         .Join();
     ASSERT_EQ(unnamedOn, namedOn);
     EXPECT_EQ(unnamed, QString::number(unnamedOn));
+}
+
+// A child made by fork has none of the waiting threads: its jobs run on
+// threads of its own.
+TEST(ReusableThreads, AChildMadeByForkRunsItsJobs) {
+    ReusableThreads().MakeAhead(2);
+    ReusableThreads().WaitUntilIdle();
+    ASSERT_GE(ReusableThreads().Waiting(), 2u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int ran = 0;
+        ReusableThreads().Start([&ran] { ran = 1; }).Join();
+        ::_exit(ran == 1 && ReusableThreads().Threads() <= 1 ? 0 : 1);
+    }
+    int status = -1;
+    // A child waiting for a thread that is not there is ended after a while.
+    for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child's job did not run";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
