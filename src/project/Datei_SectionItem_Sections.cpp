@@ -67,8 +67,9 @@ bool SameSectionName(const QString& A, const QString& B) {
 }
 
 // The section headers of a long stretch of a wide file, found by jobs on
-// the program's reusable threads, a part of the stretch each: what the reader's skip to the next
-// line starting with "[" and its read of that line give, header by header.
+// the program's reusable threads, a part of the stretch each: what the
+// reader's skip to the next line starting with "[" and its read of that
+// line give, header by header.
 // A part stops at a header line holding a zero unit, one longer than the
 // finder takes or a failed read; the reader goes on from there itself.
 class TSectionHeaderScan {
