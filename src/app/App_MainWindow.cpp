@@ -36,6 +36,7 @@
 #include "control/Control_Manager.h"
 #include "control/QMX_RemoteCommands_Manager.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_MenuHelpers.h"
@@ -87,6 +88,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -588,6 +592,13 @@ void InstallMainWindow() {
     steps.Initialize_AfterStartup = [] {
         ApplicationFormClosed.store(false);
         if (TFormMehrspurEditor* window = MainWindow()) window->Initialize_AfterStartup();
+        // The threads a project's open hands its jobs to wait ready: the
+        // header finders (one a processor but one, eight at most), the
+        // finder that runs them, the parsers ahead and the one beginning
+        // them, the command memory's, the reader release's and the system
+        // information's.
+        const int finders = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 8);
+        ReusableThreads().MakeAhead(std::size_t(finders + 7));
     };
     SetStartupServices(steps);
     InstallMainPassEntries();

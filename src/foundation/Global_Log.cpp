@@ -93,6 +93,20 @@ void RegisterThreadName(const QString& Name, uint32_t ThreadID, bool /*CreateLis
 
 void RegisterCurrentThreadName(const QString& Name) { RegisterThreadName(Name, GetCurrentThreadID(), true); }
 
+void RenameCurrentThread(const QString& Name, const char* KernelName) {
+    const uint32_t id = GetCurrentThreadID();
+    if (Name.isEmpty()) {
+        pthread_setname_np(pthread_self(), KernelName);
+        std::lock_guard<std::mutex> lock(threadNameListLock());
+        threadNameList().remove(id);
+        return;
+    }
+    pthread_setname_np(pthread_self(), Name.toUtf8().left(15).constData());
+    const QString full = Name + QStringLiteral("[ID:") + QString::number(id) + QStringLiteral("]");
+    std::lock_guard<std::mutex> lock(threadNameListLock());
+    threadNameList().insert(id, TThreadName_ListItem{full, id});
+}
+
 QString GetThreadNameByID(uint32_t ThreadID) {
     std::lock_guard<std::mutex> lock(threadNameListLock());
     auto it = threadNameList().constFind(ThreadID);

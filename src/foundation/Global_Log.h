@@ -54,6 +54,11 @@ uint32_t GetCurrentThreadID();
 void RegisterThreadName(const QString& Name, uint32_t ThreadID, bool CreateList = false);
 // Convenience: registers the calling thread.
 void RegisterCurrentThreadName(const QString& Name);
+// Names the calling thread Name in place of any name it had, for a thread
+// that runs one job after another (each bears the name of the job it runs);
+// an empty Name takes the name away again (the log shows the id) and gives
+// the system KernelName.
+void RenameCurrentThread(const QString& Name, const char* KernelName = "");
 // The registered name with its "[ID:" suffix, or the id in decimal digits.
 QString GetThreadNameByID(uint32_t ThreadID);
 // Forgets every registered name, as at the start of a run (a test starts from

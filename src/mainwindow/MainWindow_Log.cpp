@@ -5,6 +5,7 @@
 #include "foundation/Global_LogLine.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/LogFile.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/forms/QMX_Components.h"
 #include "mainwindow/MainPass.h"
 #include "services/MainWindowServices.h"
@@ -141,7 +142,9 @@ int CPULoadPercent(uint64_t PreviousBusy, uint64_t PreviousTotal, uint64_t Busy,
 // ---------------------------------------------------------------------------
 
 TSys_Infos_Thread::TSys_Infos_Thread(TMainProcessingPass* Editor) : MehrspurEditor(Editor) {
-    FThread = std::thread([this] { Execute(); });
+    // A thread of the program's set: the main pass that makes this (during
+    // an open's first pass, say) starts no thread.
+    FThread = ReusableThreads().Start([this] { Execute(); }, QStringLiteral("ZEL TSys_Infos_Thread"));
 }
 
 TSys_Infos_Thread::~TSys_Infos_Thread() {
@@ -151,7 +154,7 @@ TSys_Infos_Thread::~TSys_Infos_Thread() {
     }
     FWake.notify_all();
     MehrspurEditor.store(nullptr);
-    if (FThread.joinable()) FThread.join();
+    FThread.Join();
     if (FProcStat >= 0) ::close(FProcStat);
 }
 
@@ -176,7 +179,6 @@ void TSys_Infos_Thread::SetGaugesShown(bool Shown) {
 }
 
 void TSys_Infos_Thread::Execute() {
-    RegisterCurrentThreadName(QStringLiteral("ZEL TSys_Infos_Thread"));
     while (MehrspurEditor.load()) {
         if (!WaitUntilGaugesShown() || !SleepMS(500)) break;
         if (ApplicationFormClosed.load()) continue;

@@ -7,6 +7,7 @@
 // bar once start-up has finished. TSys_Infos_Thread feeds the frame-rate and
 // pass-rate gauges every 500 ms.
 
+#include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "services/MainWindowServices.h"
 #include "services/VisualOutputServices.h"
@@ -107,5 +108,5 @@ private:
     std::condition_variable FWake;
     bool FTerminated = false;
     bool FGaugesShown = false;
-    std::thread FThread;
+    TReusableJob FThread;
 };

@@ -1,6 +1,6 @@
 #include "project/CommandMemory.h"
 
-#include "foundation/Global_Log.h"
+#include "foundation/ReusableThreads.h"
 #include "platform/PlatformMemory.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <new>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,11 +160,13 @@ private:
     // of its own while this one is cut, so that the thread creating the
     // commands (reading a project) does not wait for the system to provide
     // its pages. Without that thread regions are made where they are needed.
+    // That thread is one of the program's reusable threads: handing it the
+    // job costs an open no thread start.
     void PrepareSpare(std::size_t Bytes) {
         if (FSpare.Base || FSpareWanted != 0 || FNoPreparer) return;
-        if (!FPreparer.joinable()) {
+        if (!FPreparer.Joinable()) {
             try {
-                FPreparer = std::thread([this] { RunPreparer(); });
+                FPreparer = ReusableThreads().Start([this] { RunPreparer(); }, QStringLiteral("ZEL Command memory"));
             } catch (const std::system_error&) {
                 FNoPreparer = true;
                 return;
@@ -176,7 +177,6 @@ private:
     }
 
     void RunPreparer() {
-        RegisterCurrentThreadName(QStringLiteral("ZEL Command memory"));
         std::unique_lock lock(FLock);
         for (;;) {
             FSpareAsked.wait(lock, [this] { return FSpareWanted != 0; });
@@ -225,8 +225,9 @@ private:
     std::size_t FRegionBytes = 0;
     std::size_t FInUse = 0;
     // The region made ready ahead (Base null: none), the size asked of the
-    // preparing thread (0: nothing asked) and that thread, started with the
-    // first region and never ended (the pool lives as long as the program).
+    // preparing thread (0: nothing asked) and that thread's job, handed over
+    // with the first region and never ended (the pool lives as long as the
+    // program).
     TRegion FSpare{};
     std::size_t FSpareWanted = 0;
     // The bytes of the commands PrepareFor announced that the regions begun
@@ -234,7 +235,7 @@ private:
     std::optional<std::size_t> FExpected;
     std::condition_variable FSpareAsked;
     std::condition_variable FSpareMade;
-    std::thread FPreparer;
+    TReusableJob FPreparer;
     bool FNoPreparer = false;
 };
 

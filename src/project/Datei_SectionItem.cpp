@@ -7,6 +7,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
 #include "platform/PlatformFileStamp.h"
@@ -94,7 +95,7 @@ private:
 
 int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
 
-// Reads a wide file from a section on to its end on threads of their own and
+// Reads a wide file from a section on to its end on reusable threads and
 // parses each section's item lines as LoadActualItems takes them in place
 // from the read buffer, keyed by the offset behind the section's header. The
 // file is cut into windows of a fixed size, each parsed by whichever thread
@@ -137,14 +138,14 @@ public:
         : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size), FWindows(WindowsOf(From, Size)) {
         StartThreads(0);
         // None started: the reader reads itself.
-        if (FThreads.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        if (FParsers.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     // Ahead of any reader: FileName from its start on, as it is when the
-    // thread begun here looks at it (it starts the other threads, so that
-    // the caller pays for one). A reader of the file takes the parser when
+    // job begun here looks at it (it starts the other jobs, so that the
+    // caller hands over one). A reader of the file takes the parser when
     // BegunFor its stream.
     explicit TParseAhead(const QString& FileName) : FFileName(FileName), FOwnFile(FileName) {
-        FStarter = std::thread([this] {
+        FStarter = ReusableThreads().Start([this] {
             const bool begun = BeginAhead();
             {
                 const std::lock_guard<std::mutex> lock(FMutex);
@@ -161,8 +162,8 @@ public:
     }
     ~TParseAhead() {
         Stop();
-        if (FStarter.joinable()) FStarter.join();
-        for (std::thread& t : FThreads) t.join();
+        FStarter.Join();
+        for (TReusableJob& parser : FParsers) parser.Join();
     }
     const QString& FileName() const { return FFileName; }
     // A parser begun ahead: its thread is still looking at the file.
@@ -239,7 +240,9 @@ private:
         const int64_t threads =
             std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, kMostThreads));
         try {
-            for (int64_t t = Running; t < threads; ++t) FThreads.emplace_back([this] { Run(); });
+            // Room first: a job handed over is always kept.
+            FParsers.reserve(size_t(threads));
+            for (int64_t t = Running; t < threads; ++t) FParsers.push_back(ReusableThreads().Start([this] { Run(); }));
         } catch (...) {
             // The threads started do the work.
         }
@@ -445,7 +448,7 @@ private:
     // is still looking and whether it began parsing.
     QFile FOwnFile;
     TPlatformFileStamp FStamp;
-    std::thread FStarter;
+    TReusableJob FStarter;
     bool FBeginning = true;
     bool FBegun = false;
     std::mutex FMutex;
@@ -462,7 +465,8 @@ private:
     // The reader's batch and the index of the section it will likely ask for next.
     std::unique_ptr<TBatch> FCurrent;
     size_t FNext = 0;
-    std::vector<std::thread> FThreads;
+    // The jobs parsing beside the begun one, on the program's reusable threads.
+    std::vector<TReusableJob> FParsers;
 };
 
 // ---------------------------------------------------------------------------

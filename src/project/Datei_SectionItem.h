@@ -218,12 +218,13 @@ public:
     // next reader of the file whose first scan passes over every header
     // behind the sections it read takes them in place of that scan. Smaller
     // files (FindHeadersAheadFileSize) are left to the scan. Then runs once
-    // the finders are done (at once for a file left to the scan), on a
-    // thread of their own. The sections' items of a file smaller than
-    // ParseAheadFileSize are parsed ahead meanwhile, for the first reader
-    // of the file (its own parse ahead would come too late to pay).
+    // the finders are done (at once for a file left to the scan), on their
+    // thread, while a reader taking the headers goes on. The sections' items
+    // of a file smaller than ParseAheadFileSize are parsed ahead meanwhile,
+    // for the first reader of the file (its own parse ahead would come too
+    // late to pay).
     static void BeginFindingHeaders(const QString& FileName, const std::function<void()>& Then = {});
-    // Lets go of headers no reader took.
+    // Lets go of headers no reader took, once Then has run.
     static void EndFindingHeaders();
 
     TSectionItemDatei();

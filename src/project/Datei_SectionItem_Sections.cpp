@@ -6,6 +6,7 @@
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
 #include "foundation/QMX_ValueFormatting.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "platform/FileAccess.h"
 #include "platform/PlatformFileStamp.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -64,9 +66,10 @@ bool SameSectionName(const QString& A, const QString& B) {
     return true;
 }
 
-// The section headers of a long stretch of a wide file, found by threads of
-// their own, a part of the stretch each: what the reader's skip to the next
-// line starting with "[" and its read of that line give, header by header.
+// The section headers of a long stretch of a wide file, found by jobs on
+// the program's reusable threads, a part of the stretch each: what the
+// reader's skip to the next line starting with "[" and its read of that
+// line give, header by header.
 // A part stops at a header line holding a zero unit, one longer than the
 // finder takes or a failed read; the reader goes on from there itself.
 class TSectionHeaderScan {
@@ -89,7 +92,7 @@ public:
 
     // From: behind a line's text (bytes, even); Size: the file's (even).
     // FirstHere: the first part is found by the thread that asks for it
-    // (no thread of its own to start and wait for).
+    // (no job of its own to hand over and wait for).
     TSectionHeaderScan(const QString& FileName, int Handle, int64_t From, int64_t Size, bool FirstHere = false)
         : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
@@ -114,20 +117,18 @@ public:
         FParts.resize(FBounds.size());
         FEndUnits = end;
         try {
-            FThreads.resize(FBounds.size());
+            FFinders.resize(FBounds.size());
             for (size_t i = FirstHere ? 1 : 0; i < FBounds.size(); ++i)
-                FThreads[i] = std::thread([this, i] { Find(i); });
+                FFinders[i] = ReusableThreads().Start([this, i] { Find(i); });
         } catch (...) {
             FStop.store(true, std::memory_order_relaxed);
-            for (std::thread& t : FThreads)
-                if (t.joinable()) t.join();
+            for (TReusableJob& finder : FFinders) finder.Join();
             throw;
         }
     }
     ~TSectionHeaderScan() {
         FStop.store(true, std::memory_order_relaxed);
-        for (std::thread& t : FThreads)
-            if (t.joinable()) t.join();
+        for (TReusableJob& finder : FFinders) finder.Join();
     }
     TSectionHeaderScan(const TSectionHeaderScan&) = delete;
     TSectionHeaderScan& operator=(const TSectionHeaderScan&) = delete;
@@ -140,13 +141,13 @@ public:
                              double(std::max<int64_t>(1, FBounds.front().second - FBounds.front().first));
         return size_t(std::min(double(FirstPartHeaders) * share * 1.1, 1e9));
     }
-    // Part Index, once its thread is done.
+    // Part Index, once its finder is done.
     TPart& Part(size_t Index) {
         if (Index == 0 && FFirstHere) {
             FFirstHere = false;
             Find(0);
         }
-        if (FThreads[Index].joinable()) FThreads[Index].join();
+        FFinders[Index].Join();
         return FParts[Index];
     }
 
@@ -232,38 +233,55 @@ private:
     std::atomic<bool> FStop{false};
     // The first part is still to be found by the thread asking for it.
     bool FFirstHere = false;
-    std::vector<std::thread> FThreads;
+    // A part's finder, on a thread of the program's set.
+    std::vector<TReusableJob> FFinders;
 };
+
+// The finders' Thens handed over and not run to their end yet: the open's
+// EndFindingHeaders waits for them (the reader taking the headers does not).
+std::atomic<int> ThensToRun{0};
 
 // The section headers of a whole large wide file, found ahead of its reader
 // while the program does other work (an open's freeze and new tab), and
 // filed in a section table of their own as a scan from the file's start
 // files them. The reader whose first scan passes over all of them takes the
 // table in place of that scan. Then runs on the finder's thread once it is
-// done (found or not).
+// done (found or not), while the reader goes on.
 class TSectionHeadersAhead {
 public:
     // First runs on the finder's thread before it begins.
     TSectionHeadersAhead(const QString& FileName, std::function<void()> Then, const std::function<void()>& First)
         : FFileName(FileName), FFile(FileName), FThen(std::move(Then)) {
-        FThread = std::thread([this, First] {
-            First();
+        if (FThen) ThensToRun.fetch_add(1);
+        auto notHandedOver = qScopeGuard([this] {
+            if (FThen) ThensToRun.fetch_sub(1);
+        });
+        FFinder = ReusableThreads().Start([this, First] {
+            try {
+                First();
+            } catch (...) {
+                // The finding goes on without it.
+            }
             Run();
+            FFound.store(true, std::memory_order_release);
+            FFound.notify_all();
             RunThen();
         });
+        notHandedOver.dismiss();
     }
     ~TSectionHeadersAhead() {
         FStop.store(true, std::memory_order_relaxed);
-        if (FThread.joinable()) FThread.join();
+        FFinder.Join();
     }
     TSectionHeadersAhead(const TSectionHeadersAhead&) = delete;
     TSectionHeadersAhead& operator=(const TSectionHeadersAhead&) = delete;
 
     const QString& FileName() const { return FFileName; }
-    // Waits for the finder: whether it found and filed every header of the
-    // file that Handle reads, Size bytes long and unchanged since it began.
+    // Waits for the finder (not for Then): whether it found and filed every
+    // header of the file that Handle reads, Size bytes long and unchanged
+    // since it began.
     bool FinishedFor(int Handle, int64_t Size) {
-        if (FThread.joinable()) FThread.join();
+        FFound.wait(false, std::memory_order_acquire);
         return FComplete && Size == FStamp.Size && SameOpenFile(FFile.handle(), Handle) &&
                PlatformFileStamp(FFileName) == FStamp;
     }
@@ -331,6 +349,8 @@ private:
         } catch (...) {
             // What it would have done is left to the reader.
         }
+        ThensToRun.fetch_sub(1, std::memory_order_release);
+        ThensToRun.notify_all();
     }
 
     // The list is made ready for no more headers than this at once.
@@ -345,7 +365,9 @@ private:
     TSectionOffsets FTable;
     bool FComplete = false;
     std::atomic<bool> FStop{false};
-    std::thread FThread;
+    // Set once the finder is done with everything above.
+    std::atomic<bool> FFound{false};
+    TReusableJob FFinder;
 };
 
 // The headers found ahead for the file an open is about to read (one open
@@ -547,8 +569,8 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
     std::unique_ptr<TSectionHeadersAhead> ahead;
     try {
         // The sections' items are parsed ahead as well, while the open goes
-        // on up to its first command: begun by the finder's thread, so that
-        // the open waits for one thread's start.
+        // on up to its first command: begun by the finder's job, so that the
+        // open hands over one job.
         ahead = std::make_unique<TSectionHeadersAhead>(FileName, Then, [FileName] { BeginParsingAhead(FileName); });
     } catch (const std::exception&) {
         // No thread: the reader scans itself, and Then runs here.
@@ -561,6 +583,10 @@ void TSectionItemDatei::BeginFindingHeaders(const QString& FileName, const std::
 
 void TSectionItemDatei::EndFindingHeaders() {
     ExchangeHeadersAhead(nullptr);
+    // A reader that took the headers went on while Then ran.
+    for (int left = ThensToRun.load(std::memory_order_acquire); left != 0;
+         left = ThensToRun.load(std::memory_order_acquire))
+        ThensToRun.wait(left);
     EndParsingAhead();
 }
 

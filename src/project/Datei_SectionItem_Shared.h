@@ -4,6 +4,8 @@
 // line-break units, the plain integer form and the thread that frees what a
 // large file's reader lets go of.
 
+#include "foundation/ReusableThreads.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -23,9 +25,10 @@ namespace SectionItemFile {
 // What the reader of a large file lets go of at its end (the section table
 // of its headers, the parser ahead and its batches: tens of megabytes in
 // many blocks) is freed on a thread of its own instead of by the thread
-// closing the file. The thread is started with the first release and kept:
-// handing a release over costs the reader neither a thread's start nor a
-// wait for the release before it. Releases run one at a time, in the order
+// closing the file. The thread (one of the program's reusable threads) is
+// handed its job with the first release and kept: handing a release over
+// costs the reader neither a thread's start nor a wait for the release
+// before it. Releases run one at a time, in the order
 // they were handed over; the next project's open and the program's end wait
 // for those handed over.
 class TReaderRelease {
@@ -35,9 +38,9 @@ public:
         std::unique_lock<std::mutex> lock(FLock);
         FEnding = true;
         FAsked.notify_all();
-        if (!FThread.joinable()) return;
+        if (!FThread.Joinable()) return;
         lock.unlock();
-        FThread.join();
+        FThread.Join();
     }
     TReaderRelease(const TReaderRelease&) = delete;
     TReaderRelease& operator=(const TReaderRelease&) = delete;
@@ -47,9 +50,9 @@ public:
         auto job = std::make_unique<TJobOf<std::decay_t<TWork>>>(std::forward<TWork>(Work));
         {
             const std::lock_guard<std::mutex> lock(FLock);
-            if (!FThread.joinable() && !FNoThread) {
+            if (!FThread.Joinable() && !FNoThread) {
                 try {
-                    FThread = std::thread([this] { Run(); });
+                    FThread = ReusableThreads().Start([this] { Run(); });
                 } catch (const std::system_error&) {
                     FNoThread = true;
                 }
@@ -105,7 +108,8 @@ private:
     bool FRunning = false;
     bool FEnding = false;
     bool FNoThread = false;
-    std::thread FThread;
+    // The releasing job, on one of the program's reusable threads.
+    TReusableJob FThread;
 };
 
 TReaderRelease& ReaderRelease();

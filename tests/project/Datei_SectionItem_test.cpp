@@ -1324,22 +1324,35 @@ TEST(ReaderReleaseTest, HandingOverNeverWaitsForAnEarlierRelease) {
 }
 
 // What the open asks to run once the headers are found runs once, after the
-// finders are done (the reader that takes them finds it done), and at once
-// for a file left to the reader's own scan.
+// finders are done, and at once for a file left to the reader's own scan.
+// The reader that takes the headers does not wait for it (here it runs
+// until that reader is done); the open's end does.
 TEST_F(SectionItemTest, WorkAfterTheHeadersRunsOnceTheFindersAreDone) {
     const QString file = path(QStringLiteral("then.prj"));
     for (const int sections : {4000, 20}) {
         SCOPED_TRACE(sections);
         Store(file, WideFile(ManySectionsText(sections)));
         std::atomic<int> runs{0};
-        TSectionItemDatei::BeginFindingHeaders(file, [&] { runs.fetch_add(1); });
+        std::atomic<bool> readerWaited{false};
+        std::timed_mutex reading;
+        std::unique_lock readingHeld(reading);
+        TSectionItemDatei::BeginFindingHeaders(file, [&] {
+            if (sections > 20) {
+                if (reading.try_lock_for(std::chrono::seconds(5)))
+                    reading.unlock();
+                else
+                    readerWaited.store(true);
+            }
+            runs.fetch_add(1);
+        });
         TSectionItemDatei reader;
         reader.SetDateiName(file);
         ASSERT_TRUE(reader.PrepareReading());
         EXPECT_FALSE(reader.FindSection(QStringLiteral("Missing")));
-        if (sections > 20) EXPECT_EQ(runs.load(), 1) << "done when the reader took the headers";
+        readingHeld.unlock();
         TSectionItemDatei::EndFindingHeaders();
         EXPECT_EQ(runs.load(), 1);
+        EXPECT_FALSE(readerWaited.load()) << "the reader waited for the work";
     }
 }
 
