@@ -39,6 +39,7 @@
 #include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
@@ -588,6 +589,8 @@ void InstallMainWindow() {
     steps.Initialize_AfterStartup = [] {
         ApplicationFormClosed.store(false);
         if (TFormMehrspurEditor* window = MainWindow()) window->Initialize_AfterStartup();
+        // The progress window comes ready for the first project's open.
+        if (GlobalProgressDialog) GlobalProgressDialog->PrepareShow();
     };
     SetStartupServices(steps);
     InstallMainPassEntries();
