@@ -40,6 +40,7 @@
 #include "foundation/forms/Form_Editor.h"
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "foundation/forms/Global_MenuHelpers.h"
+#include "foundation/forms/Progress_Dlg.h"
 #include "foundation/forms/ZELDialogMessage.h"
 #include "mainwindow/Form_MehrspurEditor.h"
 #include "mainwindow/Form_MehrspurEditor_Edit.h"
@@ -599,6 +600,8 @@ void InstallMainWindow() {
         // information's.
         const int finders = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 8);
         ReusableThreads().MakeAhead(std::size_t(finders + 7));
+        // The progress window comes ready for the first project's open.
+        if (GlobalProgressDialog) GlobalProgressDialog->PrepareShow();
     };
     SetStartupServices(steps);
     InstallMainPassEntries();

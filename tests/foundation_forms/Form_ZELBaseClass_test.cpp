@@ -332,28 +332,33 @@ TEST_F(FormBase, DroppedFilesGoToTheControlAtTheDropPointWithLinksResolved) {
     EXPECT_EQ(shown.label->point, QPoint(30, 20));
 }
 
+// A form out of sight keeps its shadow hidden for its next show; one whose
+// shadow is switched off, or the program's end, frees it.
 TEST_F(FormBase, ShadowFollowsTheFormState) {
     struct Case {
         const char* what;
         std::function<void(TFormZELBaseClass&)> change;
+        bool kept;
     };
     const Case hidden[] = {
-        {"minimised", [](TFormZELBaseClass& f) { f.showMinimized(); }},
-        {"maximised", [](TFormZELBaseClass& f) { f.showMaximized(); }},
-        {"disabled", [](TFormZELBaseClass& f) { f.DisableShadow(); }},
-        {"switched off", [](TFormZELBaseClass& f) { f.SetShowWindowShadow(false); }},
-        {"hidden", [](TFormZELBaseClass& f) { f.hide(); }},
-        {"over its whole screen", [](TFormZELBaseClass& f) { f.setGeometry(f.screen()->geometry()); }},
+        {"minimised", [](TFormZELBaseClass& f) { f.showMinimized(); }, true},
+        {"maximised", [](TFormZELBaseClass& f) { f.showMaximized(); }, true},
+        {"disabled", [](TFormZELBaseClass& f) { f.DisableShadow(); }, false},
+        {"switched off", [](TFormZELBaseClass& f) { f.SetShowWindowShadow(false); }, false},
+        {"hidden", [](TFormZELBaseClass& f) { f.hide(); }, true},
+        {"over its whole screen", [](TFormZELBaseClass& f) { f.setGeometry(f.screen()->geometry()); }, true},
         {"exclusive full screen",
          [](TFormZELBaseClass& f) {
              g_fullscreen = true;
              f.SetNeedsAdaptShadowForm();
-         }},
+         },
+         true},
         {"shutting down",
          [](TFormZELBaseClass& f) {
              ApplicationIsShuttingDown = true;
              f.SetNeedsAdaptShadowForm();
-         }},
+         },
+         false},
     };
     for (const Case& c : hidden) {
         ShownForm shown(new TFormZELBaseClass);
@@ -362,11 +367,46 @@ TEST_F(FormBase, ShadowFollowsTheFormState) {
         ASSERT_NE(shown.form->FormShadow(), nullptr) << c.what;
         EXPECT_EQ(shown.form->FormShadow()->geometry(), shown.form->frameGeometry().adjusted(-8, -8, 8, 8));
 
+        TZELForm_Shadow* const shadow = shown.form->FormShadow();
+
         c.change(*shown.form);
         shown.form->IdleAction(nullptr, now());
         EXPECT_EQ(shown.form->FormShadow(), nullptr) << c.what;
+        EXPECT_EQ(shown.form->SpareShadow(), c.kept ? shadow : nullptr) << c.what;
+        if (c.kept) {
+            EXPECT_FALSE(shadow->isVisible()) << c.what;
+            for (const auto& window : shadow->Windows()) EXPECT_FALSE(window->isVisible()) << c.what;
+        }
         g_fullscreen = false;
         ApplicationIsShuttingDown = false;
+    }
+}
+
+// The next show takes the kept shadow: the same windows, its image drawn
+// again only when the form's size changed meanwhile.
+TEST_F(FormBase, AShownAgainFormTakesItsKeptShadow) {
+    for (const bool resized : {false, true}) {
+        ShownForm shown(new TFormZELBaseClass);
+        shown.form->SetShowWindowShadow(true);
+        shown.form->IdleAction(nullptr, now());
+        TZELForm_Shadow* const shadow = shown.form->FormShadow();
+        ASSERT_NE(shadow, nullptr);
+        const qint64 image = shadow->BackImage().cacheKey();
+        shown.form->hide();
+        ASSERT_EQ(shown.form->SpareShadow(), shadow);
+
+        if (resized) shown.form->resize(260, 140);
+        shown.form->move(160, 120);
+        shown.form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.form.get()));
+        shown.form->IdleAction(nullptr, now());
+        ASSERT_EQ(shown.form->FormShadow(), shadow) << resized;
+        EXPECT_EQ(shown.form->SpareShadow(), nullptr);
+        EXPECT_TRUE(shadow->isVisible());
+        EXPECT_EQ(shadow->geometry(), shown.form->frameGeometry().adjusted(-8, -8, 8, 8)) << resized;
+        EXPECT_EQ(shadow->FullImage().size(), shadow->geometry().size()) << resized;
+        EXPECT_EQ(shadow->BackImage().cacheKey() == image, !resized) << "drawn again only for another size";
+        for (const auto& window : shadow->Windows()) EXPECT_TRUE(window->isVisible()) << resized;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -299,4 +300,61 @@ TEST_F(ShadowWindow, NothingIsPaintedBeforeTheStartUpHasFinished) {
     GlobalFinishedInitialization = true;
     form->FormShadow()->FormPaint();
     EXPECT_FALSE(form->FormShadow()->BackImage().isNull());
+}
+
+// A shadow made ahead for a hidden form (its windows hidden, their native
+// windows made) is the one the form's show takes: its image is the one the
+// show would draw, drawn again only when the size or the corner changed
+// before the show.
+TEST_F(ShadowWindow, AShadowMadeAheadIsTheOneTheShowTakes) {
+    struct Case {
+        const char* what;
+        std::function<void(QWidget&)> change;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"as made", [](QWidget&) {}, false},
+        {"moved", [](QWidget& f) { f.move(90, 70); }, false},
+        {"resized", [](QWidget& f) { f.resize(240, 90); }, true},
+        {"rounder", [](QWidget&) { GlobalShadowSettings.Rounding = 30; }, true},
+    };
+    for (const Case& c : cases) {
+        GlobalShadowSettings.Rounding = 16;
+        auto form = std::make_unique<TFormZELBaseClass>();
+        form->setWindowFlag(Qt::FramelessWindowHint);
+        form->SetShowWindowShadow(true);
+        form->setGeometry(50, 50, 200, 100);
+        form->PrepareShadow();
+        TZELForm_Shadow* const made = form->SpareShadow();
+        ASSERT_NE(made, nullptr) << c.what;
+        EXPECT_EQ(form->FormShadow(), nullptr);
+        EXPECT_FALSE(made->isVisible());
+        for (const auto& window : made->Windows()) {
+            EXPECT_FALSE(window->isVisible()) << c.what;
+            EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created)) << c.what;
+        }
+        ASSERT_EQ(made->FullImageSize(), QSize(216, 116));
+        const qint64 image = made->BackImage().cacheKey();
+
+        c.change(*form);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->AdaptShadowForm();
+        ASSERT_EQ(form->FormShadow(), made) << c.what;
+        EXPECT_EQ(form->SpareShadow(), nullptr);
+        EXPECT_EQ(made->geometry(), form->frameGeometry().adjusted(-8, -8, 8, 8)) << c.what;
+        EXPECT_EQ(made->BackImage().cacheKey() != image, c.redrawn) << c.what;
+        for (const auto& window : made->Windows()) EXPECT_TRUE(window->isVisible()) << c.what;
+        // What its windows show is what a shadow made at the show shows.
+        const auto fresh = shownForm(form->geometry());
+        ASSERT_NE(fresh->FormShadow(), nullptr);
+        EXPECT_EQ(made->FullImage(), fresh->FormShadow()->FullImage()) << c.what;
+        EXPECT_EQ(made->grab(), fresh->FormShadow()->grab()) << c.what;
+    }
+
+    // A form without a shadow has none made.
+    auto plain = std::make_unique<TFormZELBaseClass>();
+    plain->SetShowWindowShadow(false);
+    plain->PrepareShadow();
+    EXPECT_EQ(plain->SpareShadow(), nullptr);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -167,4 +168,55 @@ TEST_F(ProgressTest, TextsAreShownAndTheUserCannotCloseTheWindow) {
     EXPECT_TRUE(form->isVisible());
     progress->Hide(false);
     EXPECT_FALSE(form->isVisible());
+}
+
+// Made ready ahead, the window and its shadow show as they would without,
+// pixel for pixel; a text longer than its line changes neither the
+// window's size nor the place of anything in it.
+TEST_F(ProgressTest, AWindowMadeReadyAheadShowsTheSame) {
+    ApplicationFormClosed = false;  // in service: the window has its shadow
+    GlobalFinishedInitialization = true;
+    struct Shown {
+        QImage window, shadow;
+        QList<QRect> places;
+    };
+    const auto show = [](bool Prepared, const char* Text1, const char* Text2) {
+        TProgressDialog dialog;
+        TForm_Progress_Dialog* form = dialog.Form();
+        if (Prepared) {
+            dialog.PrepareShow();
+            EXPECT_TRUE(form->ShowPrepared());
+            EXPECT_TRUE(form->HandleAllocated());
+            EXPECT_NE(form->SpareShadow(), nullptr);
+        }
+        dialog.SetTitel(QStringLiteral("Opening"));
+        dialog.SetText1(QString::fromLatin1(Text1));
+        dialog.SetText2(QString::fromLatin1(Text2));
+        dialog.SetMaxProgress(10000);
+        dialog.Show();
+        dialog.SetProgress(4321);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        dialog.IdleAction(GlobalGetTickCount());
+        Shown shown;
+        shown.window = form->grab().toImage();
+        EXPECT_NE(form->FormShadow(), nullptr);
+        if (form->FormShadow()) shown.shadow = form->FormShadow()->grab();
+        shown.places.append(form->geometry());
+        for (const QWidget* child : form->findChildren<QWidget*>()) shown.places.append(child->geometry());
+        dialog.Hide(true);
+        return shown;
+    };
+    const char* longText1 =
+        "Reading section[A section name far longer than the window's line could ever show in one piece]...";
+    const char* longText2 = "/a/very/deep/folder/of/projects/that/does/not/fit/into/the/line/show.ZEL_Project";
+    const Shown plain = show(false, "Reading section[Header]...", "Press ESC to stop");
+    for (const auto& [text1, text2] :
+         {std::pair{"Reading section[Header]...", "Press ESC to stop"}, std::pair{longText1, longText2}}) {
+        const Shown unprepared = show(false, text1, text2);
+        const Shown prepared = show(true, text1, text2);
+        EXPECT_EQ(prepared.window, unprepared.window) << text1;
+        EXPECT_EQ(prepared.shadow, unprepared.shadow) << text1;
+        EXPECT_EQ(prepared.places, plain.places) << text1;
+        EXPECT_EQ(unprepared.places, plain.places) << text1;
+    }
 }

@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 std::unique_ptr<TFormList> GlobalDialogList;
 std::atomic<int32_t> ModalDialogCounter{0};
@@ -206,8 +207,7 @@ TFormZELBaseClass::TFormZELBaseClass(QWidget* AOwner, Qt::WindowFlags Flags) : Q
 TFormZELBaseClass::~TFormZELBaseClass() {
     FDestroying = true;
     UpdateDragDropRegistration(false);
-    delete FFormShadow;
-    FFormShadow = nullptr;
+    FreeShadow();
 }
 
 bool TFormZELBaseClass::HandleAllocated() const { return testAttribute(Qt::WA_WState_Created); }
@@ -364,26 +364,32 @@ void TFormZELBaseClass::AdaptShadowForm() {
     if (FAdaptShadowForm_Rekursion || FDestroying) return;
     FAdaptShadowForm_Rekursion = true;
     try {
+        const bool switchedOff =
+            FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown || !Floating();
         const bool hide =
-            FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown ||
-            !isVisible() || !HandleAllocated() || !Floating() || !IsVisibleAndNormal() || CoversItsScreen() ||
+            switchedOff || !isVisible() || !HandleAllocated() || !IsVisibleAndNormal() || CoversItsScreen() ||
             (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
             CallOr(RendererServices().HiddenByExclusiveFullscreen, false, this);
-        if (hide) {
-            delete FFormShadow;
-            FFormShadow = nullptr;
-        } else {
-            if (!FFormShadow) {
-                FFormShadow = new TZELForm_Shadow(this);
-                FFormShadow->setGeometry(frameGeometry());
+        if (switchedOff) {
+            FreeShadow();
+        } else if (hide) {
+            // Out of sight only: the shadow's windows and image wait, hidden,
+            // for the form's next show.
+            if (FFormShadow) {
+                FFormShadow->hide();
+                delete FSpareShadow;
+                FSpareShadow = std::exchange(FFormShadow, nullptr);
             }
+        } else {
+            if (!FFormShadow)
+                FFormShadow = FSpareShadow ? std::exchange(FSpareShadow, nullptr) : new TZELForm_Shadow(this);
+            const bool appearing = !FFormShadow->isVisible();
             const QRect target = ShadowBounds();
             const bool moved = FFormShadow->geometry() != target;
-            if (moved || !FFormShadow->ActiveSettingsUpToDate()) {
-                FFormShadow->setGeometry(target);
+            if (moved || appearing || !FFormShadow->ActiveSettingsUpToDate()) {
+                if (moved) FFormShadow->setGeometry(target);
                 FFormShadow->FormPaint();
             }
-            const bool appearing = !FFormShadow->isVisible();
             FFormShadow->show();
             // A form on every workspace, or one taken to another workspace
             // together with the view, takes its shadow along.
@@ -411,6 +417,24 @@ void TFormZELBaseClass::AdaptShadowForm() {
             true);
     }
     FAdaptShadowForm_Rekursion = false;
+}
+
+void TFormZELBaseClass::PrepareShadow() {
+    if (FFormShadow || FDestroying || FDisableShadow || !FShowWindowShadow || ApplicationFormClosed ||
+        ApplicationIsShuttingDown || !Floating())
+        return;
+    if (!FSpareShadow) FSpareShadow = new TZELForm_Shadow(this);
+    FSpareShadow->setGeometry(ShadowBounds());
+    FSpareShadow->UpdateBackImage();
+    // Their native windows too: the show only maps them.
+    for (const auto& window : FSpareShadow->Windows()) window->winId();
+}
+
+void TFormZELBaseClass::FreeShadow() {
+    delete FFormShadow;
+    FFormShadow = nullptr;
+    delete FSpareShadow;
+    FSpareShadow = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -196,15 +196,26 @@ public:
 
     // ---- shadow -----------------------------------------------------------
 
-    // Creates, places, repaints or frees the shadow window.
+    // Creates, places, repaints, hides or frees the shadow window. A form
+    // that is only out of sight (hidden, minimised, maximised, over its
+    // whole screen, on another workspace) keeps its shadow hidden for its
+    // next show; a shadow switched off, or the program's end, frees it.
     void AdaptShadowForm();
+    // Makes the shadow of the form's next show while the form is hidden: its
+    // windows (hidden) and its image for the form's present frame, so that
+    // the show only places and shows them. Nothing for a form that shows its
+    // shadow already, or one without.
+    void PrepareShadow();
     // The form's frame covers the whole screen it shows on.
     bool CoversItsScreen() const;
     // Where the shadow window goes: the form's frame grown by the shadow width.
     QRect ShadowBounds() const;
     void EnableShadow();
     void DisableShadow();
+    // The shadow shown (null while none shows).
     TZELForm_Shadow* FormShadow() const { return FFormShadow; }
+    // The hidden shadow kept for the next show (null when there is none).
+    TZELForm_Shadow* SpareShadow() const { return FSpareShadow; }
 
     bool ShowWindowShadow() const { return FShowWindowShadow; }
     void SetShowWindowShadow(bool Value);
@@ -295,6 +306,7 @@ private:
     bool IsVisibleAndNormal() const;
     bool AutoSized() const;
     void CheckShadowState();
+    void FreeShadow();
     // The shadow shows on another workspace than the form (both placed by
     // the window manager); refreshes FActualDesktopID and FShadowDesktopID.
     bool ShadowOnOtherDesktop();
@@ -309,6 +321,7 @@ private:
     bool FShowWindowShadow = false;
     bool FDisableShadow = false;
     TZELForm_Shadow* FFormShadow = nullptr;
+    TZELForm_Shadow* FSpareShadow = nullptr;
     bool FAdaptShadowForm_Rekursion = false;
     bool FUseLocalShadowSettings = false;
     TZELFormShadowSettings FLocal_Shadow_Settings;

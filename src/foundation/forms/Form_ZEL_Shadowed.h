@@ -5,8 +5,8 @@
 // form (its top, bottom, left and right margin) directly behind it. Only the
 // ring shows past the form, and the windows' pictures (each held in memory
 // shared with the display server) are no larger than the ring. The window
-// base creates, places and frees it; this unit draws it and keeps the
-// program-wide shadow settings.
+// base creates, places, hides (kept for the form's next show) and frees it;
+// this unit draws it and keeps the program-wide shadow settings.
 
 #include "foundation/QMX_ValueFormatting.h"
 

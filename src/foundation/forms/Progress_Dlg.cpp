@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -29,8 +30,18 @@ constexpr int64_t kMaxInt32 = 2147483647;
 constexpr int64_t kUpdateInterval = 100;
 constexpr int64_t kCalculationInterval = 1000;
 
+// A text line of the window: as wide as the window and of a fixed height,
+// whatever its text (a longer one is cut off). Its text is not measured for
+// the layout, as a label's is at every change of its text.
+class TProgressLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {0, minimumHeight()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QLabel* AddLine(QWidget* Parent, QVBoxLayout* Layout, const QString& Name, int Height) {
-    auto* label = new QLabel(Parent);
+    auto* label = new TProgressLine(Parent);
     label->setObjectName(Name);
     label->setFixedHeight(Height);
     Layout->addWidget(label);
@@ -97,6 +108,24 @@ TForm_Progress_Dialog::TForm_Progress_Dialog(QWidget* AOwner) : TFormZELDialog(A
 
 bool TForm_Progress_Dialog::MoveDialogToCursor() const { return false; }
 
+void TForm_Progress_Dialog::PrepareShow() {
+    if (FShowPrepared || isVisible()) return;
+    FShowPrepared = true;
+    // Its native window, which also tells the frame the shadow rings.
+    winId();
+    if (layout()) layout()->activate();
+    // The percentage and the times (in the window's font) are measured for
+    // the layout at each change of their texts: the glyphs of the printable
+    // characters have their metrics loaded here.
+    static const QString printable = [] {
+        QString text;
+        for (char16_t c = 0x20; c < 0x7f; ++c) text += QChar(c);
+        return text;
+    }();
+    Label_Progress->fontMetrics().boundingRect(printable);
+    PrepareShadow();
+}
+
 void TForm_Progress_Dialog::FormClose(QObject* Sender, TCloseAction& Action) {
     TFormZELDialog::FormClose(Sender, Action);
     Action = caNone;
@@ -140,6 +169,10 @@ void TProgressDialog::Show() {
     StartTime = GlobalGetTickCount();
     NextTime_Update = 0;
     NextTime_UpdateCalculation = 0;
+}
+
+void TProgressDialog::PrepareShow() {
+    if (!SilentStart && ProgressForm) ProgressForm->PrepareShow();
 }
 
 void TProgressDialog::Hide(bool HideInAnyCase) {

@@ -29,6 +29,11 @@ public:
 
     // Placed by TProgressDialog::Show.
     bool MoveDialogToCursor() const override;
+    // Makes the hidden window ready for its first show, once: its layout,
+    // the metrics of its font's glyphs and its shadow. The show then only
+    // lays out the new texts, places and shows it.
+    void PrepareShow();
+    bool ShowPrepared() const { return FShowPrepared; }
 
     QLabel* Panel1 = nullptr;  // Text1
     QLabel* Panel2 = nullptr;  // Text2
@@ -42,6 +47,9 @@ protected:
     // The user cannot close the window: an Escape key goes to the program
     // instead, so that an operation watching for it can cancel itself.
     void FormClose(QObject* Sender, TCloseAction& Action) override;
+
+private:
+    bool FShowPrepared = false;
 };
 
 class TProgressDialog {
@@ -56,6 +64,9 @@ public:
     // main window is visible). Nothing happens, and nothing is counted, in a
     // silent start or for an instance-link client in full-screen.
     void Show();
+    // Start-up's warm-up (after the styles and the shadow settings): makes
+    // the hidden window ready for its first show (nothing in a silent start).
+    void PrepareShow();
     // Counts one user less and hides the window when none is left, or at
     // once with HideInAnyCase.
     void Hide(bool HideInAnyCase);
