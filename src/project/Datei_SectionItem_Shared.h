@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,15 @@ namespace SectionItemFile {
 // before it. Releases run one at a time, in the order
 // they were handed over; the next project's open and the program's end wait
 // for those handed over.
+//
+// A release runs a moment (Delay) after it was handed over, not at once:
+// giving back that much memory holds up every other thread that maps or
+// touches fresh pages meanwhile, and at once it would fall into the rest of
+// the open (the main thread's tab captions and first drawing waited for it
+// up to a millisecond). Wait, and the end, have it run without the delay.
 class TReaderRelease {
 public:
-    TReaderRelease() = default;
+    explicit TReaderRelease(std::chrono::milliseconds Delay = std::chrono::milliseconds(250)) : FDelay(Delay) {}
     ~TReaderRelease() {
         std::unique_lock<std::mutex> lock(FLock);
         FEnding = true;
@@ -68,7 +75,10 @@ public:
     }
     void Wait() {
         std::unique_lock<std::mutex> lock(FLock);
+        ++FHurried;
+        FAsked.notify_all();
         FDone.wait(lock, [this] { return FJobs.empty() && !FRunning; });
+        --FHurried;
     }
 
 private:
@@ -89,6 +99,7 @@ private:
         for (;;) {
             FAsked.wait(lock, [this] { return FEnding || !FJobs.empty(); });
             if (FJobs.empty()) return;
+            FAsked.wait_for(lock, FDelay, [this] { return FEnding || FHurried > 0; });
             std::unique_ptr<TJob> job = std::move(FJobs.front());
             FJobs.pop_front();
             FRunning = true;
@@ -105,7 +116,10 @@ private:
     std::condition_variable FAsked;
     std::condition_variable FDone;
     std::deque<std::unique_ptr<TJob>> FJobs;
+    const std::chrono::milliseconds FDelay;
     bool FRunning = false;
+    // Callers of Wait waiting: the releases run without their delay.
+    int FHurried = 0;
     bool FEnding = false;
     bool FNoThread = false;
     // The releasing job, on one of the program's reusable threads.

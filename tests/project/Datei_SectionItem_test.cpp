@@ -1323,6 +1323,22 @@ TEST(ReaderReleaseTest, HandingOverNeverWaitsForAnEarlierRelease) {
     EXPECT_NE(freedOn, std::thread::id());
 }
 
+// A release runs a while after it was handed over; one waited for, or one
+// still pending when the release keeper ends, runs at once (with a delay of
+// an hour, a wait that did not hurry it would outlast the test).
+TEST(ReaderReleaseTest, AWaitOrTheEndRunsADelayedReleaseAtOnce) {
+    std::atomic<int> ran{0};
+    {
+        SectionItemFile::TReaderRelease release(std::chrono::hours(1));
+        release.Start([&] { ran.fetch_add(1); });
+        release.Start([&] { ran.fetch_add(1); });
+        release.Wait();
+        EXPECT_EQ(ran.load(), 2);
+        release.Start([&] { ran.fetch_add(1); });
+    }
+    EXPECT_EQ(ran.load(), 3) << "the pending release was dropped at the end";
+}
+
 // What the open asks to run once the headers are found runs once, after the
 // finders are done, and at once for a file left to the reader's own scan.
 // The reader that takes the headers does not wait for it (here it runs
