@@ -374,8 +374,10 @@ void TCommandList::Sort(bool ReallySort) {
         if (ReallySort || FNeedsRealSorting) {
             CommandListLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
             // A list read from a file mostly comes in order already.
-            if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), CommandOrderLess))
-                std::stable_sort(FCommandList.begin(), FCommandList.end(), CommandOrderLess);
+            // The order as an object, not a pointer: the compare is inlined.
+            const auto Less = [](const TCustomCommand* A, const TCustomCommand* B) { return CommandOrderLess(A, B); };
+            if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), Less))
+                std::stable_sort(FCommandList.begin(), FCommandList.end(), Less);
         }
         CommandListLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
         FCommandListByChannels.Clear();

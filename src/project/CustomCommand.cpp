@@ -463,7 +463,11 @@ void TCustomCommand::SetDauer(int64_t Value) {
 void TCustomCommand::SetAddress(int Value) {
     if (FCommandDeleted) return;
     const int64_t Range = int64_t(ClassType().MAXAddress()) + 1;
-    Value = Range > 0 ? static_cast<int>(((Value % Range) + Range) % Range) : 0;
+    // An address in range (every one a file holds) needs no division.
+    if (Range <= 0)
+        Value = 0;
+    else if (Value < 0 || Value >= Range)
+        Value = static_cast<int>(((Value % Range) + Range) % Range);
     if (Value == FAddress) return;
     TCustomCommandListmanager* Manager = FParentCommandListManager;
     if (!Manager) {

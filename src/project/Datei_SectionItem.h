@@ -100,6 +100,41 @@ public:
 // Unsigned limit meaning "no limit" (-1).
 constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 
+// Units units (1 to 16) at A and B are equal, compared in place with
+// overlapping words.
+[[gnu::always_inline]] inline bool SameShortName(const void* A, const void* B, size_t Units) {
+    const char* a = static_cast<const char*>(A);
+    const char* b = static_cast<const char*>(B);
+    const size_t Bytes = Units * 2;
+    if (Bytes < 8) {
+        if (Bytes == 2) return a[0] == b[0] && a[1] == b[1];
+        const auto half = [](const char* At) {
+            uint32_t W;
+            std::memcpy(&W, At, 4);
+            return W;
+        };
+        return ((half(a) ^ half(b)) | (half(a + Bytes - 4) ^ half(b + Bytes - 4))) == 0;
+    }
+    const auto word = [](const char* At) {
+        uint64_t W;
+        std::memcpy(&W, At, 8);
+        return W;
+    };
+    uint64_t differs = (word(a) ^ word(b)) | (word(a + Bytes - 8) ^ word(b + Bytes - 8));
+    if (Bytes > 16) differs |= (word(a + 8) ^ word(b + 8)) | (word(a + Bytes - 16) ^ word(b + Bytes - 16));
+    return differs == 0;
+}
+
+// Bytes bytes at A and B are equal. Names up to 32 bytes (the item and
+// section names of a file, compared for each item read) are compared in
+// place, not by a call.
+[[gnu::always_inline]] inline bool SameNameBytes(const void* A, const void* B, size_t Bytes) {
+    // An empty name (a null string's view) is never handed to memcmp.
+    if (Bytes == 0) return true;
+    if (Bytes > 32 || (Bytes & 1) != 0) return std::memcmp(A, B, Bytes) == 0;
+    return SameShortName(A, B, Bytes / 2);
+}
+
 // Sections a scan passed over: the offset behind each header by name, the
 // first header of a name counting. Names and entries are kept in blocks that
 // never move, so that a scan over a file of many sections costs no
@@ -135,7 +170,8 @@ private:
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     static bool Holds(const TEntry& E, QStringView Name) {
-        return E.NameLength == size_t(Name.size()) && std::equal(Name.utf16(), Name.utf16() + Name.size(), E.Name);
+        return E.NameLength == size_t(Name.size()) &&
+               SameNameBytes(Name.utf16(), E.Name, E.NameLength * sizeof(char16_t));
     }
     TEntry& Entry(size_t Index) { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
     const TEntry& Entry(size_t Index) const { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
@@ -466,22 +502,9 @@ private:
              !SameUnits(Section.constData(), ActualSection.constData(), size_t(Section.size()) * sizeof(QChar))))
             FindSection(Section);
     }
-    // Bytes bytes at A and B are equal; names up to 32 bytes are compared in
-    // place, with overlapping words.
-    static bool SameUnits(const QChar* A, const QChar* B, size_t Bytes) {
-        const char* a = reinterpret_cast<const char*>(A);
-        const char* b = reinterpret_cast<const char*>(B);
-        // An empty name (a null string's view) is never handed to memcmp.
-        if (Bytes == 0) return true;
-        if (Bytes < 8 || Bytes > 32) return std::memcmp(a, b, Bytes) == 0;
-        const auto word = [](const char* At) {
-            uint64_t W;
-            std::memcpy(&W, At, 8);
-            return W;
-        };
-        uint64_t differs = (word(a) ^ word(b)) | (word(a + Bytes - 8) ^ word(b + Bytes - 8));
-        if (Bytes > 16) differs |= (word(a + 8) ^ word(b + 8)) | (word(a + Bytes - 16) ^ word(b + Bytes - 16));
-        return differs == 0;
+    // Bytes bytes at A and B are equal (SameNameBytes).
+    [[gnu::always_inline]] static bool SameUnits(const QChar* A, const QChar* B, size_t Bytes) {
+        return SameNameBytes(A, B, Bytes);
     }
     // While writing: Section is not the section being written (names compare
     // ignoring ASCII letter case).

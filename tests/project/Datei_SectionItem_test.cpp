@@ -363,8 +363,9 @@ QString ManySections(int Count) {
 
 }  // namespace
 
-// Reading handcrafted files: duplicate and cached sections, the first "="
-// splitting, lines without "=", defaults, number texts, legacy 8-bit files.
+// Reading handcrafted files, by the reader and parsed ahead: duplicate and
+// cached sections, the first "=" splitting, lines without "=", defaults,
+// number texts, legacy 8-bit files.
 TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
     const QString dflt = QStringLiteral("<default>");
     const FileCase cases[] = {
@@ -468,30 +469,43 @@ TEST_F(SectionItemTest, ReadingFollowsTheFileRules) {
          Utf16(QStringLiteral("[A]\r\nx=1\r\n")),
          {{"A", "x", dflt}}},
     };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path(QStringLiteral("case.prj"));
-        Store(file, c.bytes);
-        TSectionItemDatei d;
-        d.SetDateiName(file);
-        ASSERT_TRUE(d.SetMode(pdmReading));
-        for (const Read& r : c.reads) {
-            SCOPED_TRACE((r.section + "/" + r.item).toStdString());
-            if (auto s = std::get_if<QString>(&r.expected)) {
-                EXPECT_EQ(d.ReadString(r.section, r.item, dflt), *s);
-            } else if (auto i = std::get_if<int64_t>(&r.expected)) {
-                EXPECT_EQ(d.ReadInteger(r.section, r.item, -7), *i);
-            } else if (auto f = std::get_if<double>(&r.expected)) {
-                EXPECT_EQ(d.ReadFloat(r.section, r.item, -1.0), *f);
-            } else if (auto b = std::get_if<bool>(&r.expected)) {
-                EXPECT_EQ(d.ReadBoolean(r.section, r.item, !*b), *b);
-            } else {
-                EXPECT_TRUE(d.ReadBoolean(r.section, r.item, true));
-                EXPECT_FALSE(d.ReadBoolean(r.section, r.item, false));
-                EXPECT_EQ(d.ReadString(r.section, r.item, dflt), dflt);
+    // Each file read by the reader itself, then with its sections parsed
+    // ahead (their integers come parsed with them).
+    const int64_t ownParseBelow = TSectionItemDatei::ParseAheadFileSize;
+    for (const int64_t parseAheadFrom : {ownParseBelow, int64_t(0)}) {
+        for (const FileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(parseAheadFrom == 0 ? "parsed ahead" : "read by the reader");
+            TSectionItemDatei::ParseAheadFileSize = parseAheadFrom;
+            const auto restore = qScopeGuard([&] { TSectionItemDatei::ParseAheadFileSize = ownParseBelow; });
+            const QString file = path(QStringLiteral("case.prj"));
+            Store(file, c.bytes);
+            TSectionItemDatei d;
+            d.SetDateiName(file);
+            ASSERT_TRUE(d.SetMode(pdmReading));
+            // A reader passes the one string of its section for each item, as
+            // the command and track readers do: their answers come without the
+            // section's lookup.
+            QString section;
+            for (const Read& r : c.reads) {
+                SCOPED_TRACE((r.section + "/" + r.item).toStdString());
+                if (section != r.section) section = r.section;
+                if (auto s = std::get_if<QString>(&r.expected)) {
+                    EXPECT_EQ(d.ReadString(section, r.item, dflt), *s);
+                } else if (auto i = std::get_if<int64_t>(&r.expected)) {
+                    EXPECT_EQ(d.ReadInteger(section, r.item, -7), *i);
+                } else if (auto f = std::get_if<double>(&r.expected)) {
+                    EXPECT_EQ(d.ReadFloat(section, r.item, -1.0), *f);
+                } else if (auto b = std::get_if<bool>(&r.expected)) {
+                    EXPECT_EQ(d.ReadBoolean(section, r.item, !*b), *b);
+                } else {
+                    EXPECT_TRUE(d.ReadBoolean(section, r.item, true));
+                    EXPECT_FALSE(d.ReadBoolean(section, r.item, false));
+                    EXPECT_EQ(d.ReadString(section, r.item, dflt), dflt);
+                }
             }
+            d.ResetMode();
         }
-        d.ResetMode();
     }
 }
 
