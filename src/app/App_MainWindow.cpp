@@ -60,6 +60,7 @@
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformPower.h"
 #include "platform/gpu/ZelGpu.h"
+#include "project/CommandMemory.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/OpenProjects.h"
 #include "services/MainWindowServices.h"
@@ -602,6 +603,8 @@ void InstallMainWindow() {
         ReusableThreads().MakeAhead(std::size_t(finders + 7));
         // The progress window comes ready for the first project's open.
         if (GlobalProgressDialog) GlobalProgressDialog->PrepareShow();
+        // So do the pages of the first project's first commands.
+        command_memory::PrepareFirstRegion();
     };
     SetStartupServices(steps);
     InstallMainPassEntries();

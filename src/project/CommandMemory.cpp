@@ -93,6 +93,11 @@ public:
         PrepareSpare(std::clamp(wanted, kFirstRegion, kFirstPreparedRegion));
     }
 
+    void PrepareFirstRegion() {
+        const std::lock_guard lock(FLock);
+        if (FRegions.empty()) PrepareSpare(kFirstPreparedRegion);
+    }
+
     TUsage Usage() {
         const std::lock_guard lock(FLock);
         return {FRegionBytes, FRegions.size(), FInUse, FSpare.Bytes};
@@ -274,6 +279,12 @@ void PrepareFor(std::size_t Bytes) {
     Pool().PrepareFor(Bytes);
 #else
     (void)Bytes;
+#endif
+}
+
+void PrepareFirstRegion() {
+#if !defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    Pool().PrepareFirstRegion();
 #endif
 }
 

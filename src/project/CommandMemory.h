@@ -27,6 +27,12 @@ void Release(void* Block, std::size_t Bytes) noexcept;
 // region at most, of the pool's largest size at most.
 void PrepareFor(std::size_t Bytes);
 
+// Has the pool's first region made ready on the pool's thread, when it has
+// none yet (once the program is up): the first project's open then finds
+// the pages of its first commands there, as every later open finds the
+// regions the pool keeps, instead of waiting for them.
+void PrepareFirstRegion();
+
 // What the pool holds: the bytes and the number of its regions, the blocks
 // in use and the bytes of a region made ready ahead.
 struct TUsage {

@@ -154,6 +154,30 @@ TEST(CommandMemory, RegionsMadeReadyForAReadStopAtWhatItLacks) {
     release(read);
 }
 
+// The first region made ready ahead (once the program is up) is the one the
+// first block is cut from, not one made on the spot while the block waits.
+TEST(CommandMemory, AFirstRegionMadeAheadTakesTheFirstBlocks) {
+    if (command_memory::Usage().RegionBytes != 0) GTEST_SKIP() << "the pool was used in this process already";
+    command_memory::PrepareFirstRegion();
+    for (int i = 0; i < 500 && command_memory::Usage().SpareBytes == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::size_t prepared = command_memory::Usage().SpareBytes;
+    if (prepared == 0 && command_memory::Usage().RegionBytes == 0) {
+        // The address sanitizer's builds hand out every block from the
+        // general allocator, and prepare nothing.
+        void* probe = command_memory::Allocate(64);
+        const bool pooled = command_memory::Usage().RegionBytes > 0;
+        command_memory::Release(probe, 64);
+        ASSERT_FALSE(pooled) << "no region was made ready";
+        GTEST_SKIP() << "commands use the general allocator in this build";
+    }
+    EXPECT_GE(prepared, std::size_t(2) << 20);
+    void* first = command_memory::Allocate(64);
+    EXPECT_EQ(command_memory::Usage().Regions, 1u);
+    EXPECT_EQ(command_memory::Usage().RegionBytes, prepared);
+    command_memory::Release(first, 64);
+}
+
 TEST(CommandMemory, ThreadsShareThePool) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
