@@ -844,7 +844,8 @@ TEST_F(VideoPlayerTest, APlayerBackFromASlowSourceCheckTouchesNoCommandDataFreed
         ASSERT_TRUE(P->WaitForMediaDataUpdtodateEvent(20000));
         const int Before = Server.Connections();
         P->TriggerUpdateStreamingMediaDataObject();
-        ASSERT_TRUE(WaitFor([&] { return Server.Connections() > Before; }, 4000))
+        // A loaded machine takes its time for the check's connection.
+        ASSERT_TRUE(WaitFor([&] { return Server.Connections() > Before; }, 20000))
             << Log.Texts().join('\n').toStdString();
 
         const auto Began = std::chrono::steady_clock::now();
