@@ -402,11 +402,7 @@ void TWaveMixer::LoadValues(TSectionItemDatei& F) {
     SetOnline(false);
     const auto restore = [&] { SetOnline(wasOnline); };
     try {
-        // A project without the mixer's section (most have none) reads every
-        // value as its default: its items are not looked up one by one.
-        const bool stored = F.Mode() == pdmReading && F.FindSection(cSection);
         auto readInt = [&](const char* item, int def) {
-            if (!stored) return def;
             return static_cast<int>(
                 Clamp<int64_t>(F.ReadInteger(cSection, QString::fromLatin1(item), def), INT32_MIN, INT32_MAX));
         };
@@ -423,29 +419,19 @@ void TWaveMixer::LoadValues(TSectionItemDatei& F) {
             SetBitsPerSampleFormat(abps16bitInt);
         }
         SetMainVolume(readInt("MainVolume", 1024));
-        SetEncodeToLastBitEnabled(stored && F.ReadBoolean(cSection, QStringLiteral("EncodeToLastBitEnabled"), false));
-        // The items' names are built only for a section that is there.
-        QString k;
-        const auto readInt64 = [&](QLatin1String Item, int64_t Def) {
-            return stored ? F.ReadInteger(cSection, k + Item, Def) : Def;
-        };
+        SetEncodeToLastBitEnabled(F.ReadBoolean(cSection, QStringLiteral("EncodeToLastBitEnabled"), false));
         for (int a = 0; a < AddressCount; ++a) {
-            if (stored) k = QStringLiteral("Address%1_").arg(a);
-            SetNameForAddress(a, stored
-                                     ? F.ReadString(cSection, k + QStringLiteral("Name"), QStringLiteral("Wave-track"))
-                                     : QStringLiteral("Wave-track"));
-            SetWavePlayerNrForAddress(
-                a, static_cast<int>(Clamp<int64_t>(readInt64(QLatin1String("WavePlayerNr"), 0), -1, 3)));
-            SetVolumeForAddress(a, static_cast<int>(Clamp<int64_t>(readInt64(QLatin1String("Volume"), 1024), 0, 2048)));
-            SetBalanceForAddress(a,
-                                 static_cast<int>(Clamp<int64_t>(readInt64(QLatin1String("Balance"), 0), -100, 100)));
-            SetMutedForAddress(a, stored && F.ReadBoolean(cSection, k + QStringLiteral("Muted"), false));
+            const QString k = QStringLiteral("Address%1_").arg(a);
+            SetNameForAddress(a, F.ReadString(cSection, k + QStringLiteral("Name"), QStringLiteral("Wave-track")));
+            SetWavePlayerNrForAddress(a, static_cast<int>(Clamp<int64_t>(
+                                             F.ReadInteger(cSection, k + QStringLiteral("WavePlayerNr"), 0), -1, 3)));
+            SetVolumeForAddress(a, static_cast<int>(Clamp<int64_t>(
+                                       F.ReadInteger(cSection, k + QStringLiteral("Volume"), 1024), 0, 2048)));
+            SetBalanceForAddress(a, static_cast<int>(Clamp<int64_t>(
+                                        F.ReadInteger(cSection, k + QStringLiteral("Balance"), 0), -100, 100)));
+            SetMutedForAddress(a, F.ReadBoolean(cSection, k + QStringLiteral("Muted"), false));
         }
         for (int p = 0; p < PlayerCount; ++p) {
-            if (!stored) {
-                SetVolumeFactorForWavePlayerNr(p, VolumeFactorForWavePlayerNr(p));
-                continue;
-            }
             const QString item = QStringLiteral("VolumeFactorForWavePlayerNr%1").arg(p);
             double v = F.ReadFloat(cSection, item, VolumeFactorForWavePlayerNr(p));
             if (!std::isfinite(v)) {

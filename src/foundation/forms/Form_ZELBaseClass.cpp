@@ -364,8 +364,7 @@ void TFormZELBaseClass::AdaptShadowForm() {
     if (FAdaptShadowForm_Rekursion || FDestroying) return;
     FAdaptShadowForm_Rekursion = true;
     try {
-        const bool switchedOff =
-            FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown || !Floating();
+        const bool switchedOff = ShadowSwitchedOff();
         const bool hide =
             switchedOff || !isVisible() || !HandleAllocated() || !IsVisibleAndNormal() || CoversItsScreen() ||
             (GlobalVirtualDesktopManager && !GlobalVirtualDesktopManager->IsWindowOnCurrentVirtualDesktop(this)) ||
@@ -420,14 +419,16 @@ void TFormZELBaseClass::AdaptShadowForm() {
 }
 
 void TFormZELBaseClass::PrepareShadow() {
-    if (FFormShadow || FDestroying || FDisableShadow || !FShowWindowShadow || ApplicationFormClosed ||
-        ApplicationIsShuttingDown || !Floating())
-        return;
+    if (FFormShadow || FDestroying || ShadowSwitchedOff()) return;
     if (!FSpareShadow) FSpareShadow = new TZELForm_Shadow(this);
     FSpareShadow->setGeometry(ShadowBounds());
     FSpareShadow->UpdateBackImage();
     // Their native windows too: the show only maps them.
     for (const auto& window : FSpareShadow->Windows()) window->winId();
+}
+
+bool TFormZELBaseClass::ShadowSwitchedOff() const {
+    return FDisableShadow || !FShowWindowShadow || ApplicationFormClosed || ApplicationIsShuttingDown || !Floating();
 }
 
 void TFormZELBaseClass::FreeShadow() {

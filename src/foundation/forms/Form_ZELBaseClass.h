@@ -306,6 +306,8 @@ private:
     bool IsVisibleAndNormal() const;
     bool AutoSized() const;
     void CheckShadowState();
+    // No shadow at all: switched off, disabled, docked, or the program ends.
+    bool ShadowSwitchedOff() const;
     void FreeShadow();
     // The shadow shows on another workspace than the form (both placed by
     // the window manager); refreshes FActualDesktopID and FShadowDesktopID.
