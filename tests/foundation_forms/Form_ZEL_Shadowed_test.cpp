@@ -5,11 +5,14 @@
 #include "foundation/forms/Form_ZELBaseClass.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,29 @@ TEST_F(ShadowWindow, IsMadeOfClickThroughWindowsWithoutFocusThatRingTheForm) {
     const QPointer<QWidget> top = shadow->Windows()[0].get();
     form.reset();  // the form takes its shadow along
     EXPECT_TRUE(top.isNull());
+}
+
+// A form frees its shadow from its activation events (here: the program is
+// closing). A window of that shadow that was the active one is still in the
+// list the application tells of the change after the form: it is freed once
+// that delivery is over, not under it (which crashed the program's end).
+TEST_F(ShadowWindow, AWindowOfAShadowFreedWhileTheActiveWindowChangesLivesUntilTheChangeIsTold) {
+    auto form = shownForm(QRect(50, 50, 200, 100));
+    ASSERT_NE(form->FormShadow(), nullptr);
+    const QPointer<QWidget> strip = form->FormShadow()->Windows()[0].get();
+    bool survivedTheChange = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        QApplication::setActiveWindow(strip);
+        ApplicationFormClosed = true;  // the form's next activation frees its shadow
+        QApplication::setActiveWindow(form.get());
+        survivedTheChange = !strip.isNull() && form->FormShadow() == nullptr;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(survivedTheChange);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(strip.isNull());
 }
 
 TEST_F(ShadowWindow, AMarginWiderThanTheFormLeavesNoWindowWithoutArea) {

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ bool IsNormalState(const QWidget* Form) {
 TZELForm_ShadowStrip::TZELForm_ShadowStrip(TZELForm_Shadow& Shadow)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
-      FShadow(Shadow) {
+      FShadow(&Shadow) {
     setObjectName(QStringLiteral("ZELForm_Shadow"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -45,14 +46,26 @@ void TZELForm_ShadowStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
-    FShadow.PaintShown(painter, -FOffset, QRect(FOffset, size()));
+    if (FShadow) FShadow->PaintShown(painter, -FOffset, QRect(FOffset, size()));
+}
+
+void TZELForm_ShadowStrip::LeaveShadow() {
+    FShadow = nullptr;
+    hide();
+    if (QThread::currentThread()->loopLevel() > 0)
+        deleteLater();
+    else
+        delete this;
 }
 
 TZELForm_Shadow::TZELForm_Shadow(QWidget* ShadowedForm) : FShadowedForm(ShadowedForm) {
     for (auto& window : FWindows) window = std::make_unique<TZELForm_ShadowStrip>(*this);
 }
 
-TZELForm_Shadow::~TZELForm_Shadow() = default;
+TZELForm_Shadow::~TZELForm_Shadow() {
+    for (auto& window : FWindows)
+        if (window) window.release()->LeaveShadow();
+}
 
 void TZELForm_Shadow::setGeometry(const QRect& Bounds) {
     FGeometry = Bounds;

@@ -53,12 +53,17 @@ public:
     // Where the window lies within the shadow's image.
     QPoint Offset() const { return FOffset; }
     void SetOffset(QPoint Offset) { FOffset = Offset; }
+    // Its shadow goes: the window is hidden and freed. Inside the event
+    // loop it is freed once the event being delivered is done: a form frees
+    // its shadow from its activation events, and the application may have
+    // this window in the list of windows it still tells of the change.
+    void LeaveShadow();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
 
 private:
-    TZELForm_Shadow& FShadow;
+    TZELForm_Shadow* FShadow;
     QPoint FOffset;
 };
 
