@@ -113,4 +113,54 @@ TEST(AudioSamplePeakDataViewer, FourMetersShowThoseInUse) {
     EXPECT_FALSE(Frame->isVisible());
 }
 
+// A meter is made when it is first to show or asked for; one not made is at
+// rest, is not made to hide, and a later one starts as a new meter stands.
+TEST(AudioSamplePeakDataViewer, MetersAreMadeWhenFirstAskedFor) {
+    QWidget Host;
+    Host.resize(300, 40);
+    auto* Frame = new TFrame_MultiAudioSamplePeakDataViewer(&Host);
+    Frame->setGeometry(0, 0, 200, 20);
+    Host.show();
+    const auto made = [Frame] {
+        int Count = 0;
+        for (int p = 0; p < 4; ++p) Count += Frame->MadeViewer(p) != nullptr;
+        return Count;
+    };
+    EXPECT_EQ(made(), 0);
+    EXPECT_EQ(Frame->MadeViewer(-1), nullptr);
+    EXPECT_EQ(Frame->MadeViewer(4), nullptr);
+    EXPECT_TRUE(Frame->AtRest());
+    for (int p = 0; p < 4; ++p) Frame->UpdateViewerVisibility(p, false);
+    Frame->UpdateVisibility();
+    EXPECT_EQ(made(), 0) << "hiding makes none";
+    EXPECT_TRUE(Frame->isHidden());
+
+    Frame->UpdateViewerVisibility(3, true);
+    Frame->UpdateVisibility();
+    ASSERT_EQ(made(), 1);
+    TFrame_AudioSamplePeakDataViewer* D = Frame->MadeViewer(3);
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->Label_Info->text(), QStringLiteral("D"));
+    EXPECT_TRUE(Frame->isVisible());
+    EXPECT_EQ(D->geometry(), QRect(0, 0, 200, 20)) << "the one shown takes the width";
+    EXPECT_DOUBLE_EQ(D->PeakLevel(0), 0.0);
+    EXPECT_TRUE(Frame->AtRest());
+
+    // Asked for, a meter is made hidden, once.
+    TFrame_AudioSamplePeakDataViewer* A = Frame->GetViewer(0);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(Frame->GetViewer(0), A);
+    EXPECT_EQ(Frame->MadeViewer(0), A);
+    EXPECT_TRUE(A->isHidden());
+    EXPECT_EQ(A->Label_Info->text(), QStringLiteral("A"));
+    Frame->UpdateVisibility();
+    EXPECT_EQ(D->geometry(), QRect(0, 0, 200, 20));
+
+    TSample64 Peak{};
+    Peak.F[0] = 0.5;
+    D->Ausschlag(Peak, 1, 0, 1000);
+    EXPECT_FALSE(Frame->AtRest());
+    EXPECT_DOUBLE_EQ(D->PeakLevel(0), 0.5);
+}
+
 }  // namespace

@@ -173,27 +173,33 @@ void TFrame_AudioSamplePeakDataViewer::PaintDataView(QPainter& G, int Width, int
 
 // --- four meters ------------------------------------------------------------------------------
 
-TFrame_MultiAudioSamplePeakDataViewer::TFrame_MultiAudioSamplePeakDataViewer(QWidget* Owner) : QWidget(Owner) {
-    static const char* const Names[ViewerCount] = {"A", "B", "C", "D"};
-    for (int i = 0; i < ViewerCount; ++i) {
-        auto* V = new TFrame_AudioSamplePeakDataViewer(this);
-        V->Label_Info->setText(QString::fromLatin1(Names[i]));
-        V->hide();
-        FViewers[size_t(i)] = V;
-    }
-    FrameResize();
-}
+// The meters are made as they are asked for: each is a few widgets with a
+// layout and a font of its own, and a frame is made with every control and
+// every track's header while an open reads the project.
+TFrame_MultiAudioSamplePeakDataViewer::TFrame_MultiAudioSamplePeakDataViewer(QWidget* Owner) : QWidget(Owner) {}
 
 bool TFrame_MultiAudioSamplePeakDataViewer::AtRest() const {
-    return std::all_of(FViewers.begin(), FViewers.end(), [](const auto* V) { return V->AtRest(); });
+    return std::all_of(FViewers.begin(), FViewers.end(), [](const auto* V) { return !V || V->AtRest(); });
 }
 
-TFrame_AudioSamplePeakDataViewer* TFrame_MultiAudioSamplePeakDataViewer::GetViewer(int Index) const {
+TFrame_AudioSamplePeakDataViewer* TFrame_MultiAudioSamplePeakDataViewer::GetViewer(int Index) {
+    if (Index < 0 || Index >= ViewerCount) return nullptr;
+    TFrame_AudioSamplePeakDataViewer*& V = FViewers[size_t(Index)];
+    if (!V) {
+        static const char* const Names[ViewerCount] = {"A", "B", "C", "D"};
+        V = new TFrame_AudioSamplePeakDataViewer(this);
+        V->Label_Info->setText(QString::fromLatin1(Names[Index]));
+        V->hide();
+    }
+    return V;
+}
+
+TFrame_AudioSamplePeakDataViewer* TFrame_MultiAudioSamplePeakDataViewer::MadeViewer(int Index) const {
     return Index >= 0 && Index < ViewerCount ? FViewers[size_t(Index)] : nullptr;
 }
 
 void TFrame_MultiAudioSamplePeakDataViewer::UpdateViewerVisibility(int Index, bool IsVisible) {
-    TFrame_AudioSamplePeakDataViewer* V = GetViewer(Index);
+    TFrame_AudioSamplePeakDataViewer* V = IsVisible ? GetViewer(Index) : MadeViewer(Index);
     if (!V || V->isHidden() != IsVisible) return;
     V->setHidden(!IsVisible);
     V->Tag = 1;
@@ -203,6 +209,7 @@ void TFrame_MultiAudioSamplePeakDataViewer::UpdateVisibility() {
     bool Any = false;
     bool Marked = false;
     for (TFrame_AudioSamplePeakDataViewer* V : FViewers) {
+        if (!V) continue;
         Any = Any || !V->isHidden();
         Marked = Marked || V->Tag != 0;
     }
@@ -212,7 +219,8 @@ void TFrame_MultiAudioSamplePeakDataViewer::UpdateVisibility() {
     // painted again.
     if (WasVisible != Any) setHidden(!Any);
     if (Marked) {
-        for (TFrame_AudioSamplePeakDataViewer* V : FViewers) V->Tag = 0;
+        for (TFrame_AudioSamplePeakDataViewer* V : FViewers)
+            if (V) V->Tag = 0;
         FrameResize();
     }
 }
@@ -220,12 +228,12 @@ void TFrame_MultiAudioSamplePeakDataViewer::UpdateVisibility() {
 void TFrame_MultiAudioSamplePeakDataViewer::FrameResize() {
     int Shown = 0;
     for (TFrame_AudioSamplePeakDataViewer* V : FViewers)
-        if (!V->isHidden()) ++Shown;
+        if (V && !V->isHidden()) ++Shown;
     if (Shown == 0) return;
     const int W = width() / Shown;
     int X = 0;
     for (TFrame_AudioSamplePeakDataViewer* V : FViewers) {
-        if (V->isHidden()) continue;
+        if (!V || V->isHidden()) continue;
         V->setGeometry(X, 0, W, height());
         X += W;
     }

@@ -4,7 +4,9 @@
 // back smoothly, a peak-hold mark that stays for a while and then sinks, and
 // an all-time maximum mark; colours change with the level. A double click
 // resets the maxima. TFrame_MultiAudioSamplePeakDataViewer holds four of them
-// side by side for the waveplayers A to D and shows only those in use.
+// side by side for the waveplayers A to D and shows only those in use; a
+// meter is made when it is first asked for (most frames, one in each track's
+// header, never show all four).
 //
 // Levels are doubles where 1.0 is full scale. Main thread only (the main pass
 // feeds them).
@@ -90,9 +92,15 @@ public:
 
     explicit TFrame_MultiAudioSamplePeakDataViewer(QWidget* Owner = nullptr);
 
-    // The meter of waveplayer A..D (Index 0..3); null for other indexes.
-    TFrame_AudioSamplePeakDataViewer* GetViewer(int Index) const;
-    // Shows or hides one meter and marks it when that changed.
+    // The meter of waveplayer A..D (Index 0..3), made hidden when it was not
+    // yet; null for other indexes.
+    TFrame_AudioSamplePeakDataViewer* GetViewer(int Index);
+    // The meter when it was made; null otherwise. A meter not made shows
+    // nothing and is at rest: one made later starts as a new one would have
+    // stood (its readings of zero left it as it was made).
+    TFrame_AudioSamplePeakDataViewer* MadeViewer(int Index) const;
+    // Shows or hides one meter and marks it when that changed (a meter not
+    // made is made to show, and left unmade to hide).
     void UpdateViewerVisibility(int Index, bool IsVisible);
     // The frame shows while a meter shows; the meters share its width.
     void UpdateVisibility();

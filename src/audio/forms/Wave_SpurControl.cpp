@@ -674,14 +674,14 @@ bool TWaveSpurControl::UpdateLevelMeters(int64_t ActualPlayPosition) {
     TWaveMixer* M = WaveTrackMixer();
     if (!M || !FMultiAudioSamplePeakDataViewer) return true;
     for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
-        TFrame_AudioSamplePeakDataViewer* Viewer = FMultiAudioSamplePeakDataViewer->GetViewer(p);
         TWavePeakDataSet* Set = M->PeakDataPTRForAddress(Address(), p);
         const bool InUse = Set && Set->IsInUse();
         if (InUse) {
             TSample64 Peak{};
             M->GetPeakValues(Peak, p, Set);
-            Viewer->Ausschlag(Peak, Set->Settings()->WaveFormat.Format.nChannels, ActualPlayPosition);
-        } else {
+            FMultiAudioSamplePeakDataViewer->GetViewer(p)->Ausschlag(Peak, Set->Settings()->WaveFormat.Format.nChannels,
+                                                                     ActualPlayPosition);
+        } else if (TFrame_AudioSamplePeakDataViewer* Viewer = FMultiAudioSamplePeakDataViewer->MadeViewer(p)) {
             Viewer->Ausschlag_Null();
         }
         FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(p, InUse);
@@ -706,9 +706,9 @@ bool UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPositi
     if (!Meters || !M) return true;
     const int Channels = M->WaveFormatEx().Format.nChannels;
     for (int p = 0; p < TFrame_MultiAudioSamplePeakDataViewer::ViewerCount; ++p) {
-        TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
         const bool Active = p == 0 || M->IsUsedWavePlayer(p, false, false);
         if (Active) {
+            TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
             // Stopped, the player answers zeros: the bars fall back.
             TSample64 Peak{};
             M->GetPeakValues(Peak, p, nullptr);
@@ -716,7 +716,7 @@ bool UpdateMasterLevelMeters(TMehrSpurControl* Control, int64_t ActualPlayPositi
             TXAudio2WavePlayer* Player = M->WavePlayer(p);
             const QString Hint = Player ? Player->Actual_DevDescr() : QString();
             if (Viewer->toolTip() != Hint) Viewer->setToolTip(Hint);
-        } else {
+        } else if (TFrame_AudioSamplePeakDataViewer* Viewer = Meters->MadeViewer(p)) {
             Viewer->Ausschlag_Null();
         }
         Meters->UpdateViewerVisibility(p, Active);

@@ -1396,12 +1396,12 @@ void UpdateMirevoTrackHeaderFrames(TMehrSpurControl* Control, int64_t ActualPlay
                 TWavePeakDataSet* Set = CallOr(VisualOutputServices().ObjectPeakDataSet,
                                                static_cast<TWavePeakDataSet*>(nullptr), T->Address(), p);
                 const bool InUse = Set && Set->IsInUse();
-                TFrame_AudioSamplePeakDataViewer* Viewer = Meters->GetViewer(p);
                 if (InUse && Mixer) {
                     TSample64 Peak{};
                     Mixer->GetPeakValues(Peak, p, Set);
-                    Viewer->Ausschlag(Peak, Set->Settings()->WaveFormat.Format.nChannels, ActualPlayPosition);
-                } else {
+                    Meters->GetViewer(p)->Ausschlag(Peak, Set->Settings()->WaveFormat.Format.nChannels,
+                                                    ActualPlayPosition);
+                } else if (TFrame_AudioSamplePeakDataViewer* Viewer = Meters->MadeViewer(p)) {
                     Viewer->Ausschlag_Null();
                 }
                 Meters->UpdateViewerVisibility(p, InUse);
