@@ -347,8 +347,9 @@ TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockReque
     const int align = std::max<int>(1, format.Format.nBlockAlign);
     const int wholeBytes = WaveData && Request.Size > 0 ? Request.Size / align * align : 0;
     // Whatever this fill does not write is silence: a block that was not
-    // mixed must never replay what the ring held from an earlier round.
-    bool written = false;
+    // mixed must never replay what the ring held from an earlier round (a
+    // block that holds silence already is left as it is).
+    bool written = Request.DataSilent;
     const auto silence = [&] {
         if (!written && wholeBytes > 0) std::memset(WaveData, 0, static_cast<size_t>(wholeBytes));
         written = true;
@@ -388,12 +389,17 @@ TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockReque
     const std::shared_ptr<const TQMX_AudioChannelMixerFactors> user = UserMatrix(p);
 
     // Readers and the conversion only touch the channels of the mix format.
+    // The mix buffer is cleared (and, the first time, made) only for a block
+    // that has streams to mix in: a block without any is silence, and the
+    // buffer of a whole ring (eight bytes a value) would be fresh memory.
     std::vector<double>& mixData = MixBuff[p];
     const int stride = std::min(channels, 21);
     const size_t mixValues = static_cast<size_t>(neueSamples) * static_cast<size_t>(stride);
-    if (mixData.size() < mixValues) mixData.resize(mixValues);
-    std::fill_n(mixData.begin(), mixValues, 0.0);
-    const TMixFrames mix{mixData.data(), stride};
+    const auto clearedMix = [&] {
+        if (mixData.size() < mixValues) mixData.resize(mixValues);
+        std::fill_n(mixData.begin(), mixValues, 0.0);
+        return TMixFrames{mixData.data(), stride};
+    };
 
     for (auto& set : FPeakDataForWavemixerAddress[p]) set->PeakDataToZero(StartFactor, EndFactor);
 
@@ -431,8 +437,10 @@ TWaveBlockResult TWaveMixer::FillBlock(int p, bool Output, const TWaveBlockReque
     bool failed = false;
     try {
         bool silent = true;
-        if (readers && !FNewRequestWaitingEvent.IsSet() && !FTerminated.load()) {
-            const int count = readers->StreamCount();
+        const int count =
+            readers && !FNewRequestWaitingEvent.IsSet() && !FTerminated.load() ? readers->StreamCount() : 0;
+        if (count > 0) {
+            const TMixFrames mix = clearedMix();
             for (int i = 0; i < count; ++i) {
                 IWaveMixerStreamReader* r = readers->GetStream(i);
                 if (!r) continue;

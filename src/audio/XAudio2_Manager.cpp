@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -298,6 +300,10 @@ TXAudio2Manager::TXAudio2Manager(std::unique_ptr<IAudioEndpointSource> Source) :
 
 TXAudio2Manager::~TXAudio2Manager() {
     {
+        std::lock_guard<std::mutex> job(FPreparingJobLock);
+        FPreparingJob.Join();
+    }
+    {
         const TQMXWriteAccessGuard write(FEngineLock);
         DeInitializeXAudio2(true);
         std::lock_guard<std::mutex> lock(FWavePlayerListLock);
@@ -308,7 +314,7 @@ TXAudio2Manager::~TXAudio2Manager() {
         FWatchStop.store(true);
     }
     FWatchWake.notify_all();
-    if (FWatchThread.joinable()) FWatchThread.join();
+    if (FWatchThread.Joinable()) FWatchThread.Join();
     FAudioEndpointsNotificationClient.reset();
     FEndpointSource.reset();
 }
@@ -384,7 +390,48 @@ void TXAudio2Manager::AudioChannelMixerFactors_Make_Downmix_Stereo(TQMX_AudioCha
 
 // ---- Endpoint list ---------------------------------------------------------
 
+void TXAudio2Manager::PrepareEndpointList() {
+    if (ApplicationIsShuttingDown.load()) return;
+    // One list at a time; one taken before and not used yet is replaced.
+    std::lock_guard<std::mutex> job(FPreparingJobLock);
+    FPreparingJob.Join();
+    try {
+        FPreparingJob = ReusableThreads().Start([this] {
+            TPreparedEndpoints list;
+            {
+                std::lock_guard<std::mutex> lock(FEndpointSourceLock);
+                if (!FEndpointSource) FEndpointSource = CreateSystemAudioEndpointSource();
+                list.Valid = FEndpointSource && FEndpointSource->Enumerate(list.Outputs, list.DefaultID);
+            }
+            list.AtMS = GlobalGetTickCount();
+            std::lock_guard<std::mutex> lock(FPreparedLock);
+            FPrepared = std::move(list);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the set-up lists the endpoints itself.
+    }
+}
+
+bool TXAudio2Manager::TakePreparedEndpoints(std::vector<IAudioEndpointSource::TEndpointInfo>& Outputs,
+                                            QString& DefaultID) {
+    {
+        std::lock_guard<std::mutex> job(FPreparingJobLock);
+        FPreparingJob.Join();
+    }
+    std::lock_guard<std::mutex> lock(FPreparedLock);
+    TPreparedEndpoints list = std::exchange(FPrepared, TPreparedEndpoints{});
+    if (!list.Valid || GlobalGetTickCount() - list.AtMS > PreparedEndpointsMaxAgeMS.load()) return false;
+    Outputs = std::move(list.Outputs);
+    DefaultID = std::move(list.DefaultID);
+    return true;
+}
+
 bool TXAudio2Manager::GetAudioEndPoints() {
+    // The list taken beforehand (its job made the source, if that was
+    // missing) or, without one, the system's answer now.
+    std::vector<IAudioEndpointSource::TEndpointInfo> outputs;
+    QString defaultID;
+    const bool prepared = TakePreparedEndpoints(outputs, defaultID);
     bool created = false;
     if (!FAudioEndpointsNotificationClient) {
         FAudioEndpointsNotificationClient = std::make_unique<TQMX_MMNotificationClient>(this);
@@ -397,13 +444,12 @@ bool TXAudio2Manager::GetAudioEndPoints() {
             created = true;
         }
     }
-    if (created && FEndpointSource && FAudioEndpointsNotificationClient && !FWatchThread.joinable())
-        FWatchThread = std::thread([this] { WatchEndpoints(); });
+    if (created && FEndpointSource && FAudioEndpointsNotificationClient && !FWatchThread.Joinable())
+        FWatchThread = ReusableThreads().Start([this] { WatchEndpoints(); },
+                                               QStringLiteral("ZEL XAudio2Manager.EndpointNotifications"));
 
-    std::vector<IAudioEndpointSource::TEndpointInfo> outputs;
-    QString defaultID;
-    bool ok = false;
-    {
+    bool ok = prepared;
+    if (!ok) {
         std::lock_guard<std::mutex> lock(FEndpointSourceLock);
         ok = FEndpointSource && FEndpointSource->Enumerate(outputs, defaultID);
     }
@@ -438,7 +484,6 @@ bool TXAudio2Manager::GetAudioEndPoints() {
 }
 
 void TXAudio2Manager::WatchEndpoints() {
-    RegisterCurrentThreadName(QStringLiteral("ZEL XAudio2Manager.EndpointNotifications"));
     // A device that comes or goes shows within a second; the end of the
     // manager wakes the thread at once.
     std::unique_lock<std::mutex> lock(FWatchLock);
@@ -457,6 +502,11 @@ void TXAudio2Manager::PollEndpointChanges() {
         if (!FEndpointSource) return;
         FEndpointSource->PollChanges(
             [&changes](IAudioEndpointSource::TChange Change, const QString& ID) { changes.emplace_back(Change, ID); });
+    }
+    if (!changes.empty()) {
+        // A list taken before the change is not used.
+        std::lock_guard<std::mutex> lock(FPreparedLock);
+        FPrepared = TPreparedEndpoints{};
     }
     if (!FAudioEndpointsNotificationClient) return;
     for (const auto& [change, id] : changes) {

@@ -12,6 +12,7 @@
 
 #include "audio/AudioResult.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ReusableThreads.h"
 #include "timeline/GlobalMedia_Engines.h"
 
 #include <FAudio.h>
@@ -206,6 +207,9 @@ public:
         DeInitializeXAudio2(false);
         return true;
     }
+    // Lists the system's endpoints on a thread of the program's set for the
+    // next set-up (PrepareEndpointList).
+    void PrepareSetUp() override { PrepareEndpointList(); }
     // The engine lock's entry points (other subsystems reach it through
     // IAudioEngine); a scope here takes TXAudio2EngineRead / Write.
     bool Enter(int WaitingTimeMS) override;
@@ -242,6 +246,15 @@ public:
 
     // A copy of one endpoint entry, when the endpoint lock is free at once.
     bool EndPoint(int Index, TAudioEndPoint& Entry);
+    // Lists the system's endpoints on a thread of the program's set (none
+    // free: nothing is done). The next listing takes that list when it
+    // succeeded at most PreparedEndpointsMaxAgeMS ago and the watch has
+    // reported no change since; otherwise it asks the system itself. A
+    // device that comes or goes after the list was taken shows as it would
+    // right after a listing: through the watch.
+    void PrepareEndpointList();
+    std::atomic<int> PreparedEndpointsMaxAgeMS{100};
+
     // Searches the entries from the last down to 0 for the first whose name
     // contains Name (case-sensitive); -1 when none or the lock is busy.
     int FindEndPointByName(const QString& Name, bool& LockBusy);
@@ -274,8 +287,10 @@ private:
     bool GetAudioEndPoints();
     bool SetUpDevice(int id);
     bool ProgramIsIdle(int64_t IdleTime);
-    // The endpoint watch: a thread of its own, like the system's notification
-    // threads, that hands changes to the notification client.
+    // The endpoint watch: a thread of the program's set for the engine's
+    // life, like the system's notification threads, that hands changes to
+    // the notification client (one made ahead: the first set-up of the
+    // engine, at the end of the first open, starts no thread).
     void WatchEndpoints();
     void PollEndpointChanges();
 
@@ -287,13 +302,27 @@ private:
     // Guards FEndpointSource.
     std::mutex FEndpointSourceLock;
     std::unique_ptr<IAudioEndpointSource> FEndpointSource;
-    std::thread FWatchThread;
+    TReusableJob FWatchThread;
     // Guards the watch thread's stop; FWatchWake waits on it.
     std::mutex FWatchLock;
     std::condition_variable FWatchWake;
     std::atomic<bool> FWatchStop{false};
     static constexpr int cEndpointWatchPeriodMS = 1000;
     std::unique_ptr<TQMX_MMNotificationClient> FAudioEndpointsNotificationClient;
+    // The list PrepareEndpointList took, for the next listing (guarded by
+    // FPreparedLock); its job (guarded by FPreparingJobLock) is joined
+    // before that listing.
+    struct TPreparedEndpoints {
+        bool Valid = false;
+        int64_t AtMS = 0;
+        std::vector<IAudioEndpointSource::TEndpointInfo> Outputs;
+        QString DefaultID;
+    };
+    std::mutex FPreparedLock;
+    TPreparedEndpoints FPrepared;
+    std::mutex FPreparingJobLock;
+    TReusableJob FPreparingJob;
+    bool TakePreparedEndpoints(std::vector<IAudioEndpointSource::TEndpointInfo>& Outputs, QString& DefaultID);
     bool FEndpointSourceEnumerated = false;
     std::vector<bool> FDevIDisChecked;
     std::vector<bool> FDevIDisOK;

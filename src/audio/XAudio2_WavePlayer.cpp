@@ -388,9 +388,11 @@ void TXAudio2WavePlayer::AllocateBlocks() {
     // The blocks start silent. Zeroed by the allocator: a buffer this large
     // comes as fresh pages, which are zero already, so the engine's start
     // does not write all of it here (the player's thread fills each block
-    // before it is queued).
+    // before it is queued; a first fill that mixes nothing leaves the pages
+    // untouched).
     FMixingBuffer.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(size, 1)), 1)));
     if (!FMixingBuffer) throw std::bad_alloc();
+    FMixingBufferSilent.store(true);
     FMixingBufferSize = size;
     FXAudio2Buffer.assign(static_cast<size_t>(FBlockAnzahl), FAudioBuffer{});
     for (int i = 0; i < FBlockAnzahl; ++i) {

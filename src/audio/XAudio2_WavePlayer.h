@@ -43,6 +43,8 @@ struct TWaveBlockRequest {
     bool LongTimeAvailable = false;
     // Playing backwards: the span before the mix position, last frame first.
     bool Backwards = false;
+    // Data holds silence already: a fill that mixes nothing leaves it.
+    bool DataSilent = false;
 };
 
 // What a block fill gave: Complete when the whole block was filled; the
@@ -293,6 +295,9 @@ private:
     std::mutex FBuffersToPrepareLock;
     std::deque<int> FXAudio2BuffersToPrepareList;  // block numbers (1-based), no duplicates
     int FMixingBufferSize = 0;
+    // The mixing buffer is as the allocator gave it (all silence): no fill
+    // has been handed it since.
+    std::atomic<bool> FMixingBufferSilent{false};
     struct TMixingBufferFree {
         void operator()(uint8_t* Buffer) const { std::free(Buffer); }
     };

@@ -220,6 +220,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                 request.ResetMixPosition = true;
                 request.LongTimeAvailable = true;
                 request.Backwards = MixInBackwards;
+                request.DataSilent = FMixingBufferSilent.exchange(false);
                 complete = (*fill)(request).Complete;
             }
             if (!complete) HintOutput(QStringLiteral("FillSoundBuffer[Full]: WaveDataBlock incomplete error"));
@@ -331,6 +332,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full, bool MixInBackwards) {
                 request.StartFactor = static_cast<float>(i) / static_cast<float>(FBlockAnzahl);
                 request.EndFactor = static_cast<float>(i + 1) / static_cast<float>(FBlockAnzahl);
                 request.Backwards = MixInBackwards;
+                FMixingBufferSilent.store(false);
                 const bool complete = (*fill)(request).Complete;
                 if (!complete)
                     HintOutput(QStringLiteral("FillSoundBuffer[") + QString::number(i) +

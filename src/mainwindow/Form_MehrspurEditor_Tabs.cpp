@@ -113,6 +113,9 @@ void TFormMehrspurEditor::AccessProjectSheet_End() {
                 if (IProjektSettingsObject* settings = control->ProjektSettingsObject()) settings->Activate(false);
                 MoveTransportToLocator(control);
             }
+            // The audio engine lists the system's endpoints while the devices
+            // are refreshed: its re-initialisation comes right after.
+            transport->PrepareAudioEngineReInit();
             transport->SetUpdateDevices(true);
             // The sheet's windows are repainted from the event loop right
             // after this: the reinit does not draw them first (the repaint of

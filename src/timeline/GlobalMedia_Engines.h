@@ -47,6 +47,9 @@ public:
     virtual void Finished_Initialization() = 0;
     virtual void IdleAction(QObject* Sender, int64_t IdleTime) = 0;
     virtual bool DeInitializeXAudio2() = 0;
+    // The next set-up is due soon (a re-initialisation that other work
+    // comes before): what it asks of the system can be asked beforehand.
+    virtual void PrepareSetUp() {}
     // Waiting times in ms: -1 = no limit, 0 = try only.
     virtual bool Enter(int WaitingTimeMS) = 0;
     virtual void Leave() = 0;

@@ -207,6 +207,10 @@ bool TGlobalMediaManager::AudioEngineGlobalDeInit() {
     return result;
 }
 
+void TGlobalMediaManager::PrepareAudioEngineReInit() {
+    if (FAudioEngineManager && !ApplicationIsShuttingDown.load()) FAudioEngineManager->PrepareSetUp();
+}
+
 bool TGlobalMediaManager::AudioEngineGlobalReInit(TMediaStatus NextStatus, bool RedrawIfDue) {
     Log(QStringLiteral("GlobalMediaManager.AudioEngineGlobalReInit..."));
     if (!FAudioEngineManager) return false;

@@ -240,6 +240,9 @@ public:
     // repaint is due (a caller about to return to the event loop, which
     // repaints them anyway, leaves that out).
     bool AudioEngineGlobalReInit(TMediaStatus NextStatus, bool RedrawIfDue = true);
+    // A re-initialisation follows other work: the engine asks the system
+    // beforehand, beside that work, what its set-up needs (the endpoints).
+    void PrepareAudioEngineReInit();
 
     // Counted: every false needs its true. The devices read as suspended
     // until the last true has refreshed them (main thread).

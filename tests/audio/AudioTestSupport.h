@@ -32,6 +32,7 @@ public:
         std::vector<TEndpointInfo> Outputs;
         QString DefaultID;
         std::vector<std::pair<TChange, QString>> Pending;
+        int Enumerations = 0;
         std::mutex Lock;
     };
     explicit TFakeEndpoints(std::shared_ptr<TState> State) : FState(std::move(State)) {}
@@ -39,6 +40,7 @@ public:
         std::lock_guard<std::mutex> lock(FState->Lock);
         Outputs = FState->Outputs;
         DefaultID = FState->DefaultID;
+        ++FState->Enumerations;
         return FState->Works;
     }
     void PollChanges(const std::function<void(TChange, const QString&)>& Report) override {

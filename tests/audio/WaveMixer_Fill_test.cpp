@@ -241,6 +241,30 @@ TEST_F(WaveMixerFill, AFillThatProducesNothingLeavesSilence) {
     EXPECT_TRUE(ok);
 }
 
+// A player's block fresh from the allocator holds silence already: a fill
+// that mixes nothing leaves it as it is, one that mixes writes every frame.
+TEST_F(WaveMixerFill, ABlockHoldingSilenceIsWrittenOnlyWhenSomethingIsMixed) {
+    const std::vector<uint8_t> untouched(400, 0x55);  // stands for the block's silence
+    std::vector<uint8_t> block;
+    const auto fill = [&] {
+        block = untouched;
+        return Mixer->FillWaveDataBlock({.Data = block.data(), .Size = 400, .DataSilent = true}).Complete;
+    };
+    EXPECT_TRUE(fill());
+    EXPECT_EQ(block, untouched);
+
+    Mixer->NewRequestWaitingEvent()->Set();  // a cancelled fill writes nothing either
+    EXPECT_FALSE(fill());
+    EXPECT_EQ(block, untouched);
+    Mixer->NewRequestWaitingEvent()->Reset();
+
+    AddReader({0.25, -0.125});
+    EXPECT_TRUE(fill());
+    EXPECT_EQ(Sample16(block, 0), 8192);
+    EXPECT_EQ(Sample16(block, 1), -4096);
+    EXPECT_EQ(Sample16(block, 199), -4096);
+}
+
 // A fill mixes for the transport that made its mixer, whatever the program's
 // global transport is; each player's own fill mixes that player's block from
 // its own position, and gives silence while the mixer mixes offline.

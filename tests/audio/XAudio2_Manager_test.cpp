@@ -50,6 +50,43 @@ TEST_F(Engine, ListsTheDefaultFirstAndDescribesEveryEndpoint) {
     EXPECT_EQ(engine->AudioDevice(1), nullptr);
 }
 
+// A list taken beforehand serves the next listing once; the one after asks
+// the system again.
+TEST_F(Engine, AnEndpointListTakenBeforehandServesTheNextListingOnce) {
+    Endpoints->Outputs = {Output("Speakers", 2, 48000, 32, 0x3)};
+    auto engine = Make();
+    engine->PreparedEndpointsMaxAgeMS = 60000;  // however slow the machine
+    // The system's list changes once the list was taken.
+    const auto takeThenChange = [&](const std::function<void()>& Change) {
+        engine->PrepareEndpointList();
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(Endpoints->Lock);
+            return Endpoints->Enumerations > 0;
+        }));
+        std::lock_guard<std::mutex> lock(Endpoints->Lock);
+        Endpoints->Enumerations = 0;
+        Change();
+    };
+    takeThenChange([&] { Endpoints->Outputs.push_back(Output("USB Headset", 2, 44100, 16, 0x3)); });
+    ASSERT_TRUE(engine->CheckInitialization(-1, false));
+    EXPECT_EQ(engine->AudioDevicesCount(), 2);
+    EXPECT_EQ(engine->AudioDeviceName(1), "Speakers");
+
+    ASSERT_TRUE(engine->CheckInitialization(-2, false));
+    EXPECT_EQ(engine->AudioDevicesCount(), 3);
+
+    // A listing that failed beforehand, or one too old, is asked again.
+    Endpoints->Works = false;
+    takeThenChange([&] { Endpoints->Works = true; });
+    ASSERT_TRUE(engine->CheckInitialization(-2, false));
+    EXPECT_EQ(engine->AudioDevicesCount(), 3);
+
+    engine->PreparedEndpointsMaxAgeMS = -1;
+    takeThenChange([&] { Endpoints->Outputs.pop_back(); });
+    ASSERT_TRUE(engine->CheckInitialization(-2, false));
+    EXPECT_EQ(engine->AudioDevicesCount(), 2);
+}
+
 TEST_F(Engine, SpeakerTexts) {
     const std::pair<uint32_t, const char*> cases[] = {
         {0x4, "[MONO]"},           {0x3, "[STEREO]"},     {0x3F, "[5.1]"},       {0xFF, "[7.1]"},
@@ -209,6 +246,27 @@ TEST_F(Notifications, TheEndpointWatchHandsRemovalsToTheTransport) {
         Endpoints->Pending.emplace_back(IAudioEndpointSource::ecDeviceRemoved, QStringLiteral("{id}.Speakers"));
     }
     EXPECT_TRUE(WaitFor([this] { return Requested(); }));
+}
+
+TEST_F(Notifications, AChangeTheWatchReportsDropsAListTakenBefore) {
+    engine->PreparedEndpointsMaxAgeMS = 60000;
+    {
+        std::lock_guard<std::mutex> lock(Endpoints->Lock);
+        Endpoints->Enumerations = 0;
+    }
+    engine->PrepareEndpointList();
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(Endpoints->Lock);
+        return Endpoints->Enumerations > 0;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(Endpoints->Lock);
+        Endpoints->Outputs.push_back(Output("USB Headset", 2, 44100, 16, 0x3));
+        Endpoints->Pending.emplace_back(IAudioEndpointSource::ecDeviceAdded, QStringLiteral("{id}.USB Headset"));
+    }
+    ASSERT_TRUE(WaitFor([this] { return Requested(); }));
+    ASSERT_TRUE(engine->CheckInitialization(-2, false));
+    EXPECT_EQ(engine->AudioDevicesCount(), 3);
 }
 
 namespace {
