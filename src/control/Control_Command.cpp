@@ -165,29 +165,57 @@ void TControlCommand::WriteData(TSectionItemDatei& F, const QString& S) {
 
 void TControlCommand::LoadData(TSectionItemDatei& F, const QString& S) {
     TCustomCommand::LoadData(F, S);
+    // Most commands keep these settings at their defaults and their sections
+    // hold none of them: one look answers for all. WebClientCommand and
+    // Action_Backwards share their name's bit with Duration, which every
+    // section holds, and are asked for on their own.
+    static const TSectionItemDatei::TItemNameGroup Settings{u"IDColor",
+                                                            u"Action",
+                                                            u"GotoID",
+                                                            u"GotoID_Backwards",
+                                                            u"OnJumpHereExecuteCommand",
+                                                            u"OnContinue_WaitForReady",
+                                                            u"OnContinue_SyncToVideoEnd",
+                                                            u"OnGotoFrom_SyncToVideoEnd",
+                                                            u"OnContinue_SyncToVideoEnd_OfPlayerAtAddress",
+                                                            u"OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress",
+                                                            u"FreezeScreenEnabledMode",
+                                                            u"FreezeScreenTimeOutMS",
+                                                            u"FreezeScreenFadeDurationMS",
+                                                            u"FreezeScreenMode"};
+    const bool Set = F.MayHoldAnyOf(S, Settings);
+    const auto Int = [&](const QString& Item, int64_t Default) __attribute__((always_inline)) {
+        return Set ? ReadInt(F, S, Item, Default) : int32_t(Default);
+    };
+    const auto Text = [&](const QString& Item) __attribute__((always_inline)) {
+        return Set ? F.ReadText(S, Item, QString()) : QString();
+    };
+    const auto Bool = [&](const QString& Item) __attribute__((always_inline)) {
+        return Set && F.ReadBoolean(S, Item, false);
+    };
     // The texts moved into their fields, as the setters would store them.
-    Assign(FWebClientCommand, F.ReadText(S, QStringLiteral("WebClientCommand"), QString()));
-    Assign(FID, F.ReadText(S, QStringLiteral("ID"), QString()));
-    SetIDColor(ReadInt(F, S, QStringLiteral("IDColor"), ControlColorNone));
-    SetAction_Vorwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action"), SSE_Idle)));
-    Assign(FGotoID_Vorwards, F.ReadText(S, QStringLiteral("GotoID"), QString()));
+    static const TSectionItemDatei::TItemNames Texts{u"WebClientCommand", u"ID"};
+    QString Read[2];
+    F.ReadTexts(S, Texts, Read);
+    Assign(FWebClientCommand, std::move(Read[0]));
+    Assign(FID, std::move(Read[1]));
+    SetIDColor(Int(QStringLiteral("IDColor"), ControlColorNone));
+    SetAction_Vorwards(EventOrIdle(Int(QStringLiteral("Action"), SSE_Idle)));
+    Assign(FGotoID_Vorwards, Text(QStringLiteral("GotoID")));
     SetAction_Backwards(EventOrIdle(ReadInt(F, S, QStringLiteral("Action_Backwards"), SSE_Idle)));
-    Assign(FGotoID_Backwards, F.ReadText(S, QStringLiteral("GotoID_Backwards"), QString()));
-    Assign(FOnJumpHereExecuteCommand, F.ReadText(S, QStringLiteral("OnJumpHereExecuteCommand"), QString()));
-    SetOnContinue_WaitForReady(F.ReadBoolean(S, QStringLiteral("OnContinue_WaitForReady"), false));
-    SetOnContinue_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnContinue_SyncToVideoEnd"), false));
-    SetOnGotoFrom_SyncToVideoEnd(F.ReadBoolean(S, QStringLiteral("OnGotoFrom_SyncToVideoEnd"), false));
-    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(
-        ReadInt(F, S, QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress"),
-                FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
-    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(
-        ReadInt(F, S, QStringLiteral("OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress"),
-                FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
-    SetFreezeScreenEnabledMode(ReadInt(F, S, QStringLiteral("FreezeScreenEnabledMode"), FFreezeScreenEnabledMode));
-    SetFreezeScreenTimeOutMS(ReadInt(F, S, QStringLiteral("FreezeScreenTimeOutMS"), FFreezeScreenTimeOutMS));
-    SetFreezeScreenFadeDurationMS(
-        ReadInt(F, S, QStringLiteral("FreezeScreenFadeDurationMS"), FFreezeScreenFadeDurationMS));
-    SetFreezeScreenMode(ReadInt(F, S, QStringLiteral("FreezeScreenMode"), FFreezeScreenMode));
+    Assign(FGotoID_Backwards, Text(QStringLiteral("GotoID_Backwards")));
+    Assign(FOnJumpHereExecuteCommand, Text(QStringLiteral("OnJumpHereExecuteCommand")));
+    SetOnContinue_WaitForReady(Bool(QStringLiteral("OnContinue_WaitForReady")));
+    SetOnContinue_SyncToVideoEnd(Bool(QStringLiteral("OnContinue_SyncToVideoEnd")));
+    SetOnGotoFrom_SyncToVideoEnd(Bool(QStringLiteral("OnGotoFrom_SyncToVideoEnd")));
+    SetOnContinue_SyncToVideoEnd_OfPlayerAtAddress(Int(QStringLiteral("OnContinue_SyncToVideoEnd_OfPlayerAtAddress"),
+                                                       FOnContinue_SyncToVideoEnd_OfPlayerAtAddress));
+    SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(Int(QStringLiteral("OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress"),
+                                                       FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress));
+    SetFreezeScreenEnabledMode(Int(QStringLiteral("FreezeScreenEnabledMode"), FFreezeScreenEnabledMode));
+    SetFreezeScreenTimeOutMS(Int(QStringLiteral("FreezeScreenTimeOutMS"), FFreezeScreenTimeOutMS));
+    SetFreezeScreenFadeDurationMS(Int(QStringLiteral("FreezeScreenFadeDurationMS"), FFreezeScreenFadeDurationMS));
+    SetFreezeScreenMode(Int(QStringLiteral("FreezeScreenMode"), FFreezeScreenMode));
 
     // Files up to 3.07 knew only "stop", which went back to the start.
     if (F.Version_Merker <= 3.07 + 1e-9 && FAction_Vorwards == SSE_Stop) SetAction_Vorwards(SSE_GotoZeroAndStop);

@@ -131,6 +131,10 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, uint
         ++(ExclusiveAccess ? Held->FExclusiveEntries : Held->FSharedEntries);
         return true;
     }
+    return EnterSharedOrExclusive(ExclusiveAccess, aTimeOut);
+}
+
+bool TCommandListmanager::EnterSharedOrExclusive(bool ExclusiveAccess, uint32_t aTimeOut) {
     if (!GlobalSyncThreadAccessManager ||
         !GlobalSyncThreadAccessManager->SyncAccess(true, nullptr, ExclusiveAccess, {}, aTimeOut))
         return false;
@@ -146,6 +150,10 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess) {
             return;
         }
     }
+    LeaveSharedOrExclusive(ExclusiveAccess);
+}
+
+void TCommandListmanager::LeaveSharedOrExclusive(bool ExclusiveAccess) {
     if (!GlobalSyncThreadAccessManager) return;
     if (!ExclusiveAccess) {
         GlobalSyncThreadAccessManager->SyncAccess(false, nullptr, false, {}, 0);

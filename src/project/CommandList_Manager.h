@@ -495,6 +495,11 @@ public:
 
 private:
     void ExclusiveAccessLeft();
+    // The entry and the leave through the thread access manager, for a
+    // thread not holding a THeldAccess of this manager (kept out of line:
+    // the held path then saves no registers).
+    [[gnu::noinline]] bool EnterSharedOrExclusive(bool ExclusiveAccess, uint32_t aTimeOut);
+    [[gnu::noinline]] void LeaveSharedOrExclusive(bool ExclusiveAccess);
     // The rebuild test of UpdateLists.
     bool ListsNeedRebuild(bool Refresh);
     // One walk of the chain for both the group and the selection rebuild,

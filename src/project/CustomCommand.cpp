@@ -26,11 +26,16 @@ QString DescriptionOf(const TCustomCommand* Command, bool ShortForm) {
     return Command ? Command->CommandDescription(ShortForm) : QStringLiteral("nil");
 }
 
-// A 32-bit item; a value outside the 32-bit range counts as no valid number.
-int ReadInt32(TSectionItemDatei& File, const QString& Section, const QString& Item, int Default) {
-    const int64_t Value = File.ReadInteger(Section, Item, Default);
+// A value read for a 32-bit item: outside the 32-bit range it counts as no
+// valid number.
+int Int32OrDefault(int64_t Value, int Default) {
     if (Value < std::numeric_limits<int32_t>::min() || Value > std::numeric_limits<int32_t>::max()) return Default;
     return static_cast<int>(Value);
+}
+
+// A 32-bit item.
+int ReadInt32(TSectionItemDatei& File, const QString& Section, const QString& Item, int Default) {
+    return Int32OrDefault(File.ReadInteger(Section, Item, Default), Default);
 }
 
 int64_t SamplesToPosition(int64_t Samples) {
@@ -599,17 +604,22 @@ void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Sect
 }
 
 void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
+    // The integers of a command's section, read in one call.
+    static const TSectionItemDatei::TItemNames Items{u"CommandGUID", u"Address", u"StartTime", u"Duration",
+                                                     u"ChannelNr"};
+    int64_t Values[] = {FCommandGUID, 0, 0, 0, 0};
+    const uint32_t Read = ZielDatei.ReadIntegers(Section, Items, Values);
     // Pasted and imported commands never keep a stored GUID.
     int GUID = FCommandGUID;
     if (Services_GetIsProjectLoading())
-        GUID = ReadInt32(ZielDatei, Section, QStringLiteral("CommandGUID"), FCommandGUID);
+        GUID = Int32OrDefault(Values[0], FCommandGUID);
     else if (FParentCommandListManager)
         GUID = FParentCommandListManager->NewCommandGUID();
     SetCommandGUID(GUID, false);
     SetComment(ZielDatei.ReadText(Section, QStringLiteral("Comment"), QString()));
-    SetAddress(ReadInt32(ZielDatei, Section, QStringLiteral("Address"), 0));
-    int64_t Start = ZielDatei.ReadInteger(Section, QStringLiteral("StartTime"), 0);
-    int64_t Duration = ZielDatei.ReadInteger(Section, QStringLiteral("Duration"), 0);
+    SetAddress(Int32OrDefault(Values[1], 0));
+    int64_t Start = Values[2];
+    int64_t Duration = Values[3];
     if (ZielDatei.Version_Merker <= LastSampleBasedVersion) {
         Start = SamplesToPosition(Start);
         Duration = SamplesToPosition(Duration);
@@ -623,13 +633,15 @@ void TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
         if (ID < 0) break;
         AddGroupID(ID);
     }
-    if (ClassType().UsesChannels())
-        SetChannelNr(ReadInt32(ZielDatei, Section, QStringLiteral("ChannelNr"), FChannelNr));
+    if (ClassType().UsesChannels()) SetChannelNr((Read & 16) != 0 ? Int32OrDefault(Values[4], FChannelNr) : FChannelNr);
 }
 
 TCustomCommand* TCustomCommand::CreateLoadData(TCustomCommandListmanager* AOwner, TSectionItemDatei& ZielDatei,
                                                const QString& Section) {
-    const int Type = ReadInt32(ZielDatei, Section, QStringLiteral("Type"), -1);
+    static const TSectionItemDatei::TItemNames Items{u"Type", u"Address"};
+    int64_t Values[] = {-1, 0};
+    ZielDatei.ReadIntegers(Section, Items, Values);
+    const int Type = Int32OrDefault(Values[0], -1);
     const TCustomCommandClass* Cls = Services_CommandClassFromID(Type, nullptr);
     if (!Cls) {
         CommandListLog(
@@ -639,7 +651,7 @@ TCustomCommand* TCustomCommand::CreateLoadData(TCustomCommandListmanager* AOwner
             true);
         return nullptr;
     }
-    const int64_t Address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
+    const int64_t Address = Values[1];
     if (Address < Cls->MINAddress() || Address > Cls->MAXAddress()) return nullptr;
     TCustomCommand* Command = Cls->Create(AOwner);
     try {

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -343,6 +344,28 @@ public:
     // WriteText.
     bool WriteItemLine(const QString& Section, const QString& Item, const QString& Value);
 
+    // Names of items most sections lack, read one after the other:
+    // MayHoldAnyOf answers for all of them at once what the readers'
+    // check of each name would. The names' bits are made once.
+    class TItemNameGroup {
+    public:
+        TItemNameGroup(std::initializer_list<QStringView> Names) {
+            for (const QStringView Name : Names)
+                FBits |= ItemNameBit(reinterpret_cast<const char16_t*>(Name.utf16()), Name.size());
+        }
+
+    private:
+        friend class TSectionItemDatei;
+        uint64_t FBits = 0;
+    };
+    // False when Section is the section being read, asked for by the very
+    // string it was set from, and holds no item of Group: each of them would
+    // be read as its default.
+    [[gnu::always_inline]] bool MayHoldAnyOf(const QString& Section, const TItemNameGroup& Group) const {
+        return !(FMode == pdmReading && Section.constData() == ActualSection.constData() &&
+                 Section.size() == ActualSection.size() && !(FItemNames & Group.FBits));
+    }
+
     // "1" / "0"; reading: "0" is false, any other text true, missing: Default.
     // The readers answer an item the current section lacks without a call
     // (most items a command asks for are not stored).
@@ -360,6 +383,27 @@ public:
         if (ItemKnownAbsent(Section, Item)) return Default;
         return ReadStoredInteger(Section, Item, Default);
     }
+    // Names of items a reader asks for together (most sections hold them
+    // all), each name's bit made once. The names are kept as views:
+    // literals, or texts that outlive the list.
+    class TItemNames {
+    public:
+        static constexpr size_t MaxCount = 8;
+        // Throws std::length_error for more than MaxCount names.
+        TItemNames(std::initializer_list<QStringView> Names);
+
+    private:
+        friend class TSectionItemDatei;
+        QStringView FNames[MaxCount];
+        uint8_t FBits[MaxCount] = {};
+        size_t FCount = 0;
+    };
+    // The items of Names read one after the other, as ReadInteger reads
+    // each: Values (one for each name) hold the defaults and get what was
+    // read. The answer has bit i set when item i was there and read.
+    uint32_t ReadIntegers(const QString& Section, const TItemNames& Names, int64_t* Values);
+    // The same for texts, as ReadText reads each.
+    void ReadTexts(const QString& Section, const TItemNames& Names, QString* Values);
     void WriteInteger(const QString& Section, const QString& Item, int64_t Value);
     void WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue);
 
@@ -517,6 +561,13 @@ private:
     bool FindItemView(const QString& Section, QStringView Item, QStringView& Value,
                       uint32_t SearchRangeLinesLimit = SectionItemNoLimit,
                       uint32_t SearchRangeLineLengthLimit = SectionItemNoLimit);
+    // FindItem for an item of the current section, the bit of its name
+    // known; FindSharedItem for one that is not the first of its bit.
+    const TItem* FindCurrentItem(QStringView Item, unsigned BitIndex);
+    const TItem* FindSharedItem(QStringView Item, unsigned BitIndex);
+    // Take(i, the item of name i or null) for each of Names, in their order.
+    template <typename TTake>
+    void ForEachItem(const QString& Section, const TItemNames& Names, TTake&& Take);
     // The item FindItemView answers the value of, or null.
     const TItem* FindItem(const QString& Section, QStringView Item, uint32_t SearchRangeLinesLimit,
                           uint32_t SearchRangeLineLengthLimit);

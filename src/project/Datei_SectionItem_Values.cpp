@@ -192,6 +192,92 @@ int64_t TSectionItemDatei::ReadStoredInteger(const QString& Section, const QStri
     return result;
 }
 
+TSectionItemDatei::TItemNames::TItemNames(std::initializer_list<QStringView> Names) {
+    if (Names.size() > MaxCount) throw std::length_error("TItemNames: too many names");
+    for (const QStringView Name : Names) {
+        FNames[FCount] = Name;
+        FBits[FCount] = uint8_t(ItemNameBitIndex(Name.utf16(), Name.size()));
+        ++FCount;
+    }
+}
+
+// The lookup of FindItem past its section check, for a name that is not
+// the first item of its bit (or when another item shares the bit).
+const TSectionItemDatei::TItem* TSectionItemDatei::FindSharedItem(QStringView Item, unsigned BitIndex) {
+    const uint64_t bit = uint64_t(1) << BitIndex;
+    if (!(FItemBitsShared & bit)) return nullptr;
+    const auto named = [this, Item](const TItem& I) {
+        return I.First && I.NameLength == Item.size() &&
+               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
+                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
+    };
+    size_t found = FItemCount;
+    if (FNextItem < FItemCount && named(FItems[FNextItem])) {
+        found = FNextItem;
+    } else if (FItemCount > kIndexedSection) {
+        found = size_t(FItemIndex.value(Item, qsizetype(FItemCount)));
+    } else {
+        for (size_t i = 0; i < FItemCount; ++i)
+            if (named(FItems[i])) {
+                found = i;
+                break;
+            }
+    }
+    if (found >= FItemCount) return nullptr;
+    FNextItem = found + 1;
+    return &FItems[found];
+}
+
+// FindItem for the current section, the bit of the name known: the first
+// item of the bit is mostly the one.
+[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindCurrentItem(QStringView Item,
+                                                                                                 unsigned BitIndex) {
+    if (!(FItemNames & (uint64_t(1) << BitIndex))) return nullptr;
+    const size_t first = FItemOfBit[BitIndex];
+    const TItem& I = FItems[first];
+    if (!(I.First && I.NameLength == Item.size() &&
+          SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
+                    reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar))))
+        return FindSharedItem(Item, BitIndex);
+    if (first >= FItemCount) return nullptr;
+    FNextItem = first + 1;
+    return &I;
+}
+
+// The item of each name, as FindItem finds it: the section asked for by the
+// very string it was set from (as the readers of single items mostly are)
+// needs no look for it.
+template <typename TTake>
+[[gnu::always_inline]] inline void TSectionItemDatei::ForEachItem(const QString& Section, const TItemNames& Names,
+                                                                  TTake&& Take) {
+    if (FMode == pdmReading && Section.constData() == ActualSection.constData() &&
+        Section.size() == ActualSection.size()) {
+        for (size_t i = 0; i < Names.FCount; ++i) Take(i, FindCurrentItem(Names.FNames[i], Names.FBits[i]));
+    } else {
+        for (size_t i = 0; i < Names.FCount; ++i)
+            Take(i, FindItem(Section, Names.FNames[i], SectionItemNoLimit, SectionItemNoLimit));
+    }
+}
+
+uint32_t TSectionItemDatei::ReadIntegers(const QString& Section, const TItemNames& Names, int64_t* Values) {
+    uint32_t read = 0;
+    ForEachItem(Section, Names, [&](size_t i, const TItem* item) {
+        if (!item) return;
+        int64_t result = item->Integer;
+        if (!item->IntegerRead && !ParseInteger(QStringView(FItemText + item->ValueStart, item->ValueLength), result))
+            return;
+        Values[i] = result;
+        read |= uint32_t(1) << i;
+    });
+    return read;
+}
+
+void TSectionItemDatei::ReadTexts(const QString& Section, const TItemNames& Names, QString* Values) {
+    ForEachItem(Section, Names, [&](size_t i, const TItem* item) {
+        if (item) Values[i] = DecodeText(QStringView(FItemText + item->ValueStart, item->ValueLength), FTexts);
+    });
+}
+
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
     if (FMode != pdmWriting) return;
     WriteInSection(Section);

@@ -173,6 +173,58 @@ TEST_F(ControlCommandTest, SectionAndBinaryFormsKeepEveryValue) {
     same(*fromRecord);
 }
 
+// Each setting is read when its section holds it alone: the readers skip
+// the settings a section holds none of with one look.
+TEST_F(ControlCommandTest, EachSettingIsReadWhenItIsTheOnlyOneStored) {
+    using TCheck = std::function<bool(const TControlCommand&)>;
+    const struct {
+        const char* Item;
+        QString Value;
+        TCheck Read;
+    } cases[] = {
+        {"WebClientCommand", QStringLiteral("go"),
+         [](const TControlCommand& c) { return c.WebClientCommand() == "go"; }},
+        {"ID", QStringLiteral("7"), [](const TControlCommand& c) { return c.ID() == "7"; }},
+        {"IDColor", QStringLiteral("255"), [](const TControlCommand& c) { return c.IDColor() == 255; }},
+        {"Action", QString::number(SSE_Pause),
+         [](const TControlCommand& c) { return c.Action_Vorwards() == SSE_Pause; }},
+        {"GotoID", QStringLiteral("12"), [](const TControlCommand& c) { return c.GotoID_Vorwards() == "12"; }},
+        {"Action_Backwards", QString::number(SSE_Pause),
+         [](const TControlCommand& c) { return c.Action_Backwards() == SSE_Pause; }},
+        {"GotoID_Backwards", QStringLiteral("3"), [](const TControlCommand& c) { return c.GotoID_Backwards() == "3"; }},
+        {"OnJumpHereExecuteCommand", QStringLiteral(".STOP"),
+         [](const TControlCommand& c) { return c.OnJumpHereExecuteCommand() == ".STOP"; }},
+        {"OnContinue_WaitForReady", QStringLiteral("1"),
+         [](const TControlCommand& c) { return c.OnContinue_WaitForReady(); }},
+        {"OnContinue_SyncToVideoEnd", QStringLiteral("1"),
+         [](const TControlCommand& c) { return c.OnContinue_SyncToVideoEnd(); }},
+        {"OnGotoFrom_SyncToVideoEnd", QStringLiteral("1"),
+         [](const TControlCommand& c) { return c.OnGotoFrom_SyncToVideoEnd(); }},
+        {"OnContinue_SyncToVideoEnd_OfPlayerAtAddress", QStringLiteral("4"),
+         [](const TControlCommand& c) { return c.OnContinue_SyncToVideoEnd_OfPlayerAtAddress() == 4; }},
+        {"OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress", QStringLiteral("5"),
+         [](const TControlCommand& c) { return c.OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress() == 5; }},
+        {"FreezeScreenEnabledMode", QString::number(fsemON),
+         [](const TControlCommand& c) { return c.FreezeScreenEnabledMode() == fsemON; }},
+        {"FreezeScreenTimeOutMS", QStringLiteral("800"),
+         [](const TControlCommand& c) { return c.FreezeScreenTimeOutMS() == 800; }},
+        {"FreezeScreenFadeDurationMS", QStringLiteral("90"),
+         [](const TControlCommand& c) { return c.FreezeScreenFadeDurationMS() == 90; }},
+        {"FreezeScreenMode", QString::number(rfmImmediate),
+         [](const TControlCommand& c) { return c.FreezeScreenMode() == rfmImmediate; }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Item);
+        TControlCommand* c = Add<TControlCommand>();
+        ASSERT_FALSE(k.Read(*c));
+        LoadFrom(*c, 6.00, [&](TSectionItemDatei& f) {
+            f.WriteInteger(QStringLiteral("C"), QStringLiteral("Duration"), 0);
+            f.WriteString(QStringLiteral("C"), QString::fromLatin1(k.Item), k.Value);
+        });
+        EXPECT_TRUE(k.Read(*c));
+    }
+}
+
 TEST_F(ControlCommandTest, OnlyRealChangesRaiseTheChangeTag) {
     TControlCommand* c = Add<TControlCommand>();
     TZELWebControlStateCommand* w = Add<TZELWebControlStateCommand>();

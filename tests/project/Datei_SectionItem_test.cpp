@@ -1444,3 +1444,57 @@ TEST_F(SectionItemTest, TextsReadIntoSharedBlocksStayStringsOfTheirOwn) {
     EXPECT_FALSE(Empty.isNull());
     EXPECT_EQ(Third, QStringLiteral("third"));
 }
+
+// Items read together answer as each read alone: present, missing, repeated
+// and non-numeric items, sections small and large (whose names share bits of
+// the section's mask), asked for by the string the section was found by and
+// by another one; a writer reads nothing.
+TEST_F(SectionItemTest, ItemsReadTogetherAnswerAsEachReadAlone) {
+    QString many;
+    for (int i = 0; i < 40; ++i) many += QStringLiteral("item%1=%2\r\n").arg(i).arg(i * 3);
+    const QString file = path(QStringLiteral("together.prj"));
+    Store(file, WideFile(QStringLiteral("[Cmd]\r\nType=9\r\nCommandGUID=12\r\nAddress=x1\r\nID=C\x0c\x0b"
+                                        "7\r\nStartTime=-5\r\nID=second\r\nDuration=99999999999999999999\r\n"
+                                        "[Many]\r\n") +
+                         many + QStringLiteral("Type=8\r\nitem3=repeated\r\n[Empty]\r\n")));
+    const TSectionItemDatei::TItemNames names{u"Type",  u"CommandGUID", u"Address", u"ID",
+                                              u"item3", u"item39",      u"Missing", u"Duration"};
+    const QString list[] = {QStringLiteral("Type"),    QStringLiteral("CommandGUID"), QStringLiteral("Address"),
+                            QStringLiteral("ID"),      QStringLiteral("item3"),       QStringLiteral("item39"),
+                            QStringLiteral("Missing"), QStringLiteral("Duration")};
+    TSectionItemDatei reader;
+    reader.SetDateiName(file);
+    ASSERT_TRUE(reader.PrepareReading());
+    for (const QString& name : {QStringLiteral("Cmd"), QStringLiteral("Many"), QStringLiteral("Empty")}) {
+        for (const bool current : {true, false}) {
+            SCOPED_TRACE((name + (current ? " as found" : " by another string")).toStdString());
+            const QString section = current ? name : QString(name.constData(), name.size());
+            ASSERT_TRUE(reader.FindSection(name));
+            int64_t together[8];
+            std::fill(std::begin(together), std::end(together), -7);
+            const uint32_t read = reader.ReadIntegers(section, names, together);
+            QString texts[8];
+            reader.ReadTexts(section, names, texts);
+            for (size_t i = 0; i < 8; ++i) {
+                SCOPED_TRACE(list[i].toStdString());
+                const int64_t alone = reader.ReadInteger(section, list[i], -7);
+                EXPECT_EQ(together[i], alone);
+                // Read: stored as a valid number (the values differ from the default).
+                const bool stored = alone != -7;
+                EXPECT_EQ((read >> i) & 1, uint32_t(stored));
+                EXPECT_EQ(texts[i], reader.ReadText(section, list[i], QString()));
+            }
+        }
+    }
+    EXPECT_THROW(TSectionItemDatei::TItemNames({u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i"}),
+                 std::length_error);
+    reader.ResetMode();
+
+    TSectionItemDatei writer;
+    writer.SetDateiName(path(QStringLiteral("written.prj")));
+    ASSERT_TRUE(writer.PrepareWriting());
+    int64_t values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(writer.ReadIntegers(QStringLiteral("Cmd"), names, values), 0u);
+    EXPECT_EQ(values[7], 8);
+    writer.ResetMode();
+}
