@@ -565,6 +565,13 @@ private:
     // known; FindSharedItem for one that is not the first of its bit.
     const TItem* FindCurrentItem(QStringView Item, unsigned BitIndex);
     const TItem* FindSharedItem(QStringView Item, unsigned BitIndex);
+    // Item is the name of I (its first item of that name); names are compared
+    // in place (most are 8 to 32 bytes), not by a call.
+    [[gnu::always_inline]] bool ItemNamed(const TItem& I, QStringView Item) const {
+        return I.First && I.NameLength == Item.size() &&
+               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
+                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
+    }
     // Take(i, the item of name i or null) for each of Names, in their order.
     template <typename TTake>
     void ForEachItem(const QString& Section, const TItemNames& Names, TTake&& Take);
@@ -668,3 +675,15 @@ private:
     int FUncaughtAtWriting = 0;
     QString FLastError;
 };
+
+// The first item of the name's bit is the earliest that may have the name,
+// and mostly the one; when no other item has the bit, no other item has the
+// name.
+[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindCurrentItem(QStringView Item,
+                                                                                                 unsigned BitIndex) {
+    if (!(FItemNames & (uint64_t(1) << BitIndex))) return nullptr;
+    const size_t first = FItemOfBit[BitIndex];
+    if (first >= FItemCount || !ItemNamed(FItems[first], Item)) return FindSharedItem(Item, BitIndex);
+    FNextItem = first + 1;
+    return &FItems[first];
+}

@@ -747,36 +747,5 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
     if ((Section.constData() != ActualSection.constData() || Section.size() != ActualSection.size()) &&
         !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return nullptr;
-    const unsigned bitIndex = ItemNameBitIndex(Item.utf16(), Item.size());
-    const uint64_t bit = uint64_t(1) << bitIndex;
-    if (!(FItemNames & bit)) return nullptr;
-    size_t found = FItemCount;
-    // Names are compared in place (most are 8 to 32 bytes), not by a call.
-    const auto named = [this, Item](const TItem& I) {
-        return I.First && I.NameLength == Item.size() &&
-               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
-                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
-    };
-    // The first item of the name's bit, the earliest that may have the name;
-    // when no other item has the bit, no other item has the name.
-    const size_t first = FItemOfBit[bitIndex];
-    if (named(FItems[first])) {
-        found = first;
-    } else if (!(FItemBitsShared & bit)) {
-        return nullptr;
-    } else if (FNextItem < FItemCount && named(FItems[FNextItem])) {
-        // Items are mostly read in the order they were written.
-        found = FNextItem;
-    } else if (FItemCount > kIndexedSection) {
-        found = size_t(FItemIndex.value(Item, qsizetype(FItemCount)));
-    } else {
-        for (size_t i = 0; i < FItemCount; ++i)
-            if (named(FItems[i])) {
-                found = i;
-                break;
-            }
-    }
-    if (found >= FItemCount) return nullptr;
-    FNextItem = found + 1;
-    return &FItems[found];
+    return FindCurrentItem(Item, ItemNameBitIndex(Item.utf16(), Item.size()));
 }

@@ -201,24 +201,18 @@ TSectionItemDatei::TItemNames::TItemNames(std::initializer_list<QStringView> Nam
     }
 }
 
-// The lookup of FindItem past its section check, for a name that is not
-// the first item of its bit (or when another item shares the bit).
+// The lookup of FindItem past the first item of the name's bit.
 const TSectionItemDatei::TItem* TSectionItemDatei::FindSharedItem(QStringView Item, unsigned BitIndex) {
-    const uint64_t bit = uint64_t(1) << BitIndex;
-    if (!(FItemBitsShared & bit)) return nullptr;
-    const auto named = [this, Item](const TItem& I) {
-        return I.First && I.NameLength == Item.size() &&
-               SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
-                         reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar));
-    };
+    if (!(FItemBitsShared & (uint64_t(1) << BitIndex))) return nullptr;
     size_t found = FItemCount;
-    if (FNextItem < FItemCount && named(FItems[FNextItem])) {
+    if (FNextItem < FItemCount && ItemNamed(FItems[FNextItem], Item)) {
+        // Items are mostly read in the order they were written.
         found = FNextItem;
     } else if (FItemCount > kIndexedSection) {
         found = size_t(FItemIndex.value(Item, qsizetype(FItemCount)));
     } else {
         for (size_t i = 0; i < FItemCount; ++i)
-            if (named(FItems[i])) {
+            if (ItemNamed(FItems[i], Item)) {
                 found = i;
                 break;
             }
@@ -226,22 +220,6 @@ const TSectionItemDatei::TItem* TSectionItemDatei::FindSharedItem(QStringView It
     if (found >= FItemCount) return nullptr;
     FNextItem = found + 1;
     return &FItems[found];
-}
-
-// FindItem for the current section, the bit of the name known: the first
-// item of the bit is mostly the one.
-[[gnu::always_inline]] inline const TSectionItemDatei::TItem* TSectionItemDatei::FindCurrentItem(QStringView Item,
-                                                                                                 unsigned BitIndex) {
-    if (!(FItemNames & (uint64_t(1) << BitIndex))) return nullptr;
-    const size_t first = FItemOfBit[BitIndex];
-    const TItem& I = FItems[first];
-    if (!(I.First && I.NameLength == Item.size() &&
-          SameUnits(reinterpret_cast<const QChar*>(Item.utf16()),
-                    reinterpret_cast<const QChar*>(FItemText + I.NameStart), size_t(Item.size()) * sizeof(QChar))))
-        return FindSharedItem(Item, BitIndex);
-    if (first >= FItemCount) return nullptr;
-    FNextItem = first + 1;
-    return &I;
 }
 
 // The item of each name, as FindItem finds it: the section asked for by the
