@@ -237,7 +237,7 @@ private:
     static constexpr int64_t kMostBatchesAhead = 8;
     // A large file's reader starts its parser as it reads on: the windows
     // are large, so that the threads soon run far ahead of it.
-    static constexpr TShape kOwnShape{int64_t(1) << 19, 6, 3};
+    static constexpr TShape kOwnShape{int64_t(1) << 19, 7, 3};
     // A parser begun ahead of the reader has its first windows done long
     // before the reader asks for them, beside the threads finding the
     // file's headers (on which the open waits) and the main thread. Each
