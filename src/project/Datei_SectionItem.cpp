@@ -106,9 +106,10 @@ int64_t TSectionItemDatei::ParseAheadFileSize = int64_t(4) << 20;
 // unit, the rest of a window whose read failed). One thread parses more
 // slowly than the reader creates the commands of what it took, so the
 // reader would pass it and read on itself. The threads keep at most a few
-// windows ahead of the reader, and the batches the reader is done with are
-// filled again (no fresh memory for each window, none given back while the
-// reader goes on).
+// windows ahead of the reader, in a fixed number of batches (the reader's
+// own among them once it holds one), and the batches the reader is done
+// with are filled again (no fresh memory for each window, none given back
+// while the reader goes on).
 class TSectionItemDatei::TParseAhead {
 public:
     struct TSectionAhead {
@@ -135,7 +136,8 @@ public:
     };
 
     TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
-        : FFileName(FileName), FHandle(Handle), FFrom(From), FSize(Size), FWindows(WindowsOf(From, Size)) {
+        : FFileName(FileName), FShape(kOwnShape), FHandle(Handle), FFrom(From), FSize(Size),
+          FWindows(WindowsOf(From, Size)) {
         StartThreads(0);
         // None started: the reader reads itself.
         if (FParsers.empty()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -144,7 +146,7 @@ public:
     // job begun here looks at it (it starts the other jobs, so that the
     // caller hands over one). A reader of the file takes the parser when
     // BegunFor its stream.
-    explicit TParseAhead(const QString& FileName) : FFileName(FileName), FOwnFile(FileName) {
+    explicit TParseAhead(const QString& FileName) : FFileName(FileName), FShape(kBegunShape), FOwnFile(FileName) {
         FStarter = ReusableThreads().Start([this] {
             const bool begun = BeginAhead();
             {
@@ -212,7 +214,7 @@ public:
             // it. The current one goes back to the threads to be filled again.
             {
                 const std::lock_guard<std::mutex> lock(FMutex);
-                std::unique_ptr<TBatch>& slot = FDone[size_t(FTaken % int64_t(kBatchesAhead))];
+                std::unique_ptr<TBatch>& slot = FDone[size_t(FTaken % FShape.BatchesAhead)];
                 if (FTaken >= FWindows || !slot) return nullptr;
                 if (FCurrent) FSpare.push_back(std::move(FCurrent));
                 FCurrent = std::move(slot);
@@ -225,20 +227,36 @@ public:
     const TBatch& Current() const { return *FCurrent; }
 
 private:
-    static constexpr int64_t kWindowUnits = int64_t(1) << 19;
+    // The windows' size, the batches there are (the reader's among them,
+    // once it holds one) and the threads parsing at most.
+    struct TShape {
+        int64_t WindowUnits;
+        int64_t BatchesAhead;
+        int64_t Threads;
+    };
+    static constexpr int64_t kMostBatchesAhead = 8;
+    // A large file's reader starts its parser as it reads on: the windows
+    // are large, so that the threads soon run far ahead of it.
+    static constexpr TShape kOwnShape{int64_t(1) << 19, 7, 3};
+    // A parser begun ahead of the reader has its first windows done long
+    // before the reader asks for them, beside the threads finding the
+    // file's headers (on which the open waits) and the main thread. Each
+    // fresh page costs them all, so its batches are few and small, filled
+    // again as the reader goes on.
+    static constexpr TShape kBegunShape{int64_t(1) << 17, 4, 2};
+    static_assert(kOwnShape.BatchesAhead >= 2 && kOwnShape.BatchesAhead <= kMostBatchesAhead);
+    static_assert(kBegunShape.BatchesAhead >= 2 && kBegunShape.BatchesAhead <= kMostBatchesAhead);
     // Read behind a window for the end of its last section.
     static constexpr int64_t kTailUnits = int64_t(1) << 14;
-    static constexpr size_t kBatchesAhead = 6;
-    static constexpr int64_t kMostThreads = 3;
 
-    static int64_t WindowsOf(int64_t From, int64_t Size) {
-        return std::max<int64_t>(1, ((Size - From) / 2 + kWindowUnits - 1) / kWindowUnits);
+    int64_t WindowsOf(int64_t From, int64_t Size) const {
+        return std::max<int64_t>(1, ((Size - From) / 2 + FShape.WindowUnits - 1) / FShape.WindowUnits);
     }
 
     // Starts the threads beyond the Running ones.
     void StartThreads(int64_t Running) noexcept {
         const int64_t threads =
-            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, kMostThreads));
+            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, FShape.Threads));
         try {
             // Room first: a job handed over is always kept.
             FParsers.reserve(size_t(threads));
@@ -280,8 +298,11 @@ private:
             std::unique_ptr<TBatch> batch;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
+                // Once the reader holds a batch, it counts among those ahead:
+                // the batches made for the first windows are all there are.
                 FChanged.wait(lock, [this] {
-                    return FStop || FNextWindow >= FWindows || FNextWindow < FTaken + int64_t(kBatchesAhead);
+                    return FStop || FNextWindow >= FWindows ||
+                           FNextWindow < FTaken + FShape.BatchesAhead - (FTaken > 0 ? 1 : 0);
                 });
                 if (FStop || FNextWindow >= FWindows) return;
                 index = FNextWindow++;
@@ -308,7 +329,7 @@ private:
                 // A window claimed is always handed over (empty, when it
                 // failed), so that the reader goes on to the next ones.
                 if (!batch) return;
-                FDone[size_t(index % int64_t(kBatchesAhead))] = std::move(batch);
+                FDone[size_t(index % FShape.BatchesAhead)] = std::move(batch);
             }
             if (!goOn) return;
         }
@@ -318,12 +339,12 @@ private:
     // FFrom on, for the others from behind the first header line whose "["
     // lies in it; the last the one whose header starts in it last.
     void ParseWindowAt(QFile& File, int64_t Index, TBatch& Batch) const {
-        const int64_t first = FFrom + Index * kWindowUnits * 2;
-        const int64_t windowEnd = std::min(FSize, first + kWindowUnits * 2);
+        const int64_t first = FFrom + Index * FShape.WindowUnits * 2;
+        const int64_t windowEnd = std::min(FSize, first + FShape.WindowUnits * 2);
         // Behind a later window the unit in front of it, which tells
         // whether a "[" at its first unit starts a line.
         const int64_t readFrom = Index == 0 ? first : first - 2;
-        const int64_t want = std::min(FSize - readFrom, (kWindowUnits + kTailUnits + 1) * 2);
+        const int64_t want = std::min(FSize - readFrom, (FShape.WindowUnits + kTailUnits + 1) * 2);
         if (want <= 0) return;
         Batch.Text.Reserve(size_t(want / 2));
         char16_t* const U = Batch.Text.data();
@@ -415,12 +436,13 @@ private:
     static void AddItem(const char16_t* Line, int64_t Length, TBatch& Batch, const char16_t* Text) {
         const int64_t eqAt = datei_lines::UnitIndex(Line, 0, Length, u'=');
         const bool hasEq = eqAt < Length;
-        const qsizetype start = qsizetype(Line - Text);
+        // Within the window: far shorter than kMostSectionUnits.
+        const int64_t start = Line - Text;
         TItem& item = Batch.Items.emplace_back();
-        item.NameStart = start;
-        item.NameLength = hasEq ? eqAt : Length;
-        item.ValueStart = hasEq ? start + eqAt + 1 : start;
-        item.ValueLength = hasEq ? Length - eqAt - 1 : Length;
+        item.NameStart = uint32_t(start);
+        item.NameLength = uint32_t(hasEq ? eqAt : Length);
+        item.ValueStart = uint32_t(hasEq ? start + eqAt + 1 : start);
+        item.ValueLength = uint32_t(hasEq ? Length - eqAt - 1 : Length);
         item.Bit = uint8_t(ItemNameBitIndex(Line, item.NameLength));
         item.First = true;
         // Most values are numbers: read here, the reader takes them as they are.
@@ -436,6 +458,7 @@ private:
     }
 
     const QString FFileName;
+    const TShape FShape;
     // Set before the threads start (by the begun thread for a parser begun
     // ahead): the handle the threads' files must be open on, where the first
     // window starts, the file's size and its windows.
@@ -459,7 +482,7 @@ private:
     // batches to fill again.
     int64_t FNextWindow = 0;
     int64_t FTaken = 0;
-    std::unique_ptr<TBatch> FDone[kBatchesAhead];
+    std::unique_ptr<TBatch> FDone[kMostBatchesAhead];
     std::vector<std::unique_ptr<TBatch>> FSpare;
     bool FStop = false;
     // The reader's batch and the index of the section it will likely ask for next.
@@ -646,6 +669,7 @@ void TSectionItemDatei::ClearItems() {
     FNextItem = 0;
     FItemNames = 0;
     FItemBitsShared = 0;
+    FItemsLeftOut = false;
 }
 
 bool TSectionItemDatei::ResetMode() {
@@ -824,16 +848,20 @@ void TSectionItemDatei::ShowProgress(const QString& Text) {
 void TSectionItemDatei::AddActualItem(QStringView Line) {
     const qsizetype eqAt = qsizetype(datei_lines::UnitIndex(Line.utf16(), 0, Line.size(), u'='));
     const qsizetype eq = eqAt == Line.size() ? -1 : eqAt;
-    const qsizetype start = qsizetype(FSectionText.size());
+    const size_t start = FSectionText.size();
+    if (Line.size() > qsizetype(kMostSectionUnits - start)) [[unlikely]] {
+        LeaveOutItem();
+        return;
+    }
     FSectionText.append(Line.utf16(), size_t(Line.size()));
     // Filled in place: a copy of an item built on the stack would read its
     // one-byte flag back as part of a wider word just after storing it, and
     // wait for that store.
     TItem& item = ActualItems.emplace_back();
-    item.NameStart = start;
-    item.NameLength = eq < 0 ? Line.size() : eq;
-    item.ValueStart = eq < 0 ? start : start + eq + 1;
-    item.ValueLength = eq < 0 ? Line.size() : Line.size() - eq - 1;
+    item.NameStart = uint32_t(start);
+    item.NameLength = uint32_t(eq < 0 ? Line.size() : eq);
+    item.ValueStart = uint32_t(eq < 0 ? start : start + size_t(eq) + 1);
+    item.ValueLength = uint32_t(eq < 0 ? Line.size() : Line.size() - eq - 1);
     item.First = true;
     const unsigned bitIndex = ItemNameBitIndex(Line.utf16(), item.NameLength);
     item.Bit = uint8_t(bitIndex);
@@ -844,6 +872,16 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
         FItemNames |= bit;
         FItemOfBit[bitIndex] = uint32_t(ActualItems.size() - 1);
     }
+}
+
+void TSectionItemDatei::LeaveOutItem() {
+    if (FItemsLeftOut) return;
+    FItemsLeftOut = true;
+    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: section [") + ActualSection +
+                                  QStringLiteral("] of ") + FDateiName +
+                                  QStringLiteral(" is too large: its items behind the first ") +
+                                  QString::number(ActualItems.size()) + QStringLiteral(" were not read"),
+                              true, kGlobalSource);
 }
 
 bool TSectionItemDatei::TakeItemLinesInPlace() {

@@ -487,12 +487,13 @@ public:
 
 private:
     // One item of a section: name and value are stretches of the section's
-    // text.
+    // text (a section's text is never longer than kMostSectionUnits). Kept
+    // small: the parser ahead fills one for each line of the file.
     struct TItem {
-        qsizetype NameStart;
-        qsizetype NameLength;
-        qsizetype ValueStart;
-        qsizetype ValueLength;
+        uint32_t NameStart;
+        uint32_t NameLength;
+        uint32_t ValueStart;
+        uint32_t ValueLength;
         // The name's ItemNameBitIndex.
         uint8_t Bit;
         // No earlier item of the section has this name.
@@ -503,6 +504,10 @@ private:
         bool IntegerRead;
         int64_t Integer;
     };
+    static_assert(sizeof(TItem) <= 32);
+    // The longest text of a section whose items are read; lines behind it
+    // are left out (and logged).
+    static constexpr size_t kMostSectionUnits = UINT32_MAX;
 
     // The bit of an item name in a section's mask of names: the name's
     // length and its first and last units mixed, so that the names a reader
@@ -607,6 +612,9 @@ private:
     TScanInParts ScanHeadersInParts(const QString& Section);
     // Appends a line of the section being read to its items.
     void AddActualItem(QStringView Line);
+    // A line that would make the section's text longer than
+    // kMostSectionUnits: logged once for the section.
+    [[gnu::noinline, gnu::cold]] void LeaveOutItem();
     // LoadActualItems' lines as far as the read buffer holds them whole:
     // true when the header ending the section was met (the stream then
     // stands behind it), false when the rest is for ReadOneLine.
@@ -651,6 +659,8 @@ private:
     // item whose bit no other has is found by one compare.
     uint32_t FItemOfBit[64] = {};
     uint64_t FItemBitsShared = 0;
+    // Lines of the section were left out (LeaveOutItem).
+    bool FItemsLeftOut = false;
     // The line ReadOneLine answers when the stream gives no view.
     QString FLine;
     // The texts the readers answer.

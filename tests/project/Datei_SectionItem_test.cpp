@@ -1271,6 +1271,13 @@ TEST_F(SectionItemTest, AnOpenHasTheItemsOfAFileOfAFewMegabytesParsedAhead) {
         {"plain", WideFile(text), {}, false},
         {"zero unit", WideFile(text.left(text.size() / 2) + QChar(0) + text.mid(text.size() / 2)), {}, false},
         {"byte-order mark", WideFile(QChar(0xFEFF) + text), {}, false},
+        // Longer than a window and its tail: the reader reads it, the
+        // parser goes on behind it in its batches filled again.
+        {"long section",
+         WideFile(text.left(text.size() / 3) + QStringLiteral("\r\n[Long]\r\nv=") + QString(300000, u'L') +
+                  QStringLiteral("\r\nw=1\r\n") + text.mid(text.size() / 3)),
+         {},
+         false},
         {"renamed over", WideFile(text), WideFile(renamed), false},
         {"rewritten in place", WideFile(text), WideFile(renamed), true},
     };
