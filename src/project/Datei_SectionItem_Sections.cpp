@@ -74,30 +74,40 @@ bool SameSectionName(const QString& A, const QString& B) {
 // finder takes or a failed read; the reader goes on from there itself.
 class TSectionHeaderScan {
 public:
-    struct THeader {
-        // Behind the header line's text; the name's TSectionOffsets::HashOf;
-        // the line in its part's Lines.
-        int64_t Behind;
-        uint64_t Hash;
-        uint32_t LineStart;
-        uint32_t LineLength;
-    };
-    // A part's headers in blocks that stay where they are: a list grown by
-    // copying would have the system provide fresh pages for each larger
-    // copy (and take back the smaller one), most of a part's time.
+    // A header as a section table enters it: Offset behind the line's
+    // text, the name (within the line, in its part's Lines) and its hash;
+    // Extra the line's length.
+    using THeader = TSectionOffsets::TEntry;
+    static QStringView LineOf(const THeader& Header) { return QStringView(Header.Name - 1, qsizetype(Header.Extra)); }
+    // A part's headers in blocks that stay where they are, each one a block
+    // of a section table's entries: a list grown by copying would have the
+    // system provide fresh pages for each larger copy (and take back the
+    // smaller one), and a table filing them copies none it can take over.
     class THeaders {
     public:
         size_t size() const { return FCount; }
         const THeader& operator[](size_t Index) const { return FBlocks[Index / kBlock][Index % kBlock]; }
         void push_back(const THeader& Header) {
-            if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique_for_overwrite<THeader[]>(kBlock));
+            if (FCount % kBlock == 0) {
+                FOwned.push_back(std::make_unique_for_overwrite<THeader[]>(kBlock));
+                FBlocks.push_back(FOwned.back().get());
+            }
             FBlocks[FCount / kBlock][FCount % kBlock] = Header;
             ++FCount;
         }
+        // Files every header in Table, in order (TSectionOffsets::AddKeptBlock):
+        // the blocks it takes over stay readable here for as long as it keeps
+        // them.
+        void FileIn(TSectionOffsets& Table) {
+            for (size_t b = 0; b < FBlocks.size(); ++b)
+                Table.AddKeptBlock(FOwned[b], std::min(kBlock, FCount - b * kBlock));
+        }
 
     private:
-        static constexpr size_t kBlock = 2048;
-        std::vector<std::unique_ptr<THeader[]>> FBlocks;
+        static constexpr size_t kBlock = TSectionOffsets::EntryBlock;
+        // Empty for a block a table took over.
+        std::vector<std::unique_ptr<THeader[]>> FOwned;
+        std::vector<THeader*> FBlocks;
         size_t FCount = 0;
     };
     struct TPart {
@@ -237,10 +247,14 @@ private:
                 } else if (i + lineUnits < units && u[i + lineUnits] == 0) {
                     return;
                 }
-                const QStringView name(line + 1, qsizetype(std::max<int64_t>(lineUnits - 2, 0)));
-                Part.Headers.push_back({(lineStart + lineUnits) * 2, TSectionOffsets::HashOf(name),
-                                        uint32_t(Part.Lines.size()), uint32_t(lineUnits)});
+                // The names are kept where they are put (never past the room made).
+                if (size_t(lineUnits) > Part.Lines.capacity() - Part.Lines.size()) return;
+                const char16_t* const name = Part.Lines.data() + Part.Lines.size() + 1;
                 Part.Lines.insert(Part.Lines.end(), line, line + lineUnits);
+                const uint32_t nameUnits = uint32_t(std::max<int64_t>(lineUnits - 2, 0));
+                Part.Headers.push_back({name, (lineStart + lineUnits) * 2,
+                                        TSectionOffsets::HashOf(QStringView(name, qsizetype(nameUnits))), nameUnits,
+                                        uint32_t(lineUnits)});
                 // The rest of the line holds no header.
                 i += lineUnits - 1;
             }
@@ -310,20 +324,18 @@ public:
     }
 
     // The headers in file order (after FinishedFor).
+    // (The table may have taken out those in front of the first one taken.)
     struct THeaderAt {
         const TSectionHeaderScan::THeader* Header;
-        const char16_t* Lines;
-        QStringView Line() const { return QStringView(Lines + Header->LineStart, qsizetype(Header->LineLength)); }
-        QStringView Name() const {
-            const QStringView line = Line();
-            return line.mid(1, line.size() - 2);
-        }
+        int64_t Behind() const { return Header->Offset; }
+        QStringView Line() const { return TSectionHeaderScan::LineOf(*Header); }
+        QStringView Name() const { return QStringView(Header->Name, qsizetype(Header->NameLength)); }
     };
     size_t Count() const { return FCount; }
     THeaderAt At(size_t Index) const {
         size_t p = FFiled.size() - 1;
         while (FFiled[p].First > Index) --p;
-        return {&(*FFiled[p].Headers)[Index - FFiled[p].First], FFiled[p].Lines};
+        return {&(*FFiled[p].Headers)[Index - FFiled[p].First]};
     }
     // Whether Holds is true for a header from First on (in file order).
     template <typename F>
@@ -331,7 +343,7 @@ public:
         for (const TFiled& filed : FFiled) {
             const size_t count = filed.Headers->size();
             for (size_t i = First > filed.First ? First - filed.First : 0; i < count; ++i)
-                if (Holds(THeaderAt{&(*filed.Headers)[i], filed.Lines})) return true;
+                if (Holds(THeaderAt{&(*filed.Headers)[i]})) return true;
         }
         return false;
     }
@@ -340,12 +352,12 @@ public:
         size_t low = 0, high = FCount;
         while (low < high) {
             const size_t mid = low + (high - low) / 2;
-            if (At(mid).Header->Behind < Behind)
+            if (At(mid).Behind() < Behind)
                 low = mid + 1;
             else
                 high = mid;
         }
-        return low < FCount && At(low).Header->Behind == Behind ? low : FCount;
+        return low < FCount && At(low).Behind() == Behind ? low : FCount;
     }
     TSectionOffsets& Table() { return FTable; }
 
@@ -367,15 +379,12 @@ private:
                 // The table made large enough at once for as many headers
                 // as the first part's share promises, not grown step by step.
                 if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
-                // The headers stay in the part, its lines in the table.
-                FFiled.push_back({&part.Headers, part.Lines.data(), FCount});
+                // Filed as the reader's scan files a header it passes, the
+                // name left where the finder put it, in the lines the table
+                // keeps.
+                FFiled.push_back({&part.Headers, FCount});
                 FCount += part.Headers.size();
-                for (size_t i = 0; i < part.Headers.size(); ++i) {
-                    const TSectionHeaderScan::THeader& h = part.Headers[i];
-                    // Filed as the reader's scan files a header it passes,
-                    // the name left where the finder put it.
-                    FTable.AddKept(THeaderAt{&h, part.Lines.data()}.Name(), h.Hash, h.Behind);
-                }
+                part.Headers.FileIn(FTable);
                 FTable.KeepNames(std::move(part.Lines));
                 if (!part.Complete) return;
             }
@@ -401,11 +410,10 @@ private:
     const std::function<void()> FThen;
     TPlatformFileStamp FStamp;
     std::optional<TSectionHeaderScan> FScan;
-    // The parts filed, each with its lines and the number of its first
-    // header; FCount headers in all.
+    // The parts filed, each with the number of its first header; FCount
+    // headers in all.
     struct TFiled {
         const TSectionHeaderScan::THeaders* Headers;
-        const char16_t* Lines;
         size_t First;
     };
     std::vector<TFiled> FFiled;
@@ -473,7 +481,7 @@ size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
 void TSectionOffsets::Reserve(size_t Count) {
     if (!Empty() || Count > kSlotIndexMask / 4) return;
     size_t slotCount = 64;
-    while (slotCount < Count * 2) slotCount *= 2;
+    while (slotCount * 3 < Count * 4) slotCount *= 2;
     if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
 }
 
@@ -509,12 +517,44 @@ void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
 
 void TSectionOffsets::AddKept(QStringView Name, uint64_t Hash, int64_t Offset) {
     if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(Hash)) & (FSlots.size() - 1)]);
-    FPending[FPendingCount++] = {reinterpret_cast<const char16_t*>(Name.utf16()), Offset, Hash, uint32_t(Name.size())};
+    FPending[FPendingCount++] = {reinterpret_cast<const char16_t*>(Name.utf16()), Offset, Hash, uint32_t(Name.size()),
+                                 0};
     if (FPendingCount == kPendingMax) EnterPending();
 }
 
 void TSectionOffsets::KeepNames(std::vector<char16_t>&& Names) {
     if (!Names.empty()) FKeptNames.push_back(std::move(Names));
+}
+
+void TSectionOffsets::AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Count) {
+    if (FPendingCount > 0) EnterPending();
+    size_t entered = 0;
+    if (Count == EntryBlock && FEntryCount % EntryBlock == 0 && FEntryCount + Count < kSlotIndexMask - 1) {
+        while (!RoomFor(FEntryCount + Count)) Grow();
+        // Entered in place, in the order they come, until a name is held.
+        const TEntry* const entries = Block.get();
+        FEntryBlocks.push_back(std::move(Block));
+        for (; entered < Count; ++entered) {
+            const TEntry& e = entries[entered];
+            const size_t slot = SlotOf(QStringView(e.Name, qsizetype(e.NameLength)), e.Hash);
+            if (FSlots[slot] != 0) break;
+            FSlots[slot] = (e.Hash & ~kSlotIndexMask) | (FEntryCount + entered + 1);
+        }
+        if (entered == Count) {
+            FEntryCount += Count;
+            return;
+        }
+        // The block goes back as it came; the table goes on with a copy of
+        // the entries in front of that name.
+        auto copy = std::make_unique_for_overwrite<TEntry[]>(EntryBlock);
+        std::memcpy(copy.get(), entries, entered * sizeof(TEntry));
+        Block = std::exchange(FEntryBlocks.back(), std::move(copy));
+        FEntryCount += entered;
+    }
+    for (size_t i = entered; i < Count; ++i) {
+        const TEntry& e = Block[i];
+        AddKept(QStringView(e.Name, qsizetype(e.NameLength)), e.Hash, e.Offset);
+    }
 }
 
 void TSectionOffsets::EnterPending() {
@@ -523,7 +563,7 @@ void TSectionOffsets::EnterPending() {
         const TEntry& p = FPending[i];
         // Entry numbers must fit the low half of a slot.
         if (FEntryCount >= kSlotIndexMask - 1) return;
-        if ((FEntryCount + 1) * 2 > FSlots.size()) Grow();
+        if (!RoomFor(FEntryCount + 1)) Grow();
         const QStringView name(p.Name, qsizetype(p.NameLength));
         const size_t slot = SlotOf(name, p.Hash);
         if (FSlots[slot] != 0) {
@@ -532,8 +572,7 @@ void TSectionOffsets::EnterPending() {
             if (e.Offset < 0) e.Offset = p.Offset;
             continue;
         }
-        if (FEntryCount % kEntryBlock == 0)
-            FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
+        if (FEntryCount % EntryBlock == 0) FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(EntryBlock));
         Entry(FEntryCount++) = p;
         FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
     }
@@ -654,7 +693,7 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     const size_t count = ahead->Count();
     // The line the scan met is a header found (the whole line).
     const size_t first = ahead->EndingAt(Behind);
-    if (first == count || ahead->At(first).Header->LineLength != size_t(Line.size())) return false;
+    if (first == count || ahead->At(first).Line().size() != Line.size()) return false;
     // A scan that meets its section stops there.
     if (ahead->AnyFrom(first + 1, [&Section](const TSectionHeadersAhead::THeaderAt& At) {
             return SameAsciiNoCase(At.Name(), Section);
@@ -673,7 +712,7 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     for (size_t k = 0; k < first; ++k) table.Take(ahead->At(k).Name());
     // The progress window as the scan tells it, at its first header and its last.
     const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
-        FileStream->SetPosition(At.Header->Behind);
+        FileStream->SetPosition(At.Behind());
         if (ProgressWanted())
             ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          At.Name().toString() + QStringLiteral("] to cache)"));
@@ -725,10 +764,10 @@ TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QStr
         const TSectionHeaderScan::TPart& part = scan->Part(p);
         for (size_t h = 0; h < part.Headers.size(); ++h) {
             const TSectionHeaderScan::THeader& header = part.Headers[h];
-            const int64_t behind = header.Behind;
+            const int64_t behind = header.Offset;
             FileStream->SetPosition(behind);
             last = behind;
-            const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
+            const QStringView line = TSectionHeaderScan::LineOf(header);
             if (TakeSectionHeader(line, behind, Section)) return TScanInParts::Found;
             ++FSearchRangeLines;
         }
