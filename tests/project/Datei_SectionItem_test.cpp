@@ -21,9 +21,11 @@
 #include <chrono>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -959,8 +961,9 @@ namespace {
 // repeated item and section names, items without "=" or without a name,
 // lone CR or LF and empty lines, sections without items, sections of more
 // items than are looked up in place, long values, values that are integers
-// or only look like them.
-QString ManySectionsText(int Sections) {
+// or only look like them. RepeatAName: one section name comes again every
+// 997 sections.
+QString ManySectionsText(int Sections, bool RepeatAName = true) {
     const QString numbers[] = {QStringLiteral("0"),
                                QStringLiteral("-0"),
                                QStringLiteral("-42"),
@@ -984,7 +987,7 @@ QString ManySectionsText(int Sections) {
     QString text;
     for (int k = 0; k < Sections; ++k) {
         const auto lineBreak = [&] { return breaks[random.bounded(6)]; };
-        text += QStringLiteral("[S%1]").arg(k % 997 == 5 ? 5 : k) + lineBreak();
+        text += QStringLiteral("[S%1]").arg(RepeatAName && k % 997 == 5 ? 5 : k) + lineBreak();
         const int shape = random.bounded(20);
         if (shape == 0) continue;  // no items
         if (shape == 1) {
@@ -1047,6 +1050,76 @@ QStringList ReadManySections(const QString& File, int Sections, const std::funct
 }
 
 }  // namespace
+
+// A section table filed whole blocks of entries answers as one that had
+// their names added in turn: blocks of new names are taken over as they
+// are; a block holding a name filed before (taken out since, or not, as its
+// first entry or later) or one name twice, and a block behind a part one,
+// are filed one by one and come back unchanged.
+TEST(SectionOffsetsTest, BlocksFiledAnswerAsTheirNamesAddedInTurn) {
+    constexpr int kBlock = int(TSectionOffsets::EntryBlock);
+    const auto names = [](int From, int Count, std::vector<std::pair<int, int>> Changed = {}) {
+        std::vector<int> run(static_cast<size_t>(Count));
+        for (int i = 0; i < Count; ++i) run[size_t(i)] = From + i;
+        for (const auto& [at, name] : Changed) run[size_t(at)] = name;
+        return run;
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::vector<int>> Blocks;
+        // Taken out of both tables behind the first block (-1: none).
+        int TakenBetween;
+        int TakenOver;
+    } cases[] = {
+        {"new names", {names(0, kBlock), names(kBlock, kBlock), names(2 * kBlock, 300)}, -1, 2},
+        {"a name held", {names(0, kBlock), names(kBlock, kBlock, {{500, 7}})}, -1, 1},
+        {"a name held first", {names(0, kBlock), names(kBlock, kBlock, {{0, 0}})}, -1, 1},
+        {"a name taken out and filed again", {names(0, kBlock), names(kBlock, kBlock, {{3, 5}})}, 5, 1},
+        {"a name twice in a block", {names(0, kBlock, {{900, 10}}), names(kBlock, kBlock)}, -1, 0},
+        {"behind a part block", {names(0, 300), names(300, kBlock), names(300 + kBlock, kBlock)}, -1, 0},
+    };
+    std::vector<QString> texts;
+    for (int i = 0; i < 4 * kBlock; ++i) texts.push_back(QStringLiteral("Command_%1").arg(i));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSectionOffsets added, filed;
+        int64_t offset = 0;
+        int takenOver = 0;
+        for (size_t b = 0; b < c.Blocks.size(); ++b) {
+            const std::vector<int>& block = c.Blocks[b];
+            auto entries = std::make_unique<TSectionOffsets::TEntry[]>(size_t(kBlock));
+            for (size_t i = 0; i < block.size(); ++i) {
+                const QString& name = texts[size_t(block[i])];
+                offset += 2;
+                added.Add(name, offset);
+                entries[i] = {reinterpret_cast<const char16_t*>(name.utf16()), offset, TSectionOffsets::HashOf(name),
+                              uint32_t(name.size()), uint32_t(i)};
+            }
+            std::vector<TSectionOffsets::TEntry> before(entries.get(), entries.get() + block.size());
+            filed.AddKeptBlock(entries, block.size());
+            if (!entries) {
+                ++takenOver;
+            } else {
+                for (size_t i = 0; i < block.size(); ++i)
+                    ASSERT_TRUE(std::memcmp(&entries[i], &before[i], sizeof(TSectionOffsets::TEntry)) == 0) << i;
+            }
+            if (b == 0 && c.TakenBetween >= 0) {
+                const QString& name = texts[size_t(c.TakenBetween)];
+                ASSERT_EQ(added.Take(name), filed.Take(name));
+            }
+        }
+        EXPECT_EQ(takenOver, c.TakenOver);
+        // Backwards first (each name looked up), then in order; every name
+        // twice, the second time taken out already.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = int(texts.size()) - 1; i >= int(texts.size()) / 2; --i)
+                ASSERT_EQ(added.Take(texts[size_t(i)]), filed.Take(texts[size_t(i)])) << i;
+            for (int i = 0; i < int(texts.size()) / 2; ++i)
+                ASSERT_EQ(added.Take(texts[size_t(i)]), filed.Take(texts[size_t(i)])) << i;
+        }
+        ASSERT_EQ(filed.Take(QStringLiteral("Absent")), -1);
+    }
+}
 
 // A large file's sections parsed ahead on the parser's thread, and the
 // headers a long scan has found by threads, answer every lookup as the
@@ -1145,11 +1218,13 @@ QStringList ReadAfterAMissingSection(const QString& File, const QStringList& Bef
 // sections read first, one of whose names a later header repeats, with a
 // zero unit in a value or in a header, a stray odd byte, a long header, a
 // last line without a line end, a file that has the section asked for
-// after all, and a file rewritten after the finder began. The reader that takes them asks the clock for its progress
+// after all, names never repeated or one repeated a thousand headers on, and
+// a file rewritten after the finder began. The reader that takes them asks the clock for its progress
 // once or twice, not once per thousandth of the file.
 TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
     constexpr int kSections = 9000;
     const QString text = ManySectionsText(kSections);
+    const QString unique = ManySectionsText(kSections, false);
     const QString front = QStringLiteral("[Front]\r\na=first\r\n[Next]\r\na=next\r\n");
     const struct {
         const char* Name;
@@ -1177,6 +1252,12 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
          {},
          true},
         {"no last line end", WideFile(text + QStringLiteral("[S%1]\r\na=last").arg(kSections)), {}, true},
+        {"no name repeated", WideFile(unique), {}, true},
+        {"a name repeated in the first part",
+         WideFile(unique.left(unique.size() / 8) + QStringLiteral("\r\n[S3]\r\na=again\r\n") +
+                  unique.mid(unique.size() / 8)),
+         {},
+         true},
     };
     RecordingProgress progress;
     int64_t ticks = 1000;
