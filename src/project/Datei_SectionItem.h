@@ -164,10 +164,10 @@ public:
     void AddKept(QStringView Name, uint64_t Hash, int64_t Offset);
     // Keeps the block holding the names of AddKept.
     void KeepNames(std::vector<char16_t>&& Names);
-    // AddKept for the Count entries of Block in order (Offset, Hash and
-    // NameLength set; Extra is kept). A table whose entries fill whole
-    // blocks takes a full Block of names neither held nor repeated over as
-    // it is, Block left empty; else Block stays the caller's, unchanged.
+    // AddKept for the first Count entries of Block (EntryBlock long) in
+    // order, Extra left as it is. A Block of names neither held nor repeated
+    // is taken over as it is (the room behind its entries the table's),
+    // Block left empty; else Block stays the caller's, unchanged.
     void AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Count);
     // Takes Name out and answers its offset; -1 when it is not held.
     int64_t Take(QStringView Name);
@@ -208,7 +208,12 @@ private:
     // Likewise for the names.
     static constexpr size_t kNameBlockUnits = 8192;
     std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
+    // The entry numbers used; a block taken over begins a block of its own,
+    // so the room left in the one in front holds no entries (kNoEntry).
     size_t FEntryCount = 0;
+    // The entries held.
+    size_t FEntriesHeld = 0;
+    static constexpr uint32_t kNoEntry = 0xffffffffu;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
     std::vector<uint64_t> FSlots;

@@ -446,6 +446,7 @@ void TSectionOffsets::Clear() {
     FEntryBlocks.clear();
     FEntryBlocks.shrink_to_fit();
     FEntryCount = 0;
+    FEntriesHeld = 0;
     FSlots = {};
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
@@ -489,6 +490,7 @@ void TSectionOffsets::Grow() {
     FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
     const size_t mask = FSlots.size() - 1;
     for (size_t i = 0; i < FEntryCount; ++i) {
+        if (Entry(i).NameLength == kNoEntry) continue;
         const uint64_t hash = Entry(i).Hash;
         size_t slot = size_t(uint32_t(hash)) & mask;
         while (FSlots[slot] != 0) slot = (slot + 1) & mask;
@@ -528,20 +530,26 @@ void TSectionOffsets::KeepNames(std::vector<char16_t>&& Names) {
 
 void TSectionOffsets::AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Count) {
     if (FPendingCount > 0) EnterPending();
+    static constexpr TEntry kNone{nullptr, -1, 0, kNoEntry, 0};
     size_t entered = 0;
-    if (Count == EntryBlock && FEntryCount % EntryBlock == 0 && FEntryCount + Count < kSlotIndexMask - 1) {
-        while (!RoomFor(FEntryCount + Count)) Grow();
+    const size_t first = FEntryBlocks.size() * EntryBlock;
+    if (Count > 0 && Count <= EntryBlock && first + EntryBlock < kSlotIndexMask - 1) {
+        while (!RoomFor(FEntriesHeld + Count)) Grow();
+        // The room left in the last block stays empty.
+        for (; FEntryCount < first; ++FEntryCount) Entry(FEntryCount) = kNone;
         // Entered in place, in the order they come, until a name is held.
-        const TEntry* const entries = Block.get();
+        TEntry* const entries = Block.get();
         FEntryBlocks.push_back(std::move(Block));
         for (; entered < Count; ++entered) {
             const TEntry& e = entries[entered];
             const size_t slot = SlotOf(QStringView(e.Name, qsizetype(e.NameLength)), e.Hash);
             if (FSlots[slot] != 0) break;
-            FSlots[slot] = (e.Hash & ~kSlotIndexMask) | (FEntryCount + entered + 1);
+            FSlots[slot] = (e.Hash & ~kSlotIndexMask) | (first + entered + 1);
         }
         if (entered == Count) {
-            FEntryCount += Count;
+            std::fill(entries + Count, entries + EntryBlock, kNone);
+            FEntryCount = first + EntryBlock;
+            FEntriesHeld += Count;
             return;
         }
         // The block goes back as it came; the table goes on with a copy of
@@ -549,7 +557,8 @@ void TSectionOffsets::AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Coun
         auto copy = std::make_unique_for_overwrite<TEntry[]>(EntryBlock);
         std::memcpy(copy.get(), entries, entered * sizeof(TEntry));
         Block = std::exchange(FEntryBlocks.back(), std::move(copy));
-        FEntryCount += entered;
+        FEntryCount = first + entered;
+        FEntriesHeld += entered;
     }
     for (size_t i = entered; i < Count; ++i) {
         const TEntry& e = Block[i];
@@ -563,7 +572,7 @@ void TSectionOffsets::EnterPending() {
         const TEntry& p = FPending[i];
         // Entry numbers must fit the low half of a slot.
         if (FEntryCount >= kSlotIndexMask - 1) return;
-        if (!RoomFor(FEntryCount + 1)) Grow();
+        if (!RoomFor(FEntriesHeld + 1)) Grow();
         const QStringView name(p.Name, qsizetype(p.NameLength));
         const size_t slot = SlotOf(name, p.Hash);
         if (FSlots[slot] != 0) {
@@ -574,6 +583,7 @@ void TSectionOffsets::EnterPending() {
         }
         if (FEntryCount % EntryBlock == 0) FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(EntryBlock));
         Entry(FEntryCount++) = p;
+        ++FEntriesHeld;
         FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
     }
 }
