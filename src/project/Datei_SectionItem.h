@@ -141,21 +141,6 @@ constexpr uint32_t SectionItemNoLimit = UINT32_MAX;
 // allocation for each and no copy of what it entered before.
 class TSectionOffsets {
 public:
-    // A name's entry; Extra is its filer's own (the table neither reads nor
-    // changes it).
-    struct TEntry {
-        const char16_t* Name;
-        // -1 once taken; an entry taken stays in the table for a later Add.
-        int64_t Offset;
-        uint64_t Hash;
-        uint32_t NameLength;
-        uint32_t Extra;
-    };
-    // The entries a table keeps in one block: small enough for the many
-    // small files read, large enough that a file of many sections asks for
-    // few.
-    static constexpr size_t EntryBlock = 1024;
-
     void Clear();
     // Keeps Offset (>= 0) for Name unless Name is held.
     void Add(QStringView Name, int64_t Offset);
@@ -164,11 +149,6 @@ public:
     void AddKept(QStringView Name, uint64_t Hash, int64_t Offset);
     // Keeps the block holding the names of AddKept.
     void KeepNames(std::vector<char16_t>&& Names);
-    // AddKept for the first Count entries of Block (EntryBlock long) in
-    // order, Extra left as it is. A Block of names neither held nor repeated
-    // is taken over as it is (the room behind its entries the table's),
-    // Block left empty; else Block stays the caller's, unchanged.
-    void AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Count);
     // Takes Name out and answers its offset; -1 when it is not held.
     int64_t Take(QStringView Name);
     // Nothing was added since the last Clear.
@@ -180,16 +160,21 @@ public:
     static uint64_t HashOf(QStringView Name);
 
 private:
+    struct TEntry {
+        const char16_t* Name;
+        // -1 once taken; an entry taken stays in the table for a later Add.
+        int64_t Offset;
+        uint64_t Hash;
+        uint32_t NameLength;
+    };
     // The slot holding Name, or the empty slot where it would go.
     size_t SlotOf(QStringView Name, uint64_t Hash) const;
     static bool Holds(const TEntry& E, QStringView Name) {
         return E.NameLength == size_t(Name.size()) &&
                SameNameBytes(Name.utf16(), E.Name, E.NameLength * sizeof(char16_t));
     }
-    TEntry& Entry(size_t Index) { return FEntryBlocks[Index / EntryBlock][Index % EntryBlock]; }
-    const TEntry& Entry(size_t Index) const { return FEntryBlocks[Index / EntryBlock][Index % EntryBlock]; }
-    // The slots hold Entries at most three quarters full.
-    bool RoomFor(size_t Entries) const { return Entries * 4 <= FSlots.size() * 3; }
+    TEntry& Entry(size_t Index) { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
+    const TEntry& Entry(size_t Index) const { return FEntryBlocks[Index / kEntryBlock][Index % kEntryBlock]; }
     void Grow();
     // A copy of Name in the name blocks.
     const char16_t* KeepName(QStringView Name);
@@ -205,15 +190,12 @@ private:
     TEntry FPending[kPendingMax];
     size_t FPendingCount = 0;
 
-    // Likewise for the names.
+    // Small enough for the many small files read, large enough that a file
+    // of many sections asks for few.
+    static constexpr size_t kEntryBlock = 1024;
     static constexpr size_t kNameBlockUnits = 8192;
     std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
-    // The entry numbers used; a block taken over begins a block of its own,
-    // so the room left in the one in front holds no entries (kNoEntry).
     size_t FEntryCount = 0;
-    // The entries held.
-    size_t FEntriesHeld = 0;
-    static constexpr uint32_t kNoEntry = 0xffffffffu;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
     std::vector<uint64_t> FSlots;

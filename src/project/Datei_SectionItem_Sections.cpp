@@ -74,40 +74,30 @@ bool SameSectionName(const QString& A, const QString& B) {
 // finder takes or a failed read; the reader goes on from there itself.
 class TSectionHeaderScan {
 public:
-    // A header as a section table enters it: Offset behind the line's
-    // text, the name (within the line, in its part's Lines) and its hash;
-    // Extra the line's length.
-    using THeader = TSectionOffsets::TEntry;
-    static QStringView LineOf(const THeader& Header) { return QStringView(Header.Name - 1, qsizetype(Header.Extra)); }
-    // A part's headers in blocks that stay where they are, each one a block
-    // of a section table's entries: a list grown by copying would have the
-    // system provide fresh pages for each larger copy (and take back the
-    // smaller one), and a table filing them copies none it can take over.
+    struct THeader {
+        // Behind the header line's text; the name's TSectionOffsets::HashOf;
+        // the line in its part's Lines.
+        int64_t Behind;
+        uint64_t Hash;
+        uint32_t LineStart;
+        uint32_t LineLength;
+    };
+    // A part's headers in blocks that stay where they are: a list grown by
+    // copying would have the system provide fresh pages for each larger
+    // copy (and take back the smaller one), most of a part's time.
     class THeaders {
     public:
         size_t size() const { return FCount; }
         const THeader& operator[](size_t Index) const { return FBlocks[Index / kBlock][Index % kBlock]; }
         void push_back(const THeader& Header) {
-            if (FCount % kBlock == 0) {
-                FOwned.push_back(std::make_unique_for_overwrite<THeader[]>(kBlock));
-                FBlocks.push_back(FOwned.back().get());
-            }
+            if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique_for_overwrite<THeader[]>(kBlock));
             FBlocks[FCount / kBlock][FCount % kBlock] = Header;
             ++FCount;
         }
-        // Files every header in Table, in order (TSectionOffsets::AddKeptBlock):
-        // the blocks it takes over stay readable here for as long as it keeps
-        // them.
-        void FileIn(TSectionOffsets& Table) {
-            for (size_t b = 0; b < FBlocks.size(); ++b)
-                Table.AddKeptBlock(FOwned[b], std::min(kBlock, FCount - b * kBlock));
-        }
 
     private:
-        static constexpr size_t kBlock = TSectionOffsets::EntryBlock;
-        // Empty for a block a table took over.
-        std::vector<std::unique_ptr<THeader[]>> FOwned;
-        std::vector<THeader*> FBlocks;
+        static constexpr size_t kBlock = 2048;
+        std::vector<std::unique_ptr<THeader[]>> FBlocks;
         size_t FCount = 0;
     };
     struct TPart {
@@ -127,20 +117,24 @@ public:
         : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
-        const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
+        const int64_t threads = kThreads;
         // The parts are taken in order, and a thread finds a part's headers
         // in about twice the time the reader takes them: the first part is
         // short, so the reader begins soon, and each later one half as long
         // again as the one before, so it is found while the reader takes
         // those in front of it.
         double weights = 0;
-        for (int64_t k = 0; k < threads; ++k) weights += std::pow(kPartGrowth, double(k));
+        for (double k = 0, g = 1; k < double(threads); ++k, g *= kPartGrowth) weights += g;
         const double units = double(end - first);
-        for (int64_t b = first, k = 0; b < end; ++k) {
+        double growth = 1;
+        // A first part found here, with every part waited for, is at most
+        // its share of a short stretch: the other parts' threads begin
+        // later.
+        for (int64_t b = first, k = 0; b < end; ++k, growth *= kPartGrowth) {
             const int64_t partUnits =
-                k == threads - 1
-                    ? end - b
-                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+                k == threads - 1      ? end - b
+                : k == 0 && FirstHere ? std::min(kPieceUnits, std::max<int64_t>(1, int64_t(units * kFirstHereShare)))
+                                      : std::max<int64_t>(kPieceUnits, int64_t(units * growth / weights));
             FBounds.emplace_back(b, std::min(end, b + partUnits));
             b += partUnits;
         }
@@ -188,6 +182,10 @@ private:
     static constexpr int64_t kWindowUnits = int64_t(1) << 15;
     static constexpr int64_t kWindowTailUnits = 512;
     static constexpr double kPartGrowth = 1.5;
+    static constexpr double kFirstHereShare = 0.6;
+    // The threads asked at start-up, not by the open (a look at the system's
+    // files).
+    static inline const int64_t kThreads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
     // Header lines are short; a longer one is left to the reader.
     static constexpr int64_t kLongestHeaderUnits = int64_t(1) << 16;
 
@@ -247,14 +245,10 @@ private:
                 } else if (i + lineUnits < units && u[i + lineUnits] == 0) {
                     return;
                 }
-                // The names are kept where they are put (never past the room made).
-                if (size_t(lineUnits) > Part.Lines.capacity() - Part.Lines.size()) return;
-                const char16_t* const name = Part.Lines.data() + Part.Lines.size() + 1;
+                const QStringView name(line + 1, qsizetype(std::max<int64_t>(lineUnits - 2, 0)));
+                Part.Headers.push_back({(lineStart + lineUnits) * 2, TSectionOffsets::HashOf(name),
+                                        uint32_t(Part.Lines.size()), uint32_t(lineUnits)});
                 Part.Lines.insert(Part.Lines.end(), line, line + lineUnits);
-                const uint32_t nameUnits = uint32_t(std::max<int64_t>(lineUnits - 2, 0));
-                Part.Headers.push_back({name, (lineStart + lineUnits) * 2,
-                                        TSectionOffsets::HashOf(QStringView(name, qsizetype(nameUnits))), nameUnits,
-                                        uint32_t(lineUnits)});
                 // The rest of the line holds no header.
                 i += lineUnits - 1;
             }
@@ -324,18 +318,20 @@ public:
     }
 
     // The headers in file order (after FinishedFor).
-    // (The table may have taken out those in front of the first one taken.)
     struct THeaderAt {
         const TSectionHeaderScan::THeader* Header;
-        int64_t Behind() const { return Header->Offset; }
-        QStringView Line() const { return TSectionHeaderScan::LineOf(*Header); }
-        QStringView Name() const { return QStringView(Header->Name, qsizetype(Header->NameLength)); }
+        const char16_t* Lines;
+        QStringView Line() const { return QStringView(Lines + Header->LineStart, qsizetype(Header->LineLength)); }
+        QStringView Name() const {
+            const QStringView line = Line();
+            return line.mid(1, line.size() - 2);
+        }
     };
     size_t Count() const { return FCount; }
     THeaderAt At(size_t Index) const {
         size_t p = FFiled.size() - 1;
         while (FFiled[p].First > Index) --p;
-        return {&(*FFiled[p].Headers)[Index - FFiled[p].First]};
+        return {&(*FFiled[p].Headers)[Index - FFiled[p].First], FFiled[p].Lines};
     }
     // Whether Holds is true for a header from First on (in file order).
     template <typename F>
@@ -343,7 +339,7 @@ public:
         for (const TFiled& filed : FFiled) {
             const size_t count = filed.Headers->size();
             for (size_t i = First > filed.First ? First - filed.First : 0; i < count; ++i)
-                if (Holds(THeaderAt{&(*filed.Headers)[i]})) return true;
+                if (Holds(THeaderAt{&(*filed.Headers)[i], filed.Lines})) return true;
         }
         return false;
     }
@@ -352,12 +348,12 @@ public:
         size_t low = 0, high = FCount;
         while (low < high) {
             const size_t mid = low + (high - low) / 2;
-            if (At(mid).Behind() < Behind)
+            if (At(mid).Header->Behind < Behind)
                 low = mid + 1;
             else
                 high = mid;
         }
-        return low < FCount && At(low).Behind() == Behind ? low : FCount;
+        return low < FCount && At(low).Header->Behind == Behind ? low : FCount;
     }
     TSectionOffsets& Table() { return FTable; }
 
@@ -379,12 +375,15 @@ private:
                 // The table made large enough at once for as many headers
                 // as the first part's share promises, not grown step by step.
                 if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
-                // Filed as the reader's scan files a header it passes, the
-                // name left where the finder put it, in the lines the table
-                // keeps.
-                FFiled.push_back({&part.Headers, FCount});
+                // The headers stay in the part, its lines in the table.
+                FFiled.push_back({&part.Headers, part.Lines.data(), FCount});
                 FCount += part.Headers.size();
-                part.Headers.FileIn(FTable);
+                for (size_t i = 0; i < part.Headers.size(); ++i) {
+                    const TSectionHeaderScan::THeader& h = part.Headers[i];
+                    // Filed as the reader's scan files a header it passes,
+                    // the name left where the finder put it.
+                    FTable.AddKept(THeaderAt{&h, part.Lines.data()}.Name(), h.Hash, h.Behind);
+                }
                 FTable.KeepNames(std::move(part.Lines));
                 if (!part.Complete) return;
             }
@@ -410,10 +409,11 @@ private:
     const std::function<void()> FThen;
     TPlatformFileStamp FStamp;
     std::optional<TSectionHeaderScan> FScan;
-    // The parts filed, each with the number of its first header; FCount
-    // headers in all.
+    // The parts filed, each with its lines and the number of its first
+    // header; FCount headers in all.
     struct TFiled {
         const TSectionHeaderScan::THeaders* Headers;
+        const char16_t* Lines;
         size_t First;
     };
     std::vector<TFiled> FFiled;
@@ -446,7 +446,6 @@ void TSectionOffsets::Clear() {
     FEntryBlocks.clear();
     FEntryBlocks.shrink_to_fit();
     FEntryCount = 0;
-    FEntriesHeld = 0;
     FSlots = {};
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
@@ -482,7 +481,7 @@ size_t TSectionOffsets::SlotOf(QStringView Name, uint64_t Hash) const {
 void TSectionOffsets::Reserve(size_t Count) {
     if (!Empty() || Count > kSlotIndexMask / 4) return;
     size_t slotCount = 64;
-    while (slotCount * 3 < Count * 4) slotCount *= 2;
+    while (slotCount < Count * 2) slotCount *= 2;
     if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
 }
 
@@ -490,7 +489,6 @@ void TSectionOffsets::Grow() {
     FSlots.assign(std::max<size_t>(64, FSlots.size() * 2), 0);
     const size_t mask = FSlots.size() - 1;
     for (size_t i = 0; i < FEntryCount; ++i) {
-        if (Entry(i).NameLength == kNoEntry) continue;
         const uint64_t hash = Entry(i).Hash;
         size_t slot = size_t(uint32_t(hash)) & mask;
         while (FSlots[slot] != 0) slot = (slot + 1) & mask;
@@ -519,51 +517,12 @@ void TSectionOffsets::Add(QStringView Name, int64_t Offset) {
 
 void TSectionOffsets::AddKept(QStringView Name, uint64_t Hash, int64_t Offset) {
     if (!FSlots.empty()) __builtin_prefetch(&FSlots[size_t(uint32_t(Hash)) & (FSlots.size() - 1)]);
-    FPending[FPendingCount++] = {reinterpret_cast<const char16_t*>(Name.utf16()), Offset, Hash, uint32_t(Name.size()),
-                                 0};
+    FPending[FPendingCount++] = {reinterpret_cast<const char16_t*>(Name.utf16()), Offset, Hash, uint32_t(Name.size())};
     if (FPendingCount == kPendingMax) EnterPending();
 }
 
 void TSectionOffsets::KeepNames(std::vector<char16_t>&& Names) {
     if (!Names.empty()) FKeptNames.push_back(std::move(Names));
-}
-
-void TSectionOffsets::AddKeptBlock(std::unique_ptr<TEntry[]>& Block, size_t Count) {
-    if (FPendingCount > 0) EnterPending();
-    static constexpr TEntry kNone{nullptr, -1, 0, kNoEntry, 0};
-    size_t entered = 0;
-    const size_t first = FEntryBlocks.size() * EntryBlock;
-    if (Count > 0 && Count <= EntryBlock && first + EntryBlock < kSlotIndexMask - 1) {
-        while (!RoomFor(FEntriesHeld + Count)) Grow();
-        // The room left in the last block stays empty.
-        for (; FEntryCount < first; ++FEntryCount) Entry(FEntryCount) = kNone;
-        // Entered in place, in the order they come, until a name is held.
-        TEntry* const entries = Block.get();
-        FEntryBlocks.push_back(std::move(Block));
-        for (; entered < Count; ++entered) {
-            const TEntry& e = entries[entered];
-            const size_t slot = SlotOf(QStringView(e.Name, qsizetype(e.NameLength)), e.Hash);
-            if (FSlots[slot] != 0) break;
-            FSlots[slot] = (e.Hash & ~kSlotIndexMask) | (first + entered + 1);
-        }
-        if (entered == Count) {
-            std::fill(entries + Count, entries + EntryBlock, kNone);
-            FEntryCount = first + EntryBlock;
-            FEntriesHeld += Count;
-            return;
-        }
-        // The block goes back as it came; the table goes on with a copy of
-        // the entries in front of that name.
-        auto copy = std::make_unique_for_overwrite<TEntry[]>(EntryBlock);
-        std::memcpy(copy.get(), entries, entered * sizeof(TEntry));
-        Block = std::exchange(FEntryBlocks.back(), std::move(copy));
-        FEntryCount = first + entered;
-        FEntriesHeld += entered;
-    }
-    for (size_t i = entered; i < Count; ++i) {
-        const TEntry& e = Block[i];
-        AddKept(QStringView(e.Name, qsizetype(e.NameLength)), e.Hash, e.Offset);
-    }
 }
 
 void TSectionOffsets::EnterPending() {
@@ -572,7 +531,7 @@ void TSectionOffsets::EnterPending() {
         const TEntry& p = FPending[i];
         // Entry numbers must fit the low half of a slot.
         if (FEntryCount >= kSlotIndexMask - 1) return;
-        if (!RoomFor(FEntriesHeld + 1)) Grow();
+        if ((FEntryCount + 1) * 2 > FSlots.size()) Grow();
         const QStringView name(p.Name, qsizetype(p.NameLength));
         const size_t slot = SlotOf(name, p.Hash);
         if (FSlots[slot] != 0) {
@@ -581,9 +540,9 @@ void TSectionOffsets::EnterPending() {
             if (e.Offset < 0) e.Offset = p.Offset;
             continue;
         }
-        if (FEntryCount % EntryBlock == 0) FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(EntryBlock));
+        if (FEntryCount % kEntryBlock == 0)
+            FEntryBlocks.push_back(std::make_unique_for_overwrite<TEntry[]>(kEntryBlock));
         Entry(FEntryCount++) = p;
-        ++FEntriesHeld;
         FSlots[slot] = (p.Hash & ~kSlotIndexMask) | FEntryCount;
     }
 }
@@ -703,7 +662,7 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     const size_t count = ahead->Count();
     // The line the scan met is a header found (the whole line).
     const size_t first = ahead->EndingAt(Behind);
-    if (first == count || ahead->At(first).Line().size() != Line.size()) return false;
+    if (first == count || ahead->At(first).Header->LineLength != size_t(Line.size())) return false;
     // A scan that meets its section stops there.
     if (ahead->AnyFrom(first + 1, [&Section](const TSectionHeadersAhead::THeaderAt& At) {
             return SameAsciiNoCase(At.Name(), Section);
@@ -722,7 +681,7 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     for (size_t k = 0; k < first; ++k) table.Take(ahead->At(k).Name());
     // The progress window as the scan tells it, at its first header and its last.
     const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
-        FileStream->SetPosition(At.Behind());
+        FileStream->SetPosition(At.Header->Behind);
         if (ProgressWanted())
             ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          At.Name().toString() + QStringLiteral("] to cache)"));
@@ -774,10 +733,10 @@ TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QStr
         const TSectionHeaderScan::TPart& part = scan->Part(p);
         for (size_t h = 0; h < part.Headers.size(); ++h) {
             const TSectionHeaderScan::THeader& header = part.Headers[h];
-            const int64_t behind = header.Offset;
+            const int64_t behind = header.Behind;
             FileStream->SetPosition(behind);
             last = behind;
-            const QStringView line = TSectionHeaderScan::LineOf(header);
+            const QStringView line(part.Lines.data() + header.LineStart, header.LineLength);
             if (TakeSectionHeader(line, behind, Section)) return TScanInParts::Found;
             ++FSearchRangeLines;
         }

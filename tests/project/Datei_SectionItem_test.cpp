@@ -21,11 +21,9 @@
 #include <chrono>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -1050,94 +1048,6 @@ QStringList ReadManySections(const QString& File, int Sections, const std::funct
 }
 
 }  // namespace
-
-// A section table filed blocks of entries answers as one that had their
-// names added in turn: blocks of new names, whole or not, are taken over as
-// they are, also behind names added one by one and in front of more; a
-// block holding a name filed before (taken out since, or not, as its first
-// entry or later) or one name twice is filed one by one and comes back
-// unchanged.
-TEST(SectionOffsetsTest, BlocksFiledAnswerAsTheirNamesAddedInTurn) {
-    constexpr int kBlock = int(TSectionOffsets::EntryBlock);
-    const auto names = [](int From, int Count, std::vector<std::pair<int, int>> Changed = {}) {
-        std::vector<int> run(static_cast<size_t>(Count));
-        for (int i = 0; i < Count; ++i) run[size_t(i)] = From + i;
-        for (const auto& [at, name] : Changed) run[size_t(at)] = name;
-        return run;
-    };
-    const struct {
-        const char* Name;
-        std::vector<std::vector<int>> Blocks;
-        // Taken out of both tables behind the first block (-1: none).
-        int TakenBetween;
-        int TakenOver;
-        // New names added one by one in front of the blocks and behind them.
-        int AddedFirst = 0;
-        int AddedAfter = 0;
-    } cases[] = {
-        {"new names", {names(0, kBlock), names(kBlock, kBlock), names(2 * kBlock, 300)}, -1, 3},
-        {"a name held", {names(0, kBlock), names(kBlock, kBlock, {{500, 7}})}, -1, 1, 0, 40},
-        {"a name held first", {names(0, kBlock), names(kBlock, kBlock, {{0, 0}})}, -1, 1},
-        {"a name taken out and filed again", {names(0, kBlock), names(kBlock, kBlock, {{3, 5}})}, 5, 1},
-        {"a name twice in a block", {names(0, kBlock, {{900, 10}}), names(kBlock, kBlock)}, -1, 1},
-        {"part blocks", {names(0, 300), names(300, 700), names(1000, kBlock), names(1000 + kBlock, 5)}, -1, 4},
-        {"a name held in a part block", {names(0, 300), names(300, 700, {{600, 299}}), names(1000, kBlock)}, 299, 2},
-        {"between names added one by one", {names(0, 500), names(500, kBlock)}, -1, 2, 30, 900},
-    };
-    std::vector<QString> texts;
-    for (int i = 0; i < 4 * kBlock; ++i) texts.push_back(QStringLiteral("Command_%1").arg(i));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TSectionOffsets added, filed;
-        int64_t offset = 0;
-        const auto addBoth = [&](int From, int Count) {
-            for (int i = From; i < From + Count; ++i) {
-                offset += 2;
-                added.Add(texts[size_t(i)], offset);
-                filed.Add(texts[size_t(i)], offset);
-            }
-        };
-        addBoth(3 * kBlock, c.AddedFirst);
-        int takenOver = 0;
-        for (size_t b = 0; b < c.Blocks.size(); ++b) {
-            const std::vector<int>& block = c.Blocks[b];
-            auto entries = std::make_unique<TSectionOffsets::TEntry[]>(size_t(kBlock));
-            for (size_t i = 0; i < block.size(); ++i) {
-                const QString& name = texts[size_t(block[i])];
-                offset += 2;
-                added.Add(name, offset);
-                entries[i] = {reinterpret_cast<const char16_t*>(name.utf16()), offset, TSectionOffsets::HashOf(name),
-                              uint32_t(name.size()), uint32_t(i)};
-            }
-            std::vector<TSectionOffsets::TEntry> before(entries.get(), entries.get() + block.size());
-            filed.AddKeptBlock(entries, block.size());
-            if (!entries) {
-                ++takenOver;
-            } else {
-                for (size_t i = 0; i < block.size(); ++i)
-                    ASSERT_TRUE(std::memcmp(&entries[i], &before[i], sizeof(TSectionOffsets::TEntry)) == 0) << i;
-            }
-            if (b == 0 && c.TakenBetween >= 0) {
-                const QString& name = texts[size_t(c.TakenBetween)];
-                ASSERT_EQ(added.Take(name), filed.Take(name));
-            }
-        }
-        addBoth(3 * kBlock + c.AddedFirst, c.AddedAfter);
-        EXPECT_EQ(takenOver, c.TakenOver);
-        // Backwards first (each name looked up), then in order, each one
-        // followed by the empty name (none was added); every name twice, the
-        // second time taken out already.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = int(texts.size()) - 1; i >= int(texts.size()) / 2; --i)
-                ASSERT_EQ(added.Take(texts[size_t(i)]), filed.Take(texts[size_t(i)])) << i;
-            for (int i = 0; i < int(texts.size()) / 2; ++i) {
-                ASSERT_EQ(added.Take(texts[size_t(i)]), filed.Take(texts[size_t(i)])) << i;
-                ASSERT_EQ(filed.Take(QString()), -1) << i;
-            }
-        }
-        ASSERT_EQ(filed.Take(QStringLiteral("Absent")), -1);
-    }
-}
 
 // A large file's sections parsed ahead on the parser's thread, and the
 // headers a long scan has found by threads, answer every lookup as the
