@@ -692,7 +692,7 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     FSearchRangeLines = uint32_t(std::min<size_t>(count - first, SectionItemNoLimit));
     FileStream->SetPosition(size);
     MaxSectionFilePosition = size;
-    // The finder's parts and list (megabytes for a large file) are freed on
+    // The finder's parts (megabytes for a large file) are freed on
     // the release thread: giving their pages back here would hold up the
     // open's first scan.
     ReaderRelease().Start([ahead = std::move(ahead)]() mutable { ahead.reset(); });
