@@ -82,8 +82,28 @@ public:
         uint32_t LineStart;
         uint32_t LineLength;
     };
+    // A part's headers in blocks that stay where they are: a list grown by
+    // copying would have the system provide fresh pages for each larger
+    // copy (and take back the smaller one), most of a part's time.
+    class THeaders {
+    public:
+        size_t size() const { return FCount; }
+        const THeader& operator[](size_t Index) const { return FBlocks[Index / kBlock][Index % kBlock]; }
+        void push_back(const THeader& Header) {
+            if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique_for_overwrite<THeader[]>(kBlock));
+            FBlocks[FCount / kBlock][FCount % kBlock] = Header;
+            ++FCount;
+        }
+
+    private:
+        static constexpr size_t kBlock = 2048;
+        std::vector<std::unique_ptr<THeader[]>> FBlocks;
+        size_t FCount = 0;
+    };
     struct TPart {
-        std::vector<THeader> Headers;
+        THeaders Headers;
+        // Made at once for the longest the part's lines can be: only the
+        // pages written are provided, and the lines are never copied.
         std::vector<char16_t> Lines;
         // Every header of the part is held (else those up to the first the
         // finder does not take).
@@ -97,20 +117,24 @@ public:
         : FFileName(FileName), FHandle(Handle), FFirstHere(FirstHere) {
         const int64_t first = From / 2 + 1;
         const int64_t end = Size / 2;
-        const int64_t threads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
+        const int64_t threads = kThreads;
         // The parts are taken in order, and a thread finds a part's headers
         // in about twice the time the reader takes them: the first part is
         // short, so the reader begins soon, and each later one half as long
         // again as the one before, so it is found while the reader takes
         // those in front of it.
         double weights = 0;
-        for (int64_t k = 0; k < threads; ++k) weights += std::pow(kPartGrowth, double(k));
+        for (double k = 0, g = 1; k < double(threads); ++k, g *= kPartGrowth) weights += g;
         const double units = double(end - first);
-        for (int64_t b = first, k = 0; b < end; ++k) {
+        double growth = 1;
+        // A first part found here, with every part waited for, is at most
+        // its share of a short stretch: the other parts' threads begin
+        // later.
+        for (int64_t b = first, k = 0; b < end; ++k, growth *= kPartGrowth) {
             const int64_t partUnits =
-                k == threads - 1
-                    ? end - b
-                    : std::max<int64_t>(kPieceUnits, int64_t(units * std::pow(kPartGrowth, double(k)) / weights));
+                k == threads - 1      ? end - b
+                : k == 0 && FirstHere ? std::min(kPieceUnits, std::max<int64_t>(1, int64_t(units * kFirstHereShare)))
+                                      : std::max<int64_t>(kPieceUnits, int64_t(units * growth / weights));
             FBounds.emplace_back(b, std::min(end, b + partUnits));
             b += partUnits;
         }
@@ -158,6 +182,10 @@ private:
     static constexpr int64_t kWindowUnits = int64_t(1) << 15;
     static constexpr int64_t kWindowTailUnits = 512;
     static constexpr double kPartGrowth = 1.5;
+    static constexpr double kFirstHereShare = 0.6;
+    // The threads asked at start-up, not by the open (a look at the system's
+    // files).
+    static inline const int64_t kThreads = std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, 8);
     // Header lines are short; a longer one is left to the reader.
     static constexpr int64_t kLongestHeaderUnits = int64_t(1) << 16;
 
@@ -184,6 +212,9 @@ private:
             return file.seek(FromUnit * 2) && file.read(reinterpret_cast<char*>(Into), Units * 2) == Units * 2;
         };
         const auto window = std::make_unique_for_overwrite<char16_t[]>(size_t(kWindowUnits + kWindowTailUnits + 1));
+        // Lines begin in [First, End) and do not overlap; the last one runs
+        // on for at most the longest header.
+        Part.Lines.reserve(size_t(End - First + kLongestHeaderUnits + 1));
         std::vector<char16_t> longLine;
         for (int64_t piece = First; piece < End; piece += kWindowUnits) {
             if (FStop.load(std::memory_order_relaxed)) return;
@@ -296,12 +327,33 @@ public:
             return line.mid(1, line.size() - 2);
         }
     };
-    const std::vector<THeaderAt>& Headers() const { return FHeaders; }
+    size_t Count() const { return FCount; }
+    THeaderAt At(size_t Index) const {
+        size_t p = FFiled.size() - 1;
+        while (FFiled[p].First > Index) --p;
+        return {&(*FFiled[p].Headers)[Index - FFiled[p].First], FFiled[p].Lines};
+    }
+    // Whether Holds is true for a header from First on (in file order).
+    template <typename F>
+    bool AnyFrom(size_t First, F&& Holds) const {
+        for (const TFiled& filed : FFiled) {
+            const size_t count = filed.Headers->size();
+            for (size_t i = First > filed.First ? First - filed.First : 0; i < count; ++i)
+                if (Holds(THeaderAt{&(*filed.Headers)[i], filed.Lines})) return true;
+        }
+        return false;
+    }
     // The header whose line's text ends at Behind; the count when none does.
     size_t EndingAt(int64_t Behind) const {
-        const auto it = std::partition_point(FHeaders.begin(), FHeaders.end(),
-                                             [Behind](const THeaderAt& H) { return H.Header->Behind < Behind; });
-        return it != FHeaders.end() && it->Header->Behind == Behind ? size_t(it - FHeaders.begin()) : FHeaders.size();
+        size_t low = 0, high = FCount;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (At(mid).Header->Behind < Behind)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low < FCount && At(low).Header->Behind == Behind ? low : FCount;
     }
     TSectionOffsets& Table() { return FTable; }
 
@@ -322,16 +374,15 @@ private:
                 TSectionHeaderScan::TPart& part = FScan->Part(p);
                 // The table made large enough at once for as many headers
                 // as the first part's share promises, not grown step by step.
-                if (p == 0 && part.Complete) {
-                    const size_t estimate = FScan->Estimate(part.Headers.size());
-                    FTable.Reserve(estimate);
-                    FHeaders.reserve(std::min(estimate, kMostHeadersReserved));
-                }
-                for (const TSectionHeaderScan::THeader& h : part.Headers) {
-                    const THeaderAt& at = FHeaders.emplace_back(THeaderAt{&h, part.Lines.data()});
+                if (p == 0 && part.Complete) FTable.Reserve(FScan->Estimate(part.Headers.size()));
+                // The headers stay in the part, its lines in the table.
+                FFiled.push_back({&part.Headers, part.Lines.data(), FCount});
+                FCount += part.Headers.size();
+                for (size_t i = 0; i < part.Headers.size(); ++i) {
+                    const TSectionHeaderScan::THeader& h = part.Headers[i];
                     // Filed as the reader's scan files a header it passes,
                     // the name left where the finder put it.
-                    FTable.AddKept(at.Name(), h.Hash, h.Behind);
+                    FTable.AddKept(THeaderAt{&h, part.Lines.data()}.Name(), h.Hash, h.Behind);
                 }
                 FTable.KeepNames(std::move(part.Lines));
                 if (!part.Complete) return;
@@ -353,15 +404,20 @@ private:
         ThensToRun.notify_all();
     }
 
-    // The list is made ready for no more headers than this at once.
-    static constexpr size_t kMostHeadersReserved = size_t(1) << 24;
-
     const QString FFileName;
     QFile FFile;
     const std::function<void()> FThen;
     TPlatformFileStamp FStamp;
     std::optional<TSectionHeaderScan> FScan;
-    std::vector<THeaderAt> FHeaders;
+    // The parts filed, each with its lines and the number of its first
+    // header; FCount headers in all.
+    struct TFiled {
+        const TSectionHeaderScan::THeaders* Headers;
+        const char16_t* Lines;
+        size_t First;
+    };
+    std::vector<TFiled> FFiled;
+    size_t FCount = 0;
     TSectionOffsets FTable;
     bool FComplete = false;
     std::atomic<bool> FStop{false};
@@ -603,24 +659,26 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     }
     const int64_t size = FileStream->Size();
     if (!ahead->FinishedFor(FileStream->Handle(), size)) return false;
-    const std::vector<TSectionHeadersAhead::THeaderAt>& headers = ahead->Headers();
+    const size_t count = ahead->Count();
     // The line the scan met is a header found (the whole line).
     const size_t first = ahead->EndingAt(Behind);
-    if (first == headers.size() || headers[first].Header->LineLength != size_t(Line.size())) return false;
+    if (first == count || ahead->At(first).Header->LineLength != size_t(Line.size())) return false;
     // A scan that meets its section stops there.
-    for (size_t i = first + 1; i < headers.size(); ++i)
-        if (SameAsciiNoCase(headers[i].Name(), Section)) return false;
+    if (ahead->AnyFrom(first + 1, [&Section](const TSectionHeadersAhead::THeaderAt& At) {
+            return SameAsciiNoCase(At.Name(), Section);
+        }))
+        return false;
     // The headers in front are none of the scan's: they are taken out of the
     // table, unless a later header has the name (the table filed the first).
     constexpr size_t kMostHeadersInFront = 64;
     if (first > kMostHeadersInFront) return false;
     for (size_t k = 0; k < first; ++k) {
-        const QStringView name = headers[k].Name();
-        for (size_t i = first; i < headers.size(); ++i)
-            if (headers[i].Name() == name) return false;
+        const QStringView name = ahead->At(k).Name();
+        if (ahead->AnyFrom(first, [name](const TSectionHeadersAhead::THeaderAt& At) { return At.Name() == name; }))
+            return false;
     }
     TSectionOffsets& table = ahead->Table();
-    for (size_t k = 0; k < first; ++k) table.Take(headers[k].Name());
+    for (size_t k = 0; k < first; ++k) table.Take(ahead->At(k).Name());
     // The progress window as the scan tells it, at its first header and its last.
     const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
         FileStream->SetPosition(At.Header->Behind);
@@ -628,13 +686,13 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
             ShowProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          At.Name().toString() + QStringLiteral("] to cache)"));
     };
-    tellProgress(headers[first]);
-    if (headers.size() - first > 1) tellProgress(headers.back());
+    tellProgress(ahead->At(first));
+    if (count - first > 1) tellProgress(ahead->At(count - 1));
     SectionList = std::move(table);
-    FSearchRangeLines = uint32_t(std::min<size_t>(headers.size() - first, SectionItemNoLimit));
+    FSearchRangeLines = uint32_t(std::min<size_t>(count - first, SectionItemNoLimit));
     FileStream->SetPosition(size);
     MaxSectionFilePosition = size;
-    // The finder's parts and list (megabytes for a large file) are freed on
+    // The finder's parts (megabytes for a large file) are freed on
     // the release thread: giving their pages back here would hold up the
     // open's first scan.
     ReaderRelease().Start([ahead = std::move(ahead)]() mutable { ahead.reset(); });
@@ -673,7 +731,8 @@ TSectionItemDatei::TScanInParts TSectionItemDatei::ScanHeadersInParts(const QStr
     int64_t last = from;
     for (size_t p = 0; p < scan->Parts(); ++p) {
         const TSectionHeaderScan::TPart& part = scan->Part(p);
-        for (const TSectionHeaderScan::THeader& header : part.Headers) {
+        for (size_t h = 0; h < part.Headers.size(); ++h) {
+            const TSectionHeaderScan::THeader& header = part.Headers[h];
             const int64_t behind = header.Behind;
             FileStream->SetPosition(behind);
             last = behind;

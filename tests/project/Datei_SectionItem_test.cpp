@@ -959,8 +959,9 @@ namespace {
 // repeated item and section names, items without "=" or without a name,
 // lone CR or LF and empty lines, sections without items, sections of more
 // items than are looked up in place, long values, values that are integers
-// or only look like them.
-QString ManySectionsText(int Sections) {
+// or only look like them. RepeatAName: one section name comes again every
+// 997 sections.
+QString ManySectionsText(int Sections, bool RepeatAName = true) {
     const QString numbers[] = {QStringLiteral("0"),
                                QStringLiteral("-0"),
                                QStringLiteral("-42"),
@@ -984,7 +985,7 @@ QString ManySectionsText(int Sections) {
     QString text;
     for (int k = 0; k < Sections; ++k) {
         const auto lineBreak = [&] { return breaks[random.bounded(6)]; };
-        text += QStringLiteral("[S%1]").arg(k % 997 == 5 ? 5 : k) + lineBreak();
+        text += QStringLiteral("[S%1]").arg(RepeatAName && k % 997 == 5 ? 5 : k) + lineBreak();
         const int shape = random.bounded(20);
         if (shape == 0) continue;  // no items
         if (shape == 1) {
@@ -1145,11 +1146,13 @@ QStringList ReadAfterAMissingSection(const QString& File, const QStringList& Bef
 // sections read first, one of whose names a later header repeats, with a
 // zero unit in a value or in a header, a stray odd byte, a long header, a
 // last line without a line end, a file that has the section asked for
-// after all, and a file rewritten after the finder began. The reader that takes them asks the clock for its progress
+// after all, names never repeated or one repeated a thousand headers on, and
+// a file rewritten after the finder began. The reader that takes them asks the clock for its progress
 // once or twice, not once per thousandth of the file.
 TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
     constexpr int kSections = 9000;
     const QString text = ManySectionsText(kSections);
+    const QString unique = ManySectionsText(kSections, false);
     const QString front = QStringLiteral("[Front]\r\na=first\r\n[Next]\r\na=next\r\n");
     const struct {
         const char* Name;
@@ -1177,6 +1180,12 @@ TEST_F(SectionItemTest, HeadersFoundAheadAnswerAsTheReadersOwnScan) {
          {},
          true},
         {"no last line end", WideFile(text + QStringLiteral("[S%1]\r\na=last").arg(kSections)), {}, true},
+        {"no name repeated", WideFile(unique), {}, true},
+        {"a name repeated in the first part",
+         WideFile(unique.left(unique.size() / 8) + QStringLiteral("\r\n[S3]\r\na=again\r\n") +
+                  unique.mid(unique.size() / 8)),
+         {},
+         true},
     };
     RecordingProgress progress;
     int64_t ticks = 1000;
