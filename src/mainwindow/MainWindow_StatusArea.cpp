@@ -29,11 +29,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,78 @@ TMehrSpurControl* ActiveControl() {
     TFormMehrspurEditor* window = TFormMehrspurEditor::Instance();
     return window ? window->ActiveMehrSpurControl() : nullptr;
 }
+
+// The hint line. Its layout takes no width from it (a long hint is cut at
+// the window's edge), only the height of its text, and a hint of one line
+// in its font's own characters (printable ASCII that the font has, not rich
+// text) is as high as any other such line: such a hint asks for the height
+// measured for one, and no width, without being laid out. The log's lines
+// (paths, say) would otherwise be laid out whole on every change only to be
+// measured. The line is measured when the label is made (and again once its
+// font or frame changed); any other text is measured as a label measures it.
+class THintLineLabel : public QLabel {
+public:
+    explicit THintLineLabel(QWidget* Parent) : QLabel(Parent) {
+        setText(QStringLiteral("x"));
+        (void)OneLineHeight();
+        setText(QString());
+    }
+
+    QSize sizeHint() const override { return OneLineHeight() ? QSize(0, FOneLine.Size.height()) : QLabel::sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return OneLineHeight() ? QSize(0, FOneLine.MinimumSize.height()) : QLabel::minimumSizeHint();
+    }
+
+private:
+    // What the height of a one-line hint depends on besides its text.
+    struct TKey {
+        QFont Font;
+        QMargins Margins;
+        int Margin = 0;
+        int Indent = 0;
+        int FrameWidth = 0;
+        Qt::Alignment Alignment;
+        QSize MinimumSize;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TOneLine {
+        std::optional<TKey> Key;
+        std::array<bool, 0x7f - 0x20> InFont{};  // of the printable ASCII characters
+        QSize Size;
+        QSize MinimumSize;
+        bool Measured = false;
+    };
+
+    // Whether the text is one line of the font's own characters; the first
+    // such text of the label's settings is measured, as a label measures it.
+    bool OneLineHeight() const {
+        const QString& Text = text();
+        if (Text.isEmpty() || wordWrap() || textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText)
+            return false;
+        TKey Key{font(), contentsMargins(), margin(), indent(), frameWidth(), alignment(), minimumSize()};
+        if (FOneLine.Key != Key) {
+            FOneLine = TOneLine();
+            const QFontMetrics Metrics(Key.Font);
+            for (char16_t C = 0x20; C < 0x7f; ++C) FOneLine.InFont[C - 0x20] = Metrics.inFont(QChar(C));
+            FOneLine.Key = std::move(Key);
+        }
+        bool Printed = false;
+        for (const QChar C : Text) {
+            const char16_t U = C.unicode();
+            if (U < 0x20 || U >= 0x7f || !FOneLine.InFont[U - 0x20]) return false;
+            Printed |= U != u' ';
+        }
+        if (!Printed || (textFormat() == Qt::AutoText && Qt::mightBeRichText(Text))) return false;
+        if (!FOneLine.Measured) {
+            FOneLine.Size = QLabel::sizeHint();
+            FOneLine.MinimumSize = QLabel::minimumSizeHint();
+            FOneLine.Measured = true;
+        }
+        return true;
+    }
+
+    mutable TOneLine FOneLine;
+};
 
 }  // namespace
 
@@ -556,7 +630,7 @@ TMainWindowStatusArea::TMainWindowStatusArea(TMainWindowTransport* Transport, QW
     ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
     ComboBox_Informations->setMinimumWidth(160);
     infos->addWidget(ComboBox_Informations);
-    StatusBar_Infos = new QLabel(Panel_Infos);
+    StatusBar_Infos = new THintLineLabel(Panel_Infos);
     StatusBar_Infos->setObjectName(QStringLiteral("StatusBar_Infos"));
     // A long hint is cut at the window's edge; it never widens the window.
     StatusBar_Infos->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -167,6 +167,35 @@ TEST_F(StatusArea, ALongHintNeverWidensTheWindow) {
     EXPECT_LE(Window->minimumSizeHint().width(), width);
 }
 
+// The hint line asks for the height a label of the same hint asks for,
+// whatever the hint: one line of plain characters (measured once), other
+// characters, more lines, rich text, only spaces, nothing. It asks for no
+// width for a plain line (its layout ignores the width).
+TEST_F(StatusArea, TheHintLineIsAsHighAsALabelOfItsHint) {
+    QLabel* line = Area->StatusBar_Infos;
+    QLabel label(line->parentWidget());
+    label.setSizePolicy(line->sizePolicy());
+    const QString path = QStringLiteral(" [ZEL Commandlist manager]: Opening project [/tmp/a/b.ZEL_Project]...");
+    for (const QString& hint :
+         {path, QStringLiteral("x"), path + QString(300, QLatin1Char('y')), QStringLiteral(" Gr\u00fc\u00dfe & \u6e2c\u8a66"),
+          QStringLiteral("first\nsecond"), QStringLiteral("<b>bold</b> <i>hint</i>"), QStringLiteral("   "), QString()}) {
+        SCOPED_TRACE(hint.toStdString());
+        line->setText(hint);
+        label.setText(hint);
+        EXPECT_EQ(line->sizeHint().height(), label.sizeHint().height());
+        EXPECT_EQ(line->minimumSizeHint().height(), label.minimumSizeHint().height());
+    }
+    line->setText(path);
+    EXPECT_EQ(line->sizeHint().width(), 0);
+    // A hint in a larger font is measured anew.
+    QFont larger = line->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    line->setFont(larger);
+    label.setFont(larger);
+    label.setText(path);
+    EXPECT_EQ(line->sizeHint().height(), label.sizeHint().height());
+}
+
 TEST_F(StatusArea, TypedAreaAndLocatorTimes) {
     OpenProject();
     TMehrSpurControl* control = Window->ActiveMehrSpurControl();

@@ -2,6 +2,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/forms/Global_Styles.h"
+#include "timeline/forms/KeptTextLayouts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,8 +13,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStaticText>
-#include <QTextLayout>
-#include <QTextOption>
 
 #include <algorithm>
 #include <exception>
@@ -189,28 +188,33 @@ void PrepareHeaderFonts() {
     Picture.setDotsPerMeterY(qRound(Dpi / 0.0254));
     Picture.fill(Qt::transparent);
     QPainter P(&Picture);
+    // A glyph's picture is kept for the quarter of a pixel it starts at:
+    // the characters are drawn at each of the four, as a text may put any
+    // of them anywhere.
+    constexpr qreal cPhases[] = {0.0, 0.25, 0.5, 0.75};
+    // The headers' captions: prepared and drawn as the headers prepare and
+    // draw theirs, over a sub-track line drawn as theirs are.
+    P.setPen(QPen(QColor(0, 0, 0, 0x30), 1));
+    DrawRowLine(P, 0, 15, 15);
     for (const QFont* Font : {HeaderFontSmall.get(), HeaderFontLarge.get()}) {
-        const QFontMetrics Metrics(*Font);
-        (void)Metrics.height();
+        (void)QFontMetrics(*Font).ascent();
+        (void)QFontMetricsF(*Font).ascent();
+        QStaticText Laid(Text);
+        Laid.setTextFormat(Qt::PlainText);
+        Laid.prepare(QTransform(), *Font);
         P.setFont(*Font);
-        P.drawStaticText(QPointF(0, 0), QStaticText(Text));
+        for (const qreal Phase : cPhases) P.drawStaticText(QPointF(Phase, 0), Laid);
     }
-    // The tracks' item texts: laid out and drawn the way the tracks keep
-    // and draw them (a layout of their own, clipped to the item).
-    const QFont TrackFont = QApplication::font();
-    QTextLayout Layout(Text, TrackFont, &Picture);
-    QTextOption Option;
-    Option.setWrapMode(QTextOption::ManualWrap);
-    Option.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Layout.setTextOption(Option);
-    Layout.setCacheEnabled(true);
-    Layout.beginLayout();
-    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine())
-        Line.setLineWidth(0x01000000);
-    Layout.endLayout();
-    P.setFont(TrackFont);
-    P.setClipRect(QRect(0, 0, 8, 8), Qt::IntersectClip);
-    Layout.draw(&P, QPointF(0, 0));
+    // The tracks' item texts: kept and drawn the way the tracks keep and
+    // draw them (a layout of their own, clipped to the item).
+    P.setFont(QApplication::font());
+    TKeptTextLayouts Kept;
+    for (const qreal Phase : cPhases) {
+        P.save();
+        P.translate(Phase, 0);
+        Kept.Draw(P, &Kept, QRect(0, 0, 8, 8), Text);
+        P.restore();
+    }
 }
 
 void MehrSpur_Component_Start() {

@@ -76,12 +76,14 @@ void Caclulate_TrackImages();
 void UpdateDGIPFonts();
 // Builds the shared image set (when missing), makes the header fonts (when
 // missing), loads their font engines and draws the printable ASCII
-// characters in them off screen, so that the glyphs are in the engines'
-// caches: a program waiting at start-up does it before its first project,
-// whose tracks and headers would otherwise pay for it in their first paint.
-// The characters are also laid out and drawn, clipped, in the tracks' font
-// the way the tracks draw their commands' texts. What the headers and tracks
-// show stays the same.
+// characters in them off screen, prepared as the headers prepare their
+// captions, so that the glyphs are in the engines' caches: a program waiting
+// at start-up does it before its first project, whose tracks and headers
+// would otherwise pay for it in their first paint. The characters are also
+// kept and drawn, clipped, in the tracks' font the way the tracks draw their
+// commands' texts. Each is drawn at the four quarter-pixel positions a
+// glyph's picture is kept for. What the headers and tracks show stays the
+// same.
 void PrepareHeaderFonts();
 // The set exists (TrackGridPen is built last but one).
 bool TrackImagesBuilt();

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace {
 
 // Marks the columns From..To (pixels), not before 0 and not beyond the bar
@@ -61,16 +63,19 @@ void TMehrSpurControl::PaintZoomBarMarks(TScrollZoomBereichBar* Bar) {
     }
     EnsureTrackImages();
     // Upper row: the whole project; lower row: the visible range.
-    auto Columns = std::make_unique<std::array<TZoomBarColumns, 4>>();
+    auto Columns = std::make_unique_for_overwrite<std::array<TZoomBarColumns, 4>>();
     TZoomBarColumns& Selected = (*Columns)[0];
     TZoomBarColumns& InProgress = (*Columns)[1];
     TZoomBarColumns& LowSelected = (*Columns)[2];
     TZoomBarColumns& LowInProgress = (*Columns)[3];
-    for (TZoomBarColumns& C : *Columns) C.fill(0);
     bool AnySelected = false, AnyInProgress = false, AnyLowSelected = false, AnyLowInProgress = false;
     bool ScalerShown = false;
     TScalerData Scaler;
     const int Width = Bar->width();
+    // Only the bar's columns are marked and read, so only they are cleared:
+    // the arrays' memory beyond them stays untouched (a first paint would
+    // otherwise fault in all of their pages).
+    for (TZoomBarColumns& C : *Columns) std::fill_n(C.begin(), std::clamp(Width, 0, ZoomBarColumns), uint8_t(0));
     {
         TCommandAccess Access(M, false);
         if (!Access.Granted()) return;
