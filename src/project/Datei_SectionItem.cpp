@@ -136,7 +136,11 @@ public:
     };
 
     TParseAhead(const QString& FileName, int Handle, int64_t From, int64_t Size)
-        : FFileName(FileName), FShape(kOwnShape), FHandle(Handle), FFrom(From), FSize(Size),
+        : FFileName(FileName),
+          FShape(kOwnShape),
+          FHandle(Handle),
+          FFrom(From),
+          FSize(Size),
           FWindows(WindowsOf(From, Size)) {
         StartThreads(0);
         // None started: the reader reads itself.
@@ -255,8 +259,8 @@ private:
 
     // Starts the threads beyond the Running ones.
     void StartThreads(int64_t Running) noexcept {
-        const int64_t threads =
-            std::min(FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, FShape.Threads));
+        const int64_t threads = std::min(
+            FWindows, std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()) - 1, 1, FShape.Threads));
         try {
             // Room first: a job handed over is always kept.
             FParsers.reserve(size_t(threads));
@@ -877,9 +881,8 @@ void TSectionItemDatei::AddActualItem(QStringView Line) {
 void TSectionItemDatei::LeaveOutItem() {
     if (FItemsLeftOut) return;
     FItemsLeftOut = true;
-    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: section [") + ActualSection +
-                                  QStringLiteral("] of ") + FDateiName +
-                                  QStringLiteral(" is too large: its items behind the first ") +
+    GlobalApplicationHintText(QStringLiteral("TSectionItemDatei: section [") + ActualSection + QStringLiteral("] of ") +
+                                  FDateiName + QStringLiteral(" is too large: its items behind the first ") +
                                   QString::number(ActualItems.size()) + QStringLiteral(" were not read"),
                               true, kGlobalSource);
 }

@@ -176,9 +176,9 @@ TEST_F(StatusArea, TheHintLineIsAsHighAsALabelOfItsHint) {
     QLabel label(line->parentWidget());
     label.setSizePolicy(line->sizePolicy());
     const QString path = QStringLiteral(" [ZEL Commandlist manager]: Opening project [/tmp/a/b.ZEL_Project]...");
-    for (const QString& hint :
-         {path, QStringLiteral("x"), path + QString(300, QLatin1Char('y')), QStringLiteral(" Gr\u00fc\u00dfe & \u6e2c\u8a66"),
-          QStringLiteral("first\nsecond"), QStringLiteral("<b>bold</b> <i>hint</i>"), QStringLiteral("   "), QString()}) {
+    for (const QString& hint : {path, QStringLiteral("x"), path + QString(300, QLatin1Char('y')),
+                                QStringLiteral(" Gr\u00fc\u00dfe & \u6e2c\u8a66"), QStringLiteral("first\nsecond"),
+                                QStringLiteral("<b>bold</b> <i>hint</i>"), QStringLiteral("   "), QString()}) {
         SCOPED_TRACE(hint.toStdString());
         line->setText(hint);
         label.setText(hint);
