@@ -254,6 +254,11 @@ protected:
     std::atomic<int64_t> FKeepStoppedUntil{0};
 
 private:
+    // A player's volume factor as its thread reads it; only the main thread sets it.
+    double PlayerVolumeFactor(int Index) const {
+        auto& factor = const_cast<double&>(FSettings.VolumeFactorForWavePlayerNr[Index]);
+        return std::atomic_ref<double>(factor).load(std::memory_order_relaxed);
+    }
     friend class TWaveMixerTestAccess;
     friend class TAudioLivePlayerWaveMixer;
     TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clock, bool Live);

@@ -267,7 +267,7 @@ void TWaveMixer::SetSelected(int Index, bool Value) {
 // ---------------------------------------------------------------------------
 
 double TWaveMixer::VolumeFactorForWavePlayerNr(int Index) const {
-    return ValidPlayer(Index) ? FSettings.VolumeFactorForWavePlayerNr[Index] : 0.0;
+    return ValidPlayer(Index) ? PlayerVolumeFactor(Index) : 0.0;
 }
 
 void TWaveMixer::SetVolumeFactorForWavePlayerNr(int Index, double Value) {
@@ -275,7 +275,8 @@ void TWaveMixer::SetVolumeFactorForWavePlayerNr(int Index, double Value) {
     // Player A of the main mixer always plays.
     if (IsMainMixer() && Index == 0 && Value == 0.0) Value = 1.0;
     if (FSettings.VolumeFactorForWavePlayerNr[Index] == Value) return;
-    FSettings.VolumeFactorForWavePlayerNr[Index] = Value;
+    // The players' threads read it while they prepare and mix their blocks.
+    std::atomic_ref<double>(FSettings.VolumeFactorForWavePlayerNr[Index]).store(Value, std::memory_order_relaxed);
     if (!FOnline) return;
     TXAudio2WavePlayer* p = FWavePlayer[Index].get();
     if (Value == 0.0 && p->Initialized()) {
@@ -368,7 +369,7 @@ bool TWaveMixer::IsUsedWavePlayer(int AWavePlayerNr, bool CheckForReallyInitiaze
     // The devices are the main mixer's; whether a player is up is this mixer's own.
     const TXAudio2WavePlayer* p = MainMixer().FWavePlayer[AWavePlayerNr].get();
     if (!p || (p->DevID() < 0 && p->DevNAME().isEmpty())) return false;
-    const bool used = IgnoreVolumeFactorSetting || FSettings.VolumeFactorForWavePlayerNr[AWavePlayerNr] != 0.0;
+    const bool used = IgnoreVolumeFactorSetting || PlayerVolumeFactor(AWavePlayerNr) != 0.0;
     return CheckForReallyInitiazedAndAudibleOnly ? used && FWavePlayer[AWavePlayerNr]->Initialized() : used;
 }
 

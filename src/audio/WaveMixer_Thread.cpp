@@ -571,7 +571,7 @@ void convertStereoFloat(const double* Mix, int Frames, int First, int Count, dou
 bool TWaveMixer::ConvertBlock(int p, const FAudioWaveFormatExtensible& Format, void* WaveData, int neueSamples,
                               float StartFactor, float EndFactor, bool MixInBackwards,
                               const TQMX_AudioChannelMixerFactors* Matrix) {
-    const double volume = static_cast<float>(FSettings.VolumeFactorForWavePlayerNr[p]);
+    const double volume = static_cast<float>(PlayerVolumeFactor(p));
     const int C = std::min<int>(Format.Format.nChannels, 21);
     const int bits = Format.Format.wBitsPerSample;
     const bool isFloat = std::memcmp(&Format.SubFormat, &DATAFORMAT_SUBTYPE_IEEE_FLOAT, sizeof(FAudioGUID)) == 0;

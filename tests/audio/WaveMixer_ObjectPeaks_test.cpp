@@ -72,7 +72,14 @@ TEST_F(WaveMixerUnusedPlayerPeaks, APlayerTurnedOffHasItsSetsOutOfUseAtTheNextSt
     std::map<int, std::unique_ptr<TWavePeakDataSet>> objectSets;
     for (int player = 0; player < 4; ++player) objectSets[player] = std::make_unique<TWavePeakDataSet>();
     const TVisualOutputServices saved = VisualOutputServices();
-    const auto restore = qScopeGuard([&] { SetVisualOutputServices(saved); });
+    // The players' threads still set up their sets after the last stop: the
+    // services are put back once the engine and its threads are gone.
+    const auto restore = qScopeGuard([&] {
+        Owned.reset();
+        Manager = nullptr;
+        Mixer = nullptr;
+        SetVisualOutputServices(saved);
+    });
     TVisualOutputServices s = saved;
     s.ObjectPeakDataSet = [&objectSets](int Address, int Player) -> TWavePeakDataSet* {
         return Address == 7 ? objectSets[Player].get() : nullptr;
