@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
                     cStreams, cSampleRate, cChannels, cBlockMS, cFrames);
         std::printf("fill of 4 blocks            %10.1f us   real-time factor %.1f (one core)\n", fill / 1000,
                     blockNs / fill);
-        std::printf("time per block              %10.1f us   plain summing loop %.1f us   ratio %.2f\n",
+        std::printf("time per block              %10.1f us   plain summing loop %.1f us   ratio %.2f (goal <= 1.2)\n",
                     fill / cPlayers / 1000, plain / cPlayers / 1000, fill / plain);
     }
     return 0;

@@ -6,7 +6,7 @@
 #     hot callers' evaluators at most 2x the plain loop, the general entry at
 #     most 3x, with curves at most 5x);
 #   - the wave mixer's block fill against a plain loop that sums the same
-#     buffers (goal: at least 200x real time on one core, at most 2x the
+#     buffers (goal: at least 200x real time on one core, at most 1.2x the
 #     plain loop).
 #
 #   bench/ratios/evaluation.sh [build folder]   (default: $ZEL_BUILD_DIR, else build/release)
