@@ -89,6 +89,29 @@ TEST_F(TControlTrackFixture, EnableStateLivesInTheControlManager) {
     EXPECT_FALSE(Other->GetTrackEnabled());
 }
 
+TEST_F(TControlTrackFixture, EnableGlyphIsThePaintersSquareInBothStates) {
+    // The square as a painter draws it: a frame of the pen, the brush inside.
+    const auto painted = [](bool Enabled) {
+        QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter G(&image);
+        G.setPen(QColor(40, 40, 40));
+        G.setBrush(Enabled ? QColor(40, 200, 60) : QColor(130, 130, 130));
+        G.drawRect(1, 1, 9, 9);
+        G.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    TControlManager Manager;  // holds the enabled state
+    for (const bool Enabled : {true, false, true}) {
+        Track->Enable_Track(Enabled);
+        Track->DisplaySettings();
+        ASSERT_EQ(Track->GetTrackEnabled(), Enabled);
+        const QImage shown =
+            Track->EnableButton->icon().pixmap(12, 12).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, painted(Enabled)) << Enabled;
+    }
+}
+
 TEST_F(TControlTrackFixture, ChannelCaptionsFollowTheLocator) {
     Add<TControlCommand>(0, 1000, "5", "Intro");
     Add<TControlCommand>(1, 500, "", "Lights");

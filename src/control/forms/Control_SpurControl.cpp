@@ -8,6 +8,7 @@
 #include "timeline/EditModes.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -40,13 +41,18 @@ const TCustomCommandClass& ControlTrackSubTrackClass(int SubTrack) {
 // The glyph of the enable button: a filled square, green while the control
 // manager acts, grey while it is switched off.
 QIcon ControlEnableGlyph(bool Enabled) {
-    QPixmap P(12, 12);
-    P.fill(Qt::transparent);
-    QPainter G(&P);
-    G.setPen(QColor(40, 40, 40));
-    G.setBrush(Enabled ? QColor(40, 200, 60) : QColor(130, 130, 130));
-    G.drawRect(1, 1, 9, 9);
-    return QIcon(P);
+    // Set pixel by pixel as a painter draws the square (a frame from 1 to
+    // 10, filled inside): a painter would first make a paint engine for the
+    // pixmap, while an open creates the track.
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRgb frame = qRgb(40, 40, 40);
+    const QRgb inside = Enabled ? qRgb(40, 200, 60) : qRgb(130, 130, 130);
+    for (int y = 1; y <= 10; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 1; x <= 10; ++x) line[x] = (y == 1 || y == 10 || x == 1 || x == 10) ? frame : inside;
+    }
+    return QIcon(QPixmap::fromImage(image));
 }
 
 QColor ControlStoredColor(int32_t Value, const QColor& Default) {
