@@ -33,8 +33,6 @@ void PrepareFor(std::size_t Bytes);
 // regions the pool keeps, instead of waiting for them.
 void PrepareFirstRegion();
 
-// What the pool holds: the bytes and the number of its regions, the blocks
-// in use and the bytes of a region made ready ahead.
 // Commands created one after the other by the calling thread for one scope
 // (a project's read): their blocks are cut from parts of the region of a few
 // kilobytes each, taken from the pool under its lock once per part, not once
@@ -55,6 +53,8 @@ private:
     bool FOwns = false;
 };
 
+// What the pool holds: the bytes and the number of its regions, the blocks
+// in use and the bytes of a region made ready ahead.
 struct TUsage {
     std::size_t RegionBytes = 0;
     std::size_t Regions = 0;
