@@ -30,9 +30,6 @@ bool CommandOrderLess(const TCustomCommand* A, const TCustomCommand* B) {
 // TSingleStartTimeSortedCommandList
 // ---------------------------------------------------------------------------
 
-TSingleStartTimeSortedCommandList::TSingleStartTimeSortedCommandList(const QString& aNameDescription)
-    : FNameDescription(aNameDescription) {}
-
 int TSingleStartTimeSortedCommandList::SearchStart(int64_t Start, int& Found) const {
     int Lo = 0;
     int Hi = Count() - 1;
@@ -114,12 +111,8 @@ TCustomCommand* TSingleStartTimeSortedCommandList::GetCommand(int Index) const {
 // TCommandListForOneChannel / TCommandListForAllChannels
 // ---------------------------------------------------------------------------
 
-TCommandListForOneChannel::TCommandListForOneChannel(TCommandList* ParentCommandList, int ChannelNr)
-    : FChannelNr(ChannelNr),
-      FCommands(QStringLiteral("CommandListForOneChannel[%1[%2, %3]]: ")
-                    .arg(ParentCommandList->CommandClass().CommandName())
-                    .arg(ParentCommandList->CommandAddress())
-                    .arg(ChannelNr)) {}
+TCommandListForOneChannel::TCommandListForOneChannel(TCommandList* /*ParentCommandList*/, int ChannelNr)
+    : FChannelNr(ChannelNr) {}
 
 void TCommandListForOneChannel::AddCommand(TCustomCommand* aCommand, bool Refilling) {
     // While refilling, every held command carries its index here.

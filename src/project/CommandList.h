@@ -31,8 +31,6 @@ public:
 // inserted; a command is held at most once.
 class TSingleStartTimeSortedCommandList {
 public:
-    explicit TSingleStartTimeSortedCommandList(const QString& aNameDescription);
-
     // The index of an entry with the command's start (the command itself when
     // it is there); without one -1 with ExactSearchOnly, else the insertion index.
     int IndexOf(const TCustomCommand* aCommand, bool ExactSearchOnly) const;
@@ -54,7 +52,6 @@ private:
     // The insertion index for Start; Found is an entry with that start or -1.
     int SearchStart(int64_t Start, int& Found) const;
 
-    QString FNameDescription;
     std::vector<TCustomCommand*> FCommands;
 };
 

@@ -114,11 +114,13 @@ TCommandListmanager::THeldAccess::THeldAccess(TCommandListmanager& Manager) : FM
     FGranted = Manager.Enter_CS_CommandListManager(true, 0);
     if (!FGranted) return;
     FOuter = std::exchange(t_HeldAccess, this);
+    FOuterManager = std::exchange(t_HeldCommandAccessManager, static_cast<const TCustomCommandListmanager*>(&Manager));
 }
 
 TCommandListmanager::THeldAccess::~THeldAccess() {
     if (!FGranted) return;
     t_HeldAccess = FOuter;
+    t_HeldCommandAccessManager = FOuterManager;
     // Entries the scope answered and nobody left yet stay held, taken now
     // while the thread still holds the scope's own access.
     for (; FExclusiveEntries > 0; --FExclusiveEntries) FManager.Enter_CS_CommandListManager(true, 0);

@@ -212,6 +212,7 @@ public:
         friend class TCommandListmanager;
         TCommandListmanager& FManager;
         THeldAccess* FOuter = nullptr;
+        const TCustomCommandListmanager* FOuterManager = nullptr;
         bool FGranted = false;
         // Entries answered inside the scope and not left yet.
         int FExclusiveEntries = 0;

@@ -43,6 +43,24 @@ constexpr std::chrono::milliseconds kLongestSpareWait{3};
 // Kept when the last command goes: a project opened next finds them.
 constexpr std::size_t kKeptWhenEmpty = std::size_t(4) << 20;
 
+// The pool's longest cut handed to a run (THeldRun) at once.
+constexpr std::size_t kRunBytes = std::size_t(16) << 10;
+
+// A run's part of the region being cut (see THeldRun): blocks are cut from
+// Cursor on by the run's thread alone; Blocks of them so far. Hold is what
+// the run adds to the pool's count of blocks in use while it has a part:
+// more than the part can hold, so that a block cut and released again
+// before the run counts it never brings that count to none.
+struct TRunPart {
+    char* Cursor = nullptr;
+    char* End = nullptr;
+    std::size_t Blocks = 0;
+    std::size_t Hold = 0;
+};
+
+// The run of the calling thread, null while it has none.
+thread_local TRunPart* t_Run = nullptr;
+
 struct TFreeBlock {
     TFreeBlock* Next;
 };
@@ -57,6 +75,15 @@ public:
     void* Allocate(std::size_t Bytes) {
         const std::size_t sizeClass = ClassOf(Bytes);
         const std::size_t blockBytes = (sizeClass + 1) * kGrain;
+        if (TRunPart* run = t_Run) {
+            if (std::size_t(run->End - run->Cursor) >= blockBytes) {
+                void* block = run->Cursor;
+                run->Cursor += blockBytes;
+                ++run->Blocks;
+                return block;
+            }
+            return CutNewRunPart(*run, blockBytes);
+        }
         std::unique_lock lock(FLock);
         if (TFreeBlock* block = FFree[sizeClass]) {
             FFree[sizeClass] = block->Next;
@@ -77,6 +104,31 @@ public:
         block->Next = FFree[sizeClass];
         FFree[sizeClass] = block;
         if (--FInUse == 0 && FRegionBytes > kKeptWhenEmpty) ReleaseRegionsBeyondKept();
+    }
+
+    // The run's part is used up: what it cut is counted, and a new part is
+    // cut from the region (the rest of the old one taken back first when
+    // nobody cut behind it).
+    void* CutNewRunPart(TRunPart& Run, std::size_t BlockBytes) {
+        std::unique_lock lock(FLock);
+        EndRunPart(Run);
+        if (std::size_t(FEnd - FCursor) < BlockBytes) NewRegion(BlockBytes, lock);
+        const std::size_t take = std::max(BlockBytes, std::min(kRunBytes, std::size_t(FEnd - FCursor)));
+        Run.Cursor = FCursor;
+        Run.End = FCursor + take;
+        FCursor += take;
+        Run.Hold = take / kGrain + 1;
+        FInUse += Run.Hold;
+        void* block = Run.Cursor;
+        Run.Cursor += BlockBytes;
+        Run.Blocks = 1;
+        return block;
+    }
+
+    void EndRun(TRunPart& Run) noexcept {
+        const std::lock_guard lock(FLock);
+        EndRunPart(Run);
+        if (FInUse == 0 && FRegionBytes > kKeptWhenEmpty) ReleaseRegionsBeyondKept();
     }
 
     void PrepareFor(std::size_t Bytes) {
@@ -104,6 +156,16 @@ public:
     }
 
 private:
+    // Called with the lock held: the blocks the run's part cut are counted
+    // and its uncut rest goes back to the region when it ends where the
+    // region is cut next.
+    void EndRunPart(TRunPart& Run) noexcept {
+        if (!Run.Hold) return;
+        if (FCursor == Run.End && !FRegions.empty() && Run.Cursor >= FRegions[FCurrent].Base) FCursor = Run.Cursor;
+        FInUse = FInUse + Run.Blocks - Run.Hold;
+        Run = {};
+    }
+
     static std::size_t ClassOf(std::size_t Bytes) { return (std::max<std::size_t>(Bytes, 1) - 1) / kGrain; }
 
     // Called with the lock held; what is left of the current region stays
@@ -285,6 +347,26 @@ void PrepareFor(std::size_t Bytes) {
 void PrepareFirstRegion() {
 #if !defined(ZEL_COMMAND_MEMORY_UNPOOLED)
     Pool().PrepareFirstRegion();
+#endif
+}
+
+THeldRun::THeldRun() {
+#if !defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    if (t_Run) return;
+    static_assert(sizeof(FPart) >= sizeof(TRunPart) && alignof(TRunPart) <= alignof(std::max_align_t));
+    t_Run = new (FPart) TRunPart;
+    FOwns = true;
+#else
+    (void)FPart;
+    (void)FOwns;
+#endif
+}
+
+THeldRun::~THeldRun() {
+#if !defined(ZEL_COMMAND_MEMORY_UNPOOLED)
+    if (!FOwns) return;
+    TRunPart* run = std::exchange(t_Run, nullptr);
+    Pool().EndRun(*run);
 #endif
 }
 

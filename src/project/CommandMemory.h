@@ -33,6 +33,26 @@ void PrepareFor(std::size_t Bytes);
 // regions the pool keeps, instead of waiting for them.
 void PrepareFirstRegion();
 
+// Commands created one after the other by the calling thread for one scope
+// (a project's read): their blocks are cut from parts of the region of a few
+// kilobytes each, taken from the pool under its lock once per part, not once
+// per command. While a part is being cut, Usage counts all its room as
+// blocks in use; the blocks it cut are counted when it is used up and when
+// the scope ends, and the uncut rest of the last part goes back then. Blocks
+// released meanwhile go back to the pool as ever. A scope inside one of the
+// same thread adds nothing.
+class THeldRun {
+public:
+    THeldRun();
+    ~THeldRun();
+    THeldRun(const THeldRun&) = delete;
+    THeldRun& operator=(const THeldRun&) = delete;
+
+private:
+    alignas(std::max_align_t) unsigned char FPart[4 * sizeof(void*)];
+    bool FOwns = false;
+};
+
 // What the pool holds: the bytes and the number of its regions, the blocks
 // in use and the bytes of a region made ready ahead.
 struct TUsage {

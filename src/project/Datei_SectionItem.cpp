@@ -814,18 +814,21 @@ QStringView TSectionItemDatei::ReadOneLine(uint32_t LineLengthLimit) {
 constexpr int64_t kProgressIntervalMs = 100;
 
 bool TSectionItemDatei::ProgressWanted() {
-    if (!ShowProgressBar_Mode || !WindowLayerServices().ProgressWindow || ApplicationIsShuttingDown.load())
-        return false;
-    if (!ProgressDialog_Showing) return true;
     // While reading, the clock is asked again only once the stream has moved
     // a thousandth of the file away from where it was last asked: the bar
     // shows no finer step, and asking the clock for each section of a large
-    // file costs more than reading the section.
-    if (FMode == pdmReading && FileStream) {
-        const int64_t at = FileStream->Position();
+    // file costs more than reading the section. That look comes first: it
+    // answers most sections of a read.
+    const bool Reading = ProgressDialog_Showing && FMode == pdmReading && FileStream;
+    int64_t at = 0;
+    if (Reading) {
+        at = FileStream->Position();
         if (std::abs(at - FProgressCheckedAt) < FileStream->Size() / 1000) return false;
-        FProgressCheckedAt = at;
     }
+    if (!ShowProgressBar_Mode || !WindowLayerServices().ProgressWindow || ApplicationIsShuttingDown.load())
+        return false;
+    if (!ProgressDialog_Showing) return true;
+    if (Reading) FProgressCheckedAt = at;
     return GlobalGetTickCount() >= FNextProgressShow;
 }
 

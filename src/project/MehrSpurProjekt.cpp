@@ -13,6 +13,7 @@
 #include "foundation/Global_StartupManager.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
 #include "foundation/ZEL_Services.h"
+#include "project/CommandMemory.h"
 #include "project/Datei_Stream.h"
 #include "project/MacroFile.h"
 #include "project/SearchPath_Manager.h"
@@ -553,6 +554,8 @@ bool TMehrSpurProjekt::ReadCommands(const QString& FileName) {
     // looks at the key state (a question asked there or about an exception
     // is asked with it let go).
     std::optional<TGUIDbasedCommandList::THeldLock> HeldFiling;
+    // The commands' memory is cut for the loop a few kilobytes at a time.
+    const command_memory::THeldRun MemoryRun;
     for (int64_t k = 0; k < Count; ++k) {
         QString& Section = Names[k & 1];
         if (k < 2) {

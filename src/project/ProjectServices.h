@@ -135,25 +135,37 @@ public:
     virtual void ContainsASCsNeedsUpdate() = 0;
 };
 
+// The manager whose command access the calling thread holds for writing
+// over a loop of its own (TCommandListmanager::THeldAccess, the innermost
+// one), null while it holds none.
+inline thread_local const TCustomCommandListmanager* t_HeldCommandAccessManager = nullptr;
+
 // The manager's command access for one scope (waiting at most TimeOutMS,
 // by default without limit). It leaves when it goes out of scope, on every
-// way out, or earlier with Unlock; a refused access leaves nothing.
+// way out, or earlier with Unlock; a refused access leaves nothing. Inside
+// the calling thread's held access of the same manager the scope's entry and
+// leave would only be one more level of what the thread holds: it takes and
+// leaves nothing then, without the two calls into the manager: the scope
+// lies within the held one, as a scope on the stack does (an access kept
+// beyond it, such as a window's member, is not made inside a held one).
 class TCommandAccess {
 public:
     TCommandAccess(TCustomCommandListmanager* Manager, bool Exclusive, uint32_t TimeOutMS = cInfiniteWaitingTime)
         : FManager(Manager),
           FExclusive(Exclusive),
-          FGranted(Manager->Enter_CS_CommandListManager(Exclusive, TimeOutMS)) {}
+          FWithinHeld(Manager == t_HeldCommandAccessManager),
+          FGranted(FWithinHeld || Manager->Enter_CS_CommandListManager(Exclusive, TimeOutMS)) {}
     ~TCommandAccess() { Unlock(); }
     TCommandAccess(const TCommandAccess&) = delete;
     TCommandAccess& operator=(const TCommandAccess&) = delete;
     bool Granted() const { return FGranted; }
     void Unlock() {
-        if (std::exchange(FGranted, false)) FManager->Leave_CS_CommandListManager(FExclusive);
+        if (std::exchange(FGranted, false) && !FWithinHeld) FManager->Leave_CS_CommandListManager(FExclusive);
     }
 
 private:
     TCustomCommandListmanager* FManager;
     bool FExclusive;
+    bool FWithinHeld;
     bool FGranted;
 };

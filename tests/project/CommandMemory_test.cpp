@@ -178,6 +178,53 @@ TEST(CommandMemory, AFirstRegionMadeAheadTakesTheFirstBlocks) {
     command_memory::Release(first, 64);
 }
 
+// A read's run cuts its blocks from parts of the region: they are apart
+// from every other thread's, counted once the run ends, and the uncut rest
+// of its last part is cut next. Blocks released before the run counted them
+// (more than the kept regions hold) give no region back under the run.
+TEST(CommandMemory, ARunCutsApartFromOtherThreadsAndCountsItsBlocksAtTheEnd) {
+    if (!Pooled()) GTEST_SKIP() << "commands use the general allocator in this build";
+    const std::size_t inUseBefore = command_memory::Usage().BlocksInUse;
+    std::vector<TBlock> runBlocks;
+    {
+        const command_memory::THeldRun run;
+        const command_memory::THeldRun inner;  // adds nothing
+        std::thread other([] {
+            std::vector<TBlock> blocks;
+            for (int k = 0; k < 3000; ++k) {
+                const std::size_t bytes = 16 + std::size_t(k * 53 % 700);
+                void* at = command_memory::Allocate(bytes);
+                std::memset(at, 0xa5, bytes);
+                blocks.push_back({at, bytes, 0xa5});
+            }
+            ExpectIntact(blocks);
+            for (const TBlock& B : blocks) command_memory::Release(B.At, B.Bytes);
+        });
+        // Released again at once, beyond the kept regions.
+        for (int k = 0; k < 20000; ++k) command_memory::Release(command_memory::Allocate(400), 400);
+        for (int k = 0; k < 3000; ++k) {
+            const std::size_t bytes = 16 + std::size_t(k * 31 % 900);
+            void* at = command_memory::Allocate(bytes);
+            const auto fill = static_cast<unsigned char>(k % 200 + 1);
+            std::memset(at, fill, bytes);
+            runBlocks.push_back({at, bytes, fill});
+        }
+        other.join();
+        ExpectIntact(runBlocks);
+        // The run's last block and the rest of its part.
+        runBlocks.push_back({command_memory::Allocate(8000), 8000, 0x11});
+        std::memset(runBlocks.back().At, 0x11, 8000);
+    }
+    EXPECT_EQ(command_memory::Usage().BlocksInUse, inUseBefore + runBlocks.size());
+    // A size no free block has: cut where the run stopped.
+    void* next = command_memory::Allocate(8000);
+    EXPECT_EQ(next, static_cast<char*>(runBlocks.back().At) + 8000);
+    command_memory::Release(next, 8000);
+    ExpectIntact(runBlocks);
+    for (const TBlock& B : runBlocks) command_memory::Release(B.At, B.Bytes);
+    EXPECT_EQ(command_memory::Usage().BlocksInUse, inUseBefore);
+}
+
 TEST(CommandMemory, ThreadsShareThePool) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -9,7 +9,7 @@ namespace {
 class StartTimeSortedCommandListTest : public CommandModelTest {
 protected:
     TTestCommandListmanager Manager;
-    TSingleStartTimeSortedCommandList List{"StartTimes: "};
+    TSingleStartTimeSortedCommandList List;
 };
 
 }  // namespace
