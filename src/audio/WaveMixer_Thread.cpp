@@ -729,8 +729,16 @@ void TWaveMixer::InitializeToolsStructures(int WaveplayerNr) {
         }
         for (TWavePeakDataSet* set : objectSets) {
             if (!set) continue;
-            PeakDataUpdateConfiguration(set, used, 40);
-            if (used) set->PeakDataToZero(0, 1);
+            if (!used) {
+                PeakDataUpdateConfiguration(set, false, 40);
+                continue;
+            }
+            // Set up and emptied under one hold of the set's lock (the two
+            // steps take it again, at the cost of a count).
+            set->Lock();
+            const auto unlock = qScopeGuard([set] { set->UnLock(); });
+            PeakDataUpdateConfiguration(set, true, 40);
+            set->PeakDataToZero(0, 1);
         }
     }
 }

@@ -308,15 +308,17 @@ void RefreshMirevoDevices(IMirevoManager& Mirevo, int64_t P, const std::function
         Device->Update_Device(P);
     };
     // The devices are not in the cache after an open's read: those of an
-    // address a few ahead are fetched while this one's are refreshed.
+    // address a few ahead are fetched while this one's are refreshed, whole
+    // (the object device is some 2.2 KiB, the light's some 600 bytes, the
+    // others under 400).
     constexpr int ahead = 3;
     for (int i = 0; i < MirevoDeviceAddressCount; ++i) {
         if (const int a = i + ahead; a < MirevoDeviceAddressCount) {
-            PrefetchBytes(Mirevo.GetMirevo_ObjectDevice(a), 2048);
+            PrefetchBytes(Mirevo.GetMirevo_ObjectDevice(a), 2240);
             PrefetchBytes(Mirevo.GetMirevo_MaskCoordsDevice(a), 384);
             PrefetchBytes(Mirevo.GetMirevo_ModifierDevice(a), 384);
             PrefetchBytes(Mirevo.GetMirevo_SceneDevice(a), 384);
-            PrefetchBytes(Mirevo.GetMirevo_LightDevice(a), 384);
+            PrefetchBytes(Mirevo.GetMirevo_LightDevice(a), 640);
         }
         if (Mirevo.RefreshAddressAtRest(i, P)) {
             atRest[size_t(i)] = true;

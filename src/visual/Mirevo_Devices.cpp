@@ -548,6 +548,14 @@ void TMirevo_SceneDevice::CameraToInitialPosition() {
 }
 
 void TMirevo_SceneDevice::NoteCameraStatus() {
+    // Slots untouched since their reset hold their defaults as stored.
+    {
+        std::lock_guard lock(FSlotValuesCS);
+        if (FActualsAtDefaults) {
+            FCameraHasInitialStatus.store(true);
+            return;
+        }
+    }
     // Compared as stored: -0 is not 0, a camera faded back to the defaults is
     // at its initial position again.
     bool initial = true;

@@ -719,6 +719,9 @@ private:
     std::array<class TQMX_D3D_Image*, 3> BorrowedTextureSources(const std::array<int32_t, 3>& Offset,
                                                                 const std::array<int32_t, 3>& Level) const;
     void UpdateWebData(TCustomCommand* Command, bool Visible);
+    // Makes the web data's id text for the device's address when it was made
+    // for another (or none).
+    void NameWebDataID();
     std::atomic<bool> FForceReloadObject{false};
     std::atomic<bool> FNeedsUpdate_Info_ShaderVarDescriptions{true};
     // Made by the first update (a manager holds hundreds of object devices,
@@ -728,7 +731,8 @@ private:
     mutable std::mutex FZEL_WEB_Server_CS;
     TWebData FWebData;
     // The web data's id text and the address it was made for (the object
-    // update's own, read by no other thread).
+    // update's own, read by no other thread; made with the device, so that
+    // the first refresh after the start makes none).
     QString FWebDataID;
     int FWebDataIDAddress = -1;
     QString FSurfaceFontTextData;

@@ -713,6 +713,7 @@ void TMirevoManager::Finished_Initialization() {
         FRenderer->Finished_Initialization();
     }
     SetEnabled(FIniSettings.Enabled);
+    PrepareScreenSaverHold();
 }
 
 void TMirevoManager::SetOutputForm(QObject* Form) {

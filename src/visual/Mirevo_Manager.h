@@ -501,6 +501,10 @@ private:
         FInteractivitySets{};
     void SetSceneDeviceFreeCameraMode(TMirevo_SceneDevice* Device, bool Value);
     void HoldOffScreenSaver(bool Hold, const QString& Reason = QStringLiteral("Full-screen show output"));
+    // The keeper of the hold, its thread waiting: made once the manager is
+    // set up, so that the first pause (a project's open) starts no thread.
+    void PrepareScreenSaverHold();
+    void MakeScreenSaverHoldKeeper();
     // The screensaver and sleep are held off while the output is full screen
     // and, in a window, while the show pauses or plays; queued to the main
     // thread when called from another.

@@ -64,6 +64,7 @@ TMirevo_ObjectDevice::TMirevo_ObjectDevice(IMirevoDeviceContext* Context, int AA
     // This names the record the five devices of the address share.
     SetDevName(QStringLiteral("mirevo: Object-device ") + QString::number(AAddress));
     for (auto& set : FPeakData) set = std::make_unique<TWavePeakDataSet>();
+    NameWebDataID();
     NeedsUpdate_Object.store(true);
     NeedsUpdate_Device.store(true);
     // The variables start at zero: that is their defaults when the class's
@@ -883,17 +884,20 @@ bool TMirevo_ObjectDevice::Info_ShaderVarDescriptions_Update() {
     return true;
 }
 
+void TMirevo_ObjectDevice::NameWebDataID() {
+    const int address = Address();
+    if (FWebDataIDAddress == address) return;
+    char text[16] = {'D', '['};
+    char* end = std::to_chars(text + 2, text + sizeof text - 1, address).ptr;
+    *end++ = ']';
+    FWebDataID = QString::fromLatin1(text, end - text);
+    FWebDataIDAddress = address;
+}
+
 void TMirevo_ObjectDevice::UpdateWebData(TCustomCommand* Command, bool Visible) {
     // Every frame updates every device in use: the id text is made once for
     // the address (and again only when the device's address changes).
-    const int address = Address();
-    if (FWebDataIDAddress != address) {
-        char text[16] = {'D', '['};
-        char* end = std::to_chars(text + 2, text + sizeof text - 1, address).ptr;
-        *end++ = ']';
-        FWebDataID = QString::fromLatin1(text, end - text);
-        FWebDataIDAddress = address;
-    }
+    NameWebDataID();
     if (!Command || !Visible) {
         // No command listed (most addresses): the entry is its id alone.
         std::lock_guard lock(FZEL_WEB_Server_CS);

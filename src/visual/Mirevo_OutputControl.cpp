@@ -171,12 +171,28 @@ void TMirevoManager::SetEnabled(bool Value) {
         ManagerLog(QStringLiteral("Initializing Screen FAILED"));
 }
 
+void TMirevoManager::MakeScreenSaverHoldKeeper() {
+    FScreenSaverInhibitor = std::make_unique<TScreenSaverHoldKeeper>(
+        [] { ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered")); });
+}
+
+void TMirevoManager::PrepareScreenSaverHold() {
+    if (FScreenSaverInhibitor) return;
+    try {
+        MakeScreenSaverHoldKeeper();
+        // Nothing is held: the wish starts the keeper's thread, which has
+        // nothing to give back.
+        FScreenSaverInhibitor->Want(false, QString());
+    } catch (...) {
+        // A hold asked for later makes the keeper then.
+        FScreenSaverInhibitor.reset();
+    }
+}
+
 void TMirevoManager::HoldOffScreenSaver(bool Hold, const QString& Reason) {
     try {
         if (Hold) {
-            if (!FScreenSaverInhibitor)
-                FScreenSaverInhibitor = std::make_unique<TScreenSaverHoldKeeper>(
-                    [] { ManagerLog(QStringLiteral("Screensaver and sleep: no inhibitor service answered")); });
+            if (!FScreenSaverInhibitor) MakeScreenSaverHoldKeeper();
             FScreenSaverInhibitor->Want(true, Reason);
         } else if (FScreenSaverInhibitor) {
             FScreenSaverInhibitor->Want(false, Reason);

@@ -187,6 +187,52 @@ TEST_F(ObjectDeviceValuesTest, TheCameraHasItsInitialStatusAtTheDefaultsOnly) {
     EXPECT_FALSE(scene->CameraHasInitialStatus()) << "turned by its command";
 }
 
+// A camera whose slots were reset is at its initial position without a look
+// at its values; a camera moved after the reset is not, whether its command
+// or the free camera moved it, and a camera reset while free keeps where it
+// was steered to.
+TEST_F(ObjectDeviceValuesTest, AResetCameraIsInitialUntilAnythingMovesIt) {
+    int64_t clock = 0;
+    UseTheseCommands(&clock);
+    Manager = std::make_unique<TMirevoManager>(0);
+    Manager->AdoptRenderer(
+        std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, TQMX_RendererEnvironment{}));
+    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    ASSERT_TRUE(R);
+    Manager->ObjectDevice(7)->SetEnabled(true);
+    Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
+    Add<TMirevoSceneCameraFadePositionCommand>(7, 10, 0, {0.0f, 1.0f, -4.0f});
+    Commands.ResolveLists();
+    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Frame(12);
+        ASSERT_FALSE(scene->CameraHasInitialStatus()) << "moved by its command";
+        Manager->Reset_Actuals(false);
+        EXPECT_TRUE(scene->CameraHasInitialStatus());
+        // Before the command: the defaults, as after the reset.
+        Frame(5);
+        EXPECT_TRUE(scene->CameraHasInitialStatus());
+    }
+
+    // Steered right after a reset: moved, though no command wrote its slots.
+    Manager->Reset_Actuals(false);
+    Manager->SetMirevo_ActiveSceneDevice(scene);
+    scene->SetFreeCameraMode(true);
+    R->Init_InputController(2, 10, 100, 0, 0, 0);
+    clock += 500;
+    Frame(5);
+    R->Init_InputController(2, 0);
+    EXPECT_FALSE(scene->CameraHasInitialStatus()) << "steered";
+    Manager->Reset_Actuals(false);
+    EXPECT_FALSE(scene->CameraHasInitialStatus()) << "a free camera keeps its position through a reset";
+    scene->SetFreeCameraMode(false);
+    Manager->Reset_Actuals(false);
+    EXPECT_TRUE(scene->CameraHasInitialStatus());
+}
+
 // The refresh of an address at the devices' resume leaves the object and the
 // devices of its address at their defaults, reported changed, whatever the
 // commands made of them before.
