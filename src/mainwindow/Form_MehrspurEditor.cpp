@@ -36,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -642,7 +643,17 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     }
     // The tracks' header fonts come ready for the first project's headers.
     PrepareHeaderFonts();
+    PrepareComboBoxPaints();
     MainWindowHintText(QStringLiteral("Initialize_AfterStartup...OK"));
+}
+
+void TFormMehrspurEditor::PrepareComboBoxPaints() {
+    // The window's combo boxes, drawn once into pictures of their own: the
+    // style's pictures of their frames and their fonts' glyphs are then made
+    // before the first project's first paint, which draws the information
+    // box again with its new text. The window's pixels stay as they are.
+    for (QComboBox* Box : findChildren<QComboBox*>())
+        if (Box->isVisibleTo(this)) (void)Box->grab();
 }
 
 void TFormMehrspurEditor::FormWillBeClosed() {

@@ -99,6 +99,9 @@ public:
     // Called once after every window exists: names and handlers of the
     // actions, the window caption.
     void Initialize_AfterStartup();
+    // Draws the window's combo boxes once off screen, ahead of the first
+    // project's first paint.
+    void PrepareComboBoxPaints();
     // Writes the stored settings and closes every tab.
     void FormWillBeClosed() override;
     // Writes the stored settings only.

@@ -238,6 +238,22 @@ TEST_F(MainEditorWindow, FailedOpenLeavesNoTabAndThePreviousTabConnected) {
     ExpectBracketRestored();
 }
 
+// The combo boxes drawn ahead at start-up leave the window's pixels as they are,
+// with a project's tab and without one.
+TEST_F(MainEditorWindow, ComboBoxesDrawnAheadChangeNoPixels) {
+    Window->resize(640, 480);
+    Window->show();
+    for (const bool WithProject : {false, true}) {
+        SCOPED_TRACE(WithProject ? "with a project" : "without a project");
+        if (WithProject) ASSERT_NE(Window->Sheet_Open(WriteProject(QStringLiteral("captions"), 2), true), nullptr);
+        QCoreApplication::processEvents();
+        const QImage Before = Window->grab().toImage();
+        Window->PrepareComboBoxPaints();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Window->grab().toImage(), Before);
+    }
+}
+
 TEST_F(MainEditorWindow, RefusedCloseKeepsTheTabAndRestoresTheBracket) {
     const QString name = WriteProject(QStringLiteral("dirty"), 1);
     ASSERT_NE(Window->Sheet_Open(name, true), nullptr);
