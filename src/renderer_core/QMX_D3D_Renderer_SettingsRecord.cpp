@@ -41,6 +41,7 @@ void TQMX_D3D_Renderer::SetSceneHandlers(TQMX_RendererSceneHandlers Handlers) {
     EvRenderScene = std::move(Handlers.RenderScene);
     EvSceneStillKey = std::move(Handlers.SceneStillKey);
     EvSceneMayTestDepth = std::move(Handlers.SceneMayTestDepth);
+    EvSceneHoldsMS = std::move(Handlers.SceneHoldsMS);
     EvFinishedRendering = std::move(Handlers.FinishedRendering);
     EvObjectSelection = std::move(Handlers.ObjectSelection);
 }
