@@ -197,7 +197,6 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
 
     if (!idle && PlayingStillWait(updatedAndWaiting)) {
         // The picture on the screen stays; the next pass draws a frame.
-        FRenderTimerIsInactive_Event.Set();
         R->FAdapterReadyEvent.Set();
         R->RendereringBlocked_Event.Set();
         return;
@@ -253,6 +252,8 @@ bool TQMX_D3D_RenderTimerThread::PlayingStillWait(bool UpdatedAndWaiting) {
     if (wait <= 0) return false;
     FSceneHoldsMS = 0;
     PlayingStillWaits.fetch_add(1, std::memory_order_relaxed);
+    // Nothing is drawn meanwhile: the timer may be switched off at once.
+    FRenderTimerIsInactive_Event.Set();
     // A break (status, jump, exposure, freeze) or the complete lock ends it.
     TQMX_ManualResetEvent::WaitForEither(R->FSlowSpeedRendering_BreakEvent, FRenderTimerForceARun_Event,
                                          uint32_t(wait));
