@@ -177,8 +177,8 @@ void TMainProcessingPass::Body(QObject* Sender) {
             GlobalMediaManager->MovingPassesMayWait();
         // A show that has heard nothing from outside for long waits longer,
         // as a standing one dozes.
-        const double waitingHz = FPassesWaiting && GlobalMediaManager->MovingPassesMayDoze() ? kDozingPassHz
-                                                                                               : kWaitingPassHz;
+        const double waitingHz =
+            FPassesWaiting && GlobalMediaManager->MovingPassesMayDoze() ? kDozingPassHz : kWaitingPassHz;
         FMovingPassPlan.RefreshStride = FPassesWaiting ? int(std::lround(hz / waitingHz)) : 1;
         GlobalMediaManager->SetMovingPassPlan(FMovingPassPlan, ActualPlayPosition);
     });

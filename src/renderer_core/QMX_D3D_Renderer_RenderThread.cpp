@@ -43,7 +43,8 @@ bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In) {
 }
 
 int64_t QMX_PlayingStillWaitMS(const TQMX_PlayingStillInput& In) {
-    if (!In.Playing || !In.FrameUnchanged || In.PictureMovesOnItsOwn || In.UnchangedFrames < cStoppedPictureSettleFrames)
+    if (!In.Playing || !In.FrameUnchanged || In.PictureMovesOnItsOwn ||
+        In.UnchangedFrames < cStoppedPictureSettleFrames)
         return 0;
     const int64_t interval = std::max<int64_t>(In.RefreshIntervalMS, 1);
     // Woken a refresh before the stretch ends, the frame that shows what
@@ -218,8 +219,9 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     FDrawnInputsKey = key;
     FLastDrawnMS = in.NowMS;
     FFramesSinceChange = changed ? 0 : std::min(FFramesSinceChange + 1, cStoppedPictureSettleFrames);
-    FPlayingUnchangedFrames =
-        FStoppedFrameDrawn && FLastFrameUnchanged ? std::min(FPlayingUnchangedFrames + 1, cStoppedPictureSettleFrames) : 0;
+    FPlayingUnchangedFrames = FStoppedFrameDrawn && FLastFrameUnchanged
+                                  ? std::min(FPlayingUnchangedFrames + 1, cStoppedPictureSettleFrames)
+                                  : 0;
 }
 
 bool TQMX_D3D_RenderTimerThread::PictureMovesByItself(bool UpdatedAndWaiting) const {
@@ -247,14 +249,16 @@ bool TQMX_D3D_RenderTimerThread::PlayingStillWait(bool UpdatedAndWaiting) {
     // unchanged.
     in.PictureMovesOnItsOwn = PictureMovesByItself(UpdatedAndWaiting);
     const int32_t rate = R->CurrentDisplayMode().RefreshRate;
-    in.RefreshIntervalMS = (1000 + (rate > 0 && rate <= 1000 ? rate : 60) - 1) / (rate > 0 && rate <= 1000 ? rate : 60);
+    const int64_t hz = rate > 0 && rate <= 1000 ? rate : 60;
+    in.RefreshIntervalMS = (1000 + hz - 1) / hz;
     const int64_t wait = QMX_PlayingStillWaitMS(in);
     if (wait <= 0) return false;
     FSceneHoldsMS = 0;
     PlayingStillWaits.fetch_add(1, std::memory_order_relaxed);
     // Nothing is drawn meanwhile: the timer may be switched off at once.
     FRenderTimerIsInactive_Event.Set();
-    // A break (status, jump, exposure, freeze) or the complete lock ends it.
+    // A break (status, jump, exposure, freeze, a request to evaluate again)
+    // or the complete lock ends it.
     TQMX_ManualResetEvent::WaitForEither(R->FSlowSpeedRendering_BreakEvent, FRenderTimerForceARun_Event,
                                          uint32_t(wait));
     return true;

@@ -81,10 +81,10 @@ bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In);
 constexpr int64_t cPlayingStillWaitMS = 100;
 struct TQMX_PlayingStillInput {
     bool Playing = false;
-    bool FrameUnchanged = false;   // the last frame left the picture as presented
-    int32_t UnchangedFrames = 0;   // frames in a row that did
+    bool FrameUnchanged = false;  // the last frame left the picture as presented
+    int32_t UnchangedFrames = 0;  // frames in a row that did
     bool PictureMovesOnItsOwn = false;
-    int64_t SceneHoldsMS = 0;      // play the scene's evaluation holds for after the last frame (ms)
+    int64_t SceneHoldsMS = 0;  // play the scene's evaluation holds for after the last frame (ms)
     int64_t RefreshIntervalMS = 16;
 };
 int64_t QMX_PlayingStillWaitMS(const TQMX_PlayingStillInput& In);

@@ -167,8 +167,7 @@ TEST(RenderPacing, APlayingStillPictureWaitsUntilARefreshBeforeItsSceneChanges) 
         {"the picture moves on its own", [](TQMX_PlayingStillInput& In) { In.PictureMovesOnItsOwn = true; }, 0},
         {"the scene evaluates every frame", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 0; }, 0},
         {"a change two refreshes ahead", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 34; }, 0},
-        {"a change 60 ms ahead: woken a refresh before", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 60; },
-         43},
+        {"a change 60 ms ahead: woken a refresh before", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 60; }, 43},
     };
     for (const Case& c : cases) {
         TQMX_PlayingStillInput in = settled;
