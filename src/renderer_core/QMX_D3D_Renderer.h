@@ -568,6 +568,7 @@ private:
     std::function<bool(void* Sender)> EvSceneMayTestDepth;
     // How long (ms of play) the prepared frame's scene stays as it is.
     std::function<int64_t(void* Sender)> EvSceneHoldsMS;
+    std::function<bool(void* Sender)> EvSceneHoldStands;
     std::function<void(void* Sender)> EvFinishedRendering;
 
 private:

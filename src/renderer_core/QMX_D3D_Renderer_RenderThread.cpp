@@ -258,9 +258,20 @@ bool TQMX_D3D_RenderTimerThread::PlayingStillWait(bool UpdatedAndWaiting) {
     // Nothing is drawn meanwhile: the timer may be switched off at once.
     FRenderTimerIsInactive_Event.Set();
     // A break (status, jump, exposure, freeze, a request to evaluate again)
-    // or the complete lock ends it.
-    TQMX_ManualResetEvent::WaitForEither(R->FSlowSpeedRendering_BreakEvent, FRenderTimerForceARun_Event,
-                                         uint32_t(wait));
+    // or the complete lock ends it, and so does an edit, an update asked for
+    // or live input, looked for once a refresh: it is drawn on the refresh
+    // it came in, as without the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        const auto slice = uint32_t(std::min<int64_t>(left, in.RefreshIntervalMS));
+        if (TQMX_ManualResetEvent::WaitForEither(R->FSlowSpeedRendering_BreakEvent, FRenderTimerForceARun_Event,
+                                                 slice) >= 0)
+            break;
+        if (R->EvSceneHoldStands && !R->EvSceneHoldStands(this)) break;
+    }
     return true;
 }
 

@@ -77,7 +77,8 @@ bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In);
 // begins, ends or fades in it) draws nothing new in that stretch: the thread
 // sleeps until one refresh before the stretch ends, at most
 // cPlayingStillWaitMS, or until a break (a status change, a jump, an
-// exposure, the complete lock); then it draws a frame and looks again.
+// exposure, the complete lock) or, looked for once a refresh, an edit, an
+// update asked for or live input; then it draws a frame and looks again.
 constexpr int64_t cPlayingStillWaitMS = 100;
 struct TQMX_PlayingStillInput {
     bool Playing = false;

@@ -42,6 +42,7 @@ void TQMX_D3D_Renderer::SetSceneHandlers(TQMX_RendererSceneHandlers Handlers) {
     EvSceneStillKey = std::move(Handlers.SceneStillKey);
     EvSceneMayTestDepth = std::move(Handlers.SceneMayTestDepth);
     EvSceneHoldsMS = std::move(Handlers.SceneHoldsMS);
+    EvSceneHoldStands = std::move(Handlers.SceneHoldStands);
     EvFinishedRendering = std::move(Handlers.FinishedRendering);
     EvObjectSelection = std::move(Handlers.ObjectSelection);
 }

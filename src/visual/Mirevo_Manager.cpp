@@ -501,6 +501,7 @@ void TMirevoManager::BindRenderer() {
     handlers.SceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
     handlers.SceneMayTestDepth = [this](void*) { return SceneMayTestDepth(); };
     handlers.SceneHoldsMS = [this](void*) { return SceneHoldsMS(); };
+    handlers.SceneHoldStands = [this](void*) { return SceneHoldStands(); };
     handlers.FinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
     handlers.ObjectSelection = [this](int32_t Address) -> int32_t {
         const TMirevo_ObjectDevice* d = ObjectDevice(Address);
@@ -1363,6 +1364,21 @@ int64_t TMirevoManager::SceneHoldsMS() const {
     if (!(rate > 0)) return 0;
     const double ms = double(FEvaluationHold.Until - FFramePosition) / (double(PositionUnitsPerMS) * rate);
     return ms < 1.0e9 ? int64_t(ms) : int64_t(1000000000);
+}
+
+bool TMirevoManager::SceneHoldStands() {
+    if (!FEvaluationHold.Valid || Status() != msPlaying) return false;
+    // The held inputs name commands and lists: they are looked at under the
+    // shared access, not waited for (an edit under way ends the hold).
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands || !commands->Enter_CS_CommandListManager(false, 0)) return false;
+    bool stands = false;
+    try {
+        stands = FEvaluationHold.Key == EvaluationInputsKey(EvaluationRequestsKey());
+    } catch (...) {
+    }
+    commands->Leave_CS_CommandListManager(false);
+    return stands;
 }
 
 void TMirevoManager::DoPrepareScene(void* /*Sender*/) {

@@ -206,6 +206,9 @@ public:
     // frame just prepared holds while playing: until the position reaches
     // the end of its hold (0 when the next frame evaluates again).
     int64_t SceneHoldsMS() const;
+    // Whether the inputs of that held evaluation are as they were (render
+    // thread, between frames): nothing edited, asked for or put in since.
+    bool SceneHoldStands();
     // The next frame evaluates the devices again (a playing render thread
     // that waits on the held picture draws it at once).
     void InvalidateEvaluationHold();
