@@ -175,7 +175,11 @@ void TMainProcessingPass::Body(QObject* Sender) {
             hz > kWaitingPassHz &&
             std::none_of(FGroupWantsFullRate.begin(), FGroupWantsFullRate.end(), [](bool Wants) { return Wants; }) &&
             GlobalMediaManager->MovingPassesMayWait();
-        FMovingPassPlan.RefreshStride = FPassesWaiting ? int(std::lround(hz / kWaitingPassHz)) : 1;
+        // A show that has heard nothing from outside for long waits longer,
+        // as a standing one dozes.
+        const double waitingHz =
+            FPassesWaiting && GlobalMediaManager->MovingPassesMayDoze() ? kDozingPassHz : kWaitingPassHz;
+        FMovingPassPlan.RefreshStride = FPassesWaiting ? int(std::lround(hz / waitingHz)) : 1;
         GlobalMediaManager->SetMovingPassPlan(FMovingPassPlan, ActualPlayPosition);
     });
     RunGroup(TMainPassGroup::EveryPass, Sender);

@@ -92,6 +92,9 @@ public:
     // While the transport moves and no step needs the full rate, the passes
     // between the playback rules' points come about this often a second.
     static constexpr double kWaitingPassHz = 10;
+    // ... and this often once nothing reached the program from outside for
+    // as long as a standing show waits before it dozes.
+    static constexpr double kDozingPassHz = 1;
     // Whether the last pass let the passes wait (main thread).
     bool PassesWaiting() const { return FPassesWaiting; }
 

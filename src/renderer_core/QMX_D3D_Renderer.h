@@ -566,6 +566,9 @@ private:
     // head's picture may come out otherwise by itself (then it is drawn).
     std::function<bool(void* Sender, uint64_t& Key, int32_t& Objects)> EvSceneStillKey;
     std::function<bool(void* Sender)> EvSceneMayTestDepth;
+    // How long (ms of play) the prepared frame's scene stays as it is.
+    std::function<int64_t(void* Sender)> EvSceneHoldsMS;
+    std::function<bool(void* Sender)> EvSceneHoldStands;
     std::function<void(void* Sender)> EvFinishedRendering;
 
 private:

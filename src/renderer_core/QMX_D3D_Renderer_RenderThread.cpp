@@ -42,6 +42,17 @@ bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In) {
            In.NowMS - In.LastDrawnMS >= cStoppedPictureRefreshMS || In.NowMS < In.LastDrawnMS;
 }
 
+int64_t QMX_PlayingStillWaitMS(const TQMX_PlayingStillInput& In) {
+    if (!In.Playing || !In.FrameUnchanged || In.PictureMovesOnItsOwn ||
+        In.UnchangedFrames < cStoppedPictureSettleFrames)
+        return 0;
+    const int64_t interval = std::max<int64_t>(In.RefreshIntervalMS, 1);
+    // Woken a refresh before the stretch ends, the frame that shows what
+    // comes after it is drawn on its refresh as before.
+    const int64_t wait = std::min(In.SceneHoldsMS - interval, cPlayingStillWaitMS);
+    return wait > interval ? wait : 0;
+}
+
 bool QMX_TransportStandsForThrottle(TMediaStatus Status, bool SceneLoadingOrBusy) {
     // A paused transport whose scene has nothing loading or busy stands as
     // still as a stopped one: an opened show waits paused, often for hours,
@@ -185,6 +196,13 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     R->TimeForSlowSpeedRendering.store(slow);
     if (idle) R->RendererIsIdle_Event.Set();
 
+    if (!idle && PlayingStillWait(updatedAndWaiting)) {
+        // The picture on the screen stays; the next pass draws a frame.
+        R->FAdapterReadyEvent.Set();
+        R->RendereringBlocked_Event.Set();
+        return;
+    }
+
     bool changed = true;
     if (!StoppedFrameIsDue(idle, updatedAndWaiting, changed)) {
         // The standing picture stays as it was drawn.
@@ -201,6 +219,60 @@ void TQMX_D3D_RenderTimerThread::OnePass() {
     FDrawnInputsKey = key;
     FLastDrawnMS = in.NowMS;
     FFramesSinceChange = changed ? 0 : std::min(FFramesSinceChange + 1, cStoppedPictureSettleFrames);
+    FPlayingUnchangedFrames = FStoppedFrameDrawn && FLastFrameUnchanged
+                                  ? std::min(FPlayingUnchangedFrames + 1, cStoppedPictureSettleFrames)
+                                  : 0;
+}
+
+bool TQMX_D3D_RenderTimerThread::PictureMovesByItself(bool UpdatedAndWaiting) const {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    const int64_t nowMS = R->FEnvironment.Clock.NowMS();
+    const TMainWindowServices& mainWindow = MainWindowServices();
+    // Or wait for a video frame still on its way.
+    return UpdatedAndWaiting || R->InfoMode() || R->GetVideoPlaybackActive() > 0 || FLastFrameTookVideo ||
+           R->FAnyObjectLoadingOrBusy_Cached.load() || R->FFreezeScreenInProgress.load() ||
+           R->FFreezeScreenRequested.load() || R->FBlendOutScreenToggled.load() || R->FBlendStartTime.load() != 0 ||
+           R->FLogoFadeFactor.load() >= 0 || (mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS)) ||
+           (mainWindow.OnScreenVolumeText && !mainWindow.OnScreenVolumeText(nowMS).isEmpty());
+}
+
+bool TQMX_D3D_RenderTimerThread::PlayingStillWait(bool UpdatedAndWaiting) {
+    TQMX_D3D_Renderer* R = FAssigned_Renderer;
+    TQMX_PlayingStillInput in;
+    in.Playing = CallOr(TransportServices().TransportStatus, msStopped) == msPlaying;
+    in.FrameUnchanged = FStoppedFrameDrawn && FLastFrameUnchanged;
+    in.UnchangedFrames = FPlayingUnchangedFrames;
+    in.SceneHoldsMS = FSceneHoldsMS;
+    if (!in.Playing || !in.FrameUnchanged || in.SceneHoldsMS <= 0) return false;
+    // The scene stands; so must what the renderer lays over it. Drawn
+    // objects that move by themselves (the live clock) leave no frame
+    // unchanged.
+    in.PictureMovesOnItsOwn = PictureMovesByItself(UpdatedAndWaiting);
+    const int32_t rate = R->CurrentDisplayMode().RefreshRate;
+    const int64_t hz = rate > 0 && rate <= 1000 ? rate : 60;
+    in.RefreshIntervalMS = (1000 + hz - 1) / hz;
+    const int64_t wait = QMX_PlayingStillWaitMS(in);
+    if (wait <= 0) return false;
+    FSceneHoldsMS = 0;
+    PlayingStillWaits.fetch_add(1, std::memory_order_relaxed);
+    // Nothing is drawn meanwhile: the timer may be switched off at once.
+    FRenderTimerIsInactive_Event.Set();
+    // A break (status, jump, exposure, freeze, a request to evaluate again)
+    // or the complete lock ends it, and so does an edit, an update asked for
+    // or live input, looked for once a refresh: it is drawn on the refresh
+    // it came in, as without the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        const auto slice = uint32_t(std::min<int64_t>(left, in.RefreshIntervalMS));
+        if (TQMX_ManualResetEvent::WaitForEither(R->FSlowSpeedRendering_BreakEvent, FRenderTimerForceARun_Event,
+                                                 slice) >= 0)
+            break;
+        if (R->EvSceneHoldStands && !R->EvSceneHoldStands(this)) break;
+    }
+    return true;
 }
 
 uint64_t TQMX_D3D_RenderTimerThread::PictureInputsKey() const {
@@ -224,15 +296,8 @@ bool TQMX_D3D_RenderTimerThread::StoppedFrameIsDue(bool Throttled, bool UpdatedA
     TQMX_StoppedFrameInput in;
     in.Throttled = true;
     const int64_t nowMS = R->FEnvironment.Clock.NowMS();
-    const TMainWindowServices& mainWindow = MainWindowServices();
-    in.PictureMovesOnItsOwn =
-        // Drawn objects may follow the live clock (shaders, model
-        // animations) or wait for a video frame still on its way.
-        FLastFrameDrewObjects || UpdatedAndWaiting || R->InfoMode() || R->GetVideoPlaybackActive() > 0 ||
-        FLastFrameTookVideo || R->FAnyObjectLoadingOrBusy_Cached.load() || R->FFreezeScreenInProgress.load() ||
-        R->FFreezeScreenRequested.load() || R->FBlendOutScreenToggled.load() || R->FBlendStartTime.load() != 0 ||
-        R->FLogoFadeFactor.load() >= 0 || (mainWindow.OnScreenSpeedShown && mainWindow.OnScreenSpeedShown(nowMS)) ||
-        (mainWindow.OnScreenVolumeText && !mainWindow.OnScreenVolumeText(nowMS).isEmpty());
+    // Drawn objects may follow the live clock (shaders, model animations).
+    in.PictureMovesOnItsOwn = FLastFrameDrewObjects || PictureMovesByItself(UpdatedAndWaiting);
     in.InputsKey = PictureInputsKey();
     in.FrameDrawn = FStoppedFrameDrawn;
     in.DrawnInputsKey = FDrawnInputsKey;
@@ -262,6 +327,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
     TQMX_D3D_Renderer* R = FAssigned_Renderer;
     const TQMX_RendererClock& clock = R->FEnvironment.Clock;
     TQMX_RenderFrameStatistics& S = R->FStatistics;
+    FSceneHoldsMS = 0;
     if (BeginRenderFrame()) {
         try {
             FrameFinishedSignalled = false;
@@ -296,6 +362,7 @@ void TQMX_D3D_RenderTimerThread::DrawFrame() {
                 R->SetLiveClockPositionForCurrentFrame(CallOr(transport.LiveClockPosition, int64_t{0}));
                 try {
                     if (R->EvPrepareScene) R->EvPrepareScene(this);
+                    if (R->EvSceneHoldsMS) FSceneHoldsMS = R->EvSceneHoldsMS(this);
                 } catch (...) {
                     renderThreadLog(QStringLiteral("TQMX_D3D_RenderTimerThread.EvPrepareScene exception: ") +
                                     ExceptionText(std::current_exception()));

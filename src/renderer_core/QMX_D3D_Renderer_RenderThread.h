@@ -70,6 +70,26 @@ struct TQMX_StoppedFrameInput {
 };
 bool QMX_StoppedFrameIsDue(const TQMX_StoppedFrameInput& In);
 
+// How long a playing render thread waits before its next frame (0: the next
+// refresh's frame is drawn as usual). A playing show whose last frames left
+// the screen as it was (no present), whose picture does not move on its own
+// and whose scene holds its evaluation for a stretch of play (no command
+// begins, ends or fades in it) draws nothing new in that stretch: the thread
+// sleeps until one refresh before the stretch ends, at most
+// cPlayingStillWaitMS, or until a break (a status change, a jump, an
+// exposure, the complete lock) or, looked for once a refresh, an edit, an
+// update asked for or live input; then it draws a frame and looks again.
+constexpr int64_t cPlayingStillWaitMS = 100;
+struct TQMX_PlayingStillInput {
+    bool Playing = false;
+    bool FrameUnchanged = false;  // the last frame left the picture as presented
+    int32_t UnchangedFrames = 0;  // frames in a row that did
+    bool PictureMovesOnItsOwn = false;
+    int64_t SceneHoldsMS = 0;  // play the scene's evaluation holds for after the last frame (ms)
+    int64_t RefreshIntervalMS = 16;
+};
+int64_t QMX_PlayingStillWaitMS(const TQMX_PlayingStillInput& In);
+
 // Mixes Value into a picture-inputs key.
 inline uint64_t QMX_MixPictureKey(uint64_t Key, uint64_t Value) {
     return (Key ^ (Value + 0x9E3779B97F4A7C15ull + (Key << 6) + (Key >> 2))) * 0xFF51AFD7ED558CCDull;
@@ -196,12 +216,19 @@ public:
     TQMX_ManualResetEvent FRenderTimerIsInactive_Event{false};
     std::atomic<bool> Terminate_Signal{false};
     std::atomic<bool> Execute_Finished{true};
+    // The playing-still waits run so far (tests, bench).
+    std::atomic<uint64_t> PlayingStillWaits{0};
 
 private:
     void Execute();
     void OnePass();
     void IdleOrBlocked(bool Blocked);
     bool StoppedFrameIsDue(bool Throttled, bool UpdatedAndWaiting, bool& Changed);
+    // Whether the picture may come out otherwise by itself (drawn objects
+    // aside): video, information texts, fades, loading, frames handed on.
+    bool PictureMovesByItself(bool UpdatedAndWaiting) const;
+    // The playing-still wait (QMX_PlayingStillWaitMS): true when it ran.
+    bool PlayingStillWait(bool UpdatedAndWaiting);
     uint64_t PictureInputsKey() const;
     void DrawFrame();
     // The sleep until the next refresh with v-sync.
@@ -236,6 +263,11 @@ private:
     bool FLastFrameTookVideo = false;
     bool FLastFrameDrewObjects = true;
     int32_t FFramesSinceChange = 0;
+    // Playing: unchanged frames in a row, and how long (ms of play) the
+    // scene said its evaluation holds after the last one (0 after a wait:
+    // a frame is drawn before the next).
+    int32_t FPlayingUnchangedFrames = 0;
+    int64_t FSceneHoldsMS = 0;
     std::atomic<std::thread::id> FThreadID{};
     std::thread FThread;
 };

@@ -41,6 +41,8 @@ void TQMX_D3D_Renderer::SetSceneHandlers(TQMX_RendererSceneHandlers Handlers) {
     EvRenderScene = std::move(Handlers.RenderScene);
     EvSceneStillKey = std::move(Handlers.SceneStillKey);
     EvSceneMayTestDepth = std::move(Handlers.SceneMayTestDepth);
+    EvSceneHoldsMS = std::move(Handlers.SceneHoldsMS);
+    EvSceneHoldStands = std::move(Handlers.SceneHoldStands);
     EvFinishedRendering = std::move(Handlers.FinishedRendering);
     EvObjectSelection = std::move(Handlers.ObjectSelection);
 }

@@ -58,6 +58,15 @@ struct TQMX_RendererSceneHandlers {
     // its depth (unset: may); a pass none may test leaves the depth's clear
     // out (ClearHeadDepthIfPending makes it up).
     std::function<bool(void* Sender)> SceneMayTestDepth;
+    // How long (ms at the transport's rate) the scene just prepared stays as
+    // it is while the transport plays: no command under the position begins,
+    // ends or fades, nothing was edited or asked for an update (unset or 0:
+    // the next frame may differ).
+    std::function<int64_t(void* Sender)> SceneHoldsMS;
+    // Whether what the last prepared scene was evaluated from is still as it
+    // was (nothing edited, asked for an update or put in since): asked by a
+    // render thread that waits on a held scene, once a refresh (unset: it is).
+    std::function<bool(void* Sender)> SceneHoldStands;
     std::function<void(void* Sender)> FinishedRendering;
     // How the object device of an address is selected: 0 not, 1 its track is
     // selected, 2 it is the selected object device.

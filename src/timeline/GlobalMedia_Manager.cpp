@@ -487,6 +487,11 @@ bool TGlobalMediaManager::MovingPassesMayWait() const {
     return !FGlobalWaveMixer || FGlobalWaveMixer->IdlePassesMayWait();
 }
 
+bool TGlobalMediaManager::MovingPassesMayDoze() const {
+    return FClock->TickCountMS() - FLastStandingActivityMS.load() >= FStandingDozeAfterMS.load() &&
+           MovingPassesMayWait();
+}
+
 void TGlobalMediaManager::SetStandingDozes(bool Dozes) {
     if (!FStandingTimer) return;
     const int period = Dozes ? cDozingPeriodMS : cStandingPeriodMS;

@@ -165,6 +165,10 @@ public:
     // fade is under way, the engines have nothing pending, and nothing
     // reached the program from outside within the last second. Main thread.
     bool MovingPassesMayWait() const;
+    // Whether they may wait as long as a dozing standing transport's (once
+    // a second): as MovingPassesMayWait, and nothing reached the program from
+    // outside for as long as a standing transport waits before it dozes.
+    bool MovingPassesMayDoze() const;
     // Something from outside reached the program (input, the network, a
     // queued remote command): a standing transport that dozed runs its
     // passes at the full rate again, the next one at once. Any thread.

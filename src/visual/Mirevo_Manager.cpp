@@ -500,6 +500,8 @@ void TMirevoManager::BindRenderer() {
     handlers.RenderScene = [this](void* Sender) { DoRenderScene(Sender); };
     handlers.SceneStillKey = [this](void*, uint64_t& Key, int32_t& Objects) { return SceneStillKey(Key, Objects); };
     handlers.SceneMayTestDepth = [this](void*) { return SceneMayTestDepth(); };
+    handlers.SceneHoldsMS = [this](void*) { return SceneHoldsMS(); };
+    handlers.SceneHoldStands = [this](void*) { return SceneHoldStands(); };
     handlers.FinishedRendering = [this](void* Sender) { DoFinishedRendering(Sender); };
     handlers.ObjectSelection = [this](int32_t Address) -> int32_t {
         const TMirevo_ObjectDevice* d = ObjectDevice(Address);
@@ -1347,6 +1349,37 @@ int64_t TMirevoManager::FramePosition() {
         !(FRenderer && FRenderer->WaitFor_UpdatedAndWaiting_Event()))
         return GlobalMediaManager->PlayPositionNow();
     return PlayPosition();
+}
+
+void TMirevoManager::InvalidateEvaluationHold() {
+    FHoldRequests.fetch_add(1);
+    if (FRenderer) FRenderer->SlowSpeedRendering_Break();
+}
+
+int64_t TMirevoManager::SceneHoldsMS() const {
+    if (!FFramePrepared || !FEvaluationHold.Valid || Status() != msPlaying || !GlobalMediaManager) return 0;
+    if (FFramePosition < FEvaluationHold.From || FFramePosition >= FEvaluationHold.Until) return 0;
+    // A rate fade's goal may be faster than the rate now: the stretch is
+    // reckoned at the faster of both.
+    const double rate = std::max(GlobalMediaManager->PlaybackRate(), GlobalMediaManager->PlaybackRate_FadeDest());
+    if (!(rate > 0)) return 0;
+    const double ms = double(FEvaluationHold.Until - FFramePosition) / (double(PositionUnitsPerMS) * rate);
+    return ms < 1.0e9 ? int64_t(ms) : int64_t(1000000000);
+}
+
+bool TMirevoManager::SceneHoldStands() {
+    if (!FEvaluationHold.Valid || Status() != msPlaying) return false;
+    // The held inputs name commands and lists: they are looked at under the
+    // shared access, not waited for (an edit under way ends the hold).
+    TCustomCommandListmanager* commands = DeviceCommandListManager();
+    if (!commands || !commands->Enter_CS_CommandListManager(false, 0)) return false;
+    bool stands = false;
+    try {
+        stands = FEvaluationHold.Key == EvaluationInputsKey(EvaluationRequestsKey());
+    } catch (...) {
+    }
+    commands->Leave_CS_CommandListManager(false);
+    return stands;
 }
 
 void TMirevoManager::DoPrepareScene(void* /*Sender*/) {

@@ -202,8 +202,16 @@ public:
     // How many frames took the devices' last evaluation as it stood,
     // because nothing under the position could change it (tests, bench).
     uint64_t EvaluationsHeld() const { return FEvaluationsHeld.load(); }
-    // The next frame evaluates the devices again.
-    void InvalidateEvaluationHold() { FHoldRequests.fetch_add(1); }
+    // How long (ms at the transport's rate) the devices' evaluation of the
+    // frame just prepared holds while playing: until the position reaches
+    // the end of its hold (0 when the next frame evaluates again).
+    int64_t SceneHoldsMS() const;
+    // Whether the inputs of that held evaluation are as they were (render
+    // thread, between frames): nothing edited, asked for or put in since.
+    bool SceneHoldStands();
+    // The next frame evaluates the devices again (a playing render thread
+    // that waits on the held picture draws it at once).
+    void InvalidateEvaluationHold();
     // The objects drawn in the last prepared frame, in draw order.
     std::vector<TMirevo_ObjectDevice*> DrawList() const;
     // Puts List into draw order (Mirevo_DrawSort.h) by the objects'

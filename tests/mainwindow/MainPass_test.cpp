@@ -569,6 +569,51 @@ TEST_F(MainPass, PassesWaitWhileWhatTheyShowIsNotSeen) {
     EXPECT_EQ(Locator, Manager->PlayPosition());
 }
 
+// A playing show whose displays are not seen and that heard nothing from
+// outside for as long as a standing one waits before it dozes plans a pass
+// once a second; something from outside brings the full rate back at once,
+// and the ten a second after the quiet second, before it may doze again.
+TEST_F(MainPass, WaitingPassesDozeAfterTheQuietTimeOfAStandingShow) {
+    TMainPassServices s = MainPassServices();
+    s.RefreshRate = [] { return 60.0; };
+    SetMainPassServices(s);
+    for (const TMainPassStep step :
+         {TMainPassStep::TimelineUpdates, TMainPassStep::MultitrackControl, TMainPassStep::StatusBarHint})
+        ASSERT_TRUE(SetMainPassNeed(MainPassStepId(step), [](const TMainPassArgs&) { return TMainPassNeed::Nothing; }));
+    const TMainPassStepId network = MainPassStepIdByName(QString::fromLatin1(cNetworkRow.Name));
+    ASSERT_TRUE(SetMainPassNeed(network, [](const TMainPassArgs&) { return TMainPassNeed::MayWait; }));
+    Manager->SetStandingDozeAfterMS(3000);
+    Manager->StandingActivity();
+    Manager->SetStatus(msPlaying);
+    // The stride each 100 ms of play planned, over MS.
+    const auto play = [&](int MS) {
+        std::vector<int> strides;
+        for (int i = 0; i < MS; i += 5) {
+            Clock->Advance(5);
+            Manager->UpdatePlayPosition(true);
+            RunPass();
+            if ((i + 5) % 100 == 0) strides.push_back(Manager->MovingPassPlan().RefreshStride);
+        }
+        return strides;
+    };
+    std::vector<int> strides = play(4000);
+    ASSERT_EQ(strides.size(), 40u);
+    EXPECT_EQ(strides[8], 1) << "the quiet second";
+    EXPECT_EQ(strides[15], 6);
+    EXPECT_EQ(strides[28], 6);
+    EXPECT_EQ(strides[31], 60) << "dozing after three quiet seconds";
+    EXPECT_EQ(strides.back(), 60);
+    EXPECT_TRUE(Pass.PassesWaiting());
+
+    Manager->StandingActivity();
+    strides = play(1500);
+    EXPECT_EQ(strides.front(), 1) << "at once";
+    EXPECT_EQ(strides.back(), 6);
+    strides = play(2000);
+    EXPECT_EQ(strides.back(), 60);
+    EXPECT_TRUE(Playing());
+}
+
 // A subsystem's step runs at its slot; adding its row again replaces the
 // work, and a row that names another step or takes another's slot is
 // refused.

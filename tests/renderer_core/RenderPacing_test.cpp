@@ -1,5 +1,5 @@
 // The render thread's pacing rules on a test clock: the stopped-mode
-// throttle and its standing picture, the frame statistics and the
+// throttle and its standing picture, the playing still picture's wait, the frame statistics and the
 // frame-rate limit.
 
 #include "platform/PlatformThreads.h"
@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,71 @@ TEST(RenderPacing, AThrottledPassDrawsOnlyWhenTheStandingPictureMayHaveChanged) 
         c.Change(in);
         EXPECT_EQ(QMX_StoppedFrameIsDue(in), c.Due) << c.Name;
     }
+}
+
+TEST(RenderPacing, APlayingStillPictureWaitsUntilARefreshBeforeItsSceneChanges) {
+    TQMX_PlayingStillInput settled;
+    settled.Playing = true;
+    settled.FrameUnchanged = true;
+    settled.UnchangedFrames = cStoppedPictureSettleFrames;
+    settled.SceneHoldsMS = 60000;
+    settled.RefreshIntervalMS = 17;
+    EXPECT_EQ(QMX_PlayingStillWaitMS(settled), cPlayingStillWaitMS);
+    struct Case {
+        const char* Name;
+        void (*Change)(TQMX_PlayingStillInput&);
+        int64_t WaitMS;
+    };
+    const Case cases[] = {
+        {"standing", [](TQMX_PlayingStillInput& In) { In.Playing = false; }, 0},
+        {"the last frame was presented", [](TQMX_PlayingStillInput& In) { In.FrameUnchanged = false; }, 0},
+        {"still settling", [](TQMX_PlayingStillInput& In) { In.UnchangedFrames = cStoppedPictureSettleFrames - 1; }, 0},
+        {"the picture moves on its own", [](TQMX_PlayingStillInput& In) { In.PictureMovesOnItsOwn = true; }, 0},
+        {"the scene evaluates every frame", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 0; }, 0},
+        {"a change two refreshes ahead", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 34; }, 0},
+        {"a change 60 ms ahead: woken a refresh before", [](TQMX_PlayingStillInput& In) { In.SceneHoldsMS = 60; }, 43},
+    };
+    for (const Case& c : cases) {
+        TQMX_PlayingStillInput in = settled;
+        c.Change(in);
+        EXPECT_EQ(QMX_PlayingStillWaitMS(in), c.WaitMS) << c.Name;
+    }
+}
+
+TEST(RenderPacing, OverASecondOfPlayAStillPictureDrawsFewFramesAndTheChangeOnItsRefresh) {
+    // 60 Hz; the picture stands until a command begins at 500 ms of play,
+    // whose picture then stands until 1000 ms. A frame drawn at a refresh
+    // shows the position of its moment; a wait ends a frame early at the
+    // next refresh's moment or later.
+    const double interval = 1000.0 / 60.0;
+    const auto holdsFor = [](int64_t T) { return T < 500 ? 500 - T : 1000 - T; };
+    int frames = 0, unchanged = 0;
+    int64_t firstAfterChange = -1, lastBeforeChange = -1;
+    double t = 0;
+    while (t < 1000) {
+        const int64_t at = int64_t(t);
+        ++frames;
+        // The first frames of each stand present, the rest leave the screen.
+        const bool changed = at < 3 * interval || (at >= 500 && lastBeforeChange >= 0 && firstAfterChange < 0);
+        if (at >= 500 && firstAfterChange < 0) firstAfterChange = at;
+        if (at < 500) lastBeforeChange = at;
+        unchanged = changed ? 0 : std::min(unchanged + 1, cStoppedPictureSettleFrames);
+        TQMX_PlayingStillInput in;
+        in.Playing = true;
+        in.FrameUnchanged = !changed;
+        in.UnchangedFrames = unchanged;
+        in.SceneHoldsMS = holdsFor(at);
+        in.RefreshIntervalMS = 17;
+        const int64_t wait = QMX_PlayingStillWaitMS(in);
+        // After a wait the next frame comes at once; else on the next refresh.
+        t = wait > 0 ? t + double(wait) : (std::floor(t / interval) + 1) * interval;
+    }
+    // 60 frames a second before: now a tenth of a second apart, a few more
+    // around each change.
+    EXPECT_LE(frames, 24);
+    EXPECT_GE(frames, 10);
+    EXPECT_GE(firstAfterChange, 500);
+    EXPECT_LT(firstAfterChange, 500 + int64_t(interval) + 1);
 }
 
 TEST(RenderPacing, AHeadIsShownAsItsTextureHoldsItOnlyAfterACompleteDrawOfTheSameKnownInputs) {

@@ -455,6 +455,41 @@ TEST_F(Transport, MovingPassesWaitAStrideOfRefreshesButNotForTheirPoints) {
     EXPECT_NEAR(double(passes.size()), cHz / 2, 2);
 }
 
+// A dozing plan (a second's stride of refreshes) has a pass a second, the
+// clock thread waking little more often, while the rules' point still gets
+// its pass on its millisecond.
+TEST_F(Transport, DozingMovingPassesComeOnceASecondButNotForTheirPoints) {
+    constexpr double cHz = 60;
+    const int64_t command = 1505 * cMS;
+    std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
+    TMainWindowServices services = MainWindowServices();
+    services.DoIdleActionSynchronized = [&](bool) {
+        const int64_t position = Manager->PlayPosition();
+        passes.emplace_back(Clock->TickCountMS(), position);
+        TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(cHz, 60);
+        if (position < command) plan.DueForward = command;
+        Manager->SetMovingPassPlan(plan, position);
+    };
+    SetMainWindowServices(services);
+    Clock->HonourNudges = true;
+    Manager->SetStatus(msPlaying);
+    const auto play = [&](int MS) {
+        for (int i = 0; i < MS; ++i) {
+            Clock->Advance(1);
+            QCoreApplication::processEvents();
+        }
+    };
+    play(105);
+    passes.clear();
+    const uint64_t sleeps = Clock->Sleeps();
+    play(3000);
+    EXPECT_NEAR(double(passes.size()), 3 + 1, 1);
+    EXPECT_LT(Clock->Sleeps() - sleeps, 12u);
+    const auto at = std::find_if(passes.begin(), passes.end(), [&](const auto& P) { return P.second >= command; });
+    ASSERT_NE(at, passes.end());
+    EXPECT_LT(at->second - command, 2 * cMS);
+}
+
 // On the master clock a standing transport's passes are timed by the main
 // thread, which runs each at once; playing, the clock thread queues them.
 TEST_F(Transport, StandingPassesRunOnTheMainThreadAndPlayingOnesAreQueued) {

@@ -108,12 +108,15 @@ TEST_F(EvaluationHoldTest, AFrameBetweenChangesTakesTheLastEvaluationAndShowsThe
 // Whatever may change the output while the last evaluation holds is
 // evaluated at the next frame: an edit of the values in force, a command
 // added, a device's update request, another active scene, a stop, a
-// project loading.
+// project loading. A render thread that waits on the held picture looks
+// between frames whether the hold still stands: all but the loading (its
+// status change wakes the thread) end it there.
 TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
     struct Case {
         const char* Name;
         std::function<void()> Change;
         std::function<void(const TFrameInputs&)> Check;
+        bool EndsTheHoldBetweenFrames = true;
     };
     const std::vector<Case> cases = {
         {"values of the command in force", [&] { AlphaFade->SetValue(0, 0.25f); },
@@ -133,7 +136,8 @@ TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
              transport.ProjectIsLoading = [] { return true; };
              SetTransportServices(transport);
          },
-         {}},
+         {},
+         false},
     };
     double at = 9.0;
     for (const Case& c : cases) {
@@ -144,7 +148,9 @@ TEST_F(EvaluationHoldTest, AnEditARequestOrAStopIsEvaluatedAtTheNextFrame) {
         FrameAt(at + 0.05);
         FrameAt(at + 0.1, &evaluated);
         ASSERT_FALSE(evaluated);
+        EXPECT_TRUE(Manager->SceneHoldStands());
         c.Change();
+        if (c.EndsTheHoldBetweenFrames) EXPECT_FALSE(Manager->SceneHoldStands());
         const TFrameInputs in = FrameAt(at + 0.2, &evaluated);
         EXPECT_TRUE(evaluated);
         if (c.Check) c.Check(in);
