@@ -1032,7 +1032,8 @@ struct TFadeListCopy {
     // destination, value range and whether it asked for Changed) with the
     // positions where it ends it alike (FitFrom <= position < FitFrom +
     // FitWidth, within the hint's; empty: none), and the layout it is handed
-    // (the hint's entry, or an empty one). Emptied with the hint.
+    // (the hint's entry, or an empty one), held here so that the call reads
+    // it without a further pointer. Emptied with the hint.
     int64_t FitFrom = 0;
     uint64_t FitWidth = 0;
     const float* FitDest = nullptr;
@@ -1040,7 +1041,7 @@ struct TFadeListCopy {
     int FitCount = 0;
     bool FitChanged = false;
     TCustomCommand* (*FitLeaf)(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest&) = nullptr;
-    const TFadeCommandLayout* FitLayout = nullptr;
+    TFadeCommandLayout FitLayout;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
     std::vector<TFadeListCopyEntry> Entries;
@@ -1347,8 +1348,8 @@ constexpr TFadeCommandLayout kNoLayout{};
     Copy.FitCount = Request.Count;
     Copy.FitChanged = Request.Changed != nullptr;
     Copy.FitLeaf = Leaf;
-    Copy.FitLayout = Copy.HintEntry ? static_cast<const TFadeCommandLayout*>(Copy.HintEntry) : &kNoLayout;
-    Answer = Leaf(*Copy.FitLayout, Position, Request);
+    Copy.FitLayout = Copy.HintEntry ? static_cast<const TFadeCommandLayout&>(*Copy.HintEntry) : kNoLayout;
+    Answer = Leaf(Copy.FitLayout, Position, Request);
     return true;
 }
 
@@ -1467,7 +1468,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                 Copy->FitFirst == First && Copy->FitCount == Count && Copy->FitChanged == (Changed != nullptr)) {
                 const TFadeValuesRequest Request =
                     narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
-                return Copy->FitLeaf(*Copy->FitLayout, Position, Request);
+                return Copy->FitLeaf(Copy->FitLayout, Position, Request);
             }
     return evaluateListMissed(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
                               Channel, FadeFrom);
