@@ -559,6 +559,14 @@ struct THoldRun {
     [[gnu::target("avx"), gnu::always_inline]] float One(int I) const { return Values[I]; }
 };
 
+// The values of no command for fixedRun: 0.
+struct TZeroRun {
+    [[gnu::target("avx"), gnu::always_inline]] __m256 Eight(int) const { return _mm256_setzero_ps(); }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Four(int) const { return _mm_setzero_ps(); }
+    [[gnu::target("avx"), gnu::always_inline]] __m128 Two(int) const { return _mm_setzero_ps(); }
+    [[gnu::target("avx"), gnu::always_inline]] float One(int) const { return 0.0f; }
+};
+
 // The values of a linear fade for fixedRun, in the operations of fadeQuadAvx
 // and fadeOne.
 struct TFadeRun {
@@ -599,6 +607,41 @@ struct TFadeRun {
         *R.Changed = true;
     return E.Command;
 }
+
+// No command in force: the defaults (null: 0).
+[[gnu::noinline]] TCustomCommand* defaultsLeaf(const TFadeValuesRequest& R) {
+    const float* Defaults = R.Defaults;
+    const int Last = R.First + R.Count - 1;
+    const bool Moved =
+        Defaults ? writeAll(R.Destination, R.First, Last, R.Changed, [Defaults](int I) { return Defaults[I]; })
+                 : writeAll(R.Destination, R.First, Last, R.Changed, [](int) { return 0.0f; });
+    if (R.Changed && Moved) *R.Changed = true;
+    return nullptr;
+}
+
+#if defined(__SSE2__)
+// The defaults as a hold of them with AVX (the same copy and comparison as
+// the loop above, so the same bits); defaults that overlap the destination
+// in part take the loop. Count as for the other AVX leaves.
+template <bool Detect, int Count = 0>
+[[gnu::target("avx"), gnu::noinline]] TCustomCommand* defaultsLeafAvx(const TFadeCommandLayout& /*E*/,
+                                                                      int64_t /*Position*/,
+                                                                      const TFadeValuesRequest& R) {
+    const float* Defaults = R.Defaults;
+    const int Last = R.First + (Count > 0 ? Count : R.Count) - 1;
+    if (Defaults && overlapsInPart(R.Destination, Defaults, R.First, Last)) return defaultsLeaf(R);
+    bool Moved;
+    if constexpr (Count > 0) {
+        Moved = Defaults ? fixedRun<Count, Detect>(R.Destination + R.First, THoldRun{Defaults + R.First})
+                         : fixedRun<Count, Detect>(R.Destination + R.First, TZeroRun{});
+    } else {
+        if (!Defaults) return defaultsLeaf(R);
+        Moved = holdAvxBody<Detect, true>(R.Destination, Defaults, R.First, Last);
+    }
+    if (Moved) *R.Changed = true;
+    return nullptr;
+}
+#endif
 
 #if defined(__SSE2__)
 // Apart: the destination is known to overlap no source (the leaf an
@@ -663,6 +706,10 @@ template <bool Detect, bool Apart, bool Within, size_t... N>
 constexpr TFadeLeafTable fadeLeavesAvx(std::index_sequence<N...>) {
     return {&fadeLeafAvx<Detect, Apart, int(N), Within>...};
 }
+template <bool Detect, size_t... N>
+constexpr TFadeLeafTable defaultsLeavesAvx(std::index_sequence<N...>) {
+    return {&defaultsLeafAvx<Detect, int(N)>...};
+}
 // [Detect][Apart]
 using TFadeLeafTables = std::array<std::array<TFadeLeafTable, 2>, 2>;
 constexpr std::make_index_sequence<kUnrolledCounts + 1> kLeafCounts{};
@@ -672,9 +719,13 @@ constexpr TFadeLeafTables kHoldLeavesAvx{
 constexpr TFadeLeafTables kFadeLeavesAvx{
     {{fadeLeavesAvx<false, false, false>(kLeafCounts), fadeLeavesAvx<false, true, false>(kLeafCounts)},
      {fadeLeavesAvx<true, false, false>(kLeafCounts), fadeLeavesAvx<true, true, false>(kLeafCounts)}}};
-// The fades taken apart for positions within the fade ([Detect][1]).
-constexpr TFadeLeafTables kFadeLeavesWithinAvx{{{TFadeLeafTable{}, fadeLeavesAvx<false, true, true>(kLeafCounts)},
-                                                {TFadeLeafTable{}, fadeLeavesAvx<true, true, true>(kLeafCounts)}}};
+// The fades for positions within the fade.
+constexpr TFadeLeafTables kFadeLeavesWithinAvx{
+    {{fadeLeavesAvx<false, false, true>(kLeafCounts), fadeLeavesAvx<false, true, true>(kLeafCounts)},
+     {fadeLeavesAvx<true, false, true>(kLeafCounts), fadeLeavesAvx<true, true, true>(kLeafCounts)}}};
+// The defaults ([Detect]; the destination is checked against them).
+constexpr std::array<TFadeLeafTable, 2> kDefaultsLeavesAvx{defaultsLeavesAvx<false>(kLeafCounts),
+                                                           defaultsLeavesAvx<true>(kLeafCounts)};
 
 // The leaf of Tables for R (Apart: its destination overlaps no source).
 inline TFadeLeaf avxLeafFor(const TFadeLeafTables& Tables, const TFadeValuesRequest& R, bool Apart) {
@@ -682,17 +733,6 @@ inline TFadeLeaf avxLeafFor(const TFadeLeafTables& Tables, const TFadeValuesRequ
     return Tables[R.Changed != nullptr][Apart][N];
 }
 #endif
-
-// No command in force: the defaults.
-[[gnu::noinline]] TCustomCommand* defaultsLeaf(const TFadeValuesRequest& R) {
-    const float* Defaults = R.Defaults;
-    const int Last = R.First + R.Count - 1;
-    const bool Moved =
-        Defaults ? writeAll(R.Destination, R.First, Last, R.Changed, [Defaults](int I) { return Defaults[I]; })
-                 : writeAll(R.Destination, R.First, Last, R.Changed, [](int) { return 0.0f; });
-    if (R.Changed && Moved) *R.Changed = true;
-    return nullptr;
-}
 
 // The command holds its values after its fade.
 inline TCustomCommand* holdLeaf(const TFadeCommandLayout& E, const TFadeValuesRequest& R) {
@@ -712,6 +752,20 @@ inline TCustomCommand* fadeLeaf(const TFadeCommandLayout& E, int64_t Position, c
 TCustomCommand* defaultsLeafOf(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest& R) {
     return defaultsLeaf(R);
 }
+TCustomCommand* fadeLeafPlainOf(const TFadeCommandLayout& E, int64_t Position, const TFadeValuesRequest& R) {
+    return fadeLeafPlain(E, Position, R);
+}
+
+// The leaf for no command in force.
+inline TFadeLeaf defaultsLeafFor(const TFadeValuesRequest& R) {
+#if defined(__SSE2__)
+    if (kFadeAvx) {
+        const unsigned N = unsigned(R.Count) <= unsigned(kUnrolledCounts) ? unsigned(R.Count) : 0u;
+        return kDefaultsLeavesAvx[R.Changed != nullptr][N];
+    }
+#endif
+    return defaultsLeafOf;
+}
 TCustomCommand* holdLeafOf(const TFadeCommandLayout& E, int64_t, const TFadeValuesRequest& R) { return holdLeaf(E, R); }
 TCustomCommand* fadeLeafOf(const TFadeCommandLayout& E, int64_t Position, const TFadeValuesRequest& R) {
     return fadeLeaf(E, Position, R);
@@ -724,7 +778,7 @@ TCustomCommand* fadeLeafOf(const TFadeCommandLayout& E, int64_t Position, const 
 // when the destination overlaps none of them.
 TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFadeValuesRequest& R, int64_t& From,
                         int64_t& To) {
-    if (!E) return defaultsLeafOf;
+    if (!E) return defaultsLeafFor(R);
     const int Last = R.First + R.Count - 1;
     if (E->D > 0) {
         const int64_t FadeEnd = E->Start + E->D;
@@ -732,10 +786,16 @@ TFadeLeaf narrowLeafFor(const TFadeCommandLayout* E, int64_t Position, const TFa
             // In the fade (as evaluateNarrow asks: not after its end).
             if (FadeEnd < To) To = FadeEnd + 1;
             if (Last >= E->FadeLimit) return nullptr;
+            // A curve takes the plain way.
+            if (E->Curve) return fadeLeafPlainOf;
 #if defined(__SSE2__)
-            if (kFadeAvx && !E->Curve && E->PrevValues &&
-                !fadeSourcesOverlap(R.Destination, E->PrevValues, E->Values, R.First, Last))
-                return avxLeafFor(From >= E->Start ? kFadeLeavesWithinAvx : kFadeLeavesAvx, R, true);
+            if (kFadeAvx) {
+                // Taken apart only from the command before: a fade from the
+                // request's values checks them against the destination.
+                const bool Apart =
+                    E->PrevValues && !fadeSourcesOverlap(R.Destination, E->PrevValues, E->Values, R.First, Last);
+                return avxLeafFor(From >= E->Start ? kFadeLeavesWithinAvx : kFadeLeavesAvx, R, Apart);
+            }
 #endif
             return fadeLeafOf;
         }
@@ -967,6 +1027,21 @@ struct TFadeListCopy {
     int64_t HintTo = 0;
     // The entry of Hint (null: none).
     const TFadeListCopyEntry* HintEntry = nullptr;
+    // What the general entry's usual call reads, as an evaluator keeps it:
+    // the leaf that ends it for the request that fitted last (its
+    // destination, value range and whether it asked for Changed) with the
+    // positions where it ends it alike (FitFrom <= position < FitFrom +
+    // FitWidth, within the hint's; empty: none), and the layout it is handed
+    // (the hint's entry, or an empty one), held here so that the call reads
+    // it without a further pointer. Emptied with the hint.
+    int64_t FitFrom = 0;
+    uint64_t FitWidth = 0;
+    const float* FitDest = nullptr;
+    int FitFirst = 0;
+    int FitCount = 0;
+    bool FitChanged = false;
+    TCustomCommand* (*FitLeaf)(const TFadeCommandLayout&, int64_t, const TFadeValuesRequest&) = nullptr;
+    TFadeCommandLayout FitLayout;
     uint64_t LastUse = 0;
     std::vector<int64_t> Keys;
     std::vector<TFadeListCopyEntry> Entries;
@@ -988,6 +1063,7 @@ void rebuildListCopy(TFadeListCopy& Copy, TCommandList* List, uint32_t Tag) {
     Copy.HintFrom = 1;
     Copy.HintTo = 0;
     Copy.HintEntry = nullptr;
+    Copy.FitWidth = 0;
     Copy.Keys.clear();
     Copy.Entries.clear();
     const TFadeClassInfo& Info = fadeClassInfo(List->CommandClass());
@@ -1115,13 +1191,11 @@ TFadeListCopy* currentListCopy(TCommandList* List) {
 // empty. It leaves the copy's last use as it was: a copy counts as used when
 // its search moves on (each command it passes), which is what the choice of
 // a copy to take again needs, and the usual call stores nothing.
-[[gnu::always_inline]] inline const TFadeListCopy* hotListCopy(const TCommandList* List, int64_t Position) {
-    const TListCopyTable* Table = tListCopyTable;
+[[gnu::always_inline]] inline TFadeListCopy* hotListCopy(const TCommandList* List) {
+    TListCopyTable* Table = tListCopyTable;
     if (!Table) return nullptr;
-    const TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
-    if (Copy.List != List || Position < Copy.HintFrom || Position >= Copy.HintTo || Copy.Serial != List->Serial() ||
-        Copy.Tag != List->LayoutTag())
-        return nullptr;
+    TFadeListCopy& Copy = Table->Slots[TListCopyTable::HomeOf(List)];
+    if (Copy.List != List || Copy.Serial != List->Serial() || Copy.Tag != List->LayoutTag()) return nullptr;
     return &Copy;
 }
 
@@ -1146,6 +1220,7 @@ inline int searchListCopy(TFadeListCopy& Copy, int64_t Position) {
     Copy.HintEntry = Found >= 0 ? &Copy.Entries[size_t(Found)] : nullptr;
     Copy.HintFrom = Found >= 0 ? Keys[Found] : INT64_MIN;
     Copy.HintTo = Found + 1 < Count ? Keys[Found + 1] : INT64_MAX;
+    Copy.FitWidth = 0;
     return Found;
 }
 
@@ -1220,6 +1295,9 @@ template <bool Extras>
                                        R.Changed, R.Targets, R.Interactivity, R.FadeFrom);
 }
 
+// The layout the leaves are handed when no command is in force.
+constexpr TFadeCommandLayout kNoLayout{};
+
 // evaluateUsualFromCopy without targets or live input, at Entry (the copy's
 // hint or an evaluator's own of it; null: no command in force), with the
 // checks that depend on the layout alone made when the copy was taken: the
@@ -1228,7 +1306,7 @@ template <bool Extras>
 // Declined and answers null, having written nothing.
 [[gnu::always_inline]] inline TCustomCommand* evaluateNarrow(const TFadeCommandLayout* Entry, int64_t Position,
                                                              const TFadeValuesRequest& R, int Last, bool& Declined) {
-    if (!Entry) return defaultsLeaf(R);
+    if (!Entry) return defaultsLeafFor(R)(kNoLayout, Position, R);
     const TFadeCommandLayout& E = *Entry;
     if (E.D <= 0 || Position > E.Start + E.D) {
         if (Last < E.HoldLimit) return holdLeaf(E, R);
@@ -1251,6 +1329,28 @@ template <bool Extras>
     Request.Changed = Changed;
     Request.FadeFrom = FadeFrom;
     return Request;
+}
+
+// The usual call of the general entry at the copy's hint (Position within
+// it) for a request other than the one that fitted last: takes the leaf for
+// Request, as an evaluator does, and ends the call with it. False, having
+// written nothing, where the leaves decline.
+[[gnu::noinline]] bool takeGeneralFit(TFadeListCopy& Copy, int64_t Position, const TFadeValuesRequest& Request,
+                                      TCustomCommand*& Answer) {
+    int64_t From = Copy.HintFrom;
+    int64_t To = Copy.HintTo;
+    const TFadeLeaf Leaf = narrowLeafFor(Copy.HintEntry, Position, Request, From, To);
+    if (!Leaf) return false;
+    Copy.FitFrom = From;
+    Copy.FitWidth = From < To ? uint64_t(To) - uint64_t(From) : 0;
+    Copy.FitDest = Request.Destination;
+    Copy.FitFirst = Request.First;
+    Copy.FitCount = Request.Count;
+    Copy.FitChanged = Request.Changed != nullptr;
+    Copy.FitLeaf = Leaf;
+    Copy.FitLayout = Copy.HintEntry ? static_cast<const TFadeCommandLayout&>(*Copy.HintEntry) : kNoLayout;
+    Answer = Leaf(Copy.FitLayout, Position, Request);
+    return true;
 }
 
 // The list evaluation but for the usual call.
@@ -1329,6 +1429,27 @@ template <bool Extras>
     }
 }
 
+// The general entry but for a call that fits the copy's last request: the
+// usual call at the copy's hint takes the leaf for its request, anything
+// else the list evaluation. Of the same form as the entry, so that the entry
+// hands over to it without a frame of its own.
+[[gnu::noinline]] TCustomCommand* evaluateListMissed(TCommandList* List, int64_t Position, float* Destination,
+                                                     const float* Defaults, int Count, int First, bool* Changed,
+                                                     float* Targets, TQMX_InteractivityValueClass* Interactivity,
+                                                     int Channel, const float* FadeFrom) {
+    if (!Targets && !Interactivity && Channel < 0 && List && Destination &&
+        unsigned(First) < unsigned(FadeValuesCapacity) && unsigned(Count) - 1u < unsigned(FadeValuesCapacity - First))
+        if (TFadeListCopy* Copy = hotListCopy(List))
+            if (Position >= Copy->HintFrom && Position < Copy->HintTo) {
+                const TFadeValuesRequest Request =
+                    narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
+                TCustomCommand* Answer = nullptr;
+                if (takeGeneralFit(*Copy, Position, Request, Answer)) return Answer;
+            }
+    return evaluateListInGeneral(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
+                                 Channel, FadeFrom);
+}
+
 }  // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList* List, int64_t Position,
@@ -1336,19 +1457,21 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommandList(TCommandList*
                                                                    int First, bool* Changed, float* Targets,
                                                                    TQMX_InteractivityValueClass* Interactivity,
                                                                    int Channel, const float* FadeFrom) {
-    // The usual call first: the whole list, no targets or live input, a value
-    // range within the capacity, at a position that gives the last answer of
-    // this thread's copy of the list. Nothing here throws.
-    if (!Targets && !Interactivity && Channel < 0 && List && Destination &&
-        unsigned(First) < unsigned(FadeValuesCapacity) && unsigned(Count) - 1u < unsigned(FadeValuesCapacity - First))
-        if (const TFadeListCopy* Copy = hotListCopy(List, Position)) {
-            const TFadeValuesRequest Request = narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
-            bool Declined = false;
-            TCustomCommand* Answer = evaluateNarrow(Copy->HintEntry, Position, Request, First + Count - 1, Declined);
-            if (!Declined) return Answer;
-        }
-    return evaluateListInGeneral(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
-                                 Channel, FadeFrom);
+    // The usual call first: the whole list, no targets or live input, the
+    // request that fitted last on this thread's copy of the list (a fit is
+    // only taken for a destination and a value range within the capacity),
+    // at a position where its leaf ends the call alike. Nothing here throws.
+    if (!Targets && !Interactivity && Channel < 0 && List)
+        if (const TFadeListCopy* Copy = hotListCopy(List))
+            // The fit lies within the hint's positions.
+            if (uint64_t(Position) - uint64_t(Copy->FitFrom) < Copy->FitWidth && Copy->FitDest == Destination &&
+                Copy->FitFirst == First && Copy->FitCount == Count && Copy->FitChanged == (Changed != nullptr)) {
+                const TFadeValuesRequest Request =
+                    narrowRequest(Destination, Defaults, Count, First, Changed, FadeFrom);
+                return Copy->FitLeaf(Copy->FitLayout, Position, Request);
+            }
+    return evaluateListMissed(List, Position, Destination, Defaults, Count, First, Changed, Targets, Interactivity,
+                              Channel, FadeFrom);
 }
 
 namespace {
@@ -1367,25 +1490,6 @@ TFadeListEvaluator::TFadeListEvaluator() = default;
 TFadeListEvaluator::~TFadeListEvaluator() = default;
 TFadeListEvaluator::TFadeListEvaluator(const TFadeListEvaluator&) {}
 TFadeListEvaluator& TFadeListEvaluator::operator=(const TFadeListEvaluator&) { return *this; }
-
-TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request) {
-    // The usual call first: this thread's evaluator, the list of the call
-    // before unchanged (FList is null while the copy serves no list), the
-    // request of the kind that fitted last, a position where the leaf taken
-    // with the last answer ends the call alike. A list marked for its
-    // sorting has raised its tag since (it is marked before the tag is
-    // raised, and the copy was taken from it unmarked).
-    if (FOwner.load(std::memory_order_relaxed) == ThreadMark() && List == FList &&
-        uint64_t(Position) - uint64_t(FHintFrom) < FHintWidth && List->LayoutTag() == FTag &&
-        List->Serial() == FSerial && Request.Destination == FDest && Request.First == FFitFirst &&
-        Request.Count == FFitCount && (Request.Changed != nullptr) == FFitChanged) {
-        if ((uintptr_t(Request.Targets) | uintptr_t(Request.Interactivity)) != 0)
-            return EvaluateExtras(List, Position, Request);
-        // Nothing here throws (the curve's sampling does not either).
-        return FLeaf(FHint, Position, Request);
-    }
-    return EvaluateOther(List, Position, Request);
-}
 
 TCustomCommand* TFadeListEvaluator::EvaluateExtras(TCommandList* List, int64_t Position,
                                                    const TFadeValuesRequest& Request) {

@@ -259,7 +259,7 @@ public:
     TFadeListEvaluator(const TFadeListEvaluator&);
     TFadeListEvaluator& operator=(const TFadeListEvaluator&);
 
-    TCustomCommand* Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request);
+    inline TCustomCommand* Evaluate(TCommandList* List, int64_t Position, const TFadeValuesRequest& Request);
 
 private:
     // Tells the threads apart: the calling thread's own pointer.
@@ -309,6 +309,33 @@ private:
     TFadeCommandLayout FHint;
     std::unique_ptr<TFadeListCopy> FCopy;
 };
+
+// Inline, so that the caller's request is known where the call is made.
+inline TCustomCommand* TFadeListEvaluator::Evaluate(TCommandList* List, int64_t Position,
+                                                    const TFadeValuesRequest& Request) {
+    // The usual call first: this thread's evaluator, the list of the call
+    // before unchanged (FList is null while the copy serves no list), the
+    // request of the kind that fitted last, a position where the leaf taken
+    // with the last answer ends the call alike. A list marked for its
+    // sorting has raised its tag since (it is marked before the tag is
+    // raised, and the copy was taken from it unmarked).
+    // The request's fields are read ahead of the atomic reads, so that what
+    // the caller knows where the call is made needs no reading at all; the
+    // fields of the evaluator only once it serves this thread.
+    const float* const Destination = Request.Destination;
+    const int First = Request.First;
+    const int Count = Request.Count;
+    const bool WithChanged = Request.Changed != nullptr;
+    const bool Extras = (uintptr_t(Request.Targets) | uintptr_t(Request.Interactivity)) != 0;
+    if (FOwner.load(std::memory_order_relaxed) == ThreadMark() && List == FList &&
+        uint64_t(Position) - uint64_t(FHintFrom) < FHintWidth && Destination == FDest && First == FFitFirst &&
+        Count == FFitCount && WithChanged == FFitChanged && List->Serial() == FSerial && List->LayoutTag() == FTag) {
+        if (Extras) return EvaluateExtras(List, Position, Request);
+        // Nothing here throws (the curve's sampling does not either).
+        return FLeaf(FHint, Position, Request);
+    }
+    return EvaluateOther(List, Position, Request);
+}
 
 // The same for one command (null: the defaults). Channel is not used.
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCustomCommand* Command, int64_t Position,

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -416,8 +417,10 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
     const float Defaults[3] = {0.25f, -3.0f, 9.5f};
     // Kept through every stage of a case, as a device keeps its own.
     TFadeListEvaluator Evaluator;
-    auto Compare = [&](TCommandList* L, const char* Stage) {
-        for (int64_t Pos = 0; Pos <= 30 * Sec; Pos += Sec / 5) {
+    // Backwards: from the last position, which the stage before ended at.
+    auto Compare = [&](TCommandList* L, const char* Stage, bool Backwards = false) {
+        for (int64_t Step = 0; Step <= 150; ++Step) {
+            const int64_t Pos = (Backwards ? 150 - Step : Step) * Sec / 5;
             std::array<float, 3> ByList{1.0f, 2.0f, 3.0f};
             std::array<float, 3> ByCommand = ByList;
             bool ChangedList = false;
@@ -455,6 +458,8 @@ TEST_F(FadeEvaluationTest, ListEvaluationFollowsEveryEditAfterItsCopyWasTaken) {
         Compare(L, "from the copy");
         Edits[E].Apply(Cmds, Address);
         if (Edits[E].Pass) UpdatePass();
+        // First where the calls before the edit ended.
+        Compare(L, "after, backwards", true);
         Compare(L, "after");
     }
 }
@@ -666,11 +671,13 @@ TEST_F(FadeEvaluationTest, AnEvaluatorAskedForEveryKindInTurnAnswersAsTheCommand
     // fade cut by the next start, a held command, a curved one, a last one.
     const TSpec Specs[] = {{2, 3, false}, {6, 4, false}, {8, 0, false}, {9, 2, true}, {14, 1, false}};
     std::vector<int64_t> Positions;
+    std::vector<TThreeValues*> Cmds;
     int N = 0;
     for (const TSpec& S : Specs) {
         auto* C = MakeCommand<TThreeValues>(Manager, 0, int64_t(S.Start * Sec), int64_t(S.Dauer * Sec));
         for (int V = 0; V < 3; ++V) C->SetValue(V, float((N * 29 + V * 13) % 19) - 6.25f);
         if (S.Curved) C->SetCurveName(Ramp->CurveName());
+        Cmds.push_back(C);
         ++N;
         for (const int64_t At : {int64_t(S.Start * Sec), int64_t((S.Start + S.Dauer) * Sec)})
             for (int64_t D = -2; D <= 2; ++D) Positions.push_back(At + D * Tick);
@@ -682,29 +689,44 @@ TEST_F(FadeEvaluationTest, AnEvaluatorAskedForEveryKindInTurnAnswersAsTheCommand
     TFadeListEvaluator Evaluator;
     std::array<float, 3> A{}, B{}, Reference{};
     int Kind = 0;
-    for (int Round = 0; Round < 2; ++Round)
-        for (const int64_t Pos : Positions)
-            for (int Turn = 0; Turn < 5; ++Turn, ++Kind) {
-                std::array<float, 3>& Dest = Kind % 3 == 1 ? B : A;
-                const bool WithChanged = Kind % 2 == 0;
-                const int First = Kind % 5 == 3 ? 1 : 0;
-                const int Count = 3 - First;
-                // Every seventh call fades from what the destination holds.
-                const float* From = Kind % 7 == 0 ? Dest.data() : nullptr;
-                Reference = Dest;
-                bool ChangedReference = false;
-                bool ChangedEval = false;
-                TCustomCommand* InForce = L->LastCommandInPosition(Pos);
-                CalcFadeValueFor_CustomSubTrackSetValueCommand(
-                    InForce, Pos, Reference.data(), Defaults, Count, First, WithChanged ? &ChangedReference : nullptr,
-                    nullptr, nullptr, -1, From == Dest.data() ? Reference.data() : From);
-                TCustomCommand* Answer = ByEvaluator(Evaluator, L, Pos, Dest.data(), Defaults, Count, First,
-                                                     WithChanged ? &ChangedEval : nullptr, nullptr, nullptr, From);
-                SCOPED_TRACE(testing::Message() << "position " << Pos << " kind " << Kind);
-                ASSERT_EQ(Answer, InForce);
-                ASSERT_EQ(Dest, Reference);
-                ASSERT_EQ(ChangedEval, ChangedReference);
-            }
+    // The evaluator and the general entry (which keeps the leaf of the
+    // request that fitted last), forwards, backwards and forwards again, the
+    // values edited between the rounds (no layout change: the leaves read
+    // them where they are stored).
+    for (const bool General : {false, true})
+        for (int Round = 0; Round < 3; ++Round) {
+            if (Round == 1) std::reverse(Positions.begin(), Positions.end());
+            if (Round == 2) std::sort(Positions.begin(), Positions.end());
+            for (TThreeValues* C : Cmds) C->SetValue(1, C->GetValue(1) + 0.75f);
+            for (const int64_t Pos : Positions)
+                for (int Turn = 0; Turn < 5; ++Turn, ++Kind) {
+                    std::array<float, 3>& Dest = Kind % 3 == 1 ? B : A;
+                    const bool WithChanged = Kind % 2 == 0;
+                    const int First = Kind % 5 == 3 ? 1 : 0;
+                    const int Count = 3 - First;
+                    // Every seventh call fades from what the destination holds.
+                    const float* From = Kind % 7 == 0 ? Dest.data() : nullptr;
+                    Reference = Dest;
+                    bool ChangedReference = false;
+                    bool ChangedEval = false;
+                    TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+                    CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, Reference.data(), Defaults, Count,
+                                                                   First, WithChanged ? &ChangedReference : nullptr,
+                                                                   nullptr, nullptr, -1,
+                                                                   From == Dest.data() ? Reference.data() : From);
+                    bool* Changed = WithChanged ? &ChangedEval : nullptr;
+                    TCustomCommand* Answer =
+                        General ? CalcFadeValueFor_CustomSubTrackSetValueCommandList(
+                                      L, Pos, Dest.data(), Defaults, Count, First, Changed, nullptr, nullptr, -1, From)
+                                : ByEvaluator(Evaluator, L, Pos, Dest.data(), Defaults, Count, First, Changed, nullptr,
+                                              nullptr, From);
+                    SCOPED_TRACE(testing::Message() << (General ? "general entry" : "evaluator") << " round " << Round
+                                                    << " position " << Pos << " kind " << Kind);
+                    ASSERT_EQ(Answer, InForce);
+                    ASSERT_EQ(Dest, Reference);
+                    ASSERT_EQ(ChangedEval, ChangedReference);
+                }
+        }
 }
 
 // Three threads evaluate the same lists at once (the render, audio and main
@@ -787,3 +809,47 @@ TEST_F(FadeEvaluationTest, AnEvaluationWhileItsThreadEndsGivesTheSameValues) {
 }
 
 }  // namespace
+
+// The general entry keeps the leaf of the request that fitted last: an edit
+// of the list's layout between two calls at the same position (a command
+// added before the one in force, a start moved over it) gives the values of
+// the list as it is now.
+TEST_F(FadeEvaluationTest, GeneralEntryAtTheSamePositionFollowsAnEditOfTheLayout) {
+    const float Defaults[3] = {0.25f, -3.0f, 9.5f};
+    const std::vector<std::function<void(std::vector<TThreeValues*>&, int)>> Edits = {
+        [this](std::vector<TThreeValues*>&, int A) {
+            MakeCommand<TThreeValues>(Manager, A, 5 * Sec, Sec)->SetValue(0, 7);
+        },
+        [](std::vector<TThreeValues*>& C, int) { C[0]->SetStartZeit(13 * Sec); },
+        [](std::vector<TThreeValues*>& C, int) { C[1]->SetDauer(20 * Sec); },
+    };
+    for (size_t E = 0; E < Edits.size(); ++E) {
+        SCOPED_TRACE(testing::Message() << "edit " << E);
+        const int Address = int(E);
+        std::vector<TThreeValues*> Cmds;
+        for (int I = 0; I < 2; ++I) {
+            auto* C = MakeCommand<TThreeValues>(Manager, Address, int64_t(2 + 8 * I) * Sec, 2 * Sec);
+            for (int V = 0; V < 3; ++V) C->SetValue(V, float(I * 10 + V + 1));
+            Cmds.push_back(C);
+        }
+        UpdatePass();
+        TCommandList* L = List<TThreeValues>(Address);
+        const int64_t Pos = 12 * Sec + Sec / 3;
+        // Two calls after the edit: the first takes the copy again, the second runs from it.
+        for (int Call = 0; Call < 4; ++Call) {
+            if (Call == 2) {
+                Edits[E](Cmds, Address);
+                UpdatePass();
+            }
+            std::array<float, 3> Dest{}, Reference{};
+            bool Changed = false, ChangedReference = false;
+            TCustomCommand* InForce = L->LastCommandInPosition(Pos);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(InForce, Pos, Reference.data(), Defaults, 3, 0,
+                                                           &ChangedReference, nullptr, nullptr, -1);
+            EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommandList(L, Pos, Dest.data(), Defaults, 3, 0, &Changed,
+                                                                         nullptr, nullptr, -1),
+                      InForce);
+            EXPECT_EQ(Dest, Reference) << "call " << Call;
+        }
+    }
+}
