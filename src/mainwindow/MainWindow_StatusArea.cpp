@@ -467,6 +467,12 @@ QRect TLocatorTimeField::TextArea() const {
 
 bool TLocatorTimeField::event(QEvent* Event) {
     switch (Event->type()) {
+        case QEvent::Show:
+            // The glyphs of a time are laid out when the field first shows,
+            // not with the first time it takes (at the end of a project's
+            // open); those of other characters follow as times need them.
+            if (!FGlyphs) CanDraw(QStringLiteral("00:00:00.000"));
+            break;
         case QEvent::FocusIn:
             // The operator edits the time the field is about to show.
             TakePending();
