@@ -159,6 +159,8 @@ public:
     void Reserve(size_t Count);
     // The hash the table files a name by.
     static uint64_t HashOf(QStringView Name);
+    // A name was added again after its first Add (or after its Take).
+    bool AnyRepeated();
 
 private:
     struct TEntry {
@@ -197,6 +199,8 @@ private:
     static constexpr size_t kNameBlockUnits = 8192;
     std::vector<std::unique_ptr<TEntry[]>> FEntryBlocks;
     size_t FEntryCount = 0;
+    // Adds of a name held already.
+    size_t FRepeats = 0;
     // Entry index + 1 in the low half of each slot (0: empty), the high half
     // of its hash in the high half; the size is a power of two.
     std::vector<uint64_t> FSlots;

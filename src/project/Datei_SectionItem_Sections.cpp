@@ -446,6 +446,7 @@ void TSectionOffsets::Clear() {
     FEntryBlocks.clear();
     FEntryBlocks.shrink_to_fit();
     FEntryCount = 0;
+    FRepeats = 0;
     FSlots = {};
     FNameBlocks.clear();
     FNameBlocks.shrink_to_fit();
@@ -483,6 +484,11 @@ void TSectionOffsets::Reserve(size_t Count) {
     size_t slotCount = 64;
     while (slotCount < Count * 2) slotCount *= 2;
     if (slotCount > FSlots.size()) FSlots.assign(slotCount, 0);
+}
+
+bool TSectionOffsets::AnyRepeated() {
+    if (FPendingCount > 0) EnterPending();
+    return FRepeats != 0;
 }
 
 void TSectionOffsets::Grow() {
@@ -538,6 +544,7 @@ void TSectionOffsets::EnterPending() {
             // A name held already: its kept text stays unused.
             TEntry& e = Entry((FSlots[slot] & kSlotIndexMask) - 1);
             if (e.Offset < 0) e.Offset = p.Offset;
+            ++FRepeats;
             continue;
         }
         if (FEntryCount % kEntryBlock == 0)
@@ -672,12 +679,13 @@ bool TSectionItemDatei::TakeHeadersFoundAhead(QStringView Line, int64_t Behind, 
     // table, unless a later header has the name (the table filed the first).
     constexpr size_t kMostHeadersInFront = 64;
     if (first > kMostHeadersInFront) return false;
-    for (size_t k = 0; k < first; ++k) {
+    TSectionOffsets& table = ahead->Table();
+    // A table that filed every name once holds no later header of theirs.
+    for (size_t k = 0; k < first && table.AnyRepeated(); ++k) {
         const QStringView name = ahead->At(k).Name();
         if (ahead->AnyFrom(first, [name](const TSectionHeadersAhead::THeaderAt& At) { return At.Name() == name; }))
             return false;
     }
-    TSectionOffsets& table = ahead->Table();
     for (size_t k = 0; k < first; ++k) table.Take(ahead->At(k).Name());
     // The progress window as the scan tells it, at its first header and its last.
     const auto tellProgress = [&](const TSectionHeadersAhead::THeaderAt& At) {
