@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 
 QString ApplicationVersionText() { return QStringLiteral("6.00"); }
 
@@ -146,6 +147,11 @@ QImage TForm_AboutDialog_Tarvix2::InformationPicture() {
 
 QRect TForm_AboutDialog_Tarvix2::HintTextRect() const { return Label_HintText->geometry(); }
 
+QRect TForm_AboutDialog_Tarvix2::HintArea() const {
+    // The hint text (clipped to its label) and the line above it.
+    return Label_HintText->geometry().adjusted(-1, -3, 1, 1).intersected(rect());
+}
+
 void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label) {
     if (!Label || Label->text().isEmpty()) return;
     Painter.setPen(QColor::fromRgba(kAboutTextColor));
@@ -184,10 +190,25 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
             p.setRenderHint(QPainter::TextAntialiasing);
             for (const QLabel* label : {Label_Version, Label_Compilation}) DrawLabel(p, label);
             FBaseImageTexts = fixedTexts;
+            FDrawImageComposed = false;
         }
-        FDrawImage = FBaseImage;
+        // The composed picture keeps its buffer while the window shows: a
+        // new hint text only puts the picture back under the hint line and
+        // draws itself there (a new image for each message would cost its
+        // pages afresh).
+        const QRect hintArea = HintArea();
+        if (!FDrawImageComposed || FDrawImage.size() != FBaseImage.size()) {
+            FDrawImage = FBaseImage.copy();
+            FDrawImageComposed = true;
+        } else {
+            const qsizetype bytes = qsizetype(hintArea.width()) * 4;
+            for (int y = hintArea.top(); y <= hintArea.bottom(); ++y)
+                std::memcpy(FDrawImage.scanLine(y) + hintArea.left() * 4, FBaseImage.constScanLine(y) + hintArea.left() * 4,
+                            size_t(bytes));
+        }
         if (!Label_HintText->text().isEmpty()) {
             QPainter p(&FDrawImage);
+            p.setClipRect(hintArea);
             p.setRenderHint(QPainter::TextAntialiasing);
             DrawLabel(p, Label_HintText);
         }
@@ -356,6 +377,7 @@ void TForm_AboutDialog_Tarvix2::ReleaseWhileHidden() {
     FBaseImage = QImage();
     FBaseImageTexts.clear();
     FDrawImage = QImage();
+    FDrawImageComposed = false;
     NeedsUpdateLayeredContent = true;
     // The window with its backing store goes too, once the event that hid it
     // (a click or a key into it) has been delivered and what the close makes

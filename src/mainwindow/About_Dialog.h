@@ -126,6 +126,10 @@ private:
     QImage FBaseImage;
     QString FBaseImageTexts;
     QImage FDrawImage;
+    // Whether FDrawImage holds FBaseImage (all but the hint line, redrawn
+    // for each text); the area a hint text draws into.
+    bool FDrawImageComposed = false;
+    QRect HintArea() const;
     bool FPressed = false;
     bool FDragged = false;
 };
