@@ -152,6 +152,32 @@ QRect TForm_AboutDialog_Tarvix2::HintArea() const {
     return Label_HintText->geometry().adjusted(-1, -3, 1, 1).intersected(rect());
 }
 
+namespace {
+
+// The picture with the fixed labels' texts (each with its place), drawn as
+// DrawLabel draws them.
+QImage composeBase(const QImage& Picture, const QSize& Size, const QList<std::pair<QRect, QString>>& Texts) {
+    QImage base(Size, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::transparent);
+    QPainter p(&base);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(0, 0), Size), Picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& [rect, text] : Texts) {
+        if (text.isEmpty()) continue;
+        p.setPen(QColor::fromRgba(kAboutTextColor));
+        p.setFont(aboutFont(12));
+        p.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return base;
+}
+
+}  // namespace
+
+QList<std::pair<QRect, QString>> TForm_AboutDialog_Tarvix2::FixedTexts() const {
+    return {{Label_Version->geometry(), Label_Version->text()}, {Label_Compilation->geometry(), Label_Compilation->text()}};
+}
+
 void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label) {
     if (!Label || Label->text().isEmpty()) return;
     Painter.setPen(QColor::fromRgba(kAboutTextColor));
@@ -178,17 +204,13 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
     if (NeedsUpdateLayeredContent || FDrawImage.size() != size()) {
         // The picture with the fixed labels is drawn once; a new hint text
         // (every start-up message) only draws itself over a copy of it.
-        const QString fixedTexts = Label_Version->text() + QChar(u'\n') + Label_Compilation->text();
+        const QList<std::pair<QRect, QString>> fixedTexts = FixedTexts();
         if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
             // Composed once the picture is there; the fade-in waits for it.
             if (!PictureReady()) return;
-            FBaseImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-            FBaseImage.fill(Qt::transparent);
-            QPainter p(&FBaseImage);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect(), FAlphaBitmap);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            for (const QLabel* label : {Label_Version, Label_Compilation}) DrawLabel(p, label);
+        }
+        if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
+            FBaseImage = composeBase(FAlphaBitmap, size(), fixedTexts);
             FBaseImageTexts = fixedTexts;
             FDrawImageComposed = false;
         }
@@ -219,9 +241,26 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
 
 bool TForm_AboutDialog_Tarvix2::PictureReady() {
     if (!FAlphaBitmap.isNull()) return true;
-    if (!FPictureMaking.valid()) FPictureMaking = std::async(std::launch::async, &InformationPicture);
+    if (!FPictureMaking.valid()) {
+        // The thread also composes the picture with the fixed labels and the
+        // copy the hint line is drawn into: their fonts and fresh pages cost
+        // the start-up nothing.
+        FPictureMaking = std::async(std::launch::async, [pictureSize = size(), texts = FixedTexts()] {
+            TPictures made;
+            made.Picture = InformationPicture();
+            made.Base = composeBase(made.Picture, pictureSize, texts);
+            made.Texts = texts;
+            made.Draw = made.Base.copy();
+            return made;
+        });
+    }
     if (FPictureMaking.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    FAlphaBitmap = FPictureMaking.get();
+    TPictures made = FPictureMaking.get();
+    FAlphaBitmap = std::move(made.Picture);
+    FBaseImage = std::move(made.Base);
+    FBaseImageTexts = std::move(made.Texts);
+    FDrawImage = std::move(made.Draw);
+    FDrawImageComposed = FDrawImage.size() == size();
     return true;
 }
 
