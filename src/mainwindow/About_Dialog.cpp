@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstring>
 
 QString ApplicationVersionText() { return QStringLiteral("6.00"); }
 
@@ -146,6 +147,37 @@ QImage TForm_AboutDialog_Tarvix2::InformationPicture() {
 
 QRect TForm_AboutDialog_Tarvix2::HintTextRect() const { return Label_HintText->geometry(); }
 
+QRect TForm_AboutDialog_Tarvix2::HintArea() const {
+    // The hint text (clipped to its label) and the line above it.
+    return Label_HintText->geometry().adjusted(-1, -3, 1, 1).intersected(rect());
+}
+
+namespace {
+
+// The picture with the fixed labels' texts (each with its place), drawn as
+// DrawLabel draws them.
+QImage composeBase(const QImage& Picture, const QSize& Size, const QList<std::pair<QRect, QString>>& Texts) {
+    QImage base(Size, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::transparent);
+    QPainter p(&base);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(0, 0), Size), Picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto& [rect, text] : Texts) {
+        if (text.isEmpty()) continue;
+        p.setPen(QColor::fromRgba(kAboutTextColor));
+        p.setFont(aboutFont(12));
+        p.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    return base;
+}
+
+}  // namespace
+
+QList<std::pair<QRect, QString>> TForm_AboutDialog_Tarvix2::FixedTexts() const {
+    return {{Label_Version->geometry(), Label_Version->text()}, {Label_Compilation->geometry(), Label_Compilation->text()}};
+}
+
 void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label) {
     if (!Label || Label->text().isEmpty()) return;
     Painter.setPen(QColor::fromRgba(kAboutTextColor));
@@ -172,22 +204,33 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
     if (NeedsUpdateLayeredContent || FDrawImage.size() != size()) {
         // The picture with the fixed labels is drawn once; a new hint text
         // (every start-up message) only draws itself over a copy of it.
-        const QString fixedTexts = Label_Version->text() + QChar(u'\n') + Label_Compilation->text();
+        const QList<std::pair<QRect, QString>> fixedTexts = FixedTexts();
         if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
             // Composed once the picture is there; the fade-in waits for it.
             if (!PictureReady()) return;
-            FBaseImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-            FBaseImage.fill(Qt::transparent);
-            QPainter p(&FBaseImage);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect(), FAlphaBitmap);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            for (const QLabel* label : {Label_Version, Label_Compilation}) DrawLabel(p, label);
-            FBaseImageTexts = fixedTexts;
         }
-        FDrawImage = FBaseImage;
+        if (FBaseImage.size() != size() || FBaseImageTexts != fixedTexts) {
+            FBaseImage = composeBase(FAlphaBitmap, size(), fixedTexts);
+            FBaseImageTexts = fixedTexts;
+            FDrawImageComposed = false;
+        }
+        // The composed picture keeps its buffer while the window shows: a
+        // new hint text only puts the picture back under the hint line and
+        // draws itself there (a new image for each message would cost its
+        // pages afresh).
+        const QRect hintArea = HintArea();
+        if (!FDrawImageComposed || FDrawImage.size() != FBaseImage.size()) {
+            FDrawImage = FBaseImage.copy();
+            FDrawImageComposed = true;
+        } else {
+            const qsizetype bytes = qsizetype(hintArea.width()) * 4;
+            for (int y = hintArea.top(); y <= hintArea.bottom(); ++y)
+                std::memcpy(FDrawImage.scanLine(y) + hintArea.left() * 4, FBaseImage.constScanLine(y) + hintArea.left() * 4,
+                            size_t(bytes));
+        }
         if (!Label_HintText->text().isEmpty()) {
             QPainter p(&FDrawImage);
+            p.setClipRect(hintArea);
             p.setRenderHint(QPainter::TextAntialiasing);
             DrawLabel(p, Label_HintText);
         }
@@ -198,9 +241,26 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
 
 bool TForm_AboutDialog_Tarvix2::PictureReady() {
     if (!FAlphaBitmap.isNull()) return true;
-    if (!FPictureMaking.valid()) FPictureMaking = std::async(std::launch::async, &InformationPicture);
+    if (!FPictureMaking.valid()) {
+        // The thread also composes the picture with the fixed labels and the
+        // copy the hint line is drawn into: their fonts and fresh pages cost
+        // the start-up nothing.
+        FPictureMaking = std::async(std::launch::async, [pictureSize = size(), texts = FixedTexts()] {
+            TPictures made;
+            made.Picture = InformationPicture();
+            made.Base = composeBase(made.Picture, pictureSize, texts);
+            made.Texts = texts;
+            made.Draw = made.Base.copy();
+            return made;
+        });
+    }
     if (FPictureMaking.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    FAlphaBitmap = FPictureMaking.get();
+    TPictures made = FPictureMaking.get();
+    FAlphaBitmap = std::move(made.Picture);
+    FBaseImage = std::move(made.Base);
+    FBaseImageTexts = std::move(made.Texts);
+    FDrawImage = std::move(made.Draw);
+    FDrawImageComposed = FDrawImage.size() == size();
     return true;
 }
 
@@ -356,6 +416,7 @@ void TForm_AboutDialog_Tarvix2::ReleaseWhileHidden() {
     FBaseImage = QImage();
     FBaseImageTexts.clear();
     FDrawImage = QImage();
+    FDrawImageComposed = false;
     NeedsUpdateLayeredContent = true;
     // The window with its backing store goes too, once the event that hid it
     // (a click or a key into it) has been delivered and what the close makes

@@ -10,13 +10,16 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QTimer;
@@ -121,11 +124,25 @@ private:
     // milliseconds the start-up goes on beside).
     bool PictureReady();
     QImage FAlphaBitmap;
-    std::future<QImage> FPictureMaking;
+    // The version and compilation labels: where and what.
+    QList<std::pair<QRect, QString>> FixedTexts() const;
+    // What the picture's thread makes: the picture, it with the fixed labels
+    // (for these texts) and a copy of that for the hint line.
+    struct TPictures {
+        QImage Picture;
+        QImage Base;
+        QList<std::pair<QRect, QString>> Texts;
+        QImage Draw;
+    };
+    std::future<TPictures> FPictureMaking;
     // The picture with the version and compilation labels, and their texts.
     QImage FBaseImage;
-    QString FBaseImageTexts;
+    QList<std::pair<QRect, QString>> FBaseImageTexts;
     QImage FDrawImage;
+    // Whether FDrawImage holds FBaseImage (all but the hint line, redrawn
+    // for each text); the area a hint text draws into.
+    bool FDrawImageComposed = false;
+    QRect HintArea() const;
     bool FPressed = false;
     bool FDragged = false;
 };

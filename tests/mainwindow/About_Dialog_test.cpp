@@ -150,6 +150,29 @@ TEST_F(Splash, AStartupEndingDuringTheFadeInClosesTheSplashAfterIt) {
     EXPECT_EQ(form->FadeSteps.last(), 0);
 }
 
+// Each message replaces the one before on the hint line: a short text after
+// a long, two-line one leaves nothing of it, the picture as a splash that
+// only ever showed the short text.
+TEST_F(Splash, ANewMessageLeavesNothingOfTheOneBefore) {
+    const auto composedWith = [](const QList<QString>& Lines) {
+        AboutDialog_Startup();
+        TForm_AboutDialog_Tarvix2* form = GlobalAboutDialog->Form();
+        EXPECT_TRUE(zeltest::WaitUntil([&] { return form->FormAlphaValue == 255; }));
+        for (const QString& line : Lines) {
+            GlobalAboutDialog->UpdateHintText(line);
+            (void)form->DrawImage();
+        }
+        const QImage picture = form->DrawImage().copy();
+        AboutDialog_Finalize();
+        return picture;
+    };
+    const QString longLine = QStringLiteral("Loading filters WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW "
+                                            "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+    const QImage direct = composedWith({QStringLiteral("OK")});
+    ASSERT_FALSE(direct.isNull());
+    EXPECT_EQ(composedWith({longLine, QStringLiteral("Creating Cache OK"), QStringLiteral("OK")}), direct);
+}
+
 TEST_F(Splash, SilentStartShowsNoSplashAndDropsItsMessages) {
     SilentStart = true;
     AboutDialog_Startup();
