@@ -175,7 +175,8 @@ QImage composeBase(const QImage& Picture, const QSize& Size, const QList<std::pa
 }  // namespace
 
 QList<std::pair<QRect, QString>> TForm_AboutDialog_Tarvix2::FixedTexts() const {
-    return {{Label_Version->geometry(), Label_Version->text()}, {Label_Compilation->geometry(), Label_Compilation->text()}};
+    return {{Label_Version->geometry(), Label_Version->text()},
+            {Label_Compilation->geometry(), Label_Compilation->text()}};
 }
 
 void TForm_AboutDialog_Tarvix2::DrawLabel(QPainter& Painter, const QLabel* Label) {
@@ -225,8 +226,8 @@ void TForm_AboutDialog_Tarvix2::UpdateLayeredContent(bool Repaint) {
         } else {
             const qsizetype bytes = qsizetype(hintArea.width()) * 4;
             for (int y = hintArea.top(); y <= hintArea.bottom(); ++y)
-                std::memcpy(FDrawImage.scanLine(y) + hintArea.left() * 4, FBaseImage.constScanLine(y) + hintArea.left() * 4,
-                            size_t(bytes));
+                std::memcpy(FDrawImage.scanLine(y) + hintArea.left() * 4,
+                            FBaseImage.constScanLine(y) + hintArea.left() * 4, size_t(bytes));
         }
         if (!Label_HintText->text().isEmpty()) {
             QPainter p(&FDrawImage);

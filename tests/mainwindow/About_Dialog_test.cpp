@@ -166,8 +166,9 @@ TEST_F(Splash, ANewMessageLeavesNothingOfTheOneBefore) {
         AboutDialog_Finalize();
         return picture;
     };
-    const QString longLine = QStringLiteral("Loading filters WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW "
-                                            "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
+    const QString longLine = QStringLiteral(
+        "Loading filters WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW "
+        "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
     const QImage direct = composedWith({QStringLiteral("OK")});
     ASSERT_FALSE(direct.isNull());
     EXPECT_EQ(composedWith({longLine, QStringLiteral("Creating Cache OK"), QStringLiteral("OK")}), direct);
