@@ -46,6 +46,32 @@ protected:
         return plan;
     }
 
+    // Plays MS milliseconds of the test clock a tick at a time, with the
+    // events each tick posts.
+    void Play(int MS) {
+        for (int i = 0; i < MS; ++i) {
+            Clock->Advance(1);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Stands in for the main pass on a Hz screen: each pass is noted in
+    // Passes (time, position) and plans refreshes Stride apart, naming
+    // Command ahead until it is reached.
+    void PlanRefreshesApart(double Hz, const int& Stride, int64_t Command,
+                            std::vector<std::pair<int64_t, int64_t>>& Passes) {
+        TMainWindowServices services = MainWindowServices();
+        services.DoIdleActionSynchronized = [this, Hz, &Stride, Command, &Passes](bool) {
+            const int64_t position = Manager->PlayPosition();
+            Passes.emplace_back(Clock->TickCountMS(), position);
+            TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(Hz, Stride);
+            if (position < Command) plan.DueForward = Command;
+            Manager->SetMovingPassPlan(plan, position);
+        };
+        SetMainWindowServices(services);
+        Clock->HonourNudges = true;
+    }
+
     int64_t FOld = 0;
 };
 
@@ -304,10 +330,7 @@ TEST_F(Transport, MovingPassesFollowTheScreenRefreshAndTheDuePoints) {
     SetMainWindowServices(services);
     const auto play = [&](int MS) {
         passes.clear();
-        for (int i = 0; i < MS; ++i) {
-            Clock->Advance(1);
-            QCoreApplication::processEvents();
-        }
+        Play(MS);
         return int(passes.size());
     };
     Manager->SetStatus(msPlaying);
@@ -365,12 +388,7 @@ TEST_F(Transport, TheMovingClockRestsUntilTheNextRefreshOrCommand) {
     ASSERT_EQ(Manager->PlayPosition(), 0);
     const int64_t start = Clock->RefTime();
     Manager->SetStatus(msPlaying);
-    const auto play = [&](int MS) {
-        for (int i = 0; i < MS; ++i) {
-            Clock->Advance(1);
-            QCoreApplication::processEvents();
-        }
-    };
+    const auto play = [this](int MS) { Play(MS); };
     play(105);  // the stopped loop's last long sleep ends; the passes plan
     passes.clear();
     const uint64_t sleeps = Clock->Sleeps();
@@ -413,23 +431,9 @@ TEST_F(Transport, MovingPassesWaitAStrideOfRefreshesButNotForTheirPoints) {
     const int64_t command = 505 * cMS;
     int stride = 6;
     std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
-    TMainWindowServices services = MainWindowServices();
-    services.DoIdleActionSynchronized = [&](bool) {
-        const int64_t position = Manager->PlayPosition();
-        passes.emplace_back(Clock->TickCountMS(), position);
-        TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(cHz, stride);
-        if (position < command) plan.DueForward = command;
-        Manager->SetMovingPassPlan(plan, position);
-    };
-    SetMainWindowServices(services);
-    Clock->HonourNudges = true;
+    PlanRefreshesApart(cHz, stride, command, passes);
     Manager->SetStatus(msPlaying);
-    const auto play = [&](int MS) {
-        for (int i = 0; i < MS; ++i) {
-            Clock->Advance(1);
-            QCoreApplication::processEvents();
-        }
-    };
+    const auto play = [this](int MS) { Play(MS); };
     play(105);
     passes.clear();
     const uint64_t sleeps = Clock->Sleeps();
@@ -462,23 +466,10 @@ TEST_F(Transport, DozingMovingPassesComeOnceASecondButNotForTheirPoints) {
     constexpr double cHz = 60;
     const int64_t command = 1505 * cMS;
     std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
-    TMainWindowServices services = MainWindowServices();
-    services.DoIdleActionSynchronized = [&](bool) {
-        const int64_t position = Manager->PlayPosition();
-        passes.emplace_back(Clock->TickCountMS(), position);
-        TGlobalMediaManager::TMovingPassPlan plan = RefreshPlan(cHz, 60);
-        if (position < command) plan.DueForward = command;
-        Manager->SetMovingPassPlan(plan, position);
-    };
-    SetMainWindowServices(services);
-    Clock->HonourNudges = true;
+    const int stride = 60;
+    PlanRefreshesApart(cHz, stride, command, passes);
     Manager->SetStatus(msPlaying);
-    const auto play = [&](int MS) {
-        for (int i = 0; i < MS; ++i) {
-            Clock->Advance(1);
-            QCoreApplication::processEvents();
-        }
-    };
+    const auto play = [this](int MS) { Play(MS); };
     play(105);
     passes.clear();
     const uint64_t sleeps = Clock->Sleeps();
