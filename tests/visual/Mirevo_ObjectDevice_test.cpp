@@ -40,6 +40,14 @@ protected:
         standInClock.FrameClockMS = [Clock] { return *Clock; };
         SetRendererServices(standInClock);
     }
+    // A manager with a renderer of its own, this test's commands and frames on Clock.
+    TQMX_D3D_Renderer* MakeManagerOnARenderer(int64_t* Clock) {
+        UseTheseCommands(Clock);
+        Manager = std::make_unique<TMirevoManager>(0);
+        Manager->AdoptRenderer(std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status,
+                                                                   TQMX_RendererEnvironment{}));
+        return Manager->D3DRenderer();
+    }
 };
 
 // Values on a test clock against hand-computed ones: before the first
@@ -193,11 +201,7 @@ TEST_F(ObjectDeviceValuesTest, TheCameraHasItsInitialStatusAtTheDefaultsOnly) {
 // was steered to.
 TEST_F(ObjectDeviceValuesTest, AResetCameraIsInitialUntilAnythingMovesIt) {
     int64_t clock = 0;
-    UseTheseCommands(&clock);
-    Manager = std::make_unique<TMirevoManager>(0);
-    Manager->AdoptRenderer(
-        std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, TQMX_RendererEnvironment{}));
-    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    TQMX_D3D_Renderer* R = MakeManagerOnARenderer(&clock);
     ASSERT_TRUE(R);
     Manager->ObjectDevice(7)->SetEnabled(true);
     Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
@@ -267,11 +271,7 @@ TEST_F(ObjectDeviceValuesTest, RefreshOfAnAddressLeavesItsDevicesAtTheirDefaults
 // steered by hand), and a device nothing changed stays at its defaults.
 TEST_F(ObjectDeviceValuesTest, EveryResetBringsBackTheDefaultsOfWhatChangedSince) {
     int64_t clock = 0;
-    UseTheseCommands(&clock);
-    Manager = std::make_unique<TMirevoManager>(0);
-    Manager->AdoptRenderer(
-        std::make_unique<TQMX_D3D_Renderer>(&Manager->GetMirevo_GlobalDevice(0)->Status, TQMX_RendererEnvironment{}));
-    TQMX_D3D_Renderer* R = Manager->D3DRenderer();
+    TQMX_D3D_Renderer* R = MakeManagerOnARenderer(&clock);
     ASSERT_TRUE(R);
     Manager->ObjectDevice(4)->SetEnabled(true);
     Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
