@@ -211,9 +211,13 @@ TEST(CommandMemory, ARunCutsApartFromOtherThreadsAndCountsItsBlocksAtTheEnd) {
         }
         other.join();
         ExpectIntact(runBlocks);
-        // The run's last block and the rest of its part.
-        runBlocks.push_back({command_memory::Allocate(8000), 8000, 0x11});
-        std::memset(runBlocks.back().At, 0x11, 8000);
+        // The run's last blocks and the rest of its part: more than a part
+        // holds, so that the last part is cut after the other thread ended
+        // (one it cut behind keeps its rest).
+        for (int k = 0; k < 3; ++k) {
+            runBlocks.push_back({command_memory::Allocate(8000), 8000, 0x11});
+            std::memset(runBlocks.back().At, 0x11, 8000);
+        }
     }
     EXPECT_EQ(command_memory::Usage().BlocksInUse, inUseBefore + runBlocks.size());
     // A size no free block has: cut where the run stopped.
