@@ -21,6 +21,17 @@ TSample64 MeterLevels(std::initializer_list<double> Values) {
     return S;
 }
 
+// A frame of four meters, 200x20, in a shown window.
+struct TShownMeters {
+    QWidget Host;
+    TFrame_MultiAudioSamplePeakDataViewer* Frame = new TFrame_MultiAudioSamplePeakDataViewer(&Host);
+    TShownMeters() {
+        Host.resize(300, 40);
+        Frame->setGeometry(0, 0, 200, 20);
+        Host.show();
+    }
+};
+
 // The meter's letter is the tracks' small header font (the same font, so the
 // engine loaded for the headers draws it) while the program's font is the
 // headers' family.
@@ -93,11 +104,8 @@ TEST(AudioSamplePeakDataViewer, LevelAboveFullScaleWidensTheRangeUntilReset) {
 }
 
 TEST(AudioSamplePeakDataViewer, FourMetersShowThoseInUse) {
-    QWidget Host;
-    Host.resize(300, 40);
-    auto* Frame = new TFrame_MultiAudioSamplePeakDataViewer(&Host);
-    Frame->setGeometry(0, 0, 200, 20);
-    Host.show();
+    TShownMeters Shown;
+    TFrame_MultiAudioSamplePeakDataViewer* Frame = Shown.Frame;
     EXPECT_EQ(Frame->GetViewer(4), nullptr);
     EXPECT_EQ(Frame->GetViewer(2)->Label_Info->text(), QStringLiteral("C"));
     // Two of four players in use: two meters of half the width.
@@ -116,11 +124,8 @@ TEST(AudioSamplePeakDataViewer, FourMetersShowThoseInUse) {
 // A meter is made when it is first to show or asked for; one not made is at
 // rest, is not made to hide, and a later one starts as a new meter stands.
 TEST(AudioSamplePeakDataViewer, MetersAreMadeWhenFirstAskedFor) {
-    QWidget Host;
-    Host.resize(300, 40);
-    auto* Frame = new TFrame_MultiAudioSamplePeakDataViewer(&Host);
-    Frame->setGeometry(0, 0, 200, 20);
-    Host.show();
+    TShownMeters Shown;
+    TFrame_MultiAudioSamplePeakDataViewer* Frame = Shown.Frame;
     const auto made = [Frame] {
         int Count = 0;
         for (int p = 0; p < 4; ++p) Count += Frame->MadeViewer(p) != nullptr;
