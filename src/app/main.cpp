@@ -44,6 +44,7 @@
 #include "platform/DataRoot.h"
 #include "platform/PlatformCodePages.h"
 #include "platform/PlatformFileNames.h"
+#include "platform/PlatformVulkanDriversWithoutDevice.h"
 #include "platform/gpu/ZelGpu.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_FilterProbe.h"
@@ -203,6 +204,10 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     SetProgramSubsystems(&subsystems);
     const auto forgetSubsystems = qScopeGuard([] { SetProgramSubsystems(nullptr); });
     RegisterSubsystems(subsystems);
+    // The log file is open from here (the registrations made the data
+    // folders).
+    if (const QString note = PlatformVulkanDriversLeftOutNote(); !note.isEmpty())
+        GlobalApplicationHintText(note, true, QStringLiteral("Global"));
     // Session end, exceptions of event handlers, hints and screen changes;
     // the main window is taken as it is when an event arrives.
     InstallAppEvents(nullptr);
@@ -254,6 +259,8 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     // Started by the filter scan to create filters apart from the program.
     if (argc == 2 && std::strcmp(argv[1], DShow::cFilterProbeArgument) == 0) return DShow::RunFilterProbeProcess();
+    // Before any thread and any Vulkan instance (the filter probe inherits it).
+    PlatformLeaveOutVulkanDriversWithoutDevice();
     {
         char self[4096];
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -1,6 +1,7 @@
 #include "platform/PlatformVulkanDriverPreload.h"
 
 #include "platform/PlatformDeepBind.h"
+#include "platform/PlatformVulkanDriversWithoutDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,19 +48,23 @@ QStringList searchFolders(const std::function<QString(const char*)>& Env) {
     return folders;
 }
 
-// The library a manifest names, empty when it names none this process can use.
-QString manifestLibrary(const QString& Manifest) {
-    QFile file(Manifest);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > cManifestSizeLimit) return QString();
+// What a manifest names: the library as written, and the one this process
+// would open (empty when it names none this process can use).
+void readManifest(TVulkanDriverManifest& Manifest) {
+    QFile file(Manifest.File);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > cManifestSizeLimit) return;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     const QJsonObject icd = document.object().value(QStringLiteral("ICD")).toObject();
     const QString path = icd.value(QStringLiteral("library_path")).toString();
-    if (path.isEmpty()) return QString();
+    Manifest.LibraryPath = path;
+    if (path.isEmpty()) return;
     const QJsonValue arch = icd.value(QStringLiteral("library_arch"));
-    if (!arch.isUndefined() && arch.toString() != QStringLiteral("64")) return QString();
-    if (icd.value(QStringLiteral("is_portability_driver")).toBool()) return QString();
-    if (!path.contains(QLatin1Char('/')) || QDir::isAbsolutePath(path)) return path;
-    return QFileInfo(Manifest).absolutePath() + QLatin1Char('/') + path;
+    if (!arch.isUndefined() && arch.toString() != QStringLiteral("64")) return;
+    if (icd.value(QStringLiteral("is_portability_driver")).toBool()) return;
+    if (!path.contains(QLatin1Char('/')) || QDir::isAbsolutePath(path))
+        Manifest.Library = path;
+    else
+        Manifest.Library = QFileInfo(Manifest.File).absolutePath() + QLatin1Char('/') + path;
 }
 
 // Whether the program names library folders of its own (DT_RPATH,
@@ -73,25 +78,48 @@ bool programHasLibraryFolders() {
 
 }  // namespace
 
-QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env) {
+bool PlatformVulkanDriversChosenByHand(const std::function<QString(const char*)>& Env) {
     for (const char* chooser : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES", "VK_ADD_DRIVER_FILES",
                                 "VK_LOADER_DRIVERS_SELECT", "VK_LOADER_DRIVERS_DISABLE"})
-        if (!Env(chooser).isEmpty()) return QStringList();
-    QStringList libraries;
+        if (!Env(chooser).isEmpty()) return true;
+    return false;
+}
+
+QList<TVulkanDriverManifest> PlatformVulkanDriverManifests(const std::function<QString(const char*)>& Env) {
+    QList<TVulkanDriverManifest> manifests;
     for (const QString& folder : searchFolders(Env)) {
         const QDir dir(folder);
         for (const QString& name :
              dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
-            const QString library = manifestLibrary(dir.filePath(name));
-            if (!library.isEmpty() && !libraries.contains(library)) libraries << library;
+            TVulkanDriverManifest manifest;
+            manifest.File = dir.filePath(name);
+            readManifest(manifest);
+            manifests << manifest;
         }
     }
+    return manifests;
+}
+
+QStringList PlatformVulkanDriverLibraries(const QList<TVulkanDriverManifest>& Manifests) {
+    QStringList libraries;
+    for (const TVulkanDriverManifest& manifest : Manifests)
+        if (!manifest.Library.isEmpty() && !libraries.contains(manifest.Library)) libraries << manifest.Library;
     return libraries;
+}
+
+QStringList PlatformVulkanDriverLibraries(const std::function<QString(const char*)>& Env) {
+    if (PlatformVulkanDriversChosenByHand(Env)) return QStringList();
+    return PlatformVulkanDriverLibraries(PlatformVulkanDriverManifests(Env));
 }
 
 TPlatformVulkanDriverPreload::TPlatformVulkanDriverPreload() {
     if (!PlatformDeepBindPossible()) return;
-    QStringList libraries = PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); });
+    // The start-up's choice of drivers read the manifests already
+    // (PlatformLeaveOutVulkanDriversWithoutDevice): its libraries are those
+    // the loader will load.
+    QStringList libraries;
+    if (!PlatformVulkanDriverLibrariesChosenAtStart(libraries))
+        libraries = PlatformVulkanDriverLibraries([](const char* Name) { return qEnvironmentVariable(Name); });
     if (programHasLibraryFolders())
         libraries.removeIf([](const QString& Library) { return !Library.contains(QLatin1Char('/')); });
     Open(libraries);

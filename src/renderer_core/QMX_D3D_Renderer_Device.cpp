@@ -9,6 +9,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "platform/PlatformVulkanDriversWithoutDevice.h"
 #include "renderer_core/QMX_D3D_Renderer.h"
 #include "renderer_core/QMX_D3D_Renderer_Enumeration.h"
 #include "renderer_core/QMX_D3D_Renderer_Log.h"
@@ -136,6 +137,8 @@ HRESULT TQMX_D3D_Renderer::D3D12_CreateDeviceAndProbe() {
         TGpuDeviceOptions options;
         options.EnableValidation = FD3D12_EnableValidation || (FEnumeration && FEnumeration->FD3D12_EnableDebugLayer);
         options.DebugMessage = [hook = FD3D12_DebugMessageHook](int Severity, const std::string& Text) {
+            // The start-up logged once which drivers it left out.
+            if (PlatformVulkanLoaderNoteOnDriverLeftOut(Text)) return;
             D3D12DebugLayerMessageCallback(0, Severity, 0, Text.c_str(), nullptr);
             if (hook) hook(Severity, Text);
         };
