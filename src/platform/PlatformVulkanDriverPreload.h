@@ -13,8 +13,9 @@
 // Only the drivers the loader would find on its own are opened, and none when
 // an environment variable chooses or filters them by hand: the loader chooses
 // exactly as it would without this. Drivers the start-up leaves out for want
-// of a device (PlatformVulkanDriversWithoutDevice.h) are not opened either. A manifest that cannot be read and a library that
-// does not open are left to the loader, which treats them as it always does.
+// of a device (PlatformVulkanDriversWithoutDevice.h) are not opened either.
+// A manifest that cannot be read and a library that does not open are left
+// to the loader, which treats them as it always does.
 #pragma once
 
 #include <QList>

@@ -51,8 +51,8 @@ QList<TVulkanDriverManifest> InstalledManifests() {
 
 TVulkanDriversLeftOut Decide(const TGpuRenderNodes& Nodes, const QList<TVulkanDriverManifest>& Manifests,
                              const TEnvironment& Environment = {}) {
-    return PlatformVulkanDriversWithoutDevice(
-        Nodes, Manifests, [&](const char* Name) { return Environment.value(QLatin1String(Name)); });
+    return PlatformVulkanDriversWithoutDevice(Nodes, Manifests,
+                                              [&](const char* Name) { return Environment.value(QLatin1String(Name)); });
 }
 
 TEST(VulkanDriversWithoutDeviceTest, RenderNodesLeaveOutTheDriversOfOtherMakersOnly) {
@@ -97,7 +97,11 @@ TEST(VulkanDriversWithoutDeviceTest, RenderNodesLeaveOutTheDriversOfOtherMakersO
          "intel, intel_hasvk, radeon, nouveau, virtio, gfxstream",
          "no render node of their makers' GPUs"},
         // Doubt keeps every driver.
-        {"a node whose vendor cannot be read", {true, {Node("renderD128", 0x8086), Node("renderD129", {})}}, "", "", ""},
+        {"a node whose vendor cannot be read",
+         {true, {Node("renderD128", 0x8086), Node("renderD129", {})}},
+         "",
+         "",
+         ""},
         {"render nodes that cannot be listed", {false, {}}, "", "", ""},
     };
     for (const TCase& c : cases) {
@@ -133,7 +137,8 @@ TEST(VulkanDriversWithoutDeviceTest, OnlyMesasDriversKnownByTheirLibrarysFileNam
         Manifest("/usr/local/share/vulkan/icd.d", "GFXSTREAM_ICD.json", "libvulkan_own_build.so"),
     };
     const TVulkanDriversLeftOut leftOut = Decide({}, manifests);
-    EXPECT_EQ(leftOut.LoaderFilter, QStringLiteral("radeon_icd.json,intel_icd.json,virtio_icd.json,Intel_Hasvk_ICD.json"));
+    EXPECT_EQ(leftOut.LoaderFilter,
+              QStringLiteral("radeon_icd.json,intel_icd.json,virtio_icd.json,Intel_Hasvk_ICD.json"));
     EXPECT_EQ(leftOut.Drivers.join(QStringLiteral(", ")), QStringLiteral("intel, intel_hasvk, radeon, virtio"));
 }
 
@@ -165,7 +170,8 @@ TEST(VulkanDriversWithoutDeviceTest, TheLoadersFilterTakesSixteenNames) {
     QStringList first;
     std::vector<std::string> names;
     for (int i = 0; i < 20; ++i) names.push_back("intel_" + std::to_string(100 + i) + ".json");
-    for (const std::string& name : names) manifests << Manifest("/etc/vulkan/icd.d", name.c_str(), "libvulkan_intel.so");
+    for (const std::string& name : names)
+        manifests << Manifest("/etc/vulkan/icd.d", name.c_str(), "libvulkan_intel.so");
     for (int i = 0; i < 16; ++i) first << QString::fromStdString(names[size_t(i)]);
     EXPECT_EQ(Decide({}, manifests).Manifests, first);
 }
@@ -206,7 +212,8 @@ TEST_F(GpuRenderNodesTest, RenderNodesAreReadWithTheirDevicesVendors) {
 }
 
 TEST_F(GpuRenderNodesTest, AMissingFolderHasNoNodesAndOneThatCannotBeListedLeavesThemUnknown) {
-    const TGpuRenderNodes missing = PlatformGpuRenderNodes(Path(QStringLiteral("dev/dri")), Path(QStringLiteral("sys")));
+    const TGpuRenderNodes missing =
+        PlatformGpuRenderNodes(Path(QStringLiteral("dev/dri")), Path(QStringLiteral("sys")));
     EXPECT_TRUE(missing.Listed);
     EXPECT_TRUE(missing.Nodes.isEmpty());
     Write(QStringLiteral("dev/dri"), "not a folder");
