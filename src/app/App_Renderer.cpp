@@ -269,7 +269,12 @@ void installRendererPictureServices(TRendererServices& renderer) {
 
 TQMX_D3D_Renderer* ProgramRenderer() { return g_renderer.get(); }
 
-void CreateProgramRenderer() { createRenderer(); }
+void CreateProgramRenderer() {
+    // The driver's answer, and the start-up checks that waited for it, come
+    // before the renderer's device.
+    RunStepsWaitingForVulkanDriver();
+    createRenderer();
+}
 
 void FreeRenderer() {
     // The render thread lets go of the video players first. The renderer may

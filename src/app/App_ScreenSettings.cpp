@@ -20,9 +20,12 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,6 +213,8 @@ struct TVulkanDriverProbe {
 // thread opens the audio engine's libraries.
 struct TVulkanDriverLoading {
     std::future<TVulkanDriverProbe> Answer;
+    // Ready with the answer (or its failure), for the other threads.
+    std::shared_future<void> Answered;
     std::future<void> Thread;
 };
 
@@ -217,13 +222,39 @@ TVulkanDriverLoading& vulkanDriverLoading() {
     static TVulkanDriverLoading loading;
     return loading;
 }
+
+// The start-up steps that asked for the driver's answer before it came, in
+// the order they asked (main thread only).
+std::vector<std::function<void()>>& stepsWaitingForTheDriver() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+bool driverAnswerPending() {
+    const std::future<TVulkanDriverProbe>& answer = vulkanDriverLoading().Answer;
+    return answer.valid() && answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void rendererUnitCheck() {
+    TQMX_RendererUnitStartupFailure failure;
+    bool passed = false;
+    if (vulkanDriverLoading().Answer.valid()) {
+        const TVulkanDriverProbe probe = vulkanDriverLoading().Answer.get();
+        passed = QMX_D3D_Renderer_UnitStartup(probe.VersionResult, probe.VersionNumber, probe.VersionText, failure);
+    } else {
+        passed = QMX_D3D_Renderer_UnitStartup(failure);
+    }
+    if (!passed) EndProgramWithFailure(failure.Text, failure.Caption);
+}
 }  // namespace
 
 void StartLoadingVulkanDriver() {
     auto answer = std::make_shared<std::promise<TVulkanDriverProbe>>();
     std::future<TVulkanDriverProbe> answered = answer->get_future();
+    auto told = std::make_shared<std::promise<void>>();
+    vulkanDriverLoading().Answered = told->get_future().share();
     try {
-        vulkanDriverLoading().Thread = std::async(std::launch::async, [answer] {
+        vulkanDriverLoading().Thread = std::async(std::launch::async, [answer, told] {
             try {
                 TVulkanDriverProbe probe;
                 // The drivers bind their own symbols inside themselves; the
@@ -237,8 +268,10 @@ void StartLoadingVulkanDriver() {
                 else
                     PlatformVulkanInstanceAvailable();
                 answer->set_value(probe);
+                told->set_value();
             } catch (...) {
                 answer->set_exception(std::current_exception());
+                told->set_value();
                 return;
             }
             // Opening a library holds the dynamic loader's lock for
@@ -255,23 +288,34 @@ void StartLoadingVulkanDriver() {
         vulkanDriverLoading().Answer = std::move(answered);
     } catch (const std::system_error&) {
         // No thread to spare: the renderer unit's check asks on the main thread.
+        vulkanDriverLoading().Answered = {};
     }
+}
+
+void WaitForVulkanDriverAnswer() {
+    if (vulkanDriverLoading().Answered.valid()) vulkanDriverLoading().Answered.wait();
 }
 
 void WaitForVulkanDriverLoading() {
     if (vulkanDriverLoading().Thread.valid()) vulkanDriverLoading().Thread.wait();
 }
 
-void RendererUnitStartupOrEnd() {
-    TQMX_RendererUnitStartupFailure failure;
-    bool passed = false;
-    if (vulkanDriverLoading().Answer.valid()) {
-        const TVulkanDriverProbe probe = vulkanDriverLoading().Answer.get();
-        passed = QMX_D3D_Renderer_UnitStartup(probe.VersionResult, probe.VersionNumber, probe.VersionText, failure);
-    } else {
-        passed = QMX_D3D_Renderer_UnitStartup(failure);
+void RunWhenVulkanDriverAnswered(std::function<void()> Step) {
+    if (!Step) return;
+    if (stepsWaitingForTheDriver().empty() && !driverAnswerPending()) {
+        Step();
+        return;
     }
-    if (!passed) EndProgramWithFailure(failure.Text, failure.Caption);
+    stepsWaitingForTheDriver().push_back(std::move(Step));
 }
+
+void RunStepsWaitingForVulkanDriver() {
+    // Out of the list first: a step that ends the program ends the others'
+    // turn too, as when they ran in their places.
+    const std::vector<std::function<void()>> steps = std::exchange(stepsWaitingForTheDriver(), {});
+    for (const std::function<void()>& step : steps) step();
+}
+
+void RendererUnitStartupOrEnd() { RunWhenVulkanDriverAnswered(&rendererUnitCheck); }
 
 void RendererUnitShutdown() { QMX_D3D_Renderer_UnitShutdown(); }

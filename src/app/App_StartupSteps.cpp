@@ -161,7 +161,9 @@ void RegisterStartupSteps() {
     steps.InstallSysColorHook = &InstallSysColorHook;
     steps.CreateGlobalSyncThreadAccessManager = &CreateSyncThreadAccessManager;
     steps.InstallExPopupList = &CreateGlobalPopupList;
-    steps.CheckSystemSettings = &CheckSystemSettingsOrEnd;
+    // The system check asks the driver's loading (whether an instance can be
+    // made): it waits for the answer with the renderer unit's check.
+    steps.CheckSystemSettings = [] { RunWhenVulkanDriverAnswered(&CheckSystemSettingsOrEnd); };
     steps.LoadGlobalSettings = &LoadGlobalSettings;
     // The transport with what is made around it, in the table's order.
     steps.CreateGlobalMediaManager = [] { RunSubsystemSteps(ProgramSubsystems(), TransportCreationOrder()); };

@@ -20,6 +20,7 @@
 #include "audio/forms/Wave_Extension.h"
 #include "audio/forms/Wave_SpurControl.h"
 #include "foundation/Global_FileTypes.h"
+#include "foundation/ZEL_ServicesCatalog.h"
 #include "mainwindow/MainPass_Entries.h"
 #include "media/QMX_StreamingMediaDataObject.h"
 #include "platform/PlatformSystemVolume.h"
@@ -298,9 +299,6 @@ void InstallAudioServices() {
         if (!engine || !Command || !Media) return nullptr;
         return std::make_unique<TAudioLivePlayerWaveMixer>(engine, Command, Media, Player);
     };
-    // The system mixer: the sound server's default sink, else ALSA's master
-    // element (a mixer set before, as by a test, is kept). Without either the
-    // four entries stay unset and the main window shows that there is none.
     // "Refresh audio graphicdata" rebuilds the waveform cache of an audio
     // command's file.
     audio.RefreshAudioGraphicData = [](TCustomCommand* command) {
@@ -360,17 +358,24 @@ void InstallAudioServices() {
         created->GetParentCommandList();
         return created;
     };
-    if (!SystemMixerPresent()) SetSystemMixer(OpenSystemMixer());
-    if (SystemMixerPresent()) {
-        audio.SystemVolume = [] { return GetSystemMasterVolume(); };
-        audio.SetSystemVolume = [](int Value) { SetSystemMasterVolume(Value); };
-        audio.SystemMute = [] { return GetSystemMasterMute(); };
-        audio.SetSystemMute = [](bool Value) { SetSystemMasterMute(Value); };
-        GlobalApplicationHintText(QStringLiteral("System master volume: ") + SystemMixerDescription(), true);
-    } else {
-        GlobalApplicationHintText(QStringLiteral("System master volume: this machine has no system mixer (no sound "
-                                                 "server sink, no ALSA master element)"),
-                                  true);
+    // The system mixer: the sound server's default sink, else ALSA's master
+    // element (a mixer set before, as by a test, is kept). Without either the
+    // four entries stay unset and the main window shows that there is none.
+    // While the opening started beside the start-up is pending they stay
+    // unset too: TakeSystemMixer sets them (and logs) once it is taken.
+    if (!SystemMixerOpeningPending()) {
+        if (!SystemMixerPresent() && !SystemMixerOpeningTaken()) SetSystemMixer(OpenSystemMixer());
+        if (SystemMixerPresent()) {
+            audio.SystemVolume = [] { return GetSystemMasterVolume(); };
+            audio.SetSystemVolume = [](int Value) { SetSystemMasterVolume(Value); };
+            audio.SystemMute = [] { return GetSystemMasterMute(); };
+            audio.SetSystemMute = [](bool Value) { SetSystemMasterMute(Value); };
+            GlobalApplicationHintText(QStringLiteral("System master volume: ") + SystemMixerDescription(), true);
+        } else {
+            GlobalApplicationHintText(QStringLiteral("System master volume: this machine has no system mixer (no "
+                                                     "sound server sink, no ALSA master element)"),
+                                      true);
+        }
     }
 
     // The instance link and the open project: the wave mixer's mutes of the
@@ -390,6 +395,15 @@ void InstallAudioServices() {
         return wave && wave->UpdateCommandsInProgressList(wave, msmIdle, true, false);
     };
     SetAudioServices(audio);
+}
+
+void TakeSystemMixer() {
+    if (!TakeOpenedSystemMixer()) return;
+    // The four entries, as the rest of the audio subsystem's registration
+    // (the services catalogue records the fill as its).
+    ZelSetFillingSubsystem(QStringLiteral("audio"));
+    InstallAudioServices();
+    ZelSetFillingSubsystem(QString());
 }
 
 void RegisterAudio() {

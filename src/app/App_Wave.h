@@ -34,8 +34,17 @@ void InstallSoundDevicesServices();
 
 // Fills what the audio engine answers to the layers below it that is built:
 // the waveform cache for the global settings' cache page, and the system
-// mixer's volume and mute where the machine has one (opened here).
+// mixer's volume and mute where the machine has one (opened here, unless
+// its opening beside the start-up is pending: see TakeSystemMixer).
 void InstallAudioServices();
+
+// Takes the system mixer opened beside the start-up (StartOpeningSystemMixer)
+// and fills the four system-volume entries as InstallAudioServices does,
+// with its "System master volume" line; nothing when no opening is pending.
+// The start-up's "audio: system mixer" steps: before the windows (the main
+// window's volume keys and slider read the entries), and in the stop, for
+// a start that ended before.
+void TakeSystemMixer();
 
 // The audio engine: its sound pages and level meter, the waveform cache,
 // the live players and the system mixer, and the wave track's command

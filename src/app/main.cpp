@@ -44,6 +44,7 @@
 #include "platform/DataRoot.h"
 #include "platform/PlatformCodePages.h"
 #include "platform/PlatformFileNames.h"
+#include "platform/PlatformSystemVolume.h"
 #include "platform/PlatformVulkanDriversWithoutDevice.h"
 #include "platform/gpu/ZelGpu.h"
 #include "platform/media/PlatformMedia.h"
@@ -137,11 +138,12 @@ const TSubsystemList& ProgramSubsystemList() {
          &RegisterMediaSources,
          {{"streaming-media manager", &CreateStreamingMediaManager}},
          {{"streaming-media manager", &FreeMediaSources}}},
-        // Opens the system mixer and logs what it found.
+        // Takes the system mixer opened beside the start-up and logs what it
+        // found.
         {"audio",
          &RegisterAudio,
-         {{"wave-file manager", &CreateWaveDateiManager}},
-         {{"wave-file manager", &FreeWaveDateiManager}}},
+         {{"system mixer", &TakeSystemMixer}, {"wave-file manager", &CreateWaveDateiManager}},
+         {{"system mixer", &TakeSystemMixer}, {"wave-file manager", &FreeWaveDateiManager}}},
         {"multihead", &RegisterMultihead, {}, {}},
         {"renderer", &RegisterRenderer, {{"renderer", &CreateProgramRenderer}}, {{"renderer", &FreeRenderer}}},
         {"visual output",
@@ -193,6 +195,17 @@ int RunApplication(QApplication& App, const QStringList& Arguments) {
     // dynamic loader's lock too, which the driver's loading holds for tens of
     // milliseconds, so no thread is made between the two.
     StartLoadingVulkanDriver();
+    // The system mixer's look (the sound server's client library, ALSA's
+    // configuration and plugins) takes the dynamic loader's lock again and
+    // again: beside the driver's loading it would hold that up. Its thread
+    // (made within the first milliseconds, in which the driver's loading
+    // lets other threads have that lock) looks once the driver has answered,
+    // beside the steps that follow the answer; the start-up takes its result
+    // before the windows ("audio: system mixer").
+    StartOpeningSystemMixer([] {
+        WaitForVulkanDriverAnswer();
+        return OpenSystemMixer();
+    });
 
     // The subsystems register in the list's order: each fills its provider
     // structs, adds its main-pass entries and hands what it adds to the main

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #ifdef ZEL_HAVE_PULSE
 #include <pulse/pulseaudio.h>
@@ -360,6 +362,14 @@ std::unique_ptr<ISystemMixer>& systemMixerSlot() {
     return mixer;
 }
 
+// The opening beside the start-up (main thread only). A future of
+// std::async waits for its thread when it goes, also at the program's exit.
+std::future<std::unique_ptr<ISystemMixer>>& systemMixerOpening() {
+    static std::future<std::unique_ptr<ISystemMixer>> opening;
+    return opening;
+}
+std::atomic<bool> g_systemMixerOpeningTaken{false};
+
 }  // namespace
 
 std::unique_ptr<ISystemMixer> OpenSystemMixer() {
@@ -392,7 +402,37 @@ void SetSystemMixer(std::unique_ptr<ISystemMixer> Mixer) {
     std::unique_ptr<ISystemMixer> old;
     std::lock_guard lock(systemMixerLock());
     old = std::exchange(systemMixerSlot(), std::move(Mixer));
+    g_systemMixerOpeningTaken = false;
 }
+
+void StartOpeningSystemMixer(std::function<std::unique_ptr<ISystemMixer>()> Open) {
+    if (systemMixerOpening().valid() || SystemMixerPresent() || !Open) return;
+    try {
+        systemMixerOpening() = std::async(std::launch::async, std::move(Open));
+    } catch (const std::system_error&) {
+        // No thread to spare: the mixer is looked for where it is needed.
+    }
+}
+
+bool SystemMixerOpeningPending() { return systemMixerOpening().valid(); }
+
+bool TakeOpenedSystemMixer() {
+    if (!systemMixerOpening().valid()) return false;
+    std::unique_ptr<ISystemMixer> opened;
+    try {
+        opened = systemMixerOpening().get();
+    } catch (...) {
+        // A look that failed found no mixer.
+    }
+    std::unique_ptr<ISystemMixer> unused;
+    std::lock_guard lock(systemMixerLock());
+    if (!systemMixerSlot()) systemMixerSlot() = std::move(opened);
+    unused = std::move(opened);
+    g_systemMixerOpeningTaken = true;
+    return true;
+}
+
+bool SystemMixerOpeningTaken() { return g_systemMixerOpeningTaken; }
 
 bool SystemMixerPresent() {
     std::lock_guard lock(systemMixerLock());

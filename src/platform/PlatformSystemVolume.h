@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ISystemMixer {
@@ -35,6 +36,23 @@ bool SystemMixerSoundServerLibraryFound();
 // The mixer the four functions use (none: they fail). Replaces the one set
 // before; tests hand in their own.
 void SetSystemMixer(std::unique_ptr<ISystemMixer> Mixer);
+
+// The opening beside the start-up: the look for a mixer (Open) waits for
+// the dynamic loader's lock, which the graphics driver's loading holds for
+// tens of milliseconds, so it runs on a thread of its own and the start-up
+// takes its result where it first needs the mixer. Nothing starts when a
+// mixer is set already (as by a test) or no thread can be made: the mixer is
+// then looked for as without this. Main-thread calls, as those below.
+void StartOpeningSystemMixer(std::function<std::unique_ptr<ISystemMixer>()> Open = &OpenSystemMixer);
+// Whether an opening started above has not been taken yet.
+bool SystemMixerOpeningPending();
+// Waits for the opening started above and sets the mixer it found (a mixer
+// set meanwhile is kept, as after OpenSystemMixer); false when none was
+// pending.
+bool TakeOpenedSystemMixer();
+// Whether the last opening taken looked for the mixer (also when it found
+// none) and no mixer was set since: looking again would find the same.
+bool SystemMixerOpeningTaken();
 bool SystemMixerPresent();
 QString SystemMixerDescription();
 

@@ -1,7 +1,8 @@
 // The system mixer as the program wires it (InstallAudioServices) with a
 // stand-in mixer: the main window's volume slider, its mute actions and the
 // application-volume commands' calls reach the mixer, and the mixer's own
-// changes reach the window's texts.
+// changes reach the window's texts. The mixer opened beside the start-up
+// reaches the four entries, and the log, where the start-up takes it.
 
 #include "app/App_Wave.h"
 
@@ -12,6 +13,7 @@
 #include "mainwindow/MainWindow_ToolPanels.h"
 #include "platform/PlatformSystemVolume.h"
 #include "services/AudioServices.h"
+#include "support/TestLog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -94,4 +96,64 @@ TEST_F(SystemVolumeWiring, SliderMuteAndCommandsReachTheMixer) {
     Mixer->Volume = 6554;
     t->AudioMixer_SystemControlChange();
     EXPECT_EQ(Shown(), QStringLiteral("App-Vol: 10%"));
+}
+
+namespace {
+
+bool anySystemVolumeEntrySet() {
+    const TAudioServices& audio = AudioServices();
+    return audio.SystemVolume || audio.SetSystemVolume || audio.SystemMute || audio.SetSystemMute;
+}
+
+bool allSystemVolumeEntriesSet() {
+    const TAudioServices& audio = AudioServices();
+    return audio.SystemVolume && audio.SetSystemVolume && audio.SystemMute && audio.SetSystemMute;
+}
+
+}  // namespace
+
+TEST(SystemMixerOpenedBesideTheStartup, ReachesTheEntriesWhereItIsTaken) {
+    struct TCase {
+        const char* What;
+        bool Finds;
+        const char* Logged;
+    };
+    const TCase cases[] = {
+        {"with a mixer", true, "System master volume: stand-in mixer"},
+        {"without one", false,
+         "System master volume: this machine has no system mixer (no sound server sink, no ALSA master element)"},
+    };
+    for (const TCase& c : cases) {
+        SetSystemMixer(nullptr);
+        SetAudioServices({});
+        zeltest::LogCapture log;
+        StartOpeningSystemMixer([&c]() -> std::unique_ptr<ISystemMixer> {
+            if (!c.Finds) return nullptr;
+            return std::make_unique<TStandInSystemMixer>();
+        });
+        // The registration leaves them unset while the opening runs.
+        InstallAudioServices();
+        EXPECT_FALSE(anySystemVolumeEntrySet()) << c.What;
+        EXPECT_TRUE(AudioServices().WaveMixerInformations) << c.What << ": the other entries are set";
+        EXPECT_FALSE(log.Texts().join(u'\n').contains(QStringLiteral("System master volume"))) << c.What;
+
+        TakeSystemMixer();
+        EXPECT_EQ(allSystemVolumeEntriesSet(), c.Finds) << c.What;
+        EXPECT_EQ(anySystemVolumeEntrySet(), c.Finds) << c.What;
+        EXPECT_TRUE(AudioServices().WaveMixerInformations) << c.What;
+        EXPECT_EQ(log.Texts().filter(QStringLiteral("System master volume")), QStringList{QString::fromLatin1(c.Logged)})
+            << c.What;
+        if (c.Finds) {
+            AudioServices().SetSystemVolume(1234);
+            EXPECT_EQ(AudioServices().SystemVolume(), 1234) << c.What;
+        }
+        // Taken once: the stop's turn, and another registration, find
+        // nothing new (and look for no mixer again).
+        TakeSystemMixer();
+        InstallAudioServices();
+        EXPECT_EQ(anySystemVolumeEntrySet(), c.Finds) << c.What;
+        EXPECT_EQ(log.Texts().filter(QStringLiteral("System master volume")).size(), 2) << c.What;
+    }
+    SetAudioServices({});
+    SetSystemMixer(nullptr);
 }

@@ -119,3 +119,55 @@ TEST_F(SystemVolume, TheSoundServersLibraryIsFoundWithEveryFunctionWhereInstalle
         GTEST_SKIP() << "built without the sound server's headers";
     EXPECT_TRUE(SystemMixerSoundServerLibraryFound());
 }
+
+// The opening beside the start-up: the mixer it finds (or that it found
+// none) arrives only when taken; a mixer set before it starts, or while it
+// runs, is the one that stays.
+TEST_F(SystemVolume, AnOpeningBesideTheStartupArrivesWhenTaken) {
+    struct TCase {
+        const char* What;
+        bool Finds;
+        bool SetBefore;
+        bool SetWhileOpening;
+        bool OpenerAsked;
+        const char* Kept;  // the description afterwards; null: no mixer
+    };
+    const TCase cases[] = {
+        {"finds a mixer", true, false, false, true, "found"},
+        {"finds none", false, false, false, true, nullptr},
+        {"a mixer set before", true, true, false, false, "fake"},
+        {"a mixer set while it opens", true, false, true, true, "fake"},
+    };
+    for (const TCase& c : cases) {
+        SetSystemMixer(c.SetBefore ? std::make_unique<TFakeSystemMixer>() : nullptr);
+        int alive = 0;
+        bool asked = false;
+        StartOpeningSystemMixer([&]() -> std::unique_ptr<ISystemMixer> {
+            asked = true;
+            if (!c.Finds) return nullptr;
+            class TFound : public TFakeSystemMixer {
+            public:
+                using TFakeSystemMixer::TFakeSystemMixer;
+                QString Description() const override { return QStringLiteral("found"); }
+            };
+            return std::make_unique<TFound>(&alive);
+        });
+        EXPECT_EQ(SystemMixerOpeningPending(), !c.SetBefore) << c.What;
+        if (!c.SetBefore) {
+            EXPECT_FALSE(SystemMixerOpeningTaken()) << c.What;
+            if (!c.SetWhileOpening) EXPECT_FALSE(SystemMixerPresent()) << c.What << ": set before it was taken";
+        }
+        if (c.SetWhileOpening) SetSystemMixer(std::make_unique<TFakeSystemMixer>());
+        EXPECT_EQ(TakeOpenedSystemMixer(), !c.SetBefore) << c.What;
+        EXPECT_FALSE(SystemMixerOpeningPending()) << c.What;
+        EXPECT_FALSE(TakeOpenedSystemMixer()) << c.What << ": taken twice";
+        EXPECT_EQ(asked, c.OpenerAsked) << c.What;
+        EXPECT_EQ(SystemMixerOpeningTaken(), !c.SetBefore) << c.What;
+        EXPECT_EQ(SystemMixerPresent(), c.Kept != nullptr) << c.What;
+        if (c.Kept) EXPECT_EQ(SystemMixerDescription(), QString::fromLatin1(c.Kept)) << c.What;
+        // A mixer found but not kept is released at once.
+        EXPECT_EQ(alive, c.Kept && QLatin1String(c.Kept) == "found" ? 1 : 0) << c.What;
+        SetSystemMixer(nullptr);
+        EXPECT_FALSE(SystemMixerOpeningTaken()) << c.What << ": a mixer set anew is looked for again";
+    }
+}
