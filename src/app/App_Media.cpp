@@ -39,9 +39,10 @@ std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
 bool g_mediaSourcesUnitStarted = false;
 
 // The threads of the program's set made ahead beside the start-up: the
-// filter scan's (the manager's creation hands it over) and the system
-// information's of the main window's first pass.
-constexpr std::size_t cStartupThreadsMadeAhead = 2;
+// filter scan's (the manager's creation hands it over), the transport's wave
+// mixer's (its four players', its own and its stream readers'), and one for
+// the main window's first pass (the system information's).
+constexpr std::size_t cStartupThreadsMadeAhead = 8;
 
 void createStreamingMediaManager() {
     if (g_mediaSourcesUnitStarted) return;
@@ -140,9 +141,10 @@ void StartInitialisingMediaLibrary() {
             ZELPath::Drives();
             // Threads for the jobs the start-up hands over wait ready from
             // here on: a thread's start waits for the dynamic loader's lock
-            // while a library loads, and the main thread hands the filter
-            // scan over just while the audio libraries load beside it (after
-            // the driver's answer). This thread is off the start-up's path.
+            // while a library loads, and the main thread hands over the
+            // filter scan and the wave mixer's threads just while the audio
+            // libraries load beside it (after the driver's answer). This
+            // thread is off the start-up's path.
             ReusableThreads().MakeAhead(cStartupThreadsMadeAhead);
             if (captureDevices.valid()) captureDevices.wait();
         });
