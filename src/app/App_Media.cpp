@@ -7,6 +7,7 @@
 
 #include "foundation/Global_Log.h"
 #include "foundation/Global_StartupManager.h"
+#include "foundation/ReusableThreads.h"
 #include "foundation/ZEL_Services.h"
 #include "media/QMX_StreamingMEDIA_BaseClasses.h"
 #include "multihead/QMX_MultiheadPreset.h"
@@ -36,6 +37,12 @@ const QString kMediaSourcesUnit = QStringLiteral("QMX_StreamingMEDIA_BaseClasses
 
 std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> g_streamingMediaManager;
 bool g_mediaSourcesUnitStarted = false;
+
+// The threads of the program's set made ahead beside the start-up: the
+// filter scan's (the manager's creation hands it over), the transport's wave
+// mixer's (its four players', its own and its stream readers'), and one for
+// the main window's first pass (the system information's).
+constexpr std::size_t cStartupThreadsMadeAhead = 8;
 
 void createStreamingMediaManager() {
     if (g_mediaSourcesUnitStarted) return;
@@ -132,6 +139,13 @@ void StartInitialisingMediaLibrary() {
             // The drive table (the mounted volumes, read once) beside the
             // library: the transport's drive list is its first reader.
             ZELPath::Drives();
+            // Threads for the jobs the start-up hands over wait ready from
+            // here on: a thread's start waits for the dynamic loader's lock
+            // while a library loads, and the main thread hands over the
+            // filter scan and the wave mixer's threads just while the audio
+            // libraries load beside it (after the driver's answer). This
+            // thread is off the start-up's path.
+            ReusableThreads().MakeAhead(cStartupThreadsMadeAhead);
             if (captureDevices.valid()) captureDevices.wait();
         });
         mediaLibraryPluginsOpened() = std::move(opened);

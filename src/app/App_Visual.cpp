@@ -37,12 +37,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace {
+
+// What the device banks take of the heap of the thread that makes them ahead
+// (about 8 MiB).
+constexpr std::size_t cVisualOutputDevicesHeap = std::size_t(10) << 20;
+
+// The heap of a thread other than the main one grows a page at a time as its
+// blocks come, and each step changes the address space's mapping, which waits
+// while another thread maps a library or makes fresh pages present (the
+// driver's loading beside the device banks' making: thousands of steps, most
+// of that thread's time). Blocks just below the size that is mapped alone
+// grow it in large steps ahead; freed, they give their pages back and the
+// heap keeps its room.
+void reserveThreadHeap(std::size_t Bytes) {
+    constexpr std::size_t block = std::size_t(240) << 10;
+    std::vector<void*> blocks;
+    blocks.reserve(Bytes / block + 1);
+    for (std::size_t made = 0; made < Bytes; made += block) {
+        void* p = std::malloc(block);
+        if (!p) break;
+        blocks.push_back(p);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+}
 
 // The manager whose device banks the start-up makes ahead.
 std::future<std::unique_ptr<TMirevoManager>>& visualOutputDevicesMadeAhead() {
@@ -142,6 +167,7 @@ void StartMakingVisualOutputDevices() {
     try {
         ahead = std::async(std::launch::async, []() -> std::unique_ptr<TMirevoManager> {
             try {
+                reserveThreadHeap(cVisualOutputDevicesHeap);
                 return std::make_unique<TMirevoManager>(TMirevoManager::TDevicesFirst{});
             } catch (const std::bad_alloc&) {
                 // The transport makes its manager itself, and meets the

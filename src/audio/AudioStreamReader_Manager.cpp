@@ -13,7 +13,8 @@ TQMX_AudioStreamReaderManager::TQMX_AudioStreamReaderManager(TWaveMixer* OwningW
     : FOwningWaveMixer(OwningWaveMixer) {
     TQMX_AudioStreamReaderManager* none = nullptr;
     if (OwningWaveMixer) GlobalAudioStreamReaderManager.compare_exchange_strong(none, this);
-    FThread = std::thread([this] { Execute(); });
+    // A thread of the program's set: at the start-up one waits ready for it.
+    FThread = ReusableThreads().Start([this] { Execute(); });
 }
 
 TQMX_AudioStreamReaderManager::~TQMX_AudioStreamReaderManager() {
@@ -26,7 +27,7 @@ TQMX_AudioStreamReaderManager::~TQMX_AudioStreamReaderManager() {
         FWake.notify_all();
         FExecuteFinishedEvent.Wait(100);
     }
-    if (FThread.joinable()) FThread.join();
+    if (FThread.Joinable()) FThread.Join();
     UnloadAllStreams(false);
     TQMX_AudioStreamReaderManager* self = this;
     GlobalAudioStreamReaderManager.compare_exchange_strong(self, nullptr);

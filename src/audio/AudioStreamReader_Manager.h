@@ -12,6 +12,7 @@
 #include "audio/AudioStreamReader.h"
 #include "audio/WaveMixer_Streams.h"
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ReusableThreads.h"
 
 #include <QString>
 
@@ -92,7 +93,7 @@ private:
     bool FStreamsToFreeSignal = false;
     std::atomic<bool> FTerminated{false};
     TAudioEvent FExecuteFinishedEvent{false};
-    std::thread FThread;
+    TReusableJob FThread;
 };
 
 // The manager of the main wave mixer (none until one is made).

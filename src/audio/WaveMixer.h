@@ -15,6 +15,7 @@
 #include "audio/WavePeakData.h"
 #include "audio/XAudio2_Manager.h"
 #include "audio/XAudio2_WavePlayer.h"
+#include "foundation/ReusableThreads.h"
 #include "timeline/GlobalMedia_Clock.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Engines.h"
@@ -382,7 +383,7 @@ private:
     // Guards the play position. Recursive: SetPlayPosition calls ResetPlayPosition, which calls
     // ResetMixerPositions, under it.
     std::recursive_mutex CS_PlayPosition;
-    std::thread FThread;
+    TReusableJob FThread;
 
     // Status, position, rate
     std::atomic<TMediaStatus> FStatus_Wanted{msStopped};

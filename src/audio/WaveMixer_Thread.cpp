@@ -100,21 +100,22 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* Engine, std::shared_ptr<TMediaClock> Clo
 }
 
 void TWaveMixer::StartThread() {
-    if (FThread.joinable()) return;
-    FThread = std::thread([this] { Execute(); });
+    if (FThread.Joinable()) return;
+    // A thread of the program's set: at the start-up one waits ready for it.
+    FThread = ReusableThreads().Start([this] { Execute(); }, FThreadName);
     FIsExecutingEvent.Wait(cInfiniteWaitingTime);
 }
 
 void TWaveMixer::StopThread() {
     FTerminated.store(true);
     FNewRequestWaitingEvent.Set();
-    if (!FThread.joinable()) return;
+    if (!FThread.Joinable()) return;
     while (!FIsFinishedEvent.IsSet()) {
         FUnloadAll_Done_Event.Set();
         FRequestUpdateStreamsDataEvent.Set();
         FIsFinishedEvent.Wait(100);
     }
-    FThread.join();
+    FThread.Join();
 }
 
 TWaveMixer::~TWaveMixer() {

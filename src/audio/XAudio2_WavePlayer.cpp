@@ -12,9 +12,33 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cerrno>
 #include <new>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+// The player's thread raises its niceness: the thread goes back to the
+// program's set as it came (raising the value back is always allowed).
+class TThreadNicenessKept {
+public:
+    TThreadNicenessKept() {
+        errno = 0;
+        FNiceness = getpriority(PRIO_PROCESS, id_t(gettid()));
+        FKnown = errno == 0;
+    }
+    ~TThreadNicenessKept() {
+        if (FKnown) (void)setpriority(PRIO_PROCESS, id_t(gettid()), FNiceness);
+    }
+    TThreadNicenessKept(const TThreadNicenessKept&) = delete;
+    TThreadNicenessKept& operator=(const TThreadNicenessKept&) = delete;
+
+private:
+    int FNiceness = 0;
+    bool FKnown = false;
+};
 
 uint32_t ChannelMask(int Channels) {
     static const uint32_t masks[10] = {0, 0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
@@ -45,7 +69,15 @@ TXAudio2WavePlayer::TXAudio2WavePlayer(IWavePlayerWaveMixer* aAssignedWaveMixer,
     RecalcFormat();
     CalcGetPlayPositionFrequency();
     if (FParentXAudio2Manager) FParentXAudio2Manager->WavePlayerList_Add(this);
-    FThread = std::thread([this] { Execute(); });
+    // A thread of the program's set (at the start-up one waits ready for
+    // it): its job gives the thread back at the niceness it took it with.
+    FThread = ReusableThreads().Start(
+        [this] {
+            const TThreadNicenessKept niceness;
+            Execute();
+        },
+        QStringLiteral("ZEL XAudio2WavePlayer[") + QString::number(FParentXAudio2Manager_PlayerIndex) +
+            QStringLiteral("]"));
 }
 
 TXAudio2WavePlayer::~TXAudio2WavePlayer() {
@@ -57,12 +89,12 @@ TXAudio2WavePlayer::~TXAudio2WavePlayer() {
 
 void TXAudio2WavePlayer::StopThread() {
     FTerminated.store(true);
-    if (!FThread.joinable()) return;
+    if (!FThread.Joinable()) return;
     while (!FExecuteFinished_Event.IsSet()) {
         FBufferNeedsPreparationNotifyEvent.Set();
         FExecuteFinished_Event.Wait(100);
     }
-    FThread.join();
+    FThread.Join();
 }
 
 void TXAudio2WavePlayer::HintOutput(const QString& Text, const QString& InfoCategory, bool ForceUpdateApplication) {

@@ -9,6 +9,7 @@
 #include "audio/AudioEvent.h"
 #include "audio/VoiceDryCount.h"
 #include "audio/WavePeakData.h"
+#include "foundation/ReusableThreads.h"
 #include "timeline/GlobalMedia_EngineSettings.h"
 #include "timeline/GlobalMedia_Types.h"
 
@@ -320,5 +321,5 @@ private:
     bool FSubmitFailedInLastFill = false;
     std::unique_ptr<TWavePeakDataSet> FPeakData;
     bool FInitializeSoundBuffer_Rekursion = false;
-    std::thread FThread;
+    TReusableJob FThread;
 };

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <thread>
 
 using namespace DShow;
@@ -557,7 +556,7 @@ TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::WaitForFilterScan() {
-    if (FScanThread.joinable() && FScanThread.get_id() != std::this_thread::get_id()) FScanThread.join();
+    if (FScanJob.Joinable() && FScanThreadID.load() != std::this_thread::get_id()) FScanJob.Join();
 }
 
 void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bool ScanInBackground) {
@@ -606,19 +605,31 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh, bo
         ScanDirectShowFilters(Refresh);
         return;
     }
-    // The scan thread takes the lists' lock before this returns, so nobody
-    // reads the lists before they are filled.
+    // Nobody reads the lists before they are filled: until the scan's thread
+    // holds the lists' lock, their readers wait for it to take it (this
+    // returns without waiting for that thread to run).
     Lock.unlock();
     Lists.unlock();
-    std::promise<void> Locked;
-    std::future<void> HasLock = Locked.get_future();
-    FScanThread = std::thread([this, Refresh, &Locked] {
-        std::lock_guard ScanLock(FScanListsCS);
-        Locked.set_value();
-        ScanDirectShowFilters(Refresh);
-    });
-    HasLock.wait();
+    FScanListsPending.store(true);
+    const auto ScanHoldsLists = [this] {
+        FScanListsPending.store(false);
+        FScanListsPending.notify_all();
+    };
+    try {
+        FScanJob = ReusableThreads().Start([this, Refresh, ScanHoldsLists] {
+            FScanThreadID.store(std::this_thread::get_id());
+            const auto Ended = qScopeGuard([this] { FScanThreadID.store(std::thread::id()); });
+            std::lock_guard ScanLock(FScanListsCS);
+            ScanHoldsLists();
+            ScanDirectShowFilters(Refresh);
+        });
+    } catch (...) {
+        ScanHoldsLists();
+        throw;
+    }
 }
+
+void TGlobal_streamingMEDIAObjectsManager::WaitForScanToHoldLists() const { FScanListsPending.wait(true); }
 
 namespace {
 // Sorted (text, index) pairs of an enumerator: case-sensitive, duplicates kept.

@@ -4,6 +4,7 @@
 // selection rules and the connection utilities.
 
 #include "foundation/Global_SyncThreadAccessManager.h"
+#include "foundation/ReusableThreads.h"
 #include "platform/media/PlatformMedia.h"
 #include "platform/media/PlatformMedia_FilterProbe.h"
 #include "services/InstanceLinkServices.h"
@@ -491,7 +492,16 @@ private:
                          const QString& Description);
     std::atomic<bool> FScanning{false};  // a full scan runs
     bool FEnumeratorsFresh = true;       // enumerated by the constructor, not updated yet
-    std::thread FScanThread;
+    // The scan in the background runs as a job of the program's reusable
+    // threads: at the start-up one waits for it, so the manager's creation
+    // starts no thread (a start would wait for the dynamic loader's lock
+    // while the audio libraries load beside it).
+    TReusableJob FScanJob;
+    std::atomic<std::thread::id> FScanThreadID{};
+    // A scan in the background is handed over and does not hold the lists'
+    // lock yet.
+    mutable std::atomic<bool> FScanListsPending{false};
+    void WaitForScanToHoldLists() const;
     std::atomic<bool> FStopScan{false};
     // Guards the opened DivX graph and filter below.
     mutable std::mutex FOpenedFilters_CS;

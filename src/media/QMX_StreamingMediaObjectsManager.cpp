@@ -181,6 +181,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
 }
 
 void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(QStringList& Strings, std::vector<int>& Objects) {
+    WaitForScanToHoldLists();
     std::lock_guard Lists(FScanListsCS);
     std::lock_guard Lock(FDSAccessCS);
     Strings << SourceFilters_DSFilters;
@@ -189,6 +190,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(QStringList
 
 void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(QStringList& Strings,
                                                                        std::vector<int>& Objects) {
+    WaitForScanToHoldLists();
     std::lock_guard Lists(FScanListsCS);
     std::lock_guard Lock(FDSAccessCS);
     Strings << SplitterFilters_DSFilters;

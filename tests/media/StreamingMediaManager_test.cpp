@@ -282,16 +282,23 @@ TEST_F(StreamingMediaManager, ScanOnItsOwnThreadAndStoppingIt) {
         EXPECT_TRUE(M.SourceFilters_DSFilters.contains(NameOfFactory(M.FDevEnum_DirectShowFilters, "filesrc")));
         EXPECT_FALSE(M.SourceFilters_DSFilters.contains(NameOfFactory(M.FDevEnum_DirectShowFilters, "identity")));
     }
-    // From the cache, on the scan's thread: the same lists once it ended.
-    {
+    // From the cache, on the scan's thread: the same lists once it ended. The
+    // update returns before that thread may have run: a read right after it
+    // waits for the scan to take the lists, each time.
+    for (int Round = 0; Round < 8; ++Round) {
         TGlobal_streamingMEDIAObjectsManager M;
         M.UpdateFromDirectShow(false, true);
         QStringList Lines;
         std::vector<int> Objects;
         M.AddSourceFiltersToStrings(Lines, Objects);  // waits for the scan's lock
-        EXPECT_EQ(Objects, SourcesSync);
-        EXPECT_TRUE(Log.Contains("Loading filters OK"));
+        EXPECT_EQ(Objects, SourcesSync) << "round " << Round;
+        QStringList Splitters;
+        std::vector<int> SplitterObjects;
+        M.AddSplitterFiltersToStrings(Splitters, SplitterObjects);
+        ASSERT_FALSE(SplitterObjects.empty());
+        EXPECT_EQ(SplitterObjects.back(), -1);
     }
+    EXPECT_TRUE(Log.Contains("Loading filters OK"));
     // A slow full scan ends before its next filter when the manager closes;
     // it writes no cache, so the next start scans again.
     QFile::remove(Path_Configuration + "CurrentFilters.txt");
