@@ -10,9 +10,9 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <cerrno>
 #include <new>
 
 #include <sys/resource.h>

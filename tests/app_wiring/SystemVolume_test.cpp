@@ -141,7 +141,8 @@ TEST(SystemMixerOpenedBesideTheStartup, ReachesTheEntriesWhereItIsTaken) {
         EXPECT_EQ(allSystemVolumeEntriesSet(), c.Finds) << c.What;
         EXPECT_EQ(anySystemVolumeEntrySet(), c.Finds) << c.What;
         EXPECT_TRUE(AudioServices().WaveMixerInformations) << c.What;
-        EXPECT_EQ(log.Texts().filter(QStringLiteral("System master volume")), QStringList{QString::fromLatin1(c.Logged)})
+        EXPECT_EQ(log.Texts().filter(QStringLiteral("System master volume")),
+                  QStringList{QString::fromLatin1(c.Logged)})
             << c.What;
         if (c.Finds) {
             AudioServices().SetSystemVolume(1234);
