@@ -24,6 +24,8 @@ constexpr qint64 cManifestSizeLimit = 1 << 20;
 // the opening they are made (see Open).
 constexpr auto cPreloadTurn = std::chrono::microseconds(100);
 constexpr auto cPreloadTurnsWindow = std::chrono::milliseconds(3);
+// The pause before the first library (see Open).
+constexpr auto cPreloadFirstTurn = std::chrono::milliseconds(1);
 
 QStringList searchFolders(const std::function<QString(const char*)>& Env) {
     const QString home = Env("HOME");
@@ -139,7 +141,14 @@ void TPlatformVulkanDriverPreload::Open(const QStringList& Libraries) {
     // milliseconds. Opening one library after the other, this thread takes
     // the lock again before a waiter wakes, and the waiter would wait behind
     // the largest driver (tens of milliseconds): over those first
-    // milliseconds a short pause after each library lets it in.
+    // milliseconds a short pause after each library lets it in. Its very
+    // first calls come within about a millisecond of its start, and where
+    // only one driver is left to open (the others have no device here) no
+    // pause would come before that driver and its compiler libraries: the
+    // thread waits a millisecond first, so those calls get through before
+    // it and the media library's set-up runs beside the driver's loading
+    // instead of after it.
+    if (!Libraries.isEmpty()) std::this_thread::sleep_for(cPreloadFirstTurn);
     const auto turnsUntil = std::chrono::steady_clock::now() + cPreloadTurnsWindow;
     for (const QString& library : Libraries) {
         if (void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND))
