@@ -10,35 +10,11 @@
 #include "timeline/GlobalMedia_Manager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
-
-// The player's thread raises its niceness: the thread goes back to the
-// program's set as it came (raising the value back is always allowed).
-class TThreadNicenessKept {
-public:
-    TThreadNicenessKept() {
-        errno = 0;
-        FNiceness = getpriority(PRIO_PROCESS, id_t(gettid()));
-        FKnown = errno == 0;
-    }
-    ~TThreadNicenessKept() {
-        if (FKnown) (void)setpriority(PRIO_PROCESS, id_t(gettid()), FNiceness);
-    }
-    TThreadNicenessKept(const TThreadNicenessKept&) = delete;
-    TThreadNicenessKept& operator=(const TThreadNicenessKept&) = delete;
-
-private:
-    int FNiceness = 0;
-    bool FKnown = false;
-};
 
 uint32_t ChannelMask(int Channels) {
     static const uint32_t masks[10] = {0, 0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
@@ -70,14 +46,10 @@ TXAudio2WavePlayer::TXAudio2WavePlayer(IWavePlayerWaveMixer* aAssignedWaveMixer,
     CalcGetPlayPositionFrequency();
     if (FParentXAudio2Manager) FParentXAudio2Manager->WavePlayerList_Add(this);
     // A thread of the program's set (at the start-up one waits ready for
-    // it): its job gives the thread back at the niceness it took it with.
-    FThread = ReusableThreads().Start(
-        [this] {
-            const TThreadNicenessKept niceness;
-            Execute();
-        },
-        QStringLiteral("ZEL XAudio2WavePlayer[") + QString::number(FParentXAudio2Manager_PlayerIndex) +
-            QStringLiteral("]"));
+    // it; the set gives it back at the priority it came with).
+    FThread = ReusableThreads().Start([this] { Execute(); }, QStringLiteral("ZEL XAudio2WavePlayer[") +
+                                                                 QString::number(FParentXAudio2Manager_PlayerIndex) +
+                                                                 QStringLiteral("]"));
 }
 
 TXAudio2WavePlayer::~TXAudio2WavePlayer() {

@@ -1,6 +1,7 @@
 #include "foundation/ReusableThreads.h"
 
 #include "foundation/Global_Log.h"
+#include "platform/PlatformThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,9 +26,14 @@ namespace {
 constexpr const char* kReusableThreadKernelName = "ZEL Worker";
 constexpr std::size_t kProgramMostWaiting = 16;
 
-void RunReusableJob(TReusableJobState& Job) noexcept {
+// Runs the job; false when the thread cannot take another one as it came
+// (its nice value, changed by the job, could not be set back: a job that
+// raised its priority would pass it on, one that lowered it would slow the
+// next), and ends.
+bool RunReusableJob(TReusableJobState& Job) noexcept {
     const bool named = !Job.Name.isEmpty();
     if (named) RenameCurrentThread(Job.Name);
+    const int nice = PlatformCurrentThreadNice();
     try {
         Job.Work();
     } catch (...) {
@@ -37,8 +43,10 @@ void RunReusableJob(TReusableJobState& Job) noexcept {
     // function goes before a join of it returns.
     Job.Work = nullptr;
     if (named) RenameCurrentThread(QString(), kReusableThreadKernelName);
+    const bool asItCame = PlatformCurrentThreadNice() == nice || PlatformSetCurrentThreadNice(nice);
     Job.Done.store(true, std::memory_order_release);
     Job.Done.notify_all();
+    return asItCame;
 }
 
 }  // namespace
@@ -123,14 +131,15 @@ struct TReusableThreads::TShared {
         bool coming = !Job;
         std::unique_lock<std::mutex> lock(Self->Lock);
         for (;;) {
+            bool reusable = true;
             if (Job) {
                 lock.unlock();
-                RunReusableJob(*Job);
+                reusable = RunReusableJob(*Job);
                 Job.reset();
                 lock.lock();
             }
             if (std::exchange(coming, false)) --Self->Coming;
-            if (Self->Ending || Self->Waiting.size() >= Self->MostWaiting) break;
+            if (!reusable || Self->Ending || Self->Waiting.size() >= Self->MostWaiting) break;
             Self->Waiting.push_back(&waiter);
             if (--Self->Busy == 0) Self->Settled.notify_all();
             waiter.Wake.wait(lock, [&] { return waiter.Job || Self->Ending; });

@@ -1,9 +1,11 @@
 #include "foundation/ReusableThreads.h"
 
 #include "foundation/Global_Log.h"
+#include "platform/PlatformThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -132,6 +134,24 @@ TEST(ReusableThreads, AThreadBearsTheNameOfTheJobItRuns) {
         .Join();
     ASSERT_EQ(unnamedOn, namedOn);
     EXPECT_EQ(unnamed, QString::number(unnamedOn));
+}
+
+// A job that changes its thread's priority (a player raising it, a check
+// lowering it) hands none of that on: the next job runs as the first came,
+// on the same thread set back or, where the system refuses that, on another.
+TEST(ReusableThreads, AJobsPriorityIsNotHandedOnToTheNext) {
+    TReusableThreads threads(1);
+    int came = 0;
+    threads
+        .Start([&] {
+            came = PlatformCurrentThreadNice();
+            ASSERT_TRUE(PlatformLowerCurrentThreadPriority(std::min(came + 7, 19)));
+        })
+        .Join();
+    threads.WaitUntilIdle();
+    int next = -100;
+    threads.Start([&] { next = PlatformCurrentThreadNice(); }).Join();
+    EXPECT_EQ(next, came);
 }
 
 // A child made by fork has none of the waiting threads: its jobs run on

@@ -72,6 +72,20 @@ protected:
         Clock->HonourNudges = true;
     }
 
+    // Plays from rest into the plan's passes, the first 105 ms left out.
+    void StartPlaying(std::vector<std::pair<int64_t, int64_t>>& Passes) {
+        Manager->SetStatus(msPlaying);
+        Play(105);
+        Passes.clear();
+    }
+
+    // The pass at the command's point came within 2 ms of it.
+    static void ExpectThePassAtItsPoint(const std::vector<std::pair<int64_t, int64_t>>& Passes, int64_t Command) {
+        const auto at = std::find_if(Passes.begin(), Passes.end(), [&](const auto& P) { return P.second >= Command; });
+        ASSERT_NE(at, Passes.end());
+        EXPECT_LT(at->second - Command, 2 * cMS);
+    }
+
     int64_t FOld = 0;
 };
 
@@ -432,30 +446,25 @@ TEST_F(Transport, MovingPassesWaitAStrideOfRefreshesButNotForTheirPoints) {
     int stride = 6;
     std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
     PlanRefreshesApart(cHz, stride, command, passes);
-    Manager->SetStatus(msPlaying);
-    const auto play = [this](int MS) { Play(MS); };
-    play(105);
-    passes.clear();
+    StartPlaying(passes);
     const uint64_t sleeps = Clock->Sleeps();
-    play(1000);
+    Play(1000);
     // Ten a second and the command's; the clock wakes little more often.
     EXPECT_NEAR(double(passes.size()), cHz / stride + 1, 2);
     EXPECT_LT(Clock->Sleeps() - sleeps, 30u);
-    const auto at = std::find_if(passes.begin(), passes.end(), [&](const auto& P) { return P.second >= command; });
-    ASSERT_NE(at, passes.end());
-    EXPECT_LT(at->second - command, 2 * cMS);
+    ExpectThePassAtItsPoint(passes, command);
 
     // From outside: the next pass at once, whatever the plan.
-    play(3);
+    Play(3);
     passes.clear();
     Manager->StandingActivity();
-    play(2);
+    Play(2);
     EXPECT_EQ(passes.size(), 1u) << "a pass at once";
     // Back at the full rate: once a refresh.
     stride = 1;
-    play(150);
+    Play(150);
     passes.clear();
-    play(500);
+    Play(500);
     EXPECT_NEAR(double(passes.size()), cHz / 2, 2);
 }
 
@@ -468,17 +477,12 @@ TEST_F(Transport, DozingMovingPassesComeOnceASecondButNotForTheirPoints) {
     std::vector<std::pair<int64_t, int64_t>> passes;  // time, position
     const int stride = 60;
     PlanRefreshesApart(cHz, stride, command, passes);
-    Manager->SetStatus(msPlaying);
-    const auto play = [this](int MS) { Play(MS); };
-    play(105);
-    passes.clear();
+    StartPlaying(passes);
     const uint64_t sleeps = Clock->Sleeps();
-    play(3000);
+    Play(3000);
     EXPECT_NEAR(double(passes.size()), 3 + 1, 1);
     EXPECT_LT(Clock->Sleeps() - sleeps, 12u);
-    const auto at = std::find_if(passes.begin(), passes.end(), [&](const auto& P) { return P.second >= command; });
-    ASSERT_NE(at, passes.end());
-    EXPECT_LT(at->second - command, 2 * cMS);
+    ExpectThePassAtItsPoint(passes, command);
 }
 
 // On the master clock a standing transport's passes are timed by the main
