@@ -40,6 +40,12 @@ protected:
         standInClock.FrameClockMS = [Clock] { return *Clock; };
         SetRendererServices(standInClock);
     }
+    // The commands' lists resolved and their positions calculated, as a
+    // project's open leaves them.
+    void ResolveCommands() {
+        Commands.ResolveLists();
+        for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    }
     // A manager with a renderer of its own, this test's commands and frames on Clock.
     TQMX_D3D_Renderer* MakeManagerOnARenderer(int64_t* Clock) {
         UseTheseCommands(Clock);
@@ -59,8 +65,7 @@ TEST_F(ObjectDeviceValuesTest, ValuesBeforeInsideAndAfterFades) {
     Add<TMirevoObjectFadePositionCommand>(3, 30, 10, {8.0f, 2.0f, 1.0f});
     Add<TMirevoObjectFadeScaleCommand>(3, 10, 0, {2.0f, 2.0f, 2.0f});
     Add<TMirevoObjectFadeColorRGBCommand>(3, 0, 4, {1.0f, 0.5f, 0.25f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
 
     struct Case {
         double Position;
@@ -118,8 +123,7 @@ TEST_F(ObjectDeviceValuesTest, RelatedDevicesOfTheAddressFollowTheirCommands) {
     Add<TMirevoLightFadeColorCommand>(7, 0, 10, {50.0f, -50.0f, 0.0f});
     Add<TMirevoModifierFadeRotationCommand>(7, 0, 10, {90.0f});
     Add<TMirevoMaskCoordsFadeScaleCommand>(7, 0, 10, {3.0f, 5.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
 
     // Before any frame the camera holds its defaults.
     EXPECT_NEAR(Manager->SceneDevice(7)->Value(TMirevoSceneCameraFadePositionCommand::Class(), 2), MirevoDefaultCameraZ,
@@ -162,8 +166,7 @@ TEST_F(ObjectDeviceValuesTest, TheCameraHasItsInitialStatusAtTheDefaultsOnly) {
     Add<TMirevoSceneCameraFadePositionCommand>(7, 0, 10, {0.0f, 1.0f, -4.0f});
     Add<TMirevoSceneCameraFadePositionCommand>(7, 20, 10, {0.0f, 0.0f, MirevoDefaultCameraZ});
     Add<TMirevoSceneCameraFadeRotationCommand>(7, 40, 10, {0.0f, 30.0f, 0.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
 
     EXPECT_TRUE(scene->CameraHasInitialStatus());
@@ -206,8 +209,7 @@ TEST_F(ObjectDeviceValuesTest, AResetCameraIsInitialUntilAnythingMovesIt) {
     Manager->ObjectDevice(7)->SetEnabled(true);
     Add<TMirevoObjectLoadObjectCommand>(7, 0, 100, {});
     Add<TMirevoSceneCameraFadePositionCommand>(7, 10, 0, {0.0f, 1.0f, -4.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
 
     for (int round = 0; round < 2; ++round) {
@@ -246,8 +248,7 @@ TEST_F(ObjectDeviceValuesTest, RefreshOfAnAddressLeavesItsDevicesAtTheirDefaults
     Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
     Add<TMirevoObjectFadePositionCommand>(4, 0, 2, {4.0f, -2.0f, 1.0f});
     Add<TMirevoSceneCameraFadePositionCommand>(4, 0, 2, {0.0f, 1.0f, -4.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(4);
     TMirevo_SceneDevice* scene = Manager->SceneDevice(4);
     Frame(5);
@@ -276,8 +277,7 @@ TEST_F(ObjectDeviceValuesTest, EveryResetBringsBackTheDefaultsOfWhatChangedSince
     Manager->ObjectDevice(4)->SetEnabled(true);
     Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
     Add<TMirevoObjectFadePositionCommand>(4, 0, 2, {4.0f, -2.0f, 1.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(4);
     TMirevo_SceneDevice* scene = Manager->SceneDevice(4);
     const auto& objectPosition = TMirevoObjectFadePositionCommand::Class();
@@ -325,8 +325,7 @@ TEST_F(ObjectDeviceValuesTest, EachDeviceUpdatesOncePerFrameUnderSeveralHelpers)
         Add<TMirevoObjectLoadObjectCommand>(a, 0, 100, {});
         Add<TMirevoObjectFadePositionCommand>(a, 0, 10, {float(a), 0.0f, 0.0f});
     }
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     constexpr int frames = 3;
     for (int f = 0; f < frames; ++f) Frame(5.0 + f);
     EXPECT_EQ(Manager->GetUsed_ObjectDevices_Count(), MirevoDeviceAddressCount);
@@ -350,8 +349,7 @@ TEST_F(ObjectDeviceValuesTest, SecondReInitPassRunsTheObjectUpdate) {
     MakeManager(0);
     // Without an object before it, the first alpha command fades in from 0.
     Add<TMirevoObjectFadeColorACommand>(2, 0, 10, {1.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
     object->Update_Object(5 * Sec, false);
     object->Update_Object(6 * Sec, false);
@@ -373,8 +371,7 @@ TEST_F(ObjectDeviceValuesTest, AnObjectUpdateFindsNothingOnlyAtAnAddressWithoutC
     Add<TMirevoObjectFadePositionCommand>(3, 0, 2, {4.0f, -2.0f, 1.0f});
     // A fade that has not begun yet still leaves the object's values to it.
     Add<TMirevoObjectFadeColorACommand>(4, 50, 2, {0.5f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     const struct {
         int Address;
         bool FoundNothing;
@@ -400,8 +397,7 @@ TEST_F(ObjectDeviceValuesTest, FirstAlphaCommandStartsFromTheOpaqueObject) {
     Add<TMirevoObjectFadeColorACommand>(2, 10, 4, {1.0f});
     Add<TMirevoObjectFadeColorACommand>(2, 20, 4, {0.0f});
     Add<TMirevoObjectFadePositionCommand>(2, 10, 4, {2.0f, 0.0f, 0.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
     struct TCase {
         int64_t At;
@@ -431,8 +427,7 @@ TEST_F(ObjectDeviceValuesTest, DrawColourFollowsTheColourCommandsFromTheValueInF
     Add<TMirevoObjectFadeColorRGBCommand>(3, 10, 4, {1.0f, 1.0f, 0.0f});
     // Address 4: an object without colour commands.
     Add<TMirevoObjectLoadObjectCommand>(4, 0, 100, {});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     struct TCase {
         int Address;
         double At;
@@ -474,8 +469,7 @@ TEST_F(ObjectDeviceValuesTest, TheDrawValuesCarryColourFadeParametersAndRenderTa
     Add<TMirevoObjectRenderTargetClearColorRGBCommand>(2, 0, 0, {0.1f, 0.2f, 0.3f});
     Add<TMirevoObjectRenderTargetClearColorACommand>(2, 0, 0, {0.4f});
     Add<TMirevoObjectRenderTargetMotionBlurFactorCommand>(2, 0, 0, {0.75f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
     TMirevo_ObjectDeviceStatus S{};
     Manager->PrepareFrame(12 * Sec);
@@ -513,8 +507,7 @@ TEST_F(ObjectDeviceValuesTest, TheDrawListFollowsRenderTargetsDrawOrderAlphaAndA
     auto* target = MakeCommand<TMirevoObjectSetParametersCommand>(Commands, 5, 0, 0);
     target->SetParametersStatus.DrawOrder = 9;
     target->SetParametersStatus.Rendertarget_RelativeDevice = -3;
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     Manager->PrepareFrame(10 * Sec);
     std::vector<int> order;
     for (TMirevo_ObjectDevice* d : Manager->DrawList()) order.push_back(d->Address());
@@ -582,8 +575,7 @@ TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInFo
     auto* load = Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
     load->SetShaderFile(effect);
     load->FShaderTechniqueToUse = QStringLiteral("Tint");
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
     Frame(5);
     ASSERT_EQ(object->Actual_LoadObjectCommand(), load);
@@ -600,8 +592,7 @@ TEST_F(ObjectDeviceValuesTest, ShaderVarDescriptionsAreReadOnceForTheCommandInFo
     auto* other = Add<TMirevoObjectLoadObjectCommand>(2, 200, 100, {});
     other->SetShaderFile(dir.filePath(QStringLiteral("missing.zelfx")));
     other->FShaderTechniqueToUse = QStringLiteral("Tint");
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     Frame(250);
     ASSERT_EQ(object->Actual_LoadObjectCommand(), other);
     EXPECT_FALSE(object->Info_ShaderVarDescriptions_Update());
@@ -628,8 +619,7 @@ TEST_F(ObjectDeviceValuesTest, ManagerDevicesStartAsADeviceMadeAloneAndKeepTheir
     EXPECT_TRUE(alone.Values(TMirevoShaderFadeValueCommand::Class()).empty());
 
     Add<TMirevoObjectFadePositionCommand>(3, 0, 0, {4.0f, -2.0f, 1.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     Frame(1);
     EXPECT_EQ(Manager->ObjectDevice(3)->Values(TMirevoObjectFadePositionCommand::Class()),
               (std::vector<float>{4.0f, -2.0f, 1.0f}));
@@ -650,8 +640,7 @@ TEST_F(ObjectDeviceValuesTest, AValueCommandMovesOntoAnotherObjectOnlyWithItsLoa
     Add<TMirevoObjectLoadObjectCommand>(2, 0, 100, {});
     auto* other = Add<TMirevoObjectLoadObjectCommand>(3, 0, 100, {});
     auto* colour = Add<TMirevoObjectFadeColorRGBCommand>(2, 10, 4, {1.0f, 0.0f, 0.0f});
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     const auto moved = [&](int DeltaY, bool InProgress) {
         colour->CheckMoveAddressDeltaY(DeltaY, InProgress);
         return DeltaY;
@@ -732,8 +721,7 @@ TEST_F(ObjectDeviceValuesTest, ShaderFadeValueChannelsAddOrMultiplyTheirVariable
         channel->SetChannelNr(i);
         for (int c = 0; c < 4; ++c) channel->SetValue(c, channelValues[i]);
     }
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     Manager->PrepareFrame(5 * Sec);
     TMirevo_ObjectDevice* object = Manager->ObjectDevice(2);
     const float variable7 = object->Value(TMirevoShaderFadeAllValuesCommand::Class(), 7 * 4);
@@ -828,8 +816,7 @@ TEST_F(ObjectDeviceValuesTest, TheActiveFreeCameraFollowsTheInputControllers) {
         // Looking along +x.
         Add<TMirevoSceneCameraFadeRotationCommand>(a, 0, 0, {0.0f, 90.0f, 0.0f});
     }
-    Commands.ResolveLists();
-    for (TCustomCommand* C : Commands.Chain()) C->CheckRecalcCalulatedPositions(true, true);
+    ResolveCommands();
     TMirevo_SceneDevice* scene = Manager->SceneDevice(7);
     TMirevo_SceneDevice* other = Manager->SceneDevice(8);
     const auto& posClass = TMirevoSceneCameraFadePositionCommand::Class();
